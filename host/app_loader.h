@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+struct ZeryaHostServices;
+
+namespace zerya::host {
+
+// Where the host looks for libzerya_app.so: $ZERYA_APP_LIBRARY, else next to
+// the program.
+QString applicationLibraryPath();
+
+// Loads the library (it stays loaded for the life of the process) and calls
+// its entry point. Returns an empty text on success, else a French message.
+QString startApplicationLibrary(const QString& path, const ZeryaHostServices& services);
+
+} // namespace zerya::host
