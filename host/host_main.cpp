@@ -17,20 +17,19 @@
 
 namespace zerya::host {
 
-namespace {
-
-// Qt's own dialogs (print, files, buttons) in French.
-void installFrenchTranslations(QApplication& app)
+bool installFrenchTranslations(QApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // qt_fr gathers the catalogues of every Qt module.
     auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qt_fr"), folder))
-        app.installTranslator(translator);
-    else
-        delete translator;
+    if (translator->load(QStringLiteral("qt_fr"), folder) && QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
 }
+
+namespace {
 
 bool canShowDialogs()
 {

@@ -59,6 +59,17 @@ public:
         out.append(b);
     }
     void value(const QVariant& v, int depth);
+
+    template<class M> // QVariantMap or QVariantHash
+    void map(const M& m, int depth)
+    {
+        byte(Map);
+        size(static_cast<quint64>(m.size()));
+        for (auto it = m.begin(); it != m.end(); ++it) {
+            value(it.key(), depth + 1);
+            value(it.value(), depth + 1);
+        }
+    }
 };
 
 void Writer::value(const QVariant& v, int depth)
@@ -126,34 +137,20 @@ void Writer::value(const QVariant& v, int depth)
             value(item, depth + 1);
         return;
     }
-    case QMetaType::QVariantMap: {
-        const QVariantMap m = v.toMap();
-        byte(Map);
-        size(static_cast<quint64>(m.size()));
-        for (auto it = m.begin(); it != m.end(); ++it) {
-            value(it.key(), depth + 1);
-            value(it.value(), depth + 1);
-        }
+    case QMetaType::QVariantMap:
+        map(v.toMap(), depth);
         return;
-    }
-    case QMetaType::QVariantHash: {
-        const QVariantHash m = v.toHash();
-        byte(Map);
-        size(static_cast<quint64>(m.size()));
-        for (auto it = m.begin(); it != m.end(); ++it) {
-            value(it.key(), depth + 1);
-            value(it.value(), depth + 1);
-        }
+    case QMetaType::QVariantHash:
+        map(v.toHash(), depth);
         return;
-    }
     default:
         break;
     }
     if (type == qMetaTypeId<ChannelMap>()) {
-        const auto m = v.value<ChannelMap>();
+        const auto pairs = v.value<ChannelMap>();
         byte(Map);
-        size(static_cast<quint64>(m.size()));
-        for (const auto& [key, item] : m) {
+        size(static_cast<quint64>(pairs.size()));
+        for (const auto& [key, item] : pairs) {
             value(key, depth + 1);
             value(item, depth + 1);
         }

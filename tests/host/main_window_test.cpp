@@ -1,3 +1,4 @@
+#include "host_main.h"
 #include "main_window.h"
 
 #include "support/test_support.h"
@@ -41,4 +42,11 @@ TEST(MainWindow, ClosingItEndsTheEventLoop)
     guard.start(10000);
     QApplication::exec();
     EXPECT_FALSE(timedOut) << "the program kept running without a window";
+}
+
+TEST(Host, QtDialogsSpeakFrench)
+{
+    ASSERT_TRUE(zerya::host::installFrenchTranslations(*qApp));
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), "Imprimer");
+    EXPECT_EQ(QLocale().language(), QLocale::French);
 }

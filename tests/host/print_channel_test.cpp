@@ -247,3 +247,22 @@ TEST_F(PrintChannelTest, DocumentWithoutPagesHasNoPrintOperation)
     expectError(call("printPdf", QVariantMap{{"bytes", pdf}}), "no_op", "Opération d'impression impossible");
     EXPECT_TRUE(panel->jobNames.isEmpty());
 }
+
+TEST(PrintChannel, PrintsEvenWhenTheWindowIsGone)
+{
+    QTemporaryDir dir;
+    auto panel = std::make_shared<FakePanel>();
+    panel->outputPath = dir.filePath("imprime.pdf");
+    channel::LocalMessenger messenger;
+    auto window = std::make_unique<QWidget>();
+    host::installPrintChannel(messenger, window.get(), panel);
+
+    const channel::MethodChannel library(&messenger, QString::fromLatin1(channel::kPrintChannel));
+    std::optional<MethodResult> result;
+    library.invokeMethod("printPdf", QVariantMap{{"bytes", makePdf(1)}}, [&](MethodResult r) { result = r; });
+    window.reset(); // before the call is even delivered
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
+    ASSERT_TRUE(result->isSuccess());
+    EXPECT_EQ(result->value, QVariant(true));
+    EXPECT_EQ(panel->parents, QList<QWidget*>{nullptr});
+}
