@@ -133,22 +133,22 @@ QVariantList Query::cursorValues(const DocumentSnapshot& doc) const
     return values;
 }
 
-Query Query::startAt(const DocumentSnapshot& doc) const
+Query Query::startAtDocument(const DocumentSnapshot& doc) const
 {
     return startAt(cursorValues(doc));
 }
 
-Query Query::startAfter(const DocumentSnapshot& doc) const
+Query Query::startAfterDocument(const DocumentSnapshot& doc) const
 {
     return startAfter(cursorValues(doc));
 }
 
-Query Query::endAt(const DocumentSnapshot& doc) const
+Query Query::endAtDocument(const DocumentSnapshot& doc) const
 {
     return endAt(cursorValues(doc));
 }
 
-Query Query::endBefore(const DocumentSnapshot& doc) const
+Query Query::endBeforeDocument(const DocumentSnapshot& doc) const
 {
     return endBefore(cursorValues(doc));
 }

@@ -146,10 +146,10 @@ public:
     Query endAt(const QVariantList& values) const;
     Query endBefore(const QVariantList& values) const;
     // Cursors from a document: its values of the query's orderings, then its id.
-    Query startAt(const DocumentSnapshot& doc) const;
-    Query startAfter(const DocumentSnapshot& doc) const;
-    Query endAt(const DocumentSnapshot& doc) const;
-    Query endBefore(const DocumentSnapshot& doc) const;
+    Query startAtDocument(const DocumentSnapshot& doc) const;
+    Query startAfterDocument(const DocumentSnapshot& doc) const;
+    Query endAtDocument(const DocumentSnapshot& doc) const;
+    Query endBeforeDocument(const DocumentSnapshot& doc) const;
 
     QCoro::Task<QuerySnapshot> get(Source source = Source::Default) const;
     QCoro::Task<qint64> count() const;

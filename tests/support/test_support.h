@@ -5,7 +5,11 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <exception>
 #include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 namespace zerya::test {
 
@@ -27,6 +31,49 @@ inline void drainEvents()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Runs a task to its end on the event loop and returns its value, or throws
+// its exception. (QCoro::waitFor does not come back from a failed task.)
+template<class T>
+T await(QCoro::Task<T>&& task)
+{
+    std::exception_ptr error;
+    std::optional<T> value;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            value.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto runner = run();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+inline void await(QCoro::Task<void>&& task)
+{
+    std::exception_ptr error;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto runner = run();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace zerya::test

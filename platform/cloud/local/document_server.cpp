@@ -1,7 +1,233 @@
 #include "cloud/local/document_server.h"
 
+#include "cloud/cloud_error.h"
+#include "cloud/local/value_codec.h"
+#include "core/clock.h"
+
+#include <QHash>
+
 namespace zerya::cloud::local {
 
-DocumentServer::DocumentServer(sqlite::Database& db) : m_db(db) {}
+namespace {
+
+class ListenerHandle final : public Cancelable {
+public:
+    using Map = std::map<int, std::function<void(const QStringList&)>>;
+    ListenerHandle(std::weak_ptr<Map> map, int id) : m_map(std::move(map)), m_id(id) {}
+    void cancel() override
+    {
+        if (auto map = m_map.lock())
+            map->erase(m_id);
+        m_active = false;
+    }
+    bool isActive() const override { return m_active; }
+
+private:
+    std::weak_ptr<Map> m_map;
+    int m_id;
+    bool m_active = true;
+};
+
+// Every scalar field path of a document, nested maps included.
+void indexEntries(const QVariantMap& data, const QString& prefix, QList<QPair<QString, QByteArray>>& out)
+{
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        const QString path = prefix.isEmpty() ? it.key() : prefix + QLatin1Char('.') + it.key();
+        out.append({path, indexKey(it.value())});
+        if (it.value().typeId() == QMetaType::QVariantMap)
+            indexEntries(it.value().toMap(), path, out);
+    }
+}
+
+const Filter* equalityFilter(const QuerySpec& spec)
+{
+    for (const Filter& f : spec.filters) {
+        if (f.op == FilterOp::Equal && f.field != kDocumentIdField)
+            return &f;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DocumentServer::DocumentServer(sqlite::Database& db)
+    : m_db(db), m_listeners(std::make_shared<std::map<int, std::function<void(const QStringList&)>>>())
+{
+    m_db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS documents ("
+        "  path TEXT PRIMARY KEY, parent TEXT NOT NULL, id TEXT NOT NULL, data BLOB NOT NULL,"
+        "  created INTEGER NOT NULL, updated INTEGER NOT NULL) WITHOUT ROWID;"
+        "CREATE INDEX IF NOT EXISTS documents_parent ON documents (parent, path);"
+        "CREATE TABLE IF NOT EXISTS document_fields ("
+        "  parent TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL, doc TEXT NOT NULL,"
+        "  PRIMARY KEY (parent, field, key, doc)) WITHOUT ROWID;"
+        "CREATE INDEX IF NOT EXISTS document_fields_doc ON document_fields (doc);"));
+}
+
+std::optional<QVariantMap> DocumentServer::get(const QString& path)
+{
+    auto& select = m_db.cached(QStringLiteral("SELECT data FROM documents WHERE path = ?"));
+    select.bindText(1, path);
+    if (!select.step())
+        return std::nullopt;
+    QVariantMap data = decodeDocument(select.columnBlob(0));
+    select.reset();
+    return data;
+}
+
+void DocumentServer::gather(sqlite::Statement& rows, const QuerySpec& spec, const QList<Ordering>& orders,
+                            bool tiesOnKey, QList<StoredDoc>& out)
+{
+    // Rows come in the order of the first ordering. Once the limit is met,
+    // only rows tied with the last kept key can still belong to the result.
+    const int limit = spec.limit.value_or(-1);
+    QByteArray boundaryKey;
+    bool full = false;
+    while (rows.step()) {
+        const QString path = rows.columnText(0);
+        if (full) {
+            if (!tiesOnKey || rows.columnBlob(2) != boundaryKey)
+                break;
+        }
+        StoredDoc doc{path, lastSegment(path), decodeDocument(rows.columnBlob(1))};
+        if (!hasOrderedFields(doc, orders) || !matchesFilters(doc, spec.filters) || !withinCursors(doc, spec, orders))
+            continue;
+        out.append(std::move(doc));
+        if (limit >= 0 && out.size() >= limit && !full) {
+            full = true;
+            if (tiesOnKey)
+                boundaryKey = rows.columnBlob(2);
+        }
+    }
+    rows.reset();
+}
+
+QList<StoredDoc> DocumentServer::query(const QuerySpec& input)
+{
+    validateQuery(input);
+    if (input.limitToLast) {
+        QList<StoredDoc> docs = query(reversedForLimitToLast(input));
+        std::reverse(docs.begin(), docs.end());
+        return docs;
+    }
+    const QuerySpec& spec = input;
+    const QList<Ordering> orders = effectiveOrders(spec);
+    if (spec.limit && *spec.limit == 0)
+        return {};
+
+    QList<StoredDoc> candidates;
+    const Ordering& first = orders.first();
+    if (first.field != kDocumentIdField) {
+        // Walk the index of the first ordered field, from the start cursor.
+        QString sql = QStringLiteral(
+            "SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
+            "WHERE f.parent = ?1 AND f.field = ?2");
+        const bool seek = spec.start && !spec.start->values.isEmpty();
+        if (seek)
+            sql += first.descending ? QStringLiteral(" AND f.key <= ?3") : QStringLiteral(" AND f.key >= ?3");
+        sql += first.descending ? QStringLiteral(" ORDER BY f.key DESC, f.doc DESC")
+                                : QStringLiteral(" ORDER BY f.key ASC, f.doc ASC");
+        auto& rows = m_db.cached(sql);
+        rows.bindText(1, spec.collectionPath).bindText(2, first.field);
+        if (seek)
+            rows.bindBlob(3, indexKey(spec.start->values.first()));
+        gather(rows, spec, orders, true, candidates);
+    } else if (const Filter* eq = equalityFilter(spec)) {
+        // Documents ordered by name holding the wanted value.
+        auto& rows = m_db.cached(
+            first.descending
+                ? QStringLiteral("SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
+                                 "WHERE f.parent = ?1 AND f.field = ?2 AND f.key = ?3 ORDER BY f.doc DESC")
+                : QStringLiteral("SELECT d.path, d.data, f.key FROM document_fields f JOIN documents d ON d.path = f.doc "
+                                 "WHERE f.parent = ?1 AND f.field = ?2 AND f.key = ?3 ORDER BY f.doc ASC"));
+        rows.bindText(1, spec.collectionPath).bindText(2, eq->field).bindBlob(3, indexKey(eq->value));
+        gather(rows, spec, orders, false, candidates);
+    } else {
+        auto& rows = m_db.cached(first.descending
+                                     ? QStringLiteral("SELECT path, data, NULL FROM documents WHERE parent = ?1 "
+                                                      "ORDER BY path DESC")
+                                     : QStringLiteral("SELECT path, data, NULL FROM documents WHERE parent = ?1 "
+                                                      "ORDER BY path ASC"));
+        rows.bindText(1, spec.collectionPath);
+        gather(rows, spec, orders, false, candidates);
+    }
+    return finishQuery(std::move(candidates), spec);
+}
+
+qint64 DocumentServer::count(const QuerySpec& spec)
+{
+    validateQuery(spec);
+    if (spec.filters.isEmpty() && spec.orders.isEmpty() && !spec.start && !spec.end && !spec.limit) {
+        auto& select = m_db.cached(QStringLiteral("SELECT COUNT(*) FROM documents WHERE parent = ?"));
+        select.bindText(1, spec.collectionPath);
+        select.step();
+        const qint64 n = select.columnInt(0);
+        select.reset();
+        return n;
+    }
+    return query(spec).size();
+}
+
+void DocumentServer::store(const QString& path, const std::optional<QVariantMap>& data)
+{
+    auto& dropFields = m_db.cached(QStringLiteral("DELETE FROM document_fields WHERE doc = ?"));
+    dropFields.bindText(1, path).exec();
+    if (!data) {
+        auto& drop = m_db.cached(QStringLiteral("DELETE FROM documents WHERE path = ?"));
+        drop.bindText(1, path).exec();
+        return;
+    }
+    const QString parent = parentPath(path);
+    const qint64 now = zerya::now().toMSecsSinceEpoch();
+    auto& upsert = m_db.cached(QStringLiteral(
+        "INSERT INTO documents (path, parent, id, data, created, updated) VALUES (?1, ?2, ?3, ?4, ?5, ?5) "
+        "ON CONFLICT (path) DO UPDATE SET data = excluded.data, updated = excluded.updated"));
+    upsert.bindText(1, path).bindText(2, parent).bindText(3, lastSegment(path)).bindBlob(4, encodeDocument(*data));
+    upsert.bindInt(5, now).exec();
+
+    QList<QPair<QString, QByteArray>> entries;
+    indexEntries(*data, {}, entries);
+    auto& insert = m_db.cached(
+        QStringLiteral("INSERT OR REPLACE INTO document_fields (parent, field, key, doc) VALUES (?, ?, ?, ?)"));
+    for (const auto& [field, key] : entries) {
+        insert.bindText(1, parent).bindText(2, field).bindBlob(3, key).bindText(4, path);
+        insert.exec();
+    }
+}
+
+QStringList DocumentServer::commit(const QList<Write>& writes)
+{
+    validateWrites(writes);
+    const QDateTime serverTime = zerya::now();
+    // Apply in order over what the batch has already written.
+    QHash<QString, std::optional<QVariantMap>> result;
+    QStringList order;
+    for (const Write& w : writes) {
+        std::optional<QVariantMap> current;
+        if (result.contains(w.path))
+            current = result.value(w.path);
+        else
+            current = get(w.path);
+        if (!result.contains(w.path))
+            order.append(w.path);
+        result.insert(w.path, applyWrite(current, w, serverTime));
+    }
+    sqlite::Transaction tx(m_db);
+    for (const QString& path : order)
+        store(path, result.value(path));
+    tx.commit();
+
+    const auto listeners = *m_listeners;
+    for (const auto& [id, callback] : listeners)
+        callback(order);
+    return order;
+}
+
+Subscription DocumentServer::onCommit(std::function<void(const QStringList&)> callback)
+{
+    const int id = m_nextListener++;
+    m_listeners->emplace(id, std::move(callback));
+    return Subscription(std::make_shared<ListenerHandle>(m_listeners, id));
+}
 
 } // namespace zerya::cloud::local

@@ -1,6 +1,20 @@
 #pragma once
 
+// The server side of the embedded document database: documents in SQLite
+// with a per-field index of order-preserving keys, so that ordered, filtered
+// and limited queries read little more than the rows they return.
+
+#include "cloud/document_store.h"
+#include "cloud/local/query_engine.h"
+#include "core/subscription.h"
 #include "sqlite/sqlite.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 
 namespace zerya::cloud::local {
 
@@ -8,8 +22,25 @@ class DocumentServer {
 public:
     explicit DocumentServer(sqlite::Database& db);
 
+    std::optional<QVariantMap> get(const QString& path);
+    QList<StoredDoc> query(const QuerySpec& spec);
+    qint64 count(const QuerySpec& spec);
+
+    // All the writes or none; server timestamps take the clock's time.
+    // Returns the paths written. Throws FirestoreException.
+    QStringList commit(const QList<Write>& writes);
+
+    // Called synchronously after each commit with the paths written.
+    [[nodiscard]] Subscription onCommit(std::function<void(const QStringList& paths)> callback);
+
 private:
+    void store(const QString& path, const std::optional<QVariantMap>& data);
+    void gather(sqlite::Statement& rows, const QuerySpec& spec, const QList<Ordering>& orders, bool tiesOnKey,
+                QList<StoredDoc>& out);
+
     sqlite::Database& m_db;
+    std::shared_ptr<std::map<int, std::function<void(const QStringList&)>>> m_listeners;
+    int m_nextListener = 0;
 };
 
 } // namespace zerya::cloud::local

@@ -1,0 +1,546 @@
+#include "cloud/local/local_document_store.h"
+
+#include "cloud/cloud_error.h"
+#include "cloud/local/document_server.h"
+#include "cloud/local/local_backend.h"
+#include "cloud/local/query_engine.h"
+#include "core/log.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <coroutine>
+#include <map>
+
+namespace zerya::cloud::local {
+
+namespace {
+
+// Something a coroutine can wait for: finished once, with or without error.
+class Completion {
+public:
+    void finish(std::exception_ptr error = {})
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        m_error = std::move(error);
+        const auto waiters = std::exchange(m_waiters, {});
+        for (auto handle : waiters) {
+            // Resume from the event loop, never inside the code that finished us.
+            if (QCoreApplication::instance())
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
+                                          Qt::QueuedConnection);
+            else
+                handle.resume();
+        }
+    }
+
+    struct Awaiter {
+        std::shared_ptr<Completion> c;
+        bool await_ready() const noexcept { return c->m_done; }
+        void await_suspend(std::coroutine_handle<> h) { c->m_waiters.push_back(h); }
+        void await_resume() const
+        {
+            if (c->m_error)
+                std::rethrow_exception(c->m_error);
+        }
+    };
+
+private:
+    bool m_done = false;
+    std::exception_ptr m_error;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
+
+FirestoreException unavailable()
+{
+    return FirestoreException(QStringLiteral("unavailable"),
+                              QStringLiteral("Le service est injoignable : l'appareil semble hors ligne."));
+}
+
+FirestoreException notInCache(const QString& path)
+{
+    return FirestoreException(QStringLiteral("unavailable"),
+                              QStringLiteral("Document absent du cache de l'appareil : %1").arg(path));
+}
+
+FirestoreException refused(const QString& code, const QString& path)
+{
+    if (code == u"resource-exhausted")
+        return FirestoreException(code, QStringLiteral("Quota dépassé (%1).").arg(path));
+    return FirestoreException(code, QStringLiteral("Accès refusé par le serveur (%1).").arg(path));
+}
+
+struct CachedDoc {
+    bool exists = false;
+    QVariantMap data;
+};
+
+struct PendingBatch {
+    QList<Write> writes;
+    std::shared_ptr<Completion> done;
+};
+
+struct DocListener {
+    QString path;
+    bool includeMeta = false;
+    bool listening = false;
+    bool raised = false;
+    StreamController<DocumentSnapshot> ctrl;
+    DocumentSnapshot last;
+};
+
+struct QueryListener {
+    QuerySpec spec;
+    bool includeMeta = false;
+    bool listening = false;
+    bool raised = false;
+    StreamController<QuerySnapshot> ctrl;
+    QList<DocumentSnapshot> last;
+    SnapshotMetadata lastMeta;
+};
+
+// What this device believes of one document: its cache plus its own
+// unacknowledged writes.
+struct View {
+    bool known = false;
+    std::optional<QVariantMap> data;
+    bool pending = false;
+};
+
+} // namespace
+
+struct LocalDocumentStore::Impl {
+    std::shared_ptr<LocalBackend> backend;
+    std::shared_ptr<DeviceFaults> faults;
+    bool networkEnabled = true;
+    QHash<QString, CachedDoc> cache;
+    QHash<QString, QSet<QString>> cacheByParent;
+    QList<PendingBatch> pending;
+    std::map<int, std::shared_ptr<DocListener>> docListeners;
+    std::map<int, std::shared_ptr<QueryListener>> queryListeners;
+    int nextListener = 0;
+    std::shared_ptr<Completion> gate = std::make_shared<Completion>();
+    QObject context; // timers die with the store
+    Subscription commitSub;
+    Subscription faultSub;
+
+    DocumentServer& server() { return backend->documents(); }
+    bool online() const { return networkEnabled && !faults->state().unreachable; }
+
+    void checkRefusal(const QString& path) const
+    {
+        if (faults->state().refuses(path))
+            throw refused(faults->state().refusal, path);
+    }
+
+    QCoro::Task<void> reachServer(QString path)
+    {
+        while (!online()) {
+            if (networkEnabled && faults->state().hang) {
+                co_await Completion::Awaiter{gate};
+                continue;
+            }
+            throw unavailable();
+        }
+        checkRefusal(path);
+    }
+
+    void remember(const QString& path, const std::optional<QVariantMap>& data)
+    {
+        cache.insert(path, CachedDoc{data.has_value(), data.value_or(QVariantMap())});
+        cacheByParent[parentPath(path)].insert(path);
+    }
+
+    View view(const QString& path) const
+    {
+        View v;
+        const auto it = cache.constFind(path);
+        if (it != cache.constEnd()) {
+            v.known = true;
+            if (it->exists)
+                v.data = it->data;
+        }
+        for (const PendingBatch& batch : pending) {
+            for (const Write& w : batch.writes) {
+                if (w.path != path)
+                    continue;
+                v.pending = true;
+                if (!v.known && w.kind == WriteKind::Update)
+                    continue;
+                try {
+                    v.data = applyWrite(v.data, w, std::nullopt);
+                    v.known = true;
+                } catch (const CloudException&) {
+                    // An update of a missing document: the server will refuse it.
+                }
+            }
+        }
+        return v;
+    }
+
+    DocumentSnapshot snapshotOf(const QString& path, const std::optional<QVariantMap>& data, SnapshotMetadata meta) const
+    {
+        return DocumentSnapshot{lastSegment(path), path, data.has_value(), data.value_or(QVariantMap()), meta};
+    }
+
+    QList<DocumentSnapshot> cacheQuery(const QuerySpec& spec, bool* anyPending) const
+    {
+        QSet<QString> paths = cacheByParent.value(spec.collectionPath);
+        for (const PendingBatch& batch : pending) {
+            for (const Write& w : batch.writes) {
+                if (parentPath(w.path) == spec.collectionPath)
+                    paths.insert(w.path);
+            }
+        }
+        QList<StoredDoc> candidates;
+        QSet<QString> pendingPaths;
+        for (const QString& path : paths) {
+            const View v = view(path);
+            if (!v.data)
+                continue;
+            if (v.pending)
+                pendingPaths.insert(path);
+            candidates.append(StoredDoc{path, lastSegment(path), *v.data});
+        }
+        QList<DocumentSnapshot> out;
+        bool touched = false;
+        for (const StoredDoc& doc : finishQuery(std::move(candidates), spec)) {
+            const bool p = pendingPaths.contains(doc.path);
+            touched = touched || p;
+            out.append(snapshotOf(doc.path, doc.data, SnapshotMetadata{true, p}));
+        }
+        if (anyPending)
+            *anyPending = touched;
+        return out;
+    }
+
+    QList<DocumentSnapshot> serverQuery(const QuerySpec& spec)
+    {
+        QList<DocumentSnapshot> out;
+        for (const StoredDoc& doc : server().query(spec)) {
+            remember(doc.path, doc.data);
+            out.append(snapshotOf(doc.path, doc.data, {}));
+        }
+        return out;
+    }
+
+    // Listeners ---------------------------------------------------------------
+
+    void refreshDoc(const std::shared_ptr<DocListener>& l, int id)
+    {
+        DocumentSnapshot next;
+        try {
+            if (online()) {
+                checkRefusal(l->path);
+                const auto data = server().get(l->path);
+                remember(l->path, data);
+                next = snapshotOf(l->path, data, {});
+            } else {
+                const View v = view(l->path);
+                next = snapshotOf(l->path, v.data, SnapshotMetadata{true, v.pending});
+            }
+        } catch (...) {
+            fail(l->ctrl, std::current_exception());
+            docListeners.erase(id);
+            return;
+        }
+        const bool dataChanged = !l->raised || next.exists != l->last.exists || next.data != l->last.data;
+        const bool metaChanged = next.metadata != l->last.metadata;
+        if (dataChanged || (metaChanged && l->includeMeta)) {
+            l->ctrl.add(next);
+            l->raised = true;
+        }
+        l->last = next;
+    }
+
+    void refreshQuery(const std::shared_ptr<QueryListener>& l, int id)
+    {
+        QList<DocumentSnapshot> docs;
+        SnapshotMetadata meta;
+        try {
+            if (online()) {
+                checkRefusal(l->spec.collectionPath);
+                docs = serverQuery(l->spec);
+            } else {
+                bool anyPending = false;
+                docs = cacheQuery(l->spec, &anyPending);
+                meta = SnapshotMetadata{true, anyPending};
+            }
+        } catch (...) {
+            fail(l->ctrl, std::current_exception());
+            queryListeners.erase(id);
+            return;
+        }
+        const QList<DocumentChange> changes = diffResults(l->raised ? l->last : QList<DocumentSnapshot>(), docs);
+        const bool metaChanged = meta != l->lastMeta;
+        if (!l->raised || !changes.isEmpty() || (metaChanged && l->includeMeta)) {
+            l->ctrl.add(QuerySnapshot{docs, changes, meta});
+            l->raised = true;
+        }
+        l->last = std::move(docs);
+        l->lastMeta = meta;
+    }
+
+    // A listener ends after an error, as the remote database's do.
+    template<class T>
+    static void fail(StreamController<T>& ctrl, std::exception_ptr error)
+    {
+        ctrl.addError(error);
+        ctrl.close();
+    }
+
+    void refreshPaths(const QStringList& paths)
+    {
+        QSet<QString> parents;
+        for (const QString& p : paths)
+            parents.insert(parentPath(p));
+        const auto queries = queryListeners;
+        for (const auto& [id, l] : queries) {
+            if (l->listening && parents.contains(l->spec.collectionPath))
+                refreshQuery(l, id);
+        }
+        const auto docs = docListeners;
+        for (const auto& [id, l] : docs) {
+            if (l->listening && paths.contains(l->path))
+                refreshDoc(l, id);
+        }
+    }
+
+    void refreshAll()
+    {
+        const auto queries = queryListeners;
+        for (const auto& [id, l] : queries) {
+            if (l->listening)
+                refreshQuery(l, id);
+        }
+        const auto docs = docListeners;
+        for (const auto& [id, l] : docs) {
+            if (l->listening)
+                refreshDoc(l, id);
+        }
+    }
+
+    void onServerCommit(const QStringList& paths)
+    {
+        if (online())
+            refreshPaths(paths);
+    }
+
+    void flushPending()
+    {
+        while (!pending.isEmpty() && online()) {
+            PendingBatch batch = pending.takeFirst();
+            try {
+                for (const Write& w : batch.writes)
+                    checkRefusal(w.path);
+                const QStringList written = server().commit(batch.writes);
+                for (const QString& path : written)
+                    remember(path, server().get(path));
+                batch.done->finish();
+            } catch (...) {
+                zlog(LogTag::sync, QStringLiteral("écriture en attente refusée par le serveur"));
+                batch.done->finish(std::current_exception());
+            }
+        }
+    }
+
+    void reachabilityChanged()
+    {
+        auto opened = std::exchange(gate, std::make_shared<Completion>());
+        opened->finish();
+        if (online())
+            flushPending();
+        refreshAll();
+    }
+
+    // Drops a listener nobody started listening to in the turn that made it.
+    template<class L>
+    void dropIfUnused(std::map<int, std::shared_ptr<L>>& listeners, int id)
+    {
+        QTimer::singleShot(0, &context, [alive = std::weak_ptr<L>(listeners.at(id)), &listeners, id] {
+            auto l = alive.lock();
+            if (l && !l->listening)
+                listeners.erase(id);
+        });
+    }
+};
+
+std::shared_ptr<LocalDocumentStore> LocalDocumentStore::create(std::shared_ptr<LocalBackend> backend,
+                                                               std::shared_ptr<DeviceFaults> faults)
+{
+    std::shared_ptr<LocalDocumentStore> store(new LocalDocumentStore);
+    store->d = std::make_shared<Impl>();
+    Impl* d = store->d.get(); // the subscriptions below die with it
+    d->backend = std::move(backend);
+    d->faults = faults ? std::move(faults) : std::make_shared<DeviceFaults>();
+    d->commitSub = d->server().onCommit([d](const QStringList& paths) { d->onServerCommit(paths); });
+    d->faultSub = d->faults->onChange([d] { d->reachabilityChanged(); });
+    return store;
+}
+
+LocalDocumentStore::~LocalDocumentStore() = default;
+
+const std::shared_ptr<DeviceFaults>& LocalDocumentStore::faults() const
+{
+    return d->faults;
+}
+
+bool LocalDocumentStore::networkEnabled() const
+{
+    return d->networkEnabled;
+}
+
+int LocalDocumentStore::pendingWriteCount() const
+{
+    int n = 0;
+    for (const PendingBatch& b : d->pending)
+        n += int(b.writes.size());
+    return n;
+}
+
+QCoro::Task<DocumentSnapshot> LocalDocumentStore::getDocument(QString path, Source source)
+{
+    if (!isDocumentPath(path))
+        throw FirestoreException(QStringLiteral("invalid-argument"), QStringLiteral("Chemin de document invalide : %1").arg(path));
+    if (source == Source::Cache || (source == Source::Default && !d->online())) {
+        const View v = d->view(path);
+        if (!v.known)
+            throw notInCache(path);
+        co_return d->snapshotOf(path, v.data, SnapshotMetadata{true, v.pending});
+    }
+    co_await d->reachServer(path);
+    const auto data = d->server().get(path);
+    d->remember(path, data);
+    co_return d->snapshotOf(path, data, {});
+}
+
+QCoro::Task<QuerySnapshot> LocalDocumentStore::runQuery(QuerySpec query, Source source)
+{
+    validateQuery(query);
+    QList<DocumentSnapshot> docs;
+    SnapshotMetadata meta;
+    if (source == Source::Cache || (source == Source::Default && !d->online())) {
+        bool anyPending = false;
+        docs = d->cacheQuery(query, &anyPending);
+        meta = SnapshotMetadata{true, anyPending};
+    } else {
+        co_await d->reachServer(query.collectionPath);
+        docs = d->serverQuery(query);
+    }
+    QuerySnapshot snapshot{docs, diffResults({}, docs), meta};
+    co_return snapshot;
+}
+
+QCoro::Task<qint64> LocalDocumentStore::runCount(QuerySpec query)
+{
+    validateQuery(query);
+    co_await d->reachServer(query.collectionPath);
+    co_return d->server().count(query);
+}
+
+QCoro::Task<void> LocalDocumentStore::commit(QList<Write> writes)
+{
+    validateWrites(writes);
+    if (writes.isEmpty())
+        co_return;
+    if (d->online()) {
+        for (const Write& w : writes)
+            d->checkRefusal(w.path);
+        const QStringList written = d->server().commit(writes);
+        for (const QString& path : written)
+            d->remember(path, d->server().get(path));
+        co_return;
+    }
+    // Offline: applied to this device's view now, sent when the server is back.
+    auto done = std::make_shared<Completion>();
+    QStringList paths;
+    for (const Write& w : writes)
+        paths.append(w.path);
+    d->pending.append(PendingBatch{std::move(writes), done});
+    d->refreshPaths(paths);
+    co_await Completion::Awaiter{done};
+}
+
+Stream<DocumentSnapshot> LocalDocumentStore::watchDocument(QString path, bool includeMetadataChanges)
+{
+    auto l = std::make_shared<DocListener>();
+    l->path = path;
+    l->includeMeta = includeMetadataChanges;
+    const int id = d->nextListener++;
+    d->docListeners.emplace(id, l);
+    // Subscriptions may outlive the store: the hooks hold it weakly.
+    std::weak_ptr<Impl> weakImpl = d;
+    std::weak_ptr<DocListener> weak = l;
+    l->ctrl.setOnListen([weakImpl, weak, id] {
+        auto impl = weakImpl.lock();
+        if (auto self = weak.lock(); self && impl) {
+            self->listening = true;
+            if (!isDocumentPath(self->path)) {
+                Impl::fail(self->ctrl, std::make_exception_ptr(FirestoreException(
+                                           QStringLiteral("invalid-argument"),
+                                           QStringLiteral("Chemin de document invalide : %1").arg(self->path))));
+                impl->docListeners.erase(id);
+                return;
+            }
+            impl->refreshDoc(self, id);
+        }
+    });
+    l->ctrl.setOnCancel([weakImpl, id] {
+        if (auto impl = weakImpl.lock())
+            impl->docListeners.erase(id);
+    });
+    d->dropIfUnused(d->docListeners, id);
+    return l->ctrl.stream();
+}
+
+Stream<QuerySnapshot> LocalDocumentStore::watchQuery(QuerySpec query, bool includeMetadataChanges)
+{
+    auto l = std::make_shared<QueryListener>();
+    l->spec = std::move(query);
+    l->includeMeta = includeMetadataChanges;
+    const int id = d->nextListener++;
+    d->queryListeners.emplace(id, l);
+    std::weak_ptr<Impl> weakImpl = d;
+    std::weak_ptr<QueryListener> weak = l;
+    l->ctrl.setOnListen([weakImpl, weak, id] {
+        auto impl = weakImpl.lock();
+        if (auto self = weak.lock(); self && impl) {
+            self->listening = true;
+            try {
+                validateQuery(self->spec);
+            } catch (...) {
+                Impl::fail(self->ctrl, std::current_exception());
+                impl->queryListeners.erase(id);
+                return;
+            }
+            impl->refreshQuery(self, id);
+        }
+    });
+    l->ctrl.setOnCancel([weakImpl, id] {
+        if (auto impl = weakImpl.lock())
+            impl->queryListeners.erase(id);
+    });
+    d->dropIfUnused(d->queryListeners, id);
+    return l->ctrl.stream();
+}
+
+QCoro::Task<void> LocalDocumentStore::disableNetwork()
+{
+    d->networkEnabled = false;
+    d->reachabilityChanged();
+    co_return;
+}
+
+QCoro::Task<void> LocalDocumentStore::enableNetwork()
+{
+    d->networkEnabled = true;
+    d->reachabilityChanged();
+    co_return;
+}
+
+} // namespace zerya::cloud::local
