@@ -64,14 +64,3 @@ void BM_CodecPrintCall(benchmark::State& state)
 BENCHMARK(BM_CodecPrintCall)->Arg(64 << 10)->Arg(4 << 20);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,12 +1,219 @@
-// zerya-local: administration of the embedded local backend.
+// zerya-local: administration of the embedded local backend — workspaces,
+// users and imported documents, in the data folder the application uses.
+
+#include "cloud/cloud_services.h"
+#include "cloud/local/local_backend.h"
+#include "cloud/local/local_provisioning.h"
+#include "settings/app_settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMultiMap>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTextStream>
+
+#include <cstdio>
+
+using namespace zerya;
+using cloud::local::LocalProvisioning;
+using cloud::local::ProvisioningError;
+
+namespace {
+
+const char kUsage[] =
+    "Utilisation : zerya-local [--data-dir DOSSIER] COMMANDE [OPTIONS]\n"
+    "\n"
+    "Commandes :\n"
+    "  create-workspace --id ID --name NOM [--color #RRGGBB] [--modules whatsapp,email]\n"
+    "  create-user --workspace ID --email EMAIL --password MOT_DE_PASSE [--name NOM]\n"
+    "              [--role agent|tenant_admin|super_admin|commercial|technicien|presence]\n"
+    "              [--right DROIT]...\n"
+    "  set-password --email EMAIL --password MOT_DE_PASSE\n"
+    "  list-users [--workspace ID]\n"
+    "  import --file FICHIER.json\n"
+    "  demo      crée l'entreprise de démonstration et son administrateur s'ils n'existent pas\n";
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& m) : std::runtime_error(m.toStdString()) {}
+};
+
+// "--key value" options of one command; "--right" may repeat.
+struct Options {
+    QMultiMap<QString, QString> values;
+
+    QString value(const QString& key, bool required = true) const
+    {
+        if (!values.contains(key)) {
+            if (required)
+                throw UsageError(QStringLiteral("option manquante : --%1").arg(key));
+            return {};
+        }
+        return values.value(key);
+    }
+    QStringList all(const QString& key) const { return values.values(key); }
+};
+
+Options parseOptions(const QStringList& args, const QStringList& allowed)
+{
+    Options options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString key = args.at(i);
+        if (!key.startsWith(QStringLiteral("--")))
+            throw UsageError(QStringLiteral("argument inattendu : %1").arg(key));
+        key = key.mid(2);
+        QString value;
+        if (const qsizetype eq = key.indexOf(QLatin1Char('=')); eq >= 0) {
+            value = key.mid(eq + 1);
+            key = key.left(eq);
+        } else {
+            if (i + 1 >= args.size())
+                throw UsageError(QStringLiteral("valeur manquante pour --%1").arg(key));
+            value = args.at(++i);
+        }
+        if (!allowed.contains(key))
+            throw UsageError(QStringLiteral("option inconnue : --%1").arg(key));
+        options.values.insert(key, value);
+    }
+    return options;
+}
+
+QString randomPassword()
+{
+    static constexpr char kAlphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString out;
+    for (int i = 0; i < 14; ++i)
+        out += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof(kAlphabet) - 1))]);
+    return out;
+}
+
+int run(const QStringList& commandArgs, const settings::AppSettings& settings, QTextStream& out)
+{
+    if (commandArgs.isEmpty())
+        throw UsageError(QStringLiteral("aucune commande"));
+    const QString command = commandArgs.first();
+    const QStringList args = commandArgs.mid(1);
+
+    auto backend = cloud::local::LocalBackend::open(cloud::localBackendFolder(settings));
+    LocalProvisioning provisioning(backend);
+
+    if (command == u"create-workspace") {
+        const Options o = parseOptions(args, {"id", "name", "color", "modules"});
+        cloud::local::WorkspaceSpec spec{o.value("id"), o.value("name"), {}, true, false};
+        if (!o.value("color", false).isEmpty())
+            spec.brandColor = o.value("color");
+        if (o.values.contains("modules")) {
+            const QStringList modules = o.value("modules").split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString& m : modules) {
+                if (m != u"whatsapp" && m != u"email")
+                    throw UsageError(QStringLiteral("module inconnu : %1 (whatsapp, email)").arg(m));
+            }
+            spec.whatsapp = modules.contains("whatsapp");
+            spec.email = modules.contains("email");
+        }
+        provisioning.createWorkspace(spec);
+        out << "Entreprise « " << spec.id << " » créée.\n";
+        return 0;
+    }
+    if (command == u"create-user") {
+        const Options o = parseOptions(args, {"workspace", "email", "password", "name", "role", "right"});
+        cloud::local::UserSpec spec{o.value("workspace"), o.value("email"), o.value("password"),
+                                    o.value("name", false), o.value("role", false), o.all("right")};
+        if (spec.role.isEmpty())
+            spec.role = QStringLiteral("agent");
+        const QString uid = provisioning.createUser(spec);
+        out << "Utilisateur " << spec.email.trimmed().toLower() << " créé (uid " << uid << ", rôle " << spec.role
+            << ").\n";
+        return 0;
+    }
+    if (command == u"set-password") {
+        const Options o = parseOptions(args, {"email", "password"});
+        provisioning.setPassword(o.value("email"), o.value("password"));
+        out << "Mot de passe changé.\n";
+        return 0;
+    }
+    if (command == u"list-users") {
+        const Options o = parseOptions(args, {"workspace"});
+        const auto rows = provisioning.listUsers(o.value("workspace", false));
+        for (const auto& row : rows)
+            out << row.email << '\t' << row.role << '\t' << row.tenantId << '\t' << row.displayName << '\t' << row.uid
+                << '\n';
+        if (rows.isEmpty())
+            out << "Aucun utilisateur.\n";
+        return 0;
+    }
+    if (command == u"import") {
+        const Options o = parseOptions(args, {"file"});
+        QFile file(o.value("file"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw ProvisioningError(QStringLiteral("Impossible de lire %1 : %2").arg(file.fileName(), file.errorString()));
+        const int count = provisioning.importDocuments(file.readAll());
+        out << count << " document(s) importé(s).\n";
+        return 0;
+    }
+    if (command == u"demo") {
+        parseOptions(args, {});
+        const QString id = QStringLiteral("demo");
+        if (provisioning.workspaceExists(id)) {
+            out << "L'entreprise de démonstration existe déjà (connexion : admin@demo.zerya.local).\n";
+            return 0;
+        }
+        provisioning.createWorkspace({id, QStringLiteral("Entreprise de démonstration"), QStringLiteral("#E4322B"),
+                                      true, true});
+        // No built-in password: a new one for each demo workspace, shown once.
+        const QString password = randomPassword();
+        provisioning.createUser({id, QStringLiteral("admin@demo.zerya.local"), password,
+                                 QStringLiteral("Administrateur démo"), QStringLiteral("tenant_admin"), {}});
+        out << "Entreprise de démonstration créée.\n"
+            << "Connectez-vous avec : admin@demo.zerya.local / " << password << "\n"
+            << "(notez ce mot de passe ; « zerya-local set-password » le remplace)\n";
+        return 0;
+    }
+    throw UsageError(QStringLiteral("commande inconnue : %1").arg(command));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Same names as the application: same data folder and settings file.
+    QCoreApplication::setOrganizationName(QStringLiteral("morvane"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("morvane.org"));
+    QCoreApplication::setApplicationName(QStringLiteral("zerya"));
     QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
     QTextStream err(stderr);
-    err << "zerya-local : aucune commande n'est encore disponible.\n";
-    return 2;
+
+    // Settings options come first; the command follows.
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QStringList settingsArgs;
+    while (!arguments.isEmpty() && arguments.first().startsWith(QStringLiteral("--"))) {
+        const QString a = arguments.takeFirst();
+        if (a == u"--help" || a == u"-h") {
+            out << kUsage;
+            return 0;
+        }
+        settingsArgs << a;
+        if (!a.contains(QLatin1Char('=')) && !arguments.isEmpty())
+            settingsArgs << arguments.takeFirst();
+    }
+    try {
+        const settings::AppSettings settings =
+            settings::AppSettings::load(settingsArgs, QProcessEnvironment::systemEnvironment(),
+                                        settings::AppSettings::defaultConfigFile());
+        return run(arguments, settings, out);
+    } catch (const UsageError& e) {
+        err << "zerya-local : " << QString::fromUtf8(e.what()) << "\n\n" << kUsage;
+        return 2;
+    } catch (const ProvisioningError& e) {
+        err << "zerya-local : " << e.message() << '\n';
+        return 1;
+    } catch (const settings::SettingsException& e) {
+        err << "zerya-local : " << e.message() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        err << "zerya-local : " << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
 }

@@ -1,5 +1,7 @@
 #include "channel/standard_codec.h"
 
+#include "binary/binary_io.h"
+
 #include <QStringList>
 #include <QVariantHash>
 
@@ -28,36 +30,8 @@ constexpr int kMaxDepth = 128;
 constexpr quint8 kEnvelopeSuccess = 0;
 constexpr quint8 kEnvelopeError = 1;
 
-class Writer {
+class Writer : public binary::BinaryWriter {
 public:
-    QByteArray out;
-
-    void byte(quint8 b) { out.append(static_cast<char>(b)); }
-    void size(quint64 n)
-    {
-        // Unsigned LEB128.
-        do {
-            quint8 b = n & 0x7f;
-            n >>= 7;
-            if (n)
-                b |= 0x80;
-            byte(b);
-        } while (n);
-    }
-    template<class T>
-    void raw(T v)
-    {
-        char buf[sizeof(T)];
-        std::memcpy(buf, &v, sizeof(T));
-        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
-            std::reverse(buf, buf + sizeof(T));
-        out.append(buf, sizeof(T));
-    }
-    void bytes(const QByteArray& b)
-    {
-        size(static_cast<quint64>(b.size()));
-        out.append(b);
-    }
     void value(const QVariant& v, int depth);
 
     template<class M> // QVariantMap or QVariantHash
@@ -159,62 +133,10 @@ void Writer::value(const QVariant& v, int depth)
     throw CodecError(QStringLiteral("type non pris en charge : %1").arg(QString::fromLatin1(v.typeName())).toStdString());
 }
 
-class Reader {
+class Reader : public binary::BinaryReader {
 public:
-    explicit Reader(const QByteArray& b) : m_data(b) {}
-
-    bool atEnd() const { return m_pos >= m_data.size(); }
-    quint8 byte()
-    {
-        need(1);
-        return static_cast<quint8>(m_data[m_pos++]);
-    }
-    quint64 size()
-    {
-        quint64 n = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            const quint8 b = byte();
-            n |= quint64(b & 0x7f) << shift;
-            if (!(b & 0x80)) {
-                if (n > quint64(m_data.size()))
-                    throw CodecError("taille incohérente");
-                return n;
-            }
-        }
-        throw CodecError("taille invalide");
-    }
-    template<class T>
-    T raw()
-    {
-        need(sizeof(T));
-        char buf[sizeof(T)];
-        std::memcpy(buf, m_data.constData() + m_pos, sizeof(T));
-        if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN)
-            std::reverse(buf, buf + sizeof(T));
-        m_pos += sizeof(T);
-        T v;
-        std::memcpy(&v, buf, sizeof(T));
-        return v;
-    }
-    QByteArray bytes()
-    {
-        const auto n = static_cast<qsizetype>(size());
-        need(n);
-        QByteArray b = m_data.mid(m_pos, n);
-        m_pos += n;
-        return b;
-    }
+    using BinaryReader::BinaryReader;
     QVariant value(int depth);
-
-private:
-    void need(qsizetype n) const
-    {
-        if (n < 0 || m_data.size() - m_pos < n)
-            throw CodecError("message tronqué");
-    }
-
-    const QByteArray& m_data;
-    qsizetype m_pos = 0;
 };
 
 QVariant Reader::value(int depth)
@@ -278,12 +200,14 @@ QByteArray encodeValue(const QVariant& value)
 }
 
 QVariant decodeValue(const QByteArray& bytes)
-{
+try {
     Reader r(bytes);
     QVariant v = r.value(0);
     if (!r.atEnd())
         throw CodecError("octets en trop");
     return v;
+} catch (const binary::BinaryFormatError& e) {
+    throw CodecError(e.what()); // malformed input is this codec's own error
 }
 
 QByteArray encodeMethodCall(const MethodCall& call)
@@ -295,7 +219,7 @@ QByteArray encodeMethodCall(const MethodCall& call)
 }
 
 MethodCall decodeMethodCall(const QByteArray& bytes)
-{
+try {
     Reader r(bytes);
     const QVariant method = r.value(0);
     if (method.typeId() != QMetaType::QString)
@@ -304,6 +228,8 @@ MethodCall decodeMethodCall(const QByteArray& bytes)
     if (!r.atEnd())
         throw CodecError("octets en trop");
     return call;
+} catch (const binary::BinaryFormatError& e) {
+    throw CodecError(e.what());
 }
 
 QByteArray encodeSuccess(const QVariant& value)
@@ -325,7 +251,7 @@ QByteArray encodeError(const QString& code, const QString& message, const QVaria
 }
 
 MethodResult decodeResult(const QByteArray& bytes)
-{
+try {
     if (bytes.isEmpty())
         return MethodResult::notImplemented();
     Reader r(bytes);
@@ -349,6 +275,8 @@ MethodResult decodeResult(const QByteArray& bytes)
     if (!r.atEnd())
         throw CodecError("octets en trop");
     return result;
+} catch (const binary::BinaryFormatError& e) {
+    throw CodecError(e.what());
 }
 
 } // namespace zerya::channel::codec

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,11 +40,14 @@ template<class T>
 T await(QCoro::Task<T>&& task)
 {
     std::exception_ptr error;
-    std::optional<T> value;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
         try {
-            value.emplace(co_await std::move(task));
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(task);
+            else
+                value.emplace(co_await std::move(task));
         } catch (...) {
             error = std::current_exception();
         }
@@ -54,26 +58,8 @@ T await(QCoro::Task<T>&& task)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     if (error)
         std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-inline void await(QCoro::Task<void>&& task)
-{
-    std::exception_ptr error;
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto runner = run();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (error)
-        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
 }
 
 } // namespace zerya::test

@@ -10,24 +10,6 @@ namespace zerya::cloud::local {
 
 namespace {
 
-class ListenerHandle final : public Cancelable {
-public:
-    using Map = std::map<int, std::function<void(const QStringList&)>>;
-    ListenerHandle(std::weak_ptr<Map> map, int id) : m_map(std::move(map)), m_id(id) {}
-    void cancel() override
-    {
-        if (auto map = m_map.lock())
-            map->erase(m_id);
-        m_active = false;
-    }
-    bool isActive() const override { return m_active; }
-
-private:
-    std::weak_ptr<Map> m_map;
-    int m_id;
-    bool m_active = true;
-};
-
 // Every scalar field path of a document, nested maps included.
 void indexEntries(const QVariantMap& data, const QString& prefix, QList<QPair<QString, QByteArray>>& out)
 {
@@ -50,8 +32,7 @@ const Filter* equalityFilter(const QuerySpec& spec)
 
 } // namespace
 
-DocumentServer::DocumentServer(sqlite::Database& db)
-    : m_db(db), m_listeners(std::make_shared<std::map<int, std::function<void(const QStringList&)>>>())
+DocumentServer::DocumentServer(sqlite::Database& db) : m_db(db)
 {
     m_db.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS documents ("
@@ -217,17 +198,13 @@ QStringList DocumentServer::commit(const QList<Write>& writes)
         store(path, result.value(path));
     tx.commit();
 
-    const auto listeners = *m_listeners;
-    for (const auto& [id, callback] : listeners)
-        callback(order);
+    m_committed.notify(order);
     return order;
 }
 
 Subscription DocumentServer::onCommit(std::function<void(const QStringList&)> callback)
 {
-    const int id = m_nextListener++;
-    m_listeners->emplace(id, std::move(callback));
-    return Subscription(std::make_shared<ListenerHandle>(m_listeners, id));
+    return m_committed.add(std::move(callback));
 }
 
 } // namespace zerya::cloud::local

@@ -6,14 +6,12 @@
 
 #include "cloud/document_store.h"
 #include "cloud/local/query_engine.h"
-#include "core/subscription.h"
+#include "core/callback_list.h"
 #include "sqlite/sqlite.h"
 
 #include <QStringList>
 
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
 
 namespace zerya::cloud::local {
@@ -39,8 +37,7 @@ private:
                 QList<StoredDoc>& out);
 
     sqlite::Database& m_db;
-    std::shared_ptr<std::map<int, std::function<void(const QStringList&)>>> m_listeners;
-    int m_nextListener = 0;
+    CallbackList<QStringList> m_committed;
 };
 
 } // namespace zerya::cloud::local

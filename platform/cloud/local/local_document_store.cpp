@@ -358,6 +358,41 @@ struct LocalDocumentStore::Impl {
         refreshAll();
     }
 
+    // A live listener: its work starts with its first subscriber (after the
+    // validation) and ends with its last. Subscriptions may outlive the
+    // store, so the hooks hold it weakly.
+    template<class L>
+    static auto watch(const std::shared_ptr<Impl>& impl, std::map<int, std::shared_ptr<L>> Impl::*member,
+                      std::shared_ptr<L> l, void (Impl::*refresh)(const std::shared_ptr<L>&, int),
+                      void (*validate)(const L&))
+    {
+        const int id = impl->nextListener++;
+        ((*impl).*member).emplace(id, l);
+        std::weak_ptr<Impl> weakImpl = impl;
+        std::weak_ptr<L> weak = l;
+        l->ctrl.setOnListen([weakImpl, weak, id, member, refresh, validate] {
+            auto d = weakImpl.lock();
+            auto self = weak.lock();
+            if (!d || !self)
+                return;
+            self->listening = true;
+            try {
+                validate(*self);
+            } catch (...) {
+                fail(self->ctrl, std::current_exception());
+                ((*d).*member).erase(id);
+                return;
+            }
+            ((*d).*refresh)(self, id);
+        });
+        l->ctrl.setOnCancel([weakImpl, id, member] {
+            if (auto d = weakImpl.lock())
+                ((*d).*member).erase(id);
+        });
+        impl->dropIfUnused((*impl).*member, id);
+        return l->ctrl.stream();
+    }
+
     // Drops a listener nobody started listening to in the turn that made it.
     template<class L>
     void dropIfUnused(std::map<int, std::shared_ptr<L>>& listeners, int id)
@@ -469,33 +504,13 @@ QCoro::Task<void> LocalDocumentStore::commit(QList<Write> writes)
 Stream<DocumentSnapshot> LocalDocumentStore::watchDocument(QString path, bool includeMetadataChanges)
 {
     auto l = std::make_shared<DocListener>();
-    l->path = path;
+    l->path = std::move(path);
     l->includeMeta = includeMetadataChanges;
-    const int id = d->nextListener++;
-    d->docListeners.emplace(id, l);
-    // Subscriptions may outlive the store: the hooks hold it weakly.
-    std::weak_ptr<Impl> weakImpl = d;
-    std::weak_ptr<DocListener> weak = l;
-    l->ctrl.setOnListen([weakImpl, weak, id] {
-        auto impl = weakImpl.lock();
-        if (auto self = weak.lock(); self && impl) {
-            self->listening = true;
-            if (!isDocumentPath(self->path)) {
-                Impl::fail(self->ctrl, std::make_exception_ptr(FirestoreException(
-                                           QStringLiteral("invalid-argument"),
-                                           QStringLiteral("Chemin de document invalide : %1").arg(self->path))));
-                impl->docListeners.erase(id);
-                return;
-            }
-            impl->refreshDoc(self, id);
-        }
+    return Impl::watch(d, &Impl::docListeners, std::move(l), &Impl::refreshDoc, +[](const DocListener& self) {
+        if (!isDocumentPath(self.path))
+            throw FirestoreException(QStringLiteral("invalid-argument"),
+                                     QStringLiteral("Chemin de document invalide : %1").arg(self.path));
     });
-    l->ctrl.setOnCancel([weakImpl, id] {
-        if (auto impl = weakImpl.lock())
-            impl->docListeners.erase(id);
-    });
-    d->dropIfUnused(d->docListeners, id);
-    return l->ctrl.stream();
 }
 
 Stream<QuerySnapshot> LocalDocumentStore::watchQuery(QuerySpec query, bool includeMetadataChanges)
@@ -503,30 +518,8 @@ Stream<QuerySnapshot> LocalDocumentStore::watchQuery(QuerySpec query, bool inclu
     auto l = std::make_shared<QueryListener>();
     l->spec = std::move(query);
     l->includeMeta = includeMetadataChanges;
-    const int id = d->nextListener++;
-    d->queryListeners.emplace(id, l);
-    std::weak_ptr<Impl> weakImpl = d;
-    std::weak_ptr<QueryListener> weak = l;
-    l->ctrl.setOnListen([weakImpl, weak, id] {
-        auto impl = weakImpl.lock();
-        if (auto self = weak.lock(); self && impl) {
-            self->listening = true;
-            try {
-                validateQuery(self->spec);
-            } catch (...) {
-                Impl::fail(self->ctrl, std::current_exception());
-                impl->queryListeners.erase(id);
-                return;
-            }
-            impl->refreshQuery(self, id);
-        }
-    });
-    l->ctrl.setOnCancel([weakImpl, id] {
-        if (auto impl = weakImpl.lock())
-            impl->queryListeners.erase(id);
-    });
-    d->dropIfUnused(d->queryListeners, id);
-    return l->ctrl.stream();
+    return Impl::watch(d, &Impl::queryListeners, std::move(l), &Impl::refreshQuery,
+                       +[](const QueryListener& self) { validateQuery(self.spec); });
 }
 
 QCoro::Task<void> LocalDocumentStore::disableNetwork()

@@ -5,13 +5,11 @@
 // back), and refusals ("permission-denied", "resource-exhausted") of server
 // operations on paths under a prefix.
 
-#include "core/subscription.h"
+#include "core/callback_list.h"
 
 #include <QString>
 
 #include <functional>
-#include <map>
-#include <memory>
 
 namespace zerya::cloud::local {
 
@@ -41,9 +39,7 @@ public:
 
 private:
     FaultState m_state;
-    std::shared_ptr<std::map<int, std::function<void()>>> m_callbacks =
-        std::make_shared<std::map<int, std::function<void()>>>();
-    int m_next = 0;
+    CallbackList<> m_changed;
 };
 
 } // namespace zerya::cloud::local

@@ -1,5 +1,7 @@
 #include "cloud/local/value_codec.h"
 
+#include "binary/binary_io.h"
+
 #include "cloud/cloud_error.h"
 #include "cloud/cloud_value.h"
 
@@ -26,80 +28,55 @@ enum Tag : quint8 {
     TMap = 10,
 };
 
-void putSize(QByteArray& out, quint64 n)
-{
-    do {
-        quint8 b = n & 0x7f;
-        n >>= 7;
-        if (n)
-            b |= 0x80;
-        out.append(char(b));
-    } while (n);
-}
-
-template<class T>
-void putRaw(QByteArray& out, T v)
-{
-    char buf[sizeof(T)];
-    std::memcpy(buf, &v, sizeof(T));
-    out.append(buf, sizeof(T)); // little-endian hosts only (x86-64, arm64)
-}
-
-void putBytes(QByteArray& out, const QByteArray& b)
-{
-    putSize(out, quint64(b.size()));
-    out.append(b);
-}
-
-void encode(QByteArray& out, const QVariant& v)
+void encode(binary::BinaryWriter& w, const QVariant& v)
 {
     switch (typeOrder(v)) {
     case 0:
-        out.append(char(TNull));
+        w.byte(quint8(TNull));
         return;
     case 1:
-        out.append(char(v.toBool() ? TTrue : TFalse));
+        w.byte(quint8(v.toBool() ? TTrue : TFalse));
         return;
     case 2:
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-            out.append(char(TDouble));
-            putRaw<double>(out, v.toDouble());
+            w.byte(quint8(TDouble));
+            w.raw<double>(v.toDouble());
         } else {
-            out.append(char(TInt));
-            putRaw<qint64>(out, v.toLongLong());
+            w.byte(quint8(TInt));
+            w.raw<qint64>(v.toLongLong());
         }
         return;
     case 3:
-        out.append(char(TTimestamp));
-        putRaw<qint64>(out, v.toDateTime().toMSecsSinceEpoch());
+        w.byte(quint8(TTimestamp));
+        w.raw<qint64>(v.toDateTime().toMSecsSinceEpoch());
         return;
     case 4:
-        out.append(char(TText));
-        putBytes(out, v.toString().toUtf8());
+        w.byte(quint8(TText));
+        w.bytes(v.toString().toUtf8());
         return;
     case 5:
-        out.append(char(TBytes));
-        putBytes(out, v.toByteArray());
+        w.byte(quint8(TBytes));
+        w.bytes(v.toByteArray());
         return;
     case 6:
-        out.append(char(TReference));
-        putBytes(out, v.value<DocumentPath>().path.toUtf8());
+        w.byte(quint8(TReference));
+        w.bytes(v.value<DocumentPath>().path.toUtf8());
         return;
     case 7: {
         const QVariantList l = v.toList();
-        out.append(char(TList));
-        putSize(out, quint64(l.size()));
+        w.byte(quint8(TList));
+        w.size(quint64(l.size()));
         for (const QVariant& item : l)
-            encode(out, item);
+            encode(w, item);
         return;
     }
     case 8: {
         const QVariantMap m = v.toMap();
-        out.append(char(TMap));
-        putSize(out, quint64(m.size()));
+        w.byte(quint8(TMap));
+        w.size(quint64(m.size()));
         for (auto it = m.begin(); it != m.end(); ++it) {
-            putBytes(out, it.key().toUtf8());
-            encode(out, it.value());
+            w.bytes(it.key().toUtf8());
+            encode(w, it.value());
         }
         return;
     }
@@ -110,47 +87,9 @@ void encode(QByteArray& out, const QVariant& v)
     }
 }
 
-class Reader {
+class Reader : public binary::BinaryReader {
 public:
-    explicit Reader(const QByteArray& b) : m_b(b) {}
-    bool atEnd() const { return m_pos >= m_b.size(); }
-
-    quint8 byte()
-    {
-        need(1);
-        return quint8(m_b[m_pos++]);
-    }
-    quint64 size()
-    {
-        quint64 n = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            const quint8 b = byte();
-            n |= quint64(b & 0x7f) << shift;
-            if (!(b & 0x80)) {
-                if (n > quint64(m_b.size()))
-                    bad();
-                return n;
-            }
-        }
-        bad();
-    }
-    template<class T>
-    T raw()
-    {
-        need(sizeof(T));
-        T v;
-        std::memcpy(&v, m_b.constData() + m_pos, sizeof(T));
-        m_pos += sizeof(T);
-        return v;
-    }
-    QByteArray bytes()
-    {
-        const auto n = qsizetype(size());
-        need(n);
-        QByteArray out = m_b.mid(m_pos, n);
-        m_pos += n;
-        return out;
-    }
+    using BinaryReader::BinaryReader;
     QVariant value(int depth)
     {
         if (depth > 100)
@@ -196,19 +135,10 @@ public:
         }
     }
 
-private:
-    void need(qsizetype n) const
-    {
-        if (n < 0 || m_b.size() - m_pos < n)
-            bad();
-    }
     [[noreturn]] static void bad()
     {
         throw FirestoreException(QStringLiteral("data-loss"), QStringLiteral("Document local illisible."));
     }
-
-    const QByteArray& m_b;
-    qsizetype m_pos = 0;
 };
 
 void putBigEndian(QByteArray& out, quint64 v)
@@ -221,18 +151,20 @@ void putBigEndian(QByteArray& out, quint64 v)
 
 QByteArray encodeDocument(const QVariantMap& data)
 {
-    QByteArray out;
-    encode(out, data);
-    return out;
+    binary::BinaryWriter w;
+    encode(w, data);
+    return w.out;
 }
 
 QVariantMap decodeDocument(const QByteArray& bytes)
-{
+try {
     Reader r(bytes);
     const QVariant v = r.value(0);
     if (v.typeId() != QMetaType::QVariantMap || !r.atEnd())
-        throw FirestoreException(QStringLiteral("data-loss"), QStringLiteral("Document local illisible."));
+        Reader::bad();
     return v.toMap();
+} catch (const binary::BinaryFormatError&) {
+    Reader::bad();
 }
 
 QByteArray indexKey(const QVariant& value)

@@ -1,0 +1,39 @@
+#include "cloud/cloud_services.h"
+
+#include "cloud/local/local_auth.h"
+#include "cloud/local/local_backend.h"
+#include "cloud/local/local_document_store.h"
+#include "cloud/local/local_storage.h"
+#include "settings/app_settings.h"
+
+#include <QDir>
+
+namespace zerya::cloud {
+
+QString localBackendFolder(const settings::AppSettings& settings)
+{
+    return QDir(settings.dataFolder).filePath(QStringLiteral("local-cloud"));
+}
+
+CloudServices openCloud(const settings::AppSettings& settings)
+{
+    if (settings.backend == settings::Backend::Firebase)
+        throw CloudUnavailable(QStringLiteral(
+            "Le service cloud distant n'est pas encore pris en charge par cette version : utilisez le service local "
+            "(--backend=local)."));
+    try {
+        CloudServices services;
+        services.localBackend = local::LocalBackend::open(localBackendFolder(settings));
+        auto faults = std::make_shared<local::DeviceFaults>();
+        services.documents = local::LocalDocumentStore::create(services.localBackend, faults);
+        services.auth = std::make_shared<local::LocalAuth>(services.localBackend, faults);
+        services.storage = std::make_shared<local::LocalStorage>(services.localBackend, faults);
+        services.messaging = std::make_shared<Messaging>();
+        return services;
+    } catch (const std::exception& e) {
+        throw CloudUnavailable(QStringLiteral("Impossible d'ouvrir les données locales (%1) : %2")
+                                   .arg(localBackendFolder(settings), QString::fromUtf8(e.what())));
+    }
+}
+
+} // namespace zerya::cloud
