@@ -33,7 +33,8 @@ QObject* currentThreadContext()
 
 class ListenerHandle final : public Cancelable {
 public:
-    ListenerHandle(std::weak_ptr<StreamCore> core, std::shared_ptr<ListenerCore> listener)
+    // Holds the stream: a derived stream lives as long as someone listens.
+    ListenerHandle(std::shared_ptr<StreamCore> core, std::shared_ptr<ListenerCore> listener)
         : m_core(std::move(core)), m_listener(std::move(listener))
     {
     }
@@ -42,13 +43,13 @@ public:
         if (!m_listener->active)
             return;
         m_listener->active = false;
-        if (auto core = m_core.lock())
+        if (auto core = std::exchange(m_core, nullptr))
             core->remove(m_listener.get());
     }
     bool isActive() const override { return m_listener->active; }
 
 private:
-    std::weak_ptr<StreamCore> m_core;
+    std::shared_ptr<StreamCore> m_core;
     std::shared_ptr<ListenerCore> m_listener;
 };
 
@@ -58,7 +59,7 @@ StreamCore::~StreamCore() = default;
 
 Subscription StreamCore::listen(std::shared_ptr<ListenerCore> listener)
 {
-    auto handle = std::make_shared<ListenerHandle>(weak_from_this(), listener);
+    auto handle = std::make_shared<ListenerHandle>(shared_from_this(), listener);
     if (m_closed.load()) {
         // A late listener still hears that the stream is over, asynchronously.
         QMetaObject::invokeMethod(

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,16 @@ template<class T>
 struct TypedListener final : ListenerCore {
     std::function<void(const T&)> onData;
 };
+
+template<class T>
+std::function<void(ListenerCore&)> dataVisit(T value)
+{
+    return [v = std::move(value)](ListenerCore& l) {
+        auto& typed = static_cast<TypedListener<T>&>(l);
+        if (typed.onData)
+            typed.onData(v);
+    };
+}
 
 class StreamCore : public std::enable_shared_from_this<StreamCore> {
 public:
@@ -90,6 +101,34 @@ public:
 
     bool isValid() const { return m_core != nullptr; }
 
+    // A stream of fn(value) for each value of this one. It listens to this
+    // stream while it has listeners itself; errors and the end pass through.
+    template<class F>
+    auto map(F fn) const -> Stream<std::invoke_result_t<F, const T&>>
+    {
+        using U = std::invoke_result_t<F, const T&>;
+        auto core = std::make_shared<detail::StreamCore>();
+        auto upstream = std::make_shared<Subscription>();
+        std::weak_ptr<detail::StreamCore> weak = core;
+        core->onListen = [weak, source = *this, fn = std::move(fn), upstream] {
+            *upstream = source.listen(
+                [weak, fn](const T& v) {
+                    if (auto c = weak.lock())
+                        c->post(detail::dataVisit<U>(fn(v)));
+                },
+                [weak](std::exception_ptr e) {
+                    if (auto c = weak.lock())
+                        c->postError(std::move(e));
+                },
+                [weak] {
+                    if (auto c = weak.lock())
+                        c->close();
+                });
+        };
+        core->onCancel = [upstream] { upstream->cancel(); };
+        return Stream<U>(core);
+    }
+
 private:
     std::shared_ptr<detail::StreamCore> m_core;
 };
@@ -117,14 +156,7 @@ public:
 
     Stream<T> stream() const { return Stream<T>(m_core); }
 
-    void add(T value)
-    {
-        m_core->post([v = std::move(value)](detail::ListenerCore& l) {
-            auto& typed = static_cast<detail::TypedListener<T>&>(l);
-            if (typed.onData)
-                typed.onData(v);
-        });
-    }
+    void add(T value) { m_core->post(detail::dataVisit<T>(std::move(value))); }
     void addError(std::exception_ptr error) { m_core->postError(std::move(error)); }
     void close() { m_core->close(); }
 

@@ -54,6 +54,9 @@ public:
     QByteArray columnBlob(int column) const;
     bool columnIsNull(int column) const;
 
+    // For what the wrapper does not cover (column names and types).
+    sqlite3_stmt* handle() const { return m_stmt; }
+
 private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;

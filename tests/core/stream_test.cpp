@@ -177,3 +177,43 @@ TEST(Stream, ValuesAddedFromAnotherThreadArriveOnTheOwnerThread)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(seen[i], i);
 }
+
+TEST(Stream, MappedStreamFollowsItsSourceWhileListened)
+{
+    auto source = std::make_unique<StreamController<int>>();
+    int listens = 0, cancels = 0;
+    source->setOnListen([&] { ++listens; });
+    source->setOnCancel([&] { ++cancels; });
+
+    std::vector<QString> seen;
+    QString error;
+    bool done = false;
+    // The mapped stream is a temporary: the subscription keeps it alive.
+    Subscription sub = source->stream().map([](const int& v) { return QString::number(v * 2); }).listen(
+        [&](const QString& v) { seen.push_back(v); },
+        [&](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::runtime_error& ex) {
+                error = QString::fromUtf8(ex.what());
+            }
+        },
+        [&] { done = true; });
+    EXPECT_EQ(listens, 1);
+    source->add(1);
+    source->add(21);
+    source->addError(std::make_exception_ptr(std::runtime_error("panne")));
+    drainEvents();
+    EXPECT_EQ(seen, (std::vector<QString>{"2", "42"}));
+    EXPECT_EQ(error, "panne");
+
+    sub.cancel();
+    EXPECT_EQ(cancels, 1) << "the source is released with the last listener";
+
+    Subscription again = source->stream().map([](const int& v) { return v; }).listen([](const int&) {}, {}, [&] {
+        done = true;
+    });
+    source.reset(); // the source ends: so does the mapped stream
+    drainEvents();
+    EXPECT_TRUE(done);
+}

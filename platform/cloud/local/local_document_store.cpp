@@ -4,6 +4,7 @@
 #include "cloud/local/document_server.h"
 #include "cloud/local/local_backend.h"
 #include "cloud/local/query_engine.h"
+#include "core/completion.h"
 #include "core/log.h"
 
 #include <QCoreApplication>
@@ -18,43 +19,6 @@
 namespace zerya::cloud::local {
 
 namespace {
-
-// Something a coroutine can wait for: finished once, with or without error.
-class Completion {
-public:
-    void finish(std::exception_ptr error = {})
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        m_error = std::move(error);
-        const auto waiters = std::exchange(m_waiters, {});
-        for (auto handle : waiters) {
-            // Resume from the event loop, never inside the code that finished us.
-            if (QCoreApplication::instance())
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                                          Qt::QueuedConnection);
-            else
-                handle.resume();
-        }
-    }
-
-    struct Awaiter {
-        std::shared_ptr<Completion> c;
-        bool await_ready() const noexcept { return c->m_done; }
-        void await_suspend(std::coroutine_handle<> h) { c->m_waiters.push_back(h); }
-        void await_resume() const
-        {
-            if (c->m_error)
-                std::rethrow_exception(c->m_error);
-        }
-    };
-
-private:
-    bool m_done = false;
-    std::exception_ptr m_error;
-    std::vector<std::coroutine_handle<>> m_waiters;
-};
 
 FirestoreException unavailable()
 {
@@ -142,7 +106,7 @@ struct LocalDocumentStore::Impl {
     {
         while (!online()) {
             if (networkEnabled && faults->state().hang) {
-                co_await Completion::Awaiter{gate};
+                co_await Completion::wait(gate);
                 continue;
             }
             throw unavailable();
@@ -498,7 +462,7 @@ QCoro::Task<void> LocalDocumentStore::commit(QList<Write> writes)
         paths.append(w.path);
     d->pending.append(PendingBatch{std::move(writes), done});
     d->refreshPaths(paths);
-    co_await Completion::Awaiter{done};
+    co_await Completion::wait(done);
 }
 
 Stream<DocumentSnapshot> LocalDocumentStore::watchDocument(QString path, bool includeMetadataChanges)

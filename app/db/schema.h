@@ -1,0 +1,54 @@
+#pragma once
+
+// Statements of the local schema shared by creation and upgrades.
+
+#include <QString>
+#include <QStringList>
+
+namespace zerya::sqlite {
+class Database;
+}
+
+namespace zerya::db::schema {
+
+inline constexpr int kVersion = 7;
+
+// The twenty entities in creation order, and their statements.
+QStringList entityNames();
+QStringList creationStatements();
+
+// Brings the database to the current version: creation when new, else each
+// missing upgrade step in its own transaction with the version it reaches,
+// so a failed upgrade resumes where it stopped. A newer file is only marked
+// back as the current version. Runs synchronously; throws on failure.
+void migrate(sqlite::Database& db);
+
+// The full-text table over contacts; diacritics and case folded.
+QString createConversationsFts();
+// Fills it from "conversations"; version 2 wrote seven columns, version 5
+// all nine. Business details that are not valid JSON give empty texts.
+QString fillConversationsFts(bool allColumns);
+
+struct IndexDef {
+    const char* name;
+    const char* table;
+    const char* columns;
+};
+inline constexpr IndexDef kIndexes[] = {
+    {"idx_conv_list", "conversations", "tenant_id, last_message_time"},
+    {"idx_conv_stage", "conversations", "tenant_id, stage, last_message_time"},
+    {"idx_conv_unread", "conversations", "tenant_id, has_unread, last_message_time"},
+    {"idx_conv_assigned", "conversations", "tenant_id, assigned_to, last_message_time"},
+    {"idx_conv_status", "conversations", "tenant_id, status, last_message_time"},
+    {"idx_conv_city", "conversations", "tenant_id, city, last_message_time"},
+    {"idx_conv_contact_name", "conversations", "tenant_id, contact_name_lower"},
+    {"idx_conv_followup_due", "conversations", "tenant_id, follow_up_active, follow_up_due_at"},
+    {"idx_visibility_lookup", "conversation_visibility", "tenant_id, token, conversation_id"},
+    {"idx_msg_by_conv", "messages", "tenant_id, conversation_id, timestamp"},
+    {"idx_msg_by_wamid", "messages", "tenant_id, wamid"},
+    {"idx_outbox_pending", "outbox", "tenant_id, status, created_at"},
+    {"idx_outbox_by_conv", "outbox", "tenant_id, conversation_id, status"},
+};
+QString createIndex(const IndexDef& index);
+
+} // namespace zerya::db::schema
