@@ -313,9 +313,9 @@ private:
         } catch (const sqlite::SqliteError& e) {
             m_db.reset();
             const QString message = sqliteMessage(e);
-            opened.set_exception(std::make_exception_ptr(
-                DbError(QStringLiteral("Impossible d'ouvrir la base de données locale « %1 » : %2").arg(path, message),
-                        e.code(), message)));
+            const QString text =
+                QStringLiteral("Impossible d'ouvrir la base de données locale « %1 » : %2").arg(path, message);
+            opened.set_exception(std::make_exception_ptr(DbError(text, e.code(), message)));
             return;
         } catch (...) {
             m_db.reset();
@@ -672,7 +672,8 @@ QCoro::Task<QList<SqlRow>> Connection::select(QString sql, QVariantList args)
     detail::Job job = [rows, sql = std::move(sql), args = std::move(args)](detail::JobScope& scope) {
         *rows = runSelect(scope.db, sql, args, false);
     };
-    co_await submit(std::move(job));
+    detail::JobAwaiter done = submit(std::move(job));
+    co_await done;
     co_return std::move(*rows);
 }
 
@@ -682,7 +683,8 @@ QCoro::Task<std::optional<SqlRow>> Connection::selectOne(QString sql, QVariantLi
     detail::Job job = [rows, sql = std::move(sql), args = std::move(args)](detail::JobScope& scope) {
         *rows = runSelect(scope.db, sql, args, true);
     };
-    co_await submit(std::move(job));
+    detail::JobAwaiter done = submit(std::move(job));
+    co_await done;
     if (rows->isEmpty())
         co_return std::nullopt;
     co_return std::move(rows->first());
@@ -694,14 +696,16 @@ QCoro::Task<qint64> Connection::execute(QString sql, QVariantList args)
     detail::Job job = [changes, sql = std::move(sql), args = std::move(args)](detail::JobScope& scope) {
         *changes = runExecute(scope.db, sql, args);
     };
-    co_await submit(std::move(job));
+    detail::JobAwaiter done = submit(std::move(job));
+    co_await done;
     co_return *changes;
 }
 
 QCoro::Task<void> Connection::executeScript(QString sql)
 {
     detail::Job job = [sql = std::move(sql)](detail::JobScope& scope) { runScript(scope.db, sql); };
-    co_await submit(std::move(job));
+    detail::JobAwaiter done = submit(std::move(job));
+    co_await done;
 }
 
 Stream<QList<SqlRow>> Connection::watch(QString sql, QVariantList args, QStringList tables)

@@ -123,20 +123,22 @@ public:
     // Runs work(Transaction&) on the worker inside BEGIN IMMEDIATE … COMMIT
     // and completes with what it returned. When it throws, everything is
     // rolled back and the exception reaches the awaiting coroutine. Batches
-    // are written this way.
+    // are written this way. With GCC 12, keep the work in a local before
+    // co_await: a lambda temporary with captures inside a co_await
+    // expression is destroyed twice by that compiler.
     template<class F>
-    auto transaction(F work) -> QCoro::Task<detail::WorkResult<F, Transaction&>>
+    auto transaction(F&& work) -> QCoro::Task<detail::WorkResult<F, Transaction&>>
     {
-        return perform<Transaction>(&Connection::submitTransaction, std::move(work));
+        return perform<Transaction>(&Connection::submitTransaction, shared(std::forward<F>(work)));
     }
 
     // Runs work(sqlite::Database&) on the worker with no transaction around
     // it (schema upgrades that manage their own). A job must not leave a
     // transaction open: it would be rolled back and the job fail.
     template<class F>
-    auto run(F work) -> QCoro::Task<detail::WorkResult<F, sqlite::Database&>>
+    auto run(F&& work) -> QCoro::Task<detail::WorkResult<F, sqlite::Database&>>
     {
-        return perform<sqlite::Database>(&Connection::submitRaw, std::move(work));
+        return perform<sqlite::Database>(&Connection::submitRaw, shared(std::forward<F>(work)));
     }
 
     // The rows of `sql`, again after every job of this connection that wrote
@@ -160,20 +162,28 @@ private:
     detail::JobAwaiter submitTransaction(std::function<void(Transaction&)> work);
     detail::JobAwaiter submitRaw(std::function<void(sqlite::Database&)> work);
 
+    // Shared so that move-only callables fit in std::function.
+    template<class F>
+    static auto shared(F&& f)
+    {
+        return std::make_shared<std::decay_t<F>>(std::forward<F>(f));
+    }
+
+    // No temporaries inside co_await expressions here: GCC 12 mishandles them.
     template<class Arg, class F>
-    auto perform(detail::JobAwaiter (Connection::*submitter)(std::function<void(Arg&)>), F work)
+    auto perform(detail::JobAwaiter (Connection::*submitter)(std::function<void(Arg&)>), std::shared_ptr<F> body)
         -> QCoro::Task<detail::WorkResult<F, Arg&>>
     {
         using R = detail::WorkResult<F, Arg&>;
-        // Shared so that move-only callables fit in std::function.
-        auto body = std::make_shared<F>(std::move(work));
         if constexpr (std::is_void_v<R>) {
             std::function<void(Arg&)> job = [body](Arg& arg) { (*body)(arg); };
-            co_await (this->*submitter)(std::move(job));
+            detail::JobAwaiter done = (this->*submitter)(std::move(job));
+            co_await done;
         } else {
             auto result = std::make_shared<std::optional<R>>();
             std::function<void(Arg&)> job = [body, result](Arg& arg) { result->emplace((*body)(arg)); };
-            co_await (this->*submitter)(std::move(job));
+            detail::JobAwaiter done = (this->*submitter)(std::move(job));
+            co_await done;
             co_return std::move(**result);
         }
     }

@@ -1,7 +1,12 @@
 #include "core/clock.h"
+#include "core/json_safe.h"
 #include "core/values.h"
 
 #include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSize>
 
 using namespace zerya;
 namespace v = zerya::values;
@@ -131,4 +136,25 @@ TEST(Values, DayKeys)
     EXPECT_EQ(dateFromDayKey(u"2026-02-28"), QDate(2026, 2, 28));
     EXPECT_FALSE(dateFromDayKey(u"2026-02-30").isValid());
     EXPECT_FALSE(dateFromDayKey(u"2026-2-3").isValid());
+}
+
+TEST(JsonSafe, TimestampsBecomeMillisecondsAndOddValuesText)
+{
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(1735689600123, Qt::UTC);
+    const QVariantMap map{
+        {"at", at},
+        {"n", 42},
+        {"x", 1.5},
+        {"nested", QVariantMap{{"list", QVariantList{at, "a", QVariant()}}}},
+        {"odd", QVariant::fromValue(QSize(2, 3))},
+        {"nan", std::nan("")},
+    };
+    const QString json = jsonEncodeSafe(map);
+    const QVariantMap back = QJsonDocument::fromJson(json.toUtf8()).object().toVariantMap();
+    EXPECT_EQ(back.value("at").toLongLong(), 1735689600123);
+    EXPECT_EQ(back.value("n").toInt(), 42);
+    EXPECT_EQ(back.value("nested").toMap().value("list").toList().value(0).toLongLong(), 1735689600123);
+    EXPECT_TRUE(back.value("nested").toMap().value("list").toList().value(2).isNull());
+    EXPECT_EQ(back.value("odd").typeId(), QMetaType::QString);
+    EXPECT_EQ(back.value("nan").toString(), "nan");
 }

@@ -257,9 +257,12 @@ TEST_F(ConnectionTest, JobsRunAndCompleteInSubmissionOrder)
         completed.push_back(n);
     };
     auto countInTransaction = [&]() -> QCoro::Task<void> {
-        seenByTransaction = co_await conn->transaction([](Transaction& tx) {
+        // The work is a local: GCC 12 destroys a lambda temporary of a
+        // co_await expression twice.
+        auto work = [](Transaction& tx) {
             return tx.selectOne(QStringLiteral("SELECT count(*) AS n FROM log"))->integer(u"n");
-        });
+        };
+        seenByTransaction = co_await conn->transaction(std::move(work));
         completed.push_back(100);
     };
     auto countInSelect = [&]() -> QCoro::Task<void> {
@@ -422,7 +425,8 @@ TEST_F(ConnectionTest, EveryKindOfWriteWakesTheLiveQuery)
         "CREATE TABLE log(x);"
         "CREATE TRIGGER log_to_items AFTER INSERT ON log BEGIN INSERT INTO items(name) VALUES (new.x); END;"
         "CREATE VIRTUAL TABLE docs USING fts5(body);");
-    const QString names = QStringLiteral("SELECT group_concat(name, ',') AS v FROM (SELECT name FROM items ORDER BY id)");
+    const QString names =
+        QStringLiteral("SELECT group_concat(name, ',') AS v FROM (SELECT name FROM items ORDER BY id)");
     struct Case {
         const char* name;
         QString sql;
@@ -520,7 +524,8 @@ TEST_F(ConnectionTest, TwoConnectionsOnOneFileWriteAndReadTogether)
     std::vector<QCoro::Task<qint64>> singles;
     std::vector<QCoro::Task<std::optional<SqlRow>>> reads;
     for (int i = 0; i < 20; ++i) {
-        for (const auto& [c, who] : {std::pair{conn.get(), QStringLiteral("a")}, std::pair{other.get(), QStringLiteral("b")}}) {
+        const std::pair<Connection*, QString> writers[] = {{conn.get(), "a"}, {other.get(), "b"}};
+        for (const auto& [c, who] : writers) {
             batches.push_back(c->transaction([who](Transaction& tx) {
                 for (int k = 0; k < 10; ++k)
                     tx.execute(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {who, k});
@@ -540,8 +545,8 @@ TEST_F(ConnectionTest, TwoConnectionsOnOneFileWriteAndReadTogether)
     }
     EXPECT_EQ(count(*conn, QStringLiteral("t")), 440);
     EXPECT_EQ(count(*other, QStringLiteral("t")), 440);
-    EXPECT_EQ(test::await(other->selectOne(QStringLiteral("SELECT count(*) AS n FROM t WHERE who = 'a'")))->integer(u"n"),
-              220);
+    const auto fromA = test::await(other->selectOne(QStringLiteral("SELECT count(*) AS n FROM t WHERE who = 'a'")));
+    EXPECT_EQ(fromA->integer(u"n"), 220);
 }
 
 TEST_F(ConnectionTest, OpensWithWalBusyTimeoutAndForeignKeys)

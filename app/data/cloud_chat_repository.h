@@ -1,0 +1,55 @@
+#pragma once
+
+// What the local-first chat repository hands to the cloud chat repository
+// of the same workspace: everything that needs the network by nature, and
+// the cloud fall-backs of its searches and contact lists.
+
+#include "models/client_details.h"
+#include "models/conversation.h"
+#include "models/message.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zerya::data {
+
+struct InteractiveOption {
+    QString title;
+    std::optional<QString> description;
+};
+
+class CloudChatRepository {
+public:
+    virtual ~CloudChatRepository() = default;
+
+    virtual QCoro::Task<void> sendMediaFile(QString conversationId, std::optional<qint64> durationMs,
+                                            std::optional<QString> caption, QString filePath, QString mimeType,
+                                            models::MessageType type) = 0;
+    virtual QCoro::Task<void> sendMediaUrl(QString conversationId, std::optional<QString> caption,
+                                           std::optional<QString> text, QString mediaUrl,
+                                           std::optional<QString> mimeType, models::MessageType type) = 0;
+    virtual QCoro::Task<void> sendTemplate(QString conversationId, QStringList buttons, QString footer, QString header,
+                                           QStringList params, QString renderedText, QString lang,
+                                           QString templateName) = 0;
+    virtual QCoro::Task<void> sendInteractive(QString conversationId, QString body, QString kind, QString buttonLabel,
+                                              QList<InteractiveOption> options, std::optional<QString> header) = 0;
+    virtual QCoro::Task<void> sendLocation(QString conversationId, QString address, QString name, double latitude,
+                                           double longitude) = 0;
+    virtual QCoro::Task<void> annulerEnvoi(QString conversationId, QString messageId) = 0;
+    virtual QCoro::Task<int> reprendreMediasEnAttente(int max) = 0;
+    virtual QCoro::Task<std::optional<QString>> migratePhone(QString conversationId, models::ClientDetails details,
+                                                             std::optional<QString> contactName) = 0;
+    virtual QCoro::Task<void> deleteConversation(QString conversationId) = 0;
+    virtual QCoro::Task<void> resendMessage(QString conversationId, models::Message message) = 0;
+    virtual QCoro::Task<QList<models::Conversation>> searchConversations(QString query, int limit) = 0;
+    virtual QCoro::Task<QList<models::Conversation>> listContacts(QString query, int limit) = 0;
+    virtual QCoro::Task<QList<models::Conversation>> listContactsPage(std::optional<QString> afterNameLower,
+                                                                      int limit) = 0;
+};
+
+} // namespace zerya::data

@@ -1,0 +1,54 @@
+#pragma once
+
+// Strict readers for the keys of a cloud document that must hold one type
+// when present: a missing or null value gives no value, a value of another
+// type throws FormatError. Keys read tolerantly go through core/values.h.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <stdexcept>
+
+namespace zerya::models {
+
+// A record that cannot be read: one of its keys holds a value of the wrong
+// type. The text is French; the key is kept for the logs.
+class FormatError : public std::runtime_error {
+public:
+    FormatError(const QString& key, const QString& expected);
+
+    const QString& key() const { return m_key; }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_key;
+    QString m_message;
+};
+
+namespace reading {
+
+// Absent: an invalid QVariant or a null value.
+bool isNull(const QVariant& v);
+// True only for the boolean true (the text "true" and 1 are not).
+bool isTrue(const QVariant& v);
+bool isMap(const QVariant& v);
+
+std::optional<QString> text(const QVariantMap& m, const QString& key);
+std::optional<bool> boolean(const QVariantMap& m, const QString& key);
+// Integers, and reals without a fraction (numbers that travelled as JSON).
+std::optional<qint64> integer(const QVariantMap& m, const QString& key);
+// Any number, its fraction dropped.
+std::optional<qint64> truncatedNumber(const QVariantMap& m, const QString& key);
+std::optional<QVariantMap> map(const QVariantMap& m, const QString& key);
+
+// A cloud timestamp (QDateTime or {seconds, nanoseconds}) as a local
+// date-time; anything else, numbers and texts included, gives no value.
+std::optional<QDateTime> cloudTimestamp(const QVariant& v);
+// 1 January 1970, 00:00 UTC, in local time.
+QDateTime epochStart();
+
+} // namespace reading
+
+} // namespace zerya::models
