@@ -1,5 +1,7 @@
 #include "core/json_safe.h"
 
+#include "core/values.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,20 +22,6 @@ QJsonValue toJson(const QVariant& v)
         return QJsonValue::Null;
     case QMetaType::Bool:
         return v.toBool();
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return QJsonValue(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? QJsonValue(d) : QJsonValue(v.toString());
-    }
     case QMetaType::QString:
         return v.toString();
     case QMetaType::QDateTime:
@@ -53,8 +41,15 @@ QJsonValue toJson(const QVariant& v)
         return a;
     }
     default:
-        return v.toString();
+        break;
     }
+    if (values::isIntegerType(v.typeId()))
+        return QJsonValue(v.toLongLong());
+    if (values::isRealType(v.typeId())) {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QJsonValue(d) : QJsonValue(v.toString());
+    }
+    return v.toString();
 }
 
 } // namespace

@@ -9,9 +9,7 @@
 
 namespace zerya::values {
 
-namespace {
-
-bool isIntegral(int type)
+bool isIntegerType(int type)
 {
     switch (type) {
     case QMetaType::Int:
@@ -31,15 +29,30 @@ bool isIntegral(int type)
     }
 }
 
-bool isFloating(int type)
+bool isRealType(int type)
 {
     return type == QMetaType::Double || type == QMetaType::Float;
 }
 
+qint64 truncatedToInt64(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    constexpr double lo = static_cast<double>(std::numeric_limits<qint64>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<qint64>::max());
+    if (d <= lo)
+        return std::numeric_limits<qint64>::min();
+    if (d >= hi)
+        return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(std::trunc(d));
+}
+
+namespace {
+
 std::optional<double> numberOf(const QVariant& v)
 {
     const int type = v.typeId();
-    if (isIntegral(type) || isFloating(type)) {
+    if (isIntegerType(type) || isRealType(type)) {
         const double d = v.toDouble();
         if (std::isfinite(d))
             return d;
@@ -54,17 +67,6 @@ std::optional<double> numberOf(const QVariant& v)
     return std::nullopt;
 }
 
-qint64 clampToInt64(double d)
-{
-    constexpr double lo = static_cast<double>(std::numeric_limits<qint64>::min());
-    constexpr double hi = static_cast<double>(std::numeric_limits<qint64>::max());
-    if (d <= lo)
-        return std::numeric_limits<qint64>::min();
-    if (d >= hi)
-        return std::numeric_limits<qint64>::max();
-    return static_cast<qint64>(std::trunc(d));
-}
-
 } // namespace
 
 QString asText(const QVariant& v, const QString& fallback)
@@ -72,7 +74,7 @@ QString asText(const QVariant& v, const QString& fallback)
     const int type = v.typeId();
     if (type == QMetaType::QString)
         return v.toString();
-    if (isIntegral(type) || isFloating(type) || type == QMetaType::Bool)
+    if (isIntegerType(type) || isRealType(type) || type == QMetaType::Bool)
         return v.toString();
     return fallback;
 }
@@ -89,7 +91,7 @@ qint64 asInteger(const QVariant& v, qint64 fallback)
             return i;
     }
     if (const auto d = numberOf(v))
-        return clampToInt64(*d);
+        return truncatedToInt64(*d);
     return fallback;
 }
 
@@ -103,7 +105,7 @@ bool asFlag(const QVariant& v, bool fallback)
     const int type = v.typeId();
     if (type == QMetaType::Bool)
         return v.toBool();
-    if (isIntegral(type)) {
+    if (isIntegerType(type)) {
         const qint64 i = v.toLongLong();
         if (i == 0 || i == 1)
             return i == 1;
@@ -130,9 +132,9 @@ std::optional<QDateTime> asOptionalDate(const QVariant& v)
         const QDate d = v.toDate();
         return d.isValid() ? std::optional(d.startOfDay().toUTC()) : std::nullopt;
     }
-    if (isIntegral(type) || isFloating(type)) {
+    if (isIntegerType(type) || isRealType(type)) {
         if (const auto ms = numberOf(v))
-            return QDateTime::fromMSecsSinceEpoch(clampToInt64(*ms), Qt::UTC);
+            return QDateTime::fromMSecsSinceEpoch(truncatedToInt64(*ms), Qt::UTC);
         return std::nullopt;
     }
     if (type == QMetaType::QString) {
@@ -159,7 +161,7 @@ std::optional<QDateTime> asOptionalDate(const QVariant& v)
         const auto s = numberOf(seconds);
         if (!s)
             return std::nullopt;
-        const qint64 ms = clampToInt64(*s) * 1000 + asInteger(nanos, 0) / 1000000;
+        const qint64 ms = truncatedToInt64(*s) * 1000 + asInteger(nanos, 0) / 1000000;
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     }
     return std::nullopt;
@@ -204,7 +206,7 @@ QStringList asStringList(const QVariant& v)
     QStringList out;
     for (const QVariant& item : asList(v)) {
         const int type = item.typeId();
-        if (type == QMetaType::QString || isIntegral(type) || isFloating(type))
+        if (type == QMetaType::QString || isIntegerType(type) || isRealType(type))
             out.append(item.toString());
     }
     return out;

@@ -16,6 +16,13 @@
 
 namespace zerya::values {
 
+// QVariant type tests shared by every reader of loose data.
+bool isIntegerType(int typeId); // the integer types, bool excluded
+bool isRealType(int typeId);    // double and float
+inline bool isNumberType(int typeId) { return isIntegerType(typeId) || isRealType(typeId); }
+// Toward zero, clamped to the 64-bit range (NaN gives 0).
+qint64 truncatedToInt64(double d);
+
 // One value.
 QString asText(const QVariant& v, const QString& fallback = {});
 qint64 asInteger(const QVariant& v, qint64 fallback = 0);

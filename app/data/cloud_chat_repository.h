@@ -4,8 +4,11 @@
 // of the same workspace: everything that needs the network by nature, and
 // the cloud fall-backs of its searches and contact lists.
 
+#include "core/stream.h"
+#include "models/chip_counts.h"
 #include "models/client_details.h"
 #include "models/conversation.h"
+#include "models/fiche_contact.h"
 #include "models/message.h"
 
 #include <QList>
@@ -38,8 +41,10 @@ public:
                                            QString templateName) = 0;
     virtual QCoro::Task<void> sendInteractive(QString conversationId, QString body, QString kind, QString buttonLabel,
                                               QList<InteractiveOption> options, std::optional<QString> header) = 0;
+    virtual QCoro::Task<void> sendContacts(QString conversationId, QList<models::FicheContact> cards) = 0;
     virtual QCoro::Task<void> sendLocation(QString conversationId, QString address, QString name, double latitude,
                                            double longitude) = 0;
+    virtual Stream<models::ChipCounts> watchCounters() = 0;
     virtual QCoro::Task<void> annulerEnvoi(QString conversationId, QString messageId) = 0;
     virtual QCoro::Task<int> reprendreMediasEnAttente(int max) = 0;
     virtual QCoro::Task<std::optional<QString>> migratePhone(QString conversationId, models::ClientDetails details,

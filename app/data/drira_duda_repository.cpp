@@ -125,6 +125,11 @@ Stream<QList<Conversation>> DriraDudaRepository::watchBlocked()
     return m_db->conversationDao().watchBlocked(m_tenantId).map(toConversations);
 }
 
+Stream<models::ChipCounts> DriraDudaRepository::watchCounters()
+{
+    return m_cloud->watchCounters();
+}
+
 // Reads --------------------------------------------------------------------
 
 QCoro::Task<QList<Conversation>> DriraDudaRepository::fetchOlder(QDateTime before)
@@ -389,6 +394,11 @@ QCoro::Task<void> DriraDudaRepository::sendInteractive(QString conversationId, Q
                                                        QString buttonLabel, QList<InteractiveOption> options)
 {
     return m_cloud->sendInteractive(conversationId, body, kind, buttonLabel, options, std::nullopt);
+}
+
+QCoro::Task<void> DriraDudaRepository::sendContacts(QString conversationId, QList<models::FicheContact> cards)
+{
+    return m_cloud->sendContacts(conversationId, cards);
 }
 
 QCoro::Task<void> DriraDudaRepository::sendLocation(QString conversationId, QString address, QString name,

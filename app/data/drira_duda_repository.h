@@ -51,6 +51,8 @@ public:
     // Oldest first; starts the cloud watch of the conversation's messages.
     Stream<QList<models::Message>> watchMessages(QString conversationId, int limit);
     Stream<QList<models::Conversation>> watchBlocked();
+    // The cloud's live inbox counters, unchanged.
+    Stream<models::ChipCounts> watchCounters();
 
     // Reads
     QCoro::Task<QList<models::Conversation>> fetchOlder(QDateTime before);
@@ -86,6 +88,7 @@ public:
                                    QStringList params, QString renderedText, QString lang, QString templateName);
     QCoro::Task<void> sendInteractive(QString conversationId, QString body, QString kind, QString buttonLabel,
                                       QList<InteractiveOption> options);
+    QCoro::Task<void> sendContacts(QString conversationId, QList<models::FicheContact> cards);
     QCoro::Task<void> sendLocation(QString conversationId, QString address, QString name, double latitude,
                                    double longitude);
     QCoro::Task<void> annulerEnvoi(QString conversationId, QString messageId);

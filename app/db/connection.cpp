@@ -396,7 +396,8 @@ private:
     static void onUpdate(void* self, int, const char*, const char* table, sqlite3_int64)
     {
         auto* w = static_cast<Worker*>(self);
-        if (w->m_lastTable == table) // bulk writes: many rows, one table
+        // Bulk writes: many rows, one table. (A rollback may have emptied the set.)
+        if (w->m_lastTable == table && !w->m_written.isEmpty())
             return;
         w->m_lastTable = table;
         w->m_written.insert(QString::fromUtf8(table).toLower());

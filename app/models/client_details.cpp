@@ -11,29 +11,10 @@ namespace zerya::models {
 
 namespace {
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Integers, and reals without a fraction (JSON may carry integers as reals).
 bool isWholeNumber(const QVariant& v)
 {
-    if (!isNumber(v))
+    if (!values::isNumberType(v.typeId()))
         return false;
     const double d = v.toDouble();
     return std::isfinite(d) && d == std::trunc(d);
@@ -64,7 +45,7 @@ std::optional<double> parseReal(const QString& text)
 // A number as it is; anything else through its text form.
 std::optional<double> amount(const QVariant& v)
 {
-    if (isNumber(v))
+    if (values::isNumberType(v.typeId()))
         return finite(v.toDouble());
     return parseReal(textForm(v));
 }
@@ -74,7 +55,7 @@ std::optional<double> amount(const QVariant& v)
 std::optional<double> coordinate(const QVariant& v, double bound)
 {
     std::optional<double> d;
-    if (isNumber(v))
+    if (values::isNumberType(v.typeId()))
         d = finite(v.toDouble());
     else
         d = parseReal(textForm(v).replace(u',', u'.'));

@@ -17,41 +17,6 @@ namespace reading {
 
 namespace {
 
-bool isIntegral(int type)
-{
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isReal(int type)
-{
-    return type == QMetaType::Double || type == QMetaType::Float;
-}
-
-qint64 truncated(double d)
-{
-    constexpr double lo = static_cast<double>(std::numeric_limits<qint64>::min());
-    constexpr double hi = static_cast<double>(std::numeric_limits<qint64>::max());
-    if (std::isnan(d))
-        return 0;
-    if (d <= lo)
-        return std::numeric_limits<qint64>::min();
-    if (d >= hi)
-        return std::numeric_limits<qint64>::max();
-    return static_cast<qint64>(std::trunc(d));
-}
-
 } // namespace
 
 bool isNull(const QVariant& v)
@@ -94,12 +59,12 @@ std::optional<qint64> integer(const QVariantMap& m, const QString& key)
     const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
-    if (isIntegral(v.typeId()))
+    if (values::isIntegerType(v.typeId()))
         return v.toLongLong();
-    if (isReal(v.typeId())) {
+    if (values::isRealType(v.typeId())) {
         const double d = v.toDouble();
         if (std::isfinite(d) && d == std::trunc(d))
-            return truncated(d);
+            return values::truncatedToInt64(d);
     }
     throw FormatError(key, QStringLiteral("un nombre entier"));
 }
@@ -109,10 +74,10 @@ std::optional<qint64> truncatedNumber(const QVariantMap& m, const QString& key)
     const QVariant v = m.value(key);
     if (isNull(v))
         return std::nullopt;
-    if (isIntegral(v.typeId()))
+    if (values::isIntegerType(v.typeId()))
         return v.toLongLong();
-    if (isReal(v.typeId()))
-        return truncated(v.toDouble());
+    if (values::isRealType(v.typeId()))
+        return values::truncatedToInt64(v.toDouble());
     throw FormatError(key, QStringLiteral("un nombre"));
 }
 

@@ -1,5 +1,7 @@
 #include "cloud/cloud_value.h"
 
+#include "core/values.h"
+
 #include <QRandomGenerator>
 #include <QVariantList>
 #include <QVariantMap>
@@ -14,17 +16,10 @@ namespace {
 
 enum TypeRank { Null = 0, Boolean, Number, Timestamp, Text, Bytes, Reference, Array, Map, Other };
 
-bool isIntegerType(int type)
-{
-    return type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-        || type == QMetaType::ULongLong || type == QMetaType::Long || type == QMetaType::ULong
-        || type == QMetaType::Short || type == QMetaType::UShort;
-}
-
 int compareNumbers(const QVariant& a, const QVariant& b)
 {
-    const bool ai = isIntegerType(a.typeId());
-    const bool bi = isIntegerType(b.typeId());
+    const bool ai = values::isIntegerType(a.typeId());
+    const bool bi = values::isIntegerType(b.typeId());
     if (ai && bi) {
         const qint64 x = a.toLongLong(), y = b.toLongLong();
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -148,7 +143,7 @@ int typeOrder(const QVariant& v)
     default:
         break;
     }
-    if (isIntegerType(type))
+    if (values::isIntegerType(type))
         return Number;
     if (type == qMetaTypeId<DocumentPath>())
         return Reference;

@@ -5,7 +5,7 @@
 #include "db/connection.h"
 #include "db/daos/message_dao.h"
 #include "db/daos/outbox_dao.h"
-#include "support/test_support.h"
+#include "support/stream_support.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,13 @@ public:
         calls << QStringLiteral("sendInteractive %1 header=%2").arg(c, header ? *header : "none");
         co_return;
     }
+    QCoro::Task<void> sendContacts(QString c, QList<models::FicheContact> cards) override
+    {
+        calls << QStringLiteral("sendContacts %1 %2").arg(c).arg(cards.size());
+        co_return;
+    }
+    Stream<models::ChipCounts> watchCounters() override { return counters.stream(); }
+    StreamController<models::ChipCounts> counters;
     QCoro::Task<void> sendLocation(QString c, QString, QString, double, double) override
     {
         calls << "sendLocation " + c;
@@ -147,17 +154,6 @@ protected:
         return rows;
     }
 
-    template<class T>
-    T first(Stream<T> stream)
-    {
-        std::optional<T> value;
-        Subscription sub = stream.listen([&](const T& v) {
-            if (!value)
-                value = v;
-        });
-        EXPECT_TRUE(test::waitUntil([&] { return value.has_value(); }));
-        return value.value_or(T{});
-    }
 
     QTemporaryDir dir;
     std::shared_ptr<db::AppDatabase> db;
@@ -191,7 +187,7 @@ TEST_F(RepositoryTest, SendTextWritesMessagePreviewAndOutboxUnderOneIdentifier)
     EXPECT_EQ(payload.value("replyToFromMe"), QVariant(false));
     EXPECT_FALSE(payloadOf(ops[1]).contains("replyToWamid")) << "absent, not null, without a reply";
 
-    const QList<Message> messages = first(repo->watchMessages("c1", 80));
+    const QList<Message> messages = test::firstValue(repo->watchMessages("c1", 80));
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(watched, QStringList{"c1/80"});
     EXPECT_EQ(messages[0].id, id);
@@ -200,7 +196,7 @@ TEST_F(RepositoryTest, SendTextWritesMessagePreviewAndOutboxUnderOneIdentifier)
     EXPECT_EQ(messages[0].agentName, std::optional<QString>("Vous")) << "a blank agent name reads Vous";
     EXPECT_EQ(messages[0].replyToText, std::optional<QString>("Question ?"));
 
-    const auto conversation = first(repo->watchConversation("c1"));
+    const auto conversation = test::firstValue(repo->watchConversation("c1"));
     ASSERT_TRUE(conversation.has_value());
     EXPECT_EQ(conversation->lastMessagePreview, "Vous : Encore");
     EXPECT_EQ(conversation->unreadCount, 0);
@@ -209,7 +205,7 @@ TEST_F(RepositoryTest, SendTextWritesMessagePreviewAndOutboxUnderOneIdentifier)
     // No local conversation: the message and its operation are still written.
     await(repo->sendText("absent", "Salut"));
     EXPECT_EQ(outbox().size(), 3);
-    EXPECT_FALSE(first(repo->watchConversation("absent")).has_value());
+    EXPECT_FALSE(test::firstValue(repo->watchConversation("absent")).has_value());
 }
 
 TEST_F(RepositoryTest, SendTextWritesAllOrNothing)
@@ -218,7 +214,7 @@ TEST_F(RepositoryTest, SendTextWritesAllOrNothing)
     // stay behind as "pending" forever.
     await(db->connection().execute("DROP TABLE outbox"));
     EXPECT_ANY_THROW(await(repo->sendText("c1", "Bonjour")));
-    EXPECT_TRUE(first(repo->watchMessages("c1", 10)).isEmpty());
+    EXPECT_TRUE(test::firstValue(repo->watchMessages("c1", 10)).isEmpty());
     EXPECT_EQ(pokes, 0);
 }
 
@@ -229,7 +225,7 @@ TEST_F(RepositoryTest, ConversationChangesAndTheirPayloads)
     await(db->conversationDao().upsertBatch("t1", {conv("c1", 1, "Awa")}));
 
     await(repo->setStage("c1", QString("Perdu"), QString("Prix"), QString("   ")));
-    auto c = *first(repo->watchConversation("c1"));
+    auto c = *test::firstValue(repo->watchConversation("c1"));
     EXPECT_EQ(c.stage, std::optional<QString>("Perdu"));
     EXPECT_EQ(c.stageAt, std::optional<QDateTime>(clock.now().toLocalTime()));
     EXPECT_EQ(c.lostReason, std::optional<QString>("Prix"));
@@ -237,7 +233,7 @@ TEST_F(RepositoryTest, ConversationChangesAndTheirPayloads)
     EXPECT_EQ(payloadOf(outbox().last()).value("note"), QVariant("   ")) << "but is sent as given";
 
     await(repo->setStage("c1", QString(""), QString("Prix"), QString("n")));
-    c = *first(repo->watchConversation("c1"));
+    c = *test::firstValue(repo->watchConversation("c1"));
     EXPECT_FALSE(c.stage.has_value());
     EXPECT_FALSE(c.lostReason.has_value());
     const QVariantMap cleared = payloadOf(outbox().last());
@@ -246,20 +242,20 @@ TEST_F(RepositoryTest, ConversationChangesAndTheirPayloads)
     EXPECT_EQ(cleared.value("lostReason"), QVariant("Prix"));
 
     await(repo->updateCity("c1", QString("  Goma ")));
-    EXPECT_EQ(first(repo->watchConversation("c1"))->city, std::optional<QString>("Goma"));
+    EXPECT_EQ(test::firstValue(repo->watchConversation("c1"))->city, std::optional<QString>("Goma"));
     await(repo->updateCity("c1", QString("   ")));
-    EXPECT_FALSE(first(repo->watchConversation("c1"))->city.has_value());
+    EXPECT_FALSE(test::firstValue(repo->watchConversation("c1"))->city.has_value());
     EXPECT_TRUE(payloadOf(outbox().last()).value("city").isNull());
 
     models::ClientDetails short7;
     short7.telWhatsapp = "123-45-67";
     await(repo->updateBusiness("c1", short7));
-    EXPECT_EQ(first(repo->watchConversation("c1"))->phone, "c1") << "fewer than 8 digits: phone kept";
+    EXPECT_EQ(test::firstValue(repo->watchConversation("c1"))->phone, "c1") << "fewer than 8 digits: phone kept";
     models::ClientDetails full;
     full.telWhatsapp = "+243 81-234-5678";
     full.entreprise = "Garage Central";
     await(repo->updateBusiness("c1", full));
-    c = *first(repo->watchConversation("c1"));
+    c = *test::firstValue(repo->watchConversation("c1"));
     EXPECT_EQ(c.phone, "243812345678");
     EXPECT_EQ(c.business.entreprise, "Garage Central");
 
@@ -268,7 +264,7 @@ TEST_F(RepositoryTest, ConversationChangesAndTheirPayloads)
     await(repo->markUnread("c1"));
     await(repo->setWorker("c1", true));
     await(repo->setBlocked("c1", true));
-    c = *first(repo->watchConversation("c1"));
+    c = *test::firstValue(repo->watchConversation("c1"));
     EXPECT_EQ(c.contactName, "Awa Diallo");
     EXPECT_EQ(c.unreadCount, 1);
     EXPECT_TRUE(c.isWorker);
@@ -279,7 +275,7 @@ TEST_F(RepositoryTest, ConversationChangesAndTheirPayloads)
     EXPECT_EQ(kinds, (QStringList{"set_stage", "set_stage", "update_city", "update_city", "update_business",
                                   "update_business", "rename_contact", "mark_read", "mark_unread", "set_worker",
                                   "set_blocked"}));
-    EXPECT_TRUE(first(db->conversationDao().watchOne("t1", "c1"))->localDirty);
+    EXPECT_TRUE(test::firstValue(db->conversationDao().watchOne("t1", "c1"))->localDirty);
 }
 
 TEST_F(RepositoryTest, ResendReArmsTheQueuedTextOrAsksTheCloud)
@@ -296,7 +292,7 @@ TEST_F(RepositoryTest, ResendReArmsTheQueuedTextOrAsksTheCloud)
     EXPECT_EQ(rearmed.status, "pending");
     EXPECT_EQ(rearmed.attempts, 0);
     EXPECT_FALSE(rearmed.lastError.has_value());
-    EXPECT_EQ(first(repo->watchMessages("c1", 10)).first().status, models::MessageStatus::Pending);
+    EXPECT_EQ(test::firstValue(repo->watchMessages("c1", 10)).first().status, models::MessageStatus::Pending);
 
     Message media;
     media.id = "media-1";
@@ -327,7 +323,7 @@ TEST_F(RepositoryTest, ReadsFallBackToTheCloudOnlyWhenTheyMust)
     EXPECT_EQ(await(repo->fetchOlder(QDateTime::fromMSecsSinceEpoch(1010))).size(), 10);
     EXPECT_EQ(olderFetches, 1);
 
-    EXPECT_FALSE(first(repo->watchConversations(50)).isEmpty());
+    EXPECT_FALSE(test::firstValue(repo->watchConversations(50)).isEmpty());
     ASSERT_FALSE(marks.isEmpty());
     EXPECT_EQ(marks.first(), "Première liste de discussions | 50 fiches · base locale");
 }
@@ -345,14 +341,22 @@ TEST_F(RepositoryTest, DeletionAndForwardedOperations)
     await(repo->sendText("c1", "Bonjour"));
     cloud->failDelete = true;
     EXPECT_ANY_THROW(await(repo->deleteConversation("c1")));
-    EXPECT_TRUE(first(repo->watchConversation("c1")).has_value()) << "a failed cloud deletion keeps the local rows";
+    EXPECT_TRUE(test::firstValue(repo->watchConversation("c1")).has_value()) << "a failed cloud deletion keeps the local rows";
     cloud->failDelete = false;
     await(repo->deleteConversation("c1"));
-    EXPECT_FALSE(first(repo->watchConversation("c1")).has_value());
-    EXPECT_TRUE(first(repo->watchMessages("c1", 10)).isEmpty());
+    EXPECT_FALSE(test::firstValue(repo->watchConversation("c1")).has_value());
+    EXPECT_TRUE(test::firstValue(repo->watchMessages("c1", 10)).isEmpty());
 
     cloud->calls.clear();
     await(repo->sendInteractive("c1", "Choisissez", "list", "Voir", {}));
     EXPECT_EQ(await(repo->reprendreMediasEnAttente()), 2);
-    EXPECT_EQ(cloud->calls, (QStringList{"sendInteractive c1 header=none", "reprendre 20"}));
+    const QList<models::FicheContact> cards{{"Awa", {"+243 81"}, ""}};
+    await(repo->sendContacts("c1", cards));
+    EXPECT_EQ(cloud->calls, (QStringList{"sendInteractive c1 header=none", "reprendre 20", "sendContacts c1 1"}));
+
+    std::optional<models::ChipCounts> counts;
+    Subscription sub = repo->watchCounters().listen([&](const models::ChipCounts& c) { counts = c; });
+    cloud->counters.add(models::ChipCounts{QMap<QString, qint64>{{"total", 3}}, std::nullopt});
+    ASSERT_TRUE(test::waitUntil([&] { return counts.has_value(); }));
+    EXPECT_EQ(counts->shared->value("total"), 3);
 }

@@ -1,4 +1,6 @@
 #include "data/row_mappers.h"
+#include "models/chip_counts.h"
+#include "models/fiche_contact.h"
 
 #include <gtest/gtest.h>
 
@@ -86,4 +88,14 @@ TEST(RowMappers, MessageEnumerationsAndButtons)
     EXPECT_EQ(messageFromRow(r).templateButtons, std::optional<QStringList>(QStringList{"3", "true", "Oui"}));
     r.templateButtonsJson = "{}";
     EXPECT_FALSE(messageFromRow(r).templateButtons.has_value());
+}
+
+TEST(SmallRecords, ContactCardsAndCounters)
+{
+    const models::FicheContact card{"Awa", {"+243 81", "  ", "+243 99"}, "Garage"};
+    EXPECT_EQ(card.libelle(), "Awa (Garage)\n+243 81\n+243 99");
+    EXPECT_EQ(models::FicheContact({"Awa", {" "}, ""}).libelle(), "Awa");
+    EXPECT_FALSE(models::FicheContact({"Awa", {}, ""}).toMap().contains("entreprise"));
+    const auto numbers = models::ChipCounts::numbersOf({{"total", 12}, {"unread", 3.0}, {"note", "x"}, {"n", QVariant()}});
+    EXPECT_EQ(numbers, (QMap<QString, qint64>{{"total", 12}, {"unread", 3}}));
 }

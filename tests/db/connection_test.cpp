@@ -391,7 +391,7 @@ TEST_F(ConnectionTest, LiveQueryIgnoresOtherTablesAndCoalescesBursts)
     EXPECT_EQ(seen.deliveries.size(), 2) << "one re-run for the whole burst";
 }
 
-TEST_F(ConnectionTest, LiveQueryDoesNotLoseWritesMadeWhileItsRunIsQueued)
+TEST_F(ConnectionTest, NotificationDuringARunCausesAnotherRun)
 {
     test::await(conn->executeScript(QStringLiteral("CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT)")));
     Seen seen;
@@ -399,22 +399,28 @@ TEST_F(ConnectionTest, LiveQueryDoesNotLoseWritesMadeWhileItsRunIsQueued)
         follow(conn->watch(QStringLiteral("SELECT count(*) AS n FROM items"), {}, {"items"}), seen);
     ASSERT_TRUE(test::waitUntil([&] { return seen.deliveries.size() == 1; }));
 
-    // The worker is held right after the first write, so the re-run it
-    // causes is queued behind the gate, and the next writes behind that run.
-    std::promise<void> open;
-    std::shared_future<void> gate = open.get_future().share();
+    // Gates on the worker: the re-run caused by the first write runs between
+    // them, and its result is not back on this thread when another writer's
+    // row lands and is announced.
+    std::promise<void> open1, open2, reranOnWorker;
     auto first = conn->execute(QStringLiteral("INSERT INTO items(name) VALUES ('a')"));
-    auto held = conn->run([gate](sqlite::Database&) { gate.wait(); });
-    test::await(std::move(first)); // its write is now known: the re-run is queued
-    auto second = conn->execute(QStringLiteral("INSERT INTO items(name) VALUES ('b')"));
-    auto third = conn->execute(QStringLiteral("INSERT INTO items(name) VALUES ('c')"));
-    open.set_value();
-    test::await(std::move(held));
-    test::await(std::move(second));
-    test::await(std::move(third));
-    ASSERT_TRUE(test::waitUntil([&] { return seen.last("n") == "3"; }));
-    settle(*conn);
-    EXPECT_EQ(texts(seen.deliveries.last(), "n"), QStringList{"3"});
+    auto held1 = conn->run([gate = open1.get_future().share()](sqlite::Database&) { gate.wait(); });
+    test::await(std::move(first)); // its write is known here: the re-run is queued behind the gate
+    auto held2 = conn->run([gate = open2.get_future().share(), &reranOnWorker](sqlite::Database&) {
+        reranOnWorker.set_value();
+        gate.wait();
+    });
+    open1.set_value();
+    reranOnWorker.get_future().wait();
+    {
+        sqlite::Database elsewhere(path());
+        elsewhere.exec(QStringLiteral("INSERT INTO items(name) VALUES ('x')"));
+    }
+    conn->notifyTables({QStringLiteral("items")});
+    open2.set_value();
+    test::await(std::move(held1));
+    test::await(std::move(held2));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.last("n") == "2"; }));
 }
 
 TEST_F(ConnectionTest, EveryKindOfWriteWakesTheLiveQuery)
@@ -457,6 +463,26 @@ TEST_F(ConnectionTest, EveryKindOfWriteWakesTheLiveQuery)
         ASSERT_TRUE(test::waitUntil([&] { return seen.deliveries.size() == 2; }));
         EXPECT_EQ(seen.last("v"), c.after);
     }
+}
+
+TEST_F(ConnectionTest, SchemaStatementsStillWorkUnderWriteTracking)
+{
+    // Turning off the truncate optimisation must not turn off DROP.
+    test::await(conn->executeScript(QStringLiteral(
+        "CREATE TABLE keep(a, b, c); INSERT INTO keep VALUES (1, 2, 3);"
+        "CREATE TABLE gone(x); INSERT INTO gone VALUES (1); DROP TABLE gone;"
+        "CREATE VIEW v AS SELECT 1; DROP VIEW v;"
+        "CREATE INDEX i ON keep(a); DROP INDEX i;"
+        "CREATE TRIGGER tr AFTER INSERT ON keep BEGIN SELECT 1; END; DROP TRIGGER tr;"
+        "CREATE VIRTUAL TABLE f USING fts5(body); INSERT INTO f VALUES ('x'); DROP TABLE f;"
+        "CREATE TEMP TABLE tmp(x); INSERT INTO tmp VALUES (1); DELETE FROM tmp; DROP TABLE tmp;"
+        "ALTER TABLE keep RENAME COLUMN b TO bb; ALTER TABLE keep DROP COLUMN c; ALTER TABLE keep RENAME TO kept;")));
+    const auto schema = test::await(conn->select(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")));
+    EXPECT_EQ(texts(schema, QStringLiteral("name")), QStringList{"kept"});
+    const auto row = test::await(conn->selectOne(QStringLiteral("SELECT * FROM kept")));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->columns(), (QStringList{"a", "bb"}));
+    EXPECT_EQ(test::await(conn->execute(QStringLiteral("DELETE FROM kept"))), 1);
 }
 
 TEST_F(ConnectionTest, WritesTheHookCannotSeeAreAnnounced)

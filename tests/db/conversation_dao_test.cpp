@@ -1,4 +1,5 @@
 #include "db_fixture.h"
+#include "support/stream_support.h"
 
 #include "db/daos/conversation_dao.h"
 
@@ -39,17 +40,6 @@ class ConversationDaoTest : public test::DbTest {
 protected:
     ConversationDao& dao() { return db->conversationDao(); }
 
-    template<class T>
-    T first(Stream<T> stream)
-    {
-        std::optional<T> value;
-        Subscription sub = stream.listen([&](const T& v) {
-            if (!value)
-                value = v;
-        });
-        EXPECT_TRUE(test::waitUntil([&] { return value.has_value(); }));
-        return value.value_or(T{});
-    }
 };
 
 } // namespace
@@ -60,13 +50,13 @@ TEST_F(ConversationDaoTest, SnapshotsReplaceLocalEditsAndTokens)
     ConversationsCompanion rename;
     rename.set(conversations::contactName, QStringLiteral("Awa D."));
     await(dao().applyLocal("t1", "c1", rename));
-    auto row = first(dao().watchOne("t1", "c1"));
+    auto row = test::firstValue(dao().watchOne("t1", "c1"));
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->contactName, "Awa D.");
     EXPECT_TRUE(row->localDirty);
 
     await(dao().upsertBatch("t1", {conv("c1", 11, "Awa")}));
-    row = first(dao().watchOne("t1", "c1"));
+    row = test::firstValue(dao().watchOne("t1", "c1"));
     EXPECT_EQ(row->contactName, "Awa");
     EXPECT_FALSE(row->localDirty);
     EXPECT_EQ(await(dao().visibilityTokens("t1", "c1")), (QStringList{"city:goma", "u1"}))
@@ -79,7 +69,7 @@ TEST_F(ConversationDaoTest, SnapshotsReplaceLocalEditsAndTokens)
     await(dao().grantVisibility("t1", {"c1"}, ""));
     EXPECT_EQ(await(dao().visibilityTokens("t1", "c1")), QStringList{"u2"});
 
-    EXPECT_FALSE(first(dao().watchOne("t1", "absent")).has_value());
+    EXPECT_FALSE(test::firstValue(dao().watchOne("t1", "absent")).has_value());
     EXPECT_THROW(await(dao().upsertBatch("t1", {ConversationsCompanion()})), InvalidDataError);
 }
 
@@ -98,7 +88,7 @@ TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)
     await(dao().upsertBatch("t1", rows.mid(0, 6)));
     await(dao().upsertBatch("t2", rows.mid(6)));
 
-    EXPECT_EQ(ids(first(dao().watchList(3, "t1"))), (QStringList{"c4", "c3", "c2"})) << "blocked left out";
+    EXPECT_EQ(ids(test::firstValue(dao().watchList(3, "t1"))), (QStringList{"c4", "c3", "c2"})) << "blocked left out";
     struct Case {
         ConversationFilter filter;
         QStringList expected;
@@ -112,11 +102,11 @@ TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)
         {filter(QString("goma"), QString("Nouveau")), {"c2", "c0"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ids(first(dao().watchFiltered(50, "t1", c.filter))), c.expected);
+        EXPECT_EQ(ids(test::firstValue(dao().watchFiltered(50, "t1", c.filter))), c.expected);
         EXPECT_EQ(await(dao().countFiltered("t1", c.filter)), c.expected.size());
     }
     EXPECT_EQ(await(dao().count("t1")), 6) << "count includes blocked conversations";
-    EXPECT_EQ(ids(first(dao().watchBlocked("t1"))), QStringList{"c5"});
+    EXPECT_EQ(ids(test::firstValue(dao().watchBlocked("t1"))), QStringList{"c5"});
     EXPECT_EQ(ids(await(dao().fetchOlder(QDateTime::fromMSecsSinceEpoch(103), "t1"))), (QStringList{"c2", "c1", "c0"}));
 
     // Pages by name: "nom 0" (c5, blocked) … "nom 5" (c0).
@@ -173,5 +163,5 @@ TEST_F(ConversationDaoTest, FollowUpsDue)
     ConversationsCompanion noDate = conv("c3", 3);
     noDate.set(conversations::followUpActive, true);
     await(dao().upsertBatch("t1", {due, later, noDate}));
-    EXPECT_EQ(ids(first(dao().watchFollowUpsDue("t1", 100))), QStringList{"c1"});
+    EXPECT_EQ(ids(test::firstValue(dao().watchFollowUpsDue("t1", 100))), QStringList{"c1"});
 }
