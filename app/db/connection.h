@@ -17,8 +17,9 @@
 // with their results, on their thread's next event-loop turn; live queries
 // end (their listeners hear "done").
 //
-// Do not call the Connection from inside a job (a transaction's work or
-// run()): the job would wait on itself.
+// A thread that submits must run an event loop and outlive its tasks. Do not
+// call the Connection from inside a job (a transaction's work or run()):
+// that task would never resume, the worker having no event loop.
 
 #include "core/stream.h"
 #include "db/db_error.h"

@@ -29,14 +29,14 @@ QString fillConversationsFts(bool allColumns)
             .arg(QString::fromLatin1(key));
     };
     if (!allColumns) {
-        return QStringLiteral("INSERT INTO conversations_fts (tenant_id, conversation_id, contact_name, "
+        return QStringLiteral("INSERT INTO conversations_fts (rowid, tenant_id, conversation_id, contact_name, "
                               "business_entreprise, phone, email, idm_client) "
-                              "SELECT tenant_id, id, contact_name, %1, phone, %2, %3 FROM conversations")
+                              "SELECT rowid, tenant_id, id, contact_name, %1, phone, %2, %3 FROM conversations")
             .arg(member("entreprise"), member("email"), member("idmClient"));
     }
-    return QStringLiteral("INSERT INTO conversations_fts (tenant_id, conversation_id, contact_name, "
+    return QStringLiteral("INSERT INTO conversations_fts (rowid, tenant_id, conversation_id, contact_name, "
                           "business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client) "
-                          "SELECT tenant_id, id, contact_name, %1, phone, %2, %3, %4, %5 FROM conversations")
+                          "SELECT rowid, tenant_id, id, contact_name, %1, phone, %2, %3, %4, %5 FROM conversations")
         .arg(member("entreprise"), member("telWhatsapp"), member("telAppel"), member("email"), member("idmClient"));
 }
 

@@ -127,9 +127,20 @@ QPair<QString, QVariantList> Companion::insertSql(OnConflict conflict) const
     }
     const QString verb = conflict == OnConflict::Replace ? QStringLiteral("INSERT OR REPLACE INTO")
                                                          : QStringLiteral("INSERT INTO");
-    return {QStringLiteral("%1 %2 (%3) VALUES (%4)")
-                .arg(verb, m_table->name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            args};
+    QString sql = QStringLiteral("%1 %2 (%3) VALUES (%4)")
+                      .arg(verb, m_table->name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (conflict == OnConflict::Update) {
+        // Every column takes the inserted value: those the partial row
+        // lacks get their default, exactly as a replacement would.
+        QStringList sets;
+        for (const ColumnDef& c : m_table->columns) {
+            if (!m_table->primaryKey.contains(c.name))
+                sets << c.name + QStringLiteral(" = excluded.") + c.name;
+        }
+        sql += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
+                   .arg(m_table->primaryKey.join(QStringLiteral(", ")), sets.join(QStringLiteral(", ")));
+    }
+    return {sql, args};
 }
 
 QPair<QString, QVariantList> Companion::updateSql(const QList<QPair<QString, QVariant>>& where) const

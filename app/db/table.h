@@ -79,7 +79,10 @@ public:
     const TableDef& table() const { return *m_table; }
     bool isEmpty() const { return m_slots.isEmpty(); }
 
-    enum class OnConflict { Fail, Replace };
+    // Replace: the stored row is replaced whole (INSERT OR REPLACE).
+    // Update: the same result, but the row keeps its rowid, so rows keyed
+    // by it elsewhere (the full-text index) stay attached.
+    enum class OnConflict { Fail, Replace, Update };
     // Checked: throws InvalidDataError before any SQL is made.
     QPair<QString, QVariantList> insertSql(OnConflict conflict) const;
     // UPDATE of the present columns WHERE each given column equals its value.

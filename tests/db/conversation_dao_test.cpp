@@ -1,6 +1,7 @@
 #include "db_fixture.h"
 #include "support/stream_support.h"
 
+#include "db/connection.h"
 #include "db/daos/conversation_dao.h"
 
 using namespace zerya;
@@ -146,8 +147,14 @@ TEST_F(ConversationDaoTest, FullTextSearch)
     EXPECT_EQ(ids(await(dao().searchFts("t1", "gara", 1))), QStringList{"243810000002"});
     EXPECT_EQ(ids(await(dao().searchFts("t1", "garage"))), QStringList{"243810000001"}) << "prefixes, not substrings";
 
-    await(dao().deleteOne("t1", "243810000001"));
+    // A later snapshot re-indexes the row under its new name.
+    await(dao().upsertBatch("t1", {conv("243810000001", 40, "Atelier Sud")}));
     EXPECT_TRUE(await(dao().searchFts("t1", "societe")).isEmpty());
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "atelier"))), QStringList{"243810000001"});
+    EXPECT_EQ(await(db->connection().selectOne("SELECT COUNT(*) AS n FROM conversations_fts"))->integer(u"n"), 3);
+
+    await(dao().deleteOne("t1", "243810000001"));
+    EXPECT_TRUE(await(dao().searchFts("t1", "atelier")).isEmpty());
     EXPECT_EQ(await(dao().count("t1")), 1);
 }
 

@@ -88,7 +88,7 @@ QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<Conversat
         co_return;
     QList<QPair<QString, QVariantList>> inserts;
     for (const ConversationsCompanion& row : rows)
-        inserts.append(row.insertSql(Companion::OnConflict::Replace));
+        inserts.append(row.insertSql(Companion::OnConflict::Update));
     co_await m_db.ready();
     // A named callable: GCC 12 destroys closures made inside co_await twice.
     auto work = [tenantId, inserts, visibility](Transaction& tx) {
@@ -134,12 +134,18 @@ QCoro::Task<void> ConversationDao::rebuildFts(QString tenantId, QList<Conversati
     // A named callable: GCC 12 destroys closures made inside co_await twice.
     auto work = [tenantId, ftsRows](Transaction& tx) {
         for (const FtsRow& r : ftsRows) {
-            tx.execute(QStringLiteral("DELETE FROM conversations_fts WHERE tenant_id = ? AND conversation_id = ?"),
+            // The full-text row shares the conversation's rowid: found
+            // through the index rather than by scanning the whole table.
+            tx.execute(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = "
+                                      "(SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?)"),
                        {tenantId, r.id});
-            tx.execute(QStringLiteral("INSERT INTO conversations_fts(tenant_id, conversation_id, contact_name, "
+            QVariantList args{tenantId, r.id};
+            args << r.values;
+            tx.execute(QStringLiteral("INSERT INTO conversations_fts(rowid, tenant_id, conversation_id, contact_name, "
                                       "business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       r.values);
+                                      "VALUES ((SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?), "
+                                      "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       args);
         }
         tx.touch(QStringLiteral("conversations_fts"));
     };
@@ -285,16 +291,15 @@ Stream<QList<ConversationRow>> ConversationDao::watchBlocked(QString tenantId)
 QCoro::Task<void> ConversationDao::deleteOne(QString tenantId, QString conversationId)
 {
     co_await m_db.ready();
-    // A named callable: GCC 12 destroys closures made inside co_await twice.
     auto work = [tenantId, conversationId](Transaction& tx) {
+        tx.execute(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = "
+                                  "(SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?)"),
+                   {tenantId, conversationId});
         tx.execute(QStringLiteral("DELETE FROM conversations WHERE tenant_id = ? AND id = ?"), {tenantId, conversationId});
         tx.execute(QStringLiteral("DELETE FROM conversation_visibility WHERE tenant_id = ? AND conversation_id = ?"),
                    {tenantId, conversationId});
     };
     co_await m_db.connection().transaction(std::move(work));
-    const QVariantList args{tenantId, conversationId};
-    co_await m_db.connection().execute(
-        QStringLiteral("DELETE FROM conversations_fts WHERE tenant_id = ? AND conversation_id = ?"), args);
 }
 
 QCoro::Task<void> ConversationDao::grantVisibility(QString tenantId, QStringList conversationIds, QString token)
