@@ -5,6 +5,7 @@
 // the cloud fall-backs of its searches and contact lists.
 
 #include "core/stream.h"
+#include "models/auto_message_content.h"
 #include "models/chip_counts.h"
 #include "models/client_details.h"
 #include "models/conversation.h"
@@ -42,6 +43,8 @@ public:
     virtual QCoro::Task<void> sendInteractive(QString conversationId, QString body, QString kind, QString buttonLabel,
                                               QList<InteractiveOption> options, std::optional<QString> header) = 0;
     virtual QCoro::Task<void> sendContacts(QString conversationId, QList<models::FicheContact> cards) = 0;
+    // Text and media, or an interactive message, as an automatic message says.
+    virtual QCoro::Task<void> sendAutoContent(QString conversationId, models::AutoMessageContent content) = 0;
     virtual QCoro::Task<void> sendLocation(QString conversationId, QString address, QString name, double latitude,
                                            double longitude) = 0;
     virtual Stream<models::ChipCounts> watchCounters() = 0;

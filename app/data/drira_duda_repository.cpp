@@ -401,6 +401,11 @@ QCoro::Task<void> DriraDudaRepository::sendContacts(QString conversationId, QLis
     return m_cloud->sendContacts(conversationId, cards);
 }
 
+QCoro::Task<void> DriraDudaRepository::sendAutoContent(QString conversationId, models::AutoMessageContent content)
+{
+    return m_cloud->sendAutoContent(conversationId, content);
+}
+
 QCoro::Task<void> DriraDudaRepository::sendLocation(QString conversationId, QString address, QString name,
                                                     double latitude, double longitude)
 {

@@ -89,6 +89,7 @@ public:
     QCoro::Task<void> sendInteractive(QString conversationId, QString body, QString kind, QString buttonLabel,
                                       QList<InteractiveOption> options);
     QCoro::Task<void> sendContacts(QString conversationId, QList<models::FicheContact> cards);
+    QCoro::Task<void> sendAutoContent(QString conversationId, models::AutoMessageContent content);
     QCoro::Task<void> sendLocation(QString conversationId, QString address, QString name, double latitude,
                                    double longitude);
     QCoro::Task<void> annulerEnvoi(QString conversationId, QString messageId);

@@ -48,20 +48,23 @@ struct AutoMessageContent {
     QString listButtonLabel; // opens the list menu
     QStringList listItems; // list-menu option titles
 
-    // What a copy changes: a field left empty keeps its value. With
-    // clearMedia the copy has no media at all, whatever media fields are set.
+    // What a copy changes, written with designated initializers
+    // (`c.copyWith({.text = t, .clearMedia = true})`): a field left empty
+    // keeps its value. With clearMedia the copy has no media at all,
+    // whatever media fields are set. Every member has a default so that
+    // partial initialisation stays warning-free.
     struct Changes {
-        std::optional<QString> text;
-        std::optional<AutoMediaType> mediaType;
-        std::optional<QString> mediaUrl;
-        std::optional<QString> mimeType;
-        std::optional<qint64> mediaSize;
-        std::optional<qint64> mediaDurationMs;
-        std::optional<QString> fileName;
-        std::optional<AutoMessageKind> kind;
-        std::optional<QStringList> buttons;
-        std::optional<QString> listButtonLabel;
-        std::optional<QStringList> listItems;
+        std::optional<QString> text = std::nullopt;
+        std::optional<AutoMediaType> mediaType = std::nullopt;
+        std::optional<QString> mediaUrl = std::nullopt;
+        std::optional<QString> mimeType = std::nullopt;
+        std::optional<qint64> mediaSize = std::nullopt;
+        std::optional<qint64> mediaDurationMs = std::nullopt;
+        std::optional<QString> fileName = std::nullopt;
+        std::optional<AutoMessageKind> kind = std::nullopt;
+        std::optional<QStringList> buttons = std::nullopt;
+        std::optional<QString> listButtonLabel = std::nullopt;
+        std::optional<QStringList> listItems = std::nullopt;
         bool clearMedia = false;
     };
 

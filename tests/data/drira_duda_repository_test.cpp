@@ -57,6 +57,11 @@ public:
         calls << QStringLiteral("sendContacts %1 %2").arg(c).arg(cards.size());
         co_return;
     }
+    QCoro::Task<void> sendAutoContent(QString c, models::AutoMessageContent content) override
+    {
+        calls << QStringLiteral("sendAutoContent %1 %2").arg(c, content.text);
+        co_return;
+    }
     Stream<models::ChipCounts> watchCounters() override { return counters.stream(); }
     StreamController<models::ChipCounts> counters;
     QCoro::Task<void> sendLocation(QString c, QString, QString, double, double) override
@@ -352,7 +357,11 @@ TEST_F(RepositoryTest, DeletionAndForwardedOperations)
     EXPECT_EQ(await(repo->reprendreMediasEnAttente()), 2);
     const QList<models::FicheContact> cards{{"Awa", {"+243 81"}, ""}};
     await(repo->sendContacts("c1", cards));
-    EXPECT_EQ(cloud->calls, (QStringList{"sendInteractive c1 header=none", "reprendre 20", "sendContacts c1 1"}));
+    models::AutoMessageContent reply;
+    reply.text = QStringLiteral("Bonjour");
+    await(repo->sendAutoContent("c1", reply));
+    EXPECT_EQ(cloud->calls, (QStringList{"sendInteractive c1 header=none", "reprendre 20", "sendContacts c1 1",
+                                         "sendAutoContent c1 Bonjour"}));
 
     std::optional<models::ChipCounts> counts;
     Subscription sub = repo->watchCounters().listen([&](const models::ChipCounts& c) { counts = c; });

@@ -1,0 +1,20 @@
+#pragma once
+
+// The cloud connection the process runs with: set once at start-up, read by
+// the clients built without arguments (callable client, safe reads, storage
+// helpers). Tests install their own and reset it afterwards.
+
+#include "cloud/cloud_services.h"
+#include "settings/app_settings.h"
+
+namespace zerya::cloud {
+
+void installCloudApp(CloudServices services, settings::AppSettings settings);
+void resetCloudApp();
+bool hasCloudApp();
+
+// Throw CloudUnavailable when nothing is installed.
+const CloudServices& cloudServices();
+const settings::AppSettings& cloudSettings();
+
+} // namespace zerya::cloud
