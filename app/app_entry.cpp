@@ -1,32 +1,120 @@
-// The library's entry point, called once by the host with its window.
+// The library's entry point, called once by the host with its window: the
+// error net, the cloud connection, the root view, then the process-wide
+// services.
 
 #include "channel/host_services.h"
+#include "cloud/cloud_app.h"
+#include "cloud/cloud_services.h"
+#include "core/log.h"
+#include "services/app_info.h"
+#include "services/boot_trace.h"
+#include "services/network_service.h"
+#include "services/notification_service.h"
+#include "services/print_service.h"
+#include "settings/app_settings.h"
+#include "ui/app/zerya_app.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <exception>
+
+namespace {
+
+// Decoded pictures kept in memory.
+constexpr int kImageCacheKb = 24 * 1024;
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt's own errors reach the handler that was there, then our log.
+void toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        zerya::zlog("[ERREUR Qt]", message);
+}
+
+void uncaught()
+{
+    QString text = QStringLiteral("exception inconnue");
+    if (const std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+    }
+    zerya::zlog("[ERREUR NON RATTRAPÉE]", text);
+    std::abort();
+}
+
+void poserLeFiletDErreurs()
+{
+    g_previousHandler = qInstallMessageHandler(toolkitMessage);
+    std::set_terminate(uncaught);
+}
+
+QWidget* startupFailurePage(const QString& message)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("startupFailure"));
+    auto* layout = new QVBoxLayout(page);
+    auto* title = new QLabel(QStringLiteral("Zerya Business ne peut pas démarrer"), page);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    title->setFont(font);
+    auto* detail = new QLabel(message, page);
+    detail->setWordWrap(true);
+    title->setAlignment(Qt::AlignCenter);
+    detail->setAlignment(Qt::AlignCenter);
+    layout->addStretch();
+    layout->addWidget(title);
+    layout->addWidget(detail);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
+
 extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
 {
+    using namespace zerya;
     if (!services || services->abiVersion != ZERYA_HOST_ABI_VERSION || !services->window)
         return 2;
 
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("placeholderPage"));
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(QStringLiteral("Zerya Business"), page);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 2);
-    font.setBold(true);
-    title->setFont(font);
-    auto* subtitle = new QLabel(QStringLiteral("Votre espace de travail se prépare."), page);
-    subtitle->setAlignment(Qt::AlignCenter);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addWidget(subtitle);
-    layout->addStretch();
-    services->window->setCentralWidget(page);
+    poserLeFiletDErreurs();
+    QPixmapCache::setCacheLimit(kImageCacheKb);
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+
+    try {
+        settings::AppSettings appSettings = settings::AppSettings::fromProcess();
+        zlog(LogTag::demarrage, appSettings.describe());
+        cloud::CloudServices cloudServices = cloud::openCloud(appSettings);
+        cloud::installCloudApp(std::move(cloudServices), std::move(appSettings));
+    } catch (const cloud::CloudUnavailable& e) {
+        zlog(LogTag::demarrage, e.message());
+        services->window->setCentralWidget(startupFailurePage(e.message()));
+        return 0;
+    } catch (const settings::SettingsException& e) {
+        zlog(LogTag::demarrage, e.message());
+        services->window->setCentralWidget(startupFailurePage(e.message()));
+        return 0;
+    }
+    services::BootTrace::instance().mark(services::BootTrace::kFirebase);
+
+    services::PrintService::instance().setMessenger(services->messenger);
+    services->window->setCentralWidget(new ui::ZeryaApp);
+
+    services::NetworkService::instance().start();
+    services::NotificationService::instance().init();
+    services::AppInfo::load();
+    services::PrintService::instance().warmup();
     return 0;
 }

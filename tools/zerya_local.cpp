@@ -100,7 +100,9 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
 
     if (command == u"create-workspace") {
         const Options o = parseOptions(args, {"id", "name", "color", "modules"});
-        cloud::local::WorkspaceSpec spec{o.value("id"), o.value("name"), {}, true, false};
+        cloud::local::WorkspaceSpec spec;
+        spec.id = o.value("id");
+        spec.displayName = o.value("name");
         if (!o.value("color", false).isEmpty())
             spec.brandColor = o.value("color");
         if (o.values.contains("modules")) {

@@ -28,7 +28,8 @@ LogState& state()
 
 void zlog(const char* tag, const QString& message)
 {
-    const QString line = QString::fromUtf8(tag) + QLatin1Char(' ') + message;
+    // An empty tag writes the message alone.
+    const QString line = (tag && *tag) ? QString::fromUtf8(tag) + QLatin1Char(' ') + message : message;
     LogState& s = state();
     QMutexLocker lock(&s.mutex);
     if (s.sink) {

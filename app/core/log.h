@@ -19,7 +19,8 @@ inline constexpr char impression[] = "[IMPRESSION]";
 inline constexpr char stream[] = "[FLUX]";
 } // namespace LogTag
 
-// Writes "<tag> <message>". The tag is any bracketed text, not only those above.
+// Writes "<tag> <message>". The tag is any bracketed text, not only those above;
+// an empty tag writes the message alone.
 void zlog(const char* tag, const QString& message);
 
 namespace logging {

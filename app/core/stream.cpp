@@ -75,9 +75,21 @@ Subscription StreamCore::listen(std::shared_ptr<ListenerCore> listener)
         return Subscription(handle);
     }
     const bool first = m_listeners.empty();
-    m_listeners.push_back(std::move(listener));
+    m_listeners.push_back(listener);
     if (first && onListen)
         onListen();
+    if (onEachListen) {
+        std::weak_ptr<ListenerCore> weak = listener;
+        onEachListen([this, weak](Visit visit) {
+            if (m_closed.load())
+                return;
+            enqueue([weak, visit = std::move(visit)](StreamCore& core) {
+                auto l = weak.lock();
+                if (!core.m_doneDelivered && l && l->active)
+                    visit(*l);
+            });
+        });
+    }
     return Subscription(handle);
 }
 

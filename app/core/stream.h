@@ -61,6 +61,10 @@ public:
 
     std::function<void()> onListen; // first listener arrived
     std::function<void()> onCancel; // last listener left
+    // Every new listener, after onListen for the first one. `sendToNew`,
+    // usable during the call, reaches that listener alone, after the events
+    // posted before it: a stream replays its last value to late listeners.
+    std::function<void(const std::function<void(Visit)>& sendToNew)> onEachListen;
 
 private:
     friend class ListenerHandle;

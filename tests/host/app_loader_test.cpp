@@ -10,19 +10,25 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace zerya;
 
 TEST(AppLoader, StartsTheLibraryInTheWindow)
 {
+    // The library opens its backend, preferences and database: keep them
+    // away from the user's own folders.
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir data;
+    qputenv("ZERYA_DATA_DIR", data.path().toUtf8());
     host::MainWindow window;
     channel::LocalMessenger messenger;
     const QRect frame = window.geometry();
     const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
     EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services), QString());
     ASSERT_NE(window.centralWidget(), nullptr);
-    EXPECT_EQ(window.centralWidget()->objectName(), "placeholderPage");
+    EXPECT_EQ(window.centralWidget()->objectName(), "zeryaApp");
     EXPECT_EQ(window.windowTitle(), "Zerya Business");
     EXPECT_EQ(window.geometry(), frame);
 

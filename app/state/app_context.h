@@ -1,0 +1,20 @@
+#pragma once
+
+// What every screen is handed: the long-lived controllers of the root view
+// and, below the home shell, the workspace's inbox controller. Non-owning.
+
+namespace zerya::state {
+
+class AuthController;
+class ChatController;
+class TenantController;
+class ThemeController;
+
+struct AppContext {
+    AuthController* auth = nullptr;
+    TenantController* tenant = nullptr;
+    ThemeController* theme = nullptr;
+    ChatController* chat = nullptr; // set below the home shell only
+};
+
+} // namespace zerya::state

@@ -1,0 +1,82 @@
+#pragma once
+
+// Sales, invoice payments and stock moves that wait in this device's outbox
+// because the cloud was out of reach, as the back-office screens show them:
+// the live list of queued operations, their cash book lines, the journal
+// and stock levels with the queue folded in, and withdrawal from the queue.
+// Attendance rows are not read here.
+
+#include "core/stream.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zerya::db {
+class AppDatabase;
+}
+
+namespace zerya::models {
+struct CashEntry;
+}
+
+namespace zerya::sync {
+
+struct ArgentEnFile {
+    QString localId;
+    QString kind;      // "register_operation", "register_payment" or "register_stock_moves"
+    QString uniqueKey; // `iu` of a sale, `payId` of a payment, `mu` of stock moves
+    double amount = 0; // paid; 0 for stock moves
+    QString devise;    // empty for stock moves
+    int mode = 1;
+    QString modeLabel;
+    QDateTime at; // local time the row was queued
+    QString label;
+    QString lastError;
+    QString status; // "pending", "in_flight" or "failed"
+    QString stockType;
+    QString cityId;
+    QMap<QString, double> quantities; // product id -> summed quantity (stock moves)
+    qint64 attempts = 0;
+
+    bool isFailed() const;
+    bool operator==(const ArgentEnFile&) const = default;
+};
+
+// The queued money and stock operations, oldest first, emitted again at
+// every change of the outbox; only `tenantId`'s when given, else every
+// workspace's on the device. Rows whose payload is not a JSON object are
+// left out.
+Stream<QList<ArgentEnFile>> argentEnFile(db::AppDatabase& db, std::optional<QString> tenantId = std::nullopt);
+// On the sync coordinator's database.
+Stream<QList<ArgentEnFile>> argentEnFile(std::optional<QString> tenantId = std::nullopt);
+
+// One outbox row; none when the payload is not a JSON object.
+std::optional<ArgentEnFile> lireArgentEnFile(qint64 createdAtMs, const std::optional<QString>& lastError,
+                                             const QString& kind, const QString& localId, const QString& payloadJson,
+                                             const QString& status, qint64 attempts);
+
+// The cash book line of a queued sale or payment; none for stock moves and
+// amounts not above 0.
+std::optional<models::CashEntry> ecriture(const ArgentEnFile& queued);
+
+// The entries plus the lines of queued operations the cloud has not booked
+// yet (matched by unique number), earliest first.
+QList<models::CashEntry> journalAvecLaFile(const QList<models::CashEntry>& entries, const QList<ArgentEnFile>& queued);
+
+// Levels with the stock moves still queued applied (refused ones left out),
+// restricted to `branchId` when it is not empty.
+QMap<QString, double> stockAvecLaFile(const QMap<QString, double>& levels, const QList<ArgentEnFile>& queued,
+                                      const QString& branchId);
+
+// Deletes the outbox row: the operation will never be sent. Database
+// failures reach the caller.
+QCoro::Task<void> retirerDeLaFile(db::AppDatabase& db, QString tenantId, QString localId);
+QCoro::Task<void> retirerDeLaFile(QString tenantId, QString localId);
+
+} // namespace zerya::sync

@@ -1,0 +1,133 @@
+#include "ui/common/zerya_search_field.h"
+
+#include "theme/zerya_theme.h"
+#include "ui/common/material_icons.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace zerya::ui {
+
+namespace {
+
+char32_t fold(char32_t c)
+{
+    switch (c) {
+    case U'à': case U'á': case U'â': case U'ã': case U'ä': case U'å': case U'æ':
+        return U'a';
+    case U'ç':
+        return U'c';
+    case U'è': case U'é': case U'ê': case U'ë':
+        return U'e';
+    case U'ì': case U'í': case U'î': case U'ï':
+        return U'i';
+    case U'ñ':
+        return U'n';
+    case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': case U'œ':
+        return U'o';
+    case U'ù': case U'ú': case U'û': case U'ü':
+        return U'u';
+    case U'ý': case U'ÿ':
+        return U'y';
+    default:
+        return c;
+    }
+}
+
+} // namespace
+
+QString ZeryaSearchField::normalise(const QString& text)
+{
+    QList<uint> codePoints = text.toLower().toUcs4();
+    for (uint& cp : codePoints)
+        cp = fold(static_cast<char32_t>(cp));
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codePoints.constData()), codePoints.size()).trimmed();
+}
+
+bool ZeryaSearchField::correspond(const QString& query, const QStringList& texts)
+{
+    const QString q = normalise(query);
+    if (q.isEmpty())
+        return true;
+    for (const QString& text : texts) {
+        if (normalise(text).contains(q))
+            return true;
+    }
+    return false;
+}
+
+ZeryaSearchField::ZeryaSearchField(std::function<void(const QString&)> onChanged, const QString& hint,
+                                   QMargins insets, const QString& initialValue, QWidget* parent)
+    : QWidget(parent), m_onChanged(std::move(onChanged)), m_ctrl(new QLineEdit(initialValue, this)),
+      m_clear(new QToolButton(this))
+{
+    setObjectName(QStringLiteral("zeryaSearchField"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(insets);
+
+    m_ctrl->setObjectName(QStringLiteral("zeryaSearchInput"));
+    m_ctrl->setPlaceholderText(hint);
+    m_search = m_ctrl->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_ctrl->setInputMethodHints(Qt::ImhNoPredictiveText);
+    m_ctrl->setTextMargins(0, 0, 26, 0); // room for the clear button
+
+    m_clear->setObjectName(QStringLiteral("zeryaSearchClear"));
+    m_clear->setToolTip(QStringLiteral("Effacer"));
+    m_clear->setAccessibleName(QStringLiteral("Effacer"));
+    m_clear->setCursor(Qt::PointingHandCursor);
+    m_clear->setIconSize(QSize(18, 18));
+    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 2px; }"));
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_ctrl->clear(); // clear() is not an edit: report it here, once
+        onEdited(QString());
+    });
+    // Every change of the text by the user, at once.
+    connect(m_ctrl, &QLineEdit::textEdited, this, &ZeryaSearchField::onEdited);
+
+    auto* inside = new QHBoxLayout(m_ctrl);
+    inside->setContentsMargins(0, 0, 6, 0);
+    inside->addStretch();
+    inside->addWidget(m_clear);
+    layout->addWidget(m_ctrl);
+    m_clear->setVisible(!initialValue.isEmpty());
+    restyle();
+}
+
+void ZeryaSearchField::restyle()
+{
+    const theme::ThemeData& t = theme::ZeryaTheme::current();
+    // Outlined and dense, unlike the theme's filled fields.
+    const QString sheet = QStringLiteral("QLineEdit#zeryaSearchInput { background: transparent; border: 1px solid %1;"
+                                         " border-radius: 4px; padding: 6px 4px; }"
+                                         "QLineEdit#zeryaSearchInput:focus { border: 2px solid %2; }")
+                              .arg(t.hint.name(), t.primary.name());
+    if (m_ctrl->styleSheet() != sheet)
+        m_ctrl->setStyleSheet(sheet);
+    m_search->setIcon(icons::icon(u"search", t.hint, 20));
+    m_clear->setIcon(icons::icon(u"close", t.hint, 18));
+}
+
+void ZeryaSearchField::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle(); // the look was switched
+}
+
+QString ZeryaSearchField::text() const
+{
+    return m_ctrl->text();
+}
+
+void ZeryaSearchField::onEdited(const QString& text)
+{
+    if (m_onChanged)
+        m_onChanged(text);
+    m_clear->setVisible(!text.isEmpty());
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+// The search box of list screens and the one matching rule they filter
+// with: no regard to case, to common French and Western European accents,
+// nor to spaces at both ends.
+
+#include <QMargins>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QToolButton;
+
+namespace zerya::ui {
+
+class ZeryaSearchField : public QWidget {
+    Q_OBJECT
+public:
+    // The insets most screens pass.
+    static QMargins standardInsets() { return QMargins(12, 8, 12, 8); }
+
+    ZeryaSearchField(std::function<void(const QString&)> onChanged, const QString& hint, QMargins insets = {},
+                     const QString& initialValue = {}, QWidget* parent = nullptr);
+
+    QString text() const;
+    QLineEdit* lineEdit() const { return m_ctrl; }
+
+    // Lower case, accents folded (à→a, ç→c, œ→o, æ→a…), trimmed; inner
+    // spaces stay as they are.
+    static QString normalise(const QString& text);
+    // An empty query matches everything; otherwise one of the texts must
+    // contain it, both normalised.
+    static bool correspond(const QString& query, const QStringList& texts);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void onEdited(const QString& text);
+    void restyle();
+
+    std::function<void(const QString&)> m_onChanged;
+    QLineEdit* m_ctrl;
+    QToolButton* m_clear;
+    QAction* m_search;
+};
+
+} // namespace zerya::ui

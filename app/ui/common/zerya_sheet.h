@@ -1,0 +1,81 @@
+#pragma once
+
+// The one way the application opens a sheet: a modal dialog over the
+// screen's window that completes with the value it was closed with. By
+// default a close cross sits in its top right corner.
+
+#include <QColor>
+#include <QDialog>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace zerya::ui {
+
+struct SheetOptions {
+    bool closeButton = true;         // lay the close cross over the content
+    bool isScrollControlled = false; // may take the full height and scroll
+    bool useSafeArea = false;
+    std::optional<bool> showDragHandle; // a handle bar at the top; only true shows it
+    bool isDismissible = true;          // Escape or the window's close button closes it
+    bool enableDrag = true;
+    std::optional<QColor> backgroundColor;
+    std::optional<int> cornerRadius; // the sheet's outline
+};
+
+class ZeryaSheet : public QDialog {
+    Q_OBJECT
+public:
+    // Pushed down under the close cross.
+    static constexpr double kCrossClearance = 23.1;
+
+    explicit ZeryaSheet(QWidget* parent, SheetOptions options = {});
+
+    const SheetOptions& options() const { return m_options; }
+    // The height to open with (the window may be resized afterwards).
+    void setInitialHeight(int height) { m_initialHeight = height; }
+    // Takes the content; with closeButton it is wrapped under the cross.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // Closes the sheet with this value (an invalid QVariant: no value).
+    void pop(const QVariant& value = {});
+    QVariant value() const { return m_value; }
+
+    // The sheet a widget stands in, if any.
+    static ZeryaSheet* of(const QWidget* widget);
+    // What a close cross does: drop the keyboard focus inside the sheet,
+    // then pop it without a value.
+    static void dropFocusAndPop(QWidget* inside);
+
+    void reject() override;
+
+signals:
+    // Once, when the sheet closes, with its value.
+    void popped(const QVariant& value);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void placeOverParent();
+
+    SheetOptions m_options;
+    QWidget* m_content = nullptr;
+    QVariant m_value;
+    bool m_popped = false;
+    int m_initialHeight = 0;
+};
+
+// Builds the sheet's content; the content closes the sheet with sheet.pop(value).
+using SheetBuilder = std::function<QWidget*(ZeryaSheet& sheet)>;
+
+// Opens the sheet over the context's window and completes with the value it
+// was closed with (invalid: none).
+QCoro::Task<QVariant> showZeryaSheet(QWidget* context, SheetBuilder builder, SheetOptions options = {});
+
+} // namespace zerya::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+// Sizes and durations as short French texts (decimal comma), and the
+// default date range of period pickers.
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <chrono>
+#include <optional>
+
+namespace zerya::ui {
+
+// "" for none or below 1; else "1 o", "1,5 Ko", "100 Ko", "5,0 Mo"… in
+// powers of 1024 up to "To".
+QString formatBytes(std::optional<qint64> bytes);
+// "0:05", "59:59", "1:02:05". A negative duration counts as zero.
+QString formatDuration(std::chrono::milliseconds duration);
+// "" for none, zero or below; else formatDuration.
+QString formatDurationMs(std::optional<qint64> milliseconds);
+
+struct DateRange {
+    QDateTime start;
+    QDateTime end;
+    bool operator==(const DateRange&) const = default;
+};
+
+// Today (local midnight) as both start and end, on the clock of core/clock.h.
+DateRange plageDuJour();
+DateRange plageDuJour(const QDateTime& now, const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+} // namespace zerya::ui

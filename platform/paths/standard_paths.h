@@ -1,0 +1,37 @@
+#pragma once
+
+// The folders the application writes to: temporary files, the user's
+// documents and downloads, and its own cache. Tests point them elsewhere.
+
+#include <QString>
+
+namespace zerya::paths {
+
+enum class Folder { Temporary, Documents, Downloads, Cache };
+
+// The folder's absolute path, created when missing. The temporary folder is
+// private to the application (under its cache), not the shared system one,
+// so documents written there are not readable by other users.
+QString folder(Folder which);
+
+inline QString temporaryFolder() { return folder(Folder::Temporary); }
+inline QString documentsFolder() { return folder(Folder::Documents); }
+inline QString downloadsFolder() { return folder(Folder::Downloads); }
+inline QString cacheFolder() { return folder(Folder::Cache); }
+
+// Replaces a folder for the whole process; an empty path restores the system's.
+void overrideFolder(Folder which, const QString& path);
+
+// Overrides one folder for a scope (tests).
+class ScopedFolder {
+public:
+    ScopedFolder(Folder which, const QString& path) : m_which(which) { overrideFolder(which, path); }
+    ~ScopedFolder() { overrideFolder(m_which, {}); }
+    ScopedFolder(const ScopedFolder&) = delete;
+    ScopedFolder& operator=(const ScopedFolder&) = delete;
+
+private:
+    Folder m_which;
+};
+
+} // namespace zerya::paths
