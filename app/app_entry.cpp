@@ -12,6 +12,7 @@
 #include "services/notification_service.h"
 #include "services/print_service.h"
 #include "settings/app_settings.h"
+#include "theme/zerya_theme.h"
 #include "ui/app/zerya_app.h"
 
 #include <QLabel>
@@ -68,7 +69,7 @@ QWidget* startupFailurePage(const QString& message)
     auto* title = new QLabel(QStringLiteral("Zerya Business ne peut pas démarrer"), page);
     QFont font = title->font();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.4);
+    font = zerya::theme::ZeryaTheme::scaled(font, 1.4);
     title->setFont(font);
     auto* detail = new QLabel(message, page);
     detail->setWordWrap(true);

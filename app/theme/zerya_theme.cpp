@@ -308,4 +308,13 @@ QFrame* ZeryaTheme::divider(QWidget* parent)
     return line;
 }
 
+QFont ZeryaTheme::scaled(QFont font, qreal factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    return font;
+}
+
 } // namespace zerya::theme

@@ -72,6 +72,8 @@ public:
     static void makeTextButton(QPushButton* button);
     // A one-pixel horizontal line in the divider colour.
     static QFrame* divider(QWidget* parent = nullptr);
+    // The font made `factor` times larger, whether it is sized in points or pixels.
+    static QFont scaled(QFont font, qreal factor);
 
 private:
     static ThemeData base(bool dark, const QColor& seed);

@@ -114,7 +114,7 @@ QWidget* emptyConversation(QWidget* parent)
     auto* title = new QLabel(QStringLiteral("Zerya Business"), page);
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
+    font = theme::ZeryaTheme::scaled(font, 1.5);
     font.setBold(true);
     title->setFont(font);
     auto* line = new QLabel(QStringLiteral("Sélectionnez une conversation pour commencer."), page);

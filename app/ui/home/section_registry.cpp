@@ -1,6 +1,9 @@
 #include "ui/home/section_registry.h"
 
+#include "theme/zerya_theme.h"
+
 #include "ui/common/app_nav_menu.h"
+#include "ui/common/bouton_en_file.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -76,6 +79,13 @@ QWidget* createScreen(const QString& name, const ScreenArgs& args, QWidget* pare
             return w;
     }
     QWidget* page = placeholderScreen(titleOf(name), parent, args);
+    // The money screens show the operations still waiting on this device.
+    static const QStringList moneyScreens = {QStringLiteral("CashScreen"), QStringLiteral("SaleScreen"),
+                                             QStringLiteral("AbonnementsScreen"), QStringLiteral("StockScreen")};
+    if (moneyScreens.contains(name) && args.context.auth) {
+        if (auto* top = page->findChild<QHBoxLayout*>(QStringLiteral("placeholderTop")))
+            top->addWidget(new BoutonEnFile(args.context.auth, false, page));
+    }
     page->setObjectName(QStringLiteral("placeholder_") + name);
     return page;
 }
@@ -85,6 +95,7 @@ QWidget* placeholderScreen(const QString& title, QWidget* parent, const ScreenAr
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
     auto* top = new QHBoxLayout;
+    top->setObjectName(QStringLiteral("placeholderTop"));
     if (args.showBack && args.onBack) {
         auto* back = new QPushButton(QStringLiteral("Retour"), page);
         back->setObjectName(QStringLiteral("backButton"));
@@ -100,7 +111,7 @@ QWidget* placeholderScreen(const QString& title, QWidget* parent, const ScreenAr
     auto* heading = new QLabel(title, page);
     heading->setAlignment(Qt::AlignCenter);
     QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font = theme::ZeryaTheme::scaled(font, 1.6);
     font.setBold(true);
     heading->setFont(font);
     auto* line = new QLabel(QStringLiteral("Cet écran arrive bientôt."), page);
