@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace zerya::ui {
 
@@ -65,8 +66,11 @@ public:
 
     void setSelected(bool selected)
     {
+        const bool anew = selected && !isChecked();
         setChecked(selected);
         refresh();
+        if (anew)
+            grow();
     }
 
     void setCount(int count)
@@ -92,6 +96,21 @@ private:
         const QColor colour = on ? brandRed() : palette().color(QPalette::WindowText);
         setIcon(icons::icon(on ? m_section.selectedIcon : m_section.icon, colour, kBarIconSize));
         setStyleSheet(on ? QStringLiteral("QToolButton { color: #E4322B; font-weight: bold; }") : QString());
+    }
+
+    // The chosen tab grows from 82 % to its size with a slight overshoot.
+    void grow()
+    {
+        auto* animation = new QVariantAnimation(this);
+        animation->setDuration(220);
+        animation->setStartValue(0.82);
+        animation->setEndValue(1.0);
+        animation->setEasingCurve(QEasingCurve::OutBack);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            const int side = qRound(kBarIconSize * v.toDouble());
+            setIconSize(QSize(side, side));
+        });
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
 
     void placeBadge()
