@@ -12,9 +12,11 @@
 #include "models/fiche_contact.h"
 #include "models/message.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,6 +60,29 @@ public:
     virtual QCoro::Task<QList<models::Conversation>> listContacts(QString query, int limit) = 0;
     virtual QCoro::Task<QList<models::Conversation>> listContactsPage(std::optional<QString> afterNameLower,
                                                                       int limit) = 0;
+
+    // What the outbox drain replays. The text keeps the identifier of its
+    // optimistic local row, so a repeated delivery overwrites one document.
+    virtual QCoro::Task<void> sendTextAs(QString conversationId, QString messageId, QString text,
+                                         QDateTime clientAt, std::optional<bool> replyToFromMe,
+                                         std::optional<QString> replyToText,
+                                         std::optional<QString> replyToWamid) = 0;
+    virtual QCoro::Task<void> markRead(QString conversationId) = 0;
+    virtual QCoro::Task<void> markUnread(QString conversationId) = 0;
+    virtual QCoro::Task<void> renameContact(QString conversationId, QString name) = 0;
+    virtual QCoro::Task<void> updateBusiness(QString conversationId, models::ClientDetails details) = 0;
+    virtual QCoro::Task<void> updateCity(QString conversationId, std::optional<QString> city) = 0;
+    virtual QCoro::Task<void> setWorker(QString conversationId, bool worker) = 0;
+    virtual QCoro::Task<void> setStage(QString conversationId, std::optional<QString> stage,
+                                       std::optional<QString> lostReason, std::optional<QString> note) = 0;
+    virtual QCoro::Task<void> setBlocked(QString conversationId, bool blocked) = 0;
+    // Queued money, stock and attendance requests: one cloud function each,
+    // with the payload unchanged.
+    virtual QCoro::Task<void> registerOperationRaw(QVariantMap payload) = 0;
+    virtual QCoro::Task<void> registerPaymentRaw(QVariantMap payload) = 0;
+    virtual QCoro::Task<void> pointerPresenceRaw(QVariantMap payload) = 0;
+    virtual QCoro::Task<void> presenceManuelleRaw(QVariantMap payload) = 0;
+    virtual QCoro::Task<void> registerStockMovesRaw(QVariantMap payload) = 0;
 };
 
 } // namespace zerya::data

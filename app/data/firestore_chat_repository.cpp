@@ -120,4 +120,90 @@ QCoro::Task<QList<models::Conversation>> FirestoreChatRepository::listContactsPa
     co_return QList<models::Conversation>{};
 }
 
+QCoro::Task<void> FirestoreChatRepository::sendTextAs(QString, QString, QString, QDateTime, std::optional<bool>, std::optional<QString>,
+                                                      std::optional<QString>)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::markRead(QString)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::markUnread(QString)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::renameContact(QString, QString)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::updateBusiness(QString, models::ClientDetails)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::updateCity(QString, std::optional<QString>)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::setWorker(QString, bool)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::setStage(QString, std::optional<QString>, std::optional<QString>,
+                                                    std::optional<QString>)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::setBlocked(QString, bool)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::registerOperationRaw(QVariantMap)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::registerPaymentRaw(QVariantMap)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::pointerPresenceRaw(QVariantMap)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::presenceManuelleRaw(QVariantMap)
+{
+    unavailable();
+    co_return;
+}
+
+QCoro::Task<void> FirestoreChatRepository::registerStockMovesRaw(QVariantMap)
+{
+    unavailable();
+    co_return;
+}
+
 } // namespace zerya::data

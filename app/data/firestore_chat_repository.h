@@ -41,6 +41,24 @@ public:
     QCoro::Task<QList<models::Conversation>> listContactsPage(std::optional<QString> afterNameLower,
                                                               int limit) override;
 
+    QCoro::Task<void> sendTextAs(QString conversationId, QString messageId, QString text, QDateTime clientAt,
+                                 std::optional<bool> replyToFromMe, std::optional<QString> replyToText,
+                                 std::optional<QString> replyToWamid) override;
+    QCoro::Task<void> markRead(QString conversationId) override;
+    QCoro::Task<void> markUnread(QString conversationId) override;
+    QCoro::Task<void> renameContact(QString conversationId, QString name) override;
+    QCoro::Task<void> updateBusiness(QString conversationId, models::ClientDetails details) override;
+    QCoro::Task<void> updateCity(QString conversationId, std::optional<QString> city) override;
+    QCoro::Task<void> setWorker(QString conversationId, bool worker) override;
+    QCoro::Task<void> setStage(QString conversationId, std::optional<QString> stage, std::optional<QString> lostReason,
+                               std::optional<QString> note) override;
+    QCoro::Task<void> setBlocked(QString conversationId, bool blocked) override;
+    QCoro::Task<void> registerOperationRaw(QVariantMap payload) override;
+    QCoro::Task<void> registerPaymentRaw(QVariantMap payload) override;
+    QCoro::Task<void> pointerPresenceRaw(QVariantMap payload) override;
+    QCoro::Task<void> presenceManuelleRaw(QVariantMap payload) override;
+    QCoro::Task<void> registerStockMovesRaw(QVariantMap payload) override;
+
 private:
     QString m_tenantId;
     QString m_agentName;

@@ -62,6 +62,36 @@ public:
         calls << QStringLiteral("sendAutoContent %1 %2").arg(c, content.text);
         co_return;
     }
+    QCoro::Task<void> sendTextAs(QString c, QString id, QString text, QDateTime, std::optional<bool>,
+                                 std::optional<QString>, std::optional<QString>) override
+    {
+        calls << QStringLiteral("sendTextAs %1 %2 %3").arg(c, id, text);
+        co_return;
+    }
+    QCoro::Task<void> markRead(QString c) override { return record(QStringLiteral("markRead ") + c); }
+    QCoro::Task<void> markUnread(QString c) override { return record(QStringLiteral("markUnread ") + c); }
+    QCoro::Task<void> renameContact(QString c, QString) override { return record(QStringLiteral("renameContact ") + c); }
+    QCoro::Task<void> updateBusiness(QString c, models::ClientDetails) override
+    {
+        return record(QStringLiteral("updateBusiness ") + c);
+    }
+    QCoro::Task<void> updateCity(QString c, std::optional<QString>) override { return record(QStringLiteral("updateCity ") + c); }
+    QCoro::Task<void> setWorker(QString c, bool) override { return record(QStringLiteral("setWorker ") + c); }
+    QCoro::Task<void> setStage(QString c, std::optional<QString>, std::optional<QString>, std::optional<QString>) override
+    {
+        return record(QStringLiteral("setStage ") + c);
+    }
+    QCoro::Task<void> setBlocked(QString c, bool) override { return record(QStringLiteral("setBlocked ") + c); }
+    QCoro::Task<void> registerOperationRaw(QVariantMap) override { return record(QStringLiteral("registerOperation")); }
+    QCoro::Task<void> registerPaymentRaw(QVariantMap) override { return record(QStringLiteral("registerPayment")); }
+    QCoro::Task<void> pointerPresenceRaw(QVariantMap) override { return record(QStringLiteral("pointerPresence")); }
+    QCoro::Task<void> presenceManuelleRaw(QVariantMap) override { return record(QStringLiteral("presenceManuelle")); }
+    QCoro::Task<void> registerStockMovesRaw(QVariantMap) override { return record(QStringLiteral("registerStockMoves")); }
+    QCoro::Task<void> record(QString call)
+    {
+        calls << call;
+        co_return;
+    }
     Stream<models::ChipCounts> watchCounters() override { return counters.stream(); }
     StreamController<models::ChipCounts> counters;
     QCoro::Task<void> sendLocation(QString c, QString, QString, double, double) override
