@@ -6,12 +6,14 @@
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_services.h"
 #include "core/log.h"
+#include "data/quick_reply_cache.h"
 #include "services/app_info.h"
 #include "services/boot_trace.h"
 #include "services/network_service.h"
 #include "services/notification_service.h"
 #include "services/print_service.h"
 #include "settings/app_settings.h"
+#include "sync/push_ingestion.h"
 #include "theme/zerya_theme.h"
 #include "ui/app/zerya_app.h"
 
@@ -110,6 +112,8 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     }
     services::BootTrace::instance().mark(services::BootTrace::kFirebase);
 
+    data::registerQuickReplyCacheWithShell();
+    sync::installPushIngestion();
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 

@@ -191,7 +191,9 @@ std::optional<ArgentEnFile> lireArgentEnFile(qint64 createdAtMs, const std::opti
 
 std::optional<models::CashEntry> ecriture(const ArgentEnFile& queued)
 {
-    if (queued.kind == okind::registerStockMoves || !(queued.amount > 0))
+    // A refused request never reached the books: it is listed as refused,
+    // never counted.
+    if (queued.kind == okind::registerStockMoves || queued.isFailed() || !(queued.amount > 0))
         return std::nullopt;
     models::CashEntry e;
     e.id = QStringLiteral("file:") + queued.localId;

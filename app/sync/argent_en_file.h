@@ -61,12 +61,12 @@ std::optional<ArgentEnFile> lireArgentEnFile(qint64 createdAtMs, const std::opti
                                              const QString& kind, const QString& localId, const QString& payloadJson,
                                              const QString& status, qint64 attempts);
 
-// The cash book line of a queued sale or payment; none for stock moves and
-// amounts not above 0.
+// The cash book line of a queued sale or payment; none for stock moves,
+// refused ("failed") requests and amounts not above 0.
 std::optional<models::CashEntry> ecriture(const ArgentEnFile& queued);
 
 // The entries plus the lines of queued operations the cloud has not booked
-// yet (matched by unique number), earliest first.
+// yet (matched by unique number), earliest first; refused ones are left out.
 QList<models::CashEntry> journalAvecLaFile(const QList<models::CashEntry>& entries, const QList<ArgentEnFile>& queued);
 
 // Levels with the stock moves still queued applied (refused ones left out),

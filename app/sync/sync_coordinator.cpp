@@ -1,15 +1,41 @@
 #include "sync/sync_coordinator.h"
 
+#include "core/clock.h"
+#include "core/completion.h"
 #include "core/log.h"
 #include "data/cloud_chat_repository.h"
 #include "db/app_database.h"
+#include "db/daos/message_dao.h"
+#include "db/daos/outbox_dao.h"
+#include "db/tables/outbox_table.h"
+#include "services/network_service.h"
+#include "sync/conversation_backfill.h"
+#include "sync/conversation_sync_engine.h"
+#include "sync/counters_sync_engine.h"
+#include "sync/message_prefetcher.h"
+#include "sync/message_sync_engine.h"
+#include "sync/outbox_drain.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 
 namespace zerya::sync {
 
+struct SyncCoordinator::ConversationWatch {
+    std::unique_ptr<MessageSyncEngine> messages;
+    std::unique_ptr<ConversationDocSyncEngine> document;
+};
+
+SyncCoordinator::SyncCoordinator() = default;
+SyncCoordinator::~SyncCoordinator() = default;
+
 SyncCoordinator& SyncCoordinator::instance()
 {
-    static SyncCoordinator coordinator;
-    return coordinator;
+    // Lives as long as the process: its loops must not be torn down after
+    // the application object is gone.
+    static auto* coordinator = new SyncCoordinator;
+    return *coordinator;
 }
 
 std::shared_ptr<db::AppDatabase> SyncCoordinator::db()
@@ -24,43 +50,218 @@ void SyncCoordinator::setDatabase(std::shared_ptr<db::AppDatabase> database)
     m_db = std::move(database);
 }
 
+void SyncCoordinator::setDocuments(std::shared_ptr<cloud::DocumentStore> documents)
+{
+    m_documents = std::move(documents);
+}
+
+QList<qint64> SyncCoordinator::backfillDelaysMs()
+{
+    return {6000, 30000, 120000, 300000, 900000};
+}
+
 void SyncCoordinator::start(const QString& tenantId, const QString& uid)
 {
     if (m_tenantId == tenantId)
         return;
     stop();
     m_tenantId = tenantId;
-    m_uid = uid;
+    auto database = db();
+
+    m_prefetcher = std::make_shared<MessagePrefetcher>(database, tenantId, m_documents);
+    std::weak_ptr<MessagePrefetcher> prefetcher = m_prefetcher;
+    m_list = std::make_unique<ConversationSyncEngine>(
+        database, tenantId,
+        [this, prefetcher](const QString& conversationId, qint64 lastMessageMs) {
+            if (m_watches.contains(conversationId))
+                return;
+            if (auto p = prefetcher.lock())
+                p->refreshIfStale(conversationId, lastMessageMs);
+        },
+        m_documents);
+    m_list->start();
+    m_counters = std::make_unique<CountersSyncEngine>(database, tenantId, m_documents);
+    m_counters->start(uid);
+    m_backfill = std::make_shared<ConversationBackfill>(database, tenantId, m_documents);
+    maybeStartOutbox();
     zlog(LogTag::sync, QStringLiteral("coordinateur démarré pour ") + tenantId);
+
+    rattrapageDiffere(tenantId);
+    prechauffageDiffere(tenantId);
+    menageDiffere(tenantId);
 }
 
 void SyncCoordinator::stop()
 {
+    if (m_list)
+        m_list->stop();
+    if (m_counters)
+        m_counters->stop();
+    for (const auto& watch : std::as_const(m_watches)) {
+        watch->messages->stop();
+        watch->document->stop();
+    }
+    m_watches.clear();
+    m_watchOrder.clear();
+    m_list.reset();
+    m_counters.reset();
+    m_backfill.reset();
+    if (m_prefetcher) {
+        m_prefetcher->dispose();
+        m_prefetcher.reset();
+    }
+    m_networkSub.cancel();
+    if (m_drain) {
+        m_drain->dispose();
+        m_drain.reset();
+    }
     m_tenantId.reset();
-    m_uid.reset();
 }
+
+// ---- outbox ------------------------------------------------------------------------
 
 void SyncCoordinator::configureOutbox(const QString& tenantId, std::shared_ptr<data::CloudChatRepository> cloud)
 {
     m_outboxTenantId = tenantId;
     m_outboxCloud = std::move(cloud);
+    maybeStartOutbox();
 }
 
-void SyncCoordinator::pokeOutbox() {}
+void SyncCoordinator::maybeStartOutbox()
+{
+    if (!m_tenantId || !m_outboxCloud || m_outboxTenantId != m_tenantId || m_drain)
+        return;
+    m_drain = std::make_unique<OutboxDrain>(db(), *m_tenantId, m_outboxCloud);
+    zlog(LogTag::outbox, QStringLiteral("videur de file démarré pour ") + *m_tenantId);
+    m_drain->poke();
+    m_networkSub = services::NetworkService::instance().onOnlineChanged([this](bool online) {
+        if (online && m_drain)
+            m_drain->reseauRetabli();
+    });
+}
+
+void SyncCoordinator::pokeOutbox()
+{
+    if (m_drain && !m_drain->isRunning())
+        m_drain->poke();
+}
+
+QCoro::Task<bool> SyncCoordinator::enqueueArgent(QString kind, QVariantMap payload)
+{
+    if (!m_drain || !m_tenantId)
+        co_return false;
+    try {
+        const qint64 now = zerya::now().toMSecsSinceEpoch();
+        const QString json =
+            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact));
+        db::OutboxCompanion row = db::OutboxCompanion::insert(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                              *m_tenantId, kind, json, now, now);
+        row.set(db::outbox::conversationId, std::optional<QString>());
+        auto database = db();
+        co_await database->outboxDao().enqueue(row);
+    } catch (const std::exception& e) {
+        zlog(LogTag::outbox,
+             QStringLiteral("mise en file impossible (%1) : %2").arg(kind, QString::fromUtf8(e.what())));
+        co_return false;
+    }
+    if (m_drain)
+        m_drain->poke();
+    co_return true;
+}
+
+// ---- open conversations ---------------------------------------------------------------
 
 void SyncCoordinator::watchConversationMessages(const QString& conversationId, int limit)
 {
-    Q_UNUSED(conversationId);
-    Q_UNUSED(limit);
+    if (!m_tenantId)
+        return;
+    if (auto watch = m_watches.value(conversationId)) {
+        m_watchOrder.removeAll(conversationId);
+        m_watchOrder.append(conversationId);
+        // The window never shrinks.
+        if (watch->messages->limit() < limit)
+            watch->messages->start(limit);
+        return;
+    }
+    auto watch = std::make_shared<ConversationWatch>();
+    watch->messages = std::make_unique<MessageSyncEngine>(db(), *m_tenantId, conversationId, m_documents);
+    watch->messages->start(limit);
+    watch->document = std::make_unique<ConversationDocSyncEngine>(db(), *m_tenantId, conversationId, m_documents);
+    watch->document->start();
+    m_watches.insert(conversationId, watch);
+    m_watchOrder.append(conversationId);
+    while (m_watchOrder.size() > kMaxWatches) {
+        const QString oldest = m_watchOrder.takeFirst();
+        if (auto dropped = m_watches.take(oldest)) {
+            dropped->messages->stop();
+            dropped->document->stop();
+        }
+    }
+}
+
+int SyncCoordinator::watchLimit(const QString& conversationId) const
+{
+    const auto watch = m_watches.value(conversationId);
+    return watch ? watch->messages->limit() : 0;
 }
 
 QCoro::Task<int> SyncCoordinator::fetchOlderConversations(QDateTime before, int count,
                                                           std::optional<QStringList> tokens)
 {
-    Q_UNUSED(before);
-    Q_UNUSED(count);
-    Q_UNUSED(tokens);
-    co_return 0;
+    if (!m_tenantId || !m_backfill)
+        co_return 0;
+    auto backfill = m_backfill;
+    co_return co_await backfill->fetchOlder(before, count, tokens);
+}
+
+// ---- delayed jobs ---------------------------------------------------------------------
+
+QCoro::Task<void> SyncCoordinator::wait(qint64 ms)
+{
+    auto done = std::make_shared<Completion>();
+    std::function<void()> finish = [done] { done->finish(); };
+    Subscription timer = Clock::current().singleShot(ms, std::move(finish));
+    co_await Completion::wait(done);
+}
+
+QCoro::Task<void> SyncCoordinator::rattrapageDiffere(QString tenantId)
+{
+    for (qint64 delay : backfillDelaysMs()) {
+        co_await wait(delay);
+        if (m_tenantId != tenantId || !m_backfill)
+            co_return;
+        auto backfill = m_backfill;
+        if (co_await backfill->runFull())
+            co_return;
+        if (m_tenantId != tenantId)
+            co_return;
+    }
+    zlog(LogTag::sync,
+         QStringLiteral("rattrapage : abandon pour cette session (reprendra au prochain démarrage, curseur conservé)"));
+}
+
+QCoro::Task<void> SyncCoordinator::prechauffageDiffere(QString tenantId)
+{
+    co_await wait(kWarmUpDelayMs);
+    if (m_tenantId != tenantId || !m_prefetcher)
+        co_return;
+    auto prefetcher = m_prefetcher;
+    co_await prefetcher->warmTop();
+}
+
+QCoro::Task<void> SyncCoordinator::menageDiffere(QString tenantId)
+{
+    co_await wait(kRetentionDelayMs);
+    if (m_tenantId != tenantId)
+        co_return;
+    try {
+        auto database = db();
+        const qint64 removed = co_await database->messageDao().trimAll(tenantId);
+        if (removed > 0)
+            zlog(LogTag::sync, QStringLiteral("rétention : %1 message(s) froid(s) purgé(s)").arg(removed));
+    } catch (const std::exception& e) {
+        zlog(LogTag::sync, QStringLiteral("rétention en échec : ") + QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace zerya::sync

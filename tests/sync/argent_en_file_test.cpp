@@ -178,6 +178,31 @@ TEST(ArgentEnFileCash, JournalListsABookedSaleOnceInTimeOrder)
     EXPECT_EQ(ids, (QStringList{"file:q3", "cloud-I9", "file:q2", "cloud-I1"}));
 }
 
+TEST(ArgentEnFileCash, RefusedRequestsAreNeverCounted)
+{
+    ArgentEnFile refusedSale = sale("q1", "I1", 10, 1000);
+    refusedSale.status = "failed";
+    refusedSale.lastError = "Stock insuffisant (failed-precondition)";
+    ArgentEnFile refusedPayment =
+        *lire(outbox_kind::registerPayment, R"({"payId":"P1","amount":8,"devise":"USD"})", "failed",
+              QString("Facture soldée (permission-denied)"));
+    ArgentEnFile sending = sale("q2", "I2", 7, 2000);
+    sending.status = "in_flight";
+    EXPECT_FALSE(ecriture(refusedSale));
+    EXPECT_FALSE(ecriture(refusedPayment));
+    ASSERT_TRUE(ecriture(sending)) << "a request being sent still counts";
+
+    const QList<models::CashEntry> journal =
+        journalAvecLaFile({booked("I9", 1500)}, {refusedSale, refusedPayment, sending});
+    QStringList ids;
+    for (const auto& e : journal)
+        ids << e.id;
+    EXPECT_EQ(ids, (QStringList{"cloud-I9", "file:q2"}));
+
+    const QMap<QString, double> levels{{"a", 10}};
+    EXPECT_EQ(stockAvecLaFile(levels, {refusedSale, stock("sortie", "kin", {{"a", 4}}, "failed")}, "kin"), levels);
+}
+
 TEST(ArgentEnFileStock, AppliesQueuedMoves)
 {
     const QMap<QString, double> levels{{"a", 10}, {"b", 5}};

@@ -42,13 +42,13 @@ QCoro::Task<qint64> OutboxDao::enqueue(OutboxCompanion row)
     co_return co_await m_db.connection().transaction(std::move(work));
 }
 
-QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId)
+QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId, int offset)
 {
     co_await m_db.ready();
-    const QVariantList args{tenantId, kBatchSize};
+    const QVariantList args{tenantId, kBatchSize, qMax(0, offset)};
     co_return toRows(co_await m_db.connection().select(
         QStringLiteral("SELECT * FROM outbox WHERE tenant_id = ? AND status IN ('pending', 'failed') "
-                       "ORDER BY CASE status WHEN 'pending' THEN 0 ELSE 1 END, created_at LIMIT ?"),
+                       "ORDER BY CASE status WHEN 'pending' THEN 0 ELSE 1 END, created_at, rowid LIMIT ? OFFSET ?"),
         args));
 }
 

@@ -48,8 +48,9 @@ public:
     // Plain insert (a second row with the same key fails); the new rowid.
     QCoro::Task<qint64> enqueue(OutboxCompanion row);
     // Up to 50 rows to send: every pending row before any failed one, each
-    // group oldest first, so rows given up never hold back the others.
-    QCoro::Task<QList<OutboxRow>> nextBatch(QString tenantId);
+    // group oldest first (ties in queued order), so rows given up never hold
+    // back the others. `offset` pages further when a window is all waiting.
+    QCoro::Task<QList<OutboxRow>> nextBatch(QString tenantId, int offset = 0);
     QCoro::Task<qint64> markInFlight(QString tenantId, QString localId);
     QCoro::Task<qint64> recordFailure(QString tenantId, QString localId, qint64 attempts,
                                       std::optional<QString> lastError, QString status);

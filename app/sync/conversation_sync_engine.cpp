@@ -1,0 +1,297 @@
+#include "sync/conversation_sync_engine.h"
+
+#include "cloud/cloud_app.h"
+#include "cloud/document_store.h"
+#include "core/log.h"
+#include "core/stream.h"
+#include "core/timeout.h"
+#include "db/app_database.h"
+#include "db/daos/conversation_dao.h"
+#include "models/record_reading.h"
+#include "services/safe_reads.h"
+#include "sync/conversation_mapper.h"
+#include "sync/snapshot_queue.h"
+
+#include <QHash>
+
+namespace zerya::sync {
+
+namespace {
+
+QString conversationsPath(const QString& tenantId)
+{
+    return QStringLiteral("tenants/%1/conversations").arg(tenantId);
+}
+
+QString originOf(const cloud::SnapshotMetadata& metadata)
+{
+    return metadata.fromCache ? QStringLiteral("CACHE") : QStringLiteral("SERVEUR");
+}
+
+std::shared_ptr<cloud::DocumentStore> storeOr(const std::shared_ptr<cloud::DocumentStore>& documents)
+{
+    return documents ? documents : cloud::cloudServices().documents;
+}
+
+} // namespace
+
+// ---- the live list -----------------------------------------------------------
+
+struct ConversationSyncEngine::State : SnapshotQueue<State, cloud::QuerySnapshot> {
+    std::shared_ptr<db::AppDatabase> db;
+    QString tenantId;
+    ChangeCallback onChanged;
+    std::shared_ptr<cloud::DocumentStore> documents;
+    Subscription subscription;
+    bool running = false;
+    quint64 sequence = 0;
+    // Removed from the list, not yet confirmed gone: id → snapshot number.
+    QHash<QString, quint64> removedAt;
+    int confirming = 0;
+
+    QCoro::Task<void> handle(cloud::QuerySnapshot snapshot);
+    static QCoro::Task<void> confirmRemoval(std::shared_ptr<State> self, QString conversationId, quint64 seq);
+};
+
+QCoro::Task<void> ConversationSyncEngine::State::handle(cloud::QuerySnapshot snapshot)
+{
+    const quint64 seq = ++sequence;
+    QList<db::ConversationsCompanion> rows;
+    db::VisibilityByConversation tokens;
+    QStringList removed;
+    QList<QPair<QString, qint64>> changed;
+    try {
+        for (const cloud::DocumentChange& change : snapshot.docChanges) {
+            const QString id = change.doc.id;
+            if (change.type == cloud::DocumentChangeType::Removed) {
+                removed << id;
+                continue;
+            }
+            // Back in the list: a pending confirmation must not delete it.
+            removedAt.remove(id);
+            rows << conversationCompanionFromData(tenantId, id, change.doc.data);
+            tokens << qMakePair(id, visibilityTokensFromData(change.doc.data));
+            if (const auto at = models::reading::cloudTimestamp(change.doc.data.value(QStringLiteral("lastMessageTime"))))
+                changed << qMakePair(id, at->toMSecsSinceEpoch());
+        }
+        if (!rows.isEmpty() || !tokens.isEmpty())
+            co_await db->conversationDao().upsertBatch(tenantId, rows, tokens);
+    } catch (...) {
+        zlog(LogTag::sync, QStringLiteral("conversations : échec d'écriture locale : ") + failureText(std::current_exception()));
+        co_return;
+    }
+
+    // Leaving the window of the newest conversations is not a deletion: only
+    // the server can say the document is gone.
+    for (const QString& id : removed) {
+        removedAt.insert(id, seq);
+        confirmRemoval(shared_from_this(), id, seq);
+    }
+
+    if (running && snapshot.docChanges.size() <= kMaxChangesForCallback && onChanged) {
+        for (const auto& [id, atMs] : changed) {
+            try {
+                onChanged(id, atMs);
+            } catch (...) {
+                zlog(LogTag::sync, QStringLiteral("conversations : suivi de ") + id + QStringLiteral(" en échec : ") +
+                                       failureText(std::current_exception()));
+            }
+        }
+    }
+
+    qint64 count = 0;
+    try {
+        count = co_await db->conversationDao().count(tenantId);
+    } catch (...) {
+        count = -1;
+    }
+    zlog(LogTag::sync, QStringLiteral("conversations %1 maj, %2 suppr, %3 en base locale [%4]")
+                           .arg(rows.size())
+                           .arg(removed.size())
+                           .arg(count)
+                           .arg(originOf(snapshot.metadata)));
+}
+
+QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<State> self, QString conversationId,
+                                                               quint64 seq)
+{
+    ++self->confirming;
+    std::optional<bool> exists;
+    QString failure;
+    try {
+        const QString path = conversationsPath(self->tenantId) + QLatin1Char('/') + conversationId;
+        auto read = storeOr(self->documents)->getDocument(path, cloud::Source::Server);
+        const cloud::DocumentSnapshot doc = co_await withDeadline(std::move(read), services::kServerWaitMs);
+        exists = doc.exists;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    // A later snapshot brought it back meanwhile: nothing to decide here.
+    const auto pending = self->removedAt.constFind(conversationId);
+    const bool current = pending != self->removedAt.constEnd() && *pending == seq;
+    if (current)
+        self->removedAt.remove(conversationId);
+    if (current && exists == false) {
+        try {
+            co_await self->db->conversationDao().deleteOne(self->tenantId, conversationId);
+            zlog(LogTag::sync, QStringLiteral("conversation %1 supprimée du cloud : retirée de la base locale").arg(conversationId));
+        } catch (...) {
+            zlog(LogTag::sync,
+                 QStringLiteral("conversations : échec d'écriture locale : ") + failureText(std::current_exception()));
+        }
+    } else if (current && !exists.has_value()) {
+        zlog(LogTag::sync, QStringLiteral("conversation %1 sortie de la liste, gardée (serveur injoignable : %2)")
+                               .arg(conversationId, failure));
+    }
+    --self->confirming;
+}
+
+ConversationSyncEngine::ConversationSyncEngine(std::shared_ptr<db::AppDatabase> db, QString tenantId,
+                                               ChangeCallback onChanged, std::shared_ptr<cloud::DocumentStore> documents)
+    : m_tenantId(std::move(tenantId)), m_state(std::make_shared<State>())
+{
+    m_state->db = std::move(db);
+    m_state->tenantId = m_tenantId;
+    m_state->onChanged = std::move(onChanged);
+    m_state->documents = std::move(documents);
+}
+
+ConversationSyncEngine::~ConversationSyncEngine()
+{
+    stop();
+}
+
+void ConversationSyncEngine::start()
+{
+    State& s = *m_state;
+    s.subscription.cancel();
+    s.running = true;
+    try {
+        const cloud::Query query = storeOr(s.documents)
+                                       ->collection(conversationsPath(m_tenantId))
+                                       .orderBy(QStringLiteral("lastMessageTime"), true)
+                                       .limit(kWindow);
+        std::weak_ptr<State> weak = m_state;
+        s.subscription = services::SafeQuerySnapshots::safeSnapshots(query).listen(
+            [weak](const cloud::QuerySnapshot& snapshot) {
+                if (auto state = weak.lock())
+                    state->push(snapshot);
+            },
+            [](std::exception_ptr error) {
+                zlog(LogTag::sync, QStringLiteral("conversations en panne : ") + failureText(error));
+            });
+    } catch (...) {
+        zlog(LogTag::sync, QStringLiteral("conversations en panne : ") + failureText(std::current_exception()));
+    }
+}
+
+void ConversationSyncEngine::stop()
+{
+    m_state->running = false;
+    m_state->subscription.cancel();
+}
+
+bool ConversationSyncEngine::running() const
+{
+    return m_state->running;
+}
+
+int ConversationSyncEngine::handledSnapshots() const
+{
+    return m_state->handledSnapshots();
+}
+
+int ConversationSyncEngine::confirmationsInFlight() const
+{
+    return m_state->confirming;
+}
+
+// ---- one conversation's document ---------------------------------------------
+
+struct ConversationDocSyncEngine::State : SnapshotQueue<State, cloud::DocumentSnapshot> {
+    std::shared_ptr<db::AppDatabase> db;
+    QString tenantId;
+    QString conversationId;
+    std::shared_ptr<cloud::DocumentStore> documents;
+    Subscription subscription;
+    bool running = false;
+
+    QCoro::Task<void> handle(cloud::DocumentSnapshot snapshot);
+};
+
+QCoro::Task<void> ConversationDocSyncEngine::State::handle(cloud::DocumentSnapshot snapshot)
+{
+    try {
+        if (!snapshot.exists) {
+            // Offline, the cache may simply not know the document yet.
+            if (!snapshot.metadata.fromCache)
+                co_await db->conversationDao().deleteOne(tenantId, conversationId);
+            co_return;
+        }
+        QList<db::ConversationsCompanion> rows{conversationCompanionFromData(tenantId, conversationId, snapshot.data)};
+        db::VisibilityByConversation tokens{qMakePair(conversationId, visibilityTokensFromData(snapshot.data))};
+        co_await db->conversationDao().upsertBatch(tenantId, rows, tokens);
+    } catch (...) {
+        zlog(LogTag::sync, QStringLiteral("fiche %1 : échec d'écriture locale : %2")
+                               .arg(conversationId, failureText(std::current_exception())));
+    }
+}
+
+ConversationDocSyncEngine::ConversationDocSyncEngine(std::shared_ptr<db::AppDatabase> db, QString tenantId,
+                                                     QString conversationId,
+                                                     std::shared_ptr<cloud::DocumentStore> documents)
+    : m_conversationId(std::move(conversationId)), m_state(std::make_shared<State>())
+{
+    m_state->db = std::move(db);
+    m_state->tenantId = std::move(tenantId);
+    m_state->conversationId = m_conversationId;
+    m_state->documents = std::move(documents);
+}
+
+ConversationDocSyncEngine::~ConversationDocSyncEngine()
+{
+    stop();
+}
+
+void ConversationDocSyncEngine::start()
+{
+    State& s = *m_state;
+    s.subscription.cancel();
+    s.running = true;
+    const QString id = m_conversationId;
+    try {
+        const cloud::DocumentReference ref =
+            storeOr(s.documents)->doc(conversationsPath(s.tenantId) + QLatin1Char('/') + id);
+        std::weak_ptr<State> weak = m_state;
+        // With the metadata changes: a document the cache did not know and
+        // the server confirms missing changes only its origin.
+        s.subscription = services::SafeDocSnapshots::safeSnapshots(ref, true).listen(
+            [weak](const cloud::DocumentSnapshot& snapshot) {
+                if (auto state = weak.lock())
+                    state->push(snapshot);
+            },
+            [id](std::exception_ptr error) {
+                zlog(LogTag::sync, QStringLiteral("fiche %1 en panne : %2").arg(id, failureText(error)));
+            });
+    } catch (...) {
+        zlog(LogTag::sync, QStringLiteral("fiche %1 en panne : %2").arg(id, failureText(std::current_exception())));
+    }
+}
+
+void ConversationDocSyncEngine::stop()
+{
+    m_state->running = false;
+    m_state->subscription.cancel();
+}
+
+bool ConversationDocSyncEngine::running() const
+{
+    return m_state->running;
+}
+
+int ConversationDocSyncEngine::handledSnapshots() const
+{
+    return m_state->handledSnapshots();
+}
+
+} // namespace zerya::sync

@@ -1,0 +1,119 @@
+#include "sync/message_sync_engine.h"
+
+#include "cloud/cloud_app.h"
+#include "cloud/document_store.h"
+#include "core/log.h"
+#include "core/stream.h"
+#include "db/app_database.h"
+#include "db/daos/message_dao.h"
+#include "services/safe_reads.h"
+#include "sync/conversation_mapper.h"
+#include "sync/snapshot_queue.h"
+
+#include <algorithm>
+
+namespace zerya::sync {
+
+struct MessageSyncEngine::State : SnapshotQueue<State, cloud::QuerySnapshot> {
+    std::shared_ptr<db::AppDatabase> db;
+    QString tenantId;
+    QString conversationId;
+    std::shared_ptr<cloud::DocumentStore> documents;
+    Subscription subscription;
+    bool running = false;
+    int limit = kDefaultLimit;
+
+    QCoro::Task<void> handle(cloud::QuerySnapshot snapshot);
+};
+
+QCoro::Task<void> MessageSyncEngine::State::handle(cloud::QuerySnapshot snapshot)
+{
+    QList<db::MessagesCompanion> rows;
+    QStringList removed;
+    try {
+        for (const cloud::DocumentChange& change : snapshot.docChanges) {
+            if (change.type == cloud::DocumentChangeType::Removed)
+                removed << change.doc.id;
+            else
+                rows << messageCompanionFromData(tenantId, conversationId, change.doc.id, change.doc.data);
+        }
+        if (!rows.isEmpty())
+            co_await db->messageDao().upsertBatch(rows);
+        for (const QString& id : removed)
+            co_await db->messageDao().deleteOne(tenantId, conversationId, id);
+    } catch (...) {
+        zlog(LogTag::sync, QStringLiteral("messages %1 : échec d'écriture locale : %2")
+                               .arg(conversationId, failureText(std::current_exception())));
+        co_return;
+    }
+    zlog(LogTag::sync, QStringLiteral("messages %1 : %2 maj, %3 suppr [%4]")
+                           .arg(conversationId)
+                           .arg(rows.size())
+                           .arg(removed.size())
+                           .arg(snapshot.metadata.fromCache ? QStringLiteral("CACHE") : QStringLiteral("SERVEUR")));
+}
+
+MessageSyncEngine::MessageSyncEngine(std::shared_ptr<db::AppDatabase> db, QString tenantId, QString conversationId,
+                                     std::shared_ptr<cloud::DocumentStore> documents)
+    : m_conversationId(std::move(conversationId)), m_state(std::make_shared<State>())
+{
+    m_state->db = std::move(db);
+    m_state->tenantId = std::move(tenantId);
+    m_state->conversationId = m_conversationId;
+    m_state->documents = std::move(documents);
+}
+
+MessageSyncEngine::~MessageSyncEngine()
+{
+    stop();
+}
+
+void MessageSyncEngine::start(int limit)
+{
+    State& s = *m_state;
+    s.subscription.cancel();
+    s.limit = std::max(1, limit);
+    s.running = true;
+    const QString id = m_conversationId;
+    try {
+        const auto store = s.documents ? s.documents : cloud::cloudServices().documents;
+        const cloud::Query query = store->collection(QStringLiteral("tenants/%1/conversations/%2/messages")
+                                                         .arg(s.tenantId, id))
+                                       .orderBy(QStringLiteral("timestamp"), true)
+                                       .limit(s.limit);
+        std::weak_ptr<State> weak = m_state;
+        s.subscription = services::SafeQuerySnapshots::safeSnapshots(query).listen(
+            [weak](const cloud::QuerySnapshot& snapshot) {
+                if (auto state = weak.lock())
+                    state->push(snapshot);
+            },
+            [id](std::exception_ptr error) {
+                zlog(LogTag::sync, QStringLiteral("messages %1 en panne : %2").arg(id, failureText(error)));
+            });
+    } catch (...) {
+        zlog(LogTag::sync, QStringLiteral("messages %1 en panne : %2").arg(id, failureText(std::current_exception())));
+    }
+}
+
+void MessageSyncEngine::stop()
+{
+    m_state->running = false;
+    m_state->subscription.cancel();
+}
+
+bool MessageSyncEngine::running() const
+{
+    return m_state->running;
+}
+
+int MessageSyncEngine::limit() const
+{
+    return m_state->limit;
+}
+
+int MessageSyncEngine::handledSnapshots() const
+{
+    return m_state->handledSnapshots();
+}
+
+} // namespace zerya::sync

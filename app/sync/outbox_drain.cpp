@@ -1,0 +1,449 @@
+#include "sync/outbox_drain.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/subscription.h"
+#include "core/timeout.h"
+#include "data/callable_client.h"
+#include "data/cloud_chat_repository.h"
+#include "db/app_database.h"
+#include "db/daos/message_dao.h"
+#include "db/daos/outbox_dao.h"
+#include "db/tables/outbox_table.h"
+#include "models/client_details.h"
+#include "services/network_service.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace zerya::sync {
+
+namespace okind = db::outbox_kind;
+namespace ostatus = db::outbox_status;
+
+struct OutboxDrain::State {
+    std::shared_ptr<db::AppDatabase> db;
+    QString tenantId;
+    std::shared_ptr<data::CloudChatRepository> cloud;
+    OutboxLimits limits;
+    Subscription retryTimer;
+    bool running = false;
+    bool disposed = false;
+    // A poke came while the pass was reading: it must look once more.
+    bool pokedDuringPass = false;
+    // Network failures per row since its last counted failure. Kept in
+    // memory only: they pace the retries, never the giving up, and a
+    // restart or the network's return tries such rows again at once.
+    QHash<QString, int> networkFailures;
+};
+
+namespace {
+
+using State = OutboxDrain::State;
+
+void outboxLog(const QString& message)
+{
+    zlog(LogTag::outbox, message);
+}
+
+[[noreturn]] void failRow(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+QString requiredText(const QJsonObject& payload, const QString& key)
+{
+    const QJsonValue v = payload.value(key);
+    if (!v.isString())
+        failRow(QStringLiteral("champ « %1 » absent ou mal formé").arg(key));
+    return v.toString();
+}
+
+std::optional<QString> optionalText(const QJsonObject& payload, const QString& key)
+{
+    const QJsonValue v = payload.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isString())
+        failRow(QStringLiteral("champ « %1 » mal formé").arg(key));
+    return v.toString();
+}
+
+std::optional<bool> optionalBool(const QJsonObject& payload, const QString& key)
+{
+    const QJsonValue v = payload.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isBool())
+        failRow(QStringLiteral("champ « %1 » mal formé").arg(key));
+    return v.toBool();
+}
+
+qint64 requiredInteger(const QJsonObject& payload, const QString& key)
+{
+    const QJsonValue v = payload.value(key);
+    const double d = v.toDouble();
+    if (!v.isDouble() || !std::isfinite(d) || std::floor(d) != d)
+        failRow(QStringLiteral("champ « %1 » absent ou mal formé").arg(key));
+    return v.toInteger(static_cast<qint64>(d));
+}
+
+QCoro::Task<void> dispatch(std::shared_ptr<data::CloudChatRepository> cloud, db::OutboxRow row)
+{
+    if (!cloud)
+        failRow(QStringLiteral("dépôt cloud absent"));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(row.payloadJson.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        failRow(QStringLiteral("charge illisible : ") + row.kind);
+    const QJsonObject p = doc.object();
+    const QString& kind = row.kind;
+
+    if (OutboxDrain::estArgent(kind)) {
+        const QVariantMap payload = p.toVariantMap();
+        if (kind == okind::registerOperation)
+            co_await cloud->registerOperationRaw(payload);
+        else if (kind == okind::registerPayment)
+            co_await cloud->registerPaymentRaw(payload);
+        else if (kind == okind::registerStockMoves)
+            co_await cloud->registerStockMovesRaw(payload);
+        else if (kind == okind::pointerPresence)
+            co_await cloud->pointerPresenceRaw(payload);
+        else
+            co_await cloud->presenceManuelleRaw(payload);
+        co_return;
+    }
+
+    const QString conversationId = row.conversationId.value_or(QString());
+    if (conversationId.isEmpty())
+        failRow(QStringLiteral("opération sans conversation : ") + kind);
+
+    if (kind == okind::sendText) {
+        const QString text = requiredText(p, QStringLiteral("text"));
+        const QDateTime clientAt =
+            QDateTime::fromMSecsSinceEpoch(requiredInteger(p, QStringLiteral("clientAt")), Qt::UTC);
+        const QString messageId = row.optimisticMessageId.value_or(QString());
+        if (messageId.isEmpty())
+            failRow(QStringLiteral("envoi sans message local"));
+        const std::optional<bool> replyToFromMe = optionalBool(p, QStringLiteral("replyToFromMe"));
+        const std::optional<QString> replyToText = optionalText(p, QStringLiteral("replyToText"));
+        const std::optional<QString> replyToWamid = optionalText(p, QStringLiteral("replyToWamid"));
+        co_await cloud->sendTextAs(conversationId, messageId, text, clientAt, replyToFromMe, replyToText,
+                                   replyToWamid);
+    } else if (kind == okind::markRead) {
+        co_await cloud->markRead(conversationId);
+    } else if (kind == okind::markUnread) {
+        co_await cloud->markUnread(conversationId);
+    } else if (kind == okind::renameContact) {
+        const QString name = requiredText(p, QStringLiteral("name"));
+        co_await cloud->renameContact(conversationId, name);
+    } else if (kind == okind::updateBusiness) {
+        const QJsonValue business = p.value(QStringLiteral("business"));
+        if (!business.isObject())
+            failRow(QStringLiteral("champ « business » absent ou mal formé"));
+        const models::ClientDetails details = models::ClientDetails::fromMap(business.toObject().toVariantMap());
+        co_await cloud->updateBusiness(conversationId, details);
+    } else if (kind == okind::updateCity) {
+        const std::optional<QString> city = optionalText(p, QStringLiteral("city"));
+        co_await cloud->updateCity(conversationId, city);
+    } else if (kind == okind::setWorker) {
+        const bool worker = p.value(QStringLiteral("worker")).toBool(false);
+        co_await cloud->setWorker(conversationId, worker);
+    } else if (kind == okind::setStage) {
+        const std::optional<QString> stage = optionalText(p, QStringLiteral("stage"));
+        const std::optional<QString> lostReason = optionalText(p, QStringLiteral("lostReason"));
+        const std::optional<QString> note = optionalText(p, QStringLiteral("note"));
+        co_await cloud->setStage(conversationId, stage, lostReason, note);
+    } else if (kind == okind::setBlocked) {
+        const bool blocked = p.value(QStringLiteral("blocked")).toBool(false);
+        co_await cloud->setBlocked(conversationId, blocked);
+    } else {
+        failRow(QStringLiteral("opération inconnue : ") + kind);
+    }
+}
+
+void startPass(const std::shared_ptr<State>& s);
+
+void programmerReprise(const std::shared_ptr<State>& s, qint64 delayMs)
+{
+    std::weak_ptr<State> weak = s;
+    std::function<void()> fire = [weak] {
+        if (auto st = weak.lock())
+            startPass(st);
+    };
+    s->retryTimer = Clock::current().singleShot(std::max(delayMs, OutboxDrain::kMinRetryDelayMs), std::move(fire));
+}
+
+QCoro::Task<void> rendreEchecVisible(std::shared_ptr<State> s, db::OutboxRow row)
+{
+    const QString messageId = row.optimisticMessageId.value_or(QString());
+    const QString conversationId = row.conversationId.value_or(QString());
+    if (messageId.isEmpty() || conversationId.isEmpty())
+        co_return;
+    try {
+        co_await s->db->messageDao().setLocalStatus(s->tenantId, conversationId, messageId, QStringLiteral("failed"));
+    } catch (const std::exception& e) {
+        outboxLog(QStringLiteral("message ") + messageId + QStringLiteral(" non marqué en échec : ") +
+                  QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> executer(std::shared_ptr<State> s, db::OutboxRow row)
+{
+    db::OutboxDao& dao = s->db->outboxDao();
+    co_await dao.markInFlight(s->tenantId, row.localId);
+
+    const bool money = OutboxDrain::estArgent(row.kind);
+    const qint64 timeoutMs = money ? s->limits.moneyTimeoutMs : s->limits.callTimeoutMs;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<void> call = dispatch(s->cloud, row);
+        co_await withDeadline(std::move(call), timeoutMs);
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    const QString conversationId = row.conversationId.value_or(QString());
+    const QString head = QStringLiteral("%1 %2").arg(row.kind, conversationId);
+    if (!error) {
+        const int networkFailures = s->networkFailures.take(row.localId);
+        co_await dao.deleteOne(s->tenantId, row.localId);
+        outboxLog(head + QStringLiteral(" ok (tentative %1)").arg(row.attempts + networkFailures + 1));
+        co_return;
+    }
+
+    const QString text = OutboxDrain::texteEchec(error);
+    const bool refus = OutboxDrain::estRefusDefinitif(text);
+    const bool reseau = !refus && services::estPanneReseau(error);
+    qint64 attempts = row.attempts;
+    bool abandon = refus;
+    if (reseau) {
+        ++s->networkFailures[row.localId];
+    } else {
+        ++attempts;
+        abandon = refus || (!money && attempts >= s->limits.maxAttempts);
+    }
+    const qint64 tryNumber = attempts + s->networkFailures.value(row.localId);
+    outboxLog(head + QStringLiteral(" tentative %1").arg(tryNumber) +
+              (abandon ? QStringLiteral(" — ABANDON") : QString()) + QStringLiteral(" : ") + text);
+    co_await dao.recordFailure(s->tenantId, row.localId, attempts, text,
+                               abandon ? ostatus::failed : ostatus::pending);
+    if (abandon) {
+        s->networkFailures.remove(row.localId);
+        co_await rendreEchecVisible(s, row);
+    }
+}
+
+QCoro::Task<void> passBody(std::shared_ptr<State> s)
+{
+    db::OutboxDao& dao = s->db->outboxDao();
+    const QString tenantId = s->tenantId;
+
+    // Rows left "in_flight" by a pass that was cut off (the app closed).
+    co_await dao.resetInFlight(tenantId);
+
+    const QList<db::OutboxRow> failedMoney = co_await dao.argentEchoue(tenantId);
+    int rearmed = 0;
+    for (const db::OutboxRow& row : failedMoney) {
+        if (OutboxDrain::estRefusDefinitif(row.lastError.value_or(QString())))
+            continue;
+        co_await dao.relancerUne(tenantId, row.localId);
+        ++rearmed;
+    }
+    if (rearmed > 0)
+        outboxLog(QStringLiteral("%1 opération(s) d'argent reprise(s)").arg(rearmed));
+
+    while (!s->disposed) {
+        s->pokedDuringPass = false;
+        const qint64 nowMs = Clock::current().nowMs();
+        OutboxDrain::Walk walk;
+        std::optional<db::OutboxRow> chosen;
+        int offset = 0;
+        for (;;) {
+            const QList<db::OutboxRow> window = co_await dao.nextBatch(tenantId, offset);
+            if (const auto i = OutboxDrain::choisir(window, nowMs, walk, s->networkFailures,
+                                                    s->limits.baseBackoffMs)) {
+                chosen = window.at(*i);
+                break;
+            }
+            // Pending rows come first: past a short window, or one that
+            // reached the failed rows, nothing more can be sent.
+            if (window.size() < db::OutboxDao::kBatchSize || window.last().status != ostatus::pending)
+                break;
+            offset += static_cast<int>(window.size());
+        }
+        if (s->disposed)
+            break;
+        if (!chosen) {
+            if (s->pokedDuringPass)
+                continue;
+            if (walk.earliestDue)
+                programmerReprise(s, *walk.earliestDue - nowMs);
+            break;
+        }
+        co_await executer(s, *chosen);
+    }
+}
+
+QCoro::Task<void> runPass(std::shared_ptr<State> s)
+{
+    if (s->running || s->disposed) {
+        if (s->running)
+            s->pokedDuringPass = true;
+        co_return;
+    }
+    s->running = true;
+    try {
+        co_await passBody(s);
+    } catch (const std::exception& e) {
+        outboxLog(QStringLiteral("passe interrompue : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        outboxLog(QStringLiteral("passe interrompue"));
+    }
+    s->running = false;
+}
+
+void startPass(const std::shared_ptr<State>& s)
+{
+    // Runs on by itself; the task holds the state.
+    runPass(s);
+}
+
+} // namespace
+
+OutboxDrain::OutboxDrain(std::shared_ptr<db::AppDatabase> db, QString tenantId,
+                         std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits)
+    : d(std::make_shared<State>())
+{
+    d->db = std::move(db);
+    d->tenantId = std::move(tenantId);
+    d->cloud = std::move(cloud);
+    d->limits = limits;
+}
+
+OutboxDrain::~OutboxDrain()
+{
+    dispose();
+}
+
+void OutboxDrain::poke()
+{
+    if (d->disposed)
+        return;
+    startPass(d);
+}
+
+void OutboxDrain::reseauRetabli()
+{
+    if (d->disposed)
+        return;
+    d->networkFailures.clear();
+    startPass(d);
+}
+
+QCoro::Task<void> OutboxDrain::drain()
+{
+    return runPass(d);
+}
+
+void OutboxDrain::dispose()
+{
+    d->disposed = true;
+    d->retryTimer.cancel();
+}
+
+bool OutboxDrain::isRunning() const
+{
+    return d->running;
+}
+
+bool OutboxDrain::isDisposed() const
+{
+    return d->disposed;
+}
+
+const QString& OutboxDrain::tenantId() const
+{
+    return d->tenantId;
+}
+
+bool OutboxDrain::estArgent(const QString& kind)
+{
+    return kind == okind::registerOperation || kind == okind::registerPayment || kind == okind::registerStockMoves ||
+           kind == okind::pointerPresence || kind == okind::presenceManuelle;
+}
+
+bool OutboxDrain::estRefusDefinitif(const QString& failureText)
+{
+    static const char* const codes[] = {"invalid-argument",    "permission-denied", "unauthenticated",
+                                        "failed-precondition", "not-found",         "already-exists"};
+    const QString lower = failureText.toLower();
+    return std::any_of(std::begin(codes), std::end(codes),
+                       [&](const char* code) { return lower.contains(QLatin1String(code)); });
+}
+
+qint64 OutboxDrain::recul(qint64 failures, qint64 baseMs)
+{
+    const qint64 n = std::clamp<qint64>(failures, 1, 8);
+    return std::min(baseMs * (qint64(1) << (n - 1)), kMaxBackoffMs);
+}
+
+qint64 OutboxDrain::echeance(const db::OutboxRow& row, int networkFailures, qint64 baseMs)
+{
+    const qint64 failures = row.attempts + std::max(networkFailures, 0);
+    if (failures <= 0)
+        return 0;
+    return row.updatedAt + recul(failures, baseMs);
+}
+
+QString OutboxDrain::lane(const db::OutboxRow& row)
+{
+    if (estArgent(row.kind))
+        return QStringLiteral("argent:") + row.localId;
+    return row.conversationId.value_or(QString());
+}
+
+std::optional<qsizetype> OutboxDrain::choisir(const QList<db::OutboxRow>& window, qint64 nowMs, Walk& walk,
+                                              const QHash<QString, int>& networkFailures, qint64 baseMs)
+{
+    for (qsizetype i = 0; i < window.size(); ++i) {
+        const db::OutboxRow& row = window.at(i);
+        if (row.status != ostatus::pending)
+            continue;
+        const QString rowLane = lane(row);
+        if (walk.blockedLanes.contains(rowLane))
+            continue;
+        const qint64 due = echeance(row, networkFailures.value(row.localId), baseMs);
+        if (due <= nowMs)
+            return i;
+        walk.blockedLanes.insert(rowLane);
+        walk.earliestDue = walk.earliestDue ? std::min(*walk.earliestDue, due) : due;
+    }
+    return std::nullopt;
+}
+
+QString OutboxDrain::texteEchec(const std::exception_ptr& error)
+{
+    if (!error)
+        return QStringLiteral("erreur inconnue");
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::CallableException& e) {
+        QString text = e.message();
+        const QString code = e.status().trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+        if (!code.isEmpty() && code != QLatin1String("unknown") && !text.toLower().contains(code))
+            text += QStringLiteral(" (") + code + QLatin1Char(')');
+        return text;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+} // namespace zerya::sync

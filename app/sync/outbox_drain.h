@@ -1,0 +1,106 @@
+#pragma once
+
+// Sends the writes that wait in the local outbox: one row at a time, oldest
+// first, each conversation's operations in their queued order, failures
+// retried with a growing back-off. A row is given up at once when the cloud
+// refuses it for good, a conversation operation also at its eighth counted
+// failure; money, stock and attendance requests only on a refusal. Failures
+// of the network (no link, no answer in time) never count toward giving up:
+// the row waits and leaves when the network is back.
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace zerya::db {
+class AppDatabase;
+struct OutboxRow;
+} // namespace zerya::db
+
+namespace zerya::data {
+class CloudChatRepository;
+}
+
+namespace zerya::sync {
+
+struct OutboxLimits {
+    int maxAttempts = 8;
+    qint64 baseBackoffMs = 2000;
+    qint64 callTimeoutMs = 8000;
+    qint64 moneyTimeoutMs = 90000;
+};
+
+class OutboxDrain {
+public:
+    static constexpr qint64 kMaxBackoffMs = 5 * 60 * 1000;
+    static constexpr qint64 kMinRetryDelayMs = 50;
+
+    OutboxDrain(std::shared_ptr<db::AppDatabase> db, QString tenantId,
+                std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits = {});
+    // Disposes: a pass still running stops before its next row.
+    ~OutboxDrain();
+    OutboxDrain(const OutboxDrain&) = delete;
+    OutboxDrain& operator=(const OutboxDrain&) = delete;
+
+    // Starts a pass unless disposed; does not wait for it. A poke that
+    // arrives during a pass makes that pass look again before it ends.
+    void poke();
+    // The network came back: rows that only met network failures are due at
+    // once (their back-off is forgotten), then a pass starts.
+    void reseauRetabli();
+    // One pass; completes when it ends (at once when one is running).
+    QCoro::Task<void> drain();
+    // Final: no further pass, the retry timer is cancelled.
+    void dispose();
+
+    bool isRunning() const;
+    bool isDisposed() const;
+    const QString& tenantId() const;
+
+    // --- Pure rules, called directly by tests -----------------------------
+
+    // "register_operation", "register_payment", "register_stock_moves",
+    // "pointer_presence", "presence_manuelle".
+    static bool estArgent(const QString& kind);
+    // The text, lower-cased, names a refusal the cloud will repeat.
+    static bool estRefusDefinitif(const QString& failureText);
+    // Wait after the failures-th failure: base × 2^(n−1) with n in 1…8,
+    // capped at 5 min (2, 4, …, 256 s with the 2 s base).
+    static qint64 recul(qint64 failures, qint64 baseMs = 2000);
+    // When a row may be tried again: 0 before any failure, else its last
+    // update plus the back-off of its counted failures and of the network
+    // failures met since (`networkFailures`, held in memory).
+    static qint64 echeance(const db::OutboxRow& row, int networkFailures = 0, qint64 baseMs = 2000);
+    // "argent:" + local id for a money kind (each its own lane), else the
+    // conversation id (empty when none).
+    static QString lane(const db::OutboxRow& row);
+
+    // The walk of one window, in order: rows not "pending" are skipped; a
+    // row whose lane is blocked is skipped; a due row is chosen; a row not
+    // yet due blocks its lane and may set the earliest due time. The state
+    // carries over to the next window of the same pass.
+    struct Walk {
+        QSet<QString> blockedLanes;
+        std::optional<qint64> earliestDue;
+    };
+    static std::optional<qsizetype> choisir(const QList<db::OutboxRow>& window, qint64 nowMs, Walk& walk,
+                                            const QHash<QString, int>& networkFailures = {}, qint64 baseMs = 2000);
+
+    // A failure as the row records it; a callable failure keeps its status
+    // code in the text (lower case, dashes) so refusals are told later.
+    static QString texteEchec(const std::exception_ptr& error);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> d;
+};
+
+} // namespace zerya::sync

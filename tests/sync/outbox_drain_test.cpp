@@ -1,0 +1,660 @@
+#include "db/db_fixture.h"
+
+#include "core/clock.h"
+#include "core/completion.h"
+#include "core/log.h"
+#include "core/timeout.h"
+#include "data/callable_client.h"
+#include "data/cloud_chat_repository.h"
+#include "data/drira_duda_repository.h"
+#include "db/connection.h"
+#include "db/daos/message_dao.h"
+#include "db/daos/outbox_dao.h"
+#include "db/tables/messages_table.h"
+#include "services/network_service.h"
+#include "sync/outbox_drain.h"
+
+#include "cloud/cloud_error.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <stdexcept>
+
+using namespace zerya;
+using namespace zerya::db;
+using zerya::sync::OutboxDrain;
+using test::await;
+
+namespace {
+
+// Records every replay; `fail` may throw to make a call fail, and `gate`,
+// when set, holds the calls until it finishes.
+class RecordingCloud : public data::CloudChatRepository {
+public:
+    struct Call {
+        QString op;
+        QString conversationId;
+        QString detail;
+    };
+
+    QList<Call> calls;     // every call, in order
+    QStringList delivered; // "op conversation" of the calls that succeeded
+    std::function<void(const Call&)> fail;
+    std::shared_ptr<Completion> gate;
+
+    QStringList ops() const
+    {
+        QStringList out;
+        for (const Call& c : calls)
+            out << c.op + ' ' + c.conversationId;
+        return out;
+    }
+
+    QCoro::Task<void> sendTextAs(QString conversationId, QString messageId, QString text, QDateTime clientAt,
+                                 std::optional<bool> replyToFromMe, std::optional<QString> replyToText,
+                                 std::optional<QString> replyToWamid) override
+    {
+        const QString detail =
+            QStringList{messageId, text, QString::number(clientAt.toMSecsSinceEpoch()),
+                        replyToFromMe ? (*replyToFromMe ? "oui" : "non") : "-", replyToText.value_or("-"),
+                        replyToWamid.value_or("-")}
+                .join('|');
+        co_await record("sendTextAs", conversationId, detail);
+    }
+    QCoro::Task<void> markRead(QString c) override { return record("markRead", c, {}); }
+    QCoro::Task<void> markUnread(QString c) override { return record("markUnread", c, {}); }
+    QCoro::Task<void> renameContact(QString c, QString name) override { return record("renameContact", c, name); }
+    QCoro::Task<void> updateBusiness(QString c, models::ClientDetails details) override
+    {
+        return record("updateBusiness", c, details.entreprise + '|' + details.telWhatsapp);
+    }
+    QCoro::Task<void> updateCity(QString c, std::optional<QString> city) override
+    {
+        return record("updateCity", c, city.value_or("-"));
+    }
+    QCoro::Task<void> setWorker(QString c, bool worker) override
+    {
+        return record("setWorker", c, worker ? "oui" : "non");
+    }
+    QCoro::Task<void> setStage(QString c, std::optional<QString> stage, std::optional<QString> lostReason,
+                               std::optional<QString> note) override
+    {
+        return record("setStage", c, QStringList{stage.value_or("-"), lostReason.value_or("-"), note.value_or("-")}.join('|'));
+    }
+    QCoro::Task<void> setBlocked(QString c, bool blocked) override
+    {
+        return record("setBlocked", c, blocked ? "oui" : "non");
+    }
+    QCoro::Task<void> registerOperationRaw(QVariantMap p) override { return record("registerOperation", {}, json(p)); }
+    QCoro::Task<void> registerPaymentRaw(QVariantMap p) override { return record("registerPayment", {}, json(p)); }
+    QCoro::Task<void> pointerPresenceRaw(QVariantMap p) override { return record("pointerPresence", {}, json(p)); }
+    QCoro::Task<void> presenceManuelleRaw(QVariantMap p) override { return record("presenceManuelle", {}, json(p)); }
+    QCoro::Task<void> registerStockMovesRaw(QVariantMap p) override
+    {
+        return record("registerStockMoves", {}, json(p));
+    }
+
+    // Not replayed by the drain.
+    QCoro::Task<void> sendMediaFile(QString, std::optional<qint64>, std::optional<QString>, QString, QString,
+                                    models::MessageType) override
+    {
+        return unused();
+    }
+    QCoro::Task<void> sendMediaUrl(QString, std::optional<QString>, std::optional<QString>, QString,
+                                   std::optional<QString>, models::MessageType) override
+    {
+        return unused();
+    }
+    QCoro::Task<void> sendTemplate(QString, QStringList, QString, QString, QStringList, QString, QString,
+                                   QString) override
+    {
+        return unused();
+    }
+    QCoro::Task<void> sendInteractive(QString, QString, QString, QString, QList<data::InteractiveOption>,
+                                      std::optional<QString>) override
+    {
+        return unused();
+    }
+    QCoro::Task<void> sendContacts(QString, QList<models::FicheContact>) override { return unused(); }
+    QCoro::Task<void> sendAutoContent(QString, models::AutoMessageContent) override { return unused(); }
+    QCoro::Task<void> sendLocation(QString, QString, QString, double, double) override { return unused(); }
+    Stream<models::ChipCounts> watchCounters() override { return {}; }
+    QCoro::Task<void> annulerEnvoi(QString, QString) override { return unused(); }
+    QCoro::Task<int> reprendreMediasEnAttente(int) override { co_return 0; }
+    QCoro::Task<std::optional<QString>> migratePhone(QString, models::ClientDetails, std::optional<QString>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> deleteConversation(QString) override { return unused(); }
+    QCoro::Task<void> resendMessage(QString, models::Message) override { return unused(); }
+    QCoro::Task<QList<models::Conversation>> searchConversations(QString, int) override { co_return {}; }
+    QCoro::Task<QList<models::Conversation>> listContacts(QString, int) override { co_return {}; }
+    QCoro::Task<QList<models::Conversation>> listContactsPage(std::optional<QString>, int) override { co_return {}; }
+
+private:
+    static QString json(const QVariantMap& p)
+    {
+        return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(p)).toJson(QJsonDocument::Compact));
+    }
+
+    QCoro::Task<void> record(QString op, QString conversationId, QString detail)
+    {
+        const Call call{op, conversationId, detail};
+        calls << call;
+        if (gate) {
+            std::shared_ptr<Completion> g = gate;
+            co_await Completion::wait(g);
+        }
+        if (fail)
+            fail(call);
+        delivered << op + ' ' + conversationId;
+    }
+
+    static QCoro::Task<void> unused() { throw std::logic_error("non rejoué"); co_return; }
+};
+
+data::CallableException internalError()
+{
+    return data::CallableException(QStringLiteral("Erreur (500)."), QStringLiteral("internal"));
+}
+
+class OutboxDrainTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+        logging::setSink([this](const QString& line) { logs << line; });
+    }
+    void TearDown() override
+    {
+        logging::setSink({});
+        if (cloud->gate)
+            cloud->gate->finish();
+        drain.reset();
+        test::waitUntil([] { return false; }, 20); // lets detached work end
+    }
+
+    QString queue(const QString& kind, std::optional<QString> conversationId, const QString& payload = "{}",
+                  std::optional<QString> optimisticMessageId = std::nullopt)
+    {
+        const QString id = QStringLiteral("op%1").arg(++m_next, 3, 10, QLatin1Char('0'));
+        const qint64 at = clock.nowMs();
+        OutboxCompanion row = OutboxCompanion::insert(id, "t1", kind, payload, at, at);
+        row.set(outbox::conversationId, conversationId);
+        row.set(outbox::optimisticMessageId, optimisticMessageId);
+        await(db->outboxDao().enqueue(row));
+        return id;
+    }
+
+    std::optional<OutboxRow> row(const QString& localId)
+    {
+        const auto r = await(db->connection().selectOne("SELECT * FROM outbox WHERE local_id = ?", {localId}));
+        if (!r)
+            return std::nullopt;
+        return OutboxRow::fromRow(*r);
+    }
+
+    QString messageStatus(const QString& conversationId, const QString& id)
+    {
+        const auto r = await(db->connection().selectOne(
+            "SELECT status FROM messages WHERE tenant_id = 't1' AND conversation_id = ? AND id = ?",
+            {conversationId, id}));
+        return r ? r->text(u"status") : QString();
+    }
+
+    void optimisticMessage(const QString& conversationId, const QString& id)
+    {
+        MessagesCompanion m = MessagesCompanion::insert(id, "t1", conversationId, "outgoing", "text", clock.nowMs());
+        m.set(messages::status, QStringLiteral("pending"));
+        await(db->messageDao().upsertBatch({m}));
+    }
+
+    void pass() { await(drain->drain()); }
+
+    // Moves the clock on and waits for the pass its timer starts, if any.
+    void advance(qint64 ms)
+    {
+        clock.advance(ms);
+        test::waitUntil([this] { return !drain->isRunning(); });
+        test::drainEvents();
+        test::waitUntil([this] { return !drain->isRunning(); });
+    }
+
+    VirtualClock clock;
+    ScopedClock scope{clock};
+    std::shared_ptr<RecordingCloud> cloud = std::make_shared<RecordingCloud>();
+    std::unique_ptr<OutboxDrain> drain;
+    QStringList logs;
+
+private:
+    int m_next = 0;
+};
+
+} // namespace
+
+// --- Pure rules ---------------------------------------------------------------
+
+TEST(OutboxDrainRules, BackOffAndDueTime)
+{
+    const qint64 expected[] = {2, 2, 4, 8, 16, 32, 64, 128, 256, 256, 256};
+    for (int n = 0; n <= 10; ++n)
+        EXPECT_EQ(OutboxDrain::recul(n), expected[n] * 1000) << "failures " << n;
+    EXPECT_EQ(OutboxDrain::recul(8, 4000), 300'000) << "capped at 5 minutes";
+
+    OutboxRow row;
+    row.updatedAt = 10'000;
+    EXPECT_EQ(OutboxDrain::echeance(row), 0) << "never failed: due at once";
+    EXPECT_EQ(OutboxDrain::echeance(row, 2), 14'000) << "network failures pace the retries";
+    row.attempts = 3;
+    EXPECT_EQ(OutboxDrain::echeance(row), 18'000);
+    EXPECT_EQ(OutboxDrain::echeance(row, 1), 26'000);
+}
+
+TEST(OutboxDrainRules, RefusalsAndNetworkFailures)
+{
+    struct Case {
+        std::exception_ptr error;
+        QString text;
+        bool refus;
+        bool reseau;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(data::CallableException("Accès refusé.", "PERMISSION_DENIED")),
+         "Accès refusé. (permission-denied)", true, false},
+        {std::make_exception_ptr(data::CallableException("Stock insuffisant", "failed-precondition")),
+         "Stock insuffisant (failed-precondition)", true, false},
+        {std::make_exception_ptr(data::CallableException("Erreur (500).", "unknown")), "Erreur (500).", false, false},
+        {std::make_exception_ptr(data::CallableException::networkUnavailable()),
+         "Réseau indisponible. Vérifiez votre connexion. (unavailable)", false, true},
+        {std::make_exception_ptr(cloud::FirestoreException("not-found", "Aucun document")), "", true, false},
+        {std::make_exception_ptr(cloud::FirestoreException("unavailable", "Hors ligne")), "", false, true},
+        {std::make_exception_ptr(DeadlineExceeded(8000)), "", false, true},
+        {std::make_exception_ptr(std::runtime_error("opération inconnue : x")), "opération inconnue : x", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString text = OutboxDrain::texteEchec(c.error);
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(text, c.text);
+        }
+        EXPECT_EQ(OutboxDrain::estRefusDefinitif(text), c.refus) << text.toStdString();
+        EXPECT_EQ(services::estPanneReseau(c.error), c.reseau) << text.toStdString();
+    }
+    EXPECT_TRUE(OutboxDrain::estRefusDefinitif("[cloud_firestore/ALREADY-EXISTS] x"));
+    EXPECT_FALSE(OutboxDrain::estRefusDefinitif(""));
+}
+
+TEST(OutboxDrainRules, WalkKeepsLanesAndSkipsFailedRows)
+{
+    const auto make = [](const QString& id, const QString& kind, std::optional<QString> conv, const QString& status,
+                         qint64 attempts, qint64 updatedAt) {
+        OutboxRow r;
+        r.localId = id;
+        r.kind = kind;
+        r.conversationId = conv;
+        r.status = status;
+        r.attempts = attempts;
+        r.updatedAt = updatedAt;
+        return r;
+    };
+    const qint64 now = 100'000;
+    // c1's oldest waits 2 s more; the failed one does not block c2; each
+    // money request has its own lane.
+    const QList<OutboxRow> window{
+        make("a", outbox_kind::markRead, "c1", "pending", 1, now),
+        make("b", outbox_kind::sendText, "c1", "pending", 0, 0),
+        make("f", outbox_kind::markRead, "c2", "failed", 8, 0),
+        make("m1", outbox_kind::registerOperation, std::nullopt, "pending", 3, now - 1000),
+        make("m2", outbox_kind::registerPayment, std::nullopt, "pending", 0, 0),
+        make("c", outbox_kind::markUnread, "c2", "pending", 0, 0),
+    };
+    OutboxDrain::Walk walk;
+    EXPECT_EQ(OutboxDrain::choisir(window, now, walk), 4) << "m2: b waits behind a, m1 for its back-off";
+    EXPECT_EQ(walk.blockedLanes, (QSet<QString>{"c1", "argent:m1"}));
+    EXPECT_EQ(walk.earliestDue, now + 2000);
+
+    OutboxDrain::Walk later;
+    EXPECT_EQ(OutboxDrain::choisir(window.mid(0, 4), now, later), std::nullopt);
+    EXPECT_EQ(later.earliestDue, now + 2000);
+    EXPECT_EQ(OutboxDrain::choisir(window.mid(0, 2), now, later), std::nullopt)
+        << "lanes blocked by an earlier window stay blocked";
+    OutboxDrain::Walk afterNetwork;
+    EXPECT_EQ(OutboxDrain::choisir(window.mid(0, 1), now + 2000, afterNetwork, {{"a", 2}}), std::nullopt)
+        << "network failures lengthen the wait";
+    EXPECT_EQ(afterNetwork.earliestDue, now + 8000);
+}
+
+// --- Passes -------------------------------------------------------------------
+
+TEST_F(OutboxDrainTest, ReplaysEveryKindWithItsPayload)
+{
+    queue(outbox_kind::sendText, "c1",
+          R"({"text":"Bonjour","clientAt":1767603600000,"replyToWamid":"w9","replyToText":"Salut","replyToFromMe":false})",
+          "msg-1");
+    queue(outbox_kind::markRead, "c1");
+    queue(outbox_kind::markUnread, "c1");
+    queue(outbox_kind::renameContact, "c1", R"({"name":"Aline"})");
+    queue(outbox_kind::updateBusiness, "c1", R"({"business":{"entreprise":"Kivu SARL","telWhatsapp":"243810"}})");
+    queue(outbox_kind::updateCity, "c1", R"({"city":null})");
+    queue(outbox_kind::setWorker, "c1", R"({"worker":"true"})");
+    queue(outbox_kind::setStage, "c1", R"({"stage":"Perdu","lostReason":"Prix","note":null})");
+    queue(outbox_kind::setBlocked, "c1", R"({"blocked":true})");
+    queue(outbox_kind::registerOperation, std::nullopt, R"({"iu":"IU-1","paid":12.5})");
+    queue(outbox_kind::registerPayment, std::nullopt, R"({"payId":"P1"})");
+    queue(outbox_kind::registerStockMoves, std::nullopt, R"({"mu":"M1"})");
+    queue(outbox_kind::pointerPresence, std::nullopt, R"({"uid":"u1"})");
+    queue(outbox_kind::presenceManuelle, std::nullopt, R"({"uid":"u2"})");
+
+    pass();
+    QStringList seen;
+    for (const auto& c : cloud->calls)
+        seen << c.op + ' ' + c.conversationId + ' ' + c.detail;
+    EXPECT_EQ(seen, (QStringList{
+                        "sendTextAs c1 msg-1|Bonjour|1767603600000|non|Salut|w9",
+                        "markRead c1 ",
+                        "markUnread c1 ",
+                        "renameContact c1 Aline",
+                        "updateBusiness c1 Kivu SARL|243810",
+                        "updateCity c1 -",
+                        "setWorker c1 non",
+                        "setStage c1 Perdu|Prix|-",
+                        "setBlocked c1 oui",
+                        "registerOperation  {\"iu\":\"IU-1\",\"paid\":12.5}",
+                        "registerPayment  {\"payId\":\"P1\"}",
+                        "registerStockMoves  {\"mu\":\"M1\"}",
+                        "pointerPresence  {\"uid\":\"u1\"}",
+                        "presenceManuelle  {\"uid\":\"u2\"}",
+                    }));
+    EXPECT_TRUE(await(db->outboxDao().nextBatch("t1")).isEmpty()) << "sent rows are deleted";
+    EXPECT_TRUE(logs.contains("[OUTBOX] send_text c1 ok (tentative 1)"));
+}
+
+TEST_F(OutboxDrainTest, MalformedRowsFailWithTheirReason)
+{
+    struct Case {
+        QString kind;
+        std::optional<QString> conversationId;
+        QString payload;
+        std::optional<QString> optimistic;
+        QString error;
+    };
+    const Case cases[] = {
+        {outbox_kind::markRead, "c1", "pas du json", std::nullopt, "charge illisible : mark_read"},
+        {outbox_kind::markRead, std::nullopt, "{}", std::nullopt, "opération sans conversation : mark_read"},
+        {"send_audio", "c2", "{}", std::nullopt, "opération inconnue : send_audio"},
+        {outbox_kind::sendText, "c3", R"({"text":"x","clientAt":"1767603600000"})", "m", "clientAt"},
+        {outbox_kind::sendText, "c4", R"({"text":"x","clientAt":17676.5})", "m", "clientAt"},
+        {outbox_kind::sendText, "c5", R"({"text":"x","clientAt":1})", std::nullopt, "envoi sans message local"},
+        {outbox_kind::renameContact, "c6", R"({"name":7})", std::nullopt, "name"},
+        {outbox_kind::updateBusiness, "c7", R"({"business":"x"})", std::nullopt, "business"},
+    };
+    QStringList ids;
+    for (const Case& c : cases)
+        ids << queue(c.kind, c.conversationId, c.payload, c.optimistic);
+    pass();
+    EXPECT_TRUE(cloud->calls.isEmpty());
+    for (int i = 0; i < ids.size(); ++i) {
+        const auto r = row(ids[i]);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, "pending") << "retried like any failure";
+        EXPECT_EQ(r->attempts, 1);
+        EXPECT_TRUE(r->lastError.value_or("").contains(cases[i].error)) << r->lastError.value_or("").toStdString();
+    }
+}
+
+TEST_F(OutboxDrainTest, PoisonOperationRefusedForGoodDoesNotBlockTheOthers)
+{
+    optimisticMessage("c1", "m1");
+    cloud->fail = [](const RecordingCloud::Call& call) {
+        if (call.op == "sendTextAs")
+            throw data::CallableException("Numéro invalide", "invalid-argument");
+    };
+    const QString poison =
+        queue(outbox_kind::sendText, "c1", R"({"text":"x","clientAt":1767603600000})", QString("m1"));
+    queue(outbox_kind::markRead, "c1");
+    queue(outbox_kind::renameContact, "c2", R"({"name":"Jo"})");
+
+    pass();
+    EXPECT_EQ(cloud->ops(), (QStringList{"sendTextAs c1", "markRead c1", "renameContact c2"}));
+    EXPECT_EQ(cloud->delivered, (QStringList{"markRead c1", "renameContact c2"}));
+    const auto r = row(poison);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, "failed");
+    EXPECT_EQ(r->attempts, 1);
+    EXPECT_EQ(r->lastError, QString("Numéro invalide (invalid-argument)"));
+    EXPECT_EQ(messageStatus("c1", "m1"), "failed") << "the thread shows the text as not sent";
+    EXPECT_TRUE(logs.contains("[OUTBOX] send_text c1 tentative 1 — ABANDON : Numéro invalide (invalid-argument)"));
+
+    cloud->calls.clear();
+    pass();
+    EXPECT_TRUE(cloud->calls.isEmpty()) << "a refused row is not tried again";
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+TEST_F(OutboxDrainTest, ConversationOperationGivenUpAtItsEighthCountedFailure)
+{
+    optimisticMessage("c1", "m1");
+    cloud->fail = [](const RecordingCloud::Call&) { throw internalError(); };
+    const QString id = queue(outbox_kind::sendText, "c1", R"({"text":"x","clientAt":1})", QString("m1"));
+
+    pass();
+    for (int n = 2; n <= 8; ++n) {
+        ASSERT_EQ(row(id)->status, "pending") << "after failure " << n - 1;
+        advance(OutboxDrain::recul(n - 1));
+        ASSERT_EQ(cloud->calls.size(), n);
+    }
+    const auto r = row(id);
+    EXPECT_EQ(r->status, "failed");
+    EXPECT_EQ(r->attempts, 8);
+    EXPECT_EQ(messageStatus("c1", "m1"), "failed");
+    EXPECT_TRUE(logs.contains("[OUTBOX] send_text c1 tentative 8 — ABANDON : Erreur (500). (internal)"));
+    advance(600'000);
+    EXPECT_EQ(cloud->calls.size(), 8);
+}
+
+TEST_F(OutboxDrainTest, MoneyRequestRetriedWithGrowingBackOffWithoutEnd)
+{
+    cloud->fail = [](const RecordingCloud::Call&) { throw internalError(); };
+    const QString id = queue(outbox_kind::registerOperation, std::nullopt, R"({"iu":"IU-1","paid":5})");
+
+    pass();
+    ASSERT_EQ(cloud->calls.size(), 1);
+    const qint64 waits[] = {2, 4, 8, 16, 32, 64, 128, 256, 256, 256};
+    for (qint64 wait : waits) {
+        const qsizetype before = cloud->calls.size();
+        advance(wait * 1000 - 1);
+        EXPECT_EQ(cloud->calls.size(), before) << "not before " << wait << " s";
+        advance(1);
+        ASSERT_EQ(cloud->calls.size(), before + 1) << "at " << wait << " s";
+    }
+    const auto r = row(id);
+    EXPECT_EQ(r->status, "pending") << "money is never given up on failures that are not refusals";
+    EXPECT_EQ(r->attempts, 11);
+}
+
+TEST_F(OutboxDrainTest, MoneyRefusalsStayAndOtherFailedMoneyIsRearmed)
+{
+    const QString refused = queue(outbox_kind::registerPayment, std::nullopt, R"({"payId":"P1"})");
+    const QString legacy = queue(outbox_kind::registerOperation, std::nullopt, R"({"iu":"I2"})");
+    const QString clockIn = queue(outbox_kind::pointerPresence, std::nullopt, R"({"uid":"u"})");
+    await(db->outboxDao().recordFailure("t1", refused, 1, QString("Facture soldée (permission-denied)"), "failed"));
+    await(db->outboxDao().recordFailure("t1", legacy, 8, QString("Erreur (500)."), "failed"));
+    await(db->outboxDao().recordFailure("t1", clockIn, 8, QString("Erreur (500)."), "failed"));
+
+    pass();
+    EXPECT_EQ(cloud->ops(), QStringList{"registerOperation "}) << "only the failed sale that was not refused";
+    EXPECT_FALSE(row(legacy));
+    EXPECT_EQ(row(refused)->status, "failed");
+    EXPECT_EQ(row(clockIn)->status, "failed") << "attendance rows are not re-armed";
+    EXPECT_TRUE(logs.contains("[OUTBOX] 1 opération(s) d'argent reprise(s)"));
+}
+
+TEST_F(OutboxDrainTest, OneConversationInOrderOthersNotDelayed)
+{
+    int failures = 1;
+    cloud->fail = [&failures](const RecordingCloud::Call& call) {
+        if (call.op == "renameContact" && failures-- > 0)
+            throw internalError();
+    };
+    queue(outbox_kind::renameContact, "c1", R"({"name":"A"})");
+    queue(outbox_kind::markRead, "c1");
+    queue(outbox_kind::markUnread, "c2");
+
+    pass();
+    EXPECT_EQ(cloud->ops(), (QStringList{"renameContact c1", "markUnread c2"}))
+        << "c1's second operation waits for its first";
+    advance(1999);
+    EXPECT_EQ(cloud->calls.size(), 2);
+    advance(1);
+    EXPECT_EQ(cloud->ops(), (QStringList{"renameContact c1", "markUnread c2", "renameContact c1", "markRead c1"}));
+}
+
+TEST_F(OutboxDrainTest, PendingRowsReachedPastFailedRowsAndFullWindows)
+{
+    for (int i = 0; i < 60; ++i) {
+        const QString id = queue(outbox_kind::markRead, QStringLiteral("old%1").arg(i));
+        await(db->outboxDao().recordFailure("t1", id, 8, QString("x"), "failed"));
+    }
+    // The oldest of c1 waits for its back-off, so the 54 behind it wait
+    // too: the c2 row beyond the first window still leaves.
+    const QString head = queue(outbox_kind::markRead, "c1");
+    await(db->outboxDao().recordFailure("t1", head, 1, QString("x"), "pending"));
+    for (int i = 0; i < 54; ++i)
+        queue(outbox_kind::markUnread, "c1");
+    queue(outbox_kind::markRead, "c2");
+
+    pass();
+    EXPECT_EQ(cloud->ops(), QStringList{"markRead c2"});
+    advance(2000);
+    EXPECT_EQ(cloud->calls.size(), 56) << "c1 in order once its head is due";
+    EXPECT_EQ(cloud->calls.at(1).op, "markRead");
+    EXPECT_EQ(await(db->outboxDao().nextBatch("t1")).size(), 50) << "the failed rows stay";
+}
+
+TEST_F(OutboxDrainTest, NetworkFailuresNeverGiveUpAndTheRowLeavesWhenTheNetworkReturns)
+{
+    optimisticMessage("c1", "m1");
+    bool online = false;
+    cloud->fail = [&online](const RecordingCloud::Call&) {
+        if (!online)
+            throw data::CallableException::networkUnavailable();
+    };
+    const QString id = queue(outbox_kind::sendText, "c1", R"({"text":"x","clientAt":1})", QString("m1"));
+    pass();
+    for (int n = 1; n <= 11; ++n)
+        advance(OutboxDrain::recul(n));
+    ASSERT_EQ(cloud->calls.size(), 12);
+    auto r = row(id);
+    EXPECT_EQ(r->status, "pending");
+    EXPECT_EQ(r->attempts, 0) << "network failures are not counted";
+    EXPECT_EQ(messageStatus("c1", "m1"), "pending");
+
+    // A call that never answers times out: a network failure as well.
+    cloud->fail = {};
+    cloud->gate = std::make_shared<Completion>();
+    clock.advance(OutboxDrain::recul(12));
+    ASSERT_TRUE(test::waitUntil([&] { return cloud->calls.size() == 13; }));
+    clock.advance(8000);
+    ASSERT_TRUE(test::waitUntil([&] { return !drain->isRunning(); }));
+    EXPECT_EQ(row(id)->status, "pending");
+    EXPECT_TRUE(row(id)->lastError.value_or("").contains("deadline-exceeded"));
+    cloud->gate->finish(std::make_exception_ptr(data::CallableException::networkUnavailable()));
+    cloud->gate.reset();
+    test::drainEvents();
+
+    online = true;
+    cloud->fail = [&online](const RecordingCloud::Call&) {
+        if (!online)
+            throw data::CallableException::networkUnavailable();
+    };
+    drain->reseauRetabli();
+    ASSERT_TRUE(test::waitUntil([&] { return !cloud->delivered.isEmpty() && !drain->isRunning(); }));
+    EXPECT_EQ(cloud->delivered, QStringList{"sendTextAs c1"}) << "at once, without the 256 s wait";
+    EXPECT_FALSE(row(id));
+}
+
+TEST_F(OutboxDrainTest, OfflineTextSurvivesARestartAndIsSentOnce)
+{
+    bool online = false;
+    cloud->fail = [&online](const RecordingCloud::Call&) {
+        if (!online)
+            throw data::CallableException::networkUnavailable();
+    };
+    data::ChatSyncHooks hooks;
+    OutboxDrain* current = drain.get();
+    hooks.pokeOutbox = [&current] { current->poke(); };
+    {
+        data::DriraDudaRepository repo("t1", db, cloud, "Awa", hooks);
+        await(repo.sendText("c1", "Bonjour", QString("wamid-9")));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return cloud->calls.size() == 1 && !drain->isRunning(); }));
+    for (int n = 1; n <= 9; ++n)
+        advance(OutboxDrain::recul(n));
+    const OutboxRow queued = await(db->outboxDao().nextBatch("t1")).value(0);
+    ASSERT_EQ(queued.kind, outbox_kind::sendText);
+    const QString messageId = queued.optimisticMessageId.value_or("");
+    ASSERT_FALSE(messageId.isEmpty());
+    EXPECT_EQ(messageStatus("c1", messageId), "pending");
+
+    // The app closes while the row is being sent.
+    drain->dispose();
+    await(db->outboxDao().markInFlight("t1", queued.localId));
+    drain.reset();
+    db.reset();
+    test::drainEvents();
+
+    db = AppDatabase::open(dir.filePath("zerya.sqlite"));
+    await(db->ready());
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    current = drain.get();
+    const qsizetype triedBefore = cloud->calls.size();
+    drain->poke(); // start, still offline
+    ASSERT_TRUE(test::waitUntil([&] { return cloud->calls.size() == triedBefore + 1 && !drain->isRunning(); }));
+    EXPECT_EQ(row(queued.localId)->status, "pending") << "the cut-off send is taken up again";
+    EXPECT_TRUE(cloud->delivered.isEmpty());
+
+    online = true;
+    drain->reseauRetabli();
+    ASSERT_TRUE(test::waitUntil([&] { return !cloud->delivered.isEmpty() && !drain->isRunning(); }));
+    drain->poke();
+    advance(600'000);
+    EXPECT_EQ(cloud->delivered, QStringList{"sendTextAs c1"});
+    EXPECT_TRUE(cloud->calls.last().detail.startsWith(messageId + "|Bonjour|"))
+        << "same message id: the cloud keeps one message";
+    EXPECT_TRUE(cloud->calls.last().detail.endsWith("|wamid-9"));
+    EXPECT_FALSE(row(queued.localId));
+}
+
+TEST_F(OutboxDrainTest, DisposeStopsPassesAndTheRetryTimer)
+{
+    cloud->fail = [](const RecordingCloud::Call&) { throw internalError(); };
+    queue(outbox_kind::markRead, "c1");
+    pass();
+    ASSERT_EQ(cloud->calls.size(), 1);
+    EXPECT_GE(clock.pendingTimers(), 1) << "the retry is armed";
+    drain->dispose();
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    drain->poke();
+    pass();
+    clock.advance(600'000);
+    test::drainEvents();
+    EXPECT_EQ(cloud->calls.size(), 1);
+    EXPECT_TRUE(drain->isDisposed());
+}
+
+TEST_F(OutboxDrainTest, MoneyTimeOutIsNinetySeconds)
+{
+    cloud->gate = std::make_shared<Completion>();
+    const QString id = queue(outbox_kind::registerOperation, std::nullopt, R"({"iu":"I"})");
+    drain->poke();
+    ASSERT_TRUE(test::waitUntil([&] { return cloud->calls.size() == 1; }));
+    clock.advance(89'999);
+    test::drainEvents();
+    EXPECT_TRUE(drain->isRunning());
+    EXPECT_EQ(row(id)->status, "in_flight");
+    clock.advance(1);
+    ASSERT_TRUE(test::waitUntil([&] { return !drain->isRunning(); }));
+    EXPECT_EQ(row(id)->status, "pending");
+    EXPECT_EQ(row(id)->attempts, 0) << "a time-out is a network failure";
+}

@@ -1,0 +1,153 @@
+#include "sync/sync_coordinator.h"
+
+#include "cloud/cloud_app.h"
+#include "core/clock.h"
+#include "data/firestore_chat_repository.h"
+#include "db/app_database.h"
+#include "db/connection.h"
+#include "db/daos/message_dao.h"
+#include "db/daos/outbox_dao.h"
+#include "db/tables/messages_table.h"
+#include "fixtures/cloud_fixture.h"
+#include "support/test_support.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using sync::SyncCoordinator;
+
+namespace {
+
+class SyncCoordinatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cloud::installCloudApp(cloud.services(), settings::AppSettings());
+        database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
+        test::await(database->ready());
+        coordinator().setDatabase(database);
+        coordinator().setDocuments(cloud.documents());
+    }
+
+    void TearDown() override
+    {
+        coordinator().stop();
+        coordinator().configureOutbox(QString(), nullptr);
+        coordinator().setDocuments(nullptr);
+        coordinator().setDatabase(nullptr);
+        cloud::resetCloudApp();
+    }
+
+    static SyncCoordinator& coordinator() { return SyncCoordinator::instance(); }
+
+    qint64 outboxRows()
+    {
+        return test::await(database->connection().selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM outbox"), {}))
+            ->value(QStringLiteral("n"))
+            .toLongLong();
+    }
+
+    QTemporaryDir dir;
+    test::CloudFixture cloud;
+    std::shared_ptr<db::AppDatabase> database;
+};
+
+TEST_F(SyncCoordinatorTest, OneWorkspaceAtATime)
+{
+    EXPECT_EQ(test::await(coordinator().fetchOlderConversations(QDateTime::currentDateTimeUtc(), 50, std::nullopt)), 0);
+    coordinator().watchConversationMessages(QStringLiteral("c1"));
+    EXPECT_TRUE(coordinator().watchOrder().isEmpty()); // nothing runs yet
+
+    coordinator().start(QStringLiteral("t1"), QStringLiteral("u1"));
+    coordinator().watchConversationMessages(QStringLiteral("c1"));
+    coordinator().start(QStringLiteral("t1"), QStringLiteral("u2")); // same workspace: untouched
+    EXPECT_EQ(coordinator().watchOrder(), QStringList{QStringLiteral("c1")});
+
+    coordinator().start(QStringLiteral("t2"), QStringLiteral("u1"));
+    EXPECT_EQ(coordinator().runningTenant(), QStringLiteral("t2"));
+    EXPECT_TRUE(coordinator().watchOrder().isEmpty());
+}
+
+TEST_F(SyncCoordinatorTest, EightWatchesLeastRecentGoesAndWindowsNeverShrink)
+{
+    coordinator().start(QStringLiteral("t1"), QStringLiteral("u1"));
+    for (int i = 1; i <= 8; ++i)
+        coordinator().watchConversationMessages(QStringLiteral("c%1").arg(i));
+    coordinator().watchConversationMessages(QStringLiteral("c1"), 200); // most recent again, wider
+    coordinator().watchConversationMessages(QStringLiteral("c1"), 50);  // never narrower
+    coordinator().watchConversationMessages(QStringLiteral("c9"));
+    EXPECT_EQ(coordinator().watchOrder().size(), 8);
+    EXPECT_FALSE(coordinator().watchOrder().contains(QStringLiteral("c2")));
+    EXPECT_EQ(coordinator().watchOrder().first(), QStringLiteral("c3"));
+    EXPECT_EQ(coordinator().watchLimit(QStringLiteral("c1")), 200);
+}
+
+TEST_F(SyncCoordinatorTest, DrainStartsWhenStartAndConfigurationMeet)
+{
+    auto cloudRepo = std::make_shared<data::FirestoreChatRepository>(QStringLiteral("t1"), QStringLiteral("Awa"));
+    EXPECT_FALSE(test::await(coordinator().enqueueArgent(QStringLiteral("register_payment"), {{"paid", 10}})));
+    EXPECT_EQ(outboxRows(), 0);
+
+    coordinator().configureOutbox(QStringLiteral("t1"), cloudRepo);
+    EXPECT_FALSE(coordinator().hasDrain()); // no sync yet
+    coordinator().start(QStringLiteral("t1"), QStringLiteral("u1"));
+    EXPECT_TRUE(coordinator().hasDrain());
+
+    coordinator().stop();
+    EXPECT_FALSE(coordinator().hasDrain());
+    coordinator().configureOutbox(QStringLiteral("autre"), cloudRepo);
+    coordinator().start(QStringLiteral("t1"), QStringLiteral("u1"));
+    EXPECT_FALSE(coordinator().hasDrain()); // configured for another workspace
+}
+
+TEST_F(SyncCoordinatorTest, QueuedMoneyRequestIsStoredForTheRunningWorkspace)
+{
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    coordinator().configureOutbox(QStringLiteral("t1"),
+                                  std::make_shared<data::FirestoreChatRepository>(QStringLiteral("t1"), QString()));
+    coordinator().start(QStringLiteral("t1"), QStringLiteral("u1"));
+    ASSERT_TRUE(test::await(coordinator().enqueueArgent(QStringLiteral("register_payment"), {{"paid", 10}})));
+    const auto row = test::await(database->connection().selectOne(
+        QStringLiteral("SELECT tenant_id, kind, conversation_id, payload_json FROM outbox"), {}));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->value(QStringLiteral("tenant_id")).toString(), QStringLiteral("t1"));
+    EXPECT_EQ(row->value(QStringLiteral("kind")).toString(), QStringLiteral("register_payment"));
+    EXPECT_TRUE(row->value(QStringLiteral("conversation_id")).isNull());
+    EXPECT_EQ(row->value(QStringLiteral("payload_json")).toString(), QStringLiteral("{\"paid\":10}"));
+}
+
+TEST_F(SyncCoordinatorTest, RetentionRunsFortyFiveSecondsAfterStart)
+{
+    QList<db::MessagesCompanion> rows;
+    for (int i = 0; i < 130; ++i) {
+        db::MessagesCompanion m = db::MessagesCompanion::insert(QStringLiteral("m%1").arg(i), QStringLiteral("t1"),
+                                                                QStringLiteral("c1"), QStringLiteral("incoming"),
+                                                                QStringLiteral("text"), i);
+        rows << m;
+    }
+    test::await(database->messageDao().upsertBatch(rows));
+
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    coordinator().start(QStringLiteral("t1"), QStringLiteral("u1"));
+    clock.advance(44999);
+    test::drainEvents();
+    const auto count = [&] {
+        return test::await(database->connection().selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM messages"), {}))
+            ->value(QStringLiteral("n"))
+            .toLongLong();
+    };
+    EXPECT_EQ(count(), 130);
+    clock.advance(1);
+    ASSERT_TRUE(test::waitUntil([&] { return count() == 100; }));
+}
+
+TEST(SyncCoordinatorRules, BackfillAttemptsSpreadOverTwentyMinutes)
+{
+    EXPECT_EQ(SyncCoordinator::backfillDelaysMs(), (QList<qint64>{6000, 30000, 120000, 300000, 900000}));
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#pragma once
+
+// Shared pieces of the sync tests: a workspace in the embedded backend, a
+// real local store, device preferences in a temporary file, a virtual clock
+// and a way to run tasks whose pauses sit on that clock.
+
+#include "fixtures/cloud_fixture.h"
+#include "support/test_support.h"
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "db/app_database.h"
+#include "prefs/preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zerya::test {
+
+// A task started now and followed to its end.
+template<class T>
+class Running {
+public:
+    explicit Running(QCoro::Task<T>&& task) : m_state(std::make_shared<Outcome>())
+    {
+        m_runner = run(std::move(task), m_state);
+    }
+    bool done() const { return m_state->done; }
+    T result() const
+    {
+        if (m_state->error)
+            std::rethrow_exception(m_state->error);
+        if constexpr (!std::is_void_v<T>)
+            return *m_state->value;
+    }
+
+private:
+    struct Outcome {
+        bool done = false;
+        std::exception_ptr error;
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    };
+    static QCoro::Task<void> run(QCoro::Task<T> task, std::shared_ptr<Outcome> out)
+    {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(task);
+            else
+                out->value.emplace(co_await std::move(task));
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+        out->done = true;
+    }
+
+    std::shared_ptr<Outcome> m_state;
+    QCoro::Task<void> m_runner;
+};
+
+class SyncTest : public ::testing::Test {
+protected:
+    SyncTest()
+    {
+        prefs::Preferences::useFile(prefsDir.filePath(QStringLiteral("prefs.ini")));
+        logging::setSink([this](const QString& line) {
+            QMutexLocker lock(&m_logMutex);
+            m_log << line;
+        });
+        db = db::AppDatabase::open(dbDir.filePath(QStringLiteral("zerya.sqlite")));
+        await(db->ready());
+    }
+    ~SyncTest() override
+    {
+        cloud.faults()->clear();
+        drainEvents();
+        logging::setSink({});
+        prefs::Preferences::useFile({});
+    }
+
+    // Runs the event loop until the condition holds, moving the virtual clock
+    // by `stepMs` whenever nothing else is left to do. False after 20 s of real time.
+    bool pump(const std::function<bool()>& condition, qint64 stepMs = 50)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (condition())
+                return true;
+            QThread::usleep(200);
+            if (stepMs > 0)
+                clock.advance(stepMs);
+        }
+        return true;
+    }
+    template<class T>
+    T finish(Running<T>& running, qint64 stepMs = 50)
+    {
+        EXPECT_TRUE(pump([&] { return running.done(); }, stepMs));
+        return running.result();
+    }
+
+    QStringList logLines(const QString& part) const
+    {
+        QMutexLocker lock(&m_logMutex);
+        return m_log.filter(part);
+    }
+
+    VirtualClock clock;
+    ScopedClock clockScope{clock};
+    QTemporaryDir prefsDir;
+    QTemporaryDir dbDir;
+    CloudFixture cloud;
+    // Writes the "server" side: this device's cache does not see them.
+    std::unique_ptr<CloudDevice> writer = cloud.addDevice();
+    std::shared_ptr<db::AppDatabase> db;
+
+private:
+    mutable QMutex m_logMutex;
+    QStringList m_log;
+};
+
+} // namespace zerya::test
