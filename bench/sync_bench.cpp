@@ -1,7 +1,9 @@
-// The history backfill at workspace scale: 20 000 conversations read from
-// the embedded backend, page by page, into an empty local store. The pauses
-// between pages are deliberate pacing (400 ms each in use) and are skipped
-// here, so the rate is that of reading, mapping and storing.
+// Sync at workspace scale, on the embedded backend:
+// - the history backfill: 20 000 conversations read page by page into an
+//   empty local store (the 400 ms pauses between pages are pacing and are
+//   skipped, so the rate is that of reading, mapping and storing);
+// - the live list catching up after 1 000 conversations changed in the cloud;
+// - the outbox drain sending 1 000 texts typed offline.
 
 #include "cloud/local/local_backend.h"
 #include "cloud/local/local_document_store.h"
@@ -9,7 +11,12 @@
 #include "db/app_database.h"
 #include "db/daos/conversation_dao.h"
 #include "prefs/preferences.h"
+#include "data/drira_duda_repository.h"
+#include "data/firestore_chat_repository.h"
+#include "db/connection.h"
 #include "sync/conversation_backfill.h"
+#include "sync/conversation_sync_engine.h"
+#include "sync/outbox_drain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,5 +144,79 @@ void BM_BackfillIntoEmptyStore(benchmark::State& state)
         benchmark::Counter(double(kConversations) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BackfillIntoEmptyStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+qint64 countWhere(db::AppDatabase& database, const QString& sql)
+{
+    const auto row = run(database.connection().selectOne(sql));
+    return row ? row->value(QStringLiteral("n")).toLongLong() : 0;
+}
+
+void BM_LiveListCatchUpAfterThousandChanges(benchmark::State& state)
+{
+    Cloud source;
+    QTemporaryDir local;
+    auto db = db::AppDatabase::open(local.filePath(QStringLiteral("zerya.sqlite")));
+    runVoid(db->ready());
+    auto device = cloud::local::LocalDocumentStore::create(source.backend);
+    sync::ConversationSyncEngine engine(db, kTenant, [](const QString&, qint64) {}, device);
+    engine.start();
+    while (countWhere(*db, QStringLiteral("SELECT COUNT(*) AS n FROM conversations")) < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+
+    const QString col = QStringLiteral("tenants/%1/conversations").arg(kTenant);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const QString preview = QStringLiteral("Nouveau message %1").arg(round);
+        const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(round * 60);
+        for (int start = 0; start < 1000; start += cloud::kMaxBatchWrites) {
+            auto batch = source.writer->batch();
+            for (int i = start; i < std::min(1000, start + cloud::kMaxBatchWrites); ++i) {
+                const QString id = QStringLiteral("243%1").arg(810'000'000 + i);
+                batch.set(source.writer->doc(col + QLatin1Char('/') + id),
+                          {{"lastMessagePreview", preview}, {"lastMessageTime", at.addMSecs(i)}}, true);
+            }
+            runVoid(batch.commit());
+        }
+        // The newest 300 of them are the live window.
+        const QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM conversations WHERE last_message_preview = '%1'")
+                                .arg(preview);
+        while (countWhere(*db, sql) < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    engine.stop();
+}
+BENCHMARK(BM_LiveListCatchUpAfterThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_OutboxDrainOfThousandTexts(benchmark::State& state)
+{
+    ImmediateClock clock;
+    ScopedClock clockScope(clock);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto backend = cloud::local::LocalBackend::open(dir.filePath(QStringLiteral("cloud")));
+        auto device = cloud::local::LocalDocumentStore::create(backend);
+        auto db = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
+        runVoid(db->ready());
+        auto cloudRepo =
+            std::make_shared<data::FirestoreChatRepository>(kTenant, QStringLiteral("Awa"), device, nullptr);
+        data::DriraDudaRepository local(kTenant, db, cloudRepo, QStringLiteral("Awa"), data::ChatSyncHooks{});
+        for (int i = 0; i < 1000; ++i)
+            runVoid(local.sendText(QStringLiteral("2438%1").arg(i % 50, 8, 10, QLatin1Char('0')),
+                                   QStringLiteral("Texte %1").arg(i)));
+        sync::OutboxDrain drain(db, kTenant, cloudRepo);
+        state.ResumeTiming();
+
+        while (countWhere(*db, QStringLiteral("SELECT COUNT(*) AS n FROM outbox")) > 0)
+            runVoid(drain.drain());
+
+        state.PauseTiming();
+        drain.dispose();
+        state.ResumeTiming();
+    }
+    state.counters["textes/s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OutboxDrainOfThousandTexts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
