@@ -7,6 +7,7 @@
 #include "cloud/cloud_services.h"
 #include "core/log.h"
 #include "data/quick_reply_cache.h"
+#include "data/stage_repository.h"
 #include "services/app_info.h"
 #include "services/boot_trace.h"
 #include "services/network_service.h"
@@ -16,6 +17,9 @@
 #include "sync/push_ingestion.h"
 #include "theme/zerya_theme.h"
 #include "ui/app/zerya_app.h"
+#include "ui/inbox/contact_screens.h"
+#include "ui/inbox/follow_up_screen.h"
+#include "ui/inbox/inbox_screens.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -114,6 +118,10 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
 
     data::registerQuickReplyCacheWithShell();
     sync::installPushIngestion();
+    data::registerStagesWithShell();
+    ui::registerStageScreens();
+    ui::registerContactScreens();
+    ui::registerInboxScreens();
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 

@@ -12,7 +12,6 @@
 #include "sync/sync_coordinator.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace zerya::data {
 
@@ -48,7 +47,6 @@ struct CollaborationRepository::State {
 namespace {
 
 using State = CollaborationRepository::State;
-using WriteStep = std::function<void(WriteBatch&, const DocumentReference&)>;
 
 // An empty identifier would make the store generate one, and a '/' would
 // reach another document: both are refused before anything is written.
@@ -91,15 +89,16 @@ QCoro::Task<void> echoPortee(std::shared_ptr<const State> s, QStringList ids, st
     }
 }
 
-// Slices of at most 400 conversations, one batch each, committed in turn.
-QCoro::Task<void> batched(std::shared_ptr<const State> s, QStringList ids, WriteStep step)
+// `data` merged into each conversation, in slices of at most 400
+// conversations, one batch each, committed in turn.
+QCoro::Task<void> batched(std::shared_ptr<const State> s, QStringList ids, QVariantMap data)
 {
     const QStringList all = ids;
     for (qsizetype start = 0; start < all.size(); start += CollaborationRepository::kBatchSize) {
         WriteBatch batch = s->documents->batch();
         const qsizetype end = std::min<qsizetype>(all.size(), start + CollaborationRepository::kBatchSize);
         for (qsizetype i = start; i < end; ++i)
-            step(batch, s->conv(all.at(i)));
+            batch.set(s->conv(all.at(i)), data, true);
         co_await batch.commit();
     }
 }
@@ -222,8 +221,7 @@ QCoro::Task<void> CollaborationRepository::bulkAssign(QStringList conversationId
     co_await echoPortee(s, conversationIds, uid);
     const QVariantMap data{{QStringLiteral("assignedTo"), orNull(uid)},
                            {QStringLiteral("assignedToName"), orNull(name)}};
-    WriteStep step = [data](WriteBatch& b, const DocumentReference& ref) { b.set(ref, data, true); };
-    co_await batched(s, conversationIds, std::move(step));
+    co_await batched(s, conversationIds, data);
 }
 
 QCoro::Task<void> CollaborationRepository::setStatus(QString conversationId, QString status) const
@@ -247,8 +245,7 @@ QCoro::Task<void> CollaborationRepository::bulkStatus(QStringList conversationId
     changes.set(conv::status, status);
     co_await echoLocal(s, conversationIds, changes);
     const QVariantMap data{{QStringLiteral("status"), status}};
-    WriteStep step = [data](WriteBatch& b, const DocumentReference& ref) { b.set(ref, data, true); };
-    co_await batched(s, conversationIds, std::move(step));
+    co_await batched(s, conversationIds, data);
 }
 
 QCoro::Task<void> CollaborationRepository::bulkStage(QStringList conversationIds, std::optional<QString> stage,
@@ -283,8 +280,7 @@ QCoro::Task<void> CollaborationRepository::bulkStage(QStringList conversationIds
         data.insert(QStringLiteral("stageNote"), keptNote ? QVariant(*keptNote) : FieldValue::deleteField());
     }
     co_await echoLocal(s, conversationIds, changes);
-    WriteStep step = [data](WriteBatch& b, const DocumentReference& ref) { b.set(ref, data, true); };
-    co_await batched(s, conversationIds, std::move(step));
+    co_await batched(s, conversationIds, data);
 }
 
 QCoro::Task<void> CollaborationRepository::setAiMuted(QString conversationId, bool muted) const

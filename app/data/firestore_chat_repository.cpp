@@ -5,6 +5,7 @@
 #include "cloud/document_store.h"
 #include "cloud/storage.h"
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/values.h"
 #include "data/callable_client.h"
@@ -177,17 +178,6 @@ QStringList textsOf(const QVariant& value)
 bool containsAll(const QStringList& tokens, const QStringList& words)
 {
     return std::all_of(words.begin(), words.end(), [&](const QString& w) { return tokens.contains(w); });
-}
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
 }
 
 // Media uploads ----------------------------------------------------------------------

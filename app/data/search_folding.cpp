@@ -8,9 +8,13 @@ namespace zerya::data {
 
 namespace {
 
-// French (and a few neighbouring) accented letters to their base letter;
-// other letters (æ, œ, ø, ß, …) are deliberately left to become spaces so the
-// client and the index fold exactly alike.
+bool isKept(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
+}
+
+} // namespace
+
 char32_t baseLetter(char32_t c)
 {
     switch (c) {
@@ -34,13 +38,6 @@ char32_t baseLetter(char32_t c)
         return c;
     }
 }
-
-bool isKept(char32_t c)
-{
-    return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
-}
-
-} // namespace
 
 QString foldText(const QString& text)
 {

@@ -15,6 +15,12 @@ namespace zerya::data {
 // Longest a search word may be; index tokens are cut the same way.
 inline constexpr int kSearchWordMaxLength = 14;
 
+// A lower-case French (or neighbouring) accented letter's base letter (é→e,
+// ç→c, ñ→n, ÿ→y…); any other character unchanged. Ligatures (æ, œ) and
+// other letters (ø, ß, …) stay, so foldText turns them into spaces exactly
+// as the index does.
+char32_t baseLetter(char32_t c);
+
 // The folded form; a null (absent) or empty text gives the empty text.
 QString foldText(const QString& text);
 

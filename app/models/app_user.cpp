@@ -25,23 +25,8 @@ QStringList citiesOf(const QVariant& stored)
 {
     QStringList out;
     for (const QVariant& item : values::asList(stored)) {
-        const int type = item.typeId();
-        if (type == QMetaType::QString || values::isNumberType(type) || type == QMetaType::Bool)
+        if (reading::isScalar(item))
             out.append(values::asText(item));
-    }
-    return out;
-}
-
-// Tab keys: the text elements of a list, trimmed, blanks dropped.
-QStringList tabKeysOf(const QVariant& stored)
-{
-    QStringList out;
-    for (const QVariant& item : values::asList(stored)) {
-        if (item.typeId() != QMetaType::QString)
-            continue;
-        const QString key = item.toString().trimmed();
-        if (!key.isEmpty())
-            out.append(key);
     }
     return out;
 }
@@ -81,7 +66,7 @@ AppUser AppUser::fromMap(const QString& uid, const QVariantMap& data)
     u.cityId = textOf(data, QStringLiteral("cityId"));
     u.canManageStock = flagOf(data, QStringLiteral("canManageStock"));
     u.canManageStockAll = flagOf(data, QStringLiteral("canManageStockAll"));
-    u.tabs = tabKeysOf(data.value(QStringLiteral("tabs")));
+    u.tabs = reading::tabKeysOf(data.value(QStringLiteral("tabs")));
     // Totals are shown unless explicitly hidden.
     const QVariant totals = data.value(QStringLiteral("canSeeCashTotals"));
     u.canSeeCashTotals = !(totals.typeId() == QMetaType::Bool && !totals.toBool());

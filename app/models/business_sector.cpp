@@ -1,6 +1,7 @@
 #include "models/business_sector.h"
 
 #include "core/values.h"
+#include "models/record_reading.h"
 
 namespace zerya::models {
 
@@ -13,8 +14,7 @@ BusinessSector BusinessSector::fromMap(const QString& id, const QVariantMap& dat
     s.active = !(active.typeId() == QMetaType::Bool && !active.toBool());
     s.order = values::integer(data, QStringLiteral("order"), 0);
     for (const QVariant& item : values::list(data, QStringLiteral("modules"))) {
-        const int type = item.typeId();
-        if (type == QMetaType::QString || values::isNumberType(type) || type == QMetaType::Bool)
+        if (reading::isScalar(item))
             s.modules.insert(values::asText(item));
     }
     return s;

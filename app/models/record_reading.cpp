@@ -34,6 +34,12 @@ bool isMap(const QVariant& v)
     return v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantHash;
 }
 
+bool isScalar(const QVariant& v)
+{
+    const int type = v.typeId();
+    return type == QMetaType::QString || values::isNumberType(type) || type == QMetaType::Bool;
+}
+
 std::optional<QString> text(const QVariantMap& m, const QString& key)
 {
     const QVariant v = m.value(key);
@@ -105,6 +111,19 @@ std::optional<QDateTime> cloudTimestamp(const QVariant& v)
 QDateTime epochStart()
 {
     return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC).toLocalTime();
+}
+
+QStringList tabKeysOf(const QVariant& stored)
+{
+    QStringList out;
+    for (const QVariant& item : values::asList(stored)) {
+        if (item.typeId() != QMetaType::QString)
+            continue;
+        const QString key = item.toString().trimmed();
+        if (!key.isEmpty())
+            out.append(key);
+    }
+    return out;
 }
 
 } // namespace reading

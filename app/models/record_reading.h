@@ -2,10 +2,12 @@
 
 // Strict readers for the keys of a cloud document that must hold one type
 // when present: a missing or null value gives no value, a value of another
-// type throws FormatError. Keys read tolerantly go through core/values.h.
+// type throws FormatError. Keys read tolerantly go through core/values.h
+// and the tolerant helpers several records share (isScalar, tabKeysOf).
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -34,6 +36,8 @@ bool isNull(const QVariant& v);
 // True only for the boolean true (the text "true" and 1 are not).
 bool isTrue(const QVariant& v);
 bool isMap(const QVariant& v);
+// Text, number or boolean: the values a name may be given as.
+bool isScalar(const QVariant& v);
 
 std::optional<QString> text(const QVariantMap& m, const QString& key);
 std::optional<bool> boolean(const QVariantMap& m, const QString& key);
@@ -48,6 +52,10 @@ std::optional<QVariantMap> map(const QVariantMap& m, const QString& key);
 std::optional<QDateTime> cloudTimestamp(const QVariant& v);
 // 1 January 1970, 00:00 UTC, in local time.
 QDateTime epochStart();
+
+// Tab keys: the text elements of a list, trimmed, blanks dropped; anything
+// else (not a list, other elements) gives nothing.
+QStringList tabKeysOf(const QVariant& stored);
 
 } // namespace reading
 

@@ -16,25 +16,9 @@ bool isHexDigit(QChar c)
 std::optional<QString> presentText(const QVariantMap& data, const QString& key)
 {
     const QVariant v = data.value(key);
-    if (reading::isNull(v))
+    if (reading::isNull(v) || !reading::isScalar(v))
         return std::nullopt;
-    const int type = v.typeId();
-    if (type == QMetaType::QString || values::isNumberType(type) || type == QMetaType::Bool)
-        return values::asText(v);
-    return std::nullopt;
-}
-
-QStringList tabKeysOf(const QVariant& stored)
-{
-    QStringList out;
-    for (const QVariant& item : values::asList(stored)) {
-        if (item.typeId() != QMetaType::QString)
-            continue;
-        const QString key = item.toString().trimmed();
-        if (!key.isEmpty())
-            out.append(key);
-    }
-    return out;
+    return values::asText(v);
 }
 
 } // namespace
@@ -63,7 +47,7 @@ Tenant Tenant::fromMap(const QString& id, const QVariantMap& data, const QString
     t.sectorId = values::text(data, QStringLiteral("sectorId")).trimmed();
     t.verifiedName = values::text(values::map(data, QStringLiteral("whatsapp")), QStringLiteral("verifiedName"));
     t.modules = TenantModules::fromMap(id, values::map(data, QStringLiteral("modules")), operatorTenantId);
-    t.defaultTabs = tabKeysOf(data.value(QStringLiteral("defaultTabs")));
+    t.defaultTabs = reading::tabKeysOf(data.value(QStringLiteral("defaultTabs")));
     return t;
 }
 

@@ -4,6 +4,7 @@
 #include "cloud/document_store.h"
 #include "core/callback_list.h"
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "network/connectivity.h"
 #include "services/safe_reads.h"
@@ -135,18 +136,15 @@ struct NetworkService::Impl : std::enable_shared_from_this<Impl> {
         const QDateTime start = zerya::now();
         const QString at = start.toString(Qt::ISODateWithMs);
         enum class Outcome { Answered, Silent, Refused } outcome = Outcome::Answered;
-        QString errorText;
+        QString refusal;
         try {
             const cloud::DocumentReference ref = store->doc(QStringLiteral("tenants/") + self->tenantId);
             co_await withDeadline(ref.get(cloud::Source::Server), kProbeTimeoutMs);
         } catch (const DeadlineExceeded&) {
             outcome = Outcome::Silent;
-        } catch (const std::exception& e) {
-            outcome = Outcome::Refused;
-            errorText = QString::fromUtf8(e.what());
         } catch (...) {
             outcome = Outcome::Refused;
-            errorText = QStringLiteral("erreur inconnue");
+            refusal = errorText(std::current_exception());
         }
         const qint64 elapsedMs = zerya::now().toMSecsSinceEpoch() - start.toMSecsSinceEpoch();
 
@@ -159,7 +157,7 @@ struct NetworkService::Impl : std::enable_shared_from_this<Impl> {
             // An answer, even a refusal, proves the channel works.
             self->silences = 0;
             zlog(kSondeTag,
-                 QStringLiteral("%1 réponse en %2ms (%3) — canal vivant").arg(at).arg(elapsedMs).arg(errorText));
+                 QStringLiteral("%1 réponse en %2ms (%3) — canal vivant").arg(at).arg(elapsedMs).arg(refusal));
             co_return;
         case Outcome::Silent:
             break;
@@ -448,10 +446,8 @@ QCoro::Task<void> ActivityService::ping()
     args.insert(QStringLiteral("platform"), QString::fromLatin1(kPlatformName));
     try {
         co_await client.call(QStringLiteral("pingActivity"), args);
-    } catch (const std::exception& e) {
-        zlog(LogTag::reseau, QStringLiteral("Ping activité ignoré : %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        zlog(LogTag::reseau, QStringLiteral("Ping activité ignoré : erreur inconnue"));
+        zlog(LogTag::reseau, QStringLiteral("Ping activité ignoré : %1").arg(errorText(std::current_exception())));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "services/safe_reads.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "services/network_service.h"
 
@@ -21,20 +22,40 @@ RefusHook& refusHook()
     return hook;
 }
 
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
-
 bool isOnline()
 {
     return NetworkService::instance().online();
+}
+
+// The cache's answer; none when the cache cannot answer.
+template<class Snapshot, class Target>
+QCoro::Task<std::optional<Snapshot>> cachedCopy(Target target)
+{
+    try {
+        co_return co_await target.get(Source::Cache);
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+// Offline, the cache first; then the server, within kServerWaitMs; then the
+// cache, whose failure reaches the caller. `Target` is a query or a document.
+template<class Snapshot, class Target>
+QCoro::Task<Snapshot> readSafely(Target target)
+{
+    if (!isOnline()) {
+        std::optional<Snapshot> cached = co_await cachedCopy<Snapshot>(target);
+        if (cached)
+            co_return std::move(*cached);
+    }
+    std::optional<Snapshot> fresh;
+    try {
+        fresh = co_await withDeadline(target.get(Source::Default), kServerWaitMs);
+    } catch (...) {
+    }
+    if (fresh)
+        co_return std::move(*fresh);
+    co_return co_await target.get(Source::Cache);
 }
 
 // Once the hook has run, reconnect unless everyone left meanwhile.
@@ -65,53 +86,17 @@ RefusHook surRefusServeur()
 
 QCoro::Task<QuerySnapshot> safeGet(Query query)
 {
-    if (!isOnline()) {
-        std::optional<QuerySnapshot> cached;
-        try {
-            cached = co_await query.get(Source::Cache);
-        } catch (...) {
-        }
-        if (cached)
-            co_return std::move(*cached);
-    }
-    std::optional<QuerySnapshot> fresh;
-    try {
-        fresh = co_await withDeadline(query.get(Source::Default), kServerWaitMs);
-    } catch (...) {
-    }
-    if (fresh)
-        co_return std::move(*fresh);
-    co_return co_await query.get(Source::Cache);
+    return readSafely<QuerySnapshot>(std::move(query));
 }
 
 QCoro::Task<DocumentSnapshot> safeGetDoc(DocumentReference ref)
 {
-    if (!isOnline()) {
-        std::optional<DocumentSnapshot> cached;
-        try {
-            cached = co_await ref.get(Source::Cache);
-        } catch (...) {
-        }
-        if (cached)
-            co_return std::move(*cached);
-    }
-    std::optional<DocumentSnapshot> fresh;
-    try {
-        fresh = co_await withDeadline(ref.get(Source::Default), kServerWaitMs);
-    } catch (...) {
-    }
-    if (fresh)
-        co_return std::move(*fresh);
-    co_return co_await ref.get(Source::Cache);
+    return readSafely<DocumentSnapshot>(std::move(ref));
 }
 
 QCoro::Task<QuerySnapshot> cacheDabord(Query query)
 {
-    std::optional<QuerySnapshot> cached;
-    try {
-        cached = co_await query.get(Source::Cache);
-    } catch (...) {
-    }
+    std::optional<QuerySnapshot> cached = co_await cachedCopy<QuerySnapshot>(query);
     if (cached && !cached->isEmpty())
         co_return std::move(*cached);
     co_return co_await safeGet(std::move(query));
@@ -119,11 +104,7 @@ QCoro::Task<QuerySnapshot> cacheDabord(Query query)
 
 QCoro::Task<DocumentSnapshot> cacheDabordDoc(DocumentReference ref)
 {
-    std::optional<DocumentSnapshot> cached;
-    try {
-        cached = co_await ref.get(Source::Cache);
-    } catch (...) {
-    }
+    std::optional<DocumentSnapshot> cached = co_await cachedCopy<DocumentSnapshot>(ref);
     if (cached && cached->exists)
         co_return std::move(*cached);
     co_return co_await safeGetDoc(std::move(ref));

@@ -3,6 +3,7 @@
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_error.h"
 #include "core/log.h"
+#include "paths/standard_paths.h"
 
 #include <QUrl>
 #include <QUuid>
@@ -103,17 +104,7 @@ QString LimitesMedia::nom(const QString& contentType)
 
 QString extensionSure(const QString& fileName)
 {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    const QString ext = fileName.mid(dot + 1);
-    if (ext.isEmpty() || ext.size() > 8)
-        return {};
-    for (QChar c : ext) {
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
-            return {};
-    }
-    return QLatin1Char('.') + ext;
+    return paths::plainExtension(fileName);
 }
 
 QString hoteTelechargementStockage()

@@ -1,14 +1,14 @@
 #include "sync/conversation_backfill.h"
 
-#include "cloud/cloud_app.h"
 #include "cloud/document_store.h"
-#include "core/clock.h"
-#include "core/completion.h"
+#include "core/errors.h"
 #include "core/log.h"
+#include "core/tasks.h"
 #include "db/app_database.h"
 #include "db/daos/conversation_dao.h"
 #include "prefs/preferences.h"
 #include "services/safe_reads.h"
+#include "sync/cloud_source.h"
 #include "sync/conversation_mapper.h"
 
 namespace zerya::sync {
@@ -20,35 +20,13 @@ struct ConversationBackfill::State {
     bool running = false;
     bool abandoned = false; // the owner is gone
 
-    std::shared_ptr<cloud::DocumentStore> store() const
-    {
-        return documents ? documents : cloud::cloudServices().documents;
-    }
-    QString collectionPath() const { return QStringLiteral("tenants/%1/conversations").arg(tenantId); }
+    std::shared_ptr<cloud::DocumentStore> store() const { return storeOr(documents); }
+    QString collectionPath() const { return conversationsPath(tenantId); }
 };
 
 namespace {
 
 using State = ConversationBackfill::State;
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
-
-QCoro::Task<void> pause(qint64 ms)
-{
-    auto done = std::make_shared<Completion>();
-    std::function<void()> fire = [done] { done->finish(); };
-    Subscription timer = Clock::current().singleShot(ms, std::move(fire));
-    co_await Completion::wait(done);
-}
 
 QDateTime cloudTime(qint64 ms)
 {

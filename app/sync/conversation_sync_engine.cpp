@@ -1,6 +1,5 @@
 #include "sync/conversation_sync_engine.h"
 
-#include "cloud/cloud_app.h"
 #include "cloud/document_store.h"
 #include "core/log.h"
 #include "core/stream.h"
@@ -9,31 +8,13 @@
 #include "db/daos/conversation_dao.h"
 #include "models/record_reading.h"
 #include "services/safe_reads.h"
+#include "sync/cloud_source.h"
 #include "sync/conversation_mapper.h"
 #include "sync/snapshot_queue.h"
 
 #include <QHash>
 
 namespace zerya::sync {
-
-namespace {
-
-QString conversationsPath(const QString& tenantId)
-{
-    return QStringLiteral("tenants/%1/conversations").arg(tenantId);
-}
-
-QString originOf(const cloud::SnapshotMetadata& metadata)
-{
-    return metadata.fromCache ? QStringLiteral("CACHE") : QStringLiteral("SERVEUR");
-}
-
-std::shared_ptr<cloud::DocumentStore> storeOr(const std::shared_ptr<cloud::DocumentStore>& documents)
-{
-    return documents ? documents : cloud::cloudServices().documents;
-}
-
-} // namespace
 
 // ---- the live list -----------------------------------------------------------
 
@@ -77,7 +58,7 @@ QCoro::Task<void> ConversationSyncEngine::State::handle(cloud::QuerySnapshot sna
         if (!rows.isEmpty() || !tokens.isEmpty())
             co_await db->conversationDao().upsertBatch(tenantId, rows, tokens);
     } catch (...) {
-        zlog(LogTag::sync, QStringLiteral("conversations : échec d'écriture locale : ") + failureText(std::current_exception()));
+        zlog(LogTag::sync, QStringLiteral("conversations : échec d'écriture locale : ") + errorText(std::current_exception()));
         co_return;
     }
 
@@ -94,7 +75,7 @@ QCoro::Task<void> ConversationSyncEngine::State::handle(cloud::QuerySnapshot sna
                 onChanged(id, atMs);
             } catch (...) {
                 zlog(LogTag::sync, QStringLiteral("conversations : suivi de ") + id + QStringLiteral(" en échec : ") +
-                                       failureText(std::current_exception()));
+                                       errorText(std::current_exception()));
             }
         }
     }
@@ -109,7 +90,7 @@ QCoro::Task<void> ConversationSyncEngine::State::handle(cloud::QuerySnapshot sna
                            .arg(rows.size())
                            .arg(removed.size())
                            .arg(count)
-                           .arg(originOf(snapshot.metadata)));
+                           .arg(originText(snapshot.metadata.fromCache)));
 }
 
 QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<State> self, QString conversationId,
@@ -124,7 +105,7 @@ QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<
         const cloud::DocumentSnapshot doc = co_await withDeadline(std::move(read), services::kServerWaitMs);
         exists = doc.exists;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = errorText(std::current_exception());
     }
     // A later snapshot brought it back meanwhile: nothing to decide here.
     const auto pending = self->removedAt.constFind(conversationId);
@@ -137,7 +118,7 @@ QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<
             zlog(LogTag::sync, QStringLiteral("conversation %1 supprimée du cloud : retirée de la base locale").arg(conversationId));
         } catch (...) {
             zlog(LogTag::sync,
-                 QStringLiteral("conversations : échec d'écriture locale : ") + failureText(std::current_exception()));
+                 QStringLiteral("conversations : échec d'écriture locale : ") + errorText(std::current_exception()));
         }
     } else if (current && !exists.has_value()) {
         zlog(LogTag::sync, QStringLiteral("conversation %1 sortie de la liste, gardée (serveur injoignable : %2)")
@@ -166,23 +147,14 @@ void ConversationSyncEngine::start()
     State& s = *m_state;
     s.subscription.cancel();
     s.running = true;
-    try {
+    const std::function<Stream<cloud::QuerySnapshot>()> open = [&s, this] {
         const cloud::Query query = storeOr(s.documents)
                                        ->collection(conversationsPath(m_tenantId))
                                        .orderBy(QStringLiteral("lastMessageTime"), true)
                                        .limit(kWindow);
-        std::weak_ptr<State> weak = m_state;
-        s.subscription = services::SafeQuerySnapshots::safeSnapshots(query).listen(
-            [weak](const cloud::QuerySnapshot& snapshot) {
-                if (auto state = weak.lock())
-                    state->push(snapshot);
-            },
-            [](std::exception_ptr error) {
-                zlog(LogTag::sync, QStringLiteral("conversations en panne : ") + failureText(error));
-            });
-    } catch (...) {
-        zlog(LogTag::sync, QStringLiteral("conversations en panne : ") + failureText(std::current_exception()));
-    }
+        return services::SafeQuerySnapshots::safeSnapshots(query);
+    };
+    s.subscription = State::follow(m_state, QStringLiteral("conversations"), open);
 }
 
 void ConversationSyncEngine::stop()
@@ -233,7 +205,7 @@ QCoro::Task<void> ConversationDocSyncEngine::State::handle(cloud::DocumentSnapsh
         co_await db->conversationDao().upsertBatch(tenantId, rows, tokens);
     } catch (...) {
         zlog(LogTag::sync, QStringLiteral("fiche %1 : échec d'écriture locale : %2")
-                               .arg(conversationId, failureText(std::current_exception())));
+                               .arg(conversationId, errorText(std::current_exception())));
     }
 }
 
@@ -258,24 +230,14 @@ void ConversationDocSyncEngine::start()
     State& s = *m_state;
     s.subscription.cancel();
     s.running = true;
-    const QString id = m_conversationId;
-    try {
+    const std::function<Stream<cloud::DocumentSnapshot>()> open = [&s] {
         const cloud::DocumentReference ref =
-            storeOr(s.documents)->doc(conversationsPath(s.tenantId) + QLatin1Char('/') + id);
-        std::weak_ptr<State> weak = m_state;
+            storeOr(s.documents)->doc(conversationsPath(s.tenantId) + QLatin1Char('/') + s.conversationId);
         // With the metadata changes: a document the cache did not know and
         // the server confirms missing changes only its origin.
-        s.subscription = services::SafeDocSnapshots::safeSnapshots(ref, true).listen(
-            [weak](const cloud::DocumentSnapshot& snapshot) {
-                if (auto state = weak.lock())
-                    state->push(snapshot);
-            },
-            [id](std::exception_ptr error) {
-                zlog(LogTag::sync, QStringLiteral("fiche %1 en panne : %2").arg(id, failureText(error)));
-            });
-    } catch (...) {
-        zlog(LogTag::sync, QStringLiteral("fiche %1 en panne : %2").arg(id, failureText(std::current_exception())));
-    }
+        return services::SafeDocSnapshots::safeSnapshots(ref, true);
+    };
+    s.subscription = State::follow(m_state, QStringLiteral("fiche ") + m_conversationId, open);
 }
 
 void ConversationDocSyncEngine::stop()

@@ -1,6 +1,5 @@
 #include "sync/counters_sync_engine.h"
 
-#include "cloud/cloud_app.h"
 #include "cloud/document_store.h"
 #include "core/clock.h"
 #include "core/json_safe.h"
@@ -9,6 +8,7 @@
 #include "db/app_database.h"
 #include "db/daos/chip_counter_dao.h"
 #include "services/safe_reads.h"
+#include "sync/cloud_source.h"
 #include "sync/snapshot_queue.h"
 
 #include <vector>
@@ -33,7 +33,7 @@ struct CounterDoc : SnapshotQueue<CounterDoc, cloud::DocumentSnapshot> {
             co_await db->chipCounterDao().upsert(tenantId, docId, json, zerya::now().toMSecsSinceEpoch());
         } catch (...) {
             zlog(LogTag::sync, QStringLiteral("compteurs %1 : échec d'écriture locale : %2")
-                                   .arg(docId, failureText(std::current_exception())));
+                                   .arg(docId, errorText(std::current_exception())));
         }
     }
 };
@@ -82,9 +82,9 @@ void CountersSyncEngine::start(const QString& uid)
         ids << uid;
     std::shared_ptr<cloud::DocumentStore> store;
     try {
-        store = s.documents ? s.documents : cloud::cloudServices().documents;
+        store = storeOr(s.documents);
     } catch (...) {
-        zlog(LogTag::sync, QStringLiteral("compteurs en panne : ") + failureText(std::current_exception()));
+        zlog(LogTag::sync, QStringLiteral("compteurs en panne : ") + errorText(std::current_exception()));
         return;
     }
     for (const QString& docId : ids) {
@@ -92,16 +92,11 @@ void CountersSyncEngine::start(const QString& uid)
         doc->db = s.db;
         doc->tenantId = s.tenantId;
         doc->docId = docId;
-        const cloud::DocumentReference ref = store->doc(QStringLiteral("tenants/%1/counters/%2").arg(s.tenantId, docId));
-        std::weak_ptr<CounterDoc> weak = doc;
-        doc->subscription = services::SafeDocSnapshots::safeSnapshots(ref).listen(
-            [weak](const cloud::DocumentSnapshot& snapshot) {
-                if (auto d = weak.lock())
-                    d->push(snapshot);
-            },
-            [docId](std::exception_ptr error) {
-                zlog(LogTag::sync, QStringLiteral("compteurs %1 en panne : %2").arg(docId, failureText(error)));
-            });
+        const std::function<Stream<cloud::DocumentSnapshot>()> open = [&] {
+            return services::SafeDocSnapshots::safeSnapshots(
+                store->doc(QStringLiteral("tenants/%1/counters/%2").arg(s.tenantId, docId)));
+        };
+        doc->subscription = CounterDoc::follow(doc, QStringLiteral("compteurs ") + docId, open);
         s.followed.push_back(std::move(doc));
     }
 }

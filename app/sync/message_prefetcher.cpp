@@ -1,18 +1,15 @@
 #include "sync/message_prefetcher.h"
 
-#include "cloud/cloud_app.h"
 #include "cloud/document_store.h"
-#include "core/clock.h"
-#include "core/completion.h"
+#include "core/errors.h"
 #include "core/log.h"
-#include "core/stream.h"
+#include "core/tasks.h"
 #include "db/app_database.h"
 #include "db/daos/conversation_dao.h"
 #include "db/daos/message_dao.h"
 #include "services/safe_reads.h"
+#include "sync/cloud_source.h"
 #include "sync/conversation_mapper.h"
-
-#include <stdexcept>
 
 namespace zerya::sync {
 
@@ -24,61 +21,18 @@ struct MessagePrefetcher::State {
     bool disposed = false;
     QSet<QString> refreshing;
 
-    std::shared_ptr<cloud::DocumentStore> store() const
-    {
-        return documents ? documents : cloud::cloudServices().documents;
-    }
+    std::shared_ptr<cloud::DocumentStore> store() const { return storeOr(documents); }
 };
 
 namespace {
 
 using State = MessagePrefetcher::State;
 
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
-
-QCoro::Task<void> pause(qint64 ms)
-{
-    auto done = std::make_shared<Completion>();
-    std::function<void()> fire = [done] { done->finish(); };
-    Subscription timer = Clock::current().singleShot(ms, std::move(fire));
-    co_await Completion::wait(done);
-}
-
-// The first value of a live query; its failure, or its end without a value, throws.
-template<class T>
-QCoro::Task<T> firstOf(Stream<T> stream)
-{
-    auto done = std::make_shared<Completion>();
-    auto value = std::make_shared<std::optional<T>>();
-    std::function<void(const T&)> onData = [done, value](const T& v) {
-        if (!*value)
-            *value = v;
-        done->finish();
-    };
-    std::function<void(std::exception_ptr)> onError = [done](std::exception_ptr e) { done->finish(std::move(e)); };
-    std::function<void()> onDone = [done] {
-        done->finish(std::make_exception_ptr(std::runtime_error("flux terminé sans valeur")));
-    };
-    Subscription sub = stream.listen(std::move(onData), std::move(onError), std::move(onDone));
-    co_await Completion::wait(done);
-    co_return std::move(**value);
-}
-
 // The newest `count` messages of a conversation, stored in one transaction.
 QCoro::Task<int> fetchNewest(std::shared_ptr<State> s, QString conversationId, int count)
 {
     const cloud::Query query = s->store()
-                                   ->collection(QStringLiteral("tenants/%1/conversations/%2/messages")
-                                                    .arg(s->tenantId, conversationId))
+                                   ->collection(messagesPath(s->tenantId, conversationId))
                                    .orderBy(QStringLiteral("timestamp"), true)
                                    .limit(count);
     const cloud::QuerySnapshot page = co_await services::safeGet(query);

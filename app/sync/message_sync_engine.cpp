@@ -1,12 +1,12 @@
 #include "sync/message_sync_engine.h"
 
-#include "cloud/cloud_app.h"
 #include "cloud/document_store.h"
 #include "core/log.h"
 #include "core/stream.h"
 #include "db/app_database.h"
 #include "db/daos/message_dao.h"
 #include "services/safe_reads.h"
+#include "sync/cloud_source.h"
 #include "sync/conversation_mapper.h"
 #include "sync/snapshot_queue.h"
 
@@ -43,14 +43,14 @@ QCoro::Task<void> MessageSyncEngine::State::handle(cloud::QuerySnapshot snapshot
             co_await db->messageDao().deleteOne(tenantId, conversationId, id);
     } catch (...) {
         zlog(LogTag::sync, QStringLiteral("messages %1 : échec d'écriture locale : %2")
-                               .arg(conversationId, failureText(std::current_exception())));
+                               .arg(conversationId, errorText(std::current_exception())));
         co_return;
     }
     zlog(LogTag::sync, QStringLiteral("messages %1 : %2 maj, %3 suppr [%4]")
                            .arg(conversationId)
                            .arg(rows.size())
                            .arg(removed.size())
-                           .arg(snapshot.metadata.fromCache ? QStringLiteral("CACHE") : QStringLiteral("SERVEUR")));
+                           .arg(originText(snapshot.metadata.fromCache)));
 }
 
 MessageSyncEngine::MessageSyncEngine(std::shared_ptr<db::AppDatabase> db, QString tenantId, QString conversationId,
@@ -74,25 +74,14 @@ void MessageSyncEngine::start(int limit)
     s.subscription.cancel();
     s.limit = std::max(1, limit);
     s.running = true;
-    const QString id = m_conversationId;
-    try {
-        const auto store = s.documents ? s.documents : cloud::cloudServices().documents;
-        const cloud::Query query = store->collection(QStringLiteral("tenants/%1/conversations/%2/messages")
-                                                         .arg(s.tenantId, id))
+    const std::function<Stream<cloud::QuerySnapshot>()> open = [&s] {
+        const cloud::Query query = storeOr(s.documents)
+                                       ->collection(messagesPath(s.tenantId, s.conversationId))
                                        .orderBy(QStringLiteral("timestamp"), true)
                                        .limit(s.limit);
-        std::weak_ptr<State> weak = m_state;
-        s.subscription = services::SafeQuerySnapshots::safeSnapshots(query).listen(
-            [weak](const cloud::QuerySnapshot& snapshot) {
-                if (auto state = weak.lock())
-                    state->push(snapshot);
-            },
-            [id](std::exception_ptr error) {
-                zlog(LogTag::sync, QStringLiteral("messages %1 en panne : %2").arg(id, failureText(error)));
-            });
-    } catch (...) {
-        zlog(LogTag::sync, QStringLiteral("messages %1 en panne : %2").arg(id, failureText(std::current_exception())));
-    }
+        return services::SafeQuerySnapshots::safeSnapshots(query);
+    };
+    s.subscription = State::follow(m_state, QStringLiteral("messages ") + m_conversationId, open);
 }
 
 void MessageSyncEngine::stop()

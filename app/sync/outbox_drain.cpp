@@ -1,6 +1,7 @@
 #include "sync/outbox_drain.h"
 
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/subscription.h"
 #include "core/timeout.h"
@@ -429,21 +430,18 @@ std::optional<qsizetype> OutboxDrain::choisir(const QList<db::OutboxRow>& window
 
 QString OutboxDrain::texteEchec(const std::exception_ptr& error)
 {
-    if (!error)
-        return QStringLiteral("erreur inconnue");
     try {
-        std::rethrow_exception(error);
+        if (error)
+            std::rethrow_exception(error);
     } catch (const data::CallableException& e) {
         QString text = e.message();
         const QString code = e.status().trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
         if (!code.isEmpty() && code != QLatin1String("unknown") && !text.toLower().contains(code))
             text += QStringLiteral(" (") + code + QLatin1Char(')');
         return text;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("erreur inconnue");
     }
+    return errorText(error);
 }
 
 } // namespace zerya::sync

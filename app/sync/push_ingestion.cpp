@@ -1,9 +1,9 @@
 #include "sync/push_ingestion.h"
 
 #include "core/clock.h"
-#include "core/completion.h"
+#include "core/errors.h"
 #include "core/log.h"
-#include "core/stream.h"
+#include "core/tasks.h"
 #include "core/values.h"
 #include "db/app_database.h"
 #include "db/daos/conversation_dao.h"
@@ -13,31 +13,10 @@
 #include "services/notification_service.h"
 
 #include <optional>
-#include <stdexcept>
 
 namespace zerya::sync {
 
 namespace {
-
-// The first value of a live query; its failure, or its end without a value, throws.
-template<class T>
-QCoro::Task<T> firstOf(Stream<T> stream)
-{
-    auto done = std::make_shared<Completion>();
-    auto value = std::make_shared<std::optional<T>>();
-    std::function<void(const T&)> onData = [done, value](const T& v) {
-        if (!*value)
-            *value = v;
-        done->finish();
-    };
-    std::function<void(std::exception_ptr)> onError = [done](std::exception_ptr e) { done->finish(std::move(e)); };
-    std::function<void()> onDone = [done] {
-        done->finish(std::make_exception_ptr(std::runtime_error("flux terminé sans valeur")));
-    };
-    Subscription sub = stream.listen(std::move(onData), std::move(onError), std::move(onDone));
-    co_await Completion::wait(done);
-    co_return std::move(**value);
-}
 
 std::optional<qint64> parseInteger(const QString& text)
 {
@@ -147,10 +126,8 @@ QCoro::Task<void> ingestPushMessage(std::shared_ptr<db::AppDatabase> db, QVarian
     try {
         co_await db->ready();
         co_await ingest(db, tenantId, conversationId, messageId, std::move(data));
-    } catch (const std::exception& e) {
-        zlog(LogTag::push, QStringLiteral("ingestion impossible : ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        zlog(LogTag::push, QStringLiteral("ingestion impossible : erreur inconnue"));
+        zlog(LogTag::push, QStringLiteral("ingestion impossible : ") + errorText(std::current_exception()));
     }
 }
 

@@ -7,26 +7,25 @@
 // `QCoro::Task<void> handle(T)`, which must catch its own failures. A drain
 // in progress keeps its owner alive until the queue is empty.
 
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/stream.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 
 namespace zerya::sync {
 
-// The text of a failure, for the "[SYNC]" log lines.
-inline QString failureText(const std::exception_ptr& error)
+// "CACHE" or "SERVEUR": where a snapshot came from, for the "[SYNC]" lines.
+inline QString originText(bool fromCache)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
+    return fromCache ? QStringLiteral("CACHE") : QStringLiteral("SERVEUR");
 }
 
 template<class Owner, class T>
@@ -42,7 +41,33 @@ public:
     int handledSnapshots() const { return m_handled; }
     bool draining() const { return m_draining; }
 
+    // Pushes every value of the source opened by `open` into `owner`'s queue
+    // while the owner lives and the subscription is kept. The source's
+    // failure, or one while opening it, is logged as "<what> en panne : …";
+    // the latter gives an empty subscription.
+    static Subscription follow(const std::shared_ptr<Owner>& owner, const QString& what,
+                               const std::function<Stream<T>()>& open)
+    {
+        try {
+            std::weak_ptr<Owner> weak = owner;
+            return open().listen(
+                [weak](const T& snapshot) {
+                    if (auto o = weak.lock())
+                        o->push(snapshot);
+                },
+                [what](std::exception_ptr error) { reportBreakdown(what, error); });
+        } catch (...) {
+            reportBreakdown(what, std::current_exception());
+            return {};
+        }
+    }
+
 private:
+    static void reportBreakdown(const QString& what, const std::exception_ptr& error)
+    {
+        zlog(LogTag::sync, what + QStringLiteral(" en panne : ") + errorText(error));
+    }
+
     static QCoro::Task<void> drain(std::shared_ptr<Owner> owner)
     {
         SnapshotQueue& queue = *owner;

@@ -1,8 +1,8 @@
 #include "sync/sync_coordinator.h"
 
 #include "core/clock.h"
-#include "core/completion.h"
 #include "core/log.h"
+#include "core/tasks.h"
 #include "data/cloud_chat_repository.h"
 #include "db/app_database.h"
 #include "db/daos/message_dao.h"
@@ -216,18 +216,10 @@ QCoro::Task<int> SyncCoordinator::fetchOlderConversations(QDateTime before, int 
 
 // ---- delayed jobs ---------------------------------------------------------------------
 
-QCoro::Task<void> SyncCoordinator::wait(qint64 ms)
-{
-    auto done = std::make_shared<Completion>();
-    std::function<void()> finish = [done] { done->finish(); };
-    Subscription timer = Clock::current().singleShot(ms, std::move(finish));
-    co_await Completion::wait(done);
-}
-
 QCoro::Task<void> SyncCoordinator::rattrapageDiffere(QString tenantId)
 {
     for (qint64 delay : backfillDelaysMs()) {
-        co_await wait(delay);
+        co_await pause(delay);
         if (m_tenantId != tenantId || !m_backfill)
             co_return;
         auto backfill = m_backfill;
@@ -242,7 +234,7 @@ QCoro::Task<void> SyncCoordinator::rattrapageDiffere(QString tenantId)
 
 QCoro::Task<void> SyncCoordinator::prechauffageDiffere(QString tenantId)
 {
-    co_await wait(kWarmUpDelayMs);
+    co_await pause(kWarmUpDelayMs);
     if (m_tenantId != tenantId || !m_prefetcher)
         co_return;
     auto prefetcher = m_prefetcher;
@@ -251,7 +243,7 @@ QCoro::Task<void> SyncCoordinator::prechauffageDiffere(QString tenantId)
 
 QCoro::Task<void> SyncCoordinator::menageDiffere(QString tenantId)
 {
-    co_await wait(kRetentionDelayMs);
+    co_await pause(kRetentionDelayMs);
     if (m_tenantId != tenantId)
         co_return;
     try {

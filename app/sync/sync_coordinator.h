@@ -89,7 +89,6 @@ private:
     QCoro::Task<void> rattrapageDiffere(QString tenantId);
     QCoro::Task<void> prechauffageDiffere(QString tenantId);
     QCoro::Task<void> menageDiffere(QString tenantId);
-    QCoro::Task<void> wait(qint64 ms);
 
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<cloud::DocumentStore> m_documents;

@@ -24,22 +24,6 @@ namespace {
 
 constexpr char cacheTag[] = "[CACHE]";
 
-// ".ext" when the name ends with 1 to 8 ASCII letters or digits after a dot.
-QString plainExtension(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    const QString ext = name.mid(dot + 1);
-    if (ext.isEmpty() || ext.size() > 8)
-        return {};
-    for (QChar c : ext) {
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
-            return {};
-    }
-    return QLatin1Char('.') + ext;
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -62,7 +46,7 @@ QString DiskDownloadCache::fileFor(const QString& url) const
 {
     const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex().left(40);
     const QString lastSegment = QUrl(url).path().section(QLatin1Char('/'), -1);
-    return m_folder + QLatin1Char('/') + QString::fromLatin1(digest) + plainExtension(lastSegment);
+    return m_folder + QLatin1Char('/') + QString::fromLatin1(digest) + paths::plainExtension(lastSegment);
 }
 
 QCoro::Task<std::optional<QString>> DiskDownloadCache::localCopy(QString url)

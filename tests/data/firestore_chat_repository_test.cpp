@@ -6,6 +6,7 @@
 #include "data/transferts.h"
 #include "fixtures/cloud_fixture.h"
 #include "fixtures/fake_functions_server.h"
+#include "fixtures/forwarding_store.h"
 #include "paths/standard_paths.h"
 #include "prefs/preferences.h"
 #include "support/test_support.h"
@@ -29,41 +30,23 @@ using Reply = test::FakeFunctionsServer::Reply;
 namespace {
 
 // The device's document store, recording every write and query it is given.
-class RecordingStore final : public cloud::DocumentStore {
+class RecordingStore final : public test::ForwardingStore {
 public:
-    explicit RecordingStore(std::shared_ptr<cloud::DocumentStore> inner) : m_inner(std::move(inner)) {}
+    using ForwardingStore::ForwardingStore;
 
     QList<cloud::Write> writes;
     QList<cloud::QuerySpec> queries;
 
-    QCoro::Task<cloud::DocumentSnapshot> getDocument(QString path, cloud::Source source) override
-    {
-        return m_inner->getDocument(std::move(path), source);
-    }
     QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
     {
         queries.append(query);
-        return m_inner->runQuery(std::move(query), source);
+        return ForwardingStore::runQuery(std::move(query), source);
     }
-    QCoro::Task<qint64> runCount(cloud::QuerySpec query) override { return m_inner->runCount(std::move(query)); }
     QCoro::Task<void> commit(QList<cloud::Write> w) override
     {
         writes.append(w);
-        return m_inner->commit(std::move(w));
+        return ForwardingStore::commit(std::move(w));
     }
-    Stream<cloud::DocumentSnapshot> watchDocument(QString path, bool meta) override
-    {
-        return m_inner->watchDocument(std::move(path), meta);
-    }
-    Stream<cloud::QuerySnapshot> watchQuery(cloud::QuerySpec query, bool meta) override
-    {
-        return m_inner->watchQuery(std::move(query), meta);
-    }
-    QCoro::Task<void> disableNetwork() override { return m_inner->disableNetwork(); }
-    QCoro::Task<void> enableNetwork() override { return m_inner->enableNetwork(); }
-
-private:
-    std::shared_ptr<cloud::DocumentStore> m_inner;
 };
 
 // Write-time markers as readable texts, so whole maps compare at once.

@@ -4,14 +4,10 @@
 // store that asks the server first as the remote database does while it
 // believes it is online, and a network service installed for a scope.
 
-#include "cloud/document_store.h"
-#include "core/log.h"
+#include "fixtures/forwarding_store.h"
+#include "fixtures/log_capture.h"
 #include "network/connectivity.h"
 #include "services/network_service.h"
-
-#include <QMutex>
-#include <QMutexLocker>
-#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -45,35 +41,20 @@ private:
 
 // Default reads go to the server (and wait for it) instead of falling back
 // to the cache by themselves; everything else is the wrapped store's.
-class ServerFirstStore final : public cloud::DocumentStore {
+class ServerFirstStore final : public ForwardingStore {
 public:
-    explicit ServerFirstStore(std::shared_ptr<cloud::DocumentStore> inner) : m_inner(std::move(inner)) {}
+    using ForwardingStore::ForwardingStore;
 
     static cloud::Source route(cloud::Source s) { return s == cloud::Source::Default ? cloud::Source::Server : s; }
 
     QCoro::Task<cloud::DocumentSnapshot> getDocument(QString path, cloud::Source source) override
     {
-        return m_inner->getDocument(std::move(path), route(source));
+        return ForwardingStore::getDocument(std::move(path), route(source));
     }
     QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
     {
-        return m_inner->runQuery(std::move(query), route(source));
+        return ForwardingStore::runQuery(std::move(query), route(source));
     }
-    QCoro::Task<qint64> runCount(cloud::QuerySpec query) override { return m_inner->runCount(std::move(query)); }
-    QCoro::Task<void> commit(QList<cloud::Write> writes) override { return m_inner->commit(std::move(writes)); }
-    Stream<cloud::DocumentSnapshot> watchDocument(QString path, bool meta) override
-    {
-        return m_inner->watchDocument(std::move(path), meta);
-    }
-    Stream<cloud::QuerySnapshot> watchQuery(cloud::QuerySpec query, bool meta) override
-    {
-        return m_inner->watchQuery(std::move(query), meta);
-    }
-    QCoro::Task<void> disableNetwork() override { return m_inner->disableNetwork(); }
-    QCoro::Task<void> enableNetwork() override { return m_inner->enableNetwork(); }
-
-private:
-    std::shared_ptr<cloud::DocumentStore> m_inner;
 };
 
 // A network service made the process's for a scope.
@@ -86,35 +67,6 @@ public:
     ~ScopedNetworkService() { services::NetworkService::setInstance(nullptr); }
     ScopedNetworkService(const ScopedNetworkService&) = delete;
     ScopedNetworkService& operator=(const ScopedNetworkService&) = delete;
-};
-
-// The log lines written during its life.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        logging::setSink([this](const QString& line) {
-            QMutexLocker lock(&m_mutex);
-            m_lines << line;
-        });
-    }
-    ~LogCapture() { logging::setSink({}); }
-
-    QStringList lines() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_lines;
-    }
-    QStringList linesWith(const QString& part) const { return lines().filter(part); }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_lines.clear();
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QStringList m_lines;
 };
 
 } // namespace zerya::test

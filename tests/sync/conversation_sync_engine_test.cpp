@@ -102,7 +102,7 @@ TEST_F(ConversationSyncTest, CallsBackForSnapshotsOfAtMostTenChanges)
 
 TEST_F(ConversationSyncTest, OneMalformedDocumentDropsItsWholeSnapshot)
 {
-    LogLines log;
+    LogCapture log;
     ConversationSyncEngine engine(db, "t1", record, cloud.documents());
     engine.start();
     ASSERT_TRUE(waitUntil([&] { return settled(engine, 1); }));
@@ -113,7 +113,7 @@ TEST_F(ConversationSyncTest, OneMalformedDocumentDropsItsWholeSnapshot)
     ASSERT_TRUE(waitUntil([&] { return settled(engine, 2); }));
     EXPECT_EQ(localCount(), 0);
     EXPECT_TRUE(changes.isEmpty());
-    EXPECT_EQ(log.with("[SYNC] conversations : échec d'écriture locale : ").size(), 1);
+    EXPECT_EQ(log.linesWith("[SYNC] conversations : échec d'écriture locale : ").size(), 1);
 }
 
 // Falling out of the 300 newest is not a deletion; a document deleted in
@@ -143,7 +143,7 @@ TEST_F(ConversationSyncTest, KeepsConversationsThatLeaveTheWindowAndDeletesThose
 
 TEST_F(ConversationSyncTest, KeepsARemovedConversationUnlessTheServerConfirmsInTime)
 {
-    LogLines log;
+    LogCapture log;
     auto store = std::make_shared<GatedReadStore>(cloud.documents());
     seed(2);
     ConversationSyncEngine engine(db, "t1", record, store);
@@ -158,7 +158,7 @@ TEST_F(ConversationSyncTest, KeepsARemovedConversationUnlessTheServerConfirmsInT
     clock.advance(8000);
     ASSERT_TRUE(waitUntil([&] { return engine.confirmationsInFlight() == 0; }));
     EXPECT_TRUE(localConversation(*db, "c001").has_value());
-    EXPECT_EQ(log.with("conversation c001 sortie de la liste, gardée").size(), 1);
+    EXPECT_EQ(log.linesWith("conversation c001 sortie de la liste, gardée").size(), 1);
 
     // The server says "gone", but the conversation came back meanwhile.
     remove(conversationPath("c002"));

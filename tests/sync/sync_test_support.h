@@ -5,10 +5,10 @@
 // and a way to run tasks whose pauses sit on that clock.
 
 #include "fixtures/cloud_fixture.h"
+#include "fixtures/log_capture.h"
 #include "support/test_support.h"
 
 #include "core/clock.h"
-#include "core/log.h"
 #include "db/app_database.h"
 #include "prefs/preferences.h"
 
@@ -16,8 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -73,10 +71,6 @@ protected:
     SyncTest()
     {
         prefs::Preferences::useFile(prefsDir.filePath(QStringLiteral("prefs.ini")));
-        logging::setSink([this](const QString& line) {
-            QMutexLocker lock(&m_logMutex);
-            m_log << line;
-        });
         db = db::AppDatabase::open(dbDir.filePath(QStringLiteral("zerya.sqlite")));
         await(db->ready());
     }
@@ -84,7 +78,6 @@ protected:
     {
         cloud.faults()->clear();
         drainEvents();
-        logging::setSink({});
         prefs::Preferences::useFile({});
     }
 
@@ -113,11 +106,7 @@ protected:
         return running.result();
     }
 
-    QStringList logLines(const QString& part) const
-    {
-        QMutexLocker lock(&m_logMutex);
-        return m_log.filter(part);
-    }
+    QStringList logLines(const QString& part) const { return m_log.linesWith(part); }
 
     VirtualClock clock;
     ScopedClock clockScope{clock};
@@ -129,8 +118,7 @@ protected:
     std::shared_ptr<db::AppDatabase> db;
 
 private:
-    mutable QMutex m_logMutex;
-    QStringList m_log;
+    LogCapture m_log;
 };
 
 } // namespace zerya::test

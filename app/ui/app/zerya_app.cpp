@@ -4,6 +4,7 @@
 #include "core/stream.h"
 #include "data/drira_duda_repository.h"
 #include "data/firestore_chat_repository.h"
+#include "data/stage_repository.h"
 #include "db/app_database.h"
 #include "db/daos/account_dao.h"
 #include "models/tenant.h"
@@ -151,7 +152,12 @@ void ZeryaApp::rebuild()
         // A new workspace gets a new inbox controller, owned by its shell.
         state::AppContext context = m_context;
         auto repository = construireDepot(tenantId, user->displayName);
-        context.chat = new state::ChatController(repository, user->isCommercial(), user->uid);
+        state::ChatControllerServices services;
+        auto crm = std::make_shared<data::CrmStageRepository>();
+        services.syncWonStage = [crm](const QString& conversationId, const QString&) {
+            crm->syncWon(conversationId);
+        };
+        context.chat = new state::ChatController(repository, user->isCommercial(), user->uid, nullptr, services);
         show(new HomeShell(context), QStringLiteral("home"));
         return;
     }

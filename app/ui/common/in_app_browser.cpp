@@ -1,5 +1,6 @@
 #include "ui/common/in_app_browser.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "ui/common/snack_bar.h"
 
@@ -45,10 +46,8 @@ bool InAppBrowser::open(QWidget* context, const QString& titre, const QString& u
         opened = openExternally(QUrl(url));
         if (!opened)
             error = QStringLiteral("refusé par le système");
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("erreur inconnue");
+        error = errorText(std::current_exception());
     }
     if (!opened)
         zlog("[NAVIGATEUR]", QStringLiteral("Ouverture de ") + url + QStringLiteral(" : ") + error);

@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,16 +24,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor c = theme::ZeryaTheme::current().hint;
-        c.setAlphaF(0.35);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawRoundedRect(QRectF((width() - 38) / 2.0, 8, 38, 4), 2, 2);
-    }
+    void paintEvent(QPaintEvent*) override { paintGrabBar(*this, 38, 8, 0.35); }
 };
 
 // At most two lines, cut with an ellipsis.

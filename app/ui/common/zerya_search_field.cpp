@@ -1,5 +1,6 @@
 #include "ui/common/zerya_search_field.h"
 
+#include "data/search_folding.h"
 #include "theme/zerya_theme.h"
 #include "ui/common/material_icons.h"
 
@@ -13,28 +14,14 @@ namespace zerya::ui {
 
 namespace {
 
+// The search index's accent folding, plus the ligatures lists also match on.
 char32_t fold(char32_t c)
 {
-    switch (c) {
-    case U'à': case U'á': case U'â': case U'ã': case U'ä': case U'å': case U'æ':
+    if (c == U'æ')
         return U'a';
-    case U'ç':
-        return U'c';
-    case U'è': case U'é': case U'ê': case U'ë':
-        return U'e';
-    case U'ì': case U'í': case U'î': case U'ï':
-        return U'i';
-    case U'ñ':
-        return U'n';
-    case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': case U'œ':
+    if (c == U'œ')
         return U'o';
-    case U'ù': case U'ú': case U'û': case U'ü':
-        return U'u';
-    case U'ý': case U'ÿ':
-        return U'y';
-    default:
-        return c;
-    }
+    return data::baseLetter(c);
 }
 
 } // namespace

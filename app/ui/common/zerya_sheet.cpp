@@ -75,16 +75,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor c = theme::ZeryaTheme::current().hint;
-        c.setAlphaF(0.4);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawRoundedRect(QRectF((width() - 32) / 2.0, 22, 32, 4), 2, 2);
-    }
+    void paintEvent(QPaintEvent*) override { paintGrabBar(*this, 32, 22, 0.4); }
 };
 
 } // namespace
@@ -223,6 +214,17 @@ QCoro::Task<QVariant> showZeryaSheet(QWidget* context, SheetBuilder builder, She
     sheet->open();
     co_await Completion::wait(done);
     co_return *value;
+}
+
+void paintGrabBar(QWidget& widget, qreal barWidth, qreal top, qreal alpha)
+{
+    QPainter p(&widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = theme::ZeryaTheme::current().hint;
+    c.setAlphaF(alpha);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF((widget.width() - barWidth) / 2.0, top, barWidth, 4), 2, 2);
 }
 
 } // namespace zerya::ui

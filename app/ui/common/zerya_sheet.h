@@ -78,4 +78,8 @@ using SheetBuilder = std::function<QWidget*(ZeryaSheet& sheet)>;
 // was closed with (invalid: none).
 QCoro::Task<QVariant> showZeryaSheet(QWidget* context, SheetBuilder builder, SheetOptions options = {});
 
+// Paints a sheet's drag bar on `widget`: a pill 4 px high and `barWidth`
+// wide, centred, `top` px down, in the theme's hint colour at `alpha`.
+void paintGrabBar(QWidget& widget, qreal barWidth, qreal top, qreal alpha);
+
 } // namespace zerya::ui

@@ -1,0 +1,39 @@
+#include "models/sale_stage.h"
+
+#include "core/values.h"
+
+namespace zerya::models {
+
+namespace {
+
+bool strictFlag(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Bool && v.toBool();
+}
+
+} // namespace
+
+SaleStage SaleStage::fromMap(const QString& id, const QVariantMap& map)
+{
+    SaleStage s;
+    s.id = id;
+    s.name = values::text(map, QStringLiteral("name"));
+    s.order = int(values::integer(map, QStringLiteral("order")));
+    s.isWon = strictFlag(map.value(QStringLiteral("isWon")));
+    s.isLost = strictFlag(map.value(QStringLiteral("isLost")));
+    s.isDosra = strictFlag(map.value(QStringLiteral("isDosra")));
+    s.description = values::text(map, QStringLiteral("description"));
+    return s;
+}
+
+QVariantMap SaleStage::toMap() const
+{
+    return {{QStringLiteral("name"), name.trimmed()},
+            {QStringLiteral("order"), qint64(order)},
+            {QStringLiteral("isWon"), isWon},
+            {QStringLiteral("isLost"), isLost},
+            {QStringLiteral("isDosra"), isDosra},
+            {QStringLiteral("description"), description.trimmed()}};
+}
+
+} // namespace zerya::models

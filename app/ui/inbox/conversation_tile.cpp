@@ -1,0 +1,311 @@
+#include "ui/inbox/conversation_tile.h"
+
+#include "ui/common/contact_avatar.h"
+#include "ui/common/material_icons.h"
+#include "ui/utils/time_format.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace zerya::ui {
+
+ConversationTileTexts conversationTileTexts(const models::Conversation& c, const QDateTime& now,
+                                            const QSet<QString>& wonStages)
+{
+    ConversationTileTexts t;
+    const bool unread = c.unreadCount > 0;
+    t.name = c.contactName;
+    t.nameBold = unread;
+    t.stamp = TimeFormat::conversationStamp(c.lastMessageTime, now);
+    t.stampAccent = unread;
+    t.preview = c.lastMessagePreview;
+    if (unread)
+        t.badge = QString::number(c.unreadCount); // never capped
+    t.megaphone = c.referral.has_value();
+    t.tiles = conversationMiniTiles(c, wonStages);
+    return t;
+}
+
+ConversationListModel::ConversationListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int ConversationListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ConversationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return {};
+    const auto& c = m_rows.at(index.row());
+    const auto& t = m_texts.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return t.name;
+    case Qt::ToolTipRole:
+        return c.phone;
+    case IdRole:
+        return c.conversationId;
+    case IsOpenRole:
+        return isOpen(index.row());
+    case SelectedRole:
+        return isSelected(index.row());
+    case UnreadRole:
+        return c.unreadCount;
+    case StampRole:
+        return t.stamp;
+    case PreviewRole:
+        return t.preview;
+    case BadgeRole:
+        return t.badge;
+    default:
+        return {};
+    }
+}
+
+void ConversationListModel::setConversations(const QList<models::Conversation>& conversations)
+{
+    if (m_rows == conversations)
+        return;
+    beginResetModel();
+    m_rows = conversations;
+    recomputeTexts();
+    endResetModel();
+}
+
+void ConversationListModel::setOpenId(const std::optional<QString>& id)
+{
+    if (m_openId == id)
+        return;
+    m_openId = id;
+    refreshAll();
+}
+
+void ConversationListModel::setSelectionMode(bool on)
+{
+    if (m_selectionMode == on)
+        return;
+    m_selectionMode = on;
+    refreshAll();
+}
+
+void ConversationListModel::setSelectedIds(const QSet<QString>& ids)
+{
+    if (m_selected == ids)
+        return;
+    m_selected = ids;
+    refreshAll();
+}
+
+void ConversationListModel::setNow(const QDateTime& now)
+{
+    m_now = now;
+    recomputeTexts();
+    refreshAll();
+}
+
+void ConversationListModel::setWonStages(const QSet<QString>& won)
+{
+    if (m_won == won)
+        return;
+    m_won = won;
+    recomputeTexts();
+    refreshAll();
+}
+
+QStringList ConversationListModel::ids() const
+{
+    QStringList out;
+    out.reserve(m_rows.size());
+    for (const auto& c : m_rows)
+        out << c.conversationId;
+    return out;
+}
+
+bool ConversationListModel::isOpen(int row) const
+{
+    return m_openId && m_rows.at(row).conversationId == *m_openId;
+}
+
+bool ConversationListModel::isSelected(int row) const
+{
+    return m_selected.contains(m_rows.at(row).conversationId);
+}
+
+void ConversationListModel::recomputeTexts()
+{
+    const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTime();
+    m_texts.clear();
+    m_texts.reserve(m_rows.size());
+    for (const auto& c : m_rows)
+        m_texts << conversationTileTexts(c, now, m_won);
+}
+
+void ConversationListModel::refreshAll()
+{
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+namespace {
+
+bool darkPalette(const QPalette& p)
+{
+    return p.color(QPalette::Window).lightness() < 128;
+}
+
+QColor secondaryText(const QPalette& p)
+{
+    return darkPalette(p) ? QColor(0x9A, 0xA3, 0xAF) : QColor(0x6B, 0x72, 0x80);
+}
+
+QColor highlight(const QPalette& p)
+{
+    return darkPalette(p) ? QColor(0x33, 0x41, 0x55) : QColor(0xF1, 0xF3, 0xF5);
+}
+
+} // namespace
+
+QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width() > 0 ? option.rect.width() : 360, kRowHeight};
+}
+
+void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ConversationListModel*>(index.model());
+    if (!model)
+        return QStyledItemDelegate::paint(painter, option, index);
+    const int row = index.row();
+    const auto& c = model->conversationAt(row);
+    const auto& t = model->textsAt(row);
+    const QColor accent = QColor::fromRgba(kInboxAccent);
+    const QColor secondary = secondaryText(option.palette);
+    const bool selected = model->isSelected(row);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QRect r = option.rect;
+    if (selected || model->isOpen(row))
+        painter->fillRect(r, highlight(option.palette));
+    else if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(r, highlight(option.palette).lighter(103));
+
+    int x = r.left() + 12;
+    if (model->selectionMode()) {
+        const QRect box(x, r.center().y() - 11, 22, 22);
+        if (selected) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(accent);
+            painter->drawEllipse(box);
+            painter->setPen(QPen(Qt::white, 2));
+            painter->drawLine(box.left() + 6, box.center().y(), box.left() + 10, box.center().y() + 4);
+            painter->drawLine(box.left() + 10, box.center().y() + 4, box.right() - 5, box.top() + 7);
+        } else {
+            painter->setPen(QPen(secondary, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(box.adjusted(1, 1, -1, -1));
+        }
+        x += 30;
+    }
+
+    // Avatar: the initials on their own colour.
+    const int d = 48;
+    const QRect avatar(x, r.top() + 12, d, d);
+    const QString initials = c.initials();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ContactAvatar::hasLetter(initials) ? ContactAvatar::colorFor(initials) : QColor(0xB0, 0xB0, 0xB0));
+    painter->drawEllipse(avatar);
+    QFont f = option.font;
+    f.setPixelSize(17);
+    f.setWeight(QFont::DemiBold);
+    painter->setFont(f);
+    painter->setPen(Qt::white);
+    painter->drawText(avatar, Qt::AlignCenter, ContactAvatar::hasLetter(initials) ? initials : QStringLiteral("?"));
+    x += d + 12;
+
+    const int right = r.right() - 12;
+    int y = r.top() + 10;
+
+    // First line: megaphone, name, stamp.
+    QFont stampFont = option.font;
+    stampFont.setPixelSize(12);
+    stampFont.setWeight(t.stampAccent ? QFont::DemiBold : QFont::Normal);
+    const int stampW = QFontMetrics(stampFont).horizontalAdvance(t.stamp);
+    painter->setFont(stampFont);
+    painter->setPen(t.stampAccent ? accent : secondary);
+    painter->drawText(QRect(right - stampW, y, stampW, 20), Qt::AlignRight | Qt::AlignVCenter, t.stamp);
+    int nx = x;
+    if (t.megaphone) {
+        const QPixmap mega = icons::pixmap(u"campaign", accent, 16);
+        if (!mega.isNull())
+            painter->drawPixmap(nx, y + 2, mega);
+        nx += 20;
+    }
+    QFont nameFont = option.font;
+    nameFont.setPixelSize(15);
+    nameFont.setWeight(t.nameBold ? QFont::Bold : QFont::Medium);
+    painter->setFont(nameFont);
+    painter->setPen(option.palette.color(QPalette::Text));
+    const int nameW = std::max(0, right - stampW - 8 - nx);
+    painter->drawText(QRect(nx, y, nameW, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(nameFont).elidedText(t.name, Qt::ElideRight, nameW));
+    y += 22;
+
+    // Second line: preview and unread badge.
+    int previewRight = right;
+    if (!t.badge.isEmpty()) {
+        QFont bf = option.font;
+        bf.setPixelSize(11);
+        bf.setBold(true);
+        const int bw = std::max(20, QFontMetrics(bf).horizontalAdvance(t.badge) + 12);
+        const QRect pill(right - bw, y + 1, bw, 18);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(accent);
+        painter->drawRoundedRect(pill, 9, 9);
+        painter->setFont(bf);
+        painter->setPen(Qt::white);
+        painter->drawText(pill, Qt::AlignCenter, t.badge);
+        previewRight = pill.left() - 8;
+    }
+    QFont pf = option.font;
+    pf.setPixelSize(13);
+    painter->setFont(pf);
+    painter->setPen(secondary);
+    const int pw = std::max(0, previewRight - x);
+    painter->drawText(QRect(x, y, pw, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(pf).elidedText(t.preview.simplified(), Qt::ElideRight, pw));
+    y += 24;
+
+    // Mini tiles, on one line in the fixed-height row.
+    QFont tf = option.font;
+    tf.setPixelSize(10);
+    tf.setWeight(QFont::DemiBold);
+    painter->setFont(tf);
+    const QFontMetrics tm(tf);
+    int tx = x;
+    for (const auto& tile : t.tiles) {
+        const QString label = tm.elidedText(tile.label, Qt::ElideRight, MiniTile::kMaxWidth - 12);
+        const int w = tm.horizontalAdvance(label) + 12;
+        if (tx + w > right)
+            break;
+        const QRect box(tx, y, w, 16);
+        QColor bg = tile.color;
+        bg.setAlphaF(0.14);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(bg);
+        painter->drawRoundedRect(box, 4, 4);
+        painter->setPen(tile.color);
+        painter->drawText(box, Qt::AlignCenter, label);
+        tx += w + 4;
+    }
+
+    // Divider.
+    painter->setPen(QPen(option.palette.color(QPalette::Mid).lighter(130), 0.5));
+    painter->drawLine(r.left() + 72, r.bottom(), r.right(), r.bottom());
+    painter->restore();
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,95 @@
+#pragma once
+
+// One row of the inbox: who the client is, when and what was last said, the
+// unread count and the conversation's small marks. Rows live in a list
+// model over the loaded conversations and are painted by a delegate.
+
+#include "models/conversation.h"
+#include "ui/common/mini_tile.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace zerya::ui {
+
+inline constexpr QRgb kInboxAccent = 0xFFE4322B;
+
+// What a tile shows, worked out once from the conversation.
+struct ConversationTileTexts {
+    QString name;
+    bool nameBold = false;
+    QString stamp;
+    bool stampAccent = false; // accent and semibold while unread
+    QString preview;
+    QString badge; // the unread count in full; empty when none
+    bool megaphone = false; // the conversation came from an ad
+    QList<MiniTileSpec> tiles;
+};
+
+ConversationTileTexts conversationTileTexts(const models::Conversation& conversation, const QDateTime& now,
+                                            const QSet<QString>& wonStages);
+
+// The inbox rows, held in memory; the view never reads anything else.
+class ConversationListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        IsOpenRole,
+        SelectedRole,
+        UnreadRole,
+        StampRole,
+        PreviewRole,
+        BadgeRole,
+    };
+
+    explicit ConversationListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void setConversations(const QList<models::Conversation>& conversations);
+    void setOpenId(const std::optional<QString>& id);
+    void setSelectionMode(bool on);
+    void setSelectedIds(const QSet<QString>& ids);
+    void setNow(const QDateTime& now);
+    void setWonStages(const QSet<QString>& won);
+
+    const models::Conversation& conversationAt(int row) const { return m_rows.at(row); }
+    const ConversationTileTexts& textsAt(int row) const { return m_texts.at(row); }
+    QStringList ids() const;
+    bool selectionMode() const { return m_selectionMode; }
+    bool isOpen(int row) const;
+    bool isSelected(int row) const;
+
+private:
+    void recomputeTexts();
+    void refreshAll();
+
+    QList<models::Conversation> m_rows;
+    QList<ConversationTileTexts> m_texts;
+    std::optional<QString> m_openId;
+    bool m_selectionMode = false;
+    QSet<QString> m_selected;
+    QDateTime m_now;
+    QSet<QString> m_won;
+};
+
+// Paints a row of a ConversationListModel.
+class ConversationTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 84;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+} // namespace zerya::ui

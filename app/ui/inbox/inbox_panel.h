@@ -1,0 +1,170 @@
+#pragma once
+
+// The shared inbox: the conversations of the inbox controller under the
+// application bar, the search box and the filter chips, with paging, a
+// selection mode and its bulk actions.
+
+#include "core/subscription.h"
+#include "ui/home/section_registry.h"
+#include "ui/inbox/inbox_filter_bar.h"
+#include "ui/inbox/inbox_selection.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zerya::models {
+struct AppUser;
+struct Tenant;
+} // namespace zerya::models
+
+namespace zerya::state {
+class ChatController;
+}
+
+namespace zerya::ui {
+
+class ConversationListModel;
+class ZeryaAppBar;
+class ZeryaSearchField;
+
+// One entry of the panel's own menu.
+struct InboxMenuEntry {
+    QString key;
+    QString label;
+    QString icon;
+    bool enabled = true;
+    bool operator==(const InboxMenuEntry&) const = default;
+};
+// The panel's entries, before those of the navigation menu. `tenant` null:
+// not loaded (WhatsApp then counts as on).
+QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows);
+
+// The stage chips: the configured names in order, then the ones only seen on
+// conversations, alphabetically.
+QStringList inboxStageNames(const QStringList& configured, const QSet<QString>& seen);
+
+// What the list shows when it is empty.
+QString inboxEmptyText(bool searchOrFilter);
+
+// The chosen stage of a bulk move: none takes the conversations out of the pipeline.
+struct BulkStagePick {
+    std::optional<QString> stage;
+    std::optional<QString> lostReason;
+    bool won = false;
+    std::optional<QString> note;
+};
+
+class InboxPanel : public QWidget {
+    Q_OBJECT
+public:
+    using BulkStagePicker = std::function<QCoro::Task<std::optional<BulkStagePick>>(
+        QWidget* context, QString title, QString tenantId, QStringList stages)>;
+
+    InboxPanel(const state::AppContext& context, bool showBack, std::function<void(const QString&)> onOpen,
+               QWidget* parent = nullptr);
+    ~InboxPanel() override;
+
+    // The workspace's stages, as the stage stream gives them.
+    void setConfiguredStages(const QStringList& names, const QSet<QString>& wonNames);
+    // Replaces the built-in stage choice of the bulk "Étape" action.
+    void setStagePicker(BulkStagePicker picker) { m_stagePicker = std::move(picker); }
+    void setNow(const QDateTime& now);
+    // What the back arrow does (shown with showBack).
+    void setOnBack(std::function<void()> onBack) { m_onBack = std::move(onBack); }
+    // Tells the CRM side about conversations moved to a won stage.
+    void setWonSync(std::function<void(const QStringList&)> sync) { m_syncWonAll = std::move(sync); }
+
+    ConversationListModel* model() const { return m_model; }
+    QListView* listView() const { return m_list; }
+    const InboxSelection& selection() const { return m_selection; }
+    InboxFilterBar* filterBar() const { return m_filterBar; }
+    QStringList stageNames() const;
+    ZeryaAppBar* appBar() const { return m_appBar; }
+
+    // The row actions, as a tap and a long press (a right click) do them.
+    void tapRow(int row);
+    void longPressRow(int row);
+    void enterSelectionMode();
+    void exitSelection();
+    void selectAllVisible();
+    void handleChip(const FilterChip& chip);
+    void chooseMenuEntry(const QString& key);
+
+    // Bulk actions over the selection; each completes when its work is done.
+    QCoro::Task<void> bulkUnread();
+    QCoro::Task<void> bulkAssign();
+    QCoro::Task<void> bulkStage();
+    QCoro::Task<void> bulkStatus();
+
+signals:
+    void deleteConfirmRequested(const QString& conversationId);
+
+private:
+    void rebuild();
+    void rebuildFilterBar();
+    void rebuildHeader();
+    void rebuildBulkBar();
+    void updateFooter();
+    void onScroll(int value);
+    void scrollToTop();
+    void applyDefaultFilter();
+    void openMenu();
+    void confirmDelete(int row);
+    std::optional<models::AppUser> user() const;
+    QString tenantId() const;
+    bool isAdmin() const;
+
+    state::AppContext m_context;
+    QPointer<state::ChatController> m_chat;
+    bool m_showBack;
+    std::function<void(const QString&)> m_onOpen;
+    QDateTime m_now;
+    QString m_tenantId;
+
+    QStringList m_configuredStages;
+    QSet<QString> m_wonStages;
+    QSet<QString> m_seenStages;
+    InboxSelection m_selection;
+    bool m_defaultFilterDone = false;
+    BulkStagePicker m_stagePicker;
+    std::function<void(const QStringList&)> m_syncWonAll;
+    std::function<void()> m_onBack;
+    std::shared_ptr<void> m_stageRepository;
+    Subscription m_stageSub;
+
+    QVBoxLayout* m_layout = nullptr;
+    ZeryaAppBar* m_appBar = nullptr;
+    QWidget* m_selectionHeader = nullptr;
+    QLabel* m_selectionCount = nullptr;
+    QPushButton* m_selectAllButton = nullptr;
+    ZeryaSearchField* m_searchField = nullptr;
+    QWidget* m_filterSlot = nullptr;
+    InboxFilterBar* m_filterBar = nullptr;
+    QListView* m_list = nullptr;
+    ConversationListModel* m_model = nullptr;
+    QLabel* m_empty = nullptr;
+    QWidget* m_footer = nullptr;
+    QLabel* m_footerLoading = nullptr;
+    QLabel* m_footerCapped = nullptr;
+    QPushButton* m_loadMoreButton = nullptr;
+    QLabel* m_footerCount = nullptr;
+    QWidget* m_bulkBar = nullptr;
+    QList<QPushButton*> m_bulkButtons;
+};
+
+} // namespace zerya::ui

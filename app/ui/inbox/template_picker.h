@@ -1,0 +1,91 @@
+#pragma once
+
+// Sending approved WhatsApp templates from the inbox: the picker that
+// starts a broadcast, and the template reading the inbox's sheets share.
+// The workspace's template repository plugs its calls in through
+// TemplateSending; until then the defaults call the cloud functions.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class QWidget;
+
+namespace zerya::ui {
+
+// What the inbox reads of one WhatsApp template.
+struct SendableTemplate {
+    QString name;
+    QString language;
+    QString status = QStringLiteral("PENDING");
+    QString category = QStringLiteral("UTILITY");
+    QList<QVariantMap> components;
+
+    static SendableTemplate fromMap(const QVariantMap& map);
+    bool isApproved() const { return status.toUpper() == u"APPROVED"; }
+    QString bodyText() const; // "" without a BODY component
+    std::optional<QString> headerText() const;
+    std::optional<QString> footerText() const;
+    QStringList buttonLabels() const;
+    // Distinct "{{n}}" placeholders of the body (spaces allowed inside the braces).
+    int variableCount() const;
+    // Each "{{i}}" replaced by the i-th value.
+    static QString fillVariables(const QString& text, const QStringList& values);
+};
+
+// A template operation's failure, with the message for the user.
+class TemplateSendError : public std::runtime_error {
+public:
+    explicit TemplateSendError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+struct BroadcastRequest {
+    QString templateName;
+    QString templateLang;
+    std::optional<QStringList> params;
+    bool followUpDue = false;
+    QString renderedBody;
+    std::optional<QString> header;
+    std::optional<QString> footer;
+    QStringList buttons;
+    QString createdByName;
+    int batchSize = 300;
+};
+
+struct BroadcastResult {
+    std::optional<QString> campaignId;
+    int queued = 0;
+    int remaining = 0;
+};
+
+struct TemplateSending {
+    // The workspace's templates ("listTemplates").
+    std::function<QCoro::Task<QList<SendableTemplate>>()> list;
+    // "broadcastTemplate"; failures are TemplateSendError.
+    std::function<QCoro::Task<BroadcastResult>(BroadcastRequest)> broadcast;
+    // The template send sheet (audience, variables, sending); unset: not available.
+    std::function<void(QWidget* context, const SendableTemplate& chosen, const QString& tenantId,
+                       const std::optional<QString>& initialStage)>
+        openSendSheet;
+
+    static TemplateSending& instance();
+};
+
+// The arguments of "broadcastTemplate": optional ones only when given and not empty.
+QVariantMap broadcastArgs(const BroadcastRequest& request);
+
+class SendTemplatePicker {
+public:
+    // Lists the approved templates; choosing one closes the picker and opens the send sheet.
+    static QCoro::Task<void> show(QWidget* context, std::optional<QString> stageName, QString tenantId);
+};
+
+} // namespace zerya::ui

@@ -1,0 +1,469 @@
+#include "state/chat_controller.h"
+
+#include "core/clock.h"
+#include "data/drira_duda_repository.h"
+#include "db/app_database.h"
+#include "db/connection.h"
+#include "db/daos/chip_counter_dao.h"
+#include "db/daos/conversation_dao.h"
+#include "db/daos/outbox_dao.h"
+#include "services/network_service.h"
+#include "services/notification_service.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace zerya;
+using namespace zerya::data;
+using models::Conversation;
+using models::Message;
+using state::ChatController;
+using test::await;
+using test::waitUntil;
+
+namespace {
+
+// Stands for the cloud repository: records what reaches it.
+class FakeCloud final : public CloudChatRepository {
+public:
+    QStringList calls;
+    QHash<QString, QList<Conversation>> answers; // search text → cloud results
+    StreamController<models::ChipCounts> counters;
+
+    QCoro::Task<void> record(QString call)
+    {
+        calls << call;
+        co_return;
+    }
+    QCoro::Task<void> sendMediaFile(QString c, std::optional<qint64>, std::optional<QString>, QString, QString,
+                                    models::MessageType) override
+    {
+        return record("sendMediaFile " + c);
+    }
+    QCoro::Task<void> sendMediaUrl(QString c, std::optional<QString>, std::optional<QString>, QString,
+                                   std::optional<QString>, models::MessageType) override
+    {
+        return record("sendMediaUrl " + c);
+    }
+    QCoro::Task<void> sendTemplate(QString c, QStringList, QString, QString, QStringList, QString, QString,
+                                   QString) override
+    {
+        return record("sendTemplate " + c);
+    }
+    QCoro::Task<void> sendInteractive(QString c, QString, QString, QString, QList<InteractiveOption>,
+                                      std::optional<QString>) override
+    {
+        return record("sendInteractive " + c);
+    }
+    QCoro::Task<void> sendContacts(QString c, QList<models::FicheContact>) override { return record("sendContacts " + c); }
+    QCoro::Task<void> sendAutoContent(QString c, models::AutoMessageContent) override { return record("sendAutoContent " + c); }
+    QCoro::Task<void> sendTextAs(QString c, QString, QString, QDateTime, std::optional<bool>, std::optional<QString>,
+                                 std::optional<QString>) override
+    {
+        return record("sendTextAs " + c);
+    }
+    QCoro::Task<void> markRead(QString c) override { return record("markRead " + c); }
+    QCoro::Task<void> markUnread(QString c) override { return record("markUnread " + c); }
+    QCoro::Task<void> renameContact(QString c, QString) override { return record("renameContact " + c); }
+    QCoro::Task<void> updateBusiness(QString c, models::ClientDetails) override { return record("updateBusiness " + c); }
+    QCoro::Task<void> updateCity(QString c, std::optional<QString>) override { return record("updateCity " + c); }
+    QCoro::Task<void> setWorker(QString c, bool) override { return record("setWorker " + c); }
+    QCoro::Task<void> setStage(QString c, std::optional<QString>, std::optional<QString>, std::optional<QString>) override
+    {
+        return record("setStage " + c);
+    }
+    QCoro::Task<void> setBlocked(QString c, bool) override { return record("setBlocked " + c); }
+    QCoro::Task<void> registerOperationRaw(QVariantMap) override { return record("registerOperation"); }
+    QCoro::Task<void> registerPaymentRaw(QVariantMap) override { return record("registerPayment"); }
+    QCoro::Task<void> pointerPresenceRaw(QVariantMap) override { return record("pointerPresence"); }
+    QCoro::Task<void> presenceManuelleRaw(QVariantMap) override { return record("presenceManuelle"); }
+    QCoro::Task<void> registerStockMovesRaw(QVariantMap) override { return record("registerStockMoves"); }
+    Stream<models::ChipCounts> watchCounters() override { return counters.stream(); }
+    QCoro::Task<void> sendLocation(QString c, QString, QString, double, double) override { return record("sendLocation " + c); }
+    QCoro::Task<void> annulerEnvoi(QString c, QString m) override { return record("annulerEnvoi " + c + " " + m); }
+    QCoro::Task<int> reprendreMediasEnAttente(int) override
+    {
+        calls << "reprendre";
+        co_return 0;
+    }
+    QCoro::Task<std::optional<QString>> migratePhone(QString, models::ClientDetails, std::optional<QString>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> deleteConversation(QString c) override { return record("deleteConversation " + c); }
+    QCoro::Task<void> resendMessage(QString c, Message m) override { return record("resendMessage " + c + " " + m.id); }
+    QCoro::Task<QList<Conversation>> searchConversations(QString q, int) override
+    {
+        calls << "search " + q;
+        co_return answers.value(q);
+    }
+    QCoro::Task<QList<Conversation>> listContacts(QString, int) override { co_return {}; }
+    QCoro::Task<QList<Conversation>> listContactsPage(std::optional<QString>, int) override { co_return {}; }
+};
+
+struct Row {
+    QString id = {};
+    qint64 time = 0;
+    QString name = {};
+    QString assignee = {};
+    QString status = "open";
+    QString stage = {};
+    QString city = {};
+    int unread = 0;
+    QString preview = "Bonjour";
+};
+
+db::ConversationsCompanion companion(const Row& r)
+{
+    db::ConversationsCompanion c = db::ConversationsCompanion::insert(r.id, "t1", r.time);
+    c.set(db::conversations::contactName, r.name);
+    c.set(db::conversations::contactNameLower, r.name.toLower());
+    c.set(db::conversations::phone, r.id);
+    c.set(db::conversations::lastMessagePreview, r.preview);
+    c.set(db::conversations::unreadCount, qint64(r.unread));
+    c.set(db::conversations::hasUnread, r.unread > 0);
+    c.set(db::conversations::status, r.status);
+    if (!r.assignee.isEmpty())
+        c.set(db::conversations::assignedTo, r.assignee);
+    if (!r.stage.isEmpty())
+        c.set(db::conversations::stage, r.stage);
+    if (!r.city.isEmpty())
+        c.set(db::conversations::city, r.city);
+    return c;
+}
+
+Conversation conversation(const QString& id, const QString& name, qint64 time, const QString& assignee = {})
+{
+    Conversation c;
+    c.conversationId = id;
+    c.contactName = name;
+    c.phone = id;
+    c.lastMessageTime = QDateTime::fromMSecsSinceEpoch(time);
+    if (!assignee.isEmpty())
+        c.assignedTo = assignee;
+    return c;
+}
+
+QStringList idsOf(const QList<Conversation>& list)
+{
+    QStringList out;
+    for (const auto& c : list)
+        out << c.conversationId;
+    return out;
+}
+
+class ChatControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = db::AppDatabase::open(dir.filePath("zerya.sqlite"));
+        await(db->ready());
+        ChatSyncHooks hooks;
+        hooks.watchConversationMessages = [](const QString&, int) {};
+        hooks.pokeOutbox = [] {};
+        hooks.fetchOlderConversations = [](QDateTime, int, std::optional<QStringList>) -> QCoro::Task<int> {
+            co_return 0;
+        };
+        repo = std::make_shared<DriraDudaRepository>("t1", db, cloud, "Agent", hooks);
+    }
+
+    void store(const QList<Row>& rows)
+    {
+        QList<db::ConversationsCompanion> list;
+        for (const Row& r : rows)
+            list << companion(r);
+        await(db->conversationDao().upsertBatch("t1", list));
+    }
+
+    std::unique_ptr<ChatController> make(bool commercial, const QString& uid = "u1")
+    {
+        state::ChatControllerServices s;
+        s.database = db;
+        s.isOnline = [this] { return online; };
+        s.network = &network;
+        s.notifications = &notifications;
+        s.watchBranches = [this](const QString&) { return branches.stream(); };
+        s.watchCloudMessages = [this](const QString& id) { cloudWatches << id; };
+        s.callFunction = [this](QString name, QVariantMap args) -> QCoro::Task<QVariantMap> {
+            functionCalls << name + " " + args.value("convId").toString();
+            co_return QVariantMap{};
+        };
+        auto c = std::make_unique<ChatController>(repo, commercial, uid, nullptr, s);
+        QObject::connect(c.get(), &ChatController::changed, [this] { ++changes; });
+        return c;
+    }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    ScopedClock scope{clock};
+    std::shared_ptr<db::AppDatabase> db;
+    std::shared_ptr<FakeCloud> cloud = std::make_shared<FakeCloud>();
+    std::shared_ptr<DriraDudaRepository> repo;
+    services::NetworkService network;
+    services::NotificationService notifications{nullptr, nullptr, {}};
+    StreamController<QList<state::InboxCity>> branches;
+    bool online = true;
+    int changes = 0;
+    QStringList cloudWatches, functionCalls;
+};
+
+} // namespace
+
+TEST(ChatControllerCounts, DelayTable)
+{
+    struct Case {
+        bool forced;
+        std::optional<qint64> last;
+        qint64 now;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, 1000, 700}, // first count
+        {true, 0, 1000, 700},             // forced
+        {false, 0, 1000, 24000},          // until 25 s after the last start
+        {false, 0, 24800, 700},           // never less than 700 ms
+        {false, 0, 90000, 700},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatController::countsDelayMs(c.forced, c.last, c.now), c.expected) << c.now;
+}
+
+TEST_F(ChatControllerTest, FiltersInterplayAndPaging)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 60; ++i)
+        rows << Row{QString::number(243800000 + i), 1000 + i, QStringLiteral("Client %1").arg(i),
+                    i % 2 ? "u1" : "u2", i % 3 ? "open" : "pending", i < 5 ? "Gagné" : "", i >= 55 ? "Goma" : ""};
+    store(rows);
+    auto chat = make(false);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 50; }));
+    EXPECT_TRUE(chat->hasMore());
+    EXPECT_FALSE(chat->isFiltering());
+
+    await(chat->loadMore());
+    EXPECT_EQ(chat->conversations().size(), 60);
+    EXPECT_FALSE(chat->hasMore()) << "a short page ends paging";
+    EXPECT_FALSE(chat->chargementPlafonne());
+    const int before = changes;
+    await(chat->loadMore());
+    EXPECT_EQ(changes, before) << "nothing more to load";
+
+    chat->setStageFilter(QString("Gagné"));
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 5; }));
+    chat->setCityFilter(QString("Goma"));
+    EXPECT_FALSE(chat->stageFilter()) << "a branch clears the stage";
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 5 && chat->conversations()[0].city; }));
+    chat->setStageFilter(QString("Gagné"));
+    EXPECT_FALSE(chat->cityFilter()) << "a stage clears the branch";
+
+    chat->setAssignedToMe(true);
+    chat->setStatusFilter(QString("pending"));
+    EXPECT_FALSE(chat->assignedToMe()) << "a status turns assigned-to-me off";
+    chat->setAssignedToMe(true);
+    EXPECT_FALSE(chat->statusFilter()) << "assigned-to-me clears the status";
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& l = chat->conversations();
+        return !l.isEmpty() && std::all_of(l.begin(), l.end(), [](const Conversation& c) {
+                   return c.assignedTo == QString("u1") && c.stage == QString("Gagné");
+               });
+    }));
+
+    chat->setSearch("  ");
+    EXPECT_TRUE(chat->search().isEmpty());
+    chat->setSearch("client 59");
+    EXPECT_FALSE(chat->visibleTotal()) << "no counter matches a search";
+    EXPECT_EQ(idsOf(chat->conversations()), QStringList{"243800059"})
+        << "the search ignores the other filters and matches the loaded lists at once";
+    chat->clearFilters();
+    EXPECT_FALSE(chat->hasRemovableFilter());
+    EXPECT_EQ(chat->conversations().size(), 60);
+}
+
+TEST_F(ChatControllerTest, SearchRunsAfter260msAndDropsStaleResults)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    cloud->answers.insert("zzz", {conversation("243899999", "Lointain", 5)});
+    cloud->answers.insert("qqq", {conversation("243877777", "Ancien", 4)});
+    auto chat = make(false);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 2; }));
+
+    // A run of at least 4 digits matches through the phone.
+    chat->setSearch("client 3822");
+    EXPECT_EQ(idsOf(chat->conversations()), QStringList{"243822222"});
+    EXPECT_TRUE(chat->searching());
+
+    chat->setSearch("zzz");
+    EXPECT_TRUE(chat->conversations().isEmpty());
+    clock.advance(259);
+    test::drainEvents();
+    EXPECT_FALSE(cloud->calls.contains("search zzz")) << "not before 260 ms";
+    clock.advance(1);
+    chat->setSearch("yyy"); // the zzz search is under way and now stale
+    ASSERT_TRUE(waitUntil([&] { return cloud->calls.contains("search zzz"); }));
+    test::drainEvents();
+    EXPECT_TRUE(chat->conversations().isEmpty()) << "the stale result is dropped";
+    EXPECT_TRUE(chat->searching());
+
+    chat->setSearch("qqq");
+    clock.advance(260);
+    ASSERT_TRUE(waitUntil([&] { return !chat->searching(); }));
+    EXPECT_EQ(idsOf(chat->conversations()), QStringList{"243877777"});
+    EXPECT_FALSE(chat->hasMore()) << "a search does not page";
+}
+
+TEST_F(ChatControllerTest, LocalCountsWaitForThreadAndNetwork)
+{
+    store({Row{"243811111", 10, "Awa", "u1"}, Row{"243822222", 20, "Bintou", "", "pending", "", "", 2}});
+    auto chat = make(false);
+    cloud->counters.add(models::ChipCounts{}); // no "_all" document: local counts
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 2; }));
+    test::drainEvents();
+
+    online = false;
+    clock.advance(700);
+    test::drainEvents();
+    EXPECT_EQ(chat->countTotal(), 0) << "offline: no count";
+    online = true;
+    clock.advance(19999);
+    test::drainEvents();
+    EXPECT_EQ(chat->countTotal(), 0) << "offline retry waits 20 s";
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 2; }));
+    EXPECT_EQ(chat->countUnread(), 1);
+    EXPECT_EQ(chat->countMine(), 1);
+    EXPECT_EQ(chat->countPending(), 1);
+
+    // A thread still loading (history, no messages yet) delays counts by 3 s.
+    chat->select("243822222");
+    test::drainEvents();
+    ASSERT_FALSE(chat->messagesReady());
+    store({Row{"243833333", 30, "Chantal"}});
+    chat->refreshCounts();
+    clock.advance(700);
+    test::drainEvents();
+    EXPECT_EQ(chat->countTotal(), 2);
+    chat->clearSelection();
+    clock.advance(3000);
+    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 3; }));
+}
+
+TEST_F(ChatControllerTest, CloudCountersIncludingOwnDocumentForMine)
+{
+    store({Row{"243811111", 10, "Awa", "u1"}});
+    auto chat = make(false);
+    chat->updateCountStages({"Gagné"});
+    branches.add({state::InboxCity{"Goma", {"u1"}}, state::InboxCity{"Kinshasa / Gombe", {"u9"}}});
+    cloud->counters.add(models::ChipCounts{});
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 1 && !chat->cities().isEmpty(); }));
+    clock.advance(700);
+    ASSERT_TRUE(waitUntil([&] { return chat->countMine() == 1; })) << "local count first";
+    EXPECT_EQ(chat->cities().size(), 1) << "only the user's branches";
+
+    // The user's own counters document, as the counters sync stores it.
+    await(db->chipCounterDao().upsert("t1", "u1", R"({"mine": 4})", 1));
+    models::ChipCounts cloudCounts;
+    cloudCounts.shared = QMap<QString, qint64>{{"total", 7}, {"unread", 2}, {"pending", 1}, {"resolved", 3},
+                                               {"stage_gagne", 5}, {"city_goma", 6}, {"cityUnread_goma", 1}};
+    cloud->counters.add(cloudCounts);
+    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 7; }));
+    ASSERT_TRUE(waitUntil([&] { return chat->countMine() == 4; })) << "\"À moi\" reads the user's own document";
+    EXPECT_EQ(chat->countUnread(), 2);
+    EXPECT_EQ(chat->countResolved(), 3);
+    EXPECT_EQ(chat->countForStage("Gagné"), 5);
+    EXPECT_EQ(chat->cityCountFor("Goma"), (state::CityCount{6, 1}));
+
+    await(db->chipCounterDao().upsert("t1", "u1", R"({"mine": 9})", 2));
+    ASSERT_TRUE(waitUntil([&] { return chat->countMine() == 9; })) << "followed live";
+    chat->setCityFilter(QString("Goma"));
+    EXPECT_EQ(chat->visibleTotal(), std::optional<qint64>(6));
+}
+
+TEST_F(ChatControllerTest, SalesAgentPartitionCoversSearchHitsAndUnlistedConversations)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 55; ++i)
+        rows << Row{QString::number(243800100 + i), 1000 + i, "Client", i % 2 ? "u1" : "u2"};
+    rows << Row{"243899001", 1, "Ancien autre", "u2"} << Row{"243899002", 2, "Ancien mien", "u1"};
+    store(rows);
+    auto chat = make(true);
+    EXPECT_FALSE(chat->hasRemovableFilter());
+    chat->setAssignedToMe(false);
+    EXPECT_TRUE(chat->assignedToMe());
+    ASSERT_TRUE(waitUntil([&] { return !chat->conversations().isEmpty(); }));
+    for (const auto& c : chat->conversations())
+        EXPECT_EQ(c.assignedTo, QString("u1"));
+
+    // Neither old conversation is in the lists: the local row decides.
+    chat->select("243899001");
+    waitUntil([] { return false; }, 300); // lets the lookup of the local row finish
+    EXPECT_FALSE(chat->selectedId()) << "assigned to a colleague: not opened";
+    EXPECT_TRUE(cloudWatches.isEmpty());
+    chat->select("243899002");
+    ASSERT_TRUE(waitUntil([&] { return chat->selectedId() == QString("243899002"); }));
+    EXPECT_EQ(cloudWatches, QStringList{"243899002"});
+
+    // A seed assigned to someone else is refused at once.
+    chat->select("243800100", conversation("243800100", "Client", 1000, "u2"));
+    EXPECT_EQ(chat->selectedId(), QString("243899002"));
+
+    auto hit = [](const QString& id) {
+        MessageHit h;
+        h.conversationId = id;
+        return h;
+    };
+    const QList<MessageHit> hits = await(
+        chat->restrictHits({hit("243899001"), hit("243899002"), hit("243800101"), hit("243800100"), hit("inconnue")}));
+    QStringList kept;
+    for (const auto& h : hits)
+        kept << h.conversationId;
+    EXPECT_EQ(kept, (QStringList{"243899002", "243800101"}));
+}
+
+TEST_F(ChatControllerTest, OpenConversationWindowAndReply)
+{
+    store({Row{"243811111", 10, "Awa", "", "open", "", "", 2}, Row{"243822222", 0, "Neuf", "", "open", "", "", 0, ""}});
+    auto chat = make(false);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 2; }));
+
+    chat->select("243822222");
+    ASSERT_TRUE(waitUntil([&] { return chat->messagesReady(); })) << "no history: ready at once";
+    EXPECT_FALSE(functionCalls.contains("marquerLuWhatsApp 243822222")) << "nothing unread";
+
+    chat->select("243811111");
+    test::drainEvents();
+    EXPECT_TRUE(functionCalls.contains("marquerLuWhatsApp 243811111"));
+    EXPECT_EQ(chat->messageWindow(), 80);
+    chat->loadOlderMessages();
+    EXPECT_EQ(chat->messageWindow(), 80) << "fewer messages than the window";
+    chat->ensureSearchWindow();
+    EXPECT_EQ(chat->messageWindow(), 400);
+
+    Message voice;
+    voice.id = "m1";
+    voice.type = models::MessageType::Audio;
+    voice.wamid = "wamid.1";
+    chat->setReplyingTo(voice);
+    await(chat->sendText("  D'accord  "));
+    EXPECT_FALSE(chat->replyingTo());
+    const auto rows = await(db->connection().select("SELECT payload_json FROM outbox WHERE kind = 'send_text'"));
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap payload =
+        QJsonDocument::fromJson(rows[0].text(u"payload_json").toUtf8()).object().toVariantMap();
+    EXPECT_EQ(payload.value("text").toString(), "D'accord");
+    EXPECT_EQ(payload.value("replyToText").toString(), "🎤 Message vocal");
+
+    chat->signalerFrappe();
+    clock.advance(14999);
+    chat->signalerFrappe();
+    clock.advance(1);
+    chat->signalerFrappe();
+    test::drainEvents();
+    EXPECT_EQ(functionCalls.count("marquerLuWhatsApp 243811111"), 3) << "read mark plus two typing signals";
+
+    await(chat->markUnread({"243811111"}));
+    EXPECT_FALSE(chat->selectedId()) << "marking the open conversation unread closes it";
+}

@@ -1,0 +1,137 @@
+#include "ui/inbox/add_contacts_sheet.h"
+
+#include "models/app_user.h"
+#include "ui/common/snack_bar.h"
+
+#include "fixtures/cloud_fixture.h"
+#include "fixtures/fake_functions_server.h"
+#include "support/test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using test::FakeFunctionsServer;
+using ui::AddContactsSheet;
+using Reply = FakeFunctionsServer::Reply;
+
+namespace {
+
+class AddContactsSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override { cloud.signInAs(QStringLiteral("agent")); }
+
+    std::unique_ptr<AddContactsSheet> make(const QString& mode, bool homeTenant = false,
+                                           const QString& role = QStringLiteral("agent"))
+    {
+        AddContactsSheet::Services s;
+        s.functions = data::CallableClient(server.url(), cloud.auth());
+        s.pickFile = [this](QWidget*) { return picked; };
+        s.existing = [this](QString digits) -> QCoro::Task<std::optional<QString>> {
+            looked.append(digits);
+            co_return existingName;
+        };
+        s.confirmOverwrite = [this](QWidget*, const QString& name) {
+            asked.append(name);
+            return answer;
+        };
+        models::AppUser user(QStringLiteral("u1"), QStringLiteral("Ada"), QString(), QStringLiteral("t1"), role);
+        auto sheet = std::make_unique<AddContactsSheet>(user, homeTenant, mode, s, [this] { ++closed; });
+        sheet->QWidget::show();
+        test::drainEvents();
+        return sheet;
+    }
+    QString snack(QWidget* w) const
+    {
+        auto* bar = ui::SnackBar::current(w);
+        return bar ? bar->message() : QString();
+    }
+
+    test::CloudFixture cloud;
+    FakeFunctionsServer server;
+    std::optional<AddContactsSheet::PickedFile> picked;
+    std::optional<QString> existingName;
+    bool answer = false;
+    QStringList looked, asked;
+    int closed = 0;
+};
+
+} // namespace
+
+TEST_F(AddContactsSheetTest, ManualNumberChecksAndOverwriteQuestion)
+{
+    auto sheet = make(QStringLiteral("manual"));
+    sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->setText(QStringLiteral("+243 81-00"));
+    test::await(sheet->submit());
+    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Numéro invalide."));
+    EXPECT_TRUE(looked.isEmpty());
+
+    existingName = QStringLiteral("243810000001");
+    sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->setText(QStringLiteral("+243 810 000 001"));
+    test::await(sheet->submit());
+    EXPECT_EQ(asked, QStringList{"243810000001"});
+    EXPECT_EQ(server.requests().size(), 0);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->text(), QStringLiteral("+243 810 000 001"));
+
+    answer = true;
+    server.on("importContacts", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 0}, {"updated", 1}});
+    });
+    sheet->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("12,5"));
+    test::await(sheet->submit());
+    ASSERT_EQ(server.requests().size(), 1);
+    const QVariantMap sent = server.requests()[0].data.toMap();
+    EXPECT_EQ(sent.value("overwrite"), true);
+    EXPECT_EQ(sent.value("contacts").toList().value(0).toMap().value("montantAbonnement"), "12.5");
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(AddContactsSheetTest, FileModeCountsSaveAndUnreadableFile)
+{
+    auto sheet = make(QStringLiteral("file"));
+    auto* save = sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"));
+    auto* count = sheet->findChild<QLabel*>(QStringLiteral("contactCount"));
+    EXPECT_FALSE(save->isEnabled());
+
+    picked = AddContactsSheet::PickedFile{"vide.csv", "Nom;Ville\nAda;Goma\n"};
+    sheet->pickFile();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(count->isHidden());
+
+    picked = AddContactsSheet::PickedFile{"clients.csv", "Numéro;Nom\n243810000001;Ada\n243810000002;Bo\n"};
+    sheet->pickFile();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(count->text(), QStringLiteral("2 contact(s) détecté(s)."));
+
+    picked = AddContactsSheet::PickedFile{"abime.xlsx", "pas un classeur"};
+    sheet->pickFile();
+    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Fichier illisible."));
+    EXPECT_EQ(sheet->contacts().size(), 2);
+
+    server.on("importContacts", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 2}, {"invalid", 3}});
+    });
+    test::await(sheet->submit());
+    const QVariantMap sent = server.requests().value(0).data.toMap();
+    EXPECT_EQ(sent.value("keepInvalid"), true);
+    EXPECT_FALSE(sent.contains("assignStage"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(AddContactsSheet::invalidNotice(0).isEmpty());
+    EXPECT_TRUE(AddContactsSheet::invalidNotice(3).startsWith(QStringLiteral(" — 3 fiche(s) importée(s)")));
+}
+
+TEST_F(AddContactsSheetTest, DosraPartsOnlyInTheOperatorsWorkspace)
+{
+    auto outside = make(QStringLiteral("manual"), false, QStringLiteral("tenant_admin"));
+    EXPECT_EQ(outside->findChild<QPushButton*>(QStringLiteral("mode_abonnes")), nullptr);
+    EXPECT_TRUE(outside->findChild<QWidget*>(QStringLiteral("dosraFields"))->isHidden());
+    auto agent = make(QStringLiteral("manual"), true);
+    EXPECT_EQ(agent->findChild<QPushButton*>(QStringLiteral("mode_abonnes")), nullptr);
+    EXPECT_FALSE(agent->findChild<QWidget*>(QStringLiteral("dosraFields"))->isHidden());
+    auto admin = make(QStringLiteral("abonnes"), true, QStringLiteral("tenant_admin"));
+    EXPECT_NE(admin->findChild<QPushButton*>(QStringLiteral("mode_abonnes")), nullptr);
+}
