@@ -61,15 +61,6 @@ QVariantMap mapOf(const QVariantMap& map, const QString& key)
     return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
 }
 
-QString digitsOf(const QString& text)
-{
-    QString out;
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            out.append(c);
-    return out;
-}
-
 // Field → aliases, in matching order.
 const QList<std::pair<QString, QStringList>>& aliasTable()
 {
@@ -149,6 +140,15 @@ std::optional<ContactMap> rowToContact(const QStringList& row)
 }
 
 } // namespace
+
+QString digitsOf(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            out.append(c);
+    return out;
+}
 
 // ---------------------------------------------------------------------------
 

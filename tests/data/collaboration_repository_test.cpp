@@ -8,6 +8,7 @@
 #include "fixtures/cloud_fixture.h"
 #include "fixtures/fake_functions_server.h"
 #include "fixtures/forwarding_store.h"
+#include "fixtures/installed_app.h"
 #include "settings/app_settings.h"
 #include "support/stream_support.h"
 
@@ -20,32 +21,16 @@ using data::CollaborationRepository;
 using data::TeamAgent;
 using data::TeamMember;
 using test::await;
+using test::CommitRecorder;
 using test::FakeFunctionsServer;
 
 namespace {
-
-// Counts the writes of each commit; everything goes to the wrapped store.
-class CommitRecorder final : public test::ForwardingStore {
-public:
-    using ForwardingStore::ForwardingStore;
-
-    QList<int> commits;
-
-    QCoro::Task<void> commit(QList<cloud::Write> writes) override
-    {
-        commits << int(writes.size());
-        return ForwardingStore::commit(std::move(writes));
-    }
-};
 
 class CollaborationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cloud.signInAs(QStringLiteral("tenant_admin"));
-        settings::AppSettings settings;
-        settings.functionsHost = server.url();
-        cloud::installCloudApp(cloud.services(), settings);
+        test::installSignedInApp(cloud, server, QStringLiteral("tenant_admin"));
         server.on("notifyAssignment",
                   [](const FakeFunctionsServer::Request&) { return FakeFunctionsServer::Reply::ok(QVariantMap{}); });
         local = db::AppDatabase::open(dir.filePath("zerya.sqlite"));

@@ -3,6 +3,8 @@
 #include "cloud/cloud_app.h"
 #include "fixtures/cloud_fixture.h"
 #include "fixtures/fake_functions_server.h"
+#include "fixtures/forwarding_store.h"
+#include "fixtures/installed_app.h"
 #include "settings/app_settings.h"
 #include "support/stream_support.h"
 #include "ui/home/home_shell_work.h"
@@ -17,52 +19,16 @@ using data::CrmStageRepository;
 using data::StageRepository;
 using models::SaleStage;
 using test::await;
+using test::CommitRecorder;
 using test::FakeFunctionsServer;
 
 namespace {
-
-// Counts the writes of each commit; everything goes to the wrapped store.
-class CommitRecorder final : public cloud::DocumentStore {
-public:
-    explicit CommitRecorder(std::shared_ptr<cloud::DocumentStore> inner) : m_inner(std::move(inner)) {}
-    QList<int> commits;
-    QCoro::Task<cloud::DocumentSnapshot> getDocument(QString path, cloud::Source source) override
-    {
-        return m_inner->getDocument(std::move(path), source);
-    }
-    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
-    {
-        return m_inner->runQuery(std::move(query), source);
-    }
-    QCoro::Task<qint64> runCount(cloud::QuerySpec query) override { return m_inner->runCount(std::move(query)); }
-    QCoro::Task<void> commit(QList<cloud::Write> writes) override
-    {
-        commits << int(writes.size());
-        return m_inner->commit(std::move(writes));
-    }
-    Stream<cloud::DocumentSnapshot> watchDocument(QString path, bool meta) override
-    {
-        return m_inner->watchDocument(std::move(path), meta);
-    }
-    Stream<cloud::QuerySnapshot> watchQuery(cloud::QuerySpec query, bool meta) override
-    {
-        return m_inner->watchQuery(std::move(query), meta);
-    }
-    QCoro::Task<void> disableNetwork() override { return m_inner->disableNetwork(); }
-    QCoro::Task<void> enableNetwork() override { return m_inner->enableNetwork(); }
-
-private:
-    std::shared_ptr<cloud::DocumentStore> m_inner;
-};
 
 class StageRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cloud.signInAs(QStringLiteral("tenant_admin"));
-        settings::AppSettings settings;
-        settings.functionsHost = server.url();
-        cloud::installCloudApp(cloud.services(), settings);
+        test::installSignedInApp(cloud, server, QStringLiteral("tenant_admin"));
     }
     void TearDown() override { cloud::resetCloudApp(); }
 

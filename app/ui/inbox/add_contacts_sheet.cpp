@@ -34,15 +34,6 @@ namespace zerya::ui {
 
 namespace {
 
-QString digitsOf(const QString& text)
-{
-    QString out;
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            out.append(c);
-    return out;
-}
-
 int countOf(const QVariantMap& reply, const QString& key)
 {
     return static_cast<int>(reply.value(key).toDouble());
@@ -397,7 +388,7 @@ QCoro::Task<void> AddContactsSheet::submit()
 {
     QPointer<AddContactsSheet> self(this);
     const bool manual = m_mode == u"manual";
-    const QString digits = digitsOf(m_phone->text());
+    const QString digits = data::digitsOf(m_phone->text());
     if (manual) {
         if (digits.size() < 8) {
             snack(QStringLiteral("Numéro invalide."));
@@ -468,15 +459,31 @@ QCoro::Task<void> AddContactsSheet::submit()
         if (self)
             snack(QStringLiteral("Échec : ") + text);
     }
-    if (self) {
-        m_saving = false;
-        updateState();
+    if (self)
+        endCall(m_saving, nullptr);
+}
+
+void AddContactsSheet::endCall(bool& busy, std::exception_ptr failure)
+{
+    if (failure) {
+        QString text;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const data::CallableException& e) {
+            text = e.message(); // the function's own words for the user
+        } catch (...) {
+            text = QStringLiteral("Échec : ") + errorText(std::current_exception());
+        }
+        SnackBar::showMessage(this, text, SnackKind::Failure);
     }
+    busy = false;
+    updateState();
 }
 
 QCoro::Task<void> AddContactsSheet::importSubscribers()
 {
     QPointer<AddContactsSheet> self(this);
+    std::exception_ptr failure;
     m_importing = true;
     updateState();
     try {
@@ -498,23 +505,17 @@ QCoro::Task<void> AddContactsSheet::importSubscribers()
         if (m_close)
             m_close();
         co_return;
-    } catch (const data::CallableException& e) {
-        if (self)
-            SnackBar::showMessage(this, e.message(), SnackKind::Failure);
     } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self)
-            SnackBar::showMessage(this, QStringLiteral("Échec : ") + text, SnackKind::Failure);
+        failure = std::current_exception();
     }
-    if (self) {
-        m_importing = false;
-        updateState();
-    }
+    if (self)
+        endCall(m_importing, failure);
 }
 
 QCoro::Task<void> AddContactsSheet::refreshInfos()
 {
     QPointer<AddContactsSheet> self(this);
+    std::exception_ptr failure;
     m_refreshing = true;
     updateState();
     try {
@@ -526,18 +527,11 @@ QCoro::Task<void> AddContactsSheet::refreshInfos()
                                       .arg(r.matched)
                                       .arg(r.updated),
                                   SnackKind::Success, 8000, true);
-    } catch (const data::CallableException& e) {
-        if (self)
-            SnackBar::showMessage(this, e.message(), SnackKind::Failure);
     } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (self)
-            SnackBar::showMessage(this, QStringLiteral("Échec : ") + text, SnackKind::Failure);
+        failure = std::current_exception();
     }
-    if (self) {
-        m_refreshing = false;
-        updateState();
-    }
+    if (self)
+        endCall(m_refreshing, failure);
 }
 
 AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUser& user)

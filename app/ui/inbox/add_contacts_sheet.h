@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -85,6 +86,8 @@ private:
     QWidget* keepInvalidTile();
     void updateState();
     void snack(const QString& text, int ms = 4000);
+    // Clears a call's busy flag; a failure is shown first.
+    void endCall(bool& busy, std::exception_ptr failure);
     QCoro::Task<void> loadAll();
 
     const bool m_isAdmin;

@@ -1,5 +1,6 @@
 #include "ui/inbox/blocked_contacts_screen.h"
 
+#include "core/errors.h"
 #include "state/chat_controller.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/snack_bar.h"
@@ -18,17 +19,6 @@
 namespace zerya::ui {
 
 namespace {
-
-QString errorText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
-}
 
 QColor hintColor(const QWidget* w)
 {

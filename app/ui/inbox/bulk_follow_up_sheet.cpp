@@ -1,6 +1,5 @@
 #include "ui/inbox/bulk_follow_up_sheet.h"
 
-#include "theme/zerya_theme.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/progress_ring.h"
 #include "ui/common/snack_bar.h"
@@ -16,8 +15,6 @@
 namespace zerya::ui {
 
 namespace {
-
-const QColor kAccent = QColor::fromRgb(theme::kBrandRed);
 
 QString countLabel(int n)
 {
@@ -37,20 +34,9 @@ RelanceSheet::RelanceSheet(int count, QString createdByName, QWidget* parent)
     m_loadStarted = true;
     QPointer<RelanceSheet> self(this);
     [](QPointer<RelanceSheet> self) -> QCoro::Task<void> {
-        QList<SendableTemplate> all;
-        try {
-            const auto list = TemplateSending::instance().list;
-            if (list)
-                all = co_await list();
-        } catch (...) {
-            all.clear(); // shown as no template
-        }
+        const QList<SendableTemplate> approved = co_await approvedTemplates();
         if (!self)
             co_return;
-        QList<SendableTemplate> approved;
-        for (const auto& t : all)
-            if (t.isApproved())
-                approved << t;
         self->m_templates = approved;
         if (!self->m_picked)
             self->showPickList();
@@ -124,22 +110,7 @@ void RelanceSheet::showPickList()
         layout->addWidget(none);
     }
     for (const SendableTemplate& t : *m_templates) {
-        auto* row = new QPushButton(m_content);
-        row->setObjectName(QStringLiteral("relanceTemplateRow"));
-        row->setFlat(true);
-        auto* h = new QHBoxLayout(row);
-        auto* icon = new QLabel(row);
-        icons::setGlyph(icon, QStringLiteral("description"), kAccent, 22);
-        h->addWidget(icon, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout();
-        texts->addWidget(new QLabel(t.name, row));
-        auto* body = new QLabel(t.bodyText(), row);
-        body->setWordWrap(true);
-        body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
-        body->setStyleSheet(QStringLiteral("color:#757575;"));
-        texts->addWidget(body);
-        h->addLayout(texts, 1);
-        row->setMinimumHeight(body->fontMetrics().lineSpacing() * 3 + 16);
+        auto* row = templateRow(t, QStringLiteral("relanceTemplateRow"), m_content);
         layout->addWidget(row);
         connect(row, &QPushButton::clicked, this, [this, t] { pick(t); });
     }

@@ -690,6 +690,24 @@ void InboxPanel::confirmDelete(int row)
     m_chat->deleteConversation(c.conversationId);
 }
 
+struct InboxPanel::BulkTarget {
+    QStringList ids;
+    QString myUid;
+    data::CollaborationRepository* repo = nullptr;
+};
+
+std::optional<InboxPanel::BulkTarget> InboxPanel::bulkTarget(bool (models::AppUser::*right)() const) const
+{
+    const QStringList ids = m_selection.ids();
+    const auto me = user();
+    if (ids.isEmpty() || m_tenantId.isEmpty() || !m_chat || !me || !((*me).*right)())
+        return std::nullopt;
+    auto* repo = m_chat->collaboration();
+    if (!repo)
+        return std::nullopt;
+    return BulkTarget{ids, me->uid, repo};
+}
+
 QCoro::Task<void> InboxPanel::bulkUnread()
 {
     const QStringList ids = m_selection.ids();
@@ -705,22 +723,18 @@ QCoro::Task<void> InboxPanel::bulkUnread()
 
 QCoro::Task<void> InboxPanel::bulkAssign()
 {
-    const QStringList ids = m_selection.ids();
-    const auto me = user();
-    if (ids.isEmpty() || m_tenantId.isEmpty() || !m_chat || !me || !me->mayAssign())
-        co_return;
-    auto* repo = m_chat->collaboration();
-    if (!repo)
+    const auto target = bulkTarget(&models::AppUser::mayAssign);
+    if (!target)
         co_return;
     QPointer<InboxPanel> self(this);
-    const int n = int(ids.size());
-    QList<data::TeamMember> members = co_await repo->teamMembers();
+    const int n = int(target->ids.size());
+    QList<data::TeamMember> members = co_await target->repo->teamMembers();
     if (!self)
         co_return;
     std::sort(members.begin(), members.end(), [](const data::TeamMember& a, const data::TeamMember& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
-    const QString myUid = me->uid;
+    const QString myUid = target->myUid;
     SheetBuilder builder = [n, members, myUid](ZeryaSheet& sheet) -> QWidget* {
         QWidget* body = nullptr;
         QWidget* w = sheetColumn(bulk_texts::assignTitle(n), body);
@@ -738,7 +752,7 @@ QCoro::Task<void> InboxPanel::bulkAssign()
         co_return;
     const QString uid = chosen.toString();
     if (uid.isEmpty()) {
-        co_await repo->bulkAssign(ids);
+        co_await target->repo->bulkAssign(target->ids);
         if (!self)
             co_return;
         SnackBar::showMessage(this, bulk_texts::unassigned(), SnackKind::Info, 4000);
@@ -747,7 +761,7 @@ QCoro::Task<void> InboxPanel::bulkAssign()
         for (const auto& m : members)
             if (m.uid == uid)
                 name = m.name;
-        co_await repo->bulkAssign(ids, uid, name);
+        co_await target->repo->bulkAssign(target->ids, uid, name);
         if (!self)
             co_return;
         SnackBar::showMessage(this, bulk_texts::assignedTo(n, name));
@@ -757,16 +771,12 @@ QCoro::Task<void> InboxPanel::bulkAssign()
 
 QCoro::Task<void> InboxPanel::bulkStage()
 {
-    const QStringList ids = m_selection.ids();
-    const auto me = user();
-    if (ids.isEmpty() || m_tenantId.isEmpty() || !m_chat || !me || !me->maySetStage())
-        co_return;
-    auto* repo = m_chat->collaboration();
-    if (!repo)
+    const auto target = bulkTarget(&models::AppUser::maySetStage);
+    if (!target)
         co_return;
     QPointer<InboxPanel> self(this);
     QPointer<QWidget> messenger(window());
-    const int n = int(ids.size());
+    const int n = int(target->ids.size());
     std::optional<BulkStagePick> pick;
     const QStringList stages = m_configuredStages;
     if (m_stagePicker) {
@@ -785,7 +795,7 @@ QCoro::Task<void> InboxPanel::bulkStage()
     }
     if (!pick)
         co_return;
-    co_await repo->bulkStage(ids, pick->stage, pick->lostReason, pick->note);
+    co_await target->repo->bulkStage(target->ids, pick->stage, pick->lostReason, pick->note);
     if (messenger)
         SnackBar::showMessage(messenger, bulk_texts::stageDone(n, pick->stage.value_or(QString())));
     if (!self)
@@ -794,21 +804,17 @@ QCoro::Task<void> InboxPanel::bulkStage()
     auto syncWon = m_syncWonAll;
     exitSelection();
     if (wonPick && syncWon)
-        syncWon(ids); // not awaited: the CRM side logs its own failures
+        syncWon(target->ids); // not awaited: the CRM side logs its own failures
 }
 
 QCoro::Task<void> InboxPanel::bulkStatus()
 {
-    const QStringList ids = m_selection.ids();
-    const auto me = user();
-    if (ids.isEmpty() || m_tenantId.isEmpty() || !m_chat || !me || !me->mayChangeStatus())
-        co_return;
-    auto* repo = m_chat->collaboration();
-    if (!repo)
+    const auto target = bulkTarget(&models::AppUser::mayChangeStatus);
+    if (!target)
         co_return;
     QPointer<InboxPanel> self(this);
     QPointer<QWidget> messenger(window());
-    const int n = int(ids.size());
+    const int n = int(target->ids.size());
     SheetBuilder builder = [n](ZeryaSheet& sheet) -> QWidget* {
         QWidget* body = nullptr;
         QWidget* w = sheetColumn(bulk_texts::statusTitle(n), body);
@@ -825,7 +831,7 @@ QCoro::Task<void> InboxPanel::bulkStatus()
     for (const auto& s : bulkStatusChoices())
         if (s.key == key)
             label = s.label;
-    co_await repo->bulkStatus(ids, key);
+    co_await target->repo->bulkStatus(target->ids, key);
     if (messenger)
         SnackBar::showMessage(messenger, bulk_texts::statusDone(n, label));
     if (self)

@@ -126,6 +126,10 @@ private:
     void openMenu();
     void confirmDelete(int row);
     std::optional<models::AppUser> user() const;
+    // What a bulk action needs, or none when the selection is empty or the
+    // user lacks the action's right.
+    struct BulkTarget;
+    std::optional<BulkTarget> bulkTarget(bool (models::AppUser::*right)() const) const;
     QString tenantId() const;
     bool isAdmin() const;
 

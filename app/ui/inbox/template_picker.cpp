@@ -182,21 +182,10 @@ QWidget* pickerContent(ZeryaSheet& sheet, std::shared_ptr<std::optional<Sendable
     QPointer<ZeryaSheet> sheetGuard(&sheet);
     auto load = [](QPointer<QWidget> guard, QPointer<ZeryaSheet> sheetGuard, QVBoxLayout* layout, QWidget* ring,
                    std::shared_ptr<std::optional<SendableTemplate>> chosen) -> QCoro::Task<void> {
-        QList<SendableTemplate> all;
-        try {
-            const auto list = TemplateSending::instance().list;
-            if (list)
-                all = co_await list();
-        } catch (...) {
-            all.clear(); // shown as no template
-        }
+        const QList<SendableTemplate> approved = co_await approvedTemplates();
         if (!guard)
             co_return;
         delete ring;
-        QList<SendableTemplate> approved;
-        for (const auto& t : all)
-            if (t.isApproved())
-                approved << t;
         if (approved.isEmpty()) {
             auto* none = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), guard);
             none->setObjectName(QStringLiteral("templateEmpty"));
@@ -209,22 +198,7 @@ QWidget* pickerContent(ZeryaSheet& sheet, std::shared_ptr<std::optional<Sendable
         heading->setFont(bold);
         layout->addWidget(heading);
         for (const auto& t : approved) {
-            auto* row = new QPushButton(guard);
-            row->setObjectName(QStringLiteral("templateRow"));
-            row->setFlat(true);
-            auto* h = new QHBoxLayout(row);
-            auto* icon = new QLabel(row);
-            icons::setGlyph(icon, QStringLiteral("description"), kAccent, 22);
-            h->addWidget(icon, 0, Qt::AlignTop);
-            auto* texts = new QVBoxLayout();
-            texts->addWidget(new QLabel(t.name, row));
-            auto* body = new QLabel(t.bodyText(), row);
-            body->setWordWrap(true);
-            body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
-            body->setStyleSheet(QStringLiteral("color:#757575;"));
-            texts->addWidget(body);
-            h->addLayout(texts, 1);
-            row->setMinimumHeight(body->fontMetrics().lineSpacing() * 3 + 16);
+            auto* row = templateRow(t, QStringLiteral("templateRow"), guard);
             layout->addWidget(row);
             QObject::connect(row, &QPushButton::clicked, row, [sheetGuard, chosen, t] {
                 *chosen = t;
@@ -239,6 +213,44 @@ QWidget* pickerContent(ZeryaSheet& sheet, std::shared_ptr<std::optional<Sendable
 }
 
 } // namespace
+
+QCoro::Task<QList<SendableTemplate>> approvedTemplates()
+{
+    QList<SendableTemplate> all;
+    try {
+        const auto list = TemplateSending::instance().list;
+        if (list)
+            all = co_await list();
+    } catch (...) {
+        all.clear(); // shown as no template
+    }
+    QList<SendableTemplate> approved;
+    for (const auto& t : all)
+        if (t.isApproved())
+            approved << t;
+    co_return approved;
+}
+
+QPushButton* templateRow(const SendableTemplate& t, const QString& objectName, QWidget* parent)
+{
+    auto* row = new QPushButton(parent);
+    row->setObjectName(objectName);
+    row->setFlat(true);
+    auto* h = new QHBoxLayout(row);
+    auto* icon = new QLabel(row);
+    icons::setGlyph(icon, QStringLiteral("description"), kAccent, 22);
+    h->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->addWidget(new QLabel(t.name, row));
+    auto* body = new QLabel(t.bodyText(), row);
+    body->setWordWrap(true);
+    body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
+    body->setStyleSheet(QStringLiteral("color:#757575;"));
+    texts->addWidget(body);
+    h->addLayout(texts, 1);
+    row->setMinimumHeight(body->fontMetrics().lineSpacing() * 3 + 16);
+    return row;
+}
 
 QCoro::Task<void> SendTemplatePicker::show(QWidget* context, std::optional<QString> stageName, QString tenantId)
 {

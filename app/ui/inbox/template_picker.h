@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
+class QPushButton;
 class QWidget;
 
 namespace zerya::ui {
@@ -78,6 +79,13 @@ struct TemplateSending {
 
     static TemplateSending& instance();
 };
+
+// The workspace's approved templates; none when listing fails.
+QCoro::Task<QList<SendableTemplate>> approvedTemplates();
+
+// A flat row showing a template's name over the first lines of its body;
+// the caller connects its click.
+QPushButton* templateRow(const SendableTemplate& t, const QString& objectName, QWidget* parent);
 
 // The arguments of "broadcastTemplate": optional ones only when given and not empty.
 QVariantMap broadcastArgs(const BroadcastRequest& request);
