@@ -1,5 +1,6 @@
 #include "ui/inbox/inbox_panel.h"
 
+#include "cloud/cloud_app.h"
 #include "data/collaboration_repository.h"
 #include "models/app_user.h"
 #include "models/tenant.h"
@@ -12,6 +13,8 @@
 #include "ui/common/snack_bar.h"
 #include "ui/common/zerya_app_bar.h"
 #include "ui/common/zerya_search_field.h"
+#include "ui/inbox/add_contacts_sheet.h"
+#include "ui/inbox/template_picker.h"
 #include "ui/common/zerya_sheet.h"
 #include "ui/inbox/conversation_tile.h"
 #include "ui/inbox/stage_picker.h"
@@ -661,13 +664,19 @@ void InboxPanel::chooseMenuEntry(const QString& key)
         args.params.insert(QStringLiteral("query"), m_searchField->text().trimmed());
         openPage(QStringLiteral("MessageSearchScreen"), args, this);
     } else if (key == QStringLiteral("add_contacts")) {
-        openPage(QStringLiteral("AddContactsSheet"), args, this);
+        // A sheet over the panel, not a page.
+        if (const auto me = user()) {
+            const bool homeTenant = !m_tenantId.isEmpty() && cloud::hasCloudApp()
+                                    && cloud::cloudSettings().operatorTenantId == m_tenantId;
+            AddContactsSheet::show(this, *me, homeTenant);
+        }
     } else if (key == QStringLiteral("blocked")) {
         openPage(QStringLiteral("BlockedContactsScreen"), args, this);
     } else if (key == QStringLiteral("broadcast") && !m_tenantId.isEmpty()) {
+        std::optional<QString> stage;
         if (m_chat && m_chat->stageFilter())
-            args.params.insert(QStringLiteral("initialStage"), *m_chat->stageFilter());
-        openPage(QStringLiteral("SendTemplatePicker"), args, this);
+            stage = *m_chat->stageFilter();
+        SendTemplatePicker::show(this, stage, m_tenantId);
     }
 }
 
