@@ -1,6 +1,7 @@
 #include "data/drira_duda_repository.h"
 
 #include "core/clock.h"
+#include "core/ids.h"
 #include "core/json_safe.h"
 #include "core/log.h"
 #include "data/row_mappers.h"
@@ -24,10 +25,6 @@ constexpr int kOlderPage = 50;
 constexpr int kContactsPage = 50;
 constexpr int kResumedUploads = 20;
 
-QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 qint64 nowMs()
 {

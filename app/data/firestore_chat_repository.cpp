@@ -6,6 +6,7 @@
 #include "cloud/storage.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/ids.h"
 #include "core/log.h"
 #include "core/values.h"
 #include "data/callable_client.h"
@@ -141,10 +142,6 @@ QString extForMime(const QString& mimeType, const QString& name)
     return byType.value(mimeType);
 }
 
-QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 // The shortest text that reads back to the same number, ".0" kept on whole ones.
 QString shortestNumber(double value)

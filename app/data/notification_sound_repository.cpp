@@ -9,7 +9,6 @@
 #include "services/storage_media.h"
 
 #include <QMutex>
-#include <QUuid>
 
 namespace zerya::data {
 
@@ -127,12 +126,9 @@ QCoro::Task<void> NotificationSoundRepository::clear() const
 QCoro::Task<QString> NotificationSoundRepository::uploadSound(QByteArray bytes, QString fileName,
                                                                QString contentType) const
 {
-    const std::shared_ptr<cloud::Storage> storage = cloud::cloudServices().storage;
-    const QString path = QStringLiteral("tenants/") + m_tenantId + QStringLiteral("/config/sound/")
-                         + QUuid::createUuid().toString(QUuid::WithoutBraces) + extForSound(fileName, contentType);
-    const std::shared_ptr<cloud::UploadTask> upload = storage->putData(path, std::move(bytes), contentType);
-    co_await upload->result();
-    co_return co_await storage->downloadUrl(path);
+    const QString extension = extForSound(fileName, contentType);
+    co_return co_await services::uploadConfigFile(std::move(bytes), extension, QStringLiteral("sound"), contentType,
+                                                  m_tenantId);
 }
 
 } // namespace zerya::data

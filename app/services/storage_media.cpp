@@ -2,6 +2,7 @@
 
 #include "cloud/cloud_app.h"
 #include "cloud/cloud_error.h"
+#include "core/ids.h"
 #include "core/log.h"
 #include "paths/standard_paths.h"
 
@@ -145,10 +146,17 @@ bool estUrlDeStockage(const QString& url)
 QCoro::Task<QString> uploadConfigMedia(QByteArray bytes, QString fileName, QString folder, QString contentType,
                                        QString tenantId)
 {
+    const QString extension = extForMime(fileName, contentType);
+    return uploadConfigFile(std::move(bytes), extension, std::move(folder), std::move(contentType),
+                            std::move(tenantId));
+}
+
+QCoro::Task<QString> uploadConfigFile(QByteArray bytes, QString extension, QString folder, QString contentType,
+                                      QString tenantId)
+{
     const std::shared_ptr<cloud::Storage> storage = cloud::cloudServices().storage;
     const QString path = QStringLiteral("tenants/") + tenantId + QStringLiteral("/config/") + folder
-                         + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                         + extForMime(fileName, contentType);
+                         + QLatin1Char('/') + newUuid() + extension;
     const std::shared_ptr<cloud::UploadTask> upload = storage->putData(path, std::move(bytes), contentType);
     co_await upload->result();
     co_return co_await storage->downloadUrl(path);

@@ -49,6 +49,9 @@ QString hoteApiStockage();
 // type as metadata; the object's download URL. Failures reach the caller.
 QCoro::Task<QString> uploadConfigMedia(QByteArray bytes, QString fileName, QString folder, QString contentType,
                                        QString tenantId);
+// The same with the extension already chosen (a dot and the text, or empty).
+QCoro::Task<QString> uploadConfigFile(QByteArray bytes, QString extension, QString folder, QString contentType,
+                                      QString tenantId);
 // Deletes the object of a storage URL; never fails, ignores other URLs.
 QCoro::Task<void> deleteStorageByUrl(std::optional<QString> url);
 // True when present (or not ours to check), false when gone, none when the

@@ -1,5 +1,6 @@
 #include "sync/sync_coordinator.h"
 
+#include "core/ids.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/tasks.h"
@@ -154,7 +155,7 @@ QCoro::Task<bool> SyncCoordinator::enqueueArgent(QString kind, QVariantMap paylo
         const qint64 now = zerya::now().toMSecsSinceEpoch();
         const QString json =
             QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact));
-        db::OutboxCompanion row = db::OutboxCompanion::insert(QUuid::createUuid().toString(QUuid::WithoutBraces),
+        db::OutboxCompanion row = db::OutboxCompanion::insert(newUuid(),
                                                               *m_tenantId, kind, json, now, now);
         row.set(db::outbox::conversationId, std::optional<QString>());
         auto database = db();

@@ -9,6 +9,7 @@
 #include "ui/common/app_nav_menu.h"
 #include "ui/common/help_button.h"
 #include "ui/common/material_icons.h"
+#include "ui/common/password_toggle.h"
 #include "ui/common/progress_ring.h"
 #include "ui/common/responsive.h"
 #include "ui/common/snack_bar.h"
@@ -167,12 +168,8 @@ QWidget* LoginScreen::formCard()
     m_password = new QLineEdit(card);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setPlaceholderText(QStringLiteral("Mot de passe"));
-    m_password->setEchoMode(QLineEdit::Password);
     leadingIcon(m_password, QStringLiteral("lock_outline"));
-    m_toggleMask = m_password->addAction(icons::icon(QStringLiteral("visibility_off"), hintColour(), 20),
-                                         QLineEdit::TrailingPosition);
-    m_toggleMask->setObjectName(QStringLiteral("toggleMask"));
-    m_toggleMask->setToolTip(QStringLiteral("Afficher"));
+    addPasswordToggle(m_password, hintColour());
     layout->addWidget(m_password);
 
     m_forgot = new QPushButton(QStringLiteral("Mot de passe oublié ?"), card);
@@ -230,13 +227,6 @@ QWidget* LoginScreen::formCard()
         m_password->setFocus();
     });
     connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
-    connect(m_toggleMask, &QAction::triggered, this, [this] {
-        const bool masked = m_password->echoMode() == QLineEdit::Password;
-        m_password->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
-        m_toggleMask->setToolTip(masked ? QStringLiteral("Masquer") : QStringLiteral("Afficher"));
-        m_toggleMask->setIcon(
-            icons::icon(masked ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), hintColour(), 20));
-    });
     connect(m_suggestions, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         m_email->setText(item->data(Qt::UserRole).toString());
         m_suggestions->hide();

@@ -78,7 +78,6 @@ private:
     QPushButton* m_submit = nullptr;
     ProgressRing* m_submitRing = nullptr;
     QPushButton* m_signup = nullptr;
-    QAction* m_toggleMask = nullptr;
     QWidget* m_help = nullptr;
     QPointer<QDialog> m_forgotDialog;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

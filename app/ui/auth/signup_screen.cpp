@@ -7,6 +7,7 @@
 #include "state/auth_controller.h"
 #include "theme/zerya_theme.h"
 #include "ui/common/material_icons.h"
+#include "ui/common/password_toggle.h"
 #include "ui/common/progress_ring.h"
 #include "ui/common/zerya_logo.h"
 
@@ -149,15 +150,7 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
                             QStringLiteral("phone")));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_password->setEchoMode(QLineEdit::Password);
-    QAction* eye = m_password->addAction(icons::icon(QStringLiteral("visibility_off"), Qt::gray, 20),
-                                         QLineEdit::TrailingPosition);
-    eye->setObjectName(QStringLiteral("toggleMask"));
-    connect(eye, &QAction::triggered, this, [this, eye] {
-        const bool masked = m_password->echoMode() == QLineEdit::Password;
-        m_password->setEchoMode(masked ? QLineEdit::Normal : QLineEdit::Password);
-        eye->setIcon(icons::icon(masked ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), Qt::gray, 20));
-    });
+    addPasswordToggle(m_password, Qt::gray);
 
     m_terms = new QCheckBox(
         QStringLiteral("J'accepte les conditions d'utilisation et la politique de confidentialité de Zerya."), card);
