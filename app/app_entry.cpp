@@ -120,6 +120,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     sync::installPushIngestion();
     data::registerStagesWithShell();
     ui::registerStageScreens();
+    ui::bindFollowUpRepository();
     ui::registerContactScreens();
     ui::registerInboxScreens();
     services::PrintService::instance().setMessenger(services->messenger);

@@ -107,6 +107,8 @@ public:
 
     // A stream of fn(value) for each value of this one. It listens to this
     // stream while it has listeners itself; errors and the end pass through.
+    // A value that fn cannot map (it throws) becomes an error event; later
+    // values are mapped again.
     template<class F>
     auto map(F fn) const -> Stream<std::invoke_result_t<F, const T&>>
     {
@@ -117,8 +119,14 @@ public:
         core->onListen = [weak, source = *this, fn = std::move(fn), upstream] {
             *upstream = source.listen(
                 [weak, fn](const T& v) {
-                    if (auto c = weak.lock())
+                    auto c = weak.lock();
+                    if (!c)
+                        return;
+                    try {
                         c->post(detail::dataVisit<U>(fn(v)));
+                    } catch (...) {
+                        c->postError(std::current_exception());
+                    }
                 },
                 [weak](std::exception_ptr e) {
                     if (auto c = weak.lock())

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/values.h"
 #include "data/callable_client.h"
+#include "data/contact_repository.h"
 #include "data/search_folding.h"
 #include "data/transferts.h"
 #include "paths/standard_paths.h"
@@ -55,16 +56,6 @@ const QString kQueued = QStringLiteral("queued");
 const QString kFailed = QStringLiteral("failed");
 const QString kOctetStream = QStringLiteral("application/octet-stream");
 const QString kNoSource = QStringLiteral("aucune source pour le téléversement");
-
-QString digitsOf(const QString& text)
-{
-    QString digits;
-    for (QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    }
-    return digits;
-}
 
 bool isBlank(const std::optional<QString>& v)
 {

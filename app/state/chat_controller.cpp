@@ -3,8 +3,10 @@
 
 #include "state/chat_controller.h"
 
+#include "cloud/cloud_app.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "data/city_repository.h"
 #include "data/drira_duda_repository.h"
 #include "services/network_service.h"
 #include "services/notification_service.h"
@@ -32,10 +34,14 @@ ChatController::ChatController(std::shared_ptr<data::DriraDudaRepository> reposi
     resumePendingMedia();
     if (m_commercial)
         runQuery();
-    if (m_services.watchBranches) {
-        m_branchSub = m_services.watchBranches(m_repository->tenantId())
-                          .listen([this](const QList<InboxCity>& list) { onBranches(list); });
-    }
+    const QString tenantId = m_repository->tenantId();
+    Stream<QList<models::City>> branches;
+    if (m_services.watchBranches)
+        branches = m_services.watchBranches(tenantId);
+    else if (cloud::hasCloudApp() && !tenantId.isEmpty())
+        branches = data::CityRepository(tenantId).watch();
+    if (branches.isValid())
+        m_branchSub = branches.listen([this](const QList<models::City>& list) { onBranches(list); });
 }
 
 ChatController::~ChatController()
@@ -148,12 +154,12 @@ int ChatController::unreadVisibleCount() const
     return int(std::count_if(list.begin(), list.end(), [](const Conversation& c) { return c.unreadCount > 0; }));
 }
 
-QList<InboxCity> ChatController::cities() const
+QList<models::City> ChatController::cities() const
 {
     if (m_myBranches.isEmpty())
         return m_allCities;
-    QList<InboxCity> out;
-    for (const InboxCity& c : m_allCities) {
+    QList<models::City> out;
+    for (const models::City& c : m_allCities) {
         if (m_myBranches.contains(c.name))
             out.append(c);
     }
@@ -266,14 +272,14 @@ void ChatController::onHead(const QList<Conversation>& list)
     scheduleCounts(false);
 }
 
-void ChatController::onBranches(const QList<InboxCity>& list)
+void ChatController::onBranches(const QList<models::City>& list)
 {
     if (m_disposed)
         return;
     m_allCities = list;
     QSet<QString> mine;
-    for (const InboxCity& c : list) {
-        if (!m_uid.isEmpty() && c.agentUids.contains(m_uid))
+    for (const models::City& c : list) {
+        if (!m_uid.isEmpty() && c.agentUids().contains(m_uid))
             mine.insert(c.name);
     }
     m_merged.reset();

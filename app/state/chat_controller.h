@@ -11,6 +11,7 @@
 #include "data/cloud_chat_repository.h"
 #include "data/message_search_repository.h"
 #include "models/chip_counts.h"
+#include "models/city.h"
 #include "models/conversation.h"
 #include "models/message.h"
 
@@ -46,13 +47,6 @@ class NotificationService;
 
 namespace zerya::state {
 
-// A branch of the workspace as the inbox needs it.
-struct InboxCity {
-    QString name;
-    QStringList agentUids;
-    bool operator==(const InboxCity&) const = default;
-};
-
 // A branch chip's counters.
 struct CityCount {
     qint64 total = 0;
@@ -70,8 +64,9 @@ struct ContactsPage {
 // is optional; a missing one falls back to the process's service (or to
 // nothing, as said).
 struct ChatControllerServices {
-    // The workspace's branches, ordered by name. None: no branches.
-    std::function<Stream<QList<InboxCity>>(const QString& tenantId)> watchBranches;
+    // The workspace's branches, ordered by name. None: the branch
+    // repository's watch when a cloud connection is installed, else none.
+    std::function<Stream<QList<models::City>>(const QString& tenantId)> watchBranches;
     // Syncs a won stage to the CRM; not awaited. None: nothing.
     std::function<void(const QString& conversationId, const QString& stage)> syncWonStage;
     // Starts the cloud watch of a conversation's messages. None: the sync
@@ -160,7 +155,7 @@ public:
     qint64 countForStage(const QString& stage) const;
     CityCount cityCountFor(const QString& city) const;
     // The user's branches when there are some, else all.
-    QList<InboxCity> cities() const;
+    QList<models::City> cities() const;
     // The cloud counters document "_all" is live.
     bool countersLive() const;
     void refreshCounts();
@@ -245,7 +240,7 @@ private:
     // List (chat_controller.cpp)
     void subscribeHead();
     void onHead(const QList<models::Conversation>& list);
-    void onBranches(const QList<InboxCity>& list);
+    void onBranches(const QList<models::City>& list);
     void runQuery();
     QCoro::Task<void> runFullTextSearch(QString text, int generation);
     void resetLimitAndQuery();
@@ -299,7 +294,7 @@ private:
     int m_filteredRawCount = 0;
     int m_filterLimit = kPageSize;
     int m_queryGeneration = 0;
-    QList<InboxCity> m_allCities;
+    QList<models::City> m_allCities;
     QSet<QString> m_myBranches;
     QHash<QString, QDateTime> m_lastSeenAt;
     QHash<QString, QString> m_lastAssignee;

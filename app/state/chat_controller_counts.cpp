@@ -175,7 +175,7 @@ void ChatController::applyCounters()
         moved = true;
     }
     QMap<QString, CityCount> cityCounts;
-    for (const InboxCity& city : cities()) {
+    for (const models::City& city : cities()) {
         const QString key = models::counterKey(city.name);
         cityCounts.insert(city.name, CityCount{c.counter(QStringLiteral("city_") + key),
                                                c.counter(QStringLiteral("cityUnread_") + key)});
@@ -247,7 +247,7 @@ QCoro::Task<void> ChatController::runCounts()
     data::DriraDudaRepository& repo = *m_repository;
     const std::optional<QString> none;
     const QStringList stages = m_countStages;
-    const QList<InboxCity> branches = cities();
+    const QList<models::City> branches = cities();
 
     std::vector<QCoro::Task<std::optional<qint64>>> tasks;
     tasks.push_back(quietly(repo.countConversations(none, none, none, none, false)));
@@ -257,7 +257,7 @@ QCoro::Task<void> ChatController::runCounts()
     tasks.push_back(quietly(repo.countConversations(none, none, none, QStringLiteral("resolved"), false)));
     for (const QString& stage : stages)
         tasks.push_back(quietly(repo.countConversations(none, none, stage, none, false)));
-    for (const InboxCity& city : branches) {
+    for (const models::City& city : branches) {
         tasks.push_back(quietly(repo.countConversations(none, city.name, none, none, false)));
         tasks.push_back(quietly(repo.countConversations(none, city.name, none, none, true)));
     }
@@ -283,7 +283,7 @@ QCoro::Task<void> ChatController::runCounts()
             m_stageCounts.insert(stage, *results[index]);
         ++index;
     }
-    for (const InboxCity& city : branches) {
+    for (const models::City& city : branches) {
         CityCount count = m_cityCounts.value(city.name, CityCount{});
         if (results[index])
             count.total = *results[index];

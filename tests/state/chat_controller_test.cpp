@@ -1,5 +1,6 @@
 #include "state/chat_controller.h"
 
+#include "cloud/cloud_app.h"
 #include "core/clock.h"
 #include "data/drira_duda_repository.h"
 #include "db/app_database.h"
@@ -7,6 +8,7 @@
 #include "db/daos/chip_counter_dao.h"
 #include "db/daos/conversation_dao.h"
 #include "db/daos/outbox_dao.h"
+#include "fixtures/cloud_fixture.h"
 #include "services/network_service.h"
 #include "services/notification_service.h"
 #include "support/test_support.h"
@@ -179,14 +181,15 @@ protected:
         await(db->conversationDao().upsertBatch("t1", list));
     }
 
-    std::unique_ptr<ChatController> make(bool commercial, const QString& uid = "u1")
+    std::unique_ptr<ChatController> make(bool commercial, const QString& uid = "u1", bool givenBranches = true)
     {
         state::ChatControllerServices s;
         s.database = db;
         s.isOnline = [this] { return online; };
         s.network = &network;
         s.notifications = &notifications;
-        s.watchBranches = [this](const QString&) { return branches.stream(); };
+        if (givenBranches)
+            s.watchBranches = [this](const QString&) { return branches.stream(); };
         s.watchCloudMessages = [this](const QString& id) { cloudWatches << id; };
         s.callFunction = [this](QString name, QVariantMap args) -> QCoro::Task<QVariantMap> {
             functionCalls << name + " " + args.value("convId").toString();
@@ -205,7 +208,7 @@ protected:
     std::shared_ptr<DriraDudaRepository> repo;
     services::NetworkService network;
     services::NotificationService notifications{nullptr, nullptr, {}};
-    StreamController<QList<state::InboxCity>> branches;
+    StreamController<QList<models::City>> branches;
     bool online = true;
     int changes = 0;
     QStringList cloudWatches, functionCalls;
@@ -356,7 +359,13 @@ TEST_F(ChatControllerTest, CloudCountersIncludingOwnDocumentForMine)
     store({Row{"243811111", 10, "Awa", "u1"}});
     auto chat = make(false);
     chat->updateCountStages({"Gagné"});
-    branches.add({state::InboxCity{"Goma", {"u1"}}, state::InboxCity{"Kinshasa / Gombe", {"u9"}}});
+    const auto branch = [](const QString& name, const QString& agentUid) {
+        models::City c;
+        c.name = name;
+        c.agents = {models::CityAgent{agentUid, {}, std::nullopt, std::nullopt}};
+        return c;
+    };
+    branches.add({branch("Goma", "u1"), branch("Kinshasa / Gombe", "u9")});
     cloud->counters.add(models::ChipCounts{});
     ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 1 && !chat->cities().isEmpty(); }));
     clock.advance(700);
@@ -466,4 +475,24 @@ TEST_F(ChatControllerTest, OpenConversationWindowAndReply)
 
     await(chat->markUnread({"243811111"}));
     EXPECT_FALSE(chat->selectedId()) << "marking the open conversation unread closes it";
+}
+
+TEST_F(ChatControllerTest, BranchesFollowTheBranchRepositoryWhenNoneAreGiven)
+{
+    {
+        auto chat = make(false, "u1", false);
+        test::drainEvents();
+        EXPECT_TRUE(chat->cities().isEmpty()) << "no cloud connection: no branches";
+    }
+    test::CloudFixture cloudApp;
+    cloudApp.signInAs(QStringLiteral("tenant_admin"));
+    cloud::installCloudApp(cloudApp.services(), settings::AppSettings{});
+    await(cloudApp.documents()->doc("tenants/t1/cities/c1").set(
+        {{"name", "Goma"}, {"agents", QVariantList{QVariantMap{{"uid", "u1"}}}}}));
+    await(cloudApp.documents()->doc("tenants/t1/cities/c2").set({{"name", "Bukavu"}}));
+    auto chat = make(false, "u1", false);
+    const bool seen = waitUntil([&] { return chat->cities().size() == 1; });
+    chat.reset();
+    cloud::resetCloudApp();
+    ASSERT_TRUE(seen);
 }

@@ -216,6 +216,28 @@ TEST(SheetTest, DragHandleKeepsContentUpAndNoCrossWithoutCloseButton)
     EXPECT_EQ(test::await(std::move(noCross)).toInt(), 7);
 }
 
+TEST(SheetTest, HeightRangeBoundsTheResizableSheet)
+{
+    QWidget window;
+    window.resize(800, 1000);
+    window.show();
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.heightRange = std::pair{0.40, 0.90};
+    SheetBuilder builder = [](ZeryaSheet& sheet) -> QWidget* {
+        sheet.setInitialHeight(620);
+        return new QLabel(QStringLiteral("Étapes"));
+    };
+    auto task = showZeryaSheet(&window, builder, options);
+    auto* sheet = qobject_cast<ZeryaSheet*>(findVisible("zeryaSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), 620);
+    EXPECT_EQ(sheet->minimumHeight(), 400);
+    EXPECT_EQ(sheet->maximumHeight(), 900);
+    sheet->pop();
+    EXPECT_FALSE(test::await(std::move(task)).isValid());
+}
+
 TEST(SheetTest, SheetHeaderShowsItsTextsAndClosesTheSheet)
 {
     QWidget window;

@@ -61,9 +61,10 @@ const QStringList kAgentTabs{"chat", "relances", "pointage"};
 struct PageSpy {
     PageSpy()
     {
-        setPageOpener([this](const QString& screen, const ScreenArgs& args, QWidget*) {
+        setPageOpener([this](const QString& screen, const ScreenArgs& args, QWidget*) -> QWidget* {
             screens << screen;
             last = args;
+            return nullptr;
         });
     }
     ~PageSpy() { setPageOpener({}); }

@@ -1,15 +1,22 @@
 #include "ui/inbox/add_contacts_sheet.h"
 
+#include "core/clock.h"
+#include "db/app_database.h"
+#include "db/daos/conversation_dao.h"
 #include "models/app_user.h"
+#include "sync/sync_coordinator.h"
 #include "ui/common/snack_bar.h"
 
 #include "fixtures/cloud_fixture.h"
 #include "fixtures/fake_functions_server.h"
 #include "support/test_support.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,11 +41,18 @@ protected:
             looked.append(digits);
             co_return existingName;
         };
+        s.pickDate = [this](QWidget*, const QString& title, QDate initial, QDate first,
+                            QDate last) -> std::optional<QDate> {
+            pickerCalls.append({title, initial, first, last});
+            return pickedDate;
+        };
         s.confirmOverwrite = [this](QWidget*, const QString& name) {
             asked.append(name);
             return answer;
         };
         models::AppUser user(QStringLiteral("u1"), QStringLiteral("Ada"), QString(), QStringLiteral("t1"), role);
+        if (defaultLookup)
+            s.existing = AddContactsSheet::defaultServices(user).existing;
         auto sheet = std::make_unique<AddContactsSheet>(user, homeTenant, mode, s, [this] { ++closed; });
         sheet->QWidget::show();
         test::drainEvents();
@@ -54,6 +68,13 @@ protected:
     FakeFunctionsServer server;
     std::optional<AddContactsSheet::PickedFile> picked;
     std::optional<QString> existingName;
+    bool defaultLookup = false;
+    struct PickerCall {
+        QString title;
+        QDate initial, first, last;
+    };
+    QList<PickerCall> pickerCalls;
+    std::optional<QDate> pickedDate;
     bool answer = false;
     QStringList looked, asked;
     int closed = 0;
@@ -134,4 +155,63 @@ TEST_F(AddContactsSheetTest, DosraPartsOnlyInTheOperatorsWorkspace)
     EXPECT_FALSE(agent->findChild<QWidget*>(QStringLiteral("dosraFields"))->isHidden());
     auto admin = make(QStringLiteral("abonnes"), true, QStringLiteral("tenant_admin"));
     EXPECT_NE(admin->findChild<QPushButton*>(QStringLiteral("mode_abonnes")), nullptr);
+}
+
+TEST_F(AddContactsSheetTest, ExistingContactIsFoundInTheLocalStoreFirst)
+{
+    QTemporaryDir dir;
+    auto database = db::AppDatabase::open(dir.filePath("zerya.sqlite"));
+    test::await(database->ready());
+    auto named = db::ConversationsCompanion::insert("243810000002", "t1", 1);
+    named.set(db::conversations::contactName, QStringLiteral("Bo"));
+    test::await(database->conversationDao().upsertBatch(
+        "t1", {db::ConversationsCompanion::insert("243810000001", "t1", 1), named}));
+    sync::SyncCoordinator::instance().setDatabase(database);
+    defaultLookup = true;
+    auto sheet = make(QStringLiteral("manual"));
+    auto* phone = sheet->findChild<QLineEdit*>(QStringLiteral("phone"));
+
+    server.on("importContacts", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 1}});
+    });
+    // No cloud app here: only the local rows can answer.
+    for (const QString number : {"243810000001", "243810000002", "243810000003"}) {
+        phone->setText(number);
+        test::await(sheet->submit());
+    }
+    sync::SyncCoordinator::instance().setDatabase(nullptr);
+    EXPECT_EQ(asked, (QStringList{"243810000001", "Bo"}));
+    ASSERT_EQ(server.requests().size(), 1); // only the unknown number was sent
+    EXPECT_EQ(server.requests()[0].data.toMap().value("overwrite"), false);
+}
+
+TEST_F(AddContactsSheetTest, EndDatePickerWritesTheDateAndTheClearButtonEmptiesIt)
+{
+    VirtualClock clock(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    ScopedClock scoped(clock);
+    auto sheet = make(QStringLiteral("manual"), true);
+    auto* fin = sheet->findChild<QLineEdit*>(QStringLiteral("finAbonnement"));
+    auto* action = fin->findChild<QAction*>(QStringLiteral("finAbonnementAction"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(fin->isReadOnly());
+    EXPECT_TRUE(action->toolTip().isEmpty());
+
+    QTest::mouseClick(fin, Qt::LeftButton); // cancelled
+    EXPECT_TRUE(fin->text().isEmpty());
+    pickedDate = QDate(2027, 2, 3);
+    action->trigger();
+    EXPECT_EQ(fin->text(), "2027-02-03");
+    EXPECT_EQ(action->toolTip(), QStringLiteral("Effacer la date"));
+    QTest::mouseClick(fin, Qt::LeftButton); // reopened on the field's date
+    ASSERT_EQ(pickerCalls.size(), 3);
+    EXPECT_EQ(pickerCalls[0].title, QStringLiteral("Fin d'abonnement"));
+    EXPECT_EQ(pickerCalls[0].initial, QDate(2026, 3, 10));
+    EXPECT_EQ(pickerCalls[0].first, QDate(2021, 1, 1));
+    EXPECT_EQ(pickerCalls[0].last, QDate(2032, 1, 1));
+    EXPECT_EQ(pickerCalls[2].initial, QDate(2027, 2, 3));
+
+    action->trigger(); // now the clear button
+    EXPECT_TRUE(fin->text().isEmpty());
+    EXPECT_EQ(pickerCalls.size(), 3);
+    EXPECT_TRUE(action->toolTip().isEmpty());
 }

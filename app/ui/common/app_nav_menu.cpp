@@ -200,12 +200,10 @@ void setPageOpener(PageOpener opener)
     pageOpener() = std::move(opener);
 }
 
-void openPage(const QString& screen, const ScreenArgs& args, QWidget* from)
+QWidget* openPage(const QString& screen, const ScreenArgs& args, QWidget* from)
 {
-    if (pageOpener()) {
-        pageOpener()(screen, args, from);
-        return;
-    }
+    if (pageOpener())
+        return pageOpener()(screen, args, from);
     auto page = std::make_shared<QPointer<QWidget>>();
     ScreenArgs own = args;
     own.onBack = [page] {
@@ -217,6 +215,7 @@ void openPage(const QString& screen, const ScreenArgs& args, QWidget* from)
     w->setParent(from ? from->window() : nullptr, Qt::Window);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
+    return w;
 }
 
 AppNavMenu::AppNavMenu(NavContext context, QWidget* parent) : QToolButton(parent), m_context(std::move(context))

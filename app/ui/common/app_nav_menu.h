@@ -80,10 +80,11 @@ bool ouvrirNav(QWidget* from, const NavContext& context, const QString& cle);
 
 // How a page opens over the screen that asked. The home shell installs its
 // navigator; until then a page opens as a window of its own, which its
-// "Retour" arrow closes.
-using PageOpener = std::function<void(const QString& screen, const ScreenArgs& args, QWidget* from)>;
+// "Retour" arrow closes. Both give back the page they opened (none when the
+// opener shows nothing); deleting it closes the page.
+using PageOpener = std::function<QWidget*(const QString& screen, const ScreenArgs& args, QWidget* from)>;
 void setPageOpener(PageOpener opener);
-void openPage(const QString& screen, const ScreenArgs& args, QWidget* from);
+QWidget* openPage(const QString& screen, const ScreenArgs& args, QWidget* from);
 
 // The "more" button. Hidden while the user may open nothing; the items are
 // worked out again at each opening, so they follow rights, tabs and the

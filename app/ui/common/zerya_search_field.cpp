@@ -3,6 +3,7 @@
 #include "data/search_folding.h"
 #include "theme/zerya_theme.h"
 #include "ui/common/material_icons.h"
+#include "ui/common/progress_ring.h"
 
 #include <QAction>
 #include <QEvent>
@@ -49,7 +50,7 @@ bool ZeryaSearchField::correspond(const QString& query, const QStringList& texts
 ZeryaSearchField::ZeryaSearchField(std::function<void(const QString&)> onChanged, const QString& hint,
                                    QMargins insets, const QString& initialValue, QWidget* parent)
     : QWidget(parent), m_onChanged(std::move(onChanged)), m_ctrl(new QLineEdit(initialValue, this)),
-      m_clear(new QToolButton(this))
+      m_clear(new QToolButton(this)), m_busy(new ProgressRing(16, 2, this))
 {
     setObjectName(QStringLiteral("zeryaSearchField"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -79,6 +80,9 @@ ZeryaSearchField::ZeryaSearchField(std::function<void(const QString&)> onChanged
     inside->setContentsMargins(0, 0, 6, 0);
     inside->addStretch();
     inside->addWidget(m_clear);
+    m_busy->setObjectName(QStringLiteral("zeryaSearchBusy"));
+    m_busy->hide();
+    inside->addWidget(m_busy);
     layout->addWidget(m_ctrl);
     m_clear->setVisible(!initialValue.isEmpty());
     restyle();
@@ -110,11 +114,24 @@ QString ZeryaSearchField::text() const
     return m_ctrl->text();
 }
 
+void ZeryaSearchField::clearQuietly()
+{
+    m_ctrl->clear();
+    m_clear->hide();
+}
+
+void ZeryaSearchField::setTrailing(bool busy, bool clearable)
+{
+    m_busy->setVisible(busy);
+    m_clear->setVisible(!busy && clearable);
+}
+
 void ZeryaSearchField::onEdited(const QString& text)
 {
+    // Before reporting, so an owner that sets the trailing slot has the last word.
+    m_clear->setVisible(!text.isEmpty());
     if (m_onChanged)
         m_onChanged(text);
-    m_clear->setVisible(!text.isEmpty());
 }
 
 } // namespace zerya::ui

@@ -15,6 +15,10 @@ class QLineEdit;
 class QToolButton;
 
 namespace zerya::ui {
+class ProgressRing;
+}
+
+namespace zerya::ui {
 
 class ZeryaSearchField : public QWidget {
     Q_OBJECT
@@ -27,6 +31,13 @@ public:
 
     QString text() const;
     QLineEdit* lineEdit() const { return m_ctrl; }
+    // Empties the box without reporting a change (the caller already reset
+    // what the box drives).
+    void clearQuietly();
+    // What sits after the text, when the owner knows better than the box:
+    // a small progress ring while busy, else the clear cross when
+    // `clearable`, else nothing.
+    void setTrailing(bool busy, bool clearable);
 
     // Lower case, accents folded (à→a, ç→c, œ→o, æ→a…), trimmed; inner
     // spaces stay as they are.
@@ -45,6 +56,7 @@ private:
     std::function<void(const QString&)> m_onChanged;
     QLineEdit* m_ctrl;
     QToolButton* m_clear;
+    ProgressRing* m_busy;
     QAction* m_search;
 };
 

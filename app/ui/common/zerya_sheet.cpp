@@ -185,6 +185,11 @@ void ZeryaSheet::placeOverParent()
     if (!owner)
         return;
     const int width = std::min(owner->width(), std::max(std::min(kMaxSheetWidth, owner->width()), 320));
+    if (m_options.heightRange) {
+        const auto [low, high] = *m_options.heightRange;
+        setMinimumHeight(std::max(1, static_cast<int>(owner->height() * low)));
+        setMaximumHeight(std::max(minimumHeight(), static_cast<int>(owner->height() * high)));
+    }
     // Like a bottom sheet: at most 9/16 of the window, or all of it when the
     // sheet scrolls its content; centred over the window.
     const double share = m_options.isScrollControlled ? 1.0 : 9.0 / 16.0;

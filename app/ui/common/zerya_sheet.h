@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <qcoro/qcorotask.h>
 
@@ -24,6 +25,9 @@ struct SheetOptions {
     bool enableDrag = true;
     std::optional<QColor> backgroundColor;
     std::optional<int> cornerRadius; // the sheet's outline
+    // Shares of the window's height between which the user may resize the
+    // sheet (the desktop form of a sheet dragged up and down); none: free.
+    std::optional<std::pair<double, double>> heightRange;
 };
 
 class ZeryaSheet : public QDialog {

@@ -208,9 +208,8 @@ HomeShell::HomeShell(state::AppContext context, QWidget* parent) : QWidget(paren
     body->setSpacing(0);
     homeLayout->addLayout(body, 1);
     QPointer<HomeShell> self = this;
-    setPageOpener([self](const QString& screen, const ScreenArgs& args, QWidget*) {
-        if (self)
-            self->openPage(screen, args);
+    setPageOpener([self](const QString& screen, const ScreenArgs& args, QWidget*) -> QWidget* {
+        return self ? self->openPage(screen, args) : nullptr;
     });
 
     m_rail = new QWidget(this);
@@ -259,7 +258,7 @@ HomeShell::~HomeShell()
     setPageOpener({});
 }
 
-void HomeShell::openPage(const QString& screen, ScreenArgs args)
+QWidget* HomeShell::openPage(const QString& screen, ScreenArgs args)
 {
     args.showBack = true;
     args.context = m_context;
@@ -275,6 +274,7 @@ void HomeShell::openPage(const QString& screen, ScreenArgs args)
     *page = widget;
     m_pages->addWidget(widget);
     m_pages->setCurrentWidget(widget);
+    return widget;
 }
 
 // ---- the bar ------------------------------------------------------------------

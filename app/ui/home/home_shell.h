@@ -64,7 +64,7 @@ public:
     void openConversation(const models::Conversation& conversation);
     bool isWideLayout() const { return m_wide; }
     // A page over the shell, with its "Retour" arrow.
-    void openPage(const QString& screen, ScreenArgs args);
+    QWidget* openPage(const QString& screen, ScreenArgs args);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,18 +2,29 @@
 
 #include "cloud/cloud_app.h"
 #include "cloud/document_store.h"
+#include "core/clock.h"
+#include "core/tasks.h"
+#include "data/sector_repository.h"
 #include "data/stage_repository.h"
+#include "db/app_database.h"
+#include "db/daos/conversation_dao.h"
 #include "models/app_user.h"
 #include "models/sale_stage.h"
 #include "services/safe_reads.h"
 #include "services/spreadsheet_reader.h"
+#include "sync/sync_coordinator.h"
+#include "ui/common/material_icons.h"
 #include "ui/common/snack_bar.h"
 #include "ui/common/zerya_sheet.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +33,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -154,6 +167,18 @@ QWidget* AddContactsSheet::buildManual()
     m_idm = field(dosra, QStringLiteral("Idm client"), QStringLiteral("idm"), dv);
     m_finAbonnement = field(dosra, QStringLiteral("Fin d'abonnement"), QStringLiteral("finAbonnement"), dv);
     m_finAbonnement->setPlaceholderText(QStringLiteral("AAAA-MM-JJ"));
+    m_finAbonnement->setReadOnly(true);
+    m_finAbonnement->installEventFilter(this);
+    m_finAbonnementAction = m_finAbonnement->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_finAbonnementAction->setObjectName(QStringLiteral("finAbonnementAction"));
+    connect(m_finAbonnementAction, &QAction::triggered, this, [this] {
+        if (m_finAbonnement->text().isEmpty())
+            pickFinAbonnement();
+        else
+            clearFinAbonnement();
+    });
+    connect(m_finAbonnement, &QLineEdit::textChanged, this, [this] { updateFinAbonnementAction(); });
+    updateFinAbonnementAction();
     m_amount = field(dosra, QStringLiteral("Montant d'abonnement (USD / mois)"), QStringLiteral("amount"), dv);
     m_amount->setPlaceholderText(QStringLiteral("12"));
     dosra->setObjectName(QStringLiteral("dosraFields"));
@@ -308,8 +333,10 @@ QCoro::Task<void> AddContactsSheet::loadAll()
     if (sectors) {
         try {
             const QStringList list = co_await sectors();
-            if (self)
+            if (self) {
                 self->m_sector->addItems(list);
+                self->m_sector->setCurrentIndex(-1); // nothing chosen at first
+            }
         } catch (...) {
         }
     }
@@ -534,6 +561,43 @@ QCoro::Task<void> AddContactsSheet::refreshInfos()
         endCall(m_refreshing, failure);
 }
 
+bool AddContactsSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_finAbonnement && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        pickFinAbonnement();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AddContactsSheet::updateFinAbonnementAction()
+{
+    const bool filled = !m_finAbonnement->text().isEmpty();
+    m_finAbonnementAction->setIcon(
+        icons::icon(filled ? QStringView(u"clear") : QStringView(u"calendar_today"), Qt::gray, 20));
+    m_finAbonnementAction->setToolTip(filled ? QStringLiteral("Effacer la date") : QString());
+}
+
+void AddContactsSheet::pickFinAbonnement()
+{
+    if (!m_services.pickDate)
+        return;
+    const QDate today = zerya::now().toLocalTime().date();
+    const QDate typed = QDate::fromString(m_finAbonnement->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QDate first(today.year() - 5, 1, 1);
+    const QDate last(today.year() + 6, 1, 1);
+    const std::optional<QDate> chosen =
+        m_services.pickDate(this, QStringLiteral("Fin d'abonnement"), typed.isValid() ? typed : today, first, last);
+    if (chosen && chosen->isValid())
+        m_finAbonnement->setText(chosen->toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void AddContactsSheet::clearFinAbonnement()
+{
+    m_finAbonnement->clear();
+}
+
 AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUser& user)
 {
     Services s;
@@ -549,6 +613,16 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
     };
     const QString tenant = user.tenantId;
     if (!tenant.isEmpty()) {
+        s.loadSectors = [tenant]() -> QCoro::Task<QStringList> {
+            data::SectorRepository repository(tenant);
+            try {
+                co_await repository.ensureDefaults();
+            } catch (...) {
+                // Seeding is best effort; the list reads what there is.
+            }
+            const QStringList names = co_await repository.fetch();
+            co_return names;
+        };
         s.loadStages = [tenant]() -> QCoro::Task<QStringList> {
             data::StageRepository repository(tenant);
             const QList<models::SaleStage> stages = co_await repository.fetch();
@@ -558,6 +632,15 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
             co_return names;
         };
         s.existing = [tenant](QString digits) -> QCoro::Task<std::optional<QString>> {
+            // The local copy answers at once and offline; the cloud only when it has nothing.
+            try {
+                const std::shared_ptr<db::AppDatabase> database = sync::SyncCoordinator::instance().db();
+                const std::optional<db::ConversationRow> row =
+                    co_await firstOf(database->conversationDao().watchOne(tenant, digits));
+                if (row)
+                    co_return row->contactName.isEmpty() ? digits : row->contactName;
+            } catch (...) {
+            }
             try {
                 if (!cloud::hasCloudApp())
                     co_return std::nullopt;
@@ -596,6 +679,29 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
         auto* yes = box.addButton(QStringLiteral("Mettre à jour"), QMessageBox::AcceptRole);
         box.exec();
         return box.clickedButton() == yes;
+    };
+    s.pickDate = [](QWidget* parent, const QString& title, QDate initial, QDate first,
+                    QDate last) -> std::optional<QDate> {
+        QDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* calendar = new QCalendarWidget(&dialog);
+        calendar->setObjectName(QStringLiteral("datePicker"));
+        calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+        calendar->setFirstDayOfWeek(Qt::Monday);
+        calendar->setDateRange(first, last);
+        calendar->setSelectedDate(initial);
+        layout->addWidget(calendar);
+        auto* buttons = new QDialogButtonBox(&dialog);
+        buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+        buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return calendar->selectedDate();
     };
     s.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     return s;

@@ -7,6 +7,7 @@
 #include "data/callable_client.h"
 #include "data/contact_repository.h"
 
+#include <QDate>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -48,6 +50,11 @@ public:
         // has none); nullopt when there is none.
         std::function<QCoro::Task<std::optional<QString>>(QString digits)> existing;
         std::function<bool(QWidget* parent, const QString& name)> confirmOverwrite;
+        // A date chosen between first and last, opened on initial; nullopt
+        // when cancelled.
+        std::function<std::optional<QDate>(QWidget* parent, const QString& title, QDate initial, QDate first,
+                                           QDate last)>
+            pickDate;
         std::function<QCoro::Task<bool>()> loadAutoRefresh;
         std::function<QCoro::Task<void>(bool)> saveAutoRefresh;
         // Where the template is written; empty: the documents folder.
@@ -75,12 +82,19 @@ public:
     QCoro::Task<void> submit();
     QCoro::Task<void> importSubscribers();
     QCoro::Task<void> refreshInfos();
+    // The subscription end date: the picker, and the clear button.
+    void pickFinAbonnement();
+    void clearFinAbonnement();
 
     // " — {n} fiche(s) importée(s) sans numéro valide : …" or empty for 0.
     static QString invalidNotice(int invalid);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* buildManual();
+    void updateFinAbonnementAction();
     QWidget* buildFile();
     QWidget* buildAbonnes();
     QWidget* keepInvalidTile();
@@ -106,6 +120,7 @@ private:
     QLineEdit* m_address = nullptr;
     QLineEdit* m_idm = nullptr;
     QLineEdit* m_finAbonnement = nullptr;
+    QAction* m_finAbonnementAction = nullptr;
     QLineEdit* m_amount = nullptr;
     QComboBox* m_sector = nullptr;
     QComboBox* m_stage = nullptr;

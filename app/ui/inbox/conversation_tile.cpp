@@ -1,5 +1,6 @@
 #include "ui/inbox/conversation_tile.h"
 
+#include "services/image_cache.h"
 #include "ui/common/contact_avatar.h"
 #include "ui/common/material_icons.h"
 #include "ui/utils/time_format.h"
@@ -7,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QUrl>
 
 namespace zerya::ui {
 
@@ -59,6 +61,8 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
         return t.preview;
     case BadgeRole:
         return t.badge;
+    case PhotoRole:
+        return photoAt(index.row());
     default:
         return {};
     }
@@ -131,6 +135,47 @@ bool ConversationListModel::isOpen(int row) const
 bool ConversationListModel::isSelected(int row) const
 {
     return m_selected.contains(m_rows.at(row).conversationId);
+}
+
+QImage ConversationListModel::photoAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const QString url = m_rows.at(row).avatarUrl.value_or(QString()).trimmed();
+    if (url.isEmpty())
+        return {};
+    if (const QImage* photo = m_photos.object(url))
+        return *photo;
+    if (m_photosLoading.contains(url) || m_photosFailed.contains(url))
+        return {}; // the initials stay
+    // Same size as the avatars elsewhere, so the cache holds one copy.
+    auto& cache = services::ImageCache::instance();
+    if (auto hit = cache.cached(QUrl(url), ContactAvatar::kPhotoMaxWidth)) {
+        const QImage photo = hit->scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatioByExpanding,
+                                         Qt::SmoothTransformation);
+        m_photos.insert(url, new QImage(photo));
+        return photo;
+    }
+    m_photosLoading.insert(url);
+    auto* self = const_cast<ConversationListModel*>(this);
+    cache.fetch(QUrl(url), ContactAvatar::kPhotoMaxWidth, self,
+                [self, url](const QImage& image) { self->photoArrived(url, image); });
+    return {};
+}
+
+void ConversationListModel::photoArrived(const QString& url, const QImage& image)
+{
+    m_photosLoading.remove(url);
+    if (image.isNull()) {
+        m_photosFailed.insert(url); // no second try while the model lives
+        return;
+    }
+    m_photos.insert(url, new QImage(image.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatioByExpanding,
+                                                 Qt::SmoothTransformation)));
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).avatarUrl.value_or(QString()).trimmed() == url)
+            emit dataChanged(index(row), index(row), {PhotoRole});
+    }
 }
 
 void ConversationListModel::recomputeTexts()
@@ -211,19 +256,35 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         x += 30;
     }
 
-    // Avatar: the initials on their own colour.
+    // Avatar: the photo once loaded, else the initials on their own colour.
     const int d = 48;
     const QRect avatar(x, r.top() + 12, d, d);
-    const QString initials = c.initials();
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(ContactAvatar::hasLetter(initials) ? ContactAvatar::colorFor(initials) : QColor(0xB0, 0xB0, 0xB0));
-    painter->drawEllipse(avatar);
-    QFont f = option.font;
-    f.setPixelSize(17);
-    f.setWeight(QFont::DemiBold);
-    painter->setFont(f);
-    painter->setPen(Qt::white);
-    painter->drawText(avatar, Qt::AlignCenter, ContactAvatar::hasLetter(initials) ? initials : QStringLiteral("?"));
+    const QImage photo = model->photoAt(row);
+    if (!photo.isNull()) {
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addEllipse(QRectF(avatar));
+        painter->setClipPath(clip, Qt::IntersectClip);
+        const QSizeF size = QSizeF(photo.size()).scaled(QSizeF(avatar.size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(avatar.center().x() + 0.5 - size.width() / 2,
+                            avatar.center().y() + 0.5 - size.height() / 2, size.width(), size.height());
+        painter->drawImage(target, photo);
+        painter->restore();
+    } else {
+        const QString initials = c.initials();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ContactAvatar::hasLetter(initials) ? ContactAvatar::colorFor(initials)
+                                                             : QColor(0xB0, 0xB0, 0xB0));
+        painter->drawEllipse(avatar);
+        QFont f = option.font;
+        f.setPixelSize(17);
+        f.setWeight(QFont::DemiBold);
+        painter->setFont(f);
+        painter->setPen(Qt::white);
+        painter->drawText(avatar, Qt::AlignCenter,
+                          ContactAvatar::hasLetter(initials) ? initials : QStringLiteral("?"));
+    }
     x += d + 12;
 
     const int right = r.right() - 12;

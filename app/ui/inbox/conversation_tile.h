@@ -8,7 +8,10 @@
 #include "ui/common/mini_tile.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QDateTime>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -47,7 +50,14 @@ public:
         StampRole,
         PreviewRole,
         BadgeRole,
+        // The contact's photo, or a null image while it loads or when it
+        // cannot be had. Asking starts its one load.
+        PhotoRole,
     };
+
+    // Photos are kept at this size, enough for the avatar on a dense screen.
+    static constexpr int kPhotoSide = 96;
+    static constexpr int kPhotoCacheSize = 400;
 
     explicit ConversationListModel(QObject* parent = nullptr);
 
@@ -67,10 +77,13 @@ public:
     bool selectionMode() const { return m_selectionMode; }
     bool isOpen(int row) const;
     bool isSelected(int row) const;
+    // The row's photo as PhotoRole gives it.
+    QImage photoAt(int row) const;
 
 private:
     void recomputeTexts();
     void refreshAll();
+    void photoArrived(const QString& url, const QImage& image);
 
     QList<models::Conversation> m_rows;
     QList<ConversationTileTexts> m_texts;
@@ -79,6 +92,11 @@ private:
     QSet<QString> m_selected;
     QDateTime m_now;
     QSet<QString> m_won;
+    // By photo address: loaded ones, and those asked for once (loading or failed).
+    // Scaled photos of the rows painted lately; an evicted one is fetched again.
+    mutable QCache<QString, QImage> m_photos{kPhotoCacheSize};
+    mutable QSet<QString> m_photosLoading;
+    QSet<QString> m_photosFailed;
 };
 
 // Paints a row of a ConversationListModel.

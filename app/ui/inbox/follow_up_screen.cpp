@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "data/follow_up_repository.h"
 #include "state/auth_controller.h"
 #include "theme/zerya_theme.h"
 #include "ui/common/contact_avatar.h"
@@ -290,6 +291,20 @@ void FollowUpScreen::runAction(QCoro::Task<void> task, QString message)
         if (self)
             SnackBar::showMessage(self, message, SnackKind::Info, 4000);
     }(std::move(task), self, std::move(message));
+}
+
+void bindFollowUpRepository()
+{
+    FollowUpSource::factory() = [](const QString& tenantId) {
+        auto repository = std::make_shared<data::FollowUpRepository>(tenantId);
+        FollowUpSource source;
+        source.watchDue = [repository] { return repository->watchDue(); };
+        source.watchDueCount = [repository] { return repository->watchDueCount(); };
+        source.markDone = [repository](Conversation c) { return repository->markDone(std::move(c)); };
+        source.snooze = [repository](QString id) { return repository->snooze(std::move(id)); };
+        source.stop = [repository](QString id) { return repository->stop(std::move(id)); };
+        return source;
+    };
 }
 
 void registerStageScreens()

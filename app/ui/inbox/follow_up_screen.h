@@ -27,6 +27,8 @@ struct FollowUpSource {
     std::function<QCoro::Task<void>(models::Conversation)> markDone;
     std::function<QCoro::Task<void>(QString conversationId)> snooze;
     std::function<QCoro::Task<void>(QString conversationId)> stop;
+    // How many are due by the end of today, live (the inbox's bell badge).
+    std::function<Stream<int>()> watchDueCount;
 
     // Plugged in by the follow-up repository's owner: the source of a workspace.
     static std::function<FollowUpSource(const QString& tenantId)>& factory();
@@ -67,5 +69,8 @@ private:
 
 // Registers "FollowUpScreen" in the screen registry.
 void registerStageScreens();
+// Makes every workspace's follow-up source the follow-up repository over the
+// cloud documents and the local store.
+void bindFollowUpRepository();
 
 } // namespace zerya::ui

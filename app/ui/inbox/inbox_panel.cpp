@@ -17,7 +17,10 @@
 #include "ui/inbox/template_picker.h"
 #include "ui/common/zerya_sheet.h"
 #include "ui/inbox/conversation_tile.h"
+#include "ui/inbox/follow_up_screen.h"
 #include "ui/inbox/stage_picker.h"
+#include "ui/common/progress_ring.h"
+#include "core/log.h"
 #include "data/stage_repository.h"
 #include "models/sale_stage.h"
 
@@ -27,9 +30,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QAction>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,9 +101,63 @@ QPixmap letterAvatar(const QString& letter)
     return pm;
 }
 
+// The follow-up bell, with its count at the top-right corner.
+class BellButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    void setBadge(const QString& text)
+    {
+        if (m_badge == text)
+            return;
+        m_badge = text;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (m_badge.isEmpty())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont f = font();
+        f.setPixelSize(9);
+        f.setBold(true);
+        const int h = 15;
+        const int w = std::max(h, QFontMetrics(f).horizontalAdvance(m_badge) + 8);
+        const QRectF pill(width() - w - 0.5, 0.5, w, h);
+        // A white rim keeps the pill apart from an accent-coloured bar.
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(accentColor());
+        p.drawRoundedRect(pill, h / 2.0, h / 2.0);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(pill, Qt::AlignCenter, m_badge);
+    }
+
+private:
+    QString m_badge;
+};
+
+QString operatorTenantId()
+{
+    return cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
+}
+
 } // namespace
 
-QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows)
+QString followUpBadgeText(std::optional<int> dueCount)
+{
+    const int n = dueCount.value_or(0);
+    if (n <= 0)
+        return {};
+    return n >= 100 ? QStringLiteral("99+") : QString::number(n);
+}
+
+QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows,
+                                       const QString& operatorTenantId)
 {
     QList<InboxMenuEntry> out;
     out << InboxMenuEntry{QStringLiteral("select"), QStringLiteral("Sélectionner des discussions"),
@@ -107,6 +167,11 @@ QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models
     if (user && user->mayCreateContact())
         out << InboxMenuEntry{QStringLiteral("add_contacts"), QStringLiteral("Enregistrer des contacts"),
                               QStringLiteral("person_add"), true};
+    if (user && !operatorTenantId.isEmpty() && user->tenantId == operatorTenantId && !user->isAdmin())
+        out << InboxMenuEntry{QStringLiteral("clients"),
+                              user->isCommercial() ? QStringLiteral("Mes clients")
+                                                   : QStringLiteral("Clients (tous les contacts)"),
+                              QStringLiteral("contacts"), true};
     out << InboxMenuEntry{QStringLiteral("blocked"), QStringLiteral("Contacts bloqués"), QStringLiteral("block"), true};
     if (!tenant || tenant->modules.whatsapp)
         out << InboxMenuEntry{QStringLiteral("broadcast"), QStringLiteral("Envoyer un modèle"),
@@ -145,7 +210,8 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     // Header: the application bar, or the selection header in its place.
     m_appBar = new ZeryaAppBar(QString(), {}, nullptr, showBack, this);
     if (!m_tenantId.isEmpty()) {
-        auto* followUp = new QToolButton(m_appBar);
+        auto* followUp = new BellButton(m_appBar);
+        m_followUpButton = followUp;
         followUp->setObjectName(QStringLiteral("followUpButton"));
         followUp->setAutoRaise(true);
         followUp->setToolTip(QStringLiteral("À relancer aujourd'hui"));
@@ -209,6 +275,16 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     slotLayout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_filterSlot);
 
+    m_refreshIndicator = new QWidget(this);
+    m_refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
+    {
+        auto* h = new QHBoxLayout(m_refreshIndicator);
+        h->setContentsMargins(0, 6, 0, 6);
+        h->addWidget(new ProgressRing(20, 2, m_refreshIndicator), 0, Qt::AlignHCenter);
+    }
+    m_refreshIndicator->hide();
+    m_layout->addWidget(m_refreshIndicator);
+
     m_model = new ConversationListModel(this);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("inboxList"));
@@ -223,7 +299,14 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { tapRow(i.row()); });
     connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex i = m_list->indexAt(pos);
-        if (!i.isValid() || m_selection.active())
+        if (!i.isValid()) {
+            QMenu menu(this);
+            if (auto* refreshAction = findChild<QAction*>(QStringLiteral("refreshAction")))
+                menu.addAction(refreshAction);
+            menu.exec(m_list->viewport()->mapToGlobal(pos));
+            return;
+        }
+        if (m_selection.active())
             return;
         // A right click stands for the long press; administrators may also delete from here.
         if (!isAdmin())
@@ -241,6 +324,17 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     m_empty->setObjectName(QStringLiteral("inboxEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_layout->addWidget(m_empty, 1);
+
+    // Pull to refresh on a desktop: wheel upward at the top, or F5.
+    auto* refreshAction = new QAction(icons::icon(u"refresh", palette().color(QPalette::Text), 20),
+                                      QStringLiteral("Actualiser"), this);
+    refreshAction->setObjectName(QStringLiteral("refreshAction"));
+    refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
+    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refreshAction, &QAction::triggered, this, &InboxPanel::refresh);
+    addAction(refreshAction);
+    m_list->viewport()->installEventFilter(this);
+    m_empty->installEventFilter(this);
 
     m_footer = new QWidget(this);
     m_footer->setObjectName(QStringLiteral("inboxFooter"));
@@ -304,6 +398,18 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
             }(crm, ids);
         };
     }
+    if (!m_tenantId.isEmpty() && FollowUpSource::factory()) {
+        // One live count for the panel's life.
+        auto source = std::make_shared<FollowUpSource>(FollowUpSource::factory()(m_tenantId));
+        if (source->watchDueCount) {
+            QPointer<InboxPanel> self(this);
+            m_dueCountSub = source->watchDueCount().listen([self](int count) {
+                if (self)
+                    self->setFollowUpCount(count);
+            });
+        }
+        m_followUpSource = source;
+    }
     if (m_chat)
         connect(m_chat, &state::ChatController::changed, this, &InboxPanel::rebuild);
     if (m_context.auth)
@@ -355,6 +461,8 @@ void InboxPanel::rebuild()
     m_appBar->setVisible(!selecting);
     m_selectionHeader->setVisible(selecting);
     m_searchField->setVisible(!selecting);
+    if (m_chat)
+        m_searchField->setTrailing(m_chat->searching(), !m_chat->search().isEmpty());
     m_filterSlot->setVisible(!selecting && m_chat && !m_chat->isCommercial());
 
     QList<models::Conversation> rows;
@@ -447,11 +555,7 @@ void InboxPanel::handleChip(const FilterChip& chip)
     if (!chat)
         return;
     using K = FilterChip::Kind;
-    const auto clearSearch = [&] {
-        m_searchField->lineEdit()->blockSignals(true);
-        m_searchField->lineEdit()->clear();
-        m_searchField->lineEdit()->blockSignals(false);
-    };
+    const auto clearSearch = [&] { m_searchField->clearQuietly(); };
     switch (chip.kind) {
     case K::All:
         clearSearch();
@@ -506,7 +610,89 @@ void InboxPanel::handleChip(const FilterChip& chip)
 
 void InboxPanel::scrollToTop()
 {
-    m_list->scrollToTop();
+    if (!m_list)
+        return;
+    QScrollBar* bar = m_list->verticalScrollBar();
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    if (bar->value() == 0)
+        return;
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(250);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_scrollAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void InboxPanel::setFollowUpCount(std::optional<int> count)
+{
+    m_followUpBadge = followUpBadgeText(count);
+    if (m_followUpButton) {
+        static_cast<BellButton*>(m_followUpButton)->setBadge(m_followUpBadge);
+        m_followUpButton->setAccessibleDescription(m_followUpBadge);
+    }
+}
+
+void InboxPanel::setRefreshSteps(RecycleStep recycle, std::function<void()> recount)
+{
+    m_recycleStep = std::move(recycle);
+    m_recountStep = std::move(recount);
+}
+
+void InboxPanel::refresh()
+{
+    if (m_refreshing)
+        return;
+    pullToRefresh();
+}
+
+QCoro::Task<void> InboxPanel::pullToRefresh()
+{
+    m_refreshing = true;
+    m_pullTravel = 0;
+    m_refreshIndicator->show();
+    QPointer<InboxPanel> self(this);
+    const RecycleStep recycle = m_recycleStep;
+    try {
+        if (recycle)
+            co_await recycle();
+        else
+            co_await services::NetworkService::instance().recycle(true);
+    } catch (const std::exception& e) {
+        // Not expected: the recycle swallows its own failures.
+        zlog(LogTag::reseau, QStringLiteral("actualisation de la boîte : %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!self)
+        co_return;
+    if (m_recountStep)
+        m_recountStep();
+    else if (m_chat)
+        m_chat->refreshCounts();
+    m_refreshing = false;
+    m_refreshIndicator->hide();
+    emit refreshFinished();
+}
+
+bool InboxPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == m_empty || (m_list && watched == m_list->viewport()))) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const int dy = wheel->angleDelta().y();
+        const QScrollBar* bar = m_list->verticalScrollBar();
+        const bool atTop = watched == m_empty || bar->value() <= bar->minimum();
+        if (dy > 0 && atTop) {
+            m_pullTravel += dy;
+            if (m_pullTravel >= kPullRefreshThreshold) {
+                m_pullTravel = 0;
+                refresh();
+            }
+        } else if (dy != 0) {
+            m_pullTravel = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InboxPanel::onScroll(int value)
@@ -625,7 +811,8 @@ void InboxPanel::openMenu()
         tenant = m_context.tenant->tenant();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("inboxMenu"));
-    for (const auto& e : inboxMenuEntries(u ? &*u : nullptr, tenant ? &*tenant : nullptr, m_model->rowCount() > 0)) {
+    for (const auto& e : inboxMenuEntries(u ? &*u : nullptr, tenant ? &*tenant : nullptr, m_model->rowCount() > 0,
+                                          operatorTenantId())) {
         QAction* a = menu.addAction(icons::icon(e.icon, palette().color(QPalette::Text), 20), e.label);
         a->setData(e.key);
         a->setEnabled(e.enabled);
@@ -670,6 +857,25 @@ void InboxPanel::chooseMenuEntry(const QString& key)
                                     && cloud::cloudSettings().operatorTenantId == m_tenantId;
             AddContactsSheet::show(this, *me, homeTenant);
         }
+    } else if (key == QStringLiteral("clients")) {
+        if (m_tenantId.isEmpty())
+            return;
+        const auto me = user();
+        const bool commercial = me && me->isCommercial();
+        args.params.insert(QStringLiteral("title"), commercial ? QStringLiteral("Mes clients") : QStringLiteral("Clients"));
+        args.params.insert(QStringLiteral("mayRegister"), me && me->mayCreateContact());
+        args.params.insert(QStringLiteral("tenantId"), m_tenantId);
+        // Choosing a client closes the directory before the conversation opens.
+        auto page = std::make_shared<QPointer<QWidget>>();
+        args.openConversation = [page, onOpen](const models::Conversation& c) {
+            if (QWidget* w = page->data()) {
+                w->hide();
+                w->deleteLater();
+            }
+            if (onOpen)
+                onOpen(c.conversationId);
+        };
+        *page = openPage(QStringLiteral("ClientsDirectoryScreen"), args, this);
     } else if (key == QStringLiteral("blocked")) {
         openPage(QStringLiteral("BlockedContactsScreen"), args, this);
     } else if (key == QStringLiteral("broadcast") && !m_tenantId.isEmpty()) {

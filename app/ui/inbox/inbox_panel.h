@@ -23,6 +23,7 @@
 
 class QLabel;
 class QListView;
+class QPropertyAnimation;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -51,8 +52,16 @@ struct InboxMenuEntry {
     bool operator==(const InboxMenuEntry&) const = default;
 };
 // The panel's entries, before those of the navigation menu. `tenant` null:
-// not loaded (WhatsApp then counts as on).
-QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows);
+// not loaded (WhatsApp then counts as on). `operatorTenantId`: the operator's
+// own workspace, where non-administrators also get their clients directory.
+QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows,
+                                       const QString& operatorTenantId = QString());
+
+// The bell's badge: the count, "99+" from 100; empty (no badge) for none or 0.
+QString followUpBadgeText(std::optional<int> dueCount);
+
+// Upward wheel travel, in eighths of a degree, that pulls a refresh at the top.
+inline constexpr int kPullRefreshThreshold = 240;
 
 // The stage chips: the configured names in order, then the ones only seen on
 // conversations, alphabetically.
@@ -105,14 +114,31 @@ public:
     void handleChip(const FilterChip& chip);
     void chooseMenuEntry(const QString& key);
 
+    // The follow-up bell's badge text (empty: no badge).
+    QString followUpBadge() const { return m_followUpBadge; }
+
+    // Pull to refresh: by default the network recycle (forced) and then the
+    // controller's recount. Tests put their own steps here.
+    using RecycleStep = std::function<QCoro::Task<void>()>;
+    void setRefreshSteps(RecycleStep recycle, std::function<void()> recount);
+    bool isRefreshing() const { return m_refreshing; }
+
     // Bulk actions over the selection; each completes when its work is done.
     QCoro::Task<void> bulkUnread();
     QCoro::Task<void> bulkAssign();
     QCoro::Task<void> bulkStage();
     QCoro::Task<void> bulkStatus();
 
+public slots:
+    // Starts a refresh unless one runs; F5, "Actualiser" and a pull at the top.
+    void refresh();
+
 signals:
     void deleteConfirmRequested(const QString& conversationId);
+    void refreshFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -123,6 +149,8 @@ private:
     void onScroll(int value);
     void scrollToTop();
     void applyDefaultFilter();
+    QCoro::Task<void> pullToRefresh();
+    void setFollowUpCount(std::optional<int> count);
     void openMenu();
     void confirmDelete(int row);
     std::optional<models::AppUser> user() const;
@@ -149,7 +177,17 @@ private:
     std::function<void(const QStringList&)> m_syncWonAll;
     std::function<void()> m_onBack;
     std::shared_ptr<void> m_stageRepository;
+    std::shared_ptr<void> m_followUpSource; // outlives its count subscription below
     Subscription m_stageSub;
+    Subscription m_dueCountSub;
+    QString m_followUpBadge;
+    QToolButton* m_followUpButton = nullptr;
+    bool m_refreshing = false;
+    int m_pullTravel = 0;
+    RecycleStep m_recycleStep;
+    std::function<void()> m_recountStep;
+    QWidget* m_refreshIndicator = nullptr;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
 
     QVBoxLayout* m_layout = nullptr;
     ZeryaAppBar* m_appBar = nullptr;

@@ -258,6 +258,7 @@ QCoro::Task<void> StagePicker::show(QWidget* context, QString contactName, std::
     options.closeButton = false;
     options.isScrollControlled = true;
     options.useSafeArea = true;
+    options.heightRange = std::pair{0.40, 0.90};
     const int windowHeight = context && context->window() ? context->window()->height() : 0;
     SheetBuilder builder = [repository, contactName, currentStage, currentNote, onChosen,
                             windowHeight](ZeryaSheet& sheet) -> QWidget* {

@@ -1,0 +1,605 @@
+// The inbox panel over a real inbox controller reading the local store, with
+// a signed-in session of the in-memory cloud.
+
+#include "ui/inbox/inbox_panel.h"
+
+#include "cloud/cloud_app.h"
+#include "cloud/document_store.h"
+#include "cloud/local/document_server.h"
+#include "core/clock.h"
+#include "data/drira_duda_repository.h"
+#include "db/app_database.h"
+#include "db/daos/conversation_dao.h"
+#include "fixtures/cloud_fixture.h"
+#include "prefs/preferences.h"
+#include "services/network_service.h"
+#include "services/notification_service.h"
+#include "settings/app_settings.h"
+#include "state/app_context.h"
+#include "state/auth_controller.h"
+#include "state/chat_controller.h"
+#include "support/test_support.h"
+#include "sync/sync_coordinator.h"
+#include "ui/inbox/conversation_tile.h"
+#include "ui/inbox/inbox_filter_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using models::Conversation;
+using test::await;
+using test::drainEvents;
+using test::waitUntil;
+using ui::InboxPanel;
+
+namespace {
+
+// Stands for the cloud side of the chat repository: records deletions and
+// answers full-text searches.
+class FakeCloud final : public data::CloudChatRepository {
+public:
+    QStringList calls;
+    QHash<QString, QList<Conversation>> answers; // search text → cloud results
+    StreamController<models::ChipCounts> counters;
+
+    QCoro::Task<void> record(QString call)
+    {
+        calls << call;
+        co_return;
+    }
+    QCoro::Task<void> sendMediaFile(QString c, std::optional<qint64>, std::optional<QString>, QString, QString,
+                                    models::MessageType) override
+    {
+        return record("sendMediaFile " + c);
+    }
+    QCoro::Task<void> sendMediaUrl(QString c, std::optional<QString>, std::optional<QString>, QString,
+                                   std::optional<QString>, models::MessageType) override
+    {
+        return record("sendMediaUrl " + c);
+    }
+    QCoro::Task<void> sendTemplate(QString c, QStringList, QString, QString, QStringList, QString, QString,
+                                   QString) override
+    {
+        return record("sendTemplate " + c);
+    }
+    QCoro::Task<void> sendInteractive(QString c, QString, QString, QString, QList<data::InteractiveOption>,
+                                      std::optional<QString>) override
+    {
+        return record("sendInteractive " + c);
+    }
+    QCoro::Task<void> sendContacts(QString c, QList<models::FicheContact>) override { return record("sendContacts " + c); }
+    QCoro::Task<void> sendAutoContent(QString c, models::AutoMessageContent) override { return record("sendAutoContent " + c); }
+    QCoro::Task<void> sendTextAs(QString c, QString, QString, QDateTime, std::optional<bool>, std::optional<QString>,
+                                 std::optional<QString>) override
+    {
+        return record("sendTextAs " + c);
+    }
+    QCoro::Task<void> markRead(QString c) override { return record("markRead " + c); }
+    QCoro::Task<void> markUnread(QString c) override { return record("markUnread " + c); }
+    QCoro::Task<void> renameContact(QString c, QString) override { return record("renameContact " + c); }
+    QCoro::Task<void> updateBusiness(QString c, models::ClientDetails) override { return record("updateBusiness " + c); }
+    QCoro::Task<void> updateCity(QString c, std::optional<QString>) override { return record("updateCity " + c); }
+    QCoro::Task<void> setWorker(QString c, bool) override { return record("setWorker " + c); }
+    QCoro::Task<void> setStage(QString c, std::optional<QString>, std::optional<QString>, std::optional<QString>) override
+    {
+        return record("setStage " + c);
+    }
+    QCoro::Task<void> setBlocked(QString c, bool) override { return record("setBlocked " + c); }
+    QCoro::Task<void> registerOperationRaw(QVariantMap) override { return record("registerOperation"); }
+    QCoro::Task<void> registerPaymentRaw(QVariantMap) override { return record("registerPayment"); }
+    QCoro::Task<void> pointerPresenceRaw(QVariantMap) override { return record("pointerPresence"); }
+    QCoro::Task<void> presenceManuelleRaw(QVariantMap) override { return record("presenceManuelle"); }
+    QCoro::Task<void> registerStockMovesRaw(QVariantMap) override { return record("registerStockMoves"); }
+    Stream<models::ChipCounts> watchCounters() override { return counters.stream(); }
+    QCoro::Task<void> sendLocation(QString c, QString, QString, double, double) override { return record("sendLocation " + c); }
+    QCoro::Task<void> annulerEnvoi(QString c, QString m) override { return record("annulerEnvoi " + c + " " + m); }
+    QCoro::Task<int> reprendreMediasEnAttente(int) override { co_return 0; }
+    QCoro::Task<std::optional<QString>> migratePhone(QString, models::ClientDetails, std::optional<QString>) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> deleteConversation(QString c) override { return record("deleteConversation " + c); }
+    QCoro::Task<void> resendMessage(QString c, models::Message m) override { return record("resendMessage " + c + " " + m.id); }
+    QCoro::Task<QList<Conversation>> searchConversations(QString q, int) override
+    {
+        calls << "search " + q;
+        co_return answers.value(q);
+    }
+    QCoro::Task<QList<Conversation>> listContacts(QString, int) override { co_return {}; }
+    QCoro::Task<QList<Conversation>> listContactsPage(std::optional<QString>, int) override { co_return {}; }
+};
+
+struct Row {
+    QString id;
+    qint64 time = 0;
+    QString name;
+    QString assignee = {};
+    int unread = 0;
+};
+
+db::ConversationsCompanion companion(const Row& r)
+{
+    db::ConversationsCompanion c = db::ConversationsCompanion::insert(r.id, "t1", r.time);
+    c.set(db::conversations::contactName, r.name);
+    c.set(db::conversations::contactNameLower, r.name.toLower());
+    c.set(db::conversations::phone, r.id);
+    c.set(db::conversations::lastMessagePreview, QStringLiteral("Bonjour"));
+    c.set(db::conversations::unreadCount, qint64(r.unread));
+    c.set(db::conversations::hasUnread, r.unread > 0);
+    c.set(db::conversations::status, QStringLiteral("open"));
+    if (!r.assignee.isEmpty())
+        c.set(db::conversations::assignedTo, r.assignee);
+    return c;
+}
+
+QStringList idsOf(const QList<Conversation>& list)
+{
+    QStringList out;
+    for (const auto& c : list)
+        out << c.conversationId;
+    return out;
+}
+
+class InboxPanelLive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
+        settings::AppSettings settings;
+        settings.dataFolder = dir.path();
+        cloud::installCloudApp(cloud.services(), settings);
+        db = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
+        await(db->ready());
+        sync::SyncCoordinator::instance().setDatabase(db);
+        data::ChatSyncHooks hooks;
+        hooks.watchConversationMessages = [](const QString&, int) {};
+        hooks.pokeOutbox = [] {};
+        hooks.fetchOlderConversations = [](QDateTime, int, std::optional<QStringList>) -> QCoro::Task<int> {
+            co_return 0;
+        };
+        repo = std::make_shared<data::DriraDudaRepository>("t1", db, fakeCloud, "Agent", hooks);
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        chat.reset();
+        auth.reset();
+        sync::SyncCoordinator::instance().stop();
+        sync::SyncCoordinator::instance().setDatabase(nullptr);
+        cloud::resetCloudApp();
+        prefs::Preferences::useFile({});
+    }
+
+    void store(const QList<Row>& rows)
+    {
+        QList<db::ConversationsCompanion> list;
+        for (const Row& r : rows)
+            list << companion(r);
+        await(db->conversationDao().upsertBatch("t1", list));
+    }
+
+    // A session of this role, then its inbox controller over the local store.
+    void signIn(const QString& role, bool mineFirst = false)
+    {
+        user = cloud.createUser(role);
+        if (mineFirst)
+            cloud.backend->documents().commit({cloud::Write{cloud::WriteKind::Merge,
+                                                            QStringLiteral("tenants/t1/users/") + user.uid,
+                                                            QVariantMap{{QStringLiteral("inboxMineFirst"), true}}}});
+        state::AuthController::Deps deps;
+        deps.auth = cloud.auth();
+        deps.documents = cloud.documents();
+        auto documents = cloud.documents();
+        deps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
+        auth = std::make_unique<state::AuthController>(deps);
+        cloud.device.signIn(user);
+        ASSERT_TRUE(waitUntil([&] {
+            return auth->status() == state::AuthStatus::SignedIn && auth->user() && auth->user()->uid == user.uid
+                   && auth->user()->inboxMineFirst == mineFirst;
+        }));
+
+        state::ChatControllerServices s;
+        s.database = db;
+        s.isOnline = [] { return true; };
+        s.network = &network;
+        s.notifications = &notifications;
+        s.watchCloudMessages = [](const QString&) {};
+        s.callFunction = [](QString, QVariantMap) -> QCoro::Task<QVariantMap> { co_return QVariantMap{}; };
+        chat = std::make_unique<state::ChatController>(repo, role == u"commercial", user.uid, nullptr, s);
+    }
+
+    // The panel, shown; `settle` lets its first frame pass.
+    InboxPanel* makePanel(bool settle = true)
+    {
+        const state::AppContext context{auth.get(), nullptr, nullptr, chat.get()};
+        panel = std::make_unique<InboxPanel>(context, false, [this](const QString& id) {
+            opened << id;
+            chat->select(id);
+        });
+        panel->resize(380, 700);
+        panel->show();
+        if (settle)
+            drainEvents();
+        return panel.get();
+    }
+
+    template<class W>
+    W* child(const char* name) const
+    {
+        return panel->findChild<W*>(QString::fromLatin1(name));
+    }
+    QAbstractButton* chip(const char* name) const
+    {
+        return panel->filterBar() ? panel->filterBar()->findChild<QAbstractButton*>(QString::fromLatin1(name))
+                                  : nullptr;
+    }
+    QString emptyText() const { return child<QLabel>("inboxEmpty")->text(); }
+    QStringList shownIds() const { return panel->model()->ids(); }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    ScopedClock scope{clock};
+    test::CloudFixture cloud;
+    test::TestUser user;
+    std::shared_ptr<db::AppDatabase> db;
+    std::shared_ptr<FakeCloud> fakeCloud = std::make_shared<FakeCloud>();
+    std::shared_ptr<data::DriraDudaRepository> repo;
+    services::NetworkService network;
+    services::NotificationService notifications{nullptr, nullptr, {}};
+    std::unique_ptr<state::AuthController> auth;
+    std::unique_ptr<state::ChatController> chat;
+    std::unique_ptr<InboxPanel> panel;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(InboxPanelLive, RowsFollowTheControllerAndTheOpenOneIsMarked)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243833333", 30, "Chantal"}, Row{"243822222", 20, "Bintou"}});
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 3; }));
+    EXPECT_EQ(shownIds(), idsOf(chat->conversations()));
+    EXPECT_EQ(shownIds(), (QStringList{"243833333", "243822222", "243811111"})) << "newest message first";
+    EXPECT_FALSE(child<QLabel>("inboxEmpty")->isVisible());
+    EXPECT_FALSE(child<QWidget>("inboxFooter")->isVisible()) << "a short list has no footer";
+
+    QListView* list = panel->listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(panel->model()->index(1)).center());
+    EXPECT_EQ(opened, QStringList{"243822222"});
+    ASSERT_TRUE(waitUntil([&] { return panel->model()->isOpen(1); }));
+    EXPECT_FALSE(panel->model()->isOpen(0));
+    EXPECT_FALSE(panel->model()->isOpen(2));
+    EXPECT_TRUE(panel->model()->index(1).data(ui::ConversationListModel::IsOpenRole).toBool());
+
+    // A newer message moves a conversation up; the mark follows its row.
+    store({Row{"243822222", 40, "Bintou"}});
+    ASSERT_TRUE(waitUntil([&] { return shownIds().first() == "243822222"; }));
+    EXPECT_TRUE(panel->model()->isOpen(0));
+    EXPECT_FALSE(panel->model()->isOpen(1));
+}
+
+TEST_F(InboxPanelLive, EmptyListTexts)
+{
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    EXPECT_TRUE(child<QLabel>("inboxEmpty")->isVisible());
+    EXPECT_FALSE(panel->listView()->isVisible());
+    EXPECT_FALSE(child<QWidget>("inboxFooter")->isVisible());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* text;
+    };
+    auto* input = child<QLineEdit>("zeryaSearchInput");
+    const Step steps[] = {
+        {"nothing on", [] {}, "Aucune conversation pour le moment."},
+        {"search text", [&] { QTest::keyClicks(input, "awa"); }, "Aucun résultat."},
+        {"search cleared", [&] { child<QToolButton>("zeryaSearchClear")->click(); }, "Aucune conversation pour le moment."},
+        {"unread chip", [&] { chip("chip_unread")->click(); }, "Aucun résultat."},
+        {"status chip", [&] { chip("chip_unread")->click(); chip("chip_pending")->click(); }, "Aucun résultat."},
+        {"Toutes", [&] { chip("chip_all")->click(); }, "Aucune conversation pour le moment."},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        drainEvents();
+        EXPECT_EQ(emptyText(), QString::fromUtf8(s.text)) << s.what;
+    }
+}
+
+TEST_F(InboxPanelLive, SearchBoxDrivesTheDelayedFullTextSearch)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    Conversation old;
+    old.conversationId = "243877777";
+    old.contactName = "Ancien";
+    old.phone = old.conversationId;
+    old.lastMessageTime = QDateTime::fromMSecsSinceEpoch(4);
+    fakeCloud->answers.insert("qqq", {old});
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    auto* input = child<QLineEdit>("zeryaSearchInput");
+    auto* clear = child<QToolButton>("zeryaSearchClear");
+    EXPECT_FALSE(clear->isVisible()) << "no text: no clear button";
+
+    // Loaded conversations match at once, before the delayed search.
+    QTest::keyClicks(input, "bin");
+    EXPECT_EQ(chat->search(), "bin");
+    EXPECT_EQ(shownIds(), QStringList{"243822222"});
+    EXPECT_TRUE(chat->searching());
+    auto* busy = child<QWidget>("zeryaSearchBusy");
+    EXPECT_TRUE(busy->isVisible()) << "the ring stands in for the clear button while searching";
+    EXPECT_FALSE(clear->isVisible());
+
+    // Each key restarts the 260 ms wait.
+    input->clear();
+    QTest::keyClick(input, Qt::Key_Q);
+    clock.advance(200);
+    QTest::keyClicks(input, "qq");
+    EXPECT_EQ(chat->search(), "qqq");
+    clock.advance(259);
+    drainEvents();
+    EXPECT_FALSE(fakeCloud->calls.contains("search q"));
+    EXPECT_FALSE(fakeCloud->calls.contains("search qqq")) << "not before 260 ms";
+    EXPECT_TRUE(shownIds().isEmpty());
+    EXPECT_EQ(emptyText(), "Aucun résultat.");
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return !chat->searching(); }));
+    EXPECT_TRUE(fakeCloud->calls.contains("search qqq"));
+    EXPECT_EQ(fakeCloud->calls.filter("search ").size(), 1) << "one search for the whole burst of keys";
+    ASSERT_TRUE(waitUntil([&] { return shownIds() == QStringList{"243877777"}; }));
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_FALSE(busy->isVisible());
+
+    clear->click();
+    EXPECT_EQ(chat->search(), "");
+    EXPECT_TRUE(input->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    EXPECT_FALSE(clear->isVisible());
+
+    // A chip that drops the search empties the box and hides its cross.
+    QTest::keyClicks(input, "awa");
+    clock.advance(260);
+    ASSERT_TRUE(waitUntil([&] { return !chat->searching() && clear->isVisible(); }));
+    chip("chip_all")->click();
+    drainEvents();
+    EXPECT_TRUE(input->text().isEmpty());
+    EXPECT_EQ(chat->search(), "");
+    EXPECT_FALSE(clear->isVisible());
+}
+
+TEST_F(InboxPanelLive, FooterPagesToTheCapThenFilteredPagesLoadOnDemand)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 450; ++i)
+        rows << Row{QString::number(243800000 + i), 1000 + i, QStringLiteral("Client %1").arg(i), {},
+                    i >= 390 ? 1 : 0}; // the 60 newest are unread
+    store(rows);
+    signIn(QStringLiteral("agent"));
+    models::ChipCounts counts;
+    counts.shared = QMap<QString, qint64>{{"total", 450}, {"unread", 60}};
+    fakeCloud->counters.add(counts);
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 50 && chat->countTotal() == 450; }));
+
+    auto* footer = child<QWidget>("inboxFooter");
+    auto* button = child<QPushButton>("loadMoreButton");
+    auto* capped = child<QLabel>("footerCapped");
+    auto* count = child<QLabel>("footerCount");
+    ASSERT_TRUE(footer->isVisible());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), "Charger la suite");
+    EXPECT_FALSE(capped->isVisible());
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text(), "50 sur 450");
+
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 100 && !chat->loadingMore(); }));
+    EXPECT_EQ(count->text(), "100 sur 450");
+
+    // Near-end paging: 300 pixels before the end, not one more.
+    QScrollBar* bar = panel->listView()->verticalScrollBar();
+    drainEvents();
+    ASSERT_GT(bar->maximum(), 300);
+    bar->setValue(bar->maximum() - 301);
+    drainEvents();
+    EXPECT_EQ(shownIds().size(), 100);
+    EXPECT_FALSE(chat->loadingMore());
+    bar->setValue(bar->maximum() - 300);
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 150 && !chat->loadingMore(); }));
+
+    // Scrolling to the bottom, page after page, stops at 400.
+    for (int expected = 200; expected <= 400; expected += 50) {
+        drainEvents();
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(waitUntil([&] { return shownIds().size() == expected && !chat->loadingMore(); })) << expected;
+    }
+    drainEvents();
+    EXPECT_TRUE(chat->chargementPlafonne());
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_TRUE(capped->isVisible());
+    EXPECT_EQ(capped->text(), "Les 400 discussions les plus récentes sont affichées.\n"
+                              "Utilisez la recherche pour retrouver une fiche plus ancienne.");
+    EXPECT_FALSE(button->isVisible()) << "capped: nothing to load by hand";
+    bar->setValue(bar->maximum() - 1);
+    bar->setValue(bar->maximum());
+    drainEvents();
+    EXPECT_EQ(shownIds().size(), 400);
+
+    // A filter with a full page offers the next one, counted against its total.
+    // (From the top: at the bottom, the shorter list would page at once.)
+    bar->setValue(0);
+    chip("chip_unread")->click();
+    ASSERT_TRUE(waitUntil([&] { return chat->isFiltering() && shownIds().size() == 50; }));
+    drainEvents();
+    EXPECT_FALSE(capped->isVisible());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(count->text(), "50 sur 60");
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 60 && !chat->loadingMore(); }));
+    EXPECT_FALSE(footer->isVisible()) << "a short filtered page ends paging";
+}
+
+TEST_F(InboxPanelLive, SalesAgentGetsNoFilterBar)
+{
+    signIn(QStringLiteral("commercial"), true);
+    store({Row{"243811111", 10, "Awa", user.uid}, Row{"243822222", 20, "Bintou", "u-autre"},
+           Row{"243833333", 30, "Chantal"}});
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds() == QStringList{"243811111"}; })) << "only their own conversations";
+    EXPECT_EQ(panel->filterBar(), nullptr);
+    EXPECT_EQ(panel->findChild<ui::InboxFilterBar*>(), nullptr);
+    EXPECT_TRUE(chat->assignedToMe());
+}
+
+// The mine-first preference turns "À moi" on once, after the first frame,
+// and only when nothing was filtered yet.
+TEST_F(InboxPanelLive, MineFirstSwitchesAssignedToMeOnce)
+{
+    struct Case {
+        const char* what;
+        bool mineFirst;
+        bool filteredBefore;
+        bool expectedOn;
+    };
+    const Case cases[] = {
+        {"mine first", true, false, true},
+        {"mine first, already filtered", true, true, false},
+        {"no preference", false, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.reset();
+        chat.reset();
+        auth.reset();
+        await(cloud.auth()->signOut());
+        store({Row{QString::number(243810000 + n), 10 + n, "Awa"}});
+        ++n;
+        signIn(QStringLiteral("agent"), c.mineFirst);
+        if (c.filteredBefore)
+            chat->setUnreadOnly(true);
+        makePanel(false);
+        EXPECT_FALSE(chat->assignedToMe()) << "not before the first frame";
+        drainEvents();
+        EXPECT_EQ(chat->assignedToMe(), c.expectedOn);
+        if (c.mineFirst) {
+            EXPECT_EQ(panel->filterBar()->buttons().first()->objectName(), "chip_mine");
+        }
+
+        chip("chip_all")->click();
+        EXPECT_FALSE(chat->assignedToMe());
+        store({Row{QString::number(243820000 + n), 100 + n, "Nouveau"}}); // the list changes: rebuilt
+        ASSERT_TRUE(waitUntil([&] { return shownIds().contains(QString::number(243820000 + n)); }));
+        drainEvents();
+        EXPECT_FALSE(chat->assignedToMe()) << "stays off after \"Toutes\"";
+    }
+}
+
+TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    const auto rightClickRow = [&](int row) {
+        QListView* list = panel->listView();
+        const QPoint pos = list->visualRect(panel->model()->index(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, list->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    // Picks `label` in the row menu, then `answer` in the confirmation.
+    const auto answerNext = [&](const QString& label, const QString& answer) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        auto picked = std::make_shared<bool>(false);
+        QObject::connect(timer, &QTimer::timeout, [timer, label, answer, picked] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    if (a->text() == label && !*picked) {
+                        *picked = true;
+                        // Out of this tick: the dialog that follows needs the timer again.
+                        QMetaObject::invokeMethod(
+                            menu,
+                            [menu, a] {
+                                menu->setActiveAction(a);
+                                QTest::keyClick(menu, Qt::Key_Return);
+                            },
+                            Qt::QueuedConnection);
+                    }
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            EXPECT_EQ(box->objectName(), "deleteConversationDialog");
+            EXPECT_EQ(box->windowTitle(), "Supprimer la conversation");
+            EXPECT_EQ(box->text(), "Supprimer définitivement la conversation avec Bintou ?");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == answer) {
+                    timer->stop();
+                    timer->deleteLater();
+                    b->click();
+                    return;
+                }
+        });
+        timer->start();
+    };
+
+    // Not an administrator: a right click only selects.
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    int asked = 0;
+    QObject::connect(panel.get(), &InboxPanel::deleteConfirmRequested, [&] { ++asked; });
+    QTimer::singleShot(0, [] {
+        if (auto* popup = QApplication::activePopupWidget())
+            popup->close(); // a menu would be a fault: do not hang on it
+    });
+    rightClickRow(0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(panel->selection().active());
+    EXPECT_EQ(panel->selection().ids(), QStringList{"243822222"});
+    drainEvents();
+
+    // An administrator is asked; "Annuler" keeps the row, "Supprimer" deletes.
+    panel.reset();
+    chat.reset();
+    auth.reset();
+    await(cloud.auth()->signOut());
+    signIn(QStringLiteral("tenant_admin"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    QStringList requested;
+    QObject::connect(panel.get(), &InboxPanel::deleteConfirmRequested,
+                     [&](const QString& id) { requested << id; });
+
+    answerNext(QStringLiteral("Supprimer"), QStringLiteral("Annuler"));
+    rightClickRow(0);
+    EXPECT_EQ(requested, QStringList{"243822222"});
+    drainEvents();
+    EXPECT_EQ(shownIds(), (QStringList{"243822222", "243811111"}));
+    EXPECT_FALSE(fakeCloud->calls.contains("deleteConversation 243822222"));
+    EXPECT_FALSE(panel->selection().active());
+
+    answerNext(QStringLiteral("Supprimer"), QStringLiteral("Supprimer"));
+    rightClickRow(0);
+    ASSERT_TRUE(waitUntil([&] { return fakeCloud->calls.contains("deleteConversation 243822222"); }));
+    ASSERT_TRUE(waitUntil([&] { return shownIds() == QStringList{"243811111"}; }));
+}
