@@ -150,6 +150,8 @@ bool ChatController::chargementPlafonne() const
 
 int ChatController::unreadVisibleCount() const
 {
+    if (!m_commercial)
+        return int(m_countUnread);
     const auto& list = conversations();
     return int(std::count_if(list.begin(), list.end(), [](const Conversation& c) { return c.unreadCount > 0; }));
 }

@@ -122,7 +122,8 @@ public:
     bool hasRemovableFilter() const;
     bool hasMore() const;
     bool chargementPlafonne() const;
-    // Conversations of the visible list with unread messages.
+    // Unread conversations the user may see, as last counted (0 before the
+    // first count); a sales agent sees only their own list, counted there.
     int unreadVisibleCount() const;
 
     const QString& search() const { return m_search; }

@@ -337,6 +337,7 @@ TEST_F(ChatControllerTest, LocalCountsWaitForThreadAndNetwork)
     clock.advance(1);
     ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 2; }));
     EXPECT_EQ(chat->countUnread(), 1);
+    EXPECT_EQ(chat->unreadVisibleCount(), 1) << "the shell's badge reads the count";
     EXPECT_EQ(chat->countMine(), 1);
     EXPECT_EQ(chat->countPending(), 1);
 
@@ -381,6 +382,7 @@ TEST_F(ChatControllerTest, CloudCountersIncludingOwnDocumentForMine)
     ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 7; }));
     ASSERT_TRUE(waitUntil([&] { return chat->countMine() == 4; })) << "\"À moi\" reads the user's own document";
     EXPECT_EQ(chat->countUnread(), 2);
+    EXPECT_EQ(chat->unreadVisibleCount(), 2) << "unread beyond the loaded page";
     EXPECT_EQ(chat->countResolved(), 3);
     EXPECT_EQ(chat->countForStage("Gagné"), 5);
     EXPECT_EQ(chat->cityCountFor("Goma"), (state::CityCount{6, 1}));

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <utility>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -73,6 +74,19 @@ QLineEdit* field(QWidget* parent, const QString& label, const QString& name, QVB
     into->addWidget(caption);
     into->addWidget(edit);
     return edit;
+}
+
+// Two columns of fields side by side under `into`.
+std::pair<QVBoxLayout*, QVBoxLayout*> sideBySide(QVBoxLayout* into)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    row->addLayout(left, 1);
+    row->addLayout(right, 1);
+    into->addLayout(row);
+    return {left, right};
 }
 
 } // namespace
@@ -157,15 +171,17 @@ QWidget* AddContactsSheet::buildManual()
     sv->addWidget(help);
     m_stageBox->setVisible(false);
     v->addWidget(m_stageBox);
-    m_telAppel = field(page, QStringLiteral("Téléphone d'appel"), QStringLiteral("telAppel"), v);
-    m_email = field(page, QStringLiteral("Email"), QStringLiteral("email"), v);
+    const auto [callColumn, mailColumn] = sideBySide(v);
+    m_telAppel = field(page, QStringLiteral("Téléphone d'appel"), QStringLiteral("telAppel"), callColumn);
+    m_email = field(page, QStringLiteral("Email"), QStringLiteral("email"), mailColumn);
     m_address = field(page, QStringLiteral("Adresse"), QStringLiteral("address"), v);
     auto* dosra = new QWidget(page);
     auto* dv = new QVBoxLayout(dosra);
     dv->setContentsMargins(0, 0, 0, 0);
     dv->addWidget(new QLabel(QStringLiteral("Abonnement Dosra"), dosra));
-    m_idm = field(dosra, QStringLiteral("Idm client"), QStringLiteral("idm"), dv);
-    m_finAbonnement = field(dosra, QStringLiteral("Fin d'abonnement"), QStringLiteral("finAbonnement"), dv);
+    const auto [idmColumn, endColumn] = sideBySide(dv);
+    m_idm = field(dosra, QStringLiteral("Idm client"), QStringLiteral("idm"), idmColumn);
+    m_finAbonnement = field(dosra, QStringLiteral("Fin d'abonnement"), QStringLiteral("finAbonnement"), endColumn);
     m_finAbonnement->setPlaceholderText(QStringLiteral("AAAA-MM-JJ"));
     m_finAbonnement->setReadOnly(true);
     m_finAbonnement->installEventFilter(this);
