@@ -232,6 +232,15 @@ QString asCurrency(const QVariant& v)
     return c.isEmpty() ? QStringLiteral("USD") : c;
 }
 
+QVariantList asVariantList(const QStringList& texts)
+{
+    QVariantList out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << t;
+    return out;
+}
+
 } // namespace zerya::values
 
 namespace zerya {

@@ -37,6 +37,8 @@ QVariantList asList(const QVariant& v);
 QStringList asStringList(const QVariant& v);
 QMap<QString, double> asAmounts(const QVariant& v); // currency code -> amount
 QString asCurrency(const QVariant& v);              // "USD" when missing
+// Texts as a list of variants, the form the document store writes as an array.
+QVariantList asVariantList(const QStringList& texts);
 
 // One member of a map.
 

@@ -69,14 +69,6 @@ QStringList storedPeople(const cloud::DocumentSnapshot& snap)
     return out;
 }
 
-QVariantList asVariants(const QStringList& texts)
-{
-    QVariantList out;
-    for (const QString& t : texts)
-        out << t;
-    return out;
-}
-
 // A task's failure as a value, so that every write is awaited.
 struct Outcome {
     std::exception_ptr error;
@@ -174,8 +166,8 @@ QCoro::Task<void> CityRepository::refreshMirrors(QStringList uids) const
             if (uid.trimmed().isEmpty() || uid.contains(QLatin1Char('/')))
                 continue;
             QVariantMap data;
-            data.insert(QStringLiteral("relationCities"), asVariants(relationLists.value(uid)));
-            data.insert(QStringLiteral("cashCities"), asVariants(cashLists.value(uid)));
+            data.insert(QStringLiteral("relationCities"), values::asVariantList(relationLists.value(uid)));
+            data.insert(QStringLiteral("cashCities"), values::asVariantList(cashLists.value(uid)));
             writes.push_back(outcomeOf(p.users().doc(uid).set(data, true)));
         }
         for (auto& write : writes) {

@@ -60,14 +60,6 @@ QStringList uidsOf(const QList<CityAgent>& people)
     return out;
 }
 
-QVariantList asVariants(const QStringList& texts)
-{
-    QVariantList out;
-    for (const QString& t : texts)
-        out << t;
-    return out;
-}
-
 } // namespace
 
 CityAgent CityAgent::fromMap(const QVariantMap& map)
@@ -115,13 +107,13 @@ QVariantMap City::toMap() const
     QVariantMap m;
     m.insert(QStringLiteral("name"), name);
     m.insert(QStringLiteral("agents"), peopleToList(agents));
-    m.insert(QStringLiteral("agentUids"), asVariants(agentUids()));
+    m.insert(QStringLiteral("agentUids"), values::asVariantList(agentUids()));
     m.insert(QStringLiteral("relations"), peopleToList(relations));
-    m.insert(QStringLiteral("relationUids"), asVariants(relationUids()));
+    m.insert(QStringLiteral("relationUids"), values::asVariantList(relationUids()));
     m.insert(QStringLiteral("cashiers"), peopleToList(cashiers));
-    m.insert(QStringLiteral("cashierUids"), asVariants(cashierUids()));
-    m.insert(QStringLiteral("adIds"), asVariants(adIds));
-    m.insert(QStringLiteral("keywords"), asVariants(folded));
+    m.insert(QStringLiteral("cashierUids"), values::asVariantList(cashierUids()));
+    m.insert(QStringLiteral("adIds"), values::asVariantList(adIds));
+    m.insert(QStringLiteral("keywords"), values::asVariantList(folded));
     m.insert(QStringLiteral("utcOffsetHours"), qint64(utcOffsetHours));
     m.insert(QStringLiteral("idSuc"), idSuc.trimmed());
     m.insert(QStringLiteral("sectorId"), sectorId.trimmed());

@@ -9,6 +9,7 @@
 #include "db/daos/conversation_dao.h"
 #include "db/daos/outbox_dao.h"
 #include "fixtures/cloud_fixture.h"
+#include "fixtures/inbox_store.h"
 #include "services/network_service.h"
 #include "services/notification_service.h"
 #include "support/test_support.h"
@@ -26,117 +27,11 @@ using models::Message;
 using state::ChatController;
 using test::await;
 using test::waitUntil;
+using Row = test::InboxRow;
+using FakeCloud = test::RecordingChatCloud;
+using test::idsOf;
 
 namespace {
-
-// Stands for the cloud repository: records what reaches it.
-class FakeCloud final : public CloudChatRepository {
-public:
-    QStringList calls;
-    QHash<QString, QList<Conversation>> answers; // search text → cloud results
-    StreamController<models::ChipCounts> counters;
-
-    QCoro::Task<void> record(QString call)
-    {
-        calls << call;
-        co_return;
-    }
-    QCoro::Task<void> sendMediaFile(QString c, std::optional<qint64>, std::optional<QString>, QString, QString,
-                                    models::MessageType) override
-    {
-        return record("sendMediaFile " + c);
-    }
-    QCoro::Task<void> sendMediaUrl(QString c, std::optional<QString>, std::optional<QString>, QString,
-                                   std::optional<QString>, models::MessageType) override
-    {
-        return record("sendMediaUrl " + c);
-    }
-    QCoro::Task<void> sendTemplate(QString c, QStringList, QString, QString, QStringList, QString, QString,
-                                   QString) override
-    {
-        return record("sendTemplate " + c);
-    }
-    QCoro::Task<void> sendInteractive(QString c, QString, QString, QString, QList<InteractiveOption>,
-                                      std::optional<QString>) override
-    {
-        return record("sendInteractive " + c);
-    }
-    QCoro::Task<void> sendContacts(QString c, QList<models::FicheContact>) override { return record("sendContacts " + c); }
-    QCoro::Task<void> sendAutoContent(QString c, models::AutoMessageContent) override { return record("sendAutoContent " + c); }
-    QCoro::Task<void> sendTextAs(QString c, QString, QString, QDateTime, std::optional<bool>, std::optional<QString>,
-                                 std::optional<QString>) override
-    {
-        return record("sendTextAs " + c);
-    }
-    QCoro::Task<void> markRead(QString c) override { return record("markRead " + c); }
-    QCoro::Task<void> markUnread(QString c) override { return record("markUnread " + c); }
-    QCoro::Task<void> renameContact(QString c, QString) override { return record("renameContact " + c); }
-    QCoro::Task<void> updateBusiness(QString c, models::ClientDetails) override { return record("updateBusiness " + c); }
-    QCoro::Task<void> updateCity(QString c, std::optional<QString>) override { return record("updateCity " + c); }
-    QCoro::Task<void> setWorker(QString c, bool) override { return record("setWorker " + c); }
-    QCoro::Task<void> setStage(QString c, std::optional<QString>, std::optional<QString>, std::optional<QString>) override
-    {
-        return record("setStage " + c);
-    }
-    QCoro::Task<void> setBlocked(QString c, bool) override { return record("setBlocked " + c); }
-    QCoro::Task<void> registerOperationRaw(QVariantMap) override { return record("registerOperation"); }
-    QCoro::Task<void> registerPaymentRaw(QVariantMap) override { return record("registerPayment"); }
-    QCoro::Task<void> pointerPresenceRaw(QVariantMap) override { return record("pointerPresence"); }
-    QCoro::Task<void> presenceManuelleRaw(QVariantMap) override { return record("presenceManuelle"); }
-    QCoro::Task<void> registerStockMovesRaw(QVariantMap) override { return record("registerStockMoves"); }
-    Stream<models::ChipCounts> watchCounters() override { return counters.stream(); }
-    QCoro::Task<void> sendLocation(QString c, QString, QString, double, double) override { return record("sendLocation " + c); }
-    QCoro::Task<void> annulerEnvoi(QString c, QString m) override { return record("annulerEnvoi " + c + " " + m); }
-    QCoro::Task<int> reprendreMediasEnAttente(int) override
-    {
-        calls << "reprendre";
-        co_return 0;
-    }
-    QCoro::Task<std::optional<QString>> migratePhone(QString, models::ClientDetails, std::optional<QString>) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> deleteConversation(QString c) override { return record("deleteConversation " + c); }
-    QCoro::Task<void> resendMessage(QString c, Message m) override { return record("resendMessage " + c + " " + m.id); }
-    QCoro::Task<QList<Conversation>> searchConversations(QString q, int) override
-    {
-        calls << "search " + q;
-        co_return answers.value(q);
-    }
-    QCoro::Task<QList<Conversation>> listContacts(QString, int) override { co_return {}; }
-    QCoro::Task<QList<Conversation>> listContactsPage(std::optional<QString>, int) override { co_return {}; }
-};
-
-struct Row {
-    QString id = {};
-    qint64 time = 0;
-    QString name = {};
-    QString assignee = {};
-    QString status = "open";
-    QString stage = {};
-    QString city = {};
-    int unread = 0;
-    QString preview = "Bonjour";
-};
-
-db::ConversationsCompanion companion(const Row& r)
-{
-    db::ConversationsCompanion c = db::ConversationsCompanion::insert(r.id, "t1", r.time);
-    c.set(db::conversations::contactName, r.name);
-    c.set(db::conversations::contactNameLower, r.name.toLower());
-    c.set(db::conversations::phone, r.id);
-    c.set(db::conversations::lastMessagePreview, r.preview);
-    c.set(db::conversations::unreadCount, qint64(r.unread));
-    c.set(db::conversations::hasUnread, r.unread > 0);
-    c.set(db::conversations::status, r.status);
-    if (!r.assignee.isEmpty())
-        c.set(db::conversations::assignedTo, r.assignee);
-    if (!r.stage.isEmpty())
-        c.set(db::conversations::stage, r.stage);
-    if (!r.city.isEmpty())
-        c.set(db::conversations::city, r.city);
-    return c;
-}
 
 Conversation conversation(const QString& id, const QString& name, qint64 time, const QString& assignee = {})
 {
@@ -148,14 +43,6 @@ Conversation conversation(const QString& id, const QString& name, qint64 time, c
     if (!assignee.isEmpty())
         c.assignedTo = assignee;
     return c;
-}
-
-QStringList idsOf(const QList<Conversation>& list)
-{
-    QStringList out;
-    for (const auto& c : list)
-        out << c.conversationId;
-    return out;
 }
 
 class ChatControllerTest : public ::testing::Test {
@@ -173,13 +60,7 @@ protected:
         repo = std::make_shared<DriraDudaRepository>("t1", db, cloud, "Agent", hooks);
     }
 
-    void store(const QList<Row>& rows)
-    {
-        QList<db::ConversationsCompanion> list;
-        for (const Row& r : rows)
-            list << companion(r);
-        await(db->conversationDao().upsertBatch("t1", list));
-    }
+    void store(const QList<Row>& rows) { test::storeInboxRows(*db, rows); }
 
     std::unique_ptr<ChatController> make(bool commercial, const QString& uid = "u1", bool givenBranches = true)
     {

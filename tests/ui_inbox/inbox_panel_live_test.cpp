@@ -11,6 +11,7 @@
 #include "db/app_database.h"
 #include "db/daos/conversation_dao.h"
 #include "fixtures/cloud_fixture.h"
+#include "fixtures/inbox_store.h"
 #include "prefs/preferences.h"
 #include "services/network_service.h"
 #include "services/notification_service.h"
@@ -46,114 +47,11 @@ using test::await;
 using test::drainEvents;
 using test::waitUntil;
 using ui::InboxPanel;
+using Row = test::InboxRow;
+using FakeCloud = test::RecordingChatCloud;
+using test::idsOf;
 
 namespace {
-
-// Stands for the cloud side of the chat repository: records deletions and
-// answers full-text searches.
-class FakeCloud final : public data::CloudChatRepository {
-public:
-    QStringList calls;
-    QHash<QString, QList<Conversation>> answers; // search text → cloud results
-    StreamController<models::ChipCounts> counters;
-
-    QCoro::Task<void> record(QString call)
-    {
-        calls << call;
-        co_return;
-    }
-    QCoro::Task<void> sendMediaFile(QString c, std::optional<qint64>, std::optional<QString>, QString, QString,
-                                    models::MessageType) override
-    {
-        return record("sendMediaFile " + c);
-    }
-    QCoro::Task<void> sendMediaUrl(QString c, std::optional<QString>, std::optional<QString>, QString,
-                                   std::optional<QString>, models::MessageType) override
-    {
-        return record("sendMediaUrl " + c);
-    }
-    QCoro::Task<void> sendTemplate(QString c, QStringList, QString, QString, QStringList, QString, QString,
-                                   QString) override
-    {
-        return record("sendTemplate " + c);
-    }
-    QCoro::Task<void> sendInteractive(QString c, QString, QString, QString, QList<data::InteractiveOption>,
-                                      std::optional<QString>) override
-    {
-        return record("sendInteractive " + c);
-    }
-    QCoro::Task<void> sendContacts(QString c, QList<models::FicheContact>) override { return record("sendContacts " + c); }
-    QCoro::Task<void> sendAutoContent(QString c, models::AutoMessageContent) override { return record("sendAutoContent " + c); }
-    QCoro::Task<void> sendTextAs(QString c, QString, QString, QDateTime, std::optional<bool>, std::optional<QString>,
-                                 std::optional<QString>) override
-    {
-        return record("sendTextAs " + c);
-    }
-    QCoro::Task<void> markRead(QString c) override { return record("markRead " + c); }
-    QCoro::Task<void> markUnread(QString c) override { return record("markUnread " + c); }
-    QCoro::Task<void> renameContact(QString c, QString) override { return record("renameContact " + c); }
-    QCoro::Task<void> updateBusiness(QString c, models::ClientDetails) override { return record("updateBusiness " + c); }
-    QCoro::Task<void> updateCity(QString c, std::optional<QString>) override { return record("updateCity " + c); }
-    QCoro::Task<void> setWorker(QString c, bool) override { return record("setWorker " + c); }
-    QCoro::Task<void> setStage(QString c, std::optional<QString>, std::optional<QString>, std::optional<QString>) override
-    {
-        return record("setStage " + c);
-    }
-    QCoro::Task<void> setBlocked(QString c, bool) override { return record("setBlocked " + c); }
-    QCoro::Task<void> registerOperationRaw(QVariantMap) override { return record("registerOperation"); }
-    QCoro::Task<void> registerPaymentRaw(QVariantMap) override { return record("registerPayment"); }
-    QCoro::Task<void> pointerPresenceRaw(QVariantMap) override { return record("pointerPresence"); }
-    QCoro::Task<void> presenceManuelleRaw(QVariantMap) override { return record("presenceManuelle"); }
-    QCoro::Task<void> registerStockMovesRaw(QVariantMap) override { return record("registerStockMoves"); }
-    Stream<models::ChipCounts> watchCounters() override { return counters.stream(); }
-    QCoro::Task<void> sendLocation(QString c, QString, QString, double, double) override { return record("sendLocation " + c); }
-    QCoro::Task<void> annulerEnvoi(QString c, QString m) override { return record("annulerEnvoi " + c + " " + m); }
-    QCoro::Task<int> reprendreMediasEnAttente(int) override { co_return 0; }
-    QCoro::Task<std::optional<QString>> migratePhone(QString, models::ClientDetails, std::optional<QString>) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> deleteConversation(QString c) override { return record("deleteConversation " + c); }
-    QCoro::Task<void> resendMessage(QString c, models::Message m) override { return record("resendMessage " + c + " " + m.id); }
-    QCoro::Task<QList<Conversation>> searchConversations(QString q, int) override
-    {
-        calls << "search " + q;
-        co_return answers.value(q);
-    }
-    QCoro::Task<QList<Conversation>> listContacts(QString, int) override { co_return {}; }
-    QCoro::Task<QList<Conversation>> listContactsPage(std::optional<QString>, int) override { co_return {}; }
-};
-
-struct Row {
-    QString id;
-    qint64 time = 0;
-    QString name;
-    QString assignee = {};
-    int unread = 0;
-};
-
-db::ConversationsCompanion companion(const Row& r)
-{
-    db::ConversationsCompanion c = db::ConversationsCompanion::insert(r.id, "t1", r.time);
-    c.set(db::conversations::contactName, r.name);
-    c.set(db::conversations::contactNameLower, r.name.toLower());
-    c.set(db::conversations::phone, r.id);
-    c.set(db::conversations::lastMessagePreview, QStringLiteral("Bonjour"));
-    c.set(db::conversations::unreadCount, qint64(r.unread));
-    c.set(db::conversations::hasUnread, r.unread > 0);
-    c.set(db::conversations::status, QStringLiteral("open"));
-    if (!r.assignee.isEmpty())
-        c.set(db::conversations::assignedTo, r.assignee);
-    return c;
-}
-
-QStringList idsOf(const QList<Conversation>& list)
-{
-    QStringList out;
-    for (const auto& c : list)
-        out << c.conversationId;
-    return out;
-}
 
 class InboxPanelLive : public ::testing::Test {
 protected:
@@ -186,13 +84,7 @@ protected:
         prefs::Preferences::useFile({});
     }
 
-    void store(const QList<Row>& rows)
-    {
-        QList<db::ConversationsCompanion> list;
-        for (const Row& r : rows)
-            list << companion(r);
-        await(db->conversationDao().upsertBatch("t1", list));
-    }
+    void store(const QList<Row>& rows) { test::storeInboxRows(*db, rows); }
 
     // A session of this role, then its inbox controller over the local store.
     void signIn(const QString& role, bool mineFirst = false)
@@ -390,9 +282,11 @@ TEST_F(InboxPanelLive, SearchBoxDrivesTheDelayedFullTextSearch)
 TEST_F(InboxPanelLive, FooterPagesToTheCapThenFilteredPagesLoadOnDemand)
 {
     QList<Row> rows;
-    for (int i = 0; i < 450; ++i)
-        rows << Row{QString::number(243800000 + i), 1000 + i, QStringLiteral("Client %1").arg(i), {},
-                    i >= 390 ? 1 : 0}; // the 60 newest are unread
+    for (int i = 0; i < 450; ++i) {
+        Row row{QString::number(243800000 + i), 1000 + i, QStringLiteral("Client %1").arg(i)};
+        row.unread = i >= 390 ? 1 : 0; // the 60 newest are unread
+        rows << row;
+    }
     store(rows);
     signIn(QStringLiteral("agent"));
     models::ChipCounts counts;
