@@ -131,6 +131,7 @@ Stream<models::ChipCounts> DriraDudaRepository::watchCounters()
 
 QCoro::Task<QList<Conversation>> DriraDudaRepository::fetchOlder(QDateTime before)
 {
+    const auto alive = keepAlive();
     QList<db::ConversationRow> rows = co_await m_db->conversationDao().fetchOlder(before, m_tenantId);
     if (rows.size() < kOlderPage && m_hooks.fetchOlderConversations) {
         try {
@@ -145,6 +146,7 @@ QCoro::Task<QList<Conversation>> DriraDudaRepository::fetchOlder(QDateTime befor
 
 QCoro::Task<QList<Conversation>> DriraDudaRepository::searchConversations(QString query, int limit)
 {
+    const auto alive = keepAlive();
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         co_return {};
@@ -168,6 +170,7 @@ QCoro::Task<qint64> DriraDudaRepository::countConversations(std::optional<QStrin
 
 QCoro::Task<QList<Conversation>> DriraDudaRepository::listContacts(QString query, int limit)
 {
+    const auto alive = keepAlive();
     const QString trimmed = query.trimmed();
     if (!trimmed.isEmpty())
         co_return co_await searchConversations(trimmed, limit);
@@ -179,6 +182,7 @@ QCoro::Task<QList<Conversation>> DriraDudaRepository::listContacts(QString query
 
 QCoro::Task<QList<Conversation>> DriraDudaRepository::listContactsPage(std::optional<QString> afterNameLower)
 {
+    const auto alive = keepAlive();
     const auto rows = co_await m_db->conversationDao().listContactsPage(kContactsPage, m_tenantId, afterNameLower);
     if (!rows.isEmpty() || !isBlank(afterNameLower))
         co_return toConversations(rows);
@@ -191,6 +195,7 @@ QCoro::Task<void> DriraDudaRepository::writeLocalFirst(QString conversationId,
                                                        db::ConversationsCompanion change, QString kind,
                                                        QVariantMap payload)
 {
+    const auto alive = keepAlive();
     const qint64 now = nowMs();
     db::OutboxCompanion op =
         db::OutboxCompanion::insert(newUuid(), m_tenantId, kind, jsonEncodeSafe(payload), now, now);
@@ -213,6 +218,7 @@ QCoro::Task<void> DriraDudaRepository::sendText(QString conversationId, QString 
                                                 std::optional<QString> replyToWamid, std::optional<QString> replyToText,
                                                 std::optional<bool> replyToFromMe)
 {
+    const auto alive = keepAlive();
     namespace m = db::messages;
     namespace c = db::conversations;
     const qint64 now = nowMs();
@@ -353,6 +359,7 @@ QCoro::Task<void> DriraDudaRepository::setBlocked(QString conversationId, bool b
 
 QCoro::Task<void> DriraDudaRepository::resendMessage(QString conversationId, Message message)
 {
+    const auto alive = keepAlive();
     const auto row = co_await m_db->outboxDao().findByOptimisticMessage(m_tenantId, conversationId, message.id);
     if (!row) {
         co_await m_cloud->resendMessage(conversationId, message);
@@ -428,6 +435,7 @@ QCoro::Task<std::optional<QString>> DriraDudaRepository::migratePhone(QString co
 
 QCoro::Task<void> DriraDudaRepository::deleteConversation(QString conversationId)
 {
+    const auto alive = keepAlive();
     co_await m_cloud->deleteConversation(conversationId);
     co_await m_db->messageDao().deleteForConversation(m_tenantId, conversationId);
     co_await m_db->conversationDao().deleteOne(m_tenantId, conversationId);

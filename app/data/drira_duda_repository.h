@@ -34,7 +34,7 @@ struct ChatSyncHooks {
     std::function<void(const QString& step, const QString& detail)> traceMark;
 };
 
-class DriraDudaRepository {
+class DriraDudaRepository : public std::enable_shared_from_this<DriraDudaRepository> {
 public:
     DriraDudaRepository(QString tenantId, std::shared_ptr<db::AppDatabase> db,
                         std::shared_ptr<CloudChatRepository> cloud, QString agentName, ChatSyncHooks hooks);
@@ -106,6 +106,10 @@ private:
                                       QString kind, QVariantMap payload);
 
     QString m_tenantId;
+    // Held by a running operation: its owner may let go of the repository
+    // meanwhile (sign-out). None when the repository is not shared-owned.
+    std::shared_ptr<DriraDudaRepository> keepAlive() { return weak_from_this().lock(); }
+
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<CloudChatRepository> m_cloud;
     QString m_agentName;

@@ -307,6 +307,8 @@ QCoro::Task<int> CrmStageRepository::syncWonAll(QStringList conversationIds) con
         zlog("", QStringLiteral("CRM conversion : ") + e.message());
     } catch (const std::exception& e) {
         zlog("", QStringLiteral("CRM conversion : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        zlog("", QStringLiteral("CRM conversion : erreur inconnue"));
     }
     co_return 0;
 }

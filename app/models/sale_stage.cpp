@@ -36,4 +36,24 @@ QVariantMap SaleStage::toMap() const
             {QStringLiteral("description"), description.trimmed()}};
 }
 
+SaleStage SaleStage::copyWith(std::optional<QString> name, std::optional<int> order, std::optional<bool> isWon,
+                              std::optional<bool> isLost, std::optional<bool> isDosra,
+                              std::optional<QString> description) const
+{
+    SaleStage s = *this;
+    if (name)
+        s.name = *name;
+    if (order)
+        s.order = *order;
+    if (isWon)
+        s.isWon = *isWon;
+    if (isLost)
+        s.isLost = *isLost;
+    if (isDosra)
+        s.isDosra = *isDosra;
+    if (description)
+        s.description = *description;
+    return s;
+}
+
 } // namespace zerya::models

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace zerya::models {
 
 struct SaleStage {
@@ -22,6 +24,11 @@ struct SaleStage {
     static SaleStage fromMap(const QString& id, const QVariantMap& map);
     // Without the identifier; texts trimmed.
     QVariantMap toMap() const;
+    // The same stage (identifier kept) with each given field replaced.
+    SaleStage copyWith(std::optional<QString> name = std::nullopt, std::optional<int> order = std::nullopt,
+                       std::optional<bool> isWon = std::nullopt, std::optional<bool> isLost = std::nullopt,
+                       std::optional<bool> isDosra = std::nullopt,
+                       std::optional<QString> description = std::nullopt) const;
 
     bool operator==(const SaleStage&) const = default;
 };

@@ -33,15 +33,18 @@ namespace {
 
 QChar guessSeparator(const QString& text)
 {
-    // Counted outside quotes over the first records (a title line may
-    // hold no separator at all).
+    // Counted outside quotes over the first lines (a title line may hold
+    // no separator at all). Quotes count per line, so one stray quote
+    // cannot hide the rest of the file.
     int semicolons = 0, commas = 0, tabs = 0, lines = 0;
     bool quoted = false;
     for (QChar c : text) {
         if (c == u'"')
             quoted = !quoted;
-        else if (!quoted && c == u'\n' && ++lines >= 20)
+        else if (c == u'\n' && ++lines >= 20)
             break;
+        else if (c == u'\n')
+            quoted = false;
         else if (!quoted && c == u';')
             ++semicolons;
         else if (!quoted && c == u',')
@@ -91,6 +94,7 @@ SpreadsheetRows readCsv(const QByteArray& bytes)
         qsizetype j = i;
         while (j < n && (text[j] == u' ' || (text[j] == u'\t' && sep != u'\t')))
             ++j;
+        bool closed = false;
         if (j < n && text[j] == u'"') {
             i = j + 1;
             while (i < n) {
@@ -101,10 +105,19 @@ SpreadsheetRows readCsv(const QByteArray& bytes)
                         continue;
                     }
                     ++i;
+                    closed = true;
                     break;
                 }
                 field.append(text[i++]);
             }
+            if (!closed) {
+                // A stray opening quote must not swallow the rest of the
+                // file: read the field as plain text up to its line's end.
+                field.clear();
+                i = j;
+            }
+        }
+        if (closed) {
             // Anything between the closing quote and the separator is kept.
             while (i < n && text[i] != sep && text[i] != u'\n' && text[i] != u'\r')
                 field.append(text[i++]);

@@ -55,6 +55,9 @@ void ChatController::dispose()
         return;
     m_disposed = true;
     *m_alive = false;
+    // Its notifications must show again once this controller is gone.
+    if (m_selectedId && notifications().activeConversationId() == m_selectedId)
+        notifications().setActiveConversationId(std::nullopt);
     m_onlineSub.cancel();
     m_headSub.cancel();
     m_messagesSub.cancel();
@@ -308,6 +311,10 @@ void ChatController::removeLoaded(const QString& conversationId)
     QList<Conversation> older = m_older;
     older.removeIf(other);
     m_older = older;
+    // A filtered or searched list shows it too; the next result decides.
+    QList<Conversation> filtered = m_filtered;
+    filtered.removeIf(other);
+    m_filtered = filtered;
     m_merged.reset();
 }
 
@@ -354,6 +361,11 @@ void ChatController::runQuery()
     m_filteredSub.cancel();
     m_searchTimer.cancel();
     const int generation = ++m_queryGeneration;
+    if (m_filterPaging && (!isFiltering() || !m_search.isEmpty())) {
+        // The page was awaited from the query just cancelled: no result will end it.
+        m_filterPaging = false;
+        m_loadingMore = false;
+    }
 
     if (!isFiltering()) {
         m_searching = false;
@@ -387,6 +399,7 @@ void ChatController::runQuery()
                             m_filteredRawCount = int(rows.size());
                             m_filtered = restricted(rows);
                             m_loadingMore = false;
+                            m_filterPaging = false;
                             notify();
                         });
     notify();
@@ -422,6 +435,7 @@ QCoro::Task<void> ChatController::loadMore()
         if (!m_search.isEmpty())
             co_return;
         m_loadingMore = true;
+        m_filterPaging = true;
         m_filterLimit += kPageSize;
         runQuery();
         co_return;

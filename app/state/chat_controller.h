@@ -285,6 +285,8 @@ private:
     bool m_assignedToMe = false;
     std::optional<QString> m_statusFilter;
     bool m_loadingMore = false;
+    // The pending page is the filtered query's next result.
+    bool m_filterPaging = false;
     bool m_searching = false;
     QList<models::Conversation> m_head;
     QList<models::Conversation> m_older;

@@ -267,6 +267,12 @@ QCoro::Task<void> ChatController::runCounts()
         results.push_back(co_await std::move(task));
     if (!self || !*alive)
         co_return;
+    if (countersLive()) {
+        // The cloud counters arrived meanwhile: they win over this older count.
+        m_counting = false;
+        applyCounters();
+        co_return;
+    }
 
     const auto take = [&results](std::size_t index, qint64& field) {
         if (results[index])

@@ -399,3 +399,32 @@ TEST_F(RepositoryTest, DeletionAndForwardedOperations)
     ASSERT_TRUE(test::waitUntil([&] { return counts.has_value(); }));
     EXPECT_EQ(counts->shared->value("total"), 3);
 }
+
+TEST_F(RepositoryTest, AWriteFinishesAfterItsOwnerLetsGoOfTheRepository)
+{
+    await(db->conversationDao().upsertBatch("t1", {conv("c1", 1, "Awa")}));
+    // Tells whether the repository's hooks were already destroyed when the
+    // write finished with them.
+    struct Sentinel {
+        bool* gone;
+        ~Sentinel() { *gone = true; }
+    };
+    bool hooksGone = false;
+    bool goneAtPoke = true;
+    std::shared_ptr<Sentinel> sentinel(new Sentinel{&hooksGone});
+    ChatSyncHooks hooks;
+    hooks.pokeOutbox = [&, sentinel] {
+        ++pokes;
+        goneAtPoke = hooksGone;
+    };
+    sentinel.reset();
+    auto shared = std::make_shared<DriraDudaRepository>("t1", db, cloud, "Awa", hooks);
+    hooks = {};
+    auto write = shared->markRead("c1");
+    shared.reset(); // sign-out while the local write runs
+    await(std::move(write));
+    EXPECT_EQ(outbox().size(), 1);
+    EXPECT_EQ(pokes, 1);
+    EXPECT_FALSE(goneAtPoke);
+    EXPECT_TRUE(hooksGone);
+}

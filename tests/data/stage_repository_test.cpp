@@ -81,6 +81,13 @@ TEST(SaleStageTest, FromMapIsStrictAboutFlagsAndTruncatesOrder)
     EXPECT_TRUE(s.isLost);
     EXPECT_EQ(s.description, "");
     EXPECT_FALSE(SaleStage::fromMap("x", {}).toMap().contains("id"));
+
+    const auto renamed = s.copyWith(QStringLiteral("B"), std::nullopt, true);
+    EXPECT_EQ(renamed.id, "x");
+    EXPECT_EQ(renamed.name, "B");
+    EXPECT_TRUE(renamed.isWon);
+    EXPECT_TRUE(renamed.isLost);
+    EXPECT_EQ(renamed.order, 2);
 }
 
 TEST_F(StageRepositoryTest, NewWorkspaceGetsTheDefaultsThenOnlyTheFlag)

@@ -56,6 +56,14 @@ TEST(CsvReader, GuessesSemicolonAndTabSeparators)
     EXPECT_EQ(readCsv("a\xFF,b").at(0).size(), 2);
 }
 
+TEST(CsvReader, UnclosedQuoteDoesNotSwallowTheFollowingLines)
+{
+    const SpreadsheetRows rows = readCsv("\"243810000001;Ada\n243810000002;Bo\n");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], (QStringList{"\"243810000001", "Ada"}));
+    EXPECT_EQ(rows[1], (QStringList{"243810000002", "Bo"}));
+}
+
 TEST(XlsxRoundTrip, TypesComeBackAsText)
 {
     SpreadsheetSheet first{QStringLiteral("Contacts"),

@@ -7,9 +7,11 @@
 #include "db/connection.h"
 #include "db/daos/chip_counter_dao.h"
 #include "db/daos/conversation_dao.h"
+#include "db/daos/message_dao.h"
 #include "db/daos/outbox_dao.h"
 #include "fixtures/cloud_fixture.h"
 #include "fixtures/inbox_store.h"
+#include "notify/desktop_notifier.h"
 #include "services/network_service.h"
 #include "services/notification_service.h"
 #include "support/test_support.h"
@@ -19,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace zerya;
 using namespace zerya::data;
@@ -32,6 +35,13 @@ using FakeCloud = test::RecordingChatCloud;
 using test::idsOf;
 
 namespace {
+
+class RecordingNotifier final : public notify::DesktopNotifier {
+public:
+    QList<notify::Notification> shown;
+    void initialize(ClickHandler) override {}
+    void show(const notify::Notification& n) override { shown << n; }
+};
 
 Conversation conversation(const QString& id, const QString& name, qint64 time, const QString& assignee = {})
 {
@@ -88,7 +98,8 @@ protected:
     std::shared_ptr<FakeCloud> cloud = std::make_shared<FakeCloud>();
     std::shared_ptr<DriraDudaRepository> repo;
     services::NetworkService network;
-    services::NotificationService notifications{nullptr, nullptr, {}};
+    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    services::NotificationService notifications{notifier, nullptr, {}};
     StreamController<QList<models::City>> branches;
     bool online = true;
     int changes = 0;
@@ -378,4 +389,137 @@ TEST_F(ChatControllerTest, BranchesFollowTheBranchRepositoryWhenNoneAreGiven)
     chat.reset();
     cloud::resetCloudApp();
     ASSERT_TRUE(seen);
+}
+
+TEST_F(ChatControllerTest, DesktopNotificationsOfNewMessagesAndAssignments)
+{
+    await(notifications.init());
+    store({Row{"243811111", 10, "Awa", "", "open", "", "", 1, "Salut"}, Row{"243822222", 20, "Bintou", "u2"}});
+    auto chat = make(false);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 2; }));
+    test::drainEvents();
+    EXPECT_TRUE(notifier->shown.isEmpty()) << "the first list only seeds";
+
+    // A newcomer with an unread incoming message notifies; one whose last
+    // message is ours does not; a reassignment to the user does.
+    store({Row{"243833333", 30, "Chantal", "", "open", "", "", 2, "Prix ?"}});
+    db::ConversationsCompanion ours = test::inboxCompanion(Row{"243844444", 40, "Dina", "", "open", "", "", 1});
+    ours.set(db::conversations::lastFromMe, true);
+    await(db->conversationDao().upsertBatch("t1", {ours}));
+    store({Row{"243822222", 20, "Bintou", "u1"}});
+    ASSERT_TRUE(waitUntil([&] { return notifier->shown.size() >= 2; }));
+    test::drainEvents();
+    ASSERT_EQ(notifier->shown.size(), 2);
+    EXPECT_EQ(notifier->shown[0].title, "Chantal");
+    EXPECT_EQ(notifier->shown[0].body, "Prix ?");
+    EXPECT_EQ(notifier->shown[0].payload, "243833333");
+    EXPECT_EQ(notifier->shown[1].payload, "243822222");
+    EXPECT_EQ(notifier->shown[1].body, "Bintou vous a été assigné.");
+}
+
+TEST_F(ChatControllerTest, ConversationReassignedAwayFromSalesAgentClosesItself)
+{
+    store({Row{"243811111", 10, "Awa", "u1"}});
+    auto chat = make(true);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 1; }));
+    chat->select("243811111");
+    ASSERT_EQ(chat->selectedId(), QString("243811111"));
+    test::drainEvents();
+    store({Row{"243811111", 10, "Awa", "u2"}});
+    ASSERT_TRUE(waitUntil([&] { return !chat->selectedId(); }));
+    EXPECT_FALSE(chat->selected());
+    EXPECT_FALSE(notifications.activeConversationId());
+
+    // Disposing with a conversation open lets its notifications show again.
+    chat->select("243811111", conversation("243811111", "Awa", 10, "u1"));
+    ASSERT_EQ(notifications.activeConversationId(), QString("243811111"));
+    chat->dispose();
+    EXPECT_FALSE(notifications.activeConversationId());
+}
+
+TEST_F(ChatControllerTest, FilteredPageOverriddenBySearchLeavesPagingUsable)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 60; ++i)
+        rows << Row{QString::number(243800000 + i), 1000 + i, QStringLiteral("Client %1").arg(i), "", "open", "", "",
+                    1};
+    store(rows);
+    auto chat = make(false);
+    chat->setUnreadOnly(true);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 50; }));
+    await(chat->loadMore());
+    EXPECT_TRUE(chat->loadingMore());
+    chat->setSearch("client 7"); // before the wider result arrives
+    EXPECT_FALSE(chat->loadingMore()) << "no result of the cancelled query will end the page";
+    chat->clearFilters();
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 50; }));
+    await(chat->loadMore());
+    EXPECT_EQ(chat->conversations().size(), 60);
+
+    // Blocking or deleting takes the conversation out of a searched list at once.
+    chat->setSearch("client 59");
+    ASSERT_EQ(idsOf(chat->conversations()), QStringList{"243800059"});
+    auto blocking = chat->setBlocked("243800059", true);
+    EXPECT_TRUE(chat->conversations().isEmpty());
+    await(std::move(blocking));
+}
+
+TEST_F(ChatControllerTest, LocalCountOverlappedByCloudCountersKeepsTheCloudValues)
+{
+    store({Row{"243811111", 10, "Awa", "u1"}, Row{"243822222", 20, "Bintou"}});
+    auto chat = make(false);
+    models::ChipCounts first;
+    first.shared = QMap<QString, qint64>{{"total", 5}};
+    cloud->counters.add(first);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 2 && chat->countTotal() == 5; }));
+    cloud->counters.add(models::ChipCounts{}); // the document goes away: a local count is due
+    test::drainEvents();
+    // The store is busy, so the count started below is still running when
+    // the cloud counters arrive.
+    auto busy = [](db::Transaction&) { QThread::msleep(300); };
+    auto hold = db->connection().transaction(std::move(busy));
+    clock.advance(700);
+    models::ChipCounts live;
+    live.shared = QMap<QString, qint64>{{"total", 7}, {"unread", 3}};
+    cloud->counters.add(live);
+    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 7; }));
+    await(std::move(hold));
+    waitUntil([] { return false; }, 200); // the local count ends
+    EXPECT_EQ(chat->countTotal(), 7);
+    EXPECT_EQ(chat->countUnread(), 3);
+    EXPECT_EQ(chat->countMine(), 0);
+}
+
+TEST_F(ChatControllerTest, RecentThreadsReopenFromTheCacheOfEight)
+{
+    QList<Row> rows;
+    QList<db::MessagesCompanion> messages;
+    for (int i = 0; i < 9; ++i) {
+        const QString id = QString::number(243800000 + i);
+        const qint64 time = 100000 + i * 1000;
+        rows << Row{id, time, QStringLiteral("Client %1").arg(i)};
+        messages << db::MessagesCompanion::insert("m1", "t1", id, "incoming", "text", time);
+    }
+    store(rows);
+    await(db->messageDao().upsertBatch(messages));
+    auto chat = make(false);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 9; }));
+    for (int i = 0; i < 9; ++i) {
+        chat->select(QString::number(243800000 + i));
+        ASSERT_TRUE(waitUntil([&] { return chat->messages().size() == 1; })) << i;
+    }
+    chat->select("243800001");
+    EXPECT_TRUE(chat->messagesReady()) << "a recent thread shows at once";
+    EXPECT_EQ(chat->messages().size(), 1);
+    chat->select("243800000");
+    EXPECT_FALSE(chat->messagesReady()) << "the least recent of nine was dropped";
+    EXPECT_TRUE(chat->messages().isEmpty());
+
+    // A cached thread more than 2 s behind its conversation is dropped.
+    store({Row{"243800002", 200000, "Client 2"}});
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().first().conversationId == "243800002"; }));
+    chat->select("243800002");
+    EXPECT_FALSE(chat->messagesReady());
+    chat->select("243800003");
+    EXPECT_TRUE(chat->messagesReady());
 }

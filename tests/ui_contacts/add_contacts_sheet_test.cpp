@@ -12,6 +12,9 @@
 #include "support/test_support.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
 
 using namespace zerya;
 using test::FakeFunctionsServer;
@@ -50,6 +55,8 @@ protected:
             asked.append(name);
             return answer;
         };
+        s.loadSectors = loadSectors;
+        s.loadStages = loadStages;
         models::AppUser user(QStringLiteral("u1"), QStringLiteral("Ada"), QString(), QStringLiteral("t1"), role);
         if (defaultLookup)
             s.existing = AddContactsSheet::defaultServices(user).existing;
@@ -69,6 +76,7 @@ protected:
     std::optional<AddContactsSheet::PickedFile> picked;
     std::optional<QString> existingName;
     bool defaultLookup = false;
+    std::function<QCoro::Task<QStringList>()> loadSectors, loadStages;
     struct PickerCall {
         QString title;
         QDate initial, first, last;
@@ -214,4 +222,41 @@ TEST_F(AddContactsSheetTest, EndDatePickerWritesTheDateAndTheClearButtonEmptiesI
     EXPECT_TRUE(fin->text().isEmpty());
     EXPECT_EQ(pickerCalls.size(), 3);
     EXPECT_TRUE(action->toolTip().isEmpty());
+}
+
+TEST_F(AddContactsSheetTest, StagesDoNotWaitForASlowSectorList)
+{
+    QTimer never; // a sector list that never arrives
+    loadSectors = [&never]() -> QCoro::Task<QStringList> {
+        co_await qCoro(&never, &QTimer::timeout);
+        co_return QStringList{"Boutique"};
+    };
+    loadStages = []() -> QCoro::Task<QStringList> { co_return QStringList{"Nouveau", "Client"}; };
+    auto sheet = make(QStringLiteral("file"));
+    auto* fileStage = sheet->findChild<QComboBox*>(QStringLiteral("fileStage"));
+    ASSERT_EQ(fileStage->count(), 3);
+    EXPECT_EQ(fileStage->itemText(2), QStringLiteral("Tous → Client"));
+    EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("keepInvalidLine"))->text().isEmpty());
+}
+
+TEST_F(AddContactsSheetTest, SubscriberImportAndItsRefusal)
+{
+    auto sheet = make(QStringLiteral("abonnes"), true, QStringLiteral("tenant_admin"));
+    server.on("importSubscribers", [](const FakeFunctionsServer::Request&) {
+        return Reply::error("FAILED_PRECONDITION", "Base Dosra injoignable.", 400);
+    });
+    test::await(sheet->importSubscribers());
+    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Base Dosra injoignable."));
+    EXPECT_EQ(ui::SnackBar::current(sheet.get())->kind(), ui::SnackKind::Failure);
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("importSubscribers"))->isEnabled());
+
+    server.on("importSubscribers", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 2}, {"updated", 1}, {"clients", 1}, {"skipped", 0}});
+    });
+    sheet->findChild<QCheckBox*>(QStringLiteral("keepInvalid"))->setChecked(false);
+    test::await(sheet->importSubscribers());
+    EXPECT_EQ(server.requests().last().data.toMap(), (QVariantMap{{"keepInvalid", false}}));
+    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Abonnés importés : 2 créé(s), 1 mis à jour, 1 client(s)."));
+    EXPECT_EQ(closed, 1);
 }

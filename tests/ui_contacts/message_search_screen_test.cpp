@@ -164,3 +164,23 @@ TEST(MessageSearchScreen, SalesAgentSeesOnlyTheirConversations)
     admin.open(QStringLiteral("devis"));
     EXPECT_EQ(admin.screen->result()->hits.size(), 4);
 }
+
+// The no-hit sentence quotes the query as typed, even one holding "%1"; the
+// chip already chosen starts nothing.
+TEST(MessageSearchScreen, QueryQuotedAsTypedAndCurrentChipIsInert)
+{
+    Harness h;
+    h.open(QStringLiteral("remise 10%1"));
+    ASSERT_EQ(h.calls->made.size(), 1);
+    EXPECT_EQ(h.body("searchNoHit"),
+              QStringLiteral("Aucun message ne contient « remise 10%1 » sur les 30 derniers jours."));
+
+    h.screen->findChild<QPushButton*>(QStringLiteral("periodChip30"))->click();
+    test::drainEvents();
+    EXPECT_EQ(h.calls->made.size(), 1);
+    EXPECT_TRUE(h.screen->findChild<QPushButton*>(QStringLiteral("periodChip30"))->isChecked());
+    h.screen->findChild<QPushButton*>(QStringLiteral("periodChip7"))->click();
+    test::drainEvents();
+    ASSERT_EQ(h.calls->made.size(), 2);
+    EXPECT_EQ(h.calls->made[1], (std::pair<int, QString>{7, QStringLiteral("remise 10%1")}));
+}

@@ -116,3 +116,54 @@ TEST(ConversationListModel, DelegatePaintsRowsOffscreen)
     EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(view.sizeHintForRow(0), ConversationTileDelegate::kRowHeight);
 }
+
+// Every mark stays on a narrow row: the tiles wrap and the row grows.
+TEST(ConversationListModel, MiniTilesWrapAndRowsGrow)
+{
+    auto full = conv("1", "Awa");
+    full.invalidPhone = true;
+    full.status = QStringLiteral("pending");
+    full.stage = QStringLiteral("Négociation avancée");
+    full.business.entreprise = QStringLiteral("Quincaillerie du Lac");
+    full.assignedToName = QStringLiteral("Bernadette Kabila");
+    full.city = QStringLiteral("Bukavu");
+    full.isWorker = true;
+    full.business.hasBrevlo = true;
+    full.business.idmClient = QStringLiteral("IDM-7");
+    const auto texts = conversationTileTexts(full, QDateTime(QDate(2025, 3, 12), QTime(18, 0)), {});
+    ASSERT_EQ(texts.tiles.size(), 9);
+
+    const QFont font = ConversationTileDelegate::tileFont(QFont());
+    const QList<QRect> rects = miniTileRects(texts.tiles, font, 220);
+    ASSERT_EQ(rects.size(), 9) << "no mark dropped";
+    for (const QRect& r : rects) {
+        EXPECT_GE(r.left(), 0);
+        EXPECT_LE(r.right(), 219);
+    }
+    EXPECT_GT(rects.last().top(), 0) << "wrapped onto further lines";
+    for (int i = 1; i < rects.size(); ++i) {
+        if (rects[i].top() == rects[i - 1].top()) {
+            EXPECT_GT(rects[i].left(), rects[i - 1].right()) << "no overlap on a line";
+        }
+    }
+
+    const int wide = ConversationTileDelegate::rowHeight(texts, QFont(), 2000, false);
+    const int narrow = ConversationTileDelegate::rowHeight(texts, QFont(), 380, false);
+    const int selecting = ConversationTileDelegate::rowHeight(texts, QFont(), 380, true);
+    EXPECT_EQ(wide, ConversationTileDelegate::kRowHeight);
+    EXPECT_GT(narrow, wide);
+    EXPECT_GE(selecting, narrow) << "the check circle narrows the column";
+    EXPECT_EQ((narrow - wide) % ConversationTileDelegate::kTileLine, 0);
+
+    // In a view, the full row is taller than a plain one.
+    ConversationListModel model;
+    model.setConversations({full, conv("2", "Ben")});
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(new ConversationTileDelegate(&view));
+    view.resize(380, 400);
+    view.show();
+    EXPECT_GT(view.sizeHintForRow(0), view.sizeHintForRow(1));
+    EXPECT_EQ(view.sizeHintForRow(1), ConversationTileDelegate::kRowHeight);
+    EXPECT_FALSE(view.grab().isNull());
+}

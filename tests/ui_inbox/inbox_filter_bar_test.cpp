@@ -1,6 +1,9 @@
 #include "ui/inbox/inbox_filter_bar.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +76,27 @@ TEST(InboxFilterBar, WidgetShowsChipsAndReportsTaps)
     ASSERT_EQ(bar.buttons().size(), 9);
     auto* goma = bar.findChild<QAbstractButton*>("chip_city:Goma");
     ASSERT_NE(goma, nullptr);
-    EXPECT_EQ(goma->text(), "Goma  12 · 3");
+    EXPECT_EQ(goma->accessibleName(), "Goma  12 · 3");
+    // The unread part alone is in the accent colour and bold.
+    auto* gomaText = goma->findChild<QLabel*>("chipText");
+    ASSERT_NE(gomaText, nullptr);
+    QTextDocument doc;
+    doc.setHtml(gomaText->text());
+    EXPECT_EQ(doc.toPlainText(), "Goma  12 · 3");
+    const auto formatAt = [&](int pos) {
+        QTextCursor cursor(&doc);
+        cursor.setPosition(pos + 1);
+        return cursor.charFormat();
+    };
+    const int unreadAt = int(doc.toPlainText().lastIndexOf('3'));
+    EXPECT_EQ(formatAt(unreadAt).foreground().color(), QColor(0xE4, 0x32, 0x2B));
+    EXPECT_EQ(formatAt(unreadAt).fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt(0).foreground().color(), QColor(0xE4, 0x32, 0x2B)) << "the chip is off";
+    EXPECT_NE(formatAt(0).fontWeight(), QFont::Bold);
+    // A branch name is text, not markup.
+    FilterChip odd{K::City, "<b>X</b> %1", cityChipText("<b>X</b> %1", 2, 0), false, 0};
+    doc.setHtml(cityChipHtml(odd, Qt::gray, Qt::red));
+    EXPECT_EQ(doc.toPlainText(), "<b>X</b> %1  2");
     EXPECT_TRUE(bar.findChild<QAbstractButton*>("chip_all")->property("chipOn").toBool());
     goma->click();
     bar.findChild<QAbstractButton*>("chip_stage:Devis")->click();

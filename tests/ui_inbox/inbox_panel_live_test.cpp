@@ -7,6 +7,7 @@
 #include "cloud/document_store.h"
 #include "cloud/local/document_server.h"
 #include "core/clock.h"
+#include "data/collaboration_repository.h"
 #include "data/drira_duda_repository.h"
 #include "db/app_database.h"
 #include "db/daos/conversation_dao.h"
@@ -21,6 +22,7 @@
 #include "state/chat_controller.h"
 #include "support/test_support.h"
 #include "sync/sync_coordinator.h"
+#include "ui/common/snack_bar.h"
 #include "ui/inbox/conversation_tile.h"
 #include "ui/inbox/inbox_filter_bar.h"
 
@@ -53,35 +55,13 @@ using test::idsOf;
 
 namespace {
 
-class InboxPanelLive : public ::testing::Test {
+class InboxPanelLive : public ::testing::Test, protected test::LocalInboxWorld {
 protected:
-    void SetUp() override
-    {
-        prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
-        settings::AppSettings settings;
-        settings.dataFolder = dir.path();
-        cloud::installCloudApp(cloud.services(), settings);
-        db = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
-        await(db->ready());
-        sync::SyncCoordinator::instance().setDatabase(db);
-        data::ChatSyncHooks hooks;
-        hooks.watchConversationMessages = [](const QString&, int) {};
-        hooks.pokeOutbox = [] {};
-        hooks.fetchOlderConversations = [](QDateTime, int, std::optional<QStringList>) -> QCoro::Task<int> {
-            co_return 0;
-        };
-        repo = std::make_shared<data::DriraDudaRepository>("t1", db, fakeCloud, "Agent", hooks);
-    }
-
     void TearDown() override
     {
         panel.reset();
         chat.reset();
         auth.reset();
-        sync::SyncCoordinator::instance().stop();
-        sync::SyncCoordinator::instance().setDatabase(nullptr);
-        cloud::resetCloudApp();
-        prefs::Preferences::useFile({});
     }
 
     void store(const QList<Row>& rows) { test::storeInboxRows(*db, rows); }
@@ -113,6 +93,8 @@ protected:
         s.notifications = &notifications;
         s.watchCloudMessages = [](const QString&) {};
         s.callFunction = [](QString, QVariantMap) -> QCoro::Task<QVariantMap> { co_return QVariantMap{}; };
+        if (withCollaboration)
+            s.collaboration = std::make_shared<data::CollaborationRepository>("t1", cloud.documents(), db);
         chat = std::make_unique<state::ChatController>(repo, role == u"commercial", user.uid, nullptr, s);
     }
 
@@ -144,20 +126,16 @@ protected:
     QString emptyText() const { return child<QLabel>("inboxEmpty")->text(); }
     QStringList shownIds() const { return panel->model()->ids(); }
 
-    QTemporaryDir dir;
     VirtualClock clock;
     ScopedClock scope{clock};
-    test::CloudFixture cloud;
     test::TestUser user;
-    std::shared_ptr<db::AppDatabase> db;
-    std::shared_ptr<FakeCloud> fakeCloud = std::make_shared<FakeCloud>();
-    std::shared_ptr<data::DriraDudaRepository> repo;
     services::NetworkService network;
     services::NotificationService notifications{nullptr, nullptr, {}};
     std::unique_ptr<state::AuthController> auth;
     std::unique_ptr<state::ChatController> chat;
     std::unique_ptr<InboxPanel> panel;
     QStringList opened;
+    bool withCollaboration = false;
 };
 
 } // namespace
@@ -496,4 +474,75 @@ TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
     rightClickRow(0);
     ASSERT_TRUE(waitUntil([&] { return fakeCloud->calls.contains("deleteConversation 243822222"); }));
     ASSERT_TRUE(waitUntil([&] { return shownIds() == QStringList{"243811111"}; }));
+    // The local deletes end within the test: none outlives the repository.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = await(db->conversationDao().count(QStringLiteral("t1"))) == 1;
+        if (!gone)
+            drainEvents();
+    }
+    EXPECT_TRUE(gone);
+}
+
+// A bulk stage move from the menu's selection: the rows move, the snack bar
+// says so, the selection ends, and a won stage reaches the CRM side, even when
+// the panel goes while the write runs.
+TEST_F(InboxPanelLive, BulkStageMovesRowsAndTellsTheCrmOfAWin)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    withCollaboration = true;
+    signIn(QStringLiteral("tenant_admin"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+
+    const auto stageCell = [&] { return panel->findChild<QToolButton*>(QStringLiteral("bulk:Étape")); };
+    panel->chooseMenuEntry(QStringLiteral("select"));
+    drainEvents();
+    EXPECT_EQ(child<QLabel>("selectionCount")->text(), "0 sélectionnée(s)");
+    ASSERT_NE(stageCell(), nullptr);
+    EXPECT_FALSE(stageCell()->isEnabled()) << "nothing selected: greyed";
+    panel->tapRow(0);
+    panel->tapRow(1);
+    drainEvents();
+    EXPECT_TRUE(stageCell()->isEnabled());
+
+    auto synced = std::make_shared<QStringList>();
+    panel->setWonSync([synced](const QStringList& ids) { *synced = ids; });
+    const InboxPanel::BulkStagePicker picker = [](QWidget*, QString title, QString tenant,
+                                                  QStringList) -> QCoro::Task<std::optional<ui::BulkStagePick>> {
+        EXPECT_EQ(title, "2 conversation(s)");
+        EXPECT_EQ(tenant, "t1");
+        ui::BulkStagePick pick;
+        pick.stage = QStringLiteral("Gagné");
+        pick.won = true;
+        co_return pick;
+    };
+    panel->setStagePicker(picker);
+    await(panel->bulkStage());
+    EXPECT_FALSE(panel->selection().active());
+    auto* snack = ui::SnackBar::current(panel.get());
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->message(), "2 → « Gagné ».");
+    EXPECT_EQ(*synced, (QStringList{"243822222", "243811111"}));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = chat->conversations();
+        return rows.size() == 2 && rows[0].stage == QStringLiteral("Gagné") && rows[1].stage == QStringLiteral("Gagné");
+    }));
+
+    // The panel goes while the write runs: the CRM side still hears of it.
+    synced->clear();
+    panel->longPressRow(1);
+    ASSERT_EQ(panel->selection().ids(), QStringList{"243811111"});
+    const InboxPanel::BulkStagePicker closing = [this](QWidget*, QString, QString,
+                                                       QStringList) -> QCoro::Task<std::optional<ui::BulkStagePick>> {
+        QTimer::singleShot(0, [this] { panel.reset(); });
+        ui::BulkStagePick pick;
+        pick.stage = QStringLiteral("Signé");
+        pick.won = true;
+        co_return pick;
+    };
+    panel->setStagePicker(closing);
+    await(panel->bulkStage());
+    EXPECT_EQ(panel, nullptr);
+    EXPECT_EQ(*synced, QStringList{"243811111"});
 }

@@ -47,6 +47,9 @@ TEST(InboxSelection, EnterToggleAndSelectAll)
     EXPECT_FALSE(s.active());
     EXPECT_EQ(s.count(), 0);
     EXPECT_EQ(bulk_texts::selectAllLabel(0, 0), "Tout sélectionner");
+    s.enterEmpty(); // the list emptied meanwhile: the button just leaves
+    s.selectAllVisible({});
+    EXPECT_FALSE(s.active());
 }
 
 TEST(InboxSelection, BulkTexts)

@@ -3,6 +3,8 @@
 #include "ui/inbox/template_picker.h"
 
 #include "core/clock.h"
+#include "core/tasks.h"
+#include "ui/common/snack_bar.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -70,6 +73,15 @@ TEST(TemplateSendingTest, ReadsPlaceholdersButtonsAndArguments)
     EXPECT_EQ(plain.value("renderedBody"), "Salut");
 }
 
+TEST(TemplateSendingTest, TypedValuesGoInAsTyped)
+{
+    // Backslashes and text that looks like a placeholder are the customer's own words.
+    EXPECT_EQ(SendableTemplate::fillVariables("Dossier {{1}} pour {{2}}", {"C:\\devis", "{{2}}"}),
+              "Dossier C:\\devis pour {{2}}");
+    EXPECT_EQ(SendableTemplate::fillVariables("{{1}} {{3}}", {"a"}), "a {{3}}");
+    EXPECT_EQ(SendableTemplate::fillVariables("{{1}}", {}), "{{1}}");
+}
+
 TEST(TemplateSendingTest, ResultMessages)
 {
     EXPECT_EQ(ui::RelanceSheet::resultMessage({std::nullopt, 300, 150}),
@@ -124,6 +136,33 @@ TEST(FollowUpScreenTest, ListsDueRowsAndRunsActions)
     ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QLabel*>("followUpEmpty") != nullptr; }));
 }
 
+TEST(FollowUpScreenTest, SnackOnlyWhenTheCloudWriteSucceeds)
+{
+    StreamController<QList<Conversation>> source;
+    ui::FollowUpSource fake;
+    fake.watchDue = [&] { return source.stream(); };
+    fake.markDone = [](Conversation) -> QCoro::Task<void> {
+        throw std::runtime_error("");
+        co_return;
+    };
+    fake.snooze = [](QString) -> QCoro::Task<void> { co_return; };
+    ui::FollowUpScreen screen("t1", {}, nullptr, fake);
+    screen.resize(400, 700);
+    screen.show();
+    source.add({due("c1", zerya::now(), 0)});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QWidget*>("followUpRow_c1") != nullptr; }));
+    auto* row = screen.findChild<QWidget*>("followUpRow_c1");
+
+    row->findChild<QToolButton*>("followUpDone")->click();
+    test::drainEvents();
+    EXPECT_EQ(ui::SnackBar::current(&screen), nullptr);
+
+    auto* menu = row->findChild<QToolButton*>("followUpMenu")->menu();
+    menu->actions().at(0)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(&screen) != nullptr; }));
+    EXPECT_EQ(ui::SnackBar::current(&screen)->message(), "Reporté à demain.");
+}
+
 TEST(FollowUpScreenTest, NoWorkspace)
 {
     ui::FollowUpScreen screen(std::nullopt, {});
@@ -160,6 +199,49 @@ TEST(BulkFollowUpSheetTest, PickFillAndSend)
         ASSERT_TRUE(sent);
         EXPECT_EQ(sent->renderedBody, "Bonjour Awa");
         EXPECT_TRUE(sent->followUpDue);
+    }
+    sending = saved;
+}
+
+TEST(BulkFollowUpSheetTest, FailureKeepsTheSheetAndItsValues)
+{
+    auto& sending = ui::TemplateSending::instance();
+    const auto saved = sending;
+    sending.list = []() -> QCoro::Task<QList<SendableTemplate>> {
+        co_return QList<SendableTemplate>{makeTemplate("r1", "APPROVED", "Bonjour {{1}}")};
+    };
+    StreamController<int> release;
+    int calls = 0;
+    sending.broadcast = [&](ui::BroadcastRequest) -> QCoro::Task<ui::BroadcastResult> {
+        ++calls;
+        Stream<int> released = release.stream();
+        co_await firstOf(std::move(released));
+        throw ui::TemplateSendError("Modèle en pause.");
+    };
+    {
+        ui::RelanceSheet sheet(2, "");
+        sheet.show();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.findChild<QPushButton*>("relanceTemplateRow") != nullptr; }));
+        sheet.findChild<QPushButton*>("relanceTemplateRow")->click();
+        sheet.findChild<QLineEdit*>("relanceVariable")->setText("Awa");
+        test::drainEvents(); // the new step shows on the next turn of the loop
+        auto* send = sheet.findChild<QPushButton*>("relanceSend");
+        send->click();
+        EXPECT_EQ(send->text(), "Envoi…");
+        EXPECT_TRUE(sheet.findChild<QWidget*>("relanceSending")->isVisibleTo(&sheet));
+        send->click(); // ignored while sending
+        EXPECT_EQ(calls, 1);
+
+        release.add(1);
+        ASSERT_TRUE(test::waitUntil([&] { return send->text() == "Relancer 2 contact(s)"; }));
+        ASSERT_NE(ui::SnackBar::current(&sheet), nullptr);
+        EXPECT_EQ(ui::SnackBar::current(&sheet)->message(), "Modèle en pause.");
+        EXPECT_EQ(ui::SnackBar::current(&sheet)->kind(), ui::SnackKind::Failure);
+        EXPECT_EQ(sheet.findChild<QLineEdit*>("relanceVariable")->text(), "Awa");
+        send->click();
+        EXPECT_TRUE(test::waitUntil([&] { return calls == 2; }));
+        release.add(2);
+        test::drainEvents();
     }
     sending = saved;
 }

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -138,6 +139,7 @@ AddContactsSheet::AddContactsSheet(const models::AppUser& user, bool homeTenant,
 
     m_save = new QPushButton(QStringLiteral("Enregistrer"), this);
     m_save->setObjectName(QStringLiteral("saveContacts"));
+    m_save->setIcon(icons::icon(u"save", palette().buttonText().color(), 18));
     connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
     layout->addWidget(m_save);
     if (m_mode != u"file" && m_mode != u"abonnes")
@@ -206,11 +208,23 @@ QWidget* AddContactsSheet::buildManual()
 
 QWidget* AddContactsSheet::keepInvalidTile()
 {
-    auto* box = new QCheckBox(QStringLiteral("Importer les fiches au numéro invalide (à corriger)"), this);
+    auto* tile = new QWidget(this);
+    auto* v = new QVBoxLayout(tile);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QCheckBox(QStringLiteral("Importer les fiches au numéro invalide (à corriger)"), tile);
     box->setObjectName(QStringLiteral("keepInvalid"));
     box->setChecked(m_keepInvalid);
-    box->setToolTip(QStringLiteral("Elles sont créées avec la mention « Numéro invalide » et le numéro lu tel quel. "
-                                   "Aucun message WhatsApp ne leur est envoyé tant que leur numéro n'a pas été corrigé."));
+    auto* line = new QLabel(QStringLiteral("Elles sont créées avec la mention « Numéro invalide » et le numéro lu tel "
+                                           "quel. Aucun message WhatsApp ne leur est envoyé tant que leur numéro n'a "
+                                           "pas été corrigé."),
+                            tile);
+    line->setObjectName(QStringLiteral("keepInvalidLine"));
+    line->setWordWrap(true);
+    // Aligned with the box's text, under it.
+    line->setIndent(box->style()->pixelMetric(QStyle::PM_IndicatorWidth)
+                    + box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing));
+    v->addWidget(box);
+    v->addWidget(line);
     connect(box, &QCheckBox::toggled, this, [this](bool on) {
         m_keepInvalid = on;
         for (QCheckBox* other : m_keepInvalidBoxes)
@@ -218,7 +232,7 @@ QWidget* AddContactsSheet::keepInvalidTile()
                 other->setChecked(on);
     });
     m_keepInvalidBoxes.append(box);
-    return box;
+    return tile;
 }
 
 QWidget* AddContactsSheet::buildFile()
@@ -227,10 +241,12 @@ QWidget* AddContactsSheet::buildFile()
     auto* v = new QVBoxLayout(page);
     auto* tpl = new QPushButton(QStringLiteral("Télécharger le modèle Excel"), page);
     tpl->setObjectName(QStringLiteral("downloadTemplate"));
+    tpl->setIcon(icons::icon(u"download", palette().buttonText().color(), 18));
     connect(tpl, &QPushButton::clicked, this, &AddContactsSheet::downloadTemplate);
     v->addWidget(tpl);
     m_fileButton = new QPushButton(QStringLiteral("Choisir un fichier (CSV / XLSX)"), page);
     m_fileButton->setObjectName(QStringLiteral("pickFile"));
+    m_fileButton->setIcon(icons::icon(u"upload_file", palette().buttonText().color(), 18));
     connect(m_fileButton, &QPushButton::clicked, this, &AddContactsSheet::pickFile);
     v->addWidget(m_fileButton);
     m_count = new QLabel(page);
@@ -278,10 +294,12 @@ QWidget* AddContactsSheet::buildAbonnes()
     v->addWidget(keepInvalidTile());
     m_importButton = new QPushButton(QStringLiteral("Importer les abonnés Dosra"), page);
     m_importButton->setObjectName(QStringLiteral("importSubscribers"));
+    m_importButton->setIcon(icons::icon(u"cloud_download", palette().buttonText().color(), 18));
     connect(m_importButton, &QPushButton::clicked, this, [this] { importSubscribers(); });
     v->addWidget(m_importButton);
     m_refreshButton = new QPushButton(QStringLiteral("🔄 Actualiser les infos entreprise depuis Dosra"), page);
     m_refreshButton->setObjectName(QStringLiteral("refreshInfos"));
+    m_refreshButton->setIcon(icons::icon(u"sync", palette().buttonText().color(), 18));
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { refreshInfos(); });
     v->addWidget(m_refreshButton);
     m_autoRefresh = new QCheckBox(QStringLiteral("Actualisation automatique (toutes les 48 h)"), page);
@@ -340,45 +358,64 @@ void AddContactsSheet::snack(const QString& text, int ms)
     SnackBar::showMessage(this, text, SnackKind::Info, ms);
 }
 
-QCoro::Task<void> AddContactsSheet::loadAll()
+void AddContactsSheet::loadAll()
+{
+    // Side by side: a slow sector list must not hold back the stages.
+    loadSectors();
+    loadStages();
+    if (m_isAdmin && m_homeTenant)
+        loadAutoRefresh();
+}
+
+QCoro::Task<void> AddContactsSheet::loadSectors()
 {
     QPointer<AddContactsSheet> self(this);
     auto sectors = m_services.loadSectors;
+    if (!sectors)
+        co_return;
+    try {
+        const QStringList list = co_await sectors();
+        if (self) {
+            self->m_sector->addItems(list);
+            self->m_sector->setCurrentIndex(-1); // nothing chosen at first
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> AddContactsSheet::loadStages()
+{
+    QPointer<AddContactsSheet> self(this);
     auto stages = m_services.loadStages;
-    auto autoRefresh = (m_isAdmin && m_homeTenant) ? m_services.loadAutoRefresh : decltype(m_services.loadAutoRefresh)();
-    if (sectors) {
-        try {
-            const QStringList list = co_await sectors();
-            if (self) {
-                self->m_sector->addItems(list);
-                self->m_sector->setCurrentIndex(-1); // nothing chosen at first
+    if (!stages)
+        co_return;
+    try {
+        const QStringList list = co_await stages();
+        if (self && !list.isEmpty()) {
+            self->m_stage->addItem(QStringLiteral("— Hors pipeline —"), QString());
+            self->m_fileStage->addItem(QStringLiteral("Selon la colonne « Étape de vente » du fichier"), QVariant());
+            for (const QString& s : list) {
+                self->m_stage->addItem(s, s);
+                self->m_fileStage->addItem(QStringLiteral("Tous → ") + s, s);
             }
-        } catch (...) {
+            self->m_stageBox->setVisible(true);
+            self->m_fileStageBox->setVisible(true);
         }
+    } catch (...) {
     }
-    if (stages && self) {
-        try {
-            const QStringList list = co_await stages();
-            if (self && !list.isEmpty()) {
-                self->m_stage->addItem(QStringLiteral("— Hors pipeline —"), QString());
-                self->m_fileStage->addItem(QStringLiteral("Selon la colonne « Étape de vente » du fichier"), QVariant());
-                for (const QString& s : list) {
-                    self->m_stage->addItem(s, s);
-                    self->m_fileStage->addItem(QStringLiteral("Tous → ") + s, s);
-                }
-                self->m_stageBox->setVisible(true);
-                self->m_fileStageBox->setVisible(true);
-            }
-        } catch (...) {
-        }
-    }
-    if (autoRefresh && self) {
-        try {
-            const bool on = co_await autoRefresh();
-            if (self)
-                self->m_autoRefresh->setChecked(on);
-        } catch (...) {
-        }
+}
+
+QCoro::Task<void> AddContactsSheet::loadAutoRefresh()
+{
+    QPointer<AddContactsSheet> self(this);
+    auto autoRefresh = m_services.loadAutoRefresh;
+    if (!autoRefresh)
+        co_return;
+    try {
+        const bool on = co_await autoRefresh();
+        if (self)
+            self->m_autoRefresh->setChecked(on);
+    } catch (...) {
     }
 }
 
@@ -500,7 +537,7 @@ QCoro::Task<void> AddContactsSheet::submit()
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (self)
-            snack(QStringLiteral("Échec : ") + text);
+            SnackBar::showMessage(this, QStringLiteral("Échec : ") + text, SnackKind::Failure);
     }
     if (self)
         endCall(m_saving, nullptr);

@@ -102,7 +102,10 @@ private:
     void snack(const QString& text, int ms = 4000);
     // Clears a call's busy flag; a failure is shown first.
     void endCall(bool& busy, std::exception_ptr failure);
-    QCoro::Task<void> loadAll();
+    void loadAll();
+    QCoro::Task<void> loadSectors();
+    QCoro::Task<void> loadStages();
+    QCoro::Task<void> loadAutoRefresh();
 
     const bool m_isAdmin;
     const bool m_homeTenant;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "state/chat_controller.h"
 #include "ui/common/material_icons.h"
+#include "ui/common/progress_ring.h"
 #include "ui/common/snack_bar.h"
 #include "ui/common/zerya_app_bar.h"
 #include "ui/inbox/conversation_tile.h"
@@ -67,9 +68,14 @@ BlockedContactsScreen::BlockedContactsScreen(Stream<QList<models::Conversation>>
     m_stack = new QStackedWidget(this);
     lay->addWidget(m_stack, 1);
 
-    auto* loading = new QLabel(QStringLiteral("Chargement…"), m_stack);
+    auto* loading = new QWidget(m_stack);
     loading->setObjectName(QStringLiteral("blockedLoading"));
-    loading->setAlignment(Qt::AlignCenter);
+    {
+        auto* v = new QVBoxLayout(loading);
+        auto* ring = new ProgressRing(28, 3, loading);
+        ring->setObjectName(QStringLiteral("blockedLoadingRing"));
+        v->addWidget(ring, 0, Qt::AlignCenter);
+    }
     m_stack->addWidget(loading);
 
     auto* empty = new QWidget(m_stack);

@@ -1,5 +1,7 @@
 #include "ui/inbox/bulk_follow_up_sheet.h"
 
+#include "core/errors.h"
+
 #include "ui/common/material_icons.h"
 #include "ui/common/progress_ring.h"
 #include "ui/common/snack_bar.h"
@@ -168,8 +170,19 @@ void RelanceSheet::showConfigure()
     sendButton->setObjectName(QStringLiteral("relanceSend"));
     sendButton->setIcon(icons::icon(u"send", Qt::white, 18));
     sendButton->setStyleSheet(QStringLiteral("background:#E4322B;color:white;padding:10px;border-radius:6px;"));
+    // The small white ring that stands for the icon while sending.
+    auto* inButton = new QHBoxLayout(sendButton);
+    inButton->setContentsMargins(12, 0, 12, 0);
+    auto* ring = new ProgressRing(16, 2, sendButton);
+    ring->setObjectName(QStringLiteral("relanceSending"));
+    ring->setColor(Qt::white);
+    ring->hide();
+    inButton->addWidget(ring, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    inButton->addStretch(1);
     layout->addWidget(sendButton);
     m_sendButton = sendButton;
+    m_sendingRing = ring;
+    setSending(m_sending);
     connect(sendButton, &QPushButton::clicked, this, [this] {
         if (!m_sending)
             send();
@@ -181,9 +194,7 @@ QCoro::Task<void> RelanceSheet::send()
 {
     if (m_sending || !m_picked)
         co_return;
-    m_sending = true;
-    if (m_sendButton)
-        m_sendButton->setText(QStringLiteral("Envoi…"));
+    setSending(true);
     QPointer<RelanceSheet> self(this);
     std::optional<QStringList> values;
     if (m_picked->variableCount() > 0) {
@@ -204,6 +215,8 @@ QCoro::Task<void> RelanceSheet::send()
         failure = e.message();
     } catch (const std::exception& e) {
         failure = QStringLiteral("Échec : ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = QStringLiteral("Échec : ") + errorText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -215,16 +228,25 @@ QCoro::Task<void> RelanceSheet::send()
             SnackBar::showMessage(host, resultMessage(*result), SnackKind::Partial, 7000);
         else
             SnackBar::showMessage(host, resultMessage(*result), SnackKind::Success, 4000);
-        m_sending = false;
+        setSending(false);
         emit finished();
         if (ZeryaSheet* sheet = ZeryaSheet::of(this))
             sheet->pop();
         co_return;
     }
     SnackBar::failure(this, failure); // the sheet stays open
-    m_sending = false;
-    if (m_sendButton)
-        m_sendButton->setText(countLabel(m_count));
+    setSending(false);
+}
+
+void RelanceSheet::setSending(bool sending)
+{
+    m_sending = sending;
+    if (!m_sendButton)
+        return;
+    m_sendButton->setText(sending ? QStringLiteral("Envoi…") : countLabel(m_count));
+    m_sendButton->setIcon(sending ? QIcon() : icons::icon(u"send", Qt::white, 18));
+    if (m_sendingRing)
+        m_sendingRing->setVisible(sending);
 }
 
 QCoro::Task<void> RelanceAllSheet::show(QWidget* context, int count, QString createdByName)

@@ -41,6 +41,7 @@ private:
     void showConfigure();
     QCoro::Task<void> send();
     void clearContent();
+    void setSending(bool sending);
 
     int m_count = 0;
     QString m_createdByName;
@@ -51,6 +52,7 @@ private:
     std::optional<SendableTemplate> m_picked;
     QList<QPointer<QLineEdit>> m_fields;
     QPointer<QPushButton> m_sendButton;
+    QPointer<QWidget> m_sendingRing;
     bool m_sending = false;
 };
 

@@ -5,6 +5,7 @@
 #include "ui/common/material_icons.h"
 #include "ui/utils/time_format.h"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -90,8 +91,10 @@ void ConversationListModel::setSelectionMode(bool on)
 {
     if (m_selectionMode == on)
         return;
+    // The check circle narrows the rows: their tiles may wrap differently.
+    emit layoutAboutToBeChanged();
     m_selectionMode = on;
-    refreshAll();
+    emit layoutChanged();
 }
 
 void ConversationListModel::setSelectedIds(const QSet<QString>& ids)
@@ -195,6 +198,25 @@ void ConversationListModel::refreshAll()
 
 namespace {
 
+// The mini tiles' metrics, as the shared mini tile widget draws them.
+constexpr int kTilePadX = 6;
+constexpr int kTileIcon = 11;
+constexpr int kTileIconGap = 2;
+constexpr int kTileHeight = 16;
+constexpr int kTileSpacing = 4;
+// Left of the text column: margin, avatar and gap; the check circle adds its own.
+constexpr int kColumnLeft = 12 + 48 + 12;
+constexpr int kCheckWidth = 30;
+constexpr int kRightMargin = 12;
+
+int tileWidth(const MiniTileSpec& tile, const QFontMetrics& fm)
+{
+    int w = 2 * kTilePadX + fm.horizontalAdvance(tile.label) + 1;
+    if (!tile.icon.isEmpty())
+        w += kTileIcon + kTileIconGap;
+    return std::min(MiniTile::kMaxWidth, w);
+}
+
 bool darkPalette(const QPalette& p)
 {
     return p.color(QPalette::Window).lightness() < 128;
@@ -212,9 +234,56 @@ QColor highlight(const QPalette& p)
 
 } // namespace
 
-QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QList<QRect> miniTileRects(const QList<MiniTileSpec>& tiles, const QFont& font, int width)
 {
-    return {option.rect.width() > 0 ? option.rect.width() : 360, kRowHeight};
+    const QFontMetrics fm(font);
+    QList<QRect> out;
+    out.reserve(tiles.size());
+    int x = 0;
+    int y = 0;
+    for (const auto& tile : tiles) {
+        const int w = std::min(tileWidth(tile, fm), std::max(1, width));
+        if (x > 0 && x + w > width) {
+            x = 0;
+            y += kTileHeight + kTileSpacing;
+        }
+        out << QRect(x, y, w, kTileHeight);
+        x += w + kTileSpacing;
+    }
+    return out;
+}
+
+QFont ConversationTileDelegate::tileFont(const QFont& base)
+{
+    QFont f = base;
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+int ConversationTileDelegate::rowHeight(const ConversationTileTexts& texts, const QFont& font, int rowWidth,
+                                        bool selectionMode)
+{
+    const int column = rowWidth - kColumnLeft - kRightMargin - (selectionMode ? kCheckWidth : 0);
+    const QList<QRect> rects = miniTileRects(texts.tiles, tileFont(font), column);
+    if (rects.isEmpty())
+        return kRowHeight;
+    static_assert(kTileHeight + kTileSpacing == ConversationTileDelegate::kTileLine);
+    return kRowHeight + rects.last().top();
+}
+
+QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // The view's width decides how the mini tiles wrap.
+    int width = option.rect.width();
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(parent()))
+        width = view->viewport()->width();
+    if (width <= 0)
+        width = 360;
+    const auto* model = qobject_cast<const ConversationListModel*>(index.model());
+    if (!model || index.row() < 0 || index.row() >= model->rowCount())
+        return {width, kRowHeight};
+    return {width, rowHeight(model->textsAt(index.row()), option.font, width, model->selectionMode())};
 }
 
 void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -273,17 +342,22 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         painter->restore();
     } else {
         const QString initials = c.initials();
+        const bool letters = ContactAvatar::hasLetter(initials);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(ContactAvatar::hasLetter(initials) ? ContactAvatar::colorFor(initials)
-                                                             : QColor(0xB0, 0xB0, 0xB0));
+        painter->setBrush(letters ? ContactAvatar::colorFor(initials) : QColor(0xB0, 0xB0, 0xB0));
         painter->drawEllipse(avatar);
-        QFont f = option.font;
-        f.setPixelSize(17);
-        f.setWeight(QFont::DemiBold);
-        painter->setFont(f);
-        painter->setPen(Qt::white);
-        painter->drawText(avatar, Qt::AlignCenter,
-                          ContactAvatar::hasLetter(initials) ? initials : QStringLiteral("?"));
+        if (letters) {
+            QFont f = option.font;
+            f.setPixelSize(17); // 0.7 of the radius
+            f.setWeight(QFont::DemiBold);
+            painter->setFont(f);
+            painter->setPen(Qt::white);
+            painter->drawText(avatar, Qt::AlignCenter, initials);
+        } else {
+            const int size = 26;
+            const QPixmap person = icons::pixmap(u"person", Qt::white, size);
+            painter->drawPixmap(avatar.center().x() + 1 - size / 2, avatar.center().y() + 1 - size / 2, person);
+        }
     }
     x += d + 12;
 
@@ -340,27 +414,30 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
                       QFontMetrics(pf).elidedText(t.preview.simplified(), Qt::ElideRight, pw));
     y += 24;
 
-    // Mini tiles, on one line in the fixed-height row.
-    QFont tf = option.font;
-    tf.setPixelSize(10);
-    tf.setWeight(QFont::DemiBold);
+    // Mini tiles, wrapping over as many lines as they need.
+    const QFont tf = tileFont(option.font);
     painter->setFont(tf);
     const QFontMetrics tm(tf);
-    int tx = x;
-    for (const auto& tile : t.tiles) {
-        const QString label = tm.elidedText(tile.label, Qt::ElideRight, MiniTile::kMaxWidth - 12);
-        const int w = tm.horizontalAdvance(label) + 12;
-        if (tx + w > right)
-            break;
-        const QRect box(tx, y, w, 16);
+    const QList<QRect> rects = miniTileRects(t.tiles, tf, right - x);
+    for (int i = 0; i < t.tiles.size(); ++i) {
+        const auto& tile = t.tiles.at(i);
+        const QRect box = rects.at(i).translated(x, y);
         QColor bg = tile.color;
-        bg.setAlphaF(0.14);
+        bg.setAlphaF(0.12);
         painter->setPen(Qt::NoPen);
         painter->setBrush(bg);
-        painter->drawRoundedRect(box, 4, 4);
+        painter->drawRoundedRect(box, 6, 6);
+        int lx = box.left() + kTilePadX;
+        if (!tile.icon.isEmpty()) {
+            const QPixmap glyph = icons::pixmap(tile.icon, tile.color, kTileIcon);
+            if (!glyph.isNull())
+                painter->drawPixmap(lx, box.top() + (box.height() - kTileIcon) / 2, glyph);
+            lx += kTileIcon + kTileIconGap;
+        }
+        const QRect textRect(lx, box.top(), std::max(0, box.right() - kTilePadX - lx + 1), box.height());
         painter->setPen(tile.color);
-        painter->drawText(box, Qt::AlignCenter, label);
-        tx += w + 4;
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          tm.elidedText(tile.label, Qt::ElideRight, textRect.width()));
     }
 
     // Divider.

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QList>
 #include <QSet>
+#include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -37,6 +38,10 @@ struct ConversationTileTexts {
 
 ConversationTileTexts conversationTileTexts(const models::Conversation& conversation, const QDateTime& now,
                                             const QSet<QString>& wonStages);
+
+// The mini tiles laid out in a column `width` wide, from (0, 0): a row that
+// wraps, so no mark is ever dropped. One rectangle per tile, in order.
+QList<QRect> miniTileRects(const QList<MiniTileSpec>& tiles, const QFont& font, int width);
 
 // The inbox rows, held in memory; the view never reads anything else.
 class ConversationListModel : public QAbstractListModel {
@@ -103,9 +108,15 @@ private:
 class ConversationTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // A row whose mini tiles hold on one line; each further line adds kTileLine.
     static constexpr int kRowHeight = 84;
+    static constexpr int kTileLine = 20;
 
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The height of a row `rowWidth` wide showing these texts.
+    static int rowHeight(const ConversationTileTexts& texts, const QFont& font, int rowWidth, bool selectionMode);
+    // The mini tiles' font, from the view's.
+    static QFont tileFont(const QFont& base);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

@@ -62,7 +62,8 @@ void DiscussionsScreen::sync()
     }
     m_showingPanel = wantPanel;
     m_shownId = openId;
-    m_layout->addWidget(m_current);
+    if (m_current) // no conversation screen registered: nothing to show
+        m_layout->addWidget(m_current);
 }
 
 } // namespace zerya::ui

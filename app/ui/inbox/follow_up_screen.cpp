@@ -282,6 +282,10 @@ void FollowUpScreen::runAction(QCoro::Task<void> task, QString message)
             co_await std::move(task);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
+            if (failure.isEmpty())
+                failure = QStringLiteral("erreur inconnue");
+        } catch (...) {
+            failure = QStringLiteral("erreur inconnue");
         }
         if (!failure.isEmpty()) {
             // The local change stays until the next cloud snapshot replaces it.

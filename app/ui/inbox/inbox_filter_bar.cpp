@@ -4,6 +4,7 @@
 #include "ui/inbox/conversation_tile.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 namespace zerya::ui {
@@ -67,6 +68,24 @@ QString objectNameFor(const FilterChip& chip)
 
 } // namespace
 
+QString cityChipHtml(const FilterChip& chip, const QColor& textColor, const QColor& accent)
+{
+    const QString weight = chip.on ? QStringLiteral("600") : QStringLiteral("500");
+    QString text = chip.label;
+    QString unread;
+    if (chip.cityUnread > 0) {
+        const QString tail = QStringLiteral(" · ") + QString::number(chip.cityUnread);
+        if (text.endsWith(tail)) {
+            text.chop(tail.size());
+            unread = QStringLiteral(" · <span style=\"color:%1;font-weight:700;\">%2</span>")
+                         .arg(accent.name(), QString::number(chip.cityUnread));
+        }
+    }
+    // Branch names come from the workspace's data: never read as markup.
+    return QStringLiteral("<span style=\"color:%1;font-weight:%2;white-space:pre;\">%3%4</span>")
+        .arg(textColor.name(), weight, text.toHtmlEscaped(), unread);
+}
+
 InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void(const FilterChip&)> onChip,
                                QWidget* parent)
     : QScrollArea(parent), m_chips(filterChips(inputs)), m_onChip(std::move(onChip))
@@ -95,10 +114,28 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
         b->setCursor(Qt::PointingHandCursor);
         b->setFlat(true);
         b->setCheckable(false);
-        if (chip.kind == FilterChip::Kind::City)
-            b->setIcon(icons::icon(u"apartment", chip.on ? accent : QColor(offText), 14));
-        b->setText(chip.label);
         b->setProperty("chipOn", chip.on);
+        b->setAccessibleName(chip.label);
+        if (chip.kind == FilterChip::Kind::City) {
+            // A button paints plain text only: the branch's unread part needs its own label.
+            const QColor textColor = chip.on ? accent : QColor(offText);
+            auto* inner = new QHBoxLayout(b);
+            inner->setContentsMargins(12, 5, 12, 5);
+            inner->setSpacing(4);
+            auto* icon = new QLabel(b);
+            icon->setPixmap(icons::pixmap(u"apartment", textColor, 14));
+            auto* text = new QLabel(b);
+            text->setObjectName(QStringLiteral("chipText"));
+            text->setTextFormat(Qt::RichText);
+            text->setText(cityChipHtml(chip, textColor, accent));
+            for (QLabel* l : {icon, text})
+                l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inner->addWidget(icon);
+            inner->addWidget(text);
+            b->setMinimumSize(inner->sizeHint());
+        } else {
+            b->setText(chip.label);
+        }
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:15px;padding:5px 12px;"
                                         "color:%1;background:%2;font-weight:%3;}")
                              .arg(chip.on ? accent.name() : offText,

@@ -13,6 +13,7 @@
 #include <utility>
 
 class QAbstractButton;
+class QColor;
 
 namespace zerya::ui {
 
@@ -50,6 +51,9 @@ struct FilterChip {
 QString chipLabel(const QString& label, qint64 count);
 // "Goma  12 · 3", "Goma  12", "Goma".
 QString cityChipText(const QString& name, qint64 total, qint64 unread);
+// A branch chip's text as rich text: the name and total in the chip's colour,
+// the unread count in the accent colour and bold; the name escaped.
+QString cityChipHtml(const FilterChip& chip, const QColor& textColor, const QColor& accent);
 // The chips, left to right.
 QList<FilterChip> filterChips(const FilterBarInputs& in);
 

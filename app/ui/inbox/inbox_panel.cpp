@@ -290,7 +290,9 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     m_list->setObjectName(QStringLiteral("inboxList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ConversationTileDelegate(m_list));
-    m_list->setUniformItemSizes(true);
+    // Rows grow when their mini tiles wrap; a new width lays them out again.
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -341,8 +343,8 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     {
         auto* f = new QVBoxLayout(m_footer);
         f->setContentsMargins(8, 6, 8, 6);
-        m_footerLoading = new QLabel(QStringLiteral("Chargement…"), m_footer);
-        m_footerLoading->setAlignment(Qt::AlignCenter);
+        m_footerLoading = new ProgressRing(18, 2, m_footer);
+        m_footerLoading->setObjectName(QStringLiteral("footerLoading"));
         m_footerCapped = new QLabel(QStringLiteral("Les 400 discussions les plus récentes sont affichées.\n"
                                                    "Utilisez la recherche pour retrouver une fiche plus ancienne."),
                                     m_footer);
@@ -359,7 +361,7 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
         m_footerCount = new QLabel(m_footer);
         m_footerCount->setObjectName(QStringLiteral("footerCount"));
         m_footerCount->setAlignment(Qt::AlignCenter);
-        f->addWidget(m_footerLoading);
+        f->addWidget(m_footerLoading, 0, Qt::AlignHCenter);
         f->addWidget(m_footerCapped);
         f->addWidget(m_loadMoreButton, 0, Qt::AlignHCenter);
         f->addWidget(m_footerCount);
@@ -731,8 +733,12 @@ void InboxPanel::rebuildHeader()
 void InboxPanel::rebuildBulkBar()
 {
     auto* lay = m_bulkBar->layout();
-    for (auto* b : m_bulkButtons)
+    for (auto* b : m_bulkButtons) {
+        // Out of the tree at once: lookups and the layout see only the new cells.
+        b->hide();
+        b->setParent(nullptr);
         b->deleteLater();
+    }
     m_bulkButtons.clear();
     m_bulkBar->setVisible(m_selection.active());
     if (!m_selection.active())
@@ -743,12 +749,21 @@ void InboxPanel::rebuildBulkBar()
     const bool any = m_selection.count() > 0;
     const QColor color = any ? accentColor() : QColor(0x9E, 0x9E, 0x9E);
     for (const auto& cell : bulkActionCells(*u)) {
-        auto* b = new QPushButton(icons::icon(cell.icon, color, 24), cell.label, m_bulkBar);
+        // Cells of equal width, the icon above a small label.
+        auto* b = new QToolButton(m_bulkBar);
         b->setObjectName(QStringLiteral("bulk:") + cell.label);
-        b->setFlat(true);
+        b->setIcon(icons::icon(cell.icon, color, 24));
+        b->setIconSize(QSize(24, 24));
+        b->setText(cell.label);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        QFont small = b->font();
+        small.setPixelSize(11);
+        b->setFont(small);
         b->setEnabled(any);
         const BulkAction action = cell.action;
-        connect(b, &QPushButton::clicked, this, [this, action] {
+        connect(b, &QToolButton::clicked, this, [this, action] {
             switch (action) {
             case BulkAction::Unread: bulkUnread(); break;
             case BulkAction::Assign: bulkAssign(); break;
@@ -756,7 +771,7 @@ void InboxPanel::rebuildBulkBar()
             case BulkAction::Status: bulkStatus(); break;
             }
         });
-        lay->addWidget(b);
+        static_cast<QHBoxLayout*>(lay)->addWidget(b, 1);
         m_bulkButtons << b;
     }
 }
@@ -1008,17 +1023,16 @@ QCoro::Task<void> InboxPanel::bulkStage()
         co_await StagePicker::show(this, title, std::nullopt, onChosen, tenant);
         pick = *chosen;
     }
-    if (!pick)
+    if (!self || !pick)
         co_return;
+    // Taken now: the CRM side hears of a won stage even if the panel goes meanwhile.
+    const std::function<void(const QStringList&)> syncWon = pick->won ? m_syncWonAll : nullptr;
     co_await target->repo->bulkStage(target->ids, pick->stage, pick->lostReason, pick->note);
     if (messenger)
         SnackBar::showMessage(messenger, bulk_texts::stageDone(n, pick->stage.value_or(QString())));
-    if (!self)
-        co_return;
-    const bool wonPick = pick->won;
-    auto syncWon = m_syncWonAll;
-    exitSelection();
-    if (wonPick && syncWon)
+    if (self)
+        exitSelection();
+    if (syncWon)
         syncWon(target->ids); // not awaited: the CRM side logs its own failures
 }
 

@@ -201,12 +201,12 @@ private:
     ConversationListModel* m_model = nullptr;
     QLabel* m_empty = nullptr;
     QWidget* m_footer = nullptr;
-    QLabel* m_footerLoading = nullptr;
+    QWidget* m_footerLoading = nullptr;
     QLabel* m_footerCapped = nullptr;
     QPushButton* m_loadMoreButton = nullptr;
     QLabel* m_footerCount = nullptr;
     QWidget* m_bulkBar = nullptr;
-    QList<QPushButton*> m_bulkButtons;
+    QList<QToolButton*> m_bulkButtons;
 };
 
 } // namespace zerya::ui

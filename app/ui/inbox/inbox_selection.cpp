@@ -32,7 +32,8 @@ void InboxSelection::exit()
 
 void InboxSelection::selectAllVisible(const QStringList& loadedIds)
 {
-    if (allSelected(int(loadedIds.size()))) {
+    // Everything loaded is already selected (an empty list included): undo.
+    if (count() == loadedIds.size()) {
         exit();
         return;
     }

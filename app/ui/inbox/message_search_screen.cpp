@@ -227,7 +227,8 @@ QCoro::Task<void> MessageSearchScreen::runSearch(QString query, int days)
 
 void MessageSearchScreen::choosePeriod(int days)
 {
-    if (m_loading)
+    // Tapping the chip already chosen unselects nothing and starts nothing.
+    if (m_loading || days == m_period)
         return;
     m_period = days;
     if (!m_lastQuery.isEmpty())
@@ -357,9 +358,9 @@ void MessageSearchScreen::refresh()
         auto* icon = new QLabel(m_body);
         icons::setGlyph(icon, u"search_off", hintColor(this), 40);
         m_bodyLayout->addWidget(icon, 0, Qt::AlignHCenter);
-        centred(QStringLiteral("Aucun message ne contient « %1 » sur les %2 derniers jours.")
-                    .arg(m_lastQuery)
-                    .arg(m_result->days),
+        // Joined, not formatted: the query may itself hold "%1".
+        centred(QStringLiteral("Aucun message ne contient « ") + m_lastQuery + QStringLiteral(" » sur les ")
+                    + QString::number(m_result->days) + QStringLiteral(" derniers jours."),
                 palette().color(QPalette::WindowText), QStringLiteral("searchNoHit"));
         if (m_result->partial)
             centred(QStringLiteral("Beaucoup de discussions sur cette période : les plus anciennes n'ont pas été "

@@ -5,6 +5,7 @@
 #include "theme/zerya_theme.h"
 #include "ui/common/material_icons.h"
 #include "ui/common/progress_ring.h"
+#include "ui/common/snack_bar.h"
 #include "ui/common/zerya_sheet.h"
 
 #include <QHBoxLayout>
@@ -127,12 +128,25 @@ int SendableTemplate::variableCount() const
 
 QString SendableTemplate::fillVariables(const QString& text, const QStringList& values)
 {
-    QString out = text;
-    for (int i = 0; i < values.size(); ++i) {
-        const QRegularExpression re(QStringLiteral("\\{\\{\\s*%1\\s*\\}\\}").arg(i + 1));
-        QString value = values[i];
-        out.replace(re, value.replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+    if (values.isEmpty())
+        return text;
+    // One pass over the placeholders, so a typed value that itself reads
+    // "{{2}}" or holds backslashes goes in exactly as typed.
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
+    QString out;
+    qsizetype from = 0;
+    auto it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        bool ok = false;
+        const int number = m.captured(1).toInt(&ok);
+        if (!ok || number < 1 || number > values.size() || m.captured(1) != QString::number(number))
+            continue;
+        out += QStringView(text).mid(from, m.capturedStart(0) - from);
+        out += values[number - 1];
+        from = m.capturedEnd(0);
     }
+    out += QStringView(text).mid(from);
     return out;
 }
 
@@ -265,6 +279,8 @@ QCoro::Task<void> SendTemplatePicker::show(QWidget* context, std::optional<QStri
         co_return;
     if (const auto& open = TemplateSending::instance().openSendSheet)
         open(guard, **chosen, tenantId, stageName);
+    else
+        SnackBar::showMessage(guard, QStringLiteral("Cet écran arrive bientôt."), SnackKind::Info, 3000);
 }
 
 } // namespace zerya::ui
