@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/values.h"
 #include "data/callable_client.h"
+#include "data/conversation_ids.h"
 #include "db/app_database.h"
 #include "db/daos/conversation_dao.h"
 #include "services/safe_reads.h"
@@ -47,17 +48,6 @@ struct CollaborationRepository::State {
 namespace {
 
 using State = CollaborationRepository::State;
-
-// An empty identifier would make the store generate one, and a '/' would
-// reach another document: both are refused before anything is written.
-void requireIds(const QStringList& ids)
-{
-    for (const QString& id : ids) {
-        if (id.isEmpty() || id.contains(u'/'))
-            throw cloud::FirestoreException(QStringLiteral("invalid-argument"),
-                                            QStringLiteral("Identifiant de discussion invalide."));
-    }
-}
 
 QVariant orNull(const std::optional<QString>& v)
 {
@@ -195,7 +185,7 @@ QCoro::Task<void> CollaborationRepository::assign(QString conversationId, std::o
 {
     const auto s = m_state;
     const QStringList ids{conversationId};
-    requireIds(ids);
+    requireConversationIds(ids);
     db::ConversationsCompanion changes;
     changes.set(conv::assignedTo, uid).set(conv::assignedToName, name);
     co_await echoLocal(s, ids, changes);
@@ -214,7 +204,7 @@ QCoro::Task<void> CollaborationRepository::bulkAssign(QStringList conversationId
                                                       std::optional<QString> name) const
 {
     const auto s = m_state;
-    requireIds(conversationIds);
+    requireConversationIds(conversationIds);
     db::ConversationsCompanion changes;
     changes.set(conv::assignedTo, uid).set(conv::assignedToName, name);
     co_await echoLocal(s, conversationIds, changes);
@@ -228,7 +218,7 @@ QCoro::Task<void> CollaborationRepository::setStatus(QString conversationId, QSt
 {
     const auto s = m_state;
     const QStringList ids{conversationId};
-    requireIds(ids);
+    requireConversationIds(ids);
     db::ConversationsCompanion changes;
     changes.set(conv::status, status);
     co_await echoLocal(s, ids, changes);
@@ -240,7 +230,7 @@ QCoro::Task<void> CollaborationRepository::setStatus(QString conversationId, QSt
 QCoro::Task<void> CollaborationRepository::bulkStatus(QStringList conversationIds, QString status) const
 {
     const auto s = m_state;
-    requireIds(conversationIds);
+    requireConversationIds(conversationIds);
     db::ConversationsCompanion changes;
     changes.set(conv::status, status);
     co_await echoLocal(s, conversationIds, changes);
@@ -253,7 +243,7 @@ QCoro::Task<void> CollaborationRepository::bulkStage(QStringList conversationIds
                                                      std::optional<QString> note) const
 {
     const auto s = m_state;
-    requireIds(conversationIds);
+    requireConversationIds(conversationIds);
     db::ConversationsCompanion changes;
     QVariantMap data;
     if (!stage || stage->isEmpty()) {
@@ -287,7 +277,7 @@ QCoro::Task<void> CollaborationRepository::setAiMuted(QString conversationId, bo
 {
     const auto s = m_state;
     const QStringList ids{conversationId};
-    requireIds(ids);
+    requireConversationIds(ids);
     db::ConversationsCompanion changes;
     changes.set(conv::aiMuted, muted);
     co_await echoLocal(s, ids, changes);
@@ -298,7 +288,7 @@ QCoro::Task<void> CollaborationRepository::setAiMuted(QString conversationId, bo
 
 Stream<QList<models::InternalNote>> CollaborationRepository::watchNotes(const QString& conversationId) const
 {
-    requireIds({conversationId});
+    requireConversationIds({conversationId});
     const auto query = m_state->notes(conversationId).orderBy(QStringLiteral("createdAt"), true);
     return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
         QList<models::InternalNote> notes;
@@ -312,7 +302,7 @@ QCoro::Task<void> CollaborationRepository::addNote(QString conversationId, QStri
                                                    QString authorName) const
 {
     const auto s = m_state;
-    requireIds({conversationId});
+    requireConversationIds({conversationId});
     const QVariantMap data{{QStringLiteral("text"), text.trimmed()},
                            {QStringLiteral("authorUid"), authorUid},
                            {QStringLiteral("authorName"), authorName},
@@ -324,7 +314,7 @@ QCoro::Task<void> CollaborationRepository::addNote(QString conversationId, QStri
 QCoro::Task<void> CollaborationRepository::deleteNote(QString conversationId, QString noteId) const
 {
     const auto s = m_state;
-    requireIds({conversationId, noteId});
+    requireConversationIds({conversationId, noteId});
     const DocumentReference ref = s->notes(conversationId).doc(noteId);
     co_await ref.remove();
 }

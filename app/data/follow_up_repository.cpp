@@ -5,6 +5,7 @@
 #include "cloud/document_store.h"
 #include "core/clock.h"
 #include "core/log.h"
+#include "data/conversation_ids.h"
 #include "data/row_mappers.h"
 #include "db/app_database.h"
 #include "db/daos/conversation_dao.h"
@@ -34,14 +35,6 @@ struct FollowUpRepository::State {
 namespace {
 
 using State = FollowUpRepository::State;
-
-// An empty identifier would name the collection, a '/' another document.
-void requireId(const QString& id)
-{
-    if (id.isEmpty() || id.contains(u'/'))
-        throw cloud::FirestoreException(QStringLiteral("invalid-argument"),
-                                        QStringLiteral("Identifiant de discussion invalide."));
-}
 
 QDateTime cloudTime(qint64 ms)
 {
@@ -80,7 +73,7 @@ qint64 FollowUpRepository::endOfDayMs(const QDateTime& at)
 
 QCoro::Task<void> FollowUpRepository::start(QString conversationId) const
 {
-    requireId(conversationId);
+    requireConversationId(conversationId);
     const qint64 now = zerya::now().toMSecsSinceEpoch();
     const qint64 due = now + kCadenceDays[0] * kDayMs;
     db::ConversationsCompanion changes;
@@ -105,7 +98,7 @@ QCoro::Task<void> FollowUpRepository::markDone(models::Conversation conversation
         co_await stop(conversation.conversationId);
         co_return;
     }
-    requireId(conversation.conversationId);
+    requireConversationId(conversation.conversationId);
     // Always from the start, so a late follow-up does not push the next ones.
     const qint64 from = conversation.followUpStartedAt ? conversation.followUpStartedAt->toMSecsSinceEpoch()
                                                        : zerya::now().toMSecsSinceEpoch();
@@ -119,7 +112,7 @@ QCoro::Task<void> FollowUpRepository::markDone(models::Conversation conversation
 
 QCoro::Task<void> FollowUpRepository::snooze(QString conversationId) const
 {
-    requireId(conversationId);
+    requireConversationId(conversationId);
     const qint64 due = zerya::now().toMSecsSinceEpoch() + kDayMs;
     db::ConversationsCompanion changes;
     changes.set(conv::followUpDueAt, due);
@@ -129,7 +122,7 @@ QCoro::Task<void> FollowUpRepository::snooze(QString conversationId) const
 
 QCoro::Task<void> FollowUpRepository::stop(QString conversationId) const
 {
-    requireId(conversationId);
+    requireConversationId(conversationId);
     db::ConversationsCompanion changes;
     changes.set(conv::followUpActive, false).set(conv::followUpDueAt, std::optional<qint64>());
     QVariantMap fields{{QStringLiteral("followUpActive"), false}, {QStringLiteral("followUpDueAt"), QVariant()}};
