@@ -2,24 +2,24 @@
 // error net, the cloud connection, the root view, then the process-wide
 // services.
 
-#include "channel/host_services.h"
-#include "cloud/cloud_app.h"
-#include "cloud/cloud_services.h"
-#include "core/log.h"
-#include "data/quick_reply_cache.h"
-#include "data/stage_repository.h"
-#include "services/app_info.h"
-#include "services/boot_trace.h"
-#include "services/network_service.h"
-#include "services/notification_service.h"
-#include "services/print_service.h"
-#include "settings/app_settings.h"
-#include "sync/push_ingestion.h"
-#include "theme/zerya_theme.h"
-#include "ui/app/zerya_app.h"
-#include "ui/inbox/contact_screens.h"
-#include "ui/inbox/follow_up_screen.h"
-#include "ui/inbox/inbox_screens.h"
+#include "automations/register.h"
+#include "base/log.h"
+#include "common/services/app_info.h"
+#include "common/services/boot_trace.h"
+#include "common/services/network_service.h"
+#include "common/services/notification_service.h"
+#include "common/services/print_service.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/register.h"
+#include "inbox/register.h"
+#include "platform/channel/host_services.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_services.h"
+#include "platform/settings/app_settings.h"
+#include "shell/register.h"
+#include "shell/ui/zerya_app.h"
+#include "store/register.h"
+#include "sync/register.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -116,13 +116,12 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     }
     services::BootTrace::instance().mark(services::BootTrace::kFirebase);
 
-    data::registerQuickReplyCacheWithShell();
-    sync::installPushIngestion();
-    data::registerStagesWithShell();
-    ui::registerStageScreens();
-    ui::bindFollowUpRepository();
-    ui::registerContactScreens();
-    ui::registerInboxScreens();
+    registerShell();
+    registerStore();
+    registerSync();
+    registerInbox();
+    registerContacts();
+    registerAutomations();
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 

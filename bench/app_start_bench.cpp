@@ -3,15 +3,15 @@
 // for a returning user whose session is cached, with 10 000 conversations
 // in the local store. Goal: under 500 ms to the first frame.
 
-#include "cloud/cloud_app.h"
-#include "cloud/cloud_services.h"
-#include "db/app_database.h"
-#include "db/daos/conversation_dao.h"
-#include "db/tables/conversations_table.h"
-#include "prefs/preferences.h"
-#include "settings/app_settings.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_services.h"
+#include "platform/prefs/preferences.h"
+#include "platform/settings/app_settings.h"
+#include "shell/ui/zerya_app.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "store/tables/conversations_table.h"
 #include "sync/sync_coordinator.h"
-#include "ui/app/zerya_app.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // in batches, an ordered, filtered, limited query over them, and the time
 // from a write to the live query's notification.
 
-#include "cloud/local/local_backend.h"
-#include "cloud/local/local_document_store.h"
+#include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/local_document_store.h"
 
 #include <benchmark/benchmark.h>
 

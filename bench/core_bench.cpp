@@ -1,9 +1,9 @@
 // Costs of the primitives every screen leans on: stream delivery, tolerant
 // reading of documents, and the channel codec on a print-sized message.
 
-#include "channel/standard_codec.h"
-#include "core/stream.h"
-#include "core/values.h"
+#include "base/stream.h"
+#include "base/values.h"
+#include "platform/channel/standard_codec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // Ingest rate, the inbox lists, a full-text search, a window of 80 messages
 // in a conversation holding 100 000, and retention over the whole table.
 
-#include "core/stream.h"
-#include "db/app_database.h"
-#include "db/daos/conversation_dao.h"
-#include "db/daos/message_dao.h"
+#include "base/stream.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "store/daos/message_dao.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,17 +3,17 @@
 // 2 000 rows while scrolling. Goal: each step under 16 ms of UI-thread time
 // (the database work runs on its own worker).
 
-#include "cloud/cloud_app.h"
-#include "core/clock.h"
-#include "data/drira_duda_repository.h"
-#include "data/firestore_chat_repository.h"
-#include "db/app_database.h"
-#include "db/daos/conversation_dao.h"
-#include "db/tables/conversations_table.h"
-#include "models/conversation.h"
-#include "settings/app_settings.h"
-#include "state/chat_controller.h"
-#include "ui/inbox/conversation_tile.h"
+#include "base/clock.h"
+#include "common/models/conversation.h"
+#include "inbox/state/chat_controller.h"
+#include "inbox/ui/conversation_tile.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "store/drira_duda_repository.h"
+#include "store/tables/conversations_table.h"
+#include "sync/data/firestore_chat_repository.h"
 
 #include <benchmark/benchmark.h>
 

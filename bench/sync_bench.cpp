@@ -5,17 +5,17 @@
 // - the live list catching up after 1 000 conversations changed in the cloud;
 // - the outbox drain sending 1 000 texts typed offline.
 
-#include "cloud/local/local_backend.h"
-#include "cloud/local/local_document_store.h"
-#include "core/clock.h"
-#include "db/app_database.h"
-#include "db/daos/conversation_dao.h"
-#include "prefs/preferences.h"
-#include "data/drira_duda_repository.h"
-#include "data/firestore_chat_repository.h"
-#include "db/connection.h"
+#include "base/clock.h"
+#include "common/db/connection.h"
+#include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/local_document_store.h"
+#include "platform/prefs/preferences.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "store/drira_duda_repository.h"
 #include "sync/conversation_backfill.h"
 #include "sync/conversation_sync_engine.h"
+#include "sync/data/firestore_chat_repository.h"
 #include "sync/outbox_drain.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "app_loader.h"
 
-#include "channel/host_services.h"
+#include "platform/channel/host_services.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "main_window.h"
 #include "print_channel.h"
 
-#include "channel/binary_messenger.h"
-#include "channel/host_services.h"
+#include "platform/channel/binary_messenger.h"
+#include "platform/channel/host_services.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

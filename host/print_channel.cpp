@@ -1,7 +1,7 @@
 #include "print_channel.h"
 
-#include "channel/host_services.h"
-#include "channel/method_channel.h"
+#include "platform/channel/host_services.h"
+#include "platform/channel/method_channel.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,10 +1,10 @@
 // zerya-local: administration of the embedded local backend — workspaces,
 // users and imported documents, in the data folder the application uses.
 
-#include "cloud/cloud_services.h"
-#include "cloud/local/local_backend.h"
-#include "cloud/local/local_provisioning.h"
-#include "settings/app_settings.h"
+#include "platform/cloud/cloud_services.h"
+#include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/local_provisioning.h"
+#include "platform/settings/app_settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "sync/argent_en_file.h"
 
-#include "core/values.h"
-#include "db/app_database.h"
-#include "db/connection.h"
-#include "db/daos/outbox_dao.h"
-#include "db/tables/outbox_table.h"
-#include "models/cash_entry.h"
-#include "models/payment_mode.h"
+#include "base/values.h"
+#include "common/db/connection.h"
+#include "common/models/cash_entry.h"
+#include "common/models/payment_mode.h"
+#include "store/app_database.h"
+#include "store/daos/outbox_dao.h"
+#include "store/tables/outbox_table.h"
 #include "sync/sync_coordinator.h"
 
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 // and stock levels with the queue folded in, and withdrawal from the queue.
 // Attendance rows are not read here.
 
-#include "core/stream.h"
+#include "base/stream.h"
 
 #include <QDateTime>
 #include <QList>

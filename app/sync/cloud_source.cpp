@@ -1,6 +1,6 @@
 #include "sync/cloud_source.h"
 
-#include "cloud/cloud_app.h"
+#include "platform/cloud/cloud_app.h"
 
 namespace zerya::sync {
 

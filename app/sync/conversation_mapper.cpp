@@ -1,9 +1,9 @@
 #include "sync/conversation_mapper.h"
 
-#include "core/clock.h"
-#include "core/json_safe.h"
-#include "core/values.h"
-#include "models/record_reading.h"
+#include "base/clock.h"
+#include "base/json_safe.h"
+#include "base/values.h"
+#include "common/models/record_reading.h"
 
 #include <QDateTime>
 #include <QJsonArray>

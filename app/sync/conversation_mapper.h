@@ -11,8 +11,8 @@
 // milliseconds; anything else where a time is expected reads as 0 (the
 // last-message and message times) or as none (the other times).
 
-#include "db/tables/conversations_table.h"
-#include "db/tables/messages_table.h"
+#include "store/tables/conversations_table.h"
+#include "store/tables/messages_table.h"
 
 #include <QString>
 #include <QStringList>

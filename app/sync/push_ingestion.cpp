@@ -1,16 +1,16 @@
 #include "sync/push_ingestion.h"
 
-#include "core/clock.h"
-#include "core/errors.h"
-#include "core/log.h"
-#include "core/tasks.h"
-#include "core/values.h"
-#include "db/app_database.h"
-#include "db/daos/conversation_dao.h"
-#include "db/daos/message_dao.h"
-#include "db/tables/conversations_table.h"
-#include "db/tables/messages_table.h"
-#include "services/notification_service.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/tasks.h"
+#include "base/values.h"
+#include "common/services/notification_service.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "store/daos/message_dao.h"
+#include "store/tables/conversations_table.h"
+#include "store/tables/messages_table.h"
 
 #include <optional>
 

@@ -7,9 +7,9 @@
 // `QCoro::Task<void> handle(T)`, which must catch its own failures. A drain
 // in progress keeps its owner alive until the queue is empty.
 
-#include "core/errors.h"
-#include "core/log.h"
-#include "core/stream.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/stream.h"
 
 #include <QString>
 

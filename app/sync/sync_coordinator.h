@@ -6,7 +6,7 @@
 // backfill, prefetch), the outbox drain, and queues offline money, stock
 // and attendance requests.
 
-#include "core/subscription.h"
+#include "base/subscription.h"
 
 #include <QDateTime>
 #include <QHash>

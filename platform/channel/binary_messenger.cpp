@@ -1,4 +1,4 @@
-#include "channel/binary_messenger.h"
+#include "platform/channel/binary_messenger.h"
 
 #include <QPointer>
 

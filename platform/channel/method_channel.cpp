@@ -1,4 +1,4 @@
-#include "channel/method_channel.h"
+#include "platform/channel/method_channel.h"
 
 #include <QCoreApplication>
 #include <QObject>

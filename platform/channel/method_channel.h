@@ -3,8 +3,8 @@
 // Named method channel: a call is a method name and one argument value; the
 // reply is a value, an error (code, message, details) or "not implemented".
 
-#include "channel/binary_messenger.h"
-#include "channel/standard_codec.h"
+#include "platform/channel/binary_messenger.h"
+#include "platform/channel/standard_codec.h"
 
 #include <coroutine>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "channel/standard_codec.h"
+#include "platform/channel/standard_codec.h"
 
-#include "binary/binary_io.h"
+#include "platform/binary/binary_io.h"
 
 #include <QStringList>
 #include <QVariantHash>

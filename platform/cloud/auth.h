@@ -4,7 +4,7 @@
 // the workspace ("tenantId") and the role ("role"). Failures throw
 // AuthException with the codes listed in cloud_error.h.
 
-#include "core/stream.h"
+#include "base/stream.h"
 
 #include <QDateTime>
 #include <QString>

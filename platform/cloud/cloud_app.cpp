@@ -1,4 +1,4 @@
-#include "cloud/cloud_app.h"
+#include "platform/cloud/cloud_app.h"
 
 #include <optional>
 

@@ -4,8 +4,8 @@
 // the clients built without arguments (callable client, safe reads, storage
 // helpers). Tests install their own and reset it afterwards.
 
-#include "cloud/cloud_services.h"
-#include "settings/app_settings.h"
+#include "platform/cloud/cloud_services.h"
+#include "platform/settings/app_settings.h"
 
 namespace zerya::cloud {
 

@@ -1,4 +1,4 @@
-#include "cloud/cloud_error.h"
+#include "platform/cloud/cloud_error.h"
 
 namespace zerya::cloud {
 

@@ -1,10 +1,10 @@
-#include "cloud/cloud_services.h"
+#include "platform/cloud/cloud_services.h"
 
-#include "cloud/local/local_auth.h"
-#include "cloud/local/local_backend.h"
-#include "cloud/local/local_document_store.h"
-#include "cloud/local/local_storage.h"
-#include "settings/app_settings.h"
+#include "platform/cloud/local/local_auth.h"
+#include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/local_document_store.h"
+#include "platform/cloud/local/local_storage.h"
+#include "platform/settings/app_settings.h"
 
 #include <QDir>
 

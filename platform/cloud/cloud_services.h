@@ -3,10 +3,10 @@
 // The cloud client the application runs with, chosen by the settings: the
 // embedded local backend (the default) or the remote project.
 
-#include "cloud/auth.h"
-#include "cloud/document_store.h"
-#include "cloud/messaging.h"
-#include "cloud/storage.h"
+#include "platform/cloud/auth.h"
+#include "platform/cloud/document_store.h"
+#include "platform/cloud/messaging.h"
+#include "platform/cloud/storage.h"
 
 #include <QString>
 

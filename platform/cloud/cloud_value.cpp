@@ -1,6 +1,6 @@
-#include "cloud/cloud_value.h"
+#include "platform/cloud/cloud_value.h"
 
-#include "core/values.h"
+#include "base/values.h"
 
 #include <QRandomGenerator>
 #include <QVariantList>

@@ -1,6 +1,6 @@
-#include "cloud/document_store.h"
+#include "platform/cloud/document_store.h"
 
-#include "cloud/cloud_error.h"
+#include "platform/cloud/cloud_error.h"
 
 namespace zerya::cloud {
 

@@ -6,8 +6,8 @@
 // embedded local backend, or the remote one); the reference classes below
 // are the fluent front every repository uses.
 
-#include "cloud/cloud_value.h"
-#include "core/stream.h"
+#include "base/stream.h"
+#include "platform/cloud/cloud_value.h"
 
 #include <QList>
 #include <QString>

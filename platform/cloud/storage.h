@@ -3,7 +3,7 @@
 // Object storage: uploads with progress, pause, resume and cancel; download
 // URLs; deletion; metadata. Failures throw StorageException.
 
-#include "core/stream.h"
+#include "base/stream.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "files/reveal.h"
+#include "platform/files/reveal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

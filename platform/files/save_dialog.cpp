@@ -1,6 +1,6 @@
-#include "files/save_dialog.h"
+#include "platform/files/save_dialog.h"
 
-#include "paths/standard_paths.h"
+#include "platform/paths/standard_paths.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "media/download_cache.h"
+#include "platform/media/download_cache.h"
 
-#include "core/log.h"
-#include "paths/standard_paths.h"
+#include "base/log.h"
+#include "platform/paths/standard_paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "media/sound_player.h"
+#include "platform/media/sound_player.h"
 
-#include "core/log.h"
+#include "base/log.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -5,7 +5,7 @@
 // QNetworkInformation; where the system offers no backend the layer reports
 // one link of unknown kind, so nothing is blocked by a missing report.
 
-#include "core/stream.h"
+#include "base/stream.h"
 
 #include <QList>
 #include <QString>

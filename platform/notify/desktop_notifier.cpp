@@ -1,6 +1,6 @@
-#include "notify/desktop_notifier.h"
+#include "platform/notify/desktop_notifier.h"
 
-#include "core/log.h"
+#include "base/log.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "paths/standard_paths.h"
+#include "platform/paths/standard_paths.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "prefs/preferences.h"
+#include "platform/prefs/preferences.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "settings/app_settings.h"
+#include "platform/settings/app_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

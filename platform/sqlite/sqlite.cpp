@@ -1,4 +1,4 @@
-#include "sqlite/sqlite.h"
+#include "platform/sqlite/sqlite.h"
 
 #include <unordered_map>
 

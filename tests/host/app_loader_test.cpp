@@ -1,8 +1,8 @@
 #include "app_loader.h"
 #include "main_window.h"
 
-#include "channel/binary_messenger.h"
-#include "channel/host_services.h"
+#include "platform/channel/binary_messenger.h"
+#include "platform/channel/host_services.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "host_main.h"
 #include "main_window.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

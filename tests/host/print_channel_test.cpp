@@ -1,8 +1,8 @@
 #include "print_channel.h"
 
-#include "channel/host_services.h"
-#include "channel/method_channel.h"
-#include "support/test_support.h"
+#include "platform/channel/host_services.h"
+#include "platform/channel/method_channel.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

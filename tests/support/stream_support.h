@@ -2,8 +2,8 @@
 
 // Stream helpers for tests of the application library.
 
-#include "core/stream.h"
-#include "support/test_support.h"
+#include "base/stream.h"
+#include "test_support.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
-#include "db/db_fixture.h"
+#include "tests/common/db/db_fixture.h"
 
-#include "db/daos/outbox_dao.h"
-#include "models/cash_entry.h"
-#include "models/payment_mode.h"
-#include "support/stream_support.h"
+#include "common/models/cash_entry.h"
+#include "common/models/payment_mode.h"
+#include "store/daos/outbox_dao.h"
 #include "sync/argent_en_file.h"
+#include "tests/support/stream_support.h"
 
 using namespace zerya;
 using namespace zerya::db;

@@ -2,7 +2,7 @@
 
 #include "sync_test_support.h"
 
-#include "db/daos/conversation_dao.h"
+#include "store/daos/conversation_dao.h"
 
 using namespace zerya;
 using sync::ConversationBackfill;

@@ -1,7 +1,7 @@
-#include "core/clock.h"
-#include "db/tables/conversations_table.h"
-#include "db/tables/messages_table.h"
-#include "models/record_reading.h"
+#include "base/clock.h"
+#include "common/models/record_reading.h"
+#include "store/tables/conversations_table.h"
+#include "store/tables/messages_table.h"
 #include "sync/conversation_mapper.h"
 
 #include <gtest/gtest.h>

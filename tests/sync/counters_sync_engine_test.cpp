@@ -1,5 +1,5 @@
-#include "db/daos/chip_counter_dao.h"
-#include "models/chip_counts.h"
+#include "common/models/chip_counts.h"
+#include "store/daos/chip_counter_dao.h"
 #include "sync/counters_sync_engine.h"
 #include "sync_engines_fixture.h"
 

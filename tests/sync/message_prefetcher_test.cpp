@@ -2,9 +2,9 @@
 
 #include "sync_test_support.h"
 
-#include "db/connection.h"
-#include "db/daos/conversation_dao.h"
-#include "db/daos/message_dao.h"
+#include "common/db/connection.h"
+#include "store/daos/conversation_dao.h"
+#include "store/daos/message_dao.h"
 #include "sync/conversation_mapper.h"
 
 using namespace zerya;

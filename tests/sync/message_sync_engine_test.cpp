@@ -2,7 +2,7 @@
 #include "sync/message_sync_engine.h"
 #include "sync_engines_fixture.h"
 
-#include "cloud/cloud_value.h"
+#include "platform/cloud/cloud_value.h"
 
 using namespace zerya;
 using namespace zerya::test;

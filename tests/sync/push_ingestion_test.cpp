@@ -1,12 +1,12 @@
-#include "db/db_fixture.h"
+#include "tests/common/db/db_fixture.h"
 
-#include "core/clock.h"
-#include "db/connection.h"
-#include "db/daos/conversation_dao.h"
-#include "db/daos/message_dao.h"
-#include "services/notification_service.h"
-#include "support/stream_support.h"
+#include "base/clock.h"
+#include "common/db/connection.h"
+#include "common/services/notification_service.h"
+#include "store/daos/conversation_dao.h"
+#include "store/daos/message_dao.h"
 #include "sync/push_ingestion.h"
+#include "tests/support/stream_support.h"
 
 using namespace zerya;
 using namespace zerya::db;

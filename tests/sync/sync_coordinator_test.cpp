@@ -1,15 +1,15 @@
 #include "sync/sync_coordinator.h"
 
-#include "cloud/cloud_app.h"
-#include "core/clock.h"
-#include "data/firestore_chat_repository.h"
-#include "db/app_database.h"
-#include "db/connection.h"
-#include "db/daos/message_dao.h"
-#include "db/daos/outbox_dao.h"
-#include "db/tables/messages_table.h"
-#include "fixtures/cloud_fixture.h"
-#include "support/test_support.h"
+#include "base/clock.h"
+#include "common/db/connection.h"
+#include "platform/cloud/cloud_app.h"
+#include "store/app_database.h"
+#include "store/daos/message_dao.h"
+#include "store/daos/outbox_dao.h"
+#include "store/tables/messages_table.h"
+#include "sync/data/firestore_chat_repository.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/test_support.h"
 
 #include <QTemporaryDir>
 

@@ -3,16 +3,16 @@
 // The cloud of the tests with devices that each keep their own local store,
 // and a store that can hold its server reads of single documents.
 
-#include "core/clock.h"
-#include "core/completion.h"
-#include "db/app_database.h"
-#include "db/daos/conversation_dao.h"
-#include "db/daos/message_dao.h"
-#include "fixtures/cloud_fixture.h"
-#include "fixtures/forwarding_store.h"
-#include "fixtures/log_capture.h"
-#include "support/stream_support.h"
-#include "support/test_support.h"
+#include "base/clock.h"
+#include "base/completion.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "store/daos/message_dao.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
+#include "tests/fixtures/log_capture.h"
+#include "tests/support/stream_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

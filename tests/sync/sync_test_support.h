@@ -4,13 +4,13 @@
 // real local store, device preferences in a temporary file, a virtual clock
 // and a way to run tasks whose pauses sit on that clock.
 
-#include "fixtures/cloud_fixture.h"
-#include "fixtures/log_capture.h"
-#include "support/test_support.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/log_capture.h"
+#include "tests/support/test_support.h"
 
-#include "core/clock.h"
-#include "db/app_database.h"
-#include "prefs/preferences.h"
+#include "base/clock.h"
+#include "platform/prefs/preferences.h"
+#include "store/app_database.h"
 
 #include <gtest/gtest.h>
 

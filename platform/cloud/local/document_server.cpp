@@ -1,8 +1,8 @@
-#include "cloud/local/document_server.h"
+#include "platform/cloud/local/document_server.h"
 
-#include "cloud/cloud_error.h"
-#include "cloud/local/value_codec.h"
-#include "core/clock.h"
+#include "base/clock.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/value_codec.h"
 
 #include <QHash>
 

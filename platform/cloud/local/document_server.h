@@ -4,10 +4,10 @@
 // with a per-field index of order-preserving keys, so that ordered, filtered
 // and limited queries read little more than the rows they return.
 
-#include "cloud/document_store.h"
-#include "cloud/local/query_engine.h"
-#include "core/callback_list.h"
-#include "sqlite/sqlite.h"
+#include "base/callback_list.h"
+#include "platform/cloud/document_store.h"
+#include "platform/cloud/local/query_engine.h"
+#include "platform/sqlite/sqlite.h"
 
 #include <QStringList>
 

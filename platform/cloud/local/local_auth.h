@@ -7,7 +7,7 @@
 // kept per device in the database so that a new client on the same data
 // folder finds it again, its cached ID token and its auth state stream.
 
-#include "cloud/auth.h"
+#include "platform/cloud/auth.h"
 
 #include <QByteArray>
 #include <QList>

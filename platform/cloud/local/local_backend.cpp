@@ -1,6 +1,6 @@
-#include "cloud/local/local_backend.h"
+#include "platform/cloud/local/local_backend.h"
 
-#include "cloud/local/document_server.h"
+#include "platform/cloud/local/document_server.h"
 
 #include <QDir>
 #include <QRandomGenerator>

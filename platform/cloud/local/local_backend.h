@@ -6,7 +6,7 @@
 // LocalAuth and LocalStorage; several clients of one backend behave as
 // several devices of one workspace.
 
-#include "sqlite/sqlite.h"
+#include "platform/sqlite/sqlite.h"
 
 #include <QByteArray>
 #include <QHash>

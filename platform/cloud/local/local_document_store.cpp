@@ -1,11 +1,11 @@
-#include "cloud/local/local_document_store.h"
+#include "platform/cloud/local/local_document_store.h"
 
-#include "cloud/cloud_error.h"
-#include "cloud/local/document_server.h"
-#include "cloud/local/local_backend.h"
-#include "cloud/local/query_engine.h"
-#include "core/completion.h"
-#include "core/log.h"
+#include "base/completion.h"
+#include "base/log.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/query_engine.h"
 
 #include <QCoreApplication>
 #include <QHash>

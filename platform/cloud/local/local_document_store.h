@@ -5,8 +5,8 @@
 // reached, keeps its own writes pending until the server is back, and runs
 // live queries that follow every commit of every device.
 
-#include "cloud/document_store.h"
-#include "cloud/local/local_faults.h"
+#include "platform/cloud/document_store.h"
+#include "platform/cloud/local/local_faults.h"
 
 #include <memory>
 

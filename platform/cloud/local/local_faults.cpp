@@ -1,4 +1,4 @@
-#include "cloud/local/local_faults.h"
+#include "platform/cloud/local/local_faults.h"
 
 namespace zerya::cloud::local {
 

@@ -5,7 +5,7 @@
 // back), and refusals ("permission-denied", "resource-exhausted") of server
 // operations on paths under a prefix.
 
-#include "core/callback_list.h"
+#include "base/callback_list.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "cloud/local/local_provisioning.h"
+#include "platform/cloud/local/local_provisioning.h"
 
-#include "cloud/cloud_error.h"
-#include "cloud/local/document_server.h"
-#include "cloud/local/local_auth.h"
-#include "cloud/local/local_backend.h"
-#include "core/clock.h"
+#include "base/clock.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/cloud/local/local_auth.h"
+#include "platform/cloud/local/local_backend.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

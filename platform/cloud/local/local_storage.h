@@ -6,7 +6,7 @@
 // chunk per event-loop turn, and rename it into place when complete. Object
 // paths never leave the storage folder. Everything runs on the owner thread.
 
-#include "cloud/storage.h"
+#include "platform/cloud/storage.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "cloud/local/query_engine.h"
+#include "platform/cloud/local/query_engine.h"
 
-#include "cloud/cloud_error.h"
+#include "platform/cloud/cloud_error.h"
 
 #include <QHash>
 

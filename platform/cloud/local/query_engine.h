@@ -4,7 +4,7 @@
 // applying a write, matching filters, ordering, cursors and limits, and the
 // changes between two results of a live query.
 
-#include "cloud/document_store.h"
+#include "platform/cloud/document_store.h"
 
 #include <QDateTime>
 

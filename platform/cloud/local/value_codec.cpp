@@ -1,9 +1,9 @@
-#include "cloud/local/value_codec.h"
+#include "platform/cloud/local/value_codec.h"
 
-#include "binary/binary_io.h"
+#include "platform/binary/binary_io.h"
 
-#include "cloud/cloud_error.h"
-#include "cloud/cloud_value.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/cloud_value.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "channel/method_channel.h"
+#include "platform/channel/method_channel.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "channel/standard_codec.h"
+#include "platform/channel/standard_codec.h"
 
 #include <gtest/gtest.h>
 

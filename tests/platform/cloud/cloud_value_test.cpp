@@ -1,5 +1,5 @@
-#include "cloud/cloud_value.h"
-#include "cloud/local/value_codec.h"
+#include "platform/cloud/cloud_value.h"
+#include "platform/cloud/local/value_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "local_store_fixture.h"
 
-#include "cloud/cloud_error.h"
-#include "cloud/local/query_engine.h"
-#include "core/clock.h"
+#include "base/clock.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/query_engine.h"
 
 #include <QRandomGenerator>
 

@@ -1,8 +1,8 @@
 #include "local_store_fixture.h"
 
-#include "cloud/cloud_error.h"
-#include "cloud/local/document_server.h"
-#include "core/clock.h"
+#include "base/clock.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/document_server.h"
 
 using namespace zerya;
 using namespace zerya::cloud;

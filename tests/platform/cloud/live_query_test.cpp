@@ -1,6 +1,6 @@
 #include "local_store_fixture.h"
 
-#include "cloud/cloud_error.h"
+#include "platform/cloud/cloud_error.h"
 
 using namespace zerya;
 using namespace zerya::cloud;

@@ -1,11 +1,11 @@
-#include "cloud/local/local_storage.h"
+#include "platform/cloud/local/local_storage.h"
 
-#include "cloud/cloud_error.h"
-#include "cloud/local/local_backend.h"
-#include "cloud/local/local_faults.h"
-#include "core/clock.h"
+#include "base/clock.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/local_faults.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 // An embedded backend in memory with one device's document store.
 
-#include "cloud/local/local_backend.h"
-#include "cloud/local/local_document_store.h"
+#include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/local_document_store.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "network/connectivity.h"
+#include "platform/network/connectivity.h"
 
 #include <QNetworkInformation>
 

@@ -1,0 +1,180 @@
+#include "common/cloud/callable_client.h"
+
+#include "base/completion.h"
+#include "platform/cloud/auth.h"
+#include "platform/cloud/cloud_app.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QThread>
+#include <QUrl>
+
+namespace zerya::data {
+
+namespace {
+
+struct Target {
+    QString host;
+    std::shared_ptr<cloud::Auth> auth;
+    QPointer<QNetworkAccessManager> network;
+};
+
+struct HttpAnswer {
+    int status = 0;
+    QVariantMap body; // the reply's JSON object; empty for any other body
+};
+
+// One manager for the calls of the main thread, living with the application.
+QNetworkAccessManager* sharedNetwork()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    static QPointer<QNetworkAccessManager> shared;
+    if (!shared)
+        shared = new QNetworkAccessManager(app);
+    return shared;
+}
+
+// The body as text in the character set its content type names: UTF-8 for
+// JSON that names none, Latin-1 for anything else that names none.
+QString decodeBody(const QByteArray& bytes, const QString& contentType)
+{
+    const QStringList parts = contentType.split(QLatin1Char(';'));
+    const QString mime = parts.value(0).trimmed().toLower();
+    QString charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString param = parts.at(i).trimmed();
+        if (param.startsWith(QLatin1String("charset="), Qt::CaseInsensitive)) {
+            charset = param.mid(8).trimmed();
+            if (charset.size() >= 2 && charset.startsWith(QLatin1Char('"')) && charset.endsWith(QLatin1Char('"')))
+                charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+    const bool json = mime == u"application/json" || mime.endsWith(QLatin1String("+json"));
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    return json ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+}
+
+QVariantMap replyObject(const QByteArray& bytes, const QString& contentType)
+{
+    const QString text = decodeBody(bytes, contentType);
+    if (text.isEmpty())
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        return {};
+    return document.object().toVariantMap();
+}
+
+bool isText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+QCoro::Task<HttpAnswer> post(QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray body)
+{
+    std::unique_ptr<QNetworkAccessManager> own;
+    QNetworkAccessManager* manager = network ? network.data() : sharedNetwork();
+    if (!manager) {
+        own = std::make_unique<QNetworkAccessManager>();
+        manager = own.get();
+    }
+    QPointer<QNetworkReply> reply = manager->post(request, body);
+    auto done = std::make_shared<Completion>();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done->finish(); });
+    QObject::connect(reply, &QObject::destroyed, [done] { done->finish(); });
+    co_await Completion::wait(done);
+
+    if (!reply)
+        throw CallableException::networkUnavailable();
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw CallableException::networkUnavailable();
+    HttpAnswer answer;
+    answer.status = status.toInt();
+    answer.body = replyObject(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
+    co_return answer;
+}
+
+QCoro::Task<QVariantMap> callHttp(Target target, QString name, QVariantMap args, bool forceRefresh)
+{
+    const bool signedIn = target.auth && target.auth->currentUser().has_value();
+    QString token;
+    if (signedIn)
+        token = co_await target.auth->getIdToken(forceRefresh);
+
+    QNetworkRequest request(QUrl(target.host + QLatin1Char('/') + name));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QJsonObject envelope;
+    envelope.insert(QStringLiteral("data"), QJsonObject::fromVariantMap(args));
+    const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+
+    const HttpAnswer answer = co_await post(target.network, request, body);
+
+    if (answer.status >= 200 && answer.status <= 299) {
+        const QVariant result = answer.body.value(QStringLiteral("result"));
+        co_return result.typeId() == QMetaType::QVariantMap ? result.toMap() : QVariantMap();
+    }
+    if (answer.status == 401 && !forceRefresh && signedIn)
+        co_return co_await callHttp(std::move(target), std::move(name), std::move(args), true);
+
+    const QVariant errorValue = answer.body.value(QStringLiteral("error"));
+    const QVariantMap error = errorValue.typeId() == QMetaType::QVariantMap ? errorValue.toMap() : QVariantMap();
+    const QVariant message = error.value(QStringLiteral("message"));
+    const QVariant status = error.value(QStringLiteral("status"));
+    throw CallableException(
+        isText(message) ? message.toString() : QStringLiteral("Erreur (%1).").arg(answer.status),
+        isText(status) ? status.toString() : QStringLiteral("unknown"));
+}
+
+} // namespace
+
+CallableException::CallableException(QString message, QString status)
+    : m_message(std::move(message)), m_status(std::move(status)), m_what(m_message.toUtf8())
+{
+}
+
+CallableException CallableException::networkUnavailable()
+{
+    return CallableException(QStringLiteral("Réseau indisponible. Vérifiez votre connexion."),
+                             QStringLiteral("unavailable"));
+}
+
+CallableClient::CallableClient() : m_fromCloudApp(true) {}
+
+CallableClient::CallableClient(QString functionsHost, std::shared_ptr<cloud::Auth> auth,
+                               QNetworkAccessManager* network)
+    : m_host(std::move(functionsHost)), m_auth(std::move(auth)), m_network(network)
+{
+}
+
+QCoro::Task<QVariantMap> CallableClient::call(QString name, QVariantMap args) const
+{
+    // Everything the call needs is copied first: the client may go away
+    // while the call runs.
+    Target target{m_host, m_auth, m_network};
+    if (m_fromCloudApp) {
+        if (cloud::hasCloudApp()) {
+            target.host = cloud::cloudSettings().functionsHost;
+            target.auth = cloud::cloudServices().auth;
+        }
+    }
+    if (target.host.isEmpty())
+        throw CallableException::networkUnavailable();
+    co_return co_await callHttp(std::move(target), std::move(name), std::move(args), false);
+}
+
+} // namespace zerya::data

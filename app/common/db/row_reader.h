@@ -1,0 +1,55 @@
+#pragma once
+
+// Reading a result row into a record: not-null columns must be there and not
+// null (a missing one throws InvalidDataError); nullable ones give none.
+
+#include "common/db/sql_row.h"
+#include "common/db/table.h"
+
+#include <optional>
+
+namespace zerya::db {
+
+class RowReader {
+public:
+    RowReader(const SqlRow& row, QString table, QString prefix = {})
+        : m_row(row), m_table(std::move(table)), m_prefix(std::move(prefix))
+    {
+    }
+
+    QString text(const char* column) const { return required(column).toString(); }
+    qint64 integer(const char* column) const { return required(column).toLongLong(); }
+    bool flag(const char* column) const { return required(column).toLongLong() != 0; }
+
+    std::optional<QString> optText(const char* column) const
+    {
+        const QVariant v = get(column);
+        return v.isValid() ? std::optional(v.toString()) : std::nullopt;
+    }
+    std::optional<qint64> optInteger(const char* column) const
+    {
+        const QVariant v = get(column);
+        return v.isValid() ? std::optional(v.toLongLong()) : std::nullopt;
+    }
+    std::optional<bool> optFlag(const char* column) const
+    {
+        const QVariant v = get(column);
+        return v.isValid() ? std::optional(v.toLongLong() != 0) : std::nullopt;
+    }
+
+private:
+    QVariant get(const char* column) const { return m_row.value(m_prefix + QString::fromLatin1(column)); }
+    QVariant required(const char* column) const
+    {
+        const QVariant v = get(column);
+        if (!v.isValid())
+            throw InvalidDataError(QStringLiteral("%1 : colonne %2 absente ou nulle").arg(m_table, QString::fromLatin1(column)));
+        return v;
+    }
+
+    const SqlRow& m_row;
+    QString m_table;
+    QString m_prefix;
+};
+
+} // namespace zerya::db

@@ -1,0 +1,228 @@
+#include "common/documents/spreadsheet_writer.h"
+
+#include "common/documents/spreadsheet_reader.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QBuffer>
+#include <QDate>
+#include <QXmlStreamWriter>
+
+#include <functional>
+
+// The parts are zipped with QuaZip rather than written by libxlsxwriter:
+// both bring their own minizip with the same exported names, and loaded in
+// one process libxlsxwriter ends up calling QuaZip's incompatible copy.
+
+namespace zerya::services {
+
+namespace {
+
+const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
+const QString kRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+
+QString columnName(int col)
+{
+    QString name;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+QByteArray xml(const std::function<void(QXmlStreamWriter&)>& body)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    body(w);
+    w.writeEndDocument();
+    return out;
+}
+
+QByteArray sheetXml(const SpreadsheetSheet& sheet)
+{
+    return xml([&sheet](QXmlStreamWriter& w) {
+        w.writeStartElement(QStringLiteral("worksheet"));
+        w.writeDefaultNamespace(kMain);
+        w.writeStartElement(QStringLiteral("sheetData"));
+        for (int r = 0; r < sheet.rows.size(); ++r) {
+            w.writeStartElement(QStringLiteral("row"));
+            w.writeAttribute(QStringLiteral("r"), QString::number(r + 1));
+            const QVariantList& row = sheet.rows.at(r);
+            for (int c = 0; c < row.size(); ++c) {
+                const QVariant& cell = row.at(c);
+                if (!cell.isValid())
+                    continue;
+                const auto type = cell.typeId();
+                if (type == QMetaType::QString && cell.toString().isEmpty())
+                    continue;
+                w.writeStartElement(QStringLiteral("c"));
+                w.writeAttribute(QStringLiteral("r"), columnName(c) + QString::number(r + 1));
+                if (type == QMetaType::Bool) {
+                    w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
+                    w.writeTextElement(QStringLiteral("v"), cell.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+                } else if (type == QMetaType::QDate) {
+                    w.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
+                    const qint64 serial = QDate(1899, 12, 30).daysTo(cell.toDate());
+                    w.writeTextElement(QStringLiteral("v"), QString::number(serial));
+                } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
+                           || type == QMetaType::UInt || type == QMetaType::ULongLong) {
+                    w.writeTextElement(QStringLiteral("v"), QString::number(cell.toDouble(), 'g', 17));
+                } else {
+                    w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
+                    w.writeStartElement(QStringLiteral("is"));
+                    w.writeStartElement(QStringLiteral("t"));
+                    w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+                    w.writeCharacters(cell.toString());
+                    w.writeEndElement();
+                    w.writeEndElement();
+                }
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeEndElement();
+    });
+}
+
+} // namespace
+
+QByteArray writeXlsx(const QList<SpreadsheetSheet>& input)
+{
+    QList<SpreadsheetSheet> sheets = input;
+    if (sheets.isEmpty())
+        sheets.append(SpreadsheetSheet{});
+    QStringList names;
+    for (int i = 0; i < sheets.size(); ++i)
+        names << (sheets[i].name.isEmpty() ? QStringLiteral("Sheet%1").arg(i + 1) : sheets[i].name);
+
+    QList<std::pair<QString, QByteArray>> parts;
+    parts.append({QStringLiteral("[Content_Types].xml"), xml([&](QXmlStreamWriter& w) {
+                      w.writeStartElement(QStringLiteral("Types"));
+                      w.writeDefaultNamespace(QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types"));
+                      auto def = [&w](const QString& ext, const QString& type) {
+                          w.writeEmptyElement(QStringLiteral("Default"));
+                          w.writeAttribute(QStringLiteral("Extension"), ext);
+                          w.writeAttribute(QStringLiteral("ContentType"), type);
+                      };
+                      def(QStringLiteral("rels"), QStringLiteral("application/vnd.openxmlformats-package.relationships+xml"));
+                      def(QStringLiteral("xml"), QStringLiteral("application/xml"));
+                      auto over = [&w](const QString& part, const QString& type) {
+                          w.writeEmptyElement(QStringLiteral("Override"));
+                          w.writeAttribute(QStringLiteral("PartName"), part);
+                          w.writeAttribute(QStringLiteral("ContentType"), type);
+                      };
+                      over(QStringLiteral("/xl/workbook.xml"),
+                           QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"));
+                      over(QStringLiteral("/xl/styles.xml"),
+                           QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"));
+                      for (int i = 0; i < sheets.size(); ++i)
+                          over(QStringLiteral("/xl/worksheets/sheet%1.xml").arg(i + 1),
+                               QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"));
+                      w.writeEndElement();
+                  })});
+    parts.append({QStringLiteral("_rels/.rels"), xml([](QXmlStreamWriter& w) {
+                      w.writeStartElement(QStringLiteral("Relationships"));
+                      w.writeDefaultNamespace(QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships"));
+                      w.writeEmptyElement(QStringLiteral("Relationship"));
+                      w.writeAttribute(QStringLiteral("Id"), QStringLiteral("rId1"));
+                      w.writeAttribute(QStringLiteral("Type"), kRel + QStringLiteral("/officeDocument"));
+                      w.writeAttribute(QStringLiteral("Target"), QStringLiteral("xl/workbook.xml"));
+                      w.writeEndElement();
+                  })});
+    parts.append({QStringLiteral("xl/workbook.xml"), xml([&](QXmlStreamWriter& w) {
+                      w.writeStartElement(QStringLiteral("workbook"));
+                      w.writeDefaultNamespace(kMain);
+                      w.writeNamespace(kRel, QStringLiteral("r"));
+                      w.writeStartElement(QStringLiteral("sheets"));
+                      for (int i = 0; i < sheets.size(); ++i) {
+                          w.writeEmptyElement(QStringLiteral("sheet"));
+                          w.writeAttribute(QStringLiteral("name"), names[i]);
+                          w.writeAttribute(QStringLiteral("sheetId"), QString::number(i + 1));
+                          w.writeAttribute(kRel, QStringLiteral("id"), QStringLiteral("rId%1").arg(i + 1));
+                      }
+                      w.writeEndElement();
+                      w.writeEndElement();
+                  })});
+    parts.append({QStringLiteral("xl/_rels/workbook.xml.rels"), xml([&](QXmlStreamWriter& w) {
+                      w.writeStartElement(QStringLiteral("Relationships"));
+                      w.writeDefaultNamespace(QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships"));
+                      for (int i = 0; i <= sheets.size(); ++i) {
+                          const bool styles = i == sheets.size();
+                          w.writeEmptyElement(QStringLiteral("Relationship"));
+                          w.writeAttribute(QStringLiteral("Id"), QStringLiteral("rId%1").arg(i + 1));
+                          w.writeAttribute(QStringLiteral("Type"),
+                                           kRel + (styles ? QStringLiteral("/styles") : QStringLiteral("/worksheet")));
+                          w.writeAttribute(QStringLiteral("Target"), styles ? QStringLiteral("styles.xml")
+                                                                            : QStringLiteral("worksheets/sheet%1.xml").arg(i + 1));
+                      }
+                      w.writeEndElement();
+                  })});
+    parts.append({QStringLiteral("xl/styles.xml"), xml([](QXmlStreamWriter& w) {
+                      w.writeStartElement(QStringLiteral("styleSheet"));
+                      w.writeDefaultNamespace(kMain);
+                      w.writeStartElement(QStringLiteral("numFmts"));
+                      w.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
+                      w.writeEmptyElement(QStringLiteral("numFmt"));
+                      w.writeAttribute(QStringLiteral("numFmtId"), QStringLiteral("164"));
+                      w.writeAttribute(QStringLiteral("formatCode"), QStringLiteral("yyyy\\-mm\\-dd"));
+                      w.writeEndElement();
+                      w.writeStartElement(QStringLiteral("fonts"));
+                      w.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
+                      w.writeStartElement(QStringLiteral("font"));
+                      w.writeEmptyElement(QStringLiteral("sz"));
+                      w.writeAttribute(QStringLiteral("val"), QStringLiteral("11"));
+                      w.writeEmptyElement(QStringLiteral("name"));
+                      w.writeAttribute(QStringLiteral("val"), QStringLiteral("Calibri"));
+                      w.writeEndElement();
+                      w.writeEndElement();
+                      w.writeStartElement(QStringLiteral("fills"));
+                      w.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
+                      w.writeStartElement(QStringLiteral("fill"));
+                      w.writeEmptyElement(QStringLiteral("patternFill"));
+                      w.writeAttribute(QStringLiteral("patternType"), QStringLiteral("none"));
+                      w.writeEndElement();
+                      w.writeEndElement();
+                      w.writeStartElement(QStringLiteral("borders"));
+                      w.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
+                      w.writeEmptyElement(QStringLiteral("border"));
+                      w.writeEndElement();
+                      w.writeStartElement(QStringLiteral("cellXfs"));
+                      w.writeAttribute(QStringLiteral("count"), QStringLiteral("2"));
+                      for (const char* id : {"0", "164"}) {
+                          w.writeEmptyElement(QStringLiteral("xf"));
+                          w.writeAttribute(QStringLiteral("numFmtId"), QString::fromLatin1(id));
+                          w.writeAttribute(QStringLiteral("fontId"), QStringLiteral("0"));
+                          w.writeAttribute(QStringLiteral("fillId"), QStringLiteral("0"));
+                          w.writeAttribute(QStringLiteral("borderId"), QStringLiteral("0"));
+                          if (QByteArray(id) != "0")
+                              w.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
+                      }
+                      w.writeEndElement();
+                      w.writeEndElement();
+                  })});
+    for (int i = 0; i < sheets.size(); ++i)
+        parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheetXml(sheets[i])});
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdCreate))
+        throw SpreadsheetError(QStringLiteral("Classeur impossible à créer."));
+    for (const auto& [name, data] : parts) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(data) != data.size()) {
+            zip.close();
+            throw SpreadsheetError(QStringLiteral("Classeur non écrit : %1.").arg(name));
+        }
+        file.close();
+    }
+    zip.close();
+    if (zip.getZipError() != 0)
+        throw SpreadsheetError(QStringLiteral("Classeur non écrit."));
+    return bytes;
+}
+
+} // namespace zerya::services

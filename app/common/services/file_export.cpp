@@ -1,0 +1,257 @@
+#include "common/services/file_export.h"
+
+#include "base/completion.h"
+#include "base/log.h"
+#include "platform/files/reveal.h"
+#include "platform/files/save_dialog.h"
+#include "platform/paths/standard_paths.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThreadPool>
+#include <QUrl>
+
+namespace zerya::services {
+
+namespace {
+
+constexpr char exportTag[] = "[FICHIERS]";
+
+PdfViewer& installedViewer()
+{
+    static PdfViewer viewer;
+    return viewer;
+}
+
+QString writeNow(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("Écriture impossible dans « %1 » : %2").arg(path, file.errorString());
+    return {};
+}
+
+// Writes on a worker thread; the caller resumes on its event loop.
+QCoro::Task<void> ecrireFichier(QString path, QByteArray bytes)
+{
+    if (!QCoreApplication::instance()) {
+        const QString error = writeNow(path, bytes);
+        if (!error.isEmpty())
+            throw FileExportException(error);
+        co_return;
+    }
+    auto done = std::make_shared<Completion>();
+    auto job = [path, bytes, done] {
+        const QString error = writeNow(path, bytes);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done, error] {
+                done->finish(error.isEmpty() ? std::exception_ptr()
+                                             : std::make_exception_ptr(FileExportException(error)));
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start(std::move(job));
+    co_await Completion::wait(done);
+}
+
+QCoro::Task<void> systemViewer(QString chemin)
+{
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(chemin)))
+        zlog(exportTag, QStringLiteral("Aucune application pour ouvrir « %1 ».").arg(chemin));
+    co_return;
+}
+
+// Cuts at most `length` characters without splitting a surrogate pair.
+QString leftChars(const QString& text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+// The extension kept when a long name is shortened: up to 16 plain characters.
+QString keptExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || name.size() - dot > 17)
+        return {};
+    for (qsizetype i = dot + 1; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return {};
+    }
+    return name.mid(dot);
+}
+
+QString reduce(const QString& name)
+{
+    QString text = name;
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    text = text.section(QLatin1Char('/'), -1);
+    QString kept;
+    kept.reserve(text.size());
+    QChar previous;
+    for (QChar c : text) {
+        const auto category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || c == QChar(0x7f))
+            continue;
+        // Reserved by other systems' file names; harmless to replace here.
+        if (QStringView(u"<>:\"|?*").contains(c))
+            c = QLatin1Char('_');
+        if (c == QLatin1Char('.') && previous == QLatin1Char('.'))
+            continue;
+        kept.append(c);
+        previous = c;
+    }
+    kept = kept.trimmed();
+    while (kept.startsWith(QLatin1Char('.')))
+        kept.remove(0, 1);
+    while (kept.endsWith(QLatin1Char('.')) || kept.endsWith(QLatin1Char(' ')))
+        kept.chop(1);
+    kept = kept.trimmed();
+    if (kept.size() > kLongueurMaxNomDeFichier) {
+        const QString ext = keptExtension(kept);
+        QString base = kept.left(kept.size() - ext.size());
+        base = leftChars(base, kLongueurMaxNomDeFichier - ext.size()).trimmed();
+        while (base.endsWith(QLatin1Char('.')))
+            base.chop(1);
+        kept = base.isEmpty() ? QString() : base + ext;
+    }
+    return kept;
+}
+
+} // namespace
+
+QString nomDeFichierParDefaut()
+{
+    return QStringLiteral("fichier");
+}
+
+QString nomDeFichierSur(const QString& name, const QString& fallback)
+{
+    QString safe = reduce(name);
+    if (safe.isEmpty())
+        safe = reduce(fallback);
+    return safe.isEmpty() ? nomDeFichierParDefaut() : safe;
+}
+
+QCoro::Task<QString> ecrireTemporaire(QByteArray bytes, QString nom)
+{
+    const QString path = QDir(paths::temporaryFolder()).filePath(nomDeFichierSur(nom));
+    co_await ecrireFichier(path, std::move(bytes));
+    co_return path;
+}
+
+void setPdfViewer(PdfViewer viewer)
+{
+    installedViewer() = std::move(viewer);
+}
+
+QCoro::Task<bool> ouvrirPdf(QObject* ecran, QByteArray bytes, QString nom)
+{
+    const QPointer<QObject> screen(ecran);
+    if (!screen)
+        co_return false;
+    const QString chemin = co_await ecrireTemporaire(std::move(bytes), nom);
+    if (!screen)
+        co_return false;
+    const PdfViewer viewer = installedViewer();
+    const QString titre = nomDeFichierSur(nom);
+    const QString type = QStringLiteral("application/pdf");
+    if (viewer)
+        co_await viewer(screen.data(), chemin, titre, type);
+    else
+        co_await systemViewer(chemin);
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> enregistrerSous(QByteArray bytes, QString nomPropose)
+{
+    const std::optional<QString> chemin = files::saveDialog().askSavePath(nomDeFichierSur(nomPropose));
+    if (!chemin)
+        co_return std::nullopt;
+    co_await ecrireFichier(*chemin, std::move(bytes));
+    co_return chemin;
+}
+
+QCoro::Task<RangementFichier> rangerFichier(QByteArray bytes, QString nomPropose)
+{
+    std::optional<QString> chemin = co_await enregistrerSous(std::move(bytes), std::move(nomPropose));
+    const bool ok = chemin.has_value();
+    co_return RangementFichier{std::move(chemin), ok};
+}
+
+std::optional<AnnonceRangement> annonceDeRangement(const RangementFichier& rangement, const QString& quoi)
+{
+    if (!rangement.ok)
+        return std::nullopt;
+    const QString dossier = dossierLisible(rangement.chemin);
+    AnnonceRangement annonce;
+    if (dossier.isEmpty()) {
+        annonce.texte = quoi + QStringLiteral(" enregistré ✅");
+        annonce.dureeMs = 3000;
+        return annonce;
+    }
+    annonce.texte = quoi + QStringLiteral(" enregistré dans ") + dossier;
+    annonce.dureeMs = 5000;
+    annonce.action = QStringLiteral("Ouvrir");
+    annonce.gardeeJusquAuGeste = true;
+    annonce.surAction = [chemin = rangement.chemin] {
+        // Runs on its own; the result only matters to the file manager.
+        QCoro::Task<bool> reveal = montrerDansLeDossier(chemin);
+        Q_UNUSED(reveal);
+    };
+    return annonce;
+}
+
+void annoncerRangement(ZoneMessages& zone, const RangementFichier& rangement, const QString& quoi)
+{
+    if (const auto annonce = annonceDeRangement(rangement, quoi))
+        zone.afficher(*annonce);
+}
+
+QString dossierLisible(const std::optional<QString>& chemin)
+{
+    const QString path = chemin.value_or(QString()).trimmed();
+    if (path.isEmpty() || path.startsWith(QLatin1String("content://")))
+        return {};
+    const QChar separator = path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+    const qsizetype last = path.lastIndexOf(separator);
+    return last > 0 ? path.left(last) : QString();
+}
+
+QCoro::Task<bool> montrerDansLeDossier(std::optional<QString> chemin)
+{
+    const QString path = chemin.value_or(QString()).trimmed();
+    if (path.isEmpty())
+        co_return false;
+    try {
+        co_return co_await files::fileRevealer().reveal(path);
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QString nomDeFichierDepuisUrl(const QString& url, const QString& fallback)
+{
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    if (url.trimmed().isEmpty() || !parsed.isValid())
+        return nomDeFichierSur(fallback);
+    const QStringList segments = parsed.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    for (auto it = segments.crbegin(); it != segments.crend(); ++it) {
+        // fromPercentEncoding leaves "+" alone, as wanted.
+        const QString segment = QUrl::fromPercentEncoding(it->toUtf8()).trimmed();
+        if (segment.contains(QLatin1Char('.')) && segment.size() <= 80 && !segment.endsWith(QLatin1Char('.')))
+            return nomDeFichierSur(segment, fallback);
+    }
+    return nomDeFichierSur(fallback);
+}
+
+} // namespace zerya::services

@@ -1,0 +1,320 @@
+#include "common/theme/zerya_theme.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStyle>
+
+namespace zerya::theme {
+
+namespace {
+
+// A colour of the seed's hue at another lightness, as a tonal palette would give.
+QColor tone(const QColor& seed, double lightness, double maxSaturation = 1.0)
+{
+    float h = 0, s = 0, l = 0;
+    seed.getHslF(&h, &s, &l);
+    if (h < 0)
+        h = 0; // achromatic seed
+    return QColor::fromHslF(h, std::min<double>(s, maxSaturation), lightness);
+}
+
+QString css(const QColor& c)
+{
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(c.alphaF(), 'f', 2));
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(alpha);
+    return c;
+}
+
+struct CurrentTheme {
+    ThemeData data = ZeryaTheme::light(QColor());
+    bool applied = false;
+    std::optional<QPalette> systemPalette;
+};
+
+CurrentTheme& state()
+{
+    static CurrentTheme s;
+    return s;
+}
+
+void rememberSystemPalette()
+{
+    auto& s = state();
+    if (!s.systemPalette && !s.applied && qGuiApp)
+        s.systemPalette = QGuiApplication::palette();
+}
+
+// Covers a window with a picture of its old look and fades it out.
+void crossFade(QWidget* window)
+{
+    const QPixmap shot = window->grab();
+    auto* cover = new QLabel(window);
+    cover->setObjectName(QStringLiteral("zeryaThemeTransition"));
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cover->setPixmap(shot);
+    cover->setGeometry(window->rect());
+    cover->show();
+    cover->raise();
+    auto* effect = new QGraphicsOpacityEffect(cover);
+    effect->setOpacity(1.0);
+    cover->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", cover);
+    fade->setDuration(ZeryaTheme::kTransitionMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+    fade->start();
+}
+
+} // namespace
+
+QColor ZeryaTheme::seedOrDefault(const QColor& seed)
+{
+    if (!seed.isValid())
+        return QColor::fromRgba(kBrandRed);
+    QColor opaque = seed;
+    opaque.setAlpha(255);
+    return opaque;
+}
+
+ThemeData ZeryaTheme::light(const QColor& seed)
+{
+    return base(false, seed);
+}
+
+ThemeData ZeryaTheme::dark(const QColor& seed)
+{
+    return base(true, seed);
+}
+
+ThemeData ZeryaTheme::base(bool dark, const QColor& seedIn)
+{
+    const QColor seed = seedOrDefault(seedIn);
+    ThemeData t;
+    t.dark = dark;
+    t.seed = seed;
+    t.primary = seed;
+    t.onPrimary = Qt::white;
+    t.progress = QColor::fromRgba(kBrandRed);
+    t.appBarForeground = Qt::white;
+    if (!dark) {
+        t.primaryContainer = tone(seed, 0.90);
+        t.onPrimaryContainer = tone(seed, 0.12);
+        t.surface = Qt::white;
+        t.onSurface = QColor(0x11, 0x1B, 0x21);
+        t.hint = QColor(0x66, 0x77, 0x81);
+        t.pageBackground = QColor(0xF0, 0xF2, 0xF5);
+        t.divider = QColor(0xE9, 0xED, 0xEF);
+        t.appBarBackground = seed;
+        t.inputFill = Qt::white;
+    } else {
+        t.primaryContainer = tone(seed, 0.25);
+        t.onPrimaryContainer = tone(seed, 0.90);
+        t.surface = QColor(0x11, 0x1B, 0x21);
+        t.onSurface = QColor(0xE9, 0xED, 0xEF);
+        t.hint = QColor(0x86, 0x96, 0xA0);
+        t.pageBackground = QColor(0x0B, 0x14, 0x1A);
+        t.divider = QColor(0x22, 0x2D, 0x34);
+        t.appBarBackground = QColor(0x11, 0x1B, 0x21);
+        t.inputFill = QColor(0x20, 0x2C, 0x33);
+    }
+    return t;
+}
+
+ThemeData ZeryaTheme::forMode(ThemeMode mode, const QColor& seed)
+{
+    switch (mode) {
+    case ThemeMode::Light:
+        return light(seed);
+    case ThemeMode::Dark:
+        return dark(seed);
+    case ThemeMode::System:
+        break;
+    }
+    return systemPrefersDark() ? dark(seed) : light(seed);
+}
+
+bool ZeryaTheme::systemPrefersDark()
+{
+    rememberSystemPalette();
+    const auto& s = state();
+    if (!s.systemPalette)
+        return false;
+    const QPalette& p = *s.systemPalette;
+    return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
+}
+
+QPalette ThemeData::palette() const
+{
+    QPalette p;
+    const QColor disabledText = withAlpha(onSurface, 0.38);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        p.setColor(group, QPalette::Window, pageBackground);
+        p.setColor(group, QPalette::WindowText, off ? disabledText : onSurface);
+        p.setColor(group, QPalette::Base, inputFill);
+        p.setColor(group, QPalette::AlternateBase, surface);
+        p.setColor(group, QPalette::Text, off ? disabledText : onSurface);
+        p.setColor(group, QPalette::PlaceholderText, hint);
+        p.setColor(group, QPalette::Button, surface);
+        p.setColor(group, QPalette::ButtonText, off ? disabledText : onSurface);
+        p.setColor(group, QPalette::BrightText, Qt::white);
+        p.setColor(group, QPalette::Highlight, primary);
+        p.setColor(group, QPalette::HighlightedText, onPrimary);
+        p.setColor(group, QPalette::Link, primary);
+        p.setColor(group, QPalette::LinkVisited, primary);
+        p.setColor(group, QPalette::ToolTipBase, dark ? QColor(0xE9, 0xED, 0xEF) : QColor(0x3B, 0x4A, 0x54));
+        p.setColor(group, QPalette::ToolTipText, dark ? QColor(0x11, 0x1B, 0x21) : QColor(Qt::white));
+        p.setColor(group, QPalette::Light, surface);
+        p.setColor(group, QPalette::Midlight, divider);
+        p.setColor(group, QPalette::Mid, divider);
+        p.setColor(group, QPalette::Dark, divider);
+        p.setColor(group, QPalette::Shadow, dark ? QColor(Qt::black) : QColor(0, 0, 0, 60));
+    }
+    return p;
+}
+
+QFont ThemeData::font() const
+{
+    QFont f(ZeryaTheme::fontFamily());
+    f.setPixelSize(14);
+    return f;
+}
+
+QString ThemeData::styleSheet() const
+{
+    const QString onSurfaceFaint = css(withAlpha(onSurface, 0.12));
+    const QString onSurfaceOff = css(withAlpha(onSurface, 0.38));
+    QString s;
+    // Top bar: white texts and icons, no elevation; tabs with a white indicator.
+    s += QStringLiteral(
+             "QWidget#zeryaAppBar { background: %1; border: none; }\n"
+             "QWidget#zeryaAppBar QLabel { color: %2; background: transparent; }\n"
+             "QWidget#zeryaAppBar QToolButton { color: %2; background: transparent; border: none;"
+             " border-radius: 20px; padding: 8px; }\n"
+             "QWidget#zeryaAppBar QToolButton:hover { background: rgba(255, 255, 255, 0.12); }\n"
+             "QWidget#zeryaAppBar QTabBar { background: transparent; }\n"
+             "QWidget#zeryaAppBar QTabBar::tab { color: rgba(255, 255, 255, 0.70); background: transparent;"
+             " border: none; border-bottom: 2px solid transparent; padding: 12px 16px; min-height: 22px; }\n"
+             "QWidget#zeryaAppBar QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }\n")
+             .arg(css(appBarBackground), css(appBarForeground));
+    // Filled fields, rounded 12, no border line.
+    s += QStringLiteral(
+             "QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox { background: %1; color: %2;"
+             " border: none; border-radius: 12px; padding: 10px 12px; selection-background-color: %3;"
+             " selection-color: %4; }\n"
+             "QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBox:disabled"
+             " { color: %5; }\n")
+             .arg(css(inputFill), css(onSurface), css(primary), css(onPrimary), onSurfaceOff);
+    // Raised buttons on the seed, 50 high, rounded 10; text buttons; the floating action button.
+    s += QStringLiteral(
+             "QPushButton[kind=\"raised\"] { background: %1; color: %2; border: none; border-radius: 10px;"
+             " min-height: 50px; padding: 0 20px; font-weight: 600; }\n"
+             "QPushButton[kind=\"raised\"]:hover { background: %3; }\n"
+             "QPushButton[kind=\"raised\"]:disabled { background: %4; color: %5; }\n"
+             "QPushButton[kind=\"text\"] { background: transparent; color: %1; border: none;"
+             " border-radius: 10px; padding: 8px 12px; font-weight: 600; }\n"
+             "QPushButton[kind=\"text\"]:hover { background: %6; }\n"
+             "QPushButton[kind=\"text\"]:disabled { color: %5; }\n"
+             "QPushButton[kind=\"fab\"], QToolButton[kind=\"fab\"] { background: %1; color: %2; border: none;"
+             " border-radius: 16px; min-width: 56px; min-height: 56px; }\n")
+             .arg(css(primary), css(onPrimary), css(primary.lighter(110)), onSurfaceFaint, onSurfaceOff,
+                  css(withAlpha(primary, 0.08)));
+    // Progress indicators are always the brand red.
+    s += QStringLiteral(
+             "QProgressBar { border: none; border-radius: 2px; background: %1; text-align: center; color: %3; }\n"
+             "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
+             .arg(css(withAlpha(progress, 0.18)), css(progress), css(onSurface));
+    // Dividers, sheets, tool tips.
+    s += QStringLiteral(
+             "QFrame#zeryaDivider { background: %1; border: none; min-height: 1px; max-height: 1px; }\n"
+             "QDialog#zeryaSheet { background: %2; }\n"
+             "QToolTip { border: none; padding: 4px 8px; }\n")
+             .arg(css(divider), css(surface));
+    return s;
+}
+
+void ZeryaTheme::apply(const ThemeData& theme, bool animate)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    rememberSystemPalette();
+    auto& s = state();
+    if (s.applied && s.data.dark == theme.dark && s.data.seed == theme.seed)
+        return;
+    if (animate && s.applied) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = w->windowType();
+            if (w->isVisible() && !w->size().isEmpty() && type != Qt::Popup && type != Qt::ToolTip)
+                crossFade(w);
+        }
+    }
+    s.data = theme;
+    s.applied = true;
+    QApplication::setFont(theme.font());
+    QApplication::setPalette(theme.palette());
+    app->setStyleSheet(theme.styleSheet());
+}
+
+const ThemeData& ZeryaTheme::current()
+{
+    return state().data;
+}
+
+namespace {
+void setKind(QPushButton* button, const char* kind)
+{
+    if (!button)
+        return;
+    button->setProperty("kind", QString::fromLatin1(kind));
+    // A property read by the style sheet only takes effect after a re-polish.
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
+} // namespace
+
+void ZeryaTheme::makeRaised(QPushButton* button)
+{
+    setKind(button, "raised");
+}
+
+void ZeryaTheme::makeTextButton(QPushButton* button)
+{
+    setKind(button, "text");
+}
+
+QFrame* ZeryaTheme::divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("zeryaDivider"));
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    return line;
+}
+
+QFont ZeryaTheme::scaled(QFont font, qreal factor)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qRound(font.pixelSize() * factor));
+    return font;
+}
+
+} // namespace zerya::theme

@@ -1,0 +1,82 @@
+#pragma once
+
+// The application's light and dark looks, built from one seed colour (the
+// workspace's brand colour) and turned into what Qt Widgets understand: a
+// palette, an application style sheet and the Roboto font.
+
+#include "common/theme/theme_mode.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QFrame;
+class QPushButton;
+class QWidget;
+
+namespace zerya::theme {
+
+// The product's red, also the accent of the shared widgets whatever the
+// workspace's own colour.
+inline constexpr QRgb kBrandRed = 0xFFE4322B;
+
+struct ThemeData {
+    bool dark = false;
+    QColor seed;
+    // Colour scheme derived from the seed.
+    QColor primary;
+    QColor onPrimary;
+    QColor primaryContainer;
+    QColor onPrimaryContainer;
+    QColor surface;
+    QColor onSurface;
+    QColor hint; // secondary texts, placeholders
+    // Page parts.
+    QColor pageBackground;
+    QColor divider;
+    QColor appBarBackground;
+    QColor appBarForeground;
+    QColor inputFill;
+    QColor progress; // always the brand red
+
+    QPalette palette() const;
+    QString styleSheet() const;
+    QFont font() const;
+};
+
+class ZeryaTheme {
+public:
+    static constexpr int kTransitionMs = 200;
+
+    static QString fontFamily() { return QStringLiteral("Roboto"); }
+    // An invalid seed gives the brand red; the seed is always made opaque.
+    static QColor seedOrDefault(const QColor& seed);
+
+    static ThemeData light(const QColor& seed);
+    static ThemeData dark(const QColor& seed);
+    // System follows the device's own palette as it was before any theme
+    // was applied.
+    static ThemeData forMode(ThemeMode mode, const QColor& seed);
+    static bool systemPrefersDark();
+
+    // Sets the palette, font and style sheet of the running QApplication.
+    // With animate, visible windows cross-fade from their old look over
+    // kTransitionMs. Re-applying the current look does nothing.
+    static void apply(const ThemeData& theme, bool animate = true);
+    // The look last applied (light with the brand red before any).
+    static const ThemeData& current();
+
+    // Marks a push button as the main (raised) button, or a text button.
+    static void makeRaised(QPushButton* button);
+    static void makeTextButton(QPushButton* button);
+    // A one-pixel horizontal line in the divider colour.
+    static QFrame* divider(QWidget* parent = nullptr);
+    // The font made `factor` times larger, whether it is sized in points or pixels.
+    static QFont scaled(QFont font, qreal factor);
+
+private:
+    static ThemeData base(bool dark, const QColor& seed);
+};
+
+} // namespace zerya::theme

@@ -1,0 +1,359 @@
+#include "inbox/data/contact_repository.h"
+
+#include "common/documents/spreadsheet_reader.h"
+#include "common/documents/spreadsheet_writer.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QVariantList>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace zerya::data {
+
+namespace {
+
+const QString kPhone = QStringLiteral("phone");
+const QString kName = QStringLiteral("name");
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number cut to its integer part; absent or null gives 0, anything else
+// that is not a number fails the operation.
+int intOf(const QVariantMap& map, const QString& key)
+{
+    const QVariant v = map.value(key);
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (!isNumber(v))
+        throw std::runtime_error(QStringLiteral("Réponse inattendue du serveur (%1).").arg(key).toStdString());
+    const double d = v.toDouble();
+    return std::isfinite(d) ? static_cast<int>(std::trunc(d)) : 0;
+}
+
+QString textOf(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (isNumber(v))
+        return services::spreadsheetNumberText(v.toDouble());
+    return v.toString();
+}
+
+QVariantMap mapOf(const QVariantMap& map, const QString& key)
+{
+    const QVariant v = map.value(key);
+    return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
+}
+
+// Field → aliases, in matching order.
+const QList<std::pair<QString, QStringList>>& aliasTable()
+{
+    static const QList<std::pair<QString, QStringList>> table = {
+        {kPhone, {u"whatsapp"_qs, u"numero"_qs, u"numéro"_qs, u"phone"_qs, u"tel"_qs, u"téléphone"_qs,
+                  u"telephone"_qs, u"contact"_qs, u"gsm"_qs, u"mobile"_qs}},
+        {kName, {u"nom"_qs, u"name"_qs, u"client"_qs, u"prenom"_qs, u"prénom"_qs, u"responsable"_qs}},
+        {u"entreprise"_qs, {u"entreprise"_qs, u"societe"_qs, u"société"_qs, u"company"_qs, u"raison"_qs,
+                            u"commerce"_qs, u"boutique"_qs, u"etablissement"_qs, u"établissement"_qs}},
+        {u"telAppel"_qs, {u"appel"_qs, u"fixe"_qs, u"tel2"_qs, u"autre numero"_qs, u"autre numéro"_qs}},
+        {u"email"_qs, {u"email"_qs, u"mail"_qs, u"e-mail"_qs, u"courriel"_qs}},
+        {u"adresse"_qs, {u"adresse"_qs, u"address"_qs, u"localisation"_qs, u"lieu"_qs, u"avenue"_qs, u"quartier"_qs}},
+        {u"secteur"_qs, {u"secteur"_qs, u"activite"_qs, u"activité"_qs, u"domaine"_qs, u"categorie"_qs,
+                         u"catégorie"_qs}},
+        {u"stage"_qs, {u"etape"_qs, u"étape"_qs, u"stage"_qs, u"pipeline"_qs}},
+        {u"idmClient"_qs, {u"idm"_qs, u"id client"_qs, u"id_client"_qs, u"idm_client"_qs}},
+        {u"montantAbonnement"_qs, {u"montant"_qs}},
+        {u"finAbonnement"_qs, {u"fin abonnement"_qs, u"fin_abonnement"_qs, u"abonnement"_qs, u"expiration"_qs,
+                               u"date fin"_qs}},
+    };
+    return table;
+}
+
+QString cellAt(const QStringList& row, const QMap<QString, int>& header, const QString& field)
+{
+    const int col = header.value(field, -1);
+    return col >= 0 && col < row.size() ? row.at(col).trimmed() : QString();
+}
+
+std::optional<ContactMap> rowByHeader(const QStringList& row, const QMap<QString, int>& header)
+{
+    const QString phone = digitsOf(cellAt(row, header, kPhone));
+    if (phone.size() < 8)
+        return std::nullopt;
+    ContactMap contact;
+    for (const QString& key : contactKeys()) {
+        QString value;
+        if (key == kPhone)
+            value = phone;
+        else if (key == u"finAbonnement")
+            value = ContactRepository::normalizeDate(cellAt(row, header, key));
+        else if (key == u"montantAbonnement")
+            value = cellAt(row, header, key).replace(u',', u'.');
+        else
+            value = cellAt(row, header, key);
+        contact.fields.append({key, value});
+    }
+    return contact;
+}
+
+bool hasLetter(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0xFF))
+            return true;
+    }
+    return false;
+}
+
+std::optional<ContactMap> rowToContact(const QStringList& row)
+{
+    QString phone, name;
+    for (const QString& raw : row) {
+        const QString cell = raw.trimmed();
+        const QString digits = digitsOf(cell);
+        if (phone.isEmpty() && digits.size() >= 8)
+            phone = digits;
+        else if (name.isEmpty() && !cell.isEmpty() && digits.size() < 8 && hasLetter(cell))
+            name = cell;
+    }
+    if (phone.isEmpty())
+        return std::nullopt;
+    ContactMap contact;
+    contact.fields = {{kPhone, phone}, {kName, name}};
+    return contact;
+}
+
+} // namespace
+
+QString digitsOf(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            out.append(c);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+QString ContactMap::value(const QString& key) const
+{
+    for (const auto& [k, v] : fields)
+        if (k == key)
+            return v;
+    return {};
+}
+
+QVariantMap ContactMap::toVariantMap() const
+{
+    QVariantMap map;
+    for (const auto& [k, v] : fields)
+        map.insert(k, v);
+    return map;
+}
+
+const QStringList& contactKeys()
+{
+    static const QStringList keys = {kPhone, kName, u"entreprise"_qs, u"telAppel"_qs, u"email"_qs,
+                                     u"adresse"_qs, u"secteur"_qs, u"stage"_qs, u"idmClient"_qs,
+                                     u"finAbonnement"_qs, u"montantAbonnement"_qs};
+    return keys;
+}
+
+ContactRepository::ContactRepository(CallableClient functions)
+    : m_functions(std::move(functions))
+{
+}
+
+QCoro::Task<ImportResult> ContactRepository::importContacts(QList<ContactMap> contacts, bool overwrite) const
+{
+    if (contacts.isEmpty())
+        co_return ImportResult{};
+    QVariantList list;
+    for (const ContactMap& c : contacts)
+        list.append(c.toVariantMap());
+    QVariantMap args{{u"contacts"_qs, list}, {u"overwrite"_qs, overwrite}};
+    const QVariantMap reply = co_await m_functions.call(u"importContacts"_qs, args);
+    ImportResult result;
+    result.created = intOf(reply, u"created"_qs);
+    result.skipped = intOf(reply, u"skipped"_qs);
+    result.updated = intOf(reply, u"updated"_qs);
+    co_return result;
+}
+
+QCoro::Task<ImportResult> ContactRepository::addOne(QString phone, QString name, QString entreprise,
+                                                    ContactExtras extras) const
+{
+    ContactMap contact;
+    contact.fields = {{kPhone, phone},
+                      {kName, name},
+                      {u"entreprise"_qs, entreprise},
+                      {u"telAppel"_qs, extras.telAppel},
+                      {u"email"_qs, extras.email},
+                      {u"adresse"_qs, extras.adresse},
+                      {u"secteur"_qs, extras.secteur},
+                      {u"stage"_qs, extras.stage},
+                      {u"idmClient"_qs, extras.idmClient},
+                      {u"finAbonnement"_qs, extras.finAbonnement},
+                      {u"montantAbonnement"_qs, extras.montantAbonnement}};
+    QList<ContactMap> one{contact};
+    co_return co_await importContacts(one, extras.overwrite);
+}
+
+QCoro::Task<RefreshResult> ContactRepository::refreshDosraInfo(std::optional<QString> idm) const
+{
+    QVariantMap args;
+    if (idm && !idm->trimmed().isEmpty())
+        args.insert(u"idm"_qs, idm->trimmed());
+    const QVariantMap reply = co_await m_functions.call(u"refreshDosraInfo"_qs, args);
+    co_return RefreshResult{intOf(reply, u"matched"_qs), intOf(reply, u"updated"_qs)};
+}
+
+QCoro::Task<ClientDataCount> ContactRepository::countClientData(QString conversationId) const
+{
+    QVariantMap args{{u"conversationId"_qs, conversationId}};
+    const QVariantMap reply = co_await m_functions.call(u"countClientData"_qs, args);
+    ClientDataCount count;
+    count.idm = textOf(reply.value(u"idm"_qs));
+    count.messages = intOf(reply, u"messages"_qs);
+    count.total = intOf(reply, u"total"_qs);
+    const QVariantMap tindar = mapOf(reply, u"tindar"_qs);
+    count.finAbonnement = textOf(tindar.value(u"datefin"_qs));
+    count.tindarRows = intOf(tindar, u"deleted"_qs);
+    count.tindarError = textOf(tindar.value(u"error"_qs));
+    const QVariant tables = reply.value(u"tables"_qs);
+    if (tables.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& entry : tables.toList()) {
+            if (entry.typeId() != QMetaType::QVariantMap)
+                continue;
+            const QVariantMap m = entry.toMap();
+            count.tables.append({textOf(m.value(u"table"_qs)), intOf(m, u"deleted"_qs)});
+        }
+    }
+    co_return count;
+}
+
+QCoro::Task<PurgeResult> ContactRepository::purgeClient(QString conversationId, bool notify) const
+{
+    QVariantMap args{{u"conversationId"_qs, conversationId}, {u"purgeDosra"_qs, true}, {u"notify"_qs, notify}};
+    const QVariantMap reply = co_await m_functions.call(u"purgeClientData"_qs, args);
+    PurgeResult result;
+    result.deletedMessages = intOf(reply, u"deletedMessages"_qs);
+    const QVariantMap notified = mapOf(reply, u"notified"_qs);
+    const auto isTrue = [](const QVariant& v) { return v.typeId() == QMetaType::Bool && v.toBool(); };
+    result.notified = isTrue(notified.value(u"email"_qs)) || isTrue(notified.value(u"whatsapp"_qs));
+    result.dosraDeleted = intOf(mapOf(reply, u"dosra"_qs), u"totalDeleted"_qs);
+    co_return result;
+}
+
+// ---------------------------------------------------------------------------
+// Contact files
+
+QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QString& extension)
+{
+    if (extension.toLower() == u"csv")
+        return rowsToContacts(services::readCsv(bytes));
+    return rowsToContacts(services::readXlsx(bytes));
+}
+
+std::optional<QMap<QString, int>> ContactRepository::mapHeader(const QStringList& row)
+{
+    QMap<QString, int> header;
+    for (int col = 0; col < row.size(); ++col) {
+        const QString cell = row.at(col).toLower().trimmed();
+        if (cell.isEmpty())
+            continue;
+        if (digitsOf(cell).size() > 7)
+            return std::nullopt;
+        for (const auto& [field, aliases] : aliasTable()) {
+            if (header.contains(field))
+                continue;
+            const bool matches = std::any_of(aliases.begin(), aliases.end(),
+                                             [&cell](const QString& a) { return cell.contains(a); });
+            if (matches) {
+                header.insert(field, col);
+                break;
+            }
+        }
+    }
+    if (!header.contains(kPhone))
+        return std::nullopt;
+    return header;
+}
+
+QList<ContactMap> ContactRepository::rowsToContacts(const QList<QStringList>& rows)
+{
+    QList<ContactMap> contacts;
+    QSet<QString> phones;
+    std::optional<QMap<QString, int>> header;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList& row = rows.at(i);
+        const bool blank = std::all_of(row.begin(), row.end(), [](const QString& c) { return c.trimmed().isEmpty(); });
+        if (blank)
+            continue;
+        if (!header && i <= 2) {
+            header = mapHeader(row);
+            if (header)
+                continue;
+        }
+        const std::optional<ContactMap> contact = header ? rowByHeader(row, *header) : rowToContact(row);
+        if (!contact)
+            continue;
+        const QString phone = contact->value(kPhone);
+        if (phones.contains(phone))
+            continue;
+        phones.insert(phone);
+        contacts.append(*contact);
+    }
+    return contacts;
+}
+
+QString ContactRepository::normalizeDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})"));
+    if (iso.match(t).hasMatch())
+        return t.left(10);
+    const auto m = dmy.match(t);
+    if (m.hasMatch())
+        return m.captured(3) + u'-' + m.captured(2).rightJustified(2, u'0') + u'-'
+               + m.captured(1).rightJustified(2, u'0');
+    return {};
+}
+
+QByteArray ContactRepository::buildTemplateXlsx()
+{
+    services::SpreadsheetSheet sheet;
+    sheet.rows = {
+        {u"Numéro WhatsApp"_qs, u"Nom"_qs, u"Entreprise"_qs, u"Téléphone d'appel"_qs, u"Email"_qs, u"Adresse"_qs,
+         u"Secteur"_qs, u"Étape de vente"_qs, u"Idm client"_qs, u"Fin abonnement"_qs, u"Montant abonnement"_qs},
+        {u"243812345678"_qs, u"Jean Mukendi"_qs, u"Boutique Mukendi SARL"_qs, u"243998765432"_qs,
+         u"jean.mukendi@exemple.cd"_qs, u"12, avenue du Commerce, Gombe, Kinshasa"_qs, u"BOUTIQUE"_qs,
+         u"Contact établi"_qs, u"20240115093045"_qs, u"2026-09-30"_qs, u"12"_qs},
+        {u"243823456789"_qs, u"Marie Kabila"_qs, QString(), QString(), QString(), QString(), QString(), QString(),
+         QString(), QString(), QString()},
+    };
+    QList<services::SpreadsheetSheet> sheets{sheet};
+    return services::writeXlsx(sheets);
+}
+
+} // namespace zerya::data

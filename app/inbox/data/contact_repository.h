@@ -1,0 +1,116 @@
+#pragma once
+
+// Client records of the workspace, created, enriched and erased by the
+// server's cloud functions, plus the readers of contact files (CSV, .xlsx)
+// and the import template. A contact is the workspace conversation whose
+// identifier is its WhatsApp number in digits.
+
+#include "common/cloud/callable_client.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
+
+namespace zerya::data {
+
+// The eleven keys of a contact, in this order; an empty text means "not
+// given". Contacts read from a headerless file carry phone and name only.
+struct ContactMap {
+    QList<std::pair<QString, QString>> fields;
+
+    QString value(const QString& key) const;
+    bool operator==(const ContactMap&) const = default;
+    QVariantMap toVariantMap() const;
+};
+
+// The keys of a full contact, in order.
+const QStringList& contactKeys();
+
+// The ASCII digits of a typed or imported phone number, everything else dropped.
+QString digitsOf(const QString& text);
+
+struct ImportResult {
+    int created = 0;
+    int skipped = 0;
+    int updated = 0;
+};
+
+struct RefreshResult {
+    int matched = 0;
+    int updated = 0;
+};
+
+struct ClientDataCount {
+    struct Table {
+        QString table;
+        int rows = 0;
+        bool operator==(const Table&) const = default;
+    };
+    QString idm;
+    int messages = 0;
+    int total = 0;
+    QString finAbonnement; // tindar.datefin
+    int tindarRows = 0;    // tindar.deleted
+    QString tindarError;   // tindar.error
+    QList<Table> tables;
+
+    bool hasDosraData() const { return !idm.isEmpty(); }
+};
+
+struct PurgeResult {
+    int deletedMessages = 0;
+    bool notified = false;
+    int dosraDeleted = 0;
+};
+
+// Optional fields of addOne.
+struct ContactExtras {
+    QString telAppel;
+    QString email;
+    QString adresse;
+    QString secteur;
+    QString stage;
+    QString idmClient;
+    QString finAbonnement;
+    QString montantAbonnement;
+    bool overwrite = false;
+};
+
+class ContactRepository {
+public:
+    explicit ContactRepository(CallableClient functions = {});
+
+    // No call for an empty list: (0, 0, 0). Failures (CallableException,
+    // a reply member of the wrong kind) reach the caller.
+    QCoro::Task<ImportResult> importContacts(QList<ContactMap> contacts, bool overwrite) const;
+    // Values are sent as given (callers trim them and keep the phone digits).
+    QCoro::Task<ImportResult> addOne(QString phone, QString name, QString entreprise,
+                                     ContactExtras extras = {}) const;
+    // Without an idm (or a blank one) the server refreshes every contact.
+    QCoro::Task<RefreshResult> refreshDosraInfo(std::optional<QString> idm = std::nullopt) const;
+    QCoro::Task<ClientDataCount> countClientData(QString conversationId) const;
+    QCoro::Task<PurgeResult> purgeClient(QString conversationId, bool notify) const;
+
+    // The contacts of a picked file: "csv" (any case) as CSV, anything else
+    // as a workbook. An undecodable workbook throws SpreadsheetError.
+    static QList<ContactMap> parseFile(const QByteArray& bytes, const QString& extension);
+    // The bytes of the downloadable template workbook.
+    static QByteArray buildTemplateXlsx();
+
+    // Steps of the file reading, open to tests.
+    static QList<ContactMap> rowsToContacts(const QList<QStringList>& rows);
+    static std::optional<QMap<QString, int>> mapHeader(const QStringList& row);
+    static QString normalizeDate(const QString& text);
+
+private:
+    CallableClient m_functions;
+};
+
+} // namespace zerya::data

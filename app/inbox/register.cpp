@@ -1,0 +1,118 @@
+#include "inbox/register.h"
+
+#include "automations/follow_up_repository.h"
+#include "common/models/app_user.h"
+#include "common/models/conversation.h"
+#include "inbox/data/stage_repository.h"
+#include "inbox/state/chat_controller.h"
+#include "inbox/ui/blocked_contacts_screen.h"
+#include "inbox/ui/discussions_screen.h"
+#include "inbox/ui/follow_up_screen.h"
+#include "inbox/ui/inbox_panel.h"
+#include "inbox/ui/message_search_screen.h"
+#include "shell/state/auth_controller.h"
+#include "shell/state/home_shell_work.h"
+#include "shell/ui/section_registry.h"
+
+#include <QPointer>
+
+namespace zerya {
+
+namespace {
+
+using models::Conversation;
+using namespace ui;
+
+void registerScreens()
+{
+    registerScreen(QStringLiteral("InboxPanel"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        QPointer<state::ChatController> chat(args.context.chat);
+        auto* panel = new InboxPanel(
+            args.context, args.showBack,
+            [chat](const QString& id) {
+                if (chat)
+                    chat->select(id);
+            },
+            parent);
+        panel->setOnBack(args.onBack);
+        return panel;
+    });
+    registerScreen(QStringLiteral("DiscussionsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new DiscussionsScreen(args, parent);
+    });
+    registerScreen(QStringLiteral("BlockedContactsScreen"),
+                   [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+                       return BlockedContactsScreen::over(args.context.chat, args.onBack, parent);
+                   });
+    registerScreen(QStringLiteral("FollowUpScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        std::optional<QString> tenantId;
+        QString name;
+        if (args.context.auth && args.context.auth->user()) {
+            tenantId = args.context.auth->user()->tenantId;
+            name = args.context.auth->user()->displayName;
+        }
+        auto open = args.openConversation;
+        auto* screen = new FollowUpScreen(
+            tenantId,
+            [open](const Conversation& c) {
+                if (open)
+                    open(c);
+            },
+            parent, {}, name);
+        if (args.onBack)
+            QObject::connect(screen, &FollowUpScreen::closeRequested, screen, args.onBack);
+        return screen;
+    });
+    registerScreen(QStringLiteral("MessageSearchScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        MessageSearchScreen::Options options;
+        if (args.context.auth && args.context.auth->user()) {
+            const models::AppUser& user = *args.context.auth->user();
+            options.salesAgent = user.isCommercial();
+            options.uid = user.uid;
+            options.tenantId = user.tenantId;
+        }
+        auto open = args.openConversation;
+        auto onOpen = [open](QString conversationId) {
+            if (!open)
+                return;
+            Conversation conversation;
+            conversation.conversationId = conversationId;
+            conversation.phone = conversationId;
+            open(conversation);
+        };
+        return new MessageSearchScreen(args.params.value(QStringLiteral("query")).toString(), onOpen, args.onBack,
+                                       std::move(options), parent);
+    });
+}
+
+// Every workspace's follow-ups come from the follow-up repository, over the
+// cloud documents and the local store.
+void bindFollowUps()
+{
+    FollowUpSource::factory() = [](const QString& tenantId) {
+        auto repository = std::make_shared<data::FollowUpRepository>(tenantId);
+        FollowUpSource source;
+        source.watchDue = [repository] { return repository->watchDue(); };
+        source.watchDueCount = [repository] { return repository->watchDueCount(); };
+        source.markDone = [repository](Conversation c) { return repository->markDone(std::move(c)); };
+        source.snooze = [repository](QString id) { return repository->snooze(std::move(id)); };
+        source.stop = [repository](QString id) { return repository->stop(std::move(id)); };
+        return source;
+    };
+}
+
+} // namespace
+
+void registerInbox()
+{
+    registerScreens();
+    bindFollowUps();
+    // The default sales stages, then "Intéressé", once the shell has settled.
+    ui::HomeShellWork::instance().ensureDefaultStages = [](QString tenantId) -> QCoro::Task<void> {
+        const data::StageRepository repository(tenantId);
+        co_await repository.ensureDefaults();
+        co_await repository.ensureInterestedStage();
+    };
+}
+
+} // namespace zerya

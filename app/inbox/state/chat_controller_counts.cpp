@@ -1,0 +1,312 @@
+// The chip counters: the cloud counters documents while they are live, local
+// counts of the store otherwise.
+
+#include "inbox/state/chat_controller.h"
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "common/db/connection.h"
+#include "common/db/sql_row.h"
+#include "common/services/boot_trace.h"
+#include "common/services/network_service.h"
+#include "store/app_database.h"
+#include "store/drira_duda_repository.h"
+#include "sync/sync_coordinator.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
+namespace zerya::state {
+
+namespace {
+
+// A failing count gives no value; the others go on.
+QCoro::Task<std::optional<qint64>> quietly(QCoro::Task<qint64> count)
+{
+    try {
+        co_return co_await std::move(count);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+std::optional<QMap<QString, qint64>> countersOfRows(const QList<db::SqlRow>& rows)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(rows.first().text(u"counters_json").toUtf8());
+    return models::ChipCounts::numbersOf(doc.toVariant().toMap());
+}
+
+} // namespace
+
+qint64 ChatController::countsDelayMs(bool forced, std::optional<qint64> lastStartMs, qint64 nowMs)
+{
+    if (forced || !lastStartMs)
+        return kCountsForcedDelayMs;
+    return std::max(kCountsForcedDelayMs, *lastStartMs + kCountsIntervalMs - nowMs);
+}
+
+bool ChatController::countersLive() const
+{
+    return m_counters && m_counters->shared.has_value();
+}
+
+std::optional<qint64> ChatController::visibleTotal() const
+{
+    if (!m_search.isEmpty())
+        return std::nullopt;
+    if (m_cityFilter) {
+        const auto it = m_cityCounts.constFind(*m_cityFilter);
+        return it == m_cityCounts.constEnd() ? std::nullopt : std::optional<qint64>(it->total);
+    }
+    if (m_stageFilter) {
+        const auto it = m_stageCounts.constFind(*m_stageFilter);
+        return it == m_stageCounts.constEnd() ? std::nullopt : std::optional<qint64>(*it);
+    }
+    if (m_unreadOnly)
+        return m_countUnread;
+    if (m_statusFilter == QStringLiteral("pending"))
+        return m_countPending;
+    if (m_statusFilter == QStringLiteral("resolved"))
+        return m_countResolved;
+    if (m_assignedToMe)
+        return m_countMine;
+    return m_countTotal;
+}
+
+qint64 ChatController::countForStage(const QString& stage) const
+{
+    return m_stageCounts.value(stage, 0);
+}
+
+CityCount ChatController::cityCountFor(const QString& city) const
+{
+    return m_cityCounts.value(city, CityCount{});
+}
+
+void ChatController::subscribeCounters()
+{
+    m_countersSub.cancel();
+    m_countersSub = m_repository->watchCounters().listen(
+        [this](const models::ChipCounts& value) {
+            if (m_disposed)
+                return;
+            m_counters = value;
+            if (countersLive()) {
+                if (!m_countersTraced) {
+                    m_countersTraced = true;
+                    services::BootTrace::instance().mark(services::BootTrace::kChipCounters,
+                                                         QString::number(value.total()) + QStringLiteral(" au total"));
+                }
+                applyCounters();
+            } else {
+                scheduleCounts(true);
+            }
+        },
+        [this](std::exception_ptr) {
+            if (m_disposed)
+                return;
+            m_counters.reset();
+            scheduleCounts(false);
+        });
+}
+
+// The workspace's stream carries no personal counters: the user's own
+// document, copied by the counters sync into the local store, gives "mine".
+void ChatController::watchPersonalCounters()
+{
+    if (m_personalWatched || m_uid.isEmpty())
+        return;
+    std::shared_ptr<db::AppDatabase> database = m_services.database;
+    if (!database)
+        database = sync::SyncCoordinator::instance().db();
+    if (!database)
+        return;
+    m_personalWatched = true;
+    m_personalSub = database->connection()
+                        .watch(QStringLiteral("SELECT counters_json FROM chip_counters WHERE tenant_id = ? AND doc_id = ?"),
+                               {m_repository->tenantId(), m_uid}, {QStringLiteral("chip_counters")})
+                        .listen(
+                            [this](const QList<db::SqlRow>& rows) {
+                                if (m_disposed)
+                                    return;
+                                m_personal = countersOfRows(rows);
+                                if (countersLive())
+                                    applyCounters();
+                            },
+                            [](std::exception_ptr) {
+                                // The last value stands; the query keeps following its table.
+                            });
+}
+
+void ChatController::applyCounters()
+{
+    if (m_disposed || !countersLive())
+        return;
+    watchPersonalCounters();
+    const models::ChipCounts& c = *m_counters;
+    bool moved = false;
+    const auto set = [&moved](qint64& field, qint64 value) {
+        if (field != value) {
+            field = value;
+            moved = true;
+        }
+    };
+    set(m_countTotal, c.total());
+    set(m_countUnread, c.unread());
+    set(m_countPending, c.pending());
+    set(m_countResolved, c.resolved());
+    qint64 mine = 0;
+    if (c.personal)
+        mine = c.mine();
+    else if (m_personal)
+        mine = m_personal->value(QStringLiteral("mine"), 0);
+    set(m_countMine, mine);
+
+    QMap<QString, qint64> stages = m_stageCounts;
+    for (const QString& stage : m_countStages)
+        stages.insert(stage, c.counter(QStringLiteral("stage_") + models::counterKey(stage)));
+    if (stages != m_stageCounts) {
+        m_stageCounts = stages;
+        moved = true;
+    }
+    QMap<QString, CityCount> cityCounts;
+    for (const models::City& city : cities()) {
+        const QString key = models::counterKey(city.name);
+        cityCounts.insert(city.name, CityCount{c.counter(QStringLiteral("city_") + key),
+                                               c.counter(QStringLiteral("cityUnread_") + key)});
+    }
+    if (cityCounts != m_cityCounts) {
+        m_cityCounts = cityCounts;
+        moved = true;
+    }
+    if (moved)
+        notify();
+}
+
+void ChatController::refreshCounts()
+{
+    scheduleCounts(true);
+}
+
+void ChatController::updateCountStages(const QStringList& stages)
+{
+    if (stages.size() == m_countStages.size() &&
+        std::all_of(stages.begin(), stages.end(), [this](const QString& s) { return m_countStages.contains(s); }))
+        return;
+    m_countStages = stages;
+    if (countersLive()) {
+        const std::shared_ptr<bool> alive = m_alive;
+        QPointer<ChatController> self(this);
+        m_applyLater = Clock::current().singleShot(0, [self, alive] {
+            if (self && *alive)
+                self->applyCounters();
+        });
+    } else {
+        scheduleCounts(true);
+    }
+}
+
+void ChatController::scheduleCounts(bool forced)
+{
+    scheduleCountsIn(countsDelayMs(forced, m_lastCountsAtMs, Clock::current().nowMs()));
+}
+
+void ChatController::scheduleCountsIn(qint64 delayMs)
+{
+    if (m_disposed)
+        return;
+    m_countsTimer.cancel();
+    m_countsTimer = Clock::current().singleShot(delayMs, [this] { runCounts(); });
+}
+
+QCoro::Task<void> ChatController::runCounts()
+{
+    if (m_counting || m_disposed)
+        co_return;
+    if (countersLive()) {
+        applyCounters();
+        co_return;
+    }
+    if (m_selectedId && !m_messagesReady) {
+        scheduleCountsIn(kCountsThreadRetryMs);
+        co_return;
+    }
+    if (!isOnline()) {
+        scheduleCountsIn(kCountsOfflineRetryMs);
+        co_return;
+    }
+    m_counting = true;
+    m_lastCountsAtMs = Clock::current().nowMs();
+    QPointer<ChatController> self(this);
+    const std::shared_ptr<bool> alive = m_alive;
+    data::DriraDudaRepository& repo = *m_repository;
+    const std::optional<QString> none;
+    const QStringList stages = m_countStages;
+    const QList<models::City> branches = cities();
+
+    std::vector<QCoro::Task<std::optional<qint64>>> tasks;
+    tasks.push_back(quietly(repo.countConversations(none, none, none, none, false)));
+    tasks.push_back(quietly(repo.countConversations(none, none, none, none, true)));
+    tasks.push_back(quietly(repo.countConversations(m_uid, none, none, none, false)));
+    tasks.push_back(quietly(repo.countConversations(none, none, none, QStringLiteral("pending"), false)));
+    tasks.push_back(quietly(repo.countConversations(none, none, none, QStringLiteral("resolved"), false)));
+    for (const QString& stage : stages)
+        tasks.push_back(quietly(repo.countConversations(none, none, stage, none, false)));
+    for (const models::City& city : branches) {
+        tasks.push_back(quietly(repo.countConversations(none, city.name, none, none, false)));
+        tasks.push_back(quietly(repo.countConversations(none, city.name, none, none, true)));
+    }
+    std::vector<std::optional<qint64>> results;
+    results.reserve(tasks.size());
+    for (auto& task : tasks)
+        results.push_back(co_await std::move(task));
+    if (!self || !*alive)
+        co_return;
+    if (countersLive()) {
+        // The cloud counters arrived meanwhile: they win over this older count.
+        m_counting = false;
+        applyCounters();
+        co_return;
+    }
+
+    const auto take = [&results](std::size_t index, qint64& field) {
+        if (results[index])
+            field = *results[index];
+    };
+    take(0, m_countTotal);
+    take(1, m_countUnread);
+    take(2, m_countMine);
+    take(3, m_countPending);
+    take(4, m_countResolved);
+    std::size_t index = 5;
+    for (const QString& stage : stages) {
+        if (results[index])
+            m_stageCounts.insert(stage, *results[index]);
+        ++index;
+    }
+    for (const models::City& city : branches) {
+        CityCount count = m_cityCounts.value(city.name, CityCount{});
+        if (results[index])
+            count.total = *results[index];
+        if (results[index + 1])
+            count.unread = *results[index + 1];
+        m_cityCounts.insert(city.name, count);
+        index += 2;
+    }
+    m_counting = false;
+    notify();
+}
+
+bool ChatController::isOnline() const
+{
+    if (m_services.isOnline)
+        return m_services.isOnline();
+    return network().online();
+}
+
+} // namespace zerya::state

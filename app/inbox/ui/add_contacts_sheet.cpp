@@ -1,0 +1,780 @@
+#include "inbox/ui/add_contacts_sheet.h"
+
+#include "base/clock.h"
+#include "base/tasks.h"
+#include "common/cloud/safe_reads.h"
+#include "common/documents/spreadsheet_reader.h"
+#include "common/models/app_user.h"
+#include "common/models/sale_stage.h"
+#include "contacts/sector_repository.h"
+#include "inbox/data/stage_repository.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "sync/sync_coordinator.h"
+#include "widgets/material_icons.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <utility>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+int countOf(const QVariantMap& reply, const QString& key)
+{
+    return static_cast<int>(reply.value(key).toDouble());
+}
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::CallableException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+QLineEdit* field(QWidget* parent, const QString& label, const QString& name, QVBoxLayout* into)
+{
+    auto* caption = new QLabel(label, parent);
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    into->addWidget(caption);
+    into->addWidget(edit);
+    return edit;
+}
+
+// Two columns of fields side by side under `into`.
+std::pair<QVBoxLayout*, QVBoxLayout*> sideBySide(QVBoxLayout* into)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    row->addLayout(left, 1);
+    row->addLayout(right, 1);
+    into->addLayout(row);
+    return {left, right};
+}
+
+} // namespace
+
+AddContactsSheet::AddContactsSheet(const models::AppUser& user, bool homeTenant, QString initialMode,
+                                   Services services, std::function<void()> close, QWidget* parent)
+    : QWidget(parent)
+    , m_isAdmin(user.isAdmin())
+    , m_homeTenant(homeTenant)
+    , m_mode(std::move(initialMode))
+    , m_services(std::move(services))
+    , m_close(std::move(close))
+    , m_repository(m_services.functions)
+{
+    setObjectName(QStringLiteral("AddContactsSheet"));
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("Enregistrer des contacts"), this);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    title->setFont(f);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(QStringLiteral("Les contacts sont ajoutés à Zerya et enregistrés dans le CRM."), this));
+
+    auto* segments = new QHBoxLayout;
+    auto* group = new QButtonGroup(this);
+    QList<std::pair<QString, QString>> modes{{QStringLiteral("manual"), QStringLiteral("Manuel")},
+                                             {QStringLiteral("file"), QStringLiteral("Excel")}};
+    if (m_isAdmin && m_homeTenant)
+        modes.append({QStringLiteral("abonnes"), QStringLiteral("Abonnés Dosra")});
+    for (const auto& [value, label] : modes) {
+        auto* b = new QPushButton(label, this);
+        b->setObjectName(QStringLiteral("mode_") + value);
+        b->setCheckable(true);
+        b->setChecked(value == m_mode);
+        group->addButton(b);
+        segments->addWidget(b);
+        const QString v = value;
+        connect(b, &QPushButton::clicked, this, [this, v] { setMode(v); });
+    }
+    segments->addStretch(1);
+    layout->addLayout(segments);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(buildManual());
+    m_stack->addWidget(buildFile());
+    m_stack->addWidget(buildAbonnes());
+    layout->addWidget(m_stack, 1);
+
+    m_save = new QPushButton(QStringLiteral("Enregistrer"), this);
+    m_save->setObjectName(QStringLiteral("saveContacts"));
+    m_save->setIcon(icons::icon(u"save", palette().buttonText().color(), 18));
+    connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
+    layout->addWidget(m_save);
+    if (m_mode != u"file" && m_mode != u"abonnes")
+        m_mode = QStringLiteral("manual");
+    setMode(m_mode);
+    loadAll();
+}
+
+QWidget* AddContactsSheet::buildManual()
+{
+    auto* page = new QWidget(this);
+    auto* v = new QVBoxLayout(page);
+    m_phone = field(page, QStringLiteral("Numéro (avec indicatif, ex. 243900000000)"), QStringLiteral("phone"), v);
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_name = field(page, QStringLiteral("Nom du contact"), QStringLiteral("name"), v);
+    m_company = field(page, QStringLiteral("Nom de l'entreprise"), QStringLiteral("company"), v);
+    m_company->setPlaceholderText(QStringLiteral("Ets Lumière SARL"));
+    v->addWidget(new QLabel(QStringLiteral("Secteur d'activité"), page));
+    m_sector = new QComboBox(page);
+    m_sector->setObjectName(QStringLiteral("sector"));
+    v->addWidget(m_sector);
+    m_stageBox = new QWidget(page);
+    auto* sv = new QVBoxLayout(m_stageBox);
+    sv->setContentsMargins(0, 0, 0, 0);
+    sv->addWidget(new QLabel(QStringLiteral("Étape de vente"), m_stageBox));
+    m_stage = new QComboBox(m_stageBox);
+    m_stage->setObjectName(QStringLiteral("stage"));
+    sv->addWidget(m_stage);
+    auto* help = new QLabel(QStringLiteral("Où en est ce prospect ? Alimente l'entonnoir et les objectifs."), m_stageBox);
+    help->setWordWrap(true);
+    sv->addWidget(help);
+    m_stageBox->setVisible(false);
+    v->addWidget(m_stageBox);
+    const auto [callColumn, mailColumn] = sideBySide(v);
+    m_telAppel = field(page, QStringLiteral("Téléphone d'appel"), QStringLiteral("telAppel"), callColumn);
+    m_email = field(page, QStringLiteral("Email"), QStringLiteral("email"), mailColumn);
+    m_address = field(page, QStringLiteral("Adresse"), QStringLiteral("address"), v);
+    auto* dosra = new QWidget(page);
+    auto* dv = new QVBoxLayout(dosra);
+    dv->setContentsMargins(0, 0, 0, 0);
+    dv->addWidget(new QLabel(QStringLiteral("Abonnement Dosra"), dosra));
+    const auto [idmColumn, endColumn] = sideBySide(dv);
+    m_idm = field(dosra, QStringLiteral("Idm client"), QStringLiteral("idm"), idmColumn);
+    m_finAbonnement = field(dosra, QStringLiteral("Fin d'abonnement"), QStringLiteral("finAbonnement"), endColumn);
+    m_finAbonnement->setPlaceholderText(QStringLiteral("AAAA-MM-JJ"));
+    m_finAbonnement->setReadOnly(true);
+    m_finAbonnement->installEventFilter(this);
+    m_finAbonnementAction = m_finAbonnement->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_finAbonnementAction->setObjectName(QStringLiteral("finAbonnementAction"));
+    connect(m_finAbonnementAction, &QAction::triggered, this, [this] {
+        if (m_finAbonnement->text().isEmpty())
+            pickFinAbonnement();
+        else
+            clearFinAbonnement();
+    });
+    connect(m_finAbonnement, &QLineEdit::textChanged, this, [this] { updateFinAbonnementAction(); });
+    updateFinAbonnementAction();
+    m_amount = field(dosra, QStringLiteral("Montant d'abonnement (USD / mois)"), QStringLiteral("amount"), dv);
+    m_amount->setPlaceholderText(QStringLiteral("12"));
+    dosra->setObjectName(QStringLiteral("dosraFields"));
+    dosra->setVisible(m_homeTenant);
+    v->addWidget(dosra);
+    v->addStretch(1);
+    return page;
+}
+
+QWidget* AddContactsSheet::keepInvalidTile()
+{
+    auto* tile = new QWidget(this);
+    auto* v = new QVBoxLayout(tile);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QCheckBox(QStringLiteral("Importer les fiches au numéro invalide (à corriger)"), tile);
+    box->setObjectName(QStringLiteral("keepInvalid"));
+    box->setChecked(m_keepInvalid);
+    auto* line = new QLabel(QStringLiteral("Elles sont créées avec la mention « Numéro invalide » et le numéro lu tel "
+                                           "quel. Aucun message WhatsApp ne leur est envoyé tant que leur numéro n'a "
+                                           "pas été corrigé."),
+                            tile);
+    line->setObjectName(QStringLiteral("keepInvalidLine"));
+    line->setWordWrap(true);
+    // Aligned with the box's text, under it.
+    line->setIndent(box->style()->pixelMetric(QStyle::PM_IndicatorWidth)
+                    + box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing));
+    v->addWidget(box);
+    v->addWidget(line);
+    connect(box, &QCheckBox::toggled, this, [this](bool on) {
+        m_keepInvalid = on;
+        for (QCheckBox* other : m_keepInvalidBoxes)
+            if (other->isChecked() != on)
+                other->setChecked(on);
+    });
+    m_keepInvalidBoxes.append(box);
+    return tile;
+}
+
+QWidget* AddContactsSheet::buildFile()
+{
+    auto* page = new QWidget(this);
+    auto* v = new QVBoxLayout(page);
+    auto* tpl = new QPushButton(QStringLiteral("Télécharger le modèle Excel"), page);
+    tpl->setObjectName(QStringLiteral("downloadTemplate"));
+    tpl->setIcon(icons::icon(u"download", palette().buttonText().color(), 18));
+    connect(tpl, &QPushButton::clicked, this, &AddContactsSheet::downloadTemplate);
+    v->addWidget(tpl);
+    m_fileButton = new QPushButton(QStringLiteral("Choisir un fichier (CSV / XLSX)"), page);
+    m_fileButton->setObjectName(QStringLiteral("pickFile"));
+    m_fileButton->setIcon(icons::icon(u"upload_file", palette().buttonText().color(), 18));
+    connect(m_fileButton, &QPushButton::clicked, this, &AddContactsSheet::pickFile);
+    v->addWidget(m_fileButton);
+    m_count = new QLabel(page);
+    m_count->setObjectName(QStringLiteral("contactCount"));
+    QFont bold = m_count->font();
+    bold.setBold(true);
+    m_count->setFont(bold);
+    v->addWidget(m_count);
+    m_fileStageBox = new QWidget(page);
+    auto* sv = new QVBoxLayout(m_fileStageBox);
+    sv->setContentsMargins(0, 0, 0, 0);
+    sv->addWidget(new QLabel(QStringLiteral("Étape de vente des contacts importés"), m_fileStageBox));
+    m_fileStage = new QComboBox(m_fileStageBox);
+    m_fileStage->setObjectName(QStringLiteral("fileStage"));
+    sv->addWidget(m_fileStage);
+    m_fileStageBox->setVisible(false);
+    v->addWidget(m_fileStageBox);
+    v->addWidget(keepInvalidTile());
+    auto* note = new QLabel(
+        QStringLiteral("Le numéro WhatsApp identifie le contact : indiquez-le sur chaque ligne. Sans numéro valable, la "
+                       "fiche est tout de même créée si l'option ci-dessus est cochée, puis signalée pour correction. "
+                       "Colonnes reconnues : Nom, Entreprise, Téléphone d'appel, Email, Adresse, Secteur, Étape de "
+                       "vente, Idm client, Fin abonnement (AAAA-MM-JJ ou JJ/MM/AAAA). Une cellule vide reste vide : "
+                       "rien d'existant n'est effacé. Sans ligne d'en-tête, seuls le numéro et le nom sont devinés."),
+        page);
+    note->setWordWrap(true);
+    v->addWidget(note);
+    v->addStretch(1);
+    return page;
+}
+
+QWidget* AddContactsSheet::buildAbonnes()
+{
+    auto* page = new QWidget(this);
+    auto* v = new QVBoxLayout(page);
+    auto* text = new QLabel(
+        QStringLiteral("Importe tous les abonnés Dosra : les fiches au statut Client sont placées à l'étape gagnante du "
+                       "pipeline, les autres à l'étape Prospects Dosra. Chaque fiche reçoit son idm, sa date de fin et "
+                       "son montant d'abonnement, l'entreprise, le secteur, l'adresse et l'e-mail. Relançable sans "
+                       "risque : une fiche existante est complétée, jamais écrasée par du vide, et une étape déjà posée "
+                       "n'est pas déplacée."),
+        page);
+    text->setWordWrap(true);
+    v->addWidget(text);
+    v->addWidget(keepInvalidTile());
+    m_importButton = new QPushButton(QStringLiteral("Importer les abonnés Dosra"), page);
+    m_importButton->setObjectName(QStringLiteral("importSubscribers"));
+    m_importButton->setIcon(icons::icon(u"cloud_download", palette().buttonText().color(), 18));
+    connect(m_importButton, &QPushButton::clicked, this, [this] { importSubscribers(); });
+    v->addWidget(m_importButton);
+    m_refreshButton = new QPushButton(QStringLiteral("🔄 Actualiser les infos entreprise depuis Dosra"), page);
+    m_refreshButton->setObjectName(QStringLiteral("refreshInfos"));
+    m_refreshButton->setIcon(icons::icon(u"sync", palette().buttonText().color(), 18));
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { refreshInfos(); });
+    v->addWidget(m_refreshButton);
+    m_autoRefresh = new QCheckBox(QStringLiteral("Actualisation automatique (toutes les 48 h)"), page);
+    m_autoRefresh->setObjectName(QStringLiteral("autoRefresh"));
+    v->addWidget(m_autoRefresh);
+    auto* line = new QLabel(QStringLiteral("Entreprise, adresse, e-mail et téléphone d'appel sont resynchronisés depuis "
+                                           "Dosra toutes les 48 heures."),
+                            page);
+    line->setWordWrap(true);
+    v->addWidget(line);
+    connect(m_autoRefresh, &QCheckBox::clicked, this, [this](bool on) {
+        if (!m_services.saveAutoRefresh)
+            return;
+        QPointer<AddContactsSheet> self(this);
+        auto save = m_services.saveAutoRefresh;
+        [](QPointer<AddContactsSheet> self, std::function<QCoro::Task<void>(bool)> save, bool on) -> QCoro::Task<void> {
+            try {
+                co_await save(on);
+            } catch (...) {
+                const QString text = errorText(std::current_exception());
+                if (self) {
+                    self->m_autoRefresh->setChecked(!on);
+                    self->snack(QStringLiteral("Réglage non enregistré : ") + text);
+                }
+            }
+        }(self, save, on);
+    });
+    v->addStretch(1);
+    return page;
+}
+
+void AddContactsSheet::setMode(const QString& mode)
+{
+    m_mode = mode;
+    m_stack->setCurrentIndex(mode == u"file" ? 1 : mode == u"abonnes" ? 2 : 0);
+    updateState();
+}
+
+void AddContactsSheet::updateState()
+{
+    m_save->setVisible(m_mode != u"abonnes");
+    m_save->setEnabled(!m_saving && (m_mode != u"file" || !m_contacts.isEmpty()));
+    m_save->setText(m_saving ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer"));
+    m_count->setVisible(!m_contacts.isEmpty());
+    m_count->setText(QStringLiteral("%1 contact(s) détecté(s).").arg(m_contacts.size()));
+    m_fileButton->setText(m_fileName.isEmpty() ? QStringLiteral("Choisir un fichier (CSV / XLSX)") : m_fileName);
+    m_importButton->setEnabled(!m_importing);
+    m_importButton->setText(m_importing ? QStringLiteral("Import en cours…") : QStringLiteral("Importer les abonnés Dosra"));
+    m_refreshButton->setEnabled(!m_refreshing && !m_importing);
+    m_refreshButton->setText(m_refreshing ? QStringLiteral("Actualisation en cours…")
+                                          : QStringLiteral("🔄 Actualiser les infos entreprise depuis Dosra"));
+}
+
+void AddContactsSheet::snack(const QString& text, int ms)
+{
+    SnackBar::showMessage(this, text, SnackKind::Info, ms);
+}
+
+void AddContactsSheet::loadAll()
+{
+    // Side by side: a slow sector list must not hold back the stages.
+    loadSectors();
+    loadStages();
+    if (m_isAdmin && m_homeTenant)
+        loadAutoRefresh();
+}
+
+QCoro::Task<void> AddContactsSheet::loadSectors()
+{
+    QPointer<AddContactsSheet> self(this);
+    auto sectors = m_services.loadSectors;
+    if (!sectors)
+        co_return;
+    try {
+        const QStringList list = co_await sectors();
+        if (self) {
+            self->m_sector->addItems(list);
+            self->m_sector->setCurrentIndex(-1); // nothing chosen at first
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> AddContactsSheet::loadStages()
+{
+    QPointer<AddContactsSheet> self(this);
+    auto stages = m_services.loadStages;
+    if (!stages)
+        co_return;
+    try {
+        const QStringList list = co_await stages();
+        if (self && !list.isEmpty()) {
+            self->m_stage->addItem(QStringLiteral("— Hors pipeline —"), QString());
+            self->m_fileStage->addItem(QStringLiteral("Selon la colonne « Étape de vente » du fichier"), QVariant());
+            for (const QString& s : list) {
+                self->m_stage->addItem(s, s);
+                self->m_fileStage->addItem(QStringLiteral("Tous → ") + s, s);
+            }
+            self->m_stageBox->setVisible(true);
+            self->m_fileStageBox->setVisible(true);
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> AddContactsSheet::loadAutoRefresh()
+{
+    QPointer<AddContactsSheet> self(this);
+    auto autoRefresh = m_services.loadAutoRefresh;
+    if (!autoRefresh)
+        co_return;
+    try {
+        const bool on = co_await autoRefresh();
+        if (self)
+            self->m_autoRefresh->setChecked(on);
+    } catch (...) {
+    }
+}
+
+void AddContactsSheet::pickFile()
+{
+    if (!m_services.pickFile)
+        return;
+    const std::optional<PickedFile> file = m_services.pickFile(this);
+    if (!file || file->bytes.isEmpty())
+        return;
+    try {
+        m_contacts = data::ContactRepository::parseFile(file->bytes, QFileInfo(file->name).suffix());
+        m_fileName = file->name;
+    } catch (...) {
+        snack(QStringLiteral("Fichier illisible."));
+    }
+    updateState();
+}
+
+void AddContactsSheet::downloadTemplate()
+{
+    try {
+        const QByteArray bytes = data::ContactRepository::buildTemplateXlsx();
+        QString folder = m_services.templateFolder;
+        if (folder.isEmpty())
+            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(QStringLiteral("zerya_modele_contacts.xlsx"));
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            throw std::runtime_error(out.errorString().toStdString());
+        snack(QStringLiteral("Modèle enregistré : ") + path);
+        if (m_services.openFile)
+            m_services.openFile(path);
+    } catch (const std::exception& e) {
+        snack(QStringLiteral("Modèle indisponible : ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QString AddContactsSheet::invalidNotice(int invalid)
+{
+    if (invalid <= 0)
+        return {};
+    return QStringLiteral(" — %1 fiche(s) importée(s) sans numéro valide : corrigez leur numéro WhatsApp dans la fiche "
+                          "(tuile rouge « Numéro invalide »).")
+        .arg(invalid);
+}
+
+QCoro::Task<void> AddContactsSheet::submit()
+{
+    QPointer<AddContactsSheet> self(this);
+    const bool manual = m_mode == u"manual";
+    const QString digits = data::digitsOf(m_phone->text());
+    if (manual) {
+        if (digits.size() < 8) {
+            snack(QStringLiteral("Numéro invalide."));
+            co_return;
+        }
+        std::optional<QString> existing;
+        if (m_services.existing) {
+            auto lookup = m_services.existing;
+            existing = co_await lookup(digits);
+        }
+        if (!self)
+            co_return;
+        if (existing) {
+            if (!m_services.confirmOverwrite || !m_services.confirmOverwrite(this, *existing))
+                co_return;
+            m_overwrite = true;
+        }
+    }
+    m_saving = true;
+    updateState();
+    try {
+        int created = 0, updated = 0, invalid = 0;
+        if (!manual) {
+            QVariantList list;
+            for (const data::ContactMap& c : m_contacts)
+                list.append(c.toVariantMap());
+            QVariantMap args{{QStringLiteral("contacts"), list},
+                             {QStringLiteral("overwrite"), m_overwrite},
+                             {QStringLiteral("keepInvalid"), m_keepInvalid}};
+            const QString stage = m_fileStage->currentData().toString();
+            if (!stage.isEmpty())
+                args.insert(QStringLiteral("assignStage"), stage);
+            const data::CallableClient client = m_services.functions;
+            const QVariantMap reply = co_await client.call(QStringLiteral("importContacts"), args);
+            created = countOf(reply, QStringLiteral("created"));
+            updated = countOf(reply, QStringLiteral("updated"));
+            invalid = countOf(reply, QStringLiteral("invalid"));
+        } else {
+            data::ContactExtras extras;
+            extras.telAppel = m_telAppel->text().trimmed();
+            extras.email = m_email->text().trimmed();
+            extras.adresse = m_address->text().trimmed();
+            extras.secteur = m_sector->currentText();
+            extras.stage = m_stage->currentData().toString();
+            extras.idmClient = m_idm->text().trimmed();
+            extras.finAbonnement = m_finAbonnement->text().trimmed();
+            extras.montantAbonnement = m_amount->text().trimmed().replace(u',', u'.');
+            extras.overwrite = m_overwrite;
+            const data::ContactRepository repository = m_repository;
+            const QString name = m_name->text().trimmed();
+            const QString company = m_company->text().trimmed();
+            const data::ImportResult result = co_await repository.addOne(digits, name, company, extras);
+            created = result.created;
+            updated = result.updated;
+        }
+        if (!self)
+            co_return;
+        SnackBar::showMessage(window(),
+                              QStringLiteral("%1 ajouté(s), %2 mis à jour ✅").arg(created).arg(updated)
+                                  + invalidNotice(invalid),
+                              SnackKind::Success, invalid == 0 ? 4000 : 10000);
+        m_saving = false;
+        if (m_close)
+            m_close();
+        co_return;
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (self)
+            SnackBar::showMessage(this, QStringLiteral("Échec : ") + text, SnackKind::Failure);
+    }
+    if (self)
+        endCall(m_saving, nullptr);
+}
+
+void AddContactsSheet::endCall(bool& busy, std::exception_ptr failure)
+{
+    if (failure) {
+        QString text;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const data::CallableException& e) {
+            text = e.message(); // the function's own words for the user
+        } catch (...) {
+            text = QStringLiteral("Échec : ") + errorText(std::current_exception());
+        }
+        SnackBar::showMessage(this, text, SnackKind::Failure);
+    }
+    busy = false;
+    updateState();
+}
+
+QCoro::Task<void> AddContactsSheet::importSubscribers()
+{
+    QPointer<AddContactsSheet> self(this);
+    std::exception_ptr failure;
+    m_importing = true;
+    updateState();
+    try {
+        const data::CallableClient client = m_services.functions;
+        QVariantMap args{{QStringLiteral("keepInvalid"), m_keepInvalid}};
+        const QVariantMap r = co_await client.call(QStringLiteral("importSubscribers"), args);
+        if (!self)
+            co_return;
+        const int skipped = countOf(r, QStringLiteral("skipped"));
+        QString text = QStringLiteral("Abonnés importés : %1 créé(s), %2 mis à jour, %3 client(s)")
+                           .arg(countOf(r, QStringLiteral("created")))
+                           .arg(countOf(r, QStringLiteral("updated")))
+                           .arg(countOf(r, QStringLiteral("clients")));
+        if (skipped >= 1)
+            text += QStringLiteral(", %1 ignoré(s)").arg(skipped);
+        text += u'.' + invalidNotice(countOf(r, QStringLiteral("invalid")));
+        SnackBar::showMessage(window(), text, SnackKind::Success, 10000, true);
+        m_importing = false;
+        if (m_close)
+            m_close();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        endCall(m_importing, failure);
+}
+
+QCoro::Task<void> AddContactsSheet::refreshInfos()
+{
+    QPointer<AddContactsSheet> self(this);
+    std::exception_ptr failure;
+    m_refreshing = true;
+    updateState();
+    try {
+        const data::ContactRepository repository = m_repository;
+        const data::RefreshResult r = co_await repository.refreshDosraInfo();
+        if (self)
+            SnackBar::showMessage(this,
+                                  QStringLiteral("Infos entreprise actualisées : %1 fiche(s) rapprochée(s), %2 mise(s) à jour.")
+                                      .arg(r.matched)
+                                      .arg(r.updated),
+                                  SnackKind::Success, 8000, true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        endCall(m_refreshing, failure);
+}
+
+bool AddContactsSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_finAbonnement && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        pickFinAbonnement();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AddContactsSheet::updateFinAbonnementAction()
+{
+    const bool filled = !m_finAbonnement->text().isEmpty();
+    m_finAbonnementAction->setIcon(
+        icons::icon(filled ? QStringView(u"clear") : QStringView(u"calendar_today"), Qt::gray, 20));
+    m_finAbonnementAction->setToolTip(filled ? QStringLiteral("Effacer la date") : QString());
+}
+
+void AddContactsSheet::pickFinAbonnement()
+{
+    if (!m_services.pickDate)
+        return;
+    const QDate today = zerya::now().toLocalTime().date();
+    const QDate typed = QDate::fromString(m_finAbonnement->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+    const QDate first(today.year() - 5, 1, 1);
+    const QDate last(today.year() + 6, 1, 1);
+    const std::optional<QDate> chosen =
+        m_services.pickDate(this, QStringLiteral("Fin d'abonnement"), typed.isValid() ? typed : today, first, last);
+    if (chosen && chosen->isValid())
+        m_finAbonnement->setText(chosen->toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void AddContactsSheet::clearFinAbonnement()
+{
+    m_finAbonnement->clear();
+}
+
+AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUser& user)
+{
+    Services s;
+    s.pickFile = [](QWidget* parent) -> std::optional<PickedFile> {
+        const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un fichier"), QString(),
+                                                          QStringLiteral("Contacts (*.csv *.xlsx *.xls)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return PickedFile{QFileInfo(path).fileName(), file.readAll()};
+    };
+    const QString tenant = user.tenantId;
+    if (!tenant.isEmpty()) {
+        s.loadSectors = [tenant]() -> QCoro::Task<QStringList> {
+            data::SectorRepository repository(tenant);
+            try {
+                co_await repository.ensureDefaults();
+            } catch (...) {
+                // Seeding is best effort; the list reads what there is.
+            }
+            const QStringList names = co_await repository.fetch();
+            co_return names;
+        };
+        s.loadStages = [tenant]() -> QCoro::Task<QStringList> {
+            data::StageRepository repository(tenant);
+            const QList<models::SaleStage> stages = co_await repository.fetch();
+            QStringList names;
+            for (const auto& stage : stages)
+                names << stage.name;
+            co_return names;
+        };
+        s.existing = [tenant](QString digits) -> QCoro::Task<std::optional<QString>> {
+            // The local copy answers at once and offline; the cloud only when it has nothing.
+            try {
+                const std::shared_ptr<db::AppDatabase> database = sync::SyncCoordinator::instance().db();
+                const std::optional<db::ConversationRow> row =
+                    co_await firstOf(database->conversationDao().watchOne(tenant, digits));
+                if (row)
+                    co_return row->contactName.isEmpty() ? digits : row->contactName;
+            } catch (...) {
+            }
+            try {
+                if (!cloud::hasCloudApp())
+                    co_return std::nullopt;
+                const auto ref = cloud::cloudServices().documents->doc(
+                    QStringLiteral("tenants/%1/conversations/%2").arg(tenant, digits));
+                const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
+                if (!snap.exists)
+                    co_return std::nullopt;
+                const QString name = snap.data.value(QStringLiteral("contactName")).toString();
+                co_return name.isEmpty() ? digits : name;
+            } catch (...) {
+                co_return std::nullopt;
+            }
+        };
+        const QString path = QStringLiteral("tenants/%1/automations/dosra").arg(tenant);
+        s.loadAutoRefresh = [path]() -> QCoro::Task<bool> {
+            const auto ref = cloud::cloudServices().documents->doc(path);
+            const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
+            co_return snap.data.value(QStringLiteral("autoRefresh")).typeId() == QMetaType::Bool
+                && snap.data.value(QStringLiteral("autoRefresh")).toBool();
+        };
+        s.saveAutoRefresh = [path](bool on) -> QCoro::Task<void> {
+            auto ref = cloud::cloudServices().documents->doc(path);
+            QVariantMap data{{QStringLiteral("autoRefresh"), on}};
+            co_await ref.set(data, true);
+        };
+    }
+    s.confirmOverwrite = [](QWidget* parent, const QString& name) {
+        QMessageBox box(parent);
+        box.setWindowTitle(QStringLiteral("Contact déjà enregistré"));
+        box.setText(QStringLiteral("Le numéro saisi appartient déjà à « %1 ». Voulez-vous mettre à jour sa fiche avec les "
+                                   "informations que vous venez de saisir ?\n\nLes champs laissés vides ne seront pas "
+                                   "effacés.")
+                        .arg(name));
+        box.addButton(QStringLiteral("Ne rien changer"), QMessageBox::RejectRole);
+        auto* yes = box.addButton(QStringLiteral("Mettre à jour"), QMessageBox::AcceptRole);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+    s.pickDate = [](QWidget* parent, const QString& title, QDate initial, QDate first,
+                    QDate last) -> std::optional<QDate> {
+        QDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* calendar = new QCalendarWidget(&dialog);
+        calendar->setObjectName(QStringLiteral("datePicker"));
+        calendar->setLocale(QLocale(QLocale::French, QLocale::France));
+        calendar->setFirstDayOfWeek(Qt::Monday);
+        calendar->setDateRange(first, last);
+        calendar->setSelectedDate(initial);
+        layout->addWidget(calendar);
+        auto* buttons = new QDialogButtonBox(&dialog);
+        buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+        buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+        layout->addWidget(buttons);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return calendar->selectedDate();
+    };
+    s.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    return s;
+}
+
+QCoro::Task<void> AddContactsSheet::show(QWidget* context, const models::AppUser& user, bool homeTenant,
+                                         QString initialMode)
+{
+    const models::AppUser copy = user;
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    SheetBuilder builder = [copy, homeTenant, initialMode](ZeryaSheet& sheet) -> QWidget* {
+        QPointer<ZeryaSheet> s(&sheet);
+        return new AddContactsSheet(copy, homeTenant, initialMode, defaultServices(copy), [s] {
+            if (s)
+                s->pop();
+        });
+    };
+    co_await showZeryaSheet(context, builder, options);
+}
+
+} // namespace zerya::ui

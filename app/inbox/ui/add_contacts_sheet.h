@@ -1,0 +1,150 @@
+#pragma once
+
+// Records new clients: one typed by hand, a list read from a CSV or .xlsx
+// file, or (operator's workspace only) every Dosra subscriber. The server
+// creates or completes each client's conversation.
+
+#include "common/cloud/callable_client.h"
+#include "inbox/data/contact_repository.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace zerya::models {
+struct AppUser;
+}
+
+namespace zerya::ui {
+
+class AddContactsSheet : public QWidget {
+    Q_OBJECT
+public:
+    struct PickedFile {
+        QString name;
+        QByteArray bytes;
+    };
+
+    // Everything the sheet reaches outside itself, replaceable in tests.
+    struct Services {
+        data::CallableClient functions;
+        // The picked file ("csv", "xlsx", "xls"); nullopt when cancelled.
+        std::function<std::optional<PickedFile>(QWidget* parent)> pickFile;
+        std::function<QCoro::Task<QStringList>()> loadSectors;
+        std::function<QCoro::Task<QStringList>()> loadStages;
+        // The name of the contact holding these digits (the number when it
+        // has none); nullopt when there is none.
+        std::function<QCoro::Task<std::optional<QString>>(QString digits)> existing;
+        std::function<bool(QWidget* parent, const QString& name)> confirmOverwrite;
+        // A date chosen between first and last, opened on initial; nullopt
+        // when cancelled.
+        std::function<std::optional<QDate>(QWidget* parent, const QString& title, QDate initial, QDate first,
+                                           QDate last)>
+            pickDate;
+        std::function<QCoro::Task<bool>()> loadAutoRefresh;
+        std::function<QCoro::Task<void>(bool)> saveAutoRefresh;
+        // Where the template is written; empty: the documents folder.
+        QString templateFolder;
+        std::function<void(const QString& path)> openFile;
+    };
+
+    // homeTenant: the user's workspace is the operator's own.
+    AddContactsSheet(const models::AppUser& user, bool homeTenant, QString initialMode, Services services,
+                     std::function<void()> close, QWidget* parent = nullptr);
+
+    // Opens the sheet over the context; completes when it closes. (Hides
+    // QWidget::show: call QWidget::show() on an instance.)
+    static QCoro::Task<void> show(QWidget* context, const models::AppUser& user, bool homeTenant,
+                                  QString initialMode = QStringLiteral("manual"));
+    static Services defaultServices(const models::AppUser& user);
+
+    QString mode() const { return m_mode; }
+    void setMode(const QString& mode);
+    const QList<data::ContactMap>& contacts() const { return m_contacts; }
+    bool saving() const { return m_saving; }
+
+    void pickFile();
+    void downloadTemplate();
+    QCoro::Task<void> submit();
+    QCoro::Task<void> importSubscribers();
+    QCoro::Task<void> refreshInfos();
+    // The subscription end date: the picker, and the clear button.
+    void pickFinAbonnement();
+    void clearFinAbonnement();
+
+    // " — {n} fiche(s) importée(s) sans numéro valide : …" or empty for 0.
+    static QString invalidNotice(int invalid);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildManual();
+    void updateFinAbonnementAction();
+    QWidget* buildFile();
+    QWidget* buildAbonnes();
+    QWidget* keepInvalidTile();
+    void updateState();
+    void snack(const QString& text, int ms = 4000);
+    // Clears a call's busy flag; a failure is shown first.
+    void endCall(bool& busy, std::exception_ptr failure);
+    void loadAll();
+    QCoro::Task<void> loadSectors();
+    QCoro::Task<void> loadStages();
+    QCoro::Task<void> loadAutoRefresh();
+
+    const bool m_isAdmin;
+    const bool m_homeTenant;
+    QString m_mode;
+    Services m_services;
+    std::function<void()> m_close;
+    data::ContactRepository m_repository;
+
+    QStackedWidget* m_stack = nullptr;
+    QLineEdit* m_phone = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_company = nullptr;
+    QLineEdit* m_telAppel = nullptr;
+    QLineEdit* m_email = nullptr;
+    QLineEdit* m_address = nullptr;
+    QLineEdit* m_idm = nullptr;
+    QLineEdit* m_finAbonnement = nullptr;
+    QAction* m_finAbonnementAction = nullptr;
+    QLineEdit* m_amount = nullptr;
+    QComboBox* m_sector = nullptr;
+    QComboBox* m_stage = nullptr;
+    QWidget* m_stageBox = nullptr;
+    QComboBox* m_fileStage = nullptr;
+    QWidget* m_fileStageBox = nullptr;
+    QPushButton* m_fileButton = nullptr;
+    QLabel* m_count = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QCheckBox* m_autoRefresh = nullptr;
+    QList<QCheckBox*> m_keepInvalidBoxes;
+
+    QList<data::ContactMap> m_contacts;
+    QString m_fileName;
+    bool m_overwrite = false;
+    bool m_keepInvalid = true;
+    bool m_saving = false;
+    bool m_importing = false;
+    bool m_refreshing = false;
+};
+
+} // namespace zerya::ui

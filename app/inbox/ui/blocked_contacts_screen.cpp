@@ -1,0 +1,215 @@
+#include "inbox/ui/blocked_contacts_screen.h"
+
+#include "base/errors.h"
+#include "inbox/state/chat_controller.h"
+#include "inbox/ui/conversation_tile.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace zerya::ui {
+
+namespace {
+
+QColor hintColor(const QWidget* w)
+{
+    return w->palette().color(QPalette::PlaceholderText);
+}
+
+} // namespace
+
+QString BlockedContactsScreen::titleOf(const models::Conversation& c)
+{
+    return c.contactName.trimmed().isEmpty() ? c.phone : c.contactName;
+}
+
+QString BlockedContactsScreen::unblockedText(const models::Conversation& c)
+{
+    return titleOf(c) + QStringLiteral(" débloqué ✅");
+}
+
+BlockedContactsScreen* BlockedContactsScreen::over(state::ChatController* chat, std::function<void()> onBack,
+                                                   QWidget* parent)
+{
+    QPointer<state::ChatController> guard(chat);
+    Unblock unblock = [guard](QString id) -> QCoro::Task<void> {
+        if (guard)
+            co_await guard->setBlocked(std::move(id), false);
+    };
+    return new BlockedContactsScreen(chat ? chat->watchBlocked() : Stream<QList<models::Conversation>>(),
+                                     std::move(unblock), std::move(onBack), parent);
+}
+
+BlockedContactsScreen::BlockedContactsScreen(Stream<QList<models::Conversation>> blocked, Unblock unblock,
+                                             std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent), m_unblock(std::move(unblock))
+{
+    setObjectName(QStringLiteral("blockedContactsScreen"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Contacts bloqués"), {}, nullptr, true, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [onBack] {
+        if (onBack)
+            onBack();
+    });
+    lay->addWidget(bar);
+
+    m_stack = new QStackedWidget(this);
+    lay->addWidget(m_stack, 1);
+
+    auto* loading = new QWidget(m_stack);
+    loading->setObjectName(QStringLiteral("blockedLoading"));
+    {
+        auto* v = new QVBoxLayout(loading);
+        auto* ring = new ProgressRing(28, 3, loading);
+        ring->setObjectName(QStringLiteral("blockedLoadingRing"));
+        v->addWidget(ring, 0, Qt::AlignCenter);
+    }
+    m_stack->addWidget(loading);
+
+    auto* empty = new QWidget(m_stack);
+    empty->setObjectName(QStringLiteral("blockedEmpty"));
+    {
+        auto* v = new QVBoxLayout(empty);
+        v->addStretch(1);
+        auto* icon = new QLabel(empty);
+        icon->setAlignment(Qt::AlignCenter);
+        icons::setGlyph(icon, u"block", hintColor(this), 56);
+        auto* t = new QLabel(QStringLiteral("Aucun contact bloqué."), empty);
+        t->setObjectName(QStringLiteral("blockedEmptyTitle"));
+        t->setAlignment(Qt::AlignCenter);
+        QFont f = t->font();
+        f.setWeight(QFont::DemiBold);
+        t->setFont(f);
+        auto* s = new QLabel(QStringLiteral("Un contact bloqué depuis le menu d'une conversation apparaîtra ici, "
+                                            "et pourra être débloqué."),
+                             empty);
+        s->setAlignment(Qt::AlignCenter);
+        s->setWordWrap(true);
+        v->addWidget(icon);
+        v->addWidget(t);
+        v->addWidget(s);
+        v->addStretch(1);
+    }
+    m_stack->addWidget(empty);
+
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_listHost = new QWidget(scroll);
+    m_listHost->setObjectName(QStringLiteral("blockedList"));
+    m_listLayout = new QVBoxLayout(m_listHost);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    scroll->setWidget(m_listHost);
+    m_stack->addWidget(scroll);
+
+    QPointer<BlockedContactsScreen> self(this);
+    m_sub = blocked.listen([self](const QList<models::Conversation>& rows) {
+        if (self)
+            self->show(rows);
+    });
+}
+
+QString BlockedContactsScreen::stateName() const
+{
+    if (!m_loaded)
+        return QStringLiteral("loading");
+    return m_rows.isEmpty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
+{
+    m_loaded = true;
+    m_rows = rows;
+    while (auto* item = m_listLayout->takeAt(0)) {
+        if (auto* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    if (rows.isEmpty()) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    const QColor accent = QColor::fromRgba(kInboxAccent);
+    QColor tint = accent;
+    tint.setAlphaF(0.12);
+    for (const auto& c : rows) {
+        auto* row = new QFrame(m_listHost);
+        row->setObjectName(QStringLiteral("blocked:") + c.conversationId);
+        row->setFrameShape(QFrame::NoFrame);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(16, 8, 12, 8);
+        auto* avatar = new QLabel(row);
+        avatar->setFixedSize(40, 40);
+        avatar->setAlignment(Qt::AlignCenter);
+        avatar->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,0.12);border-radius:20px;")
+                                  .arg(accent.red())
+                                  .arg(accent.green())
+                                  .arg(accent.blue()));
+        icons::setGlyph(avatar, u"block", accent, 22);
+        auto* texts = new QVBoxLayout;
+        auto* name = new QLabel(titleOf(c), row);
+        name->setObjectName(QStringLiteral("blockedName"));
+        QFont f = name->font();
+        f.setWeight(QFont::DemiBold);
+        name->setFont(f);
+        auto* phone = new QLabel(c.phone, row);
+        phone->setObjectName(QStringLiteral("blockedPhone"));
+        QFont pf = phone->font();
+        pf.setPointSizeF(pf.pointSizeF() * 0.85);
+        phone->setFont(pf);
+        QPalette pal = phone->palette();
+        pal.setColor(QPalette::WindowText, hintColor(this));
+        phone->setPalette(pal);
+        texts->addWidget(name);
+        texts->addWidget(phone);
+        auto* button = new QPushButton(QStringLiteral("Débloquer"), row);
+        button->setObjectName(QStringLiteral("unblockButton"));
+        button->setFlat(true);
+        connect(button, &QPushButton::clicked, this, [this, c] { unblock(c); });
+        h->addWidget(avatar);
+        h->addLayout(texts, 1);
+        h->addWidget(button);
+        m_listLayout->addWidget(row);
+        auto* divider = new QFrame(m_listHost);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setStyleSheet(QStringLiteral("color:rgba(128,128,128,0.25);"));
+        m_listLayout->addWidget(divider);
+    }
+    m_listLayout->addStretch(1);
+    m_stack->setCurrentIndex(2);
+}
+
+QCoro::Task<void> BlockedContactsScreen::unblock(models::Conversation c)
+{
+    if (!m_unblock)
+        co_return;
+    QPointer<BlockedContactsScreen> self(this);
+    QPointer<QWidget> messenger(window());
+    std::exception_ptr failure;
+    try {
+        co_await m_unblock(c.conversationId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!messenger)
+        co_return;
+    if (failure)
+        SnackBar::failure(messenger, QStringLiteral("Action impossible : ") + errorText(failure));
+    else
+        SnackBar::showMessage(messenger, unblockedText(c), SnackKind::Info, 2000);
+}
+
+} // namespace zerya::ui

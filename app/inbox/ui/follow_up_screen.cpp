@@ -1,0 +1,300 @@
+#include "inbox/ui/follow_up_screen.h"
+
+#include "automations/follow_up_repository.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "common/theme/zerya_theme.h"
+#include "inbox/ui/bulk_follow_up_sheet.h"
+#include "shell/state/auth_controller.h"
+#include "shell/ui/section_registry.h"
+#include "widgets/contact_avatar.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::Conversation;
+
+namespace {
+
+const QColor kAccent = QColor::fromRgb(theme::kBrandRed);
+const QColor kBlueGrey = QColor(0x60, 0x7D, 0x8B);
+const QColor kOrange = QColor(0xEF, 0x6C, 0x00);
+const QColor kGreen = QColor(0x2E, 0x7D, 0x32);
+
+QLabel* elided(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setText(text);
+    label->setToolTip(text);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+} // namespace
+
+std::function<FollowUpSource(const QString&)>& FollowUpSource::factory()
+{
+    static std::function<FollowUpSource(const QString&)> make;
+    return make;
+}
+
+int followUpDayOffset(int step)
+{
+    static const int offsets[] = {1, 3, 7, 14};
+    return offsets[std::clamp(step, 0, 3)];
+}
+
+bool followUpOverdue(const std::optional<QDateTime>& dueAt, const QDateTime& now)
+{
+    if (!dueAt)
+        return false;
+    const QDateTime midnight(now.toLocalTime().date(), QTime(0, 0));
+    return *dueAt < midnight;
+}
+
+QString followUpBadge(const Conversation& c, const QDateTime& now)
+{
+    const QString offset = QString::number(followUpDayOffset(c.followUpStage));
+    return followUpOverdue(c.followUpDueAt, now) ? QStringLiteral("En retard · Relance J+") + offset
+                                                 : QStringLiteral("Relance J+") + offset;
+}
+
+QString followUpHeader(int count)
+{
+    return QString::number(count) + QStringLiteral(" relance") + (count >= 2 ? QStringLiteral("s") : QString())
+           + QStringLiteral(" à traiter. Personnalisez chaque message — c'est là que se font 80 % des ventes.");
+}
+
+FollowUpScreen::FollowUpScreen(std::optional<QString> tenantId,
+                               std::function<void(const Conversation&)> onOpenConversation, QWidget* parent,
+                               FollowUpSource source, QString createdByName)
+    : QWidget(parent)
+    , m_tenantId(std::move(tenantId))
+    , m_open(std::move(onOpenConversation))
+    , m_source(std::move(source))
+    , m_createdByName(std::move(createdByName))
+{
+    setObjectName(QStringLiteral("followUpScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    if (m_tenantId && m_tenantId->isEmpty())
+        m_tenantId.reset();
+    if (!m_tenantId) {
+        auto* bar = new ZeryaAppBar(QStringLiteral("À relancer"), {}, nullptr, true, this);
+        connect(bar, &ZeryaAppBar::backRequested, this, &FollowUpScreen::closeRequested);
+        root->addWidget(bar);
+        auto* none = new QLabel(QStringLiteral("Aucune entreprise."), this);
+        none->setObjectName(QStringLiteral("followUpNoWorkspace"));
+        root->addWidget(none, 1, Qt::AlignCenter);
+        return;
+    }
+    if (!m_source.watchDue && FollowUpSource::factory())
+        m_source = FollowUpSource::factory()(*m_tenantId);
+
+    auto* bar = new ZeryaAppBar(QStringLiteral("À relancer aujourd'hui"), {}, nullptr, true, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, &FollowUpScreen::closeRequested);
+    root->addWidget(bar);
+    m_body = new QVBoxLayout();
+    root->addLayout(m_body, 1);
+    m_content = new QWidget(this);
+    auto* waiting = new QVBoxLayout(m_content);
+    auto* ring = new ProgressRing(28, 3, m_content);
+    ring->setObjectName(QStringLiteral("followUpLoading"));
+    waiting->addWidget(ring, 0, Qt::AlignCenter);
+    m_body->addWidget(m_content);
+
+    // One stream for the screen's life: its end-of-day bound stays fixed.
+    if (m_source.watchDue) {
+        QPointer<FollowUpScreen> self(this);
+        m_due = m_source.watchDue().listen([self](const QList<Conversation>& due) {
+            if (self)
+                self->showList(due);
+        });
+    }
+}
+
+void FollowUpScreen::showList(const QList<Conversation>& due)
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    m_body->addWidget(m_content);
+    auto* layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (due.isEmpty()) {
+        layout->addStretch(1);
+        auto* icon = new QLabel(m_content);
+        icons::setGlyph(icon, u"check_circle", kGreen, 56);
+        layout->addWidget(icon, 0, Qt::AlignHCenter);
+        auto* title = new QLabel(QStringLiteral("Aucune relance due 🎉"), m_content);
+        title->setObjectName(QStringLiteral("followUpEmpty"));
+        title->setStyleSheet(QStringLiteral("font-weight:bold;"));
+        layout->addWidget(title, 0, Qt::AlignHCenter);
+        auto* hint = new QLabel(QStringLiteral("Programmez une relance depuis une conversation\n(menu ⋮ → « Programmer "
+                                               "une relance »)."),
+                                m_content);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setStyleSheet(QStringLiteral("color:#757575;"));
+        layout->addWidget(hint, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+        return;
+    }
+    const int n = int(due.size());
+    auto* header = new QLabel(followUpHeader(n), m_content);
+    header->setObjectName(QStringLiteral("followUpHeader"));
+    header->setWordWrap(true);
+    header->setStyleSheet(QStringLiteral("background:rgba(228,50,43,20);color:#E4322B;padding:12px;"));
+    layout->addWidget(header);
+    auto* bulk = new QPushButton(QStringLiteral("Relancer tout le monde (%1)").arg(n), m_content);
+    bulk->setObjectName(QStringLiteral("followUpBulk"));
+    bulk->setIcon(icons::icon(u"send", Qt::white, 18));
+    bulk->setStyleSheet(QStringLiteral("background:#E4322B;color:white;padding:10px;border-radius:6px;margin:8px;"));
+    connect(bulk, &QPushButton::clicked, this, [this, n] { RelanceAllSheet::show(this, n, m_createdByName); });
+    layout->addWidget(bulk);
+    auto* divider = new QFrame(m_content);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
+    auto* scroll = new QScrollArea(m_content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            auto* line = new QFrame(list);
+            line->setFrameShape(QFrame::HLine);
+            rows->addWidget(line);
+        }
+        QWidget* row = makeRow(due[i]);
+        row->setParent(list);
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+}
+
+QWidget* FollowUpScreen::makeRow(const Conversation& c)
+{
+    auto* row = new QWidget();
+    row->setObjectName(QStringLiteral("followUpRow_") + c.conversationId);
+    auto* h = new QHBoxLayout(row);
+
+    auto* open = new QPushButton(row);
+    open->setObjectName(QStringLiteral("followUpOpen"));
+    open->setFlat(true);
+    auto* oh = new QHBoxLayout(open);
+    oh->addWidget(new ContactAvatar(c.initials(), c.avatarUrl, 20, open));
+    auto* texts = new QVBoxLayout();
+    auto* name = elided(c.contactName, open);
+    name->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    texts->addWidget(name);
+    auto* sub = new QHBoxLayout();
+    const bool overdue = followUpOverdue(c.followUpDueAt, Clock::current().now());
+    auto* badge = new QLabel(followUpBadge(c, Clock::current().now()), open);
+    badge->setObjectName(QStringLiteral("followUpBadge"));
+    badge->setProperty("overdue", overdue);
+    badge->setStyleSheet(QStringLiteral("color:white;border-radius:4px;padding:1px 6px;font-size:11px;background:%1;")
+                             .arg((overdue ? kAccent : kBlueGrey).name()));
+    sub->addWidget(badge);
+    if (c.followUpBlocked) {
+        auto* block = new QLabel(open);
+        icons::setGlyph(block, u"block", kOrange, 14);
+        sub->addWidget(block);
+        auto* manual = new QLabel(QStringLiteral("Modèle requis — à faire à la main"), open);
+        manual->setObjectName(QStringLiteral("followUpBlocked"));
+        manual->setStyleSheet(QStringLiteral("color:#EF6C00;"));
+        sub->addWidget(manual, 1);
+    } else {
+        auto* preview = elided(c.lastMessagePreview, open);
+        preview->setObjectName(QStringLiteral("followUpPreview"));
+        sub->addWidget(preview, 1);
+    }
+    texts->addLayout(sub);
+    oh->addLayout(texts, 1);
+    open->setMinimumHeight(56);
+    h->addWidget(open, 1);
+    QPointer<FollowUpScreen> self(this);
+    connect(open, &QPushButton::clicked, this, [self, c] {
+        if (!self)
+            return;
+        if (self->m_open)
+            self->m_open(c);
+        emit self->closeRequested();
+    });
+
+    auto* done = new QToolButton(row);
+    done->setObjectName(QStringLiteral("followUpDone"));
+    done->setToolTip(QStringLiteral("Relance faite"));
+    done->setIcon(icons::icon(u"check_circle", kGreen, 22));
+    h->addWidget(done);
+    connect(done, &QToolButton::clicked, this, [self, c] {
+        if (self && self->m_source.markDone)
+            self->runAction(self->m_source.markDone(c), QStringLiteral("Relance suivante programmée ✅"));
+    });
+
+    auto* more = new QToolButton(row);
+    more->setObjectName(QStringLiteral("followUpMenu"));
+    more->setIcon(icons::icon(u"more_vert", QColor(0x61, 0x61, 0x61), 22));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    QAction* snooze = menu->addAction(QStringLiteral("Reporter à demain"));
+    QAction* stop = menu->addAction(QStringLiteral("Arrêter les relances"));
+    more->setMenu(menu);
+    h->addWidget(more);
+    const QString id = c.conversationId;
+    connect(snooze, &QAction::triggered, this, [self, id] {
+        if (self && self->m_source.snooze)
+            self->runAction(self->m_source.snooze(id), QStringLiteral("Reporté à demain."));
+    });
+    connect(stop, &QAction::triggered, this, [self, id] {
+        if (self && self->m_source.stop)
+            self->runAction(self->m_source.stop(id), QStringLiteral("Relances arrêtées."));
+    });
+    return row;
+}
+
+void FollowUpScreen::runAction(QCoro::Task<void> task, QString message)
+{
+    QPointer<FollowUpScreen> self(this);
+    [](QCoro::Task<void> task, QPointer<FollowUpScreen> self, QString message) -> QCoro::Task<void> {
+        QString failure;
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+            if (failure.isEmpty())
+                failure = QStringLiteral("erreur inconnue");
+        } catch (...) {
+            failure = QStringLiteral("erreur inconnue");
+        }
+        if (!failure.isEmpty()) {
+            // The local change stays until the next cloud snapshot replaces it.
+            zlog("", QStringLiteral("Relance : ") + failure);
+            co_return;
+        }
+        if (self)
+            SnackBar::showMessage(self, message, SnackKind::Info, 4000);
+    }(std::move(task), self, std::move(message));
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,71 @@
+#pragma once
+
+// "À relancer aujourd'hui": the workspace's conversations whose manual
+// follow-up is due today or overdue, live from the local store, with the
+// actions to work through them one client at a time.
+
+#include "base/stream.h"
+#include "base/subscription.h"
+#include "common/models/conversation.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+// What the screen uses of the workspace's follow-up repository.
+struct FollowUpSource {
+    std::function<Stream<QList<models::Conversation>>()> watchDue;
+    std::function<QCoro::Task<void>(models::Conversation)> markDone;
+    std::function<QCoro::Task<void>(QString conversationId)> snooze;
+    std::function<QCoro::Task<void>(QString conversationId)> stop;
+    // How many are due by the end of today, live (the inbox's bell badge).
+    std::function<Stream<int>()> watchDueCount;
+
+    // Plugged in by the follow-up repository's owner: the source of a workspace.
+    static std::function<FollowUpSource(const QString& tenantId)>& factory();
+};
+
+// Day offset shown for a step: 1, 3, 7, 14 (14 above step 3).
+int followUpDayOffset(int step);
+// Due before today's local midnight.
+bool followUpOverdue(const std::optional<QDateTime>& dueAt, const QDateTime& now);
+// "En retard · Relance J+7" or "Relance J+7".
+QString followUpBadge(const models::Conversation& conversation, const QDateTime& now);
+// "n relance(s) à traiter. …"
+QString followUpHeader(int count);
+
+class FollowUpScreen : public QWidget {
+    Q_OBJECT
+public:
+    // No workspace: only "Aucune entreprise.". An empty source: the factory's.
+    FollowUpScreen(std::optional<QString> tenantId, std::function<void(const models::Conversation&)> onOpenConversation,
+                   QWidget* parent = nullptr, FollowUpSource source = {}, QString createdByName = {});
+
+signals:
+    void closeRequested();
+
+private:
+    void showList(const QList<models::Conversation>& due);
+    QWidget* makeRow(const models::Conversation& c);
+    void runAction(QCoro::Task<void> task, QString message);
+
+    std::optional<QString> m_tenantId;
+    std::function<void(const models::Conversation&)> m_open;
+    FollowUpSource m_source;
+    QString m_createdByName;
+    QVBoxLayout* m_body = nullptr;
+    QWidget* m_content = nullptr;
+    Subscription m_due;
+};
+
+
+} // namespace zerya::ui

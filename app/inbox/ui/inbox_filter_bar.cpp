@@ -1,0 +1,161 @@
+#include "inbox/ui/inbox_filter_bar.h"
+
+#include "inbox/ui/conversation_tile.h"
+#include "widgets/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace zerya::ui {
+
+QString chipLabel(const QString& label, qint64 count)
+{
+    return count > 0 ? label + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')') : label;
+}
+
+QString cityChipText(const QString& name, qint64 total, qint64 unread)
+{
+    QString s = name;
+    if (total > 0)
+        s += QStringLiteral("  ") + QString::number(total);
+    if (unread > 0)
+        s += QStringLiteral(" · ") + QString::number(unread);
+    return s;
+}
+
+QList<FilterChip> filterChips(const FilterBarInputs& in)
+{
+    using K = FilterChip::Kind;
+    QList<FilterChip> out;
+    const auto mine = [&] { out << FilterChip{K::Mine, {}, chipLabel(QStringLiteral("À moi"), in.countMine), in.mineOn, 0}; };
+    if (in.showMine && in.mineFirst)
+        mine();
+    out << FilterChip{K::All, {}, chipLabel(QStringLiteral("Toutes"), in.countTotal), in.allOn, 0};
+    out << FilterChip{K::Unread, {}, chipLabel(QStringLiteral("Non lues"), in.countUnread), in.unreadOn, 0};
+    for (const auto& city : in.cities) {
+        const auto [total, unread] = in.cityCount ? in.cityCount(city) : std::pair<qint64, qint64>{0, 0};
+        out << FilterChip{K::City, city, cityChipText(city, total, unread), in.currentCity == city, unread};
+    }
+    if (in.showMine && !in.mineFirst)
+        mine();
+    out << FilterChip{K::Pending, {}, chipLabel(QStringLiteral("En attente"), in.countPending),
+                      in.currentStatus == QStringLiteral("pending"), 0};
+    out << FilterChip{K::Resolved, {}, chipLabel(QStringLiteral("Résolues"), in.countResolved),
+                      in.currentStatus == QStringLiteral("resolved"), 0};
+    for (const auto& stage : in.stageNames)
+        out << FilterChip{K::Stage, stage, chipLabel(stage, in.stageCount ? in.stageCount(stage) : 0),
+                          in.currentStage == stage, 0};
+    return out;
+}
+
+namespace {
+
+QString objectNameFor(const FilterChip& chip)
+{
+    using K = FilterChip::Kind;
+    switch (chip.kind) {
+    case K::All: return QStringLiteral("chip_all");
+    case K::Unread: return QStringLiteral("chip_unread");
+    case K::Mine: return QStringLiteral("chip_mine");
+    case K::Pending: return QStringLiteral("chip_pending");
+    case K::Resolved: return QStringLiteral("chip_resolved");
+    case K::City: return QStringLiteral("chip_city:") + chip.key;
+    case K::Stage: return QStringLiteral("chip_stage:") + chip.key;
+    }
+    return {};
+}
+
+} // namespace
+
+QString cityChipHtml(const FilterChip& chip, const QColor& textColor, const QColor& accent)
+{
+    const QString weight = chip.on ? QStringLiteral("600") : QStringLiteral("500");
+    QString text = chip.label;
+    QString unread;
+    if (chip.cityUnread > 0) {
+        const QString tail = QStringLiteral(" · ") + QString::number(chip.cityUnread);
+        if (text.endsWith(tail)) {
+            text.chop(tail.size());
+            unread = QStringLiteral(" · <span style=\"color:%1;font-weight:700;\">%2</span>")
+                         .arg(accent.name(), QString::number(chip.cityUnread));
+        }
+    }
+    // Branch names come from the workspace's data: never read as markup.
+    return QStringLiteral("<span style=\"color:%1;font-weight:%2;white-space:pre;\">%3%4</span>")
+        .arg(textColor.name(), weight, text.toHtmlEscaped(), unread);
+}
+
+InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void(const FilterChip&)> onChip,
+                               QWidget* parent)
+    : QScrollArea(parent), m_chips(filterChips(inputs)), m_onChip(std::move(onChip))
+{
+    setObjectName(QStringLiteral("inboxFilterBar"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFixedHeight(46);
+
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QColor accent = QColor::fromRgba(kInboxAccent);
+    QColor tint = accent;
+    tint.setAlphaF(dark ? 0.28 : 0.14);
+    const QString offText = dark ? QStringLiteral("#9AA3AF") : QStringLiteral("#6B7280");
+    const QString offBg = dark ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("rgba(0,0,0,0.04)");
+
+    auto* row = new QWidget(this);
+    auto* lay = new QHBoxLayout(row);
+    lay->setContentsMargins(12, 6, 12, 6);
+    lay->setSpacing(6);
+    for (const auto& chip : m_chips) {
+        auto* b = new QPushButton(row);
+        b->setObjectName(objectNameFor(chip));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFlat(true);
+        b->setCheckable(false);
+        b->setProperty("chipOn", chip.on);
+        b->setAccessibleName(chip.label);
+        if (chip.kind == FilterChip::Kind::City) {
+            // A button paints plain text only: the branch's unread part needs its own label.
+            const QColor textColor = chip.on ? accent : QColor(offText);
+            auto* inner = new QHBoxLayout(b);
+            inner->setContentsMargins(12, 5, 12, 5);
+            inner->setSpacing(4);
+            auto* icon = new QLabel(b);
+            icon->setPixmap(icons::pixmap(u"apartment", textColor, 14));
+            auto* text = new QLabel(b);
+            text->setObjectName(QStringLiteral("chipText"));
+            text->setTextFormat(Qt::RichText);
+            text->setText(cityChipHtml(chip, textColor, accent));
+            for (QLabel* l : {icon, text})
+                l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inner->addWidget(icon);
+            inner->addWidget(text);
+            b->setMinimumSize(inner->sizeHint());
+        } else {
+            b->setText(chip.label);
+        }
+        b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:15px;padding:5px 12px;"
+                                        "color:%1;background:%2;font-weight:%3;}")
+                             .arg(chip.on ? accent.name() : offText,
+                                  chip.on ? QStringLiteral("rgba(%1,%2,%3,%4)")
+                                                .arg(tint.red())
+                                                .arg(tint.green())
+                                                .arg(tint.blue())
+                                                .arg(tint.alphaF())
+                                          : offBg,
+                                  chip.on ? QStringLiteral("600") : QStringLiteral("500")));
+        const FilterChip copy = chip;
+        connect(b, &QPushButton::clicked, this, [this, copy] {
+            if (m_onChip)
+                m_onChip(copy);
+        });
+        lay->addWidget(b);
+        m_buttons << b;
+    }
+    lay->addStretch(1);
+    setWidget(row);
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,1070 @@
+#include "inbox/ui/inbox_panel.h"
+
+#include "base/log.h"
+#include "common/models/app_user.h"
+#include "common/models/sale_stage.h"
+#include "common/models/tenant.h"
+#include "common/services/network_service.h"
+#include "inbox/data/stage_repository.h"
+#include "inbox/state/chat_controller.h"
+#include "inbox/ui/add_contacts_sheet.h"
+#include "inbox/ui/conversation_tile.h"
+#include "inbox/ui/follow_up_screen.h"
+#include "inbox/ui/stage_picker.h"
+#include "inbox/ui/template_picker.h"
+#include "platform/cloud/cloud_app.h"
+#include "shell/state/auth_controller.h"
+#include "shell/state/tenant_controller.h"
+#include "sync/data/collaboration_repository.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QAction>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+namespace {
+
+QColor accentColor()
+{
+    return QColor::fromRgba(kInboxAccent);
+}
+
+// A row of a choice sheet: icon, label, and the value the sheet closes with.
+QPushButton* sheetRow(ZeryaSheet& sheet, QWidget* parent, const QString& objectName, const QIcon& icon,
+                      const QString& label, const QVariant& value)
+{
+    auto* b = new QPushButton(icon, label, parent);
+    b->setObjectName(objectName);
+    b->setFlat(true);
+    b->setIconSize(QSize(28, 28));
+    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:10px 16px;border:none;}"));
+    QObject::connect(b, &QPushButton::clicked, &sheet, [&sheet, value] { sheet.pop(value); });
+    return b;
+}
+
+QWidget* sheetColumn(const QString& title, QWidget*& body)
+{
+    auto* w = new QWidget;
+    auto* lay = new QVBoxLayout(w);
+    lay->setContentsMargins(0, 12, 0, 12);
+    auto* t = new QLabel(title, w);
+    t->setObjectName(QStringLiteral("sheetTitle"));
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPixelSize(16);
+    t->setFont(f);
+    t->setContentsMargins(16, 0, 40, 8);
+    lay->addWidget(t);
+    body = w;
+    return w;
+}
+
+QPixmap letterAvatar(const QString& letter)
+{
+    QPixmap pm(28, 28);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor tint = accentColor();
+    tint.setAlphaF(0.15);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawEllipse(pm.rect());
+    p.setPen(accentColor());
+    QFont f;
+    f.setPixelSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, letter);
+    return pm;
+}
+
+// The follow-up bell, with its count at the top-right corner.
+class BellButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    void setBadge(const QString& text)
+    {
+        if (m_badge == text)
+            return;
+        m_badge = text;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (m_badge.isEmpty())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont f = font();
+        f.setPixelSize(9);
+        f.setBold(true);
+        const int h = 15;
+        const int w = std::max(h, QFontMetrics(f).horizontalAdvance(m_badge) + 8);
+        const QRectF pill(width() - w - 0.5, 0.5, w, h);
+        // A white rim keeps the pill apart from an accent-coloured bar.
+        p.setPen(QPen(Qt::white, 1));
+        p.setBrush(accentColor());
+        p.drawRoundedRect(pill, h / 2.0, h / 2.0);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(pill, Qt::AlignCenter, m_badge);
+    }
+
+private:
+    QString m_badge;
+};
+
+QString operatorTenantId()
+{
+    return cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
+}
+
+} // namespace
+
+QString followUpBadgeText(std::optional<int> dueCount)
+{
+    const int n = dueCount.value_or(0);
+    if (n <= 0)
+        return {};
+    return n >= 100 ? QStringLiteral("99+") : QString::number(n);
+}
+
+QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows,
+                                       const QString& operatorTenantId)
+{
+    QList<InboxMenuEntry> out;
+    out << InboxMenuEntry{QStringLiteral("select"), QStringLiteral("Sélectionner des discussions"),
+                          QStringLiteral("checklist"), hasRows};
+    out << InboxMenuEntry{QStringLiteral("search_messages"), QStringLiteral("Rechercher dans les messages"),
+                          QStringLiteral("manage_search"), true};
+    if (user && user->mayCreateContact())
+        out << InboxMenuEntry{QStringLiteral("add_contacts"), QStringLiteral("Enregistrer des contacts"),
+                              QStringLiteral("person_add"), true};
+    if (user && !operatorTenantId.isEmpty() && user->tenantId == operatorTenantId && !user->isAdmin())
+        out << InboxMenuEntry{QStringLiteral("clients"),
+                              user->isCommercial() ? QStringLiteral("Mes clients")
+                                                   : QStringLiteral("Clients (tous les contacts)"),
+                              QStringLiteral("contacts"), true};
+    out << InboxMenuEntry{QStringLiteral("blocked"), QStringLiteral("Contacts bloqués"), QStringLiteral("block"), true};
+    if (!tenant || tenant->modules.whatsapp)
+        out << InboxMenuEntry{QStringLiteral("broadcast"), QStringLiteral("Envoyer un modèle"),
+                              QStringLiteral("campaign"), true};
+    return out;
+}
+
+QStringList inboxStageNames(const QStringList& configured, const QSet<QString>& seen)
+{
+    QStringList extra;
+    for (const auto& s : seen)
+        if (!configured.contains(s))
+            extra << s;
+    std::sort(extra.begin(), extra.end());
+    return configured + extra;
+}
+
+QString inboxEmptyText(bool searchOrFilter)
+{
+    return searchOrFilter ? QStringLiteral("Aucun résultat.") : QStringLiteral("Aucune conversation pour le moment.");
+}
+
+InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::function<void(const QString&)> onOpen,
+                       QWidget* parent)
+    : QWidget(parent), m_context(context), m_chat(context.chat), m_showBack(showBack), m_onOpen(std::move(onOpen)),
+      m_now(QDateTime::currentDateTime())
+{
+    setObjectName(QStringLiteral("inboxPanel"));
+    if (auto u = user())
+        m_tenantId = u->tenantId;
+
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    // Header: the application bar, or the selection header in its place.
+    m_appBar = new ZeryaAppBar(QString(), {}, nullptr, showBack, this);
+    if (!m_tenantId.isEmpty()) {
+        auto* followUp = new BellButton(m_appBar);
+        m_followUpButton = followUp;
+        followUp->setObjectName(QStringLiteral("followUpButton"));
+        followUp->setAutoRaise(true);
+        followUp->setToolTip(QStringLiteral("À relancer aujourd'hui"));
+        followUp->setIcon(icons::icon(u"notifications_active", Qt::white, 24));
+        connect(followUp, &QToolButton::clicked, this, [this] { chooseMenuEntry(QStringLiteral("follow_up")); });
+        m_appBar->addActionWidget(followUp);
+    }
+    auto* menuButton = new QToolButton(m_appBar);
+    menuButton->setObjectName(QStringLiteral("inboxMenuButton"));
+    menuButton->setAutoRaise(true);
+    menuButton->setToolTip(QStringLiteral("Menu"));
+    menuButton->setIcon(icons::icon(u"more_vert", Qt::white, 24));
+    connect(menuButton, &QToolButton::clicked, this, &InboxPanel::openMenu);
+    m_appBar->addActionWidget(menuButton);
+    if (m_context.tenant)
+        m_appBar->followWorkspace(m_context.tenant);
+    connect(m_appBar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_onBack)
+            m_onBack();
+    });
+    m_layout->addWidget(m_appBar);
+
+    m_selectionHeader = new QWidget(this);
+    m_selectionHeader->setObjectName(QStringLiteral("selectionHeader"));
+    m_selectionHeader->setAutoFillBackground(true);
+    m_selectionHeader->setStyleSheet(QStringLiteral("#selectionHeader{background:%1;} QLabel{color:white;}"
+                                                    "QPushButton{color:white;border:none;padding:6px 10px;}")
+                                         .arg(accentColor().name()));
+    {
+        auto* h = new QHBoxLayout(m_selectionHeader);
+        h->setContentsMargins(6, 6, 6, 6);
+        auto* close = new QToolButton(m_selectionHeader);
+        close->setObjectName(QStringLiteral("selectionClose"));
+        close->setAutoRaise(true);
+        close->setToolTip(QStringLiteral("Fermer"));
+        close->setIcon(icons::icon(u"close", Qt::white, 24));
+        connect(close, &QToolButton::clicked, this, &InboxPanel::exitSelection);
+        m_selectionCount = new QLabel(m_selectionHeader);
+        m_selectionCount->setObjectName(QStringLiteral("selectionCount"));
+        m_selectAllButton = new QPushButton(m_selectionHeader);
+        m_selectAllButton->setObjectName(QStringLiteral("selectAllButton"));
+        m_selectAllButton->setFlat(true);
+        connect(m_selectAllButton, &QPushButton::clicked, this, &InboxPanel::selectAllVisible);
+        h->addWidget(close);
+        h->addWidget(m_selectionCount, 1);
+        h->addWidget(m_selectAllButton);
+    }
+    m_layout->addWidget(m_selectionHeader);
+
+    m_searchField = new ZeryaSearchField(
+        [this](const QString& text) {
+            if (m_chat)
+                m_chat->setSearch(text);
+        },
+        QStringLiteral("Rechercher"), ZeryaSearchField::standardInsets(), QString(), this);
+    m_searchField->setObjectName(QStringLiteral("inboxSearch"));
+    m_layout->addWidget(m_searchField);
+
+    m_filterSlot = new QWidget(this);
+    auto* slotLayout = new QVBoxLayout(m_filterSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_filterSlot);
+
+    m_refreshIndicator = new QWidget(this);
+    m_refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
+    {
+        auto* h = new QHBoxLayout(m_refreshIndicator);
+        h->setContentsMargins(0, 6, 0, 6);
+        h->addWidget(new ProgressRing(20, 2, m_refreshIndicator), 0, Qt::AlignHCenter);
+    }
+    m_refreshIndicator->hide();
+    m_layout->addWidget(m_refreshIndicator);
+
+    m_model = new ConversationListModel(this);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("inboxList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ConversationTileDelegate(m_list));
+    // Rows grow when their mini tiles wrap; a new width lays them out again.
+    m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMouseTracking(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& i) { tapRow(i.row()); });
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex i = m_list->indexAt(pos);
+        if (!i.isValid()) {
+            QMenu menu(this);
+            if (auto* refreshAction = findChild<QAction*>(QStringLiteral("refreshAction")))
+                menu.addAction(refreshAction);
+            menu.exec(m_list->viewport()->mapToGlobal(pos));
+            return;
+        }
+        if (m_selection.active())
+            return;
+        // A right click stands for the long press; administrators may also delete from here.
+        if (!isAdmin())
+            return longPressRow(i.row());
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("Sélectionner"), this, [this, row = i.row()] { longPressRow(row); });
+        menu.addAction(icons::icon(u"delete", accentColor(), 18), QStringLiteral("Supprimer"), this,
+                       [this, row = i.row()] { confirmDelete(row); });
+        menu.exec(m_list->viewport()->mapToGlobal(pos));
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &InboxPanel::onScroll);
+    m_layout->addWidget(m_list, 1);
+
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("inboxEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_layout->addWidget(m_empty, 1);
+
+    // Pull to refresh on a desktop: wheel upward at the top, or F5.
+    auto* refreshAction = new QAction(icons::icon(u"refresh", palette().color(QPalette::Text), 20),
+                                      QStringLiteral("Actualiser"), this);
+    refreshAction->setObjectName(QStringLiteral("refreshAction"));
+    refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
+    refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(refreshAction, &QAction::triggered, this, &InboxPanel::refresh);
+    addAction(refreshAction);
+    m_list->viewport()->installEventFilter(this);
+    m_empty->installEventFilter(this);
+
+    m_footer = new QWidget(this);
+    m_footer->setObjectName(QStringLiteral("inboxFooter"));
+    {
+        auto* f = new QVBoxLayout(m_footer);
+        f->setContentsMargins(8, 6, 8, 6);
+        m_footerLoading = new ProgressRing(18, 2, m_footer);
+        m_footerLoading->setObjectName(QStringLiteral("footerLoading"));
+        m_footerCapped = new QLabel(QStringLiteral("Les 400 discussions les plus récentes sont affichées.\n"
+                                                   "Utilisez la recherche pour retrouver une fiche plus ancienne."),
+                                    m_footer);
+        m_footerCapped->setObjectName(QStringLiteral("footerCapped"));
+        m_footerCapped->setAlignment(Qt::AlignCenter);
+        m_loadMoreButton = new QPushButton(icons::icon(u"expand_more", accentColor(), 18),
+                                           QStringLiteral("Charger la suite"), m_footer);
+        m_loadMoreButton->setObjectName(QStringLiteral("loadMoreButton"));
+        m_loadMoreButton->setFlat(true);
+        connect(m_loadMoreButton, &QPushButton::clicked, this, [this] {
+            if (m_chat)
+                m_chat->loadMore();
+        });
+        m_footerCount = new QLabel(m_footer);
+        m_footerCount->setObjectName(QStringLiteral("footerCount"));
+        m_footerCount->setAlignment(Qt::AlignCenter);
+        f->addWidget(m_footerLoading, 0, Qt::AlignHCenter);
+        f->addWidget(m_footerCapped);
+        f->addWidget(m_loadMoreButton, 0, Qt::AlignHCenter);
+        f->addWidget(m_footerCount);
+    }
+    m_layout->addWidget(m_footer);
+
+    m_bulkBar = new QWidget(this);
+    m_bulkBar->setObjectName(QStringLiteral("bulkActionBar"));
+    new QHBoxLayout(m_bulkBar);
+    m_layout->addWidget(m_bulkBar);
+
+    if (!m_tenantId.isEmpty()) {
+        QPointer<InboxPanel> self(this);
+        // Without a cloud connection the stage chips show only the stages seen.
+        try {
+        auto stages = std::make_shared<data::StageRepository>(m_tenantId);
+        m_stageSub = stages->watch().listen([self](const QList<models::SaleStage>& list) {
+            if (!self)
+                return;
+            QStringList names;
+            QSet<QString> won;
+            for (const auto& st : list) {
+                names << st.name;
+                if (st.isWon)
+                    won.insert(st.name);
+            }
+            self->setConfiguredStages(names, won);
+        });
+        m_stageRepository = stages;
+        } catch (const std::exception&) {
+        }
+        m_syncWonAll = [](const QStringList& ids) {
+            auto crm = std::make_shared<data::CrmStageRepository>();
+            [](std::shared_ptr<data::CrmStageRepository> repo, QStringList list) -> QCoro::Task<void> {
+                co_await repo->syncWonAll(list); // failures are logged on the CRM side
+            }(crm, ids);
+        };
+    }
+    if (!m_tenantId.isEmpty() && FollowUpSource::factory()) {
+        // One live count for the panel's life.
+        auto source = std::make_shared<FollowUpSource>(FollowUpSource::factory()(m_tenantId));
+        if (source->watchDueCount) {
+            QPointer<InboxPanel> self(this);
+            m_dueCountSub = source->watchDueCount().listen([self](int count) {
+                if (self)
+                    self->setFollowUpCount(count);
+            });
+        }
+        m_followUpSource = source;
+    }
+    if (m_chat)
+        connect(m_chat, &state::ChatController::changed, this, &InboxPanel::rebuild);
+    if (m_context.auth)
+        connect(m_context.auth, &state::AuthController::changed, this, &InboxPanel::rebuild);
+    if (m_context.tenant)
+        connect(m_context.tenant, &state::TenantController::changed, this, &InboxPanel::rebuild);
+    rebuild();
+}
+
+InboxPanel::~InboxPanel() = default;
+
+std::optional<models::AppUser> InboxPanel::user() const
+{
+    if (!m_context.auth)
+        return std::nullopt;
+    return m_context.auth->user();
+}
+
+bool InboxPanel::isAdmin() const
+{
+    const auto u = user();
+    return u && u->isAdmin();
+}
+
+void InboxPanel::setConfiguredStages(const QStringList& names, const QSet<QString>& wonNames)
+{
+    m_configuredStages = names;
+    m_wonStages = wonNames;
+    m_model->setWonStages(wonNames);
+    rebuild();
+}
+
+void InboxPanel::setNow(const QDateTime& now)
+{
+    m_now = now;
+    m_model->setNow(now);
+}
+
+QStringList InboxPanel::stageNames() const
+{
+    return inboxStageNames(m_configuredStages, m_seenStages);
+}
+
+void InboxPanel::rebuild()
+{
+    const auto u = user();
+    m_appBar->setTitle(u ? u->displayName : QStringLiteral("Agent"));
+    const bool selecting = m_selection.active();
+    m_appBar->setVisible(!selecting);
+    m_selectionHeader->setVisible(selecting);
+    m_searchField->setVisible(!selecting);
+    if (m_chat)
+        m_searchField->setTrailing(m_chat->searching(), !m_chat->search().isEmpty());
+    m_filterSlot->setVisible(!selecting && m_chat && !m_chat->isCommercial());
+
+    QList<models::Conversation> rows;
+    if (m_chat) {
+        rows = m_chat->conversations();
+        if (!m_chat->isFiltering())
+            for (const auto& c : rows)
+                if (c.stage && !c.stage->trimmed().isEmpty())
+                    m_seenStages.insert(*c.stage);
+    }
+    if (m_filterSlot->isVisible())
+        rebuildFilterBar();
+
+    // A fresh list keeps the reader's place.
+    const int scroll = m_list->verticalScrollBar()->value();
+    m_model->setConversations(rows);
+    m_list->verticalScrollBar()->setValue(scroll);
+    m_model->setOpenId(m_chat ? m_chat->selectedId() : std::nullopt);
+    m_model->setSelectionMode(selecting);
+    m_model->setSelectedIds(m_selection.idSet());
+
+    const bool empty = rows.isEmpty();
+    m_list->setVisible(!empty);
+    m_empty->setVisible(empty);
+    m_empty->setText(inboxEmptyText(m_chat && (!m_chat->search().isEmpty() || m_chat->isFiltering())));
+    updateFooter();
+    rebuildHeader();
+    rebuildBulkBar();
+}
+
+void InboxPanel::rebuildFilterBar()
+{
+    auto* chat = m_chat.data();
+    const QStringList stages = stageNames();
+    chat->updateCountStages(stages);
+    const bool searching = !chat->search().isEmpty();
+    const auto u = user();
+    FilterBarInputs in;
+    in.allOn = !chat->isFiltering();
+    in.unreadOn = chat->unreadOnly() && !searching;
+    in.stageNames = stages;
+    in.currentStage = searching ? std::nullopt : chat->stageFilter();
+    in.showMine = !chat->isCommercial();
+    in.mineOn = chat->assignedToMe() && !searching;
+    in.mineFirst = u && u->inboxMineFirst;
+    in.currentStatus = searching ? std::nullopt : chat->statusFilter();
+    for (const auto& city : chat->cities())
+        in.cities << city.name;
+    in.currentCity = searching ? std::nullopt : chat->cityFilter();
+    QPointer<state::ChatController> guard(chat);
+    in.cityCount = [guard](const QString& name) {
+        const auto cc = guard ? guard->cityCountFor(name) : state::CityCount{};
+        return std::pair<qint64, qint64>{cc.total, cc.unread};
+    };
+    in.countTotal = chat->countTotal();
+    in.countUnread = chat->countUnread();
+    in.countMine = chat->countMine();
+    in.countPending = chat->countPending();
+    in.countResolved = chat->countResolved();
+    in.stageCount = [guard](const QString& stage) { return guard ? guard->countForStage(stage) : 0; };
+
+    auto* bar = new InboxFilterBar(in, [this](const FilterChip& chip) { handleChip(chip); }, m_filterSlot);
+    if (m_filterBar) {
+        bar->horizontalScrollBar()->setValue(m_filterBar->horizontalScrollBar()->value());
+        m_filterBar->hide();
+        m_filterBar->deleteLater();
+    }
+    m_filterBar = bar;
+    m_filterSlot->layout()->addWidget(bar);
+    applyDefaultFilter();
+}
+
+void InboxPanel::applyDefaultFilter()
+{
+    const auto u = user();
+    if (m_defaultFilterDone || !u || !u->inboxMineFirst)
+        return;
+    m_defaultFilterDone = true;
+    if (m_chat && m_chat->isFiltering())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_chat)
+            m_chat->setAssignedToMe(true);
+    });
+}
+
+void InboxPanel::handleChip(const FilterChip& chip)
+{
+    auto* chat = m_chat.data();
+    if (!chat)
+        return;
+    using K = FilterChip::Kind;
+    const auto clearSearch = [&] { m_searchField->clearQuietly(); };
+    switch (chip.kind) {
+    case K::All:
+        clearSearch();
+        chat->clearFilters();
+        scrollToTop();
+        break;
+    case K::Unread:
+        if (chat->unreadOnly())
+            scrollToTop();
+        clearSearch();
+        chat->setSearch(QString());
+        chat->setStageFilter(std::nullopt);
+        chat->setCityFilter(std::nullopt);
+        chat->setUnreadOnly(!chat->unreadOnly());
+        break;
+    case K::City: {
+        const bool current = chat->cityFilter() == chip.key;
+        if (current)
+            scrollToTop();
+        clearSearch();
+        chat->setSearch(QString());
+        chat->setUnreadOnly(false);
+        chat->setCityFilter(current ? std::nullopt : std::optional<QString>(chip.key));
+        break;
+    }
+    case K::Mine:
+        if (chat->assignedToMe())
+            scrollToTop();
+        chat->setAssignedToMe(!chat->assignedToMe());
+        break;
+    case K::Pending:
+    case K::Resolved: {
+        const QString status = chip.kind == K::Pending ? QStringLiteral("pending") : QStringLiteral("resolved");
+        const bool current = chat->statusFilter() == status;
+        if (current)
+            scrollToTop();
+        chat->setStatusFilter(current ? std::nullopt : std::optional<QString>(status));
+        break;
+    }
+    case K::Stage: {
+        const bool current = chat->stageFilter() == chip.key;
+        if (current)
+            scrollToTop();
+        clearSearch();
+        chat->setSearch(QString());
+        chat->setUnreadOnly(false);
+        chat->setStageFilter(current ? std::nullopt : std::optional<QString>(chip.key));
+        break;
+    }
+    }
+}
+
+void InboxPanel::scrollToTop()
+{
+    if (!m_list)
+        return;
+    QScrollBar* bar = m_list->verticalScrollBar();
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    if (bar->value() == 0)
+        return;
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(250);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_scrollAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void InboxPanel::setFollowUpCount(std::optional<int> count)
+{
+    m_followUpBadge = followUpBadgeText(count);
+    if (m_followUpButton) {
+        static_cast<BellButton*>(m_followUpButton)->setBadge(m_followUpBadge);
+        m_followUpButton->setAccessibleDescription(m_followUpBadge);
+    }
+}
+
+void InboxPanel::setRefreshSteps(RecycleStep recycle, std::function<void()> recount)
+{
+    m_recycleStep = std::move(recycle);
+    m_recountStep = std::move(recount);
+}
+
+void InboxPanel::refresh()
+{
+    if (m_refreshing)
+        return;
+    pullToRefresh();
+}
+
+QCoro::Task<void> InboxPanel::pullToRefresh()
+{
+    m_refreshing = true;
+    m_pullTravel = 0;
+    m_refreshIndicator->show();
+    QPointer<InboxPanel> self(this);
+    const RecycleStep recycle = m_recycleStep;
+    try {
+        if (recycle)
+            co_await recycle();
+        else
+            co_await services::NetworkService::instance().recycle(true);
+    } catch (const std::exception& e) {
+        // Not expected: the recycle swallows its own failures.
+        zlog(LogTag::reseau, QStringLiteral("actualisation de la boîte : %1").arg(QString::fromUtf8(e.what())));
+    }
+    if (!self)
+        co_return;
+    if (m_recountStep)
+        m_recountStep();
+    else if (m_chat)
+        m_chat->refreshCounts();
+    m_refreshing = false;
+    m_refreshIndicator->hide();
+    emit refreshFinished();
+}
+
+bool InboxPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == m_empty || (m_list && watched == m_list->viewport()))) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const int dy = wheel->angleDelta().y();
+        const QScrollBar* bar = m_list->verticalScrollBar();
+        const bool atTop = watched == m_empty || bar->value() <= bar->minimum();
+        if (dy > 0 && atTop) {
+            m_pullTravel += dy;
+            if (m_pullTravel >= kPullRefreshThreshold) {
+                m_pullTravel = 0;
+                refresh();
+            }
+        } else if (dy != 0) {
+            m_pullTravel = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void InboxPanel::onScroll(int value)
+{
+    const int max = m_list->verticalScrollBar()->maximum();
+    if (m_chat && max > 0 && value >= max - 300)
+        m_chat->loadMore();
+}
+
+void InboxPanel::updateFooter()
+{
+    const int loaded = m_model->rowCount();
+    const bool show = m_chat && loaded > 0 && (m_chat->hasMore() || m_chat->chargementPlafonne());
+    m_footer->setVisible(show);
+    if (!show)
+        return;
+    const bool loading = m_chat->loadingMore();
+    const bool capped = m_chat->chargementPlafonne();
+    m_footerLoading->setVisible(loading);
+    m_footerCapped->setVisible(!loading && capped);
+    m_loadMoreButton->setVisible(!loading && !capped);
+    const auto total = m_chat->visibleTotal();
+    const bool showCount = !loading && !capped && total && *total > loaded;
+    m_footerCount->setVisible(showCount);
+    if (showCount)
+        m_footerCount->setText(QString::number(loaded) + QStringLiteral(" sur ") + QString::number(*total));
+}
+
+void InboxPanel::rebuildHeader()
+{
+    const int loaded = m_model->rowCount();
+    m_selectionCount->setText(bulk_texts::selectedCount(m_selection.count()));
+    m_selectAllButton->setText(bulk_texts::selectAllLabel(m_selection.count(), loaded));
+}
+
+void InboxPanel::rebuildBulkBar()
+{
+    auto* lay = m_bulkBar->layout();
+    for (auto* b : m_bulkButtons) {
+        // Out of the tree at once: lookups and the layout see only the new cells.
+        b->hide();
+        b->setParent(nullptr);
+        b->deleteLater();
+    }
+    m_bulkButtons.clear();
+    m_bulkBar->setVisible(m_selection.active());
+    if (!m_selection.active())
+        return;
+    const auto u = user();
+    if (!u)
+        return;
+    const bool any = m_selection.count() > 0;
+    const QColor color = any ? accentColor() : QColor(0x9E, 0x9E, 0x9E);
+    for (const auto& cell : bulkActionCells(*u)) {
+        // Cells of equal width, the icon above a small label.
+        auto* b = new QToolButton(m_bulkBar);
+        b->setObjectName(QStringLiteral("bulk:") + cell.label);
+        b->setIcon(icons::icon(cell.icon, color, 24));
+        b->setIconSize(QSize(24, 24));
+        b->setText(cell.label);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        QFont small = b->font();
+        small.setPixelSize(11);
+        b->setFont(small);
+        b->setEnabled(any);
+        const BulkAction action = cell.action;
+        connect(b, &QToolButton::clicked, this, [this, action] {
+            switch (action) {
+            case BulkAction::Unread: bulkUnread(); break;
+            case BulkAction::Assign: bulkAssign(); break;
+            case BulkAction::Stage: bulkStage(); break;
+            case BulkAction::Status: bulkStatus(); break;
+            }
+        });
+        static_cast<QHBoxLayout*>(lay)->addWidget(b, 1);
+        m_bulkButtons << b;
+    }
+}
+
+void InboxPanel::tapRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QString id = m_model->conversationAt(row).conversationId;
+    if (m_selection.active()) {
+        m_selection.toggle(id);
+        rebuild();
+        return;
+    }
+    if (m_onOpen)
+        m_onOpen(id);
+}
+
+void InboxPanel::longPressRow(int row)
+{
+    if (m_selection.active() || row < 0 || row >= m_model->rowCount())
+        return;
+    m_selection.enterWith(m_model->conversationAt(row).conversationId);
+    rebuild();
+}
+
+void InboxPanel::enterSelectionMode()
+{
+    if (m_model->rowCount() == 0)
+        return;
+    m_selection.enterEmpty();
+    rebuild();
+}
+
+void InboxPanel::exitSelection()
+{
+    m_selection.exit();
+    rebuild();
+}
+
+void InboxPanel::selectAllVisible()
+{
+    m_selection.selectAllVisible(m_model->ids());
+    rebuild();
+}
+
+void InboxPanel::openMenu()
+{
+    const auto u = user();
+    std::optional<models::Tenant> tenant;
+    if (m_context.tenant)
+        tenant = m_context.tenant->tenant();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("inboxMenu"));
+    for (const auto& e : inboxMenuEntries(u ? &*u : nullptr, tenant ? &*tenant : nullptr, m_model->rowCount() > 0,
+                                          operatorTenantId())) {
+        QAction* a = menu.addAction(icons::icon(e.icon, palette().color(QPalette::Text), 20), e.label);
+        a->setData(e.key);
+        a->setEnabled(e.enabled);
+    }
+    const NavContext nav = NavContext::of(m_context);
+    const auto navItems = entreesNav(nav);
+    if (!navItems.isEmpty())
+        menu.addSeparator();
+    for (const auto& item : navItems)
+        menu.addAction(icons::icon(item.icone, palette().color(QPalette::Text), 20), item.libelle)->setData(item.cle);
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen)
+        return;
+    const QString key = chosen->data().toString();
+    if (ouvrirNav(this, nav, key))
+        return;
+    chooseMenuEntry(key);
+}
+
+void InboxPanel::chooseMenuEntry(const QString& key)
+{
+    ScreenArgs args;
+    args.showBack = true;
+    args.context = m_context;
+    const auto onOpen = m_onOpen;
+    args.openConversation = [onOpen](const models::Conversation& c) {
+        if (onOpen)
+            onOpen(c.conversationId);
+    };
+    if (key == QStringLiteral("follow_up")) {
+        if (!m_tenantId.isEmpty())
+            openPage(QStringLiteral("FollowUpScreen"), args, this);
+    } else if (key == QStringLiteral("select")) {
+        enterSelectionMode();
+    } else if (key == QStringLiteral("search_messages")) {
+        args.params.insert(QStringLiteral("query"), m_searchField->text().trimmed());
+        openPage(QStringLiteral("MessageSearchScreen"), args, this);
+    } else if (key == QStringLiteral("add_contacts")) {
+        // A sheet over the panel, not a page.
+        if (const auto me = user()) {
+            const bool homeTenant = !m_tenantId.isEmpty() && cloud::hasCloudApp()
+                                    && cloud::cloudSettings().operatorTenantId == m_tenantId;
+            AddContactsSheet::show(this, *me, homeTenant);
+        }
+    } else if (key == QStringLiteral("clients")) {
+        if (m_tenantId.isEmpty())
+            return;
+        const auto me = user();
+        const bool commercial = me && me->isCommercial();
+        args.params.insert(QStringLiteral("title"), commercial ? QStringLiteral("Mes clients") : QStringLiteral("Clients"));
+        args.params.insert(QStringLiteral("mayRegister"), me && me->mayCreateContact());
+        args.params.insert(QStringLiteral("tenantId"), m_tenantId);
+        // Choosing a client closes the directory before the conversation opens.
+        auto page = std::make_shared<QPointer<QWidget>>();
+        args.openConversation = [page, onOpen](const models::Conversation& c) {
+            if (QWidget* w = page->data()) {
+                w->hide();
+                w->deleteLater();
+            }
+            if (onOpen)
+                onOpen(c.conversationId);
+        };
+        *page = openPage(QStringLiteral("ClientsDirectoryScreen"), args, this);
+    } else if (key == QStringLiteral("blocked")) {
+        openPage(QStringLiteral("BlockedContactsScreen"), args, this);
+    } else if (key == QStringLiteral("broadcast") && !m_tenantId.isEmpty()) {
+        std::optional<QString> stage;
+        if (m_chat && m_chat->stageFilter())
+            stage = *m_chat->stageFilter();
+        SendTemplatePicker::show(this, stage, m_tenantId);
+    }
+}
+
+void InboxPanel::confirmDelete(int row)
+{
+    if (!isAdmin() || row < 0 || row >= m_model->rowCount())
+        return;
+    const auto c = m_model->conversationAt(row);
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("deleteConversationDialog"));
+    box.setWindowTitle(QStringLiteral("Supprimer la conversation"));
+    box.setText(QStringLiteral("Supprimer définitivement la conversation avec %1 ?").arg(c.contactName));
+    box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    QPushButton* yes = box.addButton(QStringLiteral("Supprimer"), QMessageBox::AcceptRole);
+    yes->setStyleSheet(QStringLiteral("color:%1;").arg(accentColor().name()));
+    emit deleteConfirmRequested(c.conversationId);
+    box.exec();
+    if (box.clickedButton() != yes || !m_chat)
+        return;
+    m_chat->deleteConversation(c.conversationId);
+}
+
+struct InboxPanel::BulkTarget {
+    QStringList ids;
+    QString myUid;
+    data::CollaborationRepository* repo = nullptr;
+};
+
+std::optional<InboxPanel::BulkTarget> InboxPanel::bulkTarget(bool (models::AppUser::*right)() const) const
+{
+    const QStringList ids = m_selection.ids();
+    const auto me = user();
+    if (ids.isEmpty() || m_tenantId.isEmpty() || !m_chat || !me || !((*me).*right)())
+        return std::nullopt;
+    auto* repo = m_chat->collaboration();
+    if (!repo)
+        return std::nullopt;
+    return BulkTarget{ids, me->uid, repo};
+}
+
+QCoro::Task<void> InboxPanel::bulkUnread()
+{
+    const QStringList ids = m_selection.ids();
+    if (ids.isEmpty() || !m_chat)
+        co_return;
+    QPointer<InboxPanel> self(this);
+    co_await m_chat->markUnread(ids);
+    if (!self)
+        co_return;
+    SnackBar::showMessage(this, bulk_texts::unreadDone(int(ids.size())));
+    exitSelection();
+}
+
+QCoro::Task<void> InboxPanel::bulkAssign()
+{
+    const auto target = bulkTarget(&models::AppUser::mayAssign);
+    if (!target)
+        co_return;
+    QPointer<InboxPanel> self(this);
+    const int n = int(target->ids.size());
+    QList<data::TeamMember> members = co_await target->repo->teamMembers();
+    if (!self)
+        co_return;
+    std::sort(members.begin(), members.end(), [](const data::TeamMember& a, const data::TeamMember& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    const QString myUid = target->myUid;
+    SheetBuilder builder = [n, members, myUid](ZeryaSheet& sheet) -> QWidget* {
+        QWidget* body = nullptr;
+        QWidget* w = sheetColumn(bulk_texts::assignTitle(n), body);
+        w->layout()->addWidget(sheetRow(sheet, w, QStringLiteral("assignNone"),
+                                        icons::icon(u"person_off", accentColor(), 24),
+                                        QStringLiteral("Non assignée"), QStringLiteral("")));
+        for (const auto& m : members)
+            w->layout()->addWidget(sheetRow(sheet, w, QStringLiteral("assign:") + m.uid,
+                                            QIcon(letterAvatar(bulk_texts::memberLetter(m.name))),
+                                            bulk_texts::memberLabel(m.name, m.uid == myUid), m.uid));
+        return w;
+    };
+    const QVariant chosen = co_await showZeryaSheet(this, builder);
+    if (!self || !chosen.isValid())
+        co_return;
+    const QString uid = chosen.toString();
+    if (uid.isEmpty()) {
+        co_await target->repo->bulkAssign(target->ids);
+        if (!self)
+            co_return;
+        SnackBar::showMessage(this, bulk_texts::unassigned(), SnackKind::Info, 4000);
+    } else {
+        QString name;
+        for (const auto& m : members)
+            if (m.uid == uid)
+                name = m.name;
+        co_await target->repo->bulkAssign(target->ids, uid, name);
+        if (!self)
+            co_return;
+        SnackBar::showMessage(this, bulk_texts::assignedTo(n, name));
+    }
+    exitSelection();
+}
+
+QCoro::Task<void> InboxPanel::bulkStage()
+{
+    const auto target = bulkTarget(&models::AppUser::maySetStage);
+    if (!target)
+        co_return;
+    QPointer<InboxPanel> self(this);
+    QPointer<QWidget> messenger(window());
+    const int n = int(target->ids.size());
+    std::optional<BulkStagePick> pick;
+    const QStringList stages = m_configuredStages;
+    if (m_stagePicker) {
+        pick = co_await m_stagePicker(this, bulk_texts::stageTitle(n), m_tenantId, stages);
+    } else {
+        auto chosen = std::make_shared<std::optional<BulkStagePick>>();
+        StageChosen onChosen = [chosen](std::optional<QString> stage, std::optional<QString> lostReason, bool won,
+                                        QString note) {
+            *chosen = BulkStagePick{stage, lostReason, won,
+                                    note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
+        };
+        const QString title = bulk_texts::stageTitle(n);
+        const QString tenant = m_tenantId;
+        co_await StagePicker::show(this, title, std::nullopt, onChosen, tenant);
+        pick = *chosen;
+    }
+    if (!self || !pick)
+        co_return;
+    // Taken now: the CRM side hears of a won stage even if the panel goes meanwhile.
+    const std::function<void(const QStringList&)> syncWon = pick->won ? m_syncWonAll : nullptr;
+    co_await target->repo->bulkStage(target->ids, pick->stage, pick->lostReason, pick->note);
+    if (messenger)
+        SnackBar::showMessage(messenger, bulk_texts::stageDone(n, pick->stage.value_or(QString())));
+    if (self)
+        exitSelection();
+    if (syncWon)
+        syncWon(target->ids); // not awaited: the CRM side logs its own failures
+}
+
+QCoro::Task<void> InboxPanel::bulkStatus()
+{
+    const auto target = bulkTarget(&models::AppUser::mayChangeStatus);
+    if (!target)
+        co_return;
+    QPointer<InboxPanel> self(this);
+    QPointer<QWidget> messenger(window());
+    const int n = int(target->ids.size());
+    SheetBuilder builder = [n](ZeryaSheet& sheet) -> QWidget* {
+        QWidget* body = nullptr;
+        QWidget* w = sheetColumn(bulk_texts::statusTitle(n), body);
+        for (const auto& s : bulkStatusChoices())
+            w->layout()->addWidget(sheetRow(sheet, w, QStringLiteral("status:") + s.key,
+                                            icons::icon(s.icon, accentColor(), 24), s.label, s.key));
+        return w;
+    };
+    const QVariant v = co_await showZeryaSheet(this, builder);
+    if (!v.isValid())
+        co_return;
+    const QString key = v.toString();
+    QString label = key;
+    for (const auto& s : bulkStatusChoices())
+        if (s.key == key)
+            label = s.label;
+    co_await target->repo->bulkStatus(target->ids, key);
+    if (messenger)
+        SnackBar::showMessage(messenger, bulk_texts::statusDone(n, label));
+    if (self)
+        exitSelection();
+}
+
+} // namespace zerya::ui

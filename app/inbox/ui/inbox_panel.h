@@ -1,0 +1,212 @@
+#pragma once
+
+// The shared inbox: the conversations of the inbox controller under the
+// application bar, the search box and the filter chips, with paging, a
+// selection mode and its bulk actions.
+
+#include "base/subscription.h"
+#include "inbox/ui/inbox_filter_bar.h"
+#include "inbox/ui/inbox_selection.h"
+#include "shell/ui/section_registry.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QListView;
+class QPropertyAnimation;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zerya::models {
+struct AppUser;
+struct Tenant;
+} // namespace zerya::models
+
+namespace zerya::state {
+class ChatController;
+}
+
+namespace zerya::ui {
+
+class ConversationListModel;
+class ZeryaAppBar;
+class ZeryaSearchField;
+
+// One entry of the panel's own menu.
+struct InboxMenuEntry {
+    QString key;
+    QString label;
+    QString icon;
+    bool enabled = true;
+    bool operator==(const InboxMenuEntry&) const = default;
+};
+// The panel's entries, before those of the navigation menu. `tenant` null:
+// not loaded (WhatsApp then counts as on). `operatorTenantId`: the operator's
+// own workspace, where non-administrators also get their clients directory.
+QList<InboxMenuEntry> inboxMenuEntries(const models::AppUser* user, const models::Tenant* tenant, bool hasRows,
+                                       const QString& operatorTenantId = QString());
+
+// The bell's badge: the count, "99+" from 100; empty (no badge) for none or 0.
+QString followUpBadgeText(std::optional<int> dueCount);
+
+// Upward wheel travel, in eighths of a degree, that pulls a refresh at the top.
+inline constexpr int kPullRefreshThreshold = 240;
+
+// The stage chips: the configured names in order, then the ones only seen on
+// conversations, alphabetically.
+QStringList inboxStageNames(const QStringList& configured, const QSet<QString>& seen);
+
+// What the list shows when it is empty.
+QString inboxEmptyText(bool searchOrFilter);
+
+// The chosen stage of a bulk move: none takes the conversations out of the pipeline.
+struct BulkStagePick {
+    std::optional<QString> stage;
+    std::optional<QString> lostReason;
+    bool won = false;
+    std::optional<QString> note;
+};
+
+class InboxPanel : public QWidget {
+    Q_OBJECT
+public:
+    using BulkStagePicker = std::function<QCoro::Task<std::optional<BulkStagePick>>(
+        QWidget* context, QString title, QString tenantId, QStringList stages)>;
+
+    InboxPanel(const state::AppContext& context, bool showBack, std::function<void(const QString&)> onOpen,
+               QWidget* parent = nullptr);
+    ~InboxPanel() override;
+
+    // The workspace's stages, as the stage stream gives them.
+    void setConfiguredStages(const QStringList& names, const QSet<QString>& wonNames);
+    // Replaces the built-in stage choice of the bulk "Étape" action.
+    void setStagePicker(BulkStagePicker picker) { m_stagePicker = std::move(picker); }
+    void setNow(const QDateTime& now);
+    // What the back arrow does (shown with showBack).
+    void setOnBack(std::function<void()> onBack) { m_onBack = std::move(onBack); }
+    // Tells the CRM side about conversations moved to a won stage.
+    void setWonSync(std::function<void(const QStringList&)> sync) { m_syncWonAll = std::move(sync); }
+
+    ConversationListModel* model() const { return m_model; }
+    QListView* listView() const { return m_list; }
+    const InboxSelection& selection() const { return m_selection; }
+    InboxFilterBar* filterBar() const { return m_filterBar; }
+    QStringList stageNames() const;
+    ZeryaAppBar* appBar() const { return m_appBar; }
+
+    // The row actions, as a tap and a long press (a right click) do them.
+    void tapRow(int row);
+    void longPressRow(int row);
+    void enterSelectionMode();
+    void exitSelection();
+    void selectAllVisible();
+    void handleChip(const FilterChip& chip);
+    void chooseMenuEntry(const QString& key);
+
+    // The follow-up bell's badge text (empty: no badge).
+    QString followUpBadge() const { return m_followUpBadge; }
+
+    // Pull to refresh: by default the network recycle (forced) and then the
+    // controller's recount. Tests put their own steps here.
+    using RecycleStep = std::function<QCoro::Task<void>()>;
+    void setRefreshSteps(RecycleStep recycle, std::function<void()> recount);
+    bool isRefreshing() const { return m_refreshing; }
+
+    // Bulk actions over the selection; each completes when its work is done.
+    QCoro::Task<void> bulkUnread();
+    QCoro::Task<void> bulkAssign();
+    QCoro::Task<void> bulkStage();
+    QCoro::Task<void> bulkStatus();
+
+public slots:
+    // Starts a refresh unless one runs; F5, "Actualiser" and a pull at the top.
+    void refresh();
+
+signals:
+    void deleteConfirmRequested(const QString& conversationId);
+    void refreshFinished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void rebuildFilterBar();
+    void rebuildHeader();
+    void rebuildBulkBar();
+    void updateFooter();
+    void onScroll(int value);
+    void scrollToTop();
+    void applyDefaultFilter();
+    QCoro::Task<void> pullToRefresh();
+    void setFollowUpCount(std::optional<int> count);
+    void openMenu();
+    void confirmDelete(int row);
+    std::optional<models::AppUser> user() const;
+    // What a bulk action needs, or none when the selection is empty or the
+    // user lacks the action's right.
+    struct BulkTarget;
+    std::optional<BulkTarget> bulkTarget(bool (models::AppUser::*right)() const) const;
+    QString tenantId() const;
+    bool isAdmin() const;
+
+    state::AppContext m_context;
+    QPointer<state::ChatController> m_chat;
+    bool m_showBack;
+    std::function<void(const QString&)> m_onOpen;
+    QDateTime m_now;
+    QString m_tenantId;
+
+    QStringList m_configuredStages;
+    QSet<QString> m_wonStages;
+    QSet<QString> m_seenStages;
+    InboxSelection m_selection;
+    bool m_defaultFilterDone = false;
+    BulkStagePicker m_stagePicker;
+    std::function<void(const QStringList&)> m_syncWonAll;
+    std::function<void()> m_onBack;
+    std::shared_ptr<void> m_stageRepository;
+    std::shared_ptr<void> m_followUpSource; // outlives its count subscription below
+    Subscription m_stageSub;
+    Subscription m_dueCountSub;
+    QString m_followUpBadge;
+    QToolButton* m_followUpButton = nullptr;
+    bool m_refreshing = false;
+    int m_pullTravel = 0;
+    RecycleStep m_recycleStep;
+    std::function<void()> m_recountStep;
+    QWidget* m_refreshIndicator = nullptr;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
+
+    QVBoxLayout* m_layout = nullptr;
+    ZeryaAppBar* m_appBar = nullptr;
+    QWidget* m_selectionHeader = nullptr;
+    QLabel* m_selectionCount = nullptr;
+    QPushButton* m_selectAllButton = nullptr;
+    ZeryaSearchField* m_searchField = nullptr;
+    QWidget* m_filterSlot = nullptr;
+    InboxFilterBar* m_filterBar = nullptr;
+    QListView* m_list = nullptr;
+    ConversationListModel* m_model = nullptr;
+    QLabel* m_empty = nullptr;
+    QWidget* m_footer = nullptr;
+    QWidget* m_footerLoading = nullptr;
+    QLabel* m_footerCapped = nullptr;
+    QPushButton* m_loadMoreButton = nullptr;
+    QLabel* m_footerCount = nullptr;
+    QWidget* m_bulkBar = nullptr;
+    QList<QToolButton*> m_bulkButtons;
+};
+
+} // namespace zerya::ui

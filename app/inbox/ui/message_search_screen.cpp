@@ -1,0 +1,382 @@
+#include "inbox/ui/message_search_screen.h"
+
+#include "common/cloud/safe_reads.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+const QColor kAccent(0xE4, 0x32, 0x2B);
+const QColor kIncoming(0x2E, 0x7D, 0x32);
+
+QColor hintColor(const QWidget* w)
+{
+    return w->palette().color(QPalette::PlaceholderText);
+}
+
+// A card that reports a click.
+class HitCard : public QFrame {
+public:
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
+            onTap();
+        QFrame::mouseReleaseEvent(event);
+    }
+};
+
+QCoro::Task<QHash<QString, QString>> assigneesFromCloud(QString tenantId, QStringList ids)
+{
+    QHash<QString, QString> out;
+    if (!cloud::hasCloudApp() || tenantId.isEmpty())
+        co_return out;
+    auto store = cloud::cloudServices().documents;
+    for (const QString& id : ids) {
+        try {
+            const auto ref = store->doc(QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, id));
+            const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
+            const QString assignee = snap.data.value(QStringLiteral("assignedTo")).toString();
+            if (!assignee.isEmpty())
+                out.insert(id, assignee);
+        } catch (...) {
+            // Unknown assignee: the hit stays hidden from a sales agent.
+        }
+    }
+    co_return out;
+}
+
+} // namespace
+
+data::MessageSearchResult restrictHitsToAgent(data::MessageSearchResult result, const QString& agentUid,
+                                              const QHash<QString, QString>& assignees)
+{
+    QList<data::MessageHit> kept;
+    QSet<QString> conversations;
+    for (const data::MessageHit& hit : result.hits) {
+        if (!agentUid.isEmpty() && assignees.value(hit.conversationId) == agentUid) {
+            kept.append(hit);
+            conversations.insert(hit.conversationId);
+        }
+    }
+    if (kept.size() != result.hits.size())
+        result.conversations = int(conversations.size());
+    result.hits = kept;
+    return result;
+}
+
+MessageSearchScreen::MessageSearchScreen(QString initialQuery, std::function<void(QString)> onOpen,
+                                         std::function<void()> onClose, Options options, QWidget* parent)
+    : QWidget(parent)
+    , m_onOpen(std::move(onOpen))
+    , m_onClose(std::move(onClose))
+    , m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("MessageSearchScreen"));
+    if (!m_options.search) {
+        m_options.search = [](int days, QString query) -> QCoro::Task<data::MessageSearchResult> {
+            data::MessageSearchRepository repository{data::CallableClient()};
+            co_return co_await repository.search(days, std::move(query));
+        };
+    }
+    if (!m_options.assignees) {
+        const QString tenant = m_options.tenantId;
+        m_options.assignees = [tenant](QStringList ids) { return assigneesFromCloud(tenant, std::move(ids)); };
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Rechercher dans les messages"), {}, nullptr, true, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+    layout->addWidget(bar);
+
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->setContentsMargins(12, 8, 12, 4);
+    m_field = new QLineEdit(initialQuery, this);
+    m_field->setObjectName(QStringLiteral("messageSearchField"));
+    m_field->setPlaceholderText(QStringLiteral("Un mot, une phrase, une adresse…"));
+    m_field->addAction(icons::icon(u"search", hintColor(this), 20), QLineEdit::LeadingPosition);
+    connect(m_field, &QLineEdit::returnPressed, this, &MessageSearchScreen::run);
+    m_go = new QToolButton(this);
+    m_go->setObjectName(QStringLiteral("messageSearchGo"));
+    m_go->setToolTip(QStringLiteral("Chercher"));
+    m_go->setIcon(icons::icon(u"arrow_forward", palette().color(QPalette::ButtonText), 22));
+    connect(m_go, &QToolButton::clicked, this, &MessageSearchScreen::run);
+    fieldRow->addWidget(m_field, 1);
+    fieldRow->addWidget(m_go);
+    layout->addLayout(fieldRow);
+
+    auto* chipsRow = new QHBoxLayout;
+    chipsRow->setContentsMargins(12, 0, 12, 8);
+    chipsRow->addWidget(new QLabel(QStringLiteral("Depuis"), this));
+    m_chips = new QButtonGroup(this);
+    m_chips->setExclusive(true);
+    for (int days : {7, 30, 90, 365}) {
+        auto* chip = new QPushButton(days == 365 ? QStringLiteral("1 an") : QStringLiteral("%1 j").arg(days), this);
+        chip->setObjectName(QStringLiteral("periodChip%1").arg(days));
+        chip->setCheckable(true);
+        chip->setChecked(days == m_period);
+        m_chips->addButton(chip, days);
+        chipsRow->addWidget(chip);
+    }
+    chipsRow->addStretch(1);
+    connect(m_chips, &QButtonGroup::idClicked, this, &MessageSearchScreen::choosePeriod);
+    layout->addLayout(chipsRow);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget(scroll);
+    m_body->setObjectName(QStringLiteral("messageSearchBody"));
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(12, 12, 12, 12);
+    m_bodyLayout->setSpacing(8);
+    scroll->setWidget(m_body);
+    layout->addWidget(scroll, 1);
+    refresh();
+
+    QTimer::singleShot(0, this, [this] {
+        if (m_field->text().trimmed().size() >= 2)
+            run();
+        else
+            m_field->setFocus();
+    });
+}
+
+void MessageSearchScreen::run()
+{
+    const QString query = m_field->text().trimmed();
+    if (query.size() < 2) {
+        m_error = QStringLiteral("Cherchez au moins deux lettres.");
+        refresh();
+        return;
+    }
+    m_loading = true;
+    m_error.clear();
+    m_lastQuery = query;
+    refresh();
+    runSearch(query, m_period);
+}
+
+QCoro::Task<void> MessageSearchScreen::runSearch(QString query, int days)
+{
+    QPointer<MessageSearchScreen> self(this);
+    const quint64 generation = ++m_generation;
+    SearchFn search = m_options.search;
+    AssigneeLookup lookup = m_options.assignees;
+    const bool restricted = m_options.salesAgent;
+    const QString uid = m_options.uid;
+    try {
+        data::MessageSearchResult result = co_await search(days, query);
+        if (restricted) {
+            QStringList ids;
+            for (const auto& hit : result.hits)
+                if (!ids.contains(hit.conversationId))
+                    ids.append(hit.conversationId);
+            QHash<QString, QString> assignees;
+            if (!ids.isEmpty())
+                assignees = co_await lookup(ids);
+            result = restrictHitsToAgent(std::move(result), uid, assignees);
+        }
+        if (!self || generation != m_generation)
+            co_return;
+        m_result = std::move(result);
+    } catch (const data::MessageSearchException& e) {
+        if (!self || generation != m_generation)
+            co_return;
+        m_error = e.message();
+    } catch (const std::exception& e) {
+        if (!self || generation != m_generation)
+            co_return;
+        m_error = QString::fromUtf8(e.what());
+    }
+    if (const qsizetype at = m_error.indexOf(QStringLiteral("Exception: ")); at >= 0)
+        m_error.remove(at, 11);
+    m_loading = false;
+    refresh();
+}
+
+void MessageSearchScreen::choosePeriod(int days)
+{
+    // Tapping the chip already chosen unselects nothing and starts nothing.
+    if (m_loading || days == m_period)
+        return;
+    m_period = days;
+    if (!m_lastQuery.isEmpty())
+        run();
+    else
+        refresh();
+}
+
+QString MessageSearchScreen::hitTime(const QDateTime& at)
+{
+    return at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+}
+
+QString MessageSearchScreen::hitFooter(const data::MessageHit& hit)
+{
+    QStringList parts;
+    if (hit.fromClient())
+        parts << QStringLiteral("Reçu");
+    else
+        parts << (hit.agentName.isEmpty() ? QStringLiteral("Envoyé") : QStringLiteral("Envoyé par ") + hit.agentName);
+    if (!hit.city.isEmpty())
+        parts << hit.city;
+    if (!hit.assignedToName.isEmpty())
+        parts << QStringLiteral("agent ") + hit.assignedToName;
+    parts << QStringLiteral("+") + hit.phone;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString MessageSearchScreen::summary(const data::MessageSearchResult& r)
+{
+    QString text = QStringLiteral("%1 message(s) trouvé(s) dans %2 discussion(s) — %3 messages relus.")
+                       .arg(r.hits.size())
+                       .arg(r.conversations)
+                       .arg(r.scanned);
+    if (r.truncated)
+        text += QStringLiteral(" Il y en a davantage : précisez votre recherche.");
+    if (r.partial)
+        text += QStringLiteral(" Toutes les discussions n'ont pas été ouvertes : réduisez la fenêtre.");
+    return text;
+}
+
+QWidget* MessageSearchScreen::card(const data::MessageHit& hit)
+{
+    auto* card = new HitCard;
+    card->setObjectName(QStringLiteral("messageHit"));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("#messageHit { border: 1px solid %1; border-radius: 10px; }")
+                            .arg(palette().color(QPalette::Mid).name()));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(12, 10, 12, 10);
+    auto* top = new QHBoxLayout;
+    auto* arrow = new QLabel(card);
+    icons::setGlyph(arrow, hit.fromClient() ? u"south_west" : u"north_east",
+                       hit.fromClient() ? kIncoming : hintColor(this), 16);
+    auto* who = new QLabel(card);
+    who->setObjectName(QStringLiteral("hitWho"));
+    QFont bold = who->font();
+    bold.setBold(true);
+    who->setFont(bold);
+    who->setText(QFontMetrics(bold).elidedText(hit.who(), Qt::ElideRight, 240));
+    who->setToolTip(hit.who());
+    auto* time = new QLabel(hitTime(hit.at), card);
+    top->addWidget(arrow);
+    top->addWidget(who, 1);
+    top->addWidget(time);
+    v->addLayout(top);
+    auto* text = new QLabel(hit.text, card);
+    text->setWordWrap(true);
+    v->addWidget(text);
+    auto* footer = new QLabel(hitFooter(hit), card);
+    footer->setObjectName(QStringLiteral("hitFooter"));
+    footer->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hintColor(this).name()));
+    v->addWidget(footer);
+    const QString id = hit.conversationId;
+    QPointer<MessageSearchScreen> self(this);
+    card->onTap = [self, id] {
+        if (!self)
+            return;
+        auto open = self->m_onOpen;
+        if (self->m_onClose)
+            self->m_onClose();
+        if (open)
+            open(id);
+    };
+    return card;
+}
+
+void MessageSearchScreen::refresh()
+{
+    m_go->setEnabled(!m_loading);
+    for (QAbstractButton* chip : m_chips->buttons()) {
+        chip->setEnabled(!m_loading);
+        chip->setChecked(m_chips->id(chip) == m_period);
+    }
+    while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once, so lookups see only the new body.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    auto centred = [this](const QString& text, const QColor& color, const QString& name) {
+        auto* label = new QLabel(text, m_body);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        m_bodyLayout->addWidget(label);
+        return label;
+    };
+    if (m_loading) {
+        m_bodyLayout->addStretch(1);
+        m_bodyLayout->addWidget(new ProgressRing(28, 2.5, m_body), 0, Qt::AlignHCenter);
+        centred(QStringLiteral("Lecture des messages…"), hintColor(this), QStringLiteral("searchLoading"));
+        m_bodyLayout->addStretch(1);
+    } else if (!m_error.isEmpty()) {
+        centred(m_error, hintColor(this), QStringLiteral("searchError"));
+        m_bodyLayout->addStretch(1);
+    } else if (!m_result) {
+        centred(QStringLiteral("Tapez ce dont vous vous souvenez : une adresse, un prix, un mot de la phrase. "
+                               "La recherche lit le contenu des messages, pas seulement les noms de contacts."),
+                hintColor(this), QStringLiteral("searchHelp"));
+        m_bodyLayout->addStretch(1);
+    } else if (m_result->hits.isEmpty()) {
+        auto* icon = new QLabel(m_body);
+        icons::setGlyph(icon, u"search_off", hintColor(this), 40);
+        m_bodyLayout->addWidget(icon, 0, Qt::AlignHCenter);
+        // Joined, not formatted: the query may itself hold "%1".
+        centred(QStringLiteral("Aucun message ne contient « ") + m_lastQuery + QStringLiteral(" » sur les ")
+                    + QString::number(m_result->days) + QStringLiteral(" derniers jours."),
+                palette().color(QPalette::WindowText), QStringLiteral("searchNoHit"));
+        if (m_result->partial)
+            centred(QStringLiteral("Beaucoup de discussions sur cette période : les plus anciennes n'ont pas été "
+                                   "ouvertes. Réduisez la fenêtre pour être sûr."),
+                    kAccent, QStringLiteral("searchPartial"));
+        m_bodyLayout->addStretch(1);
+    } else {
+        auto* head = new QLabel(summary(*m_result), m_body);
+        head->setObjectName(QStringLiteral("searchSummary"));
+        head->setWordWrap(true);
+        head->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hintColor(this).name()));
+        m_bodyLayout->addWidget(head);
+        for (const data::MessageHit& hit : m_result->hits)
+            m_bodyLayout->addWidget(card(hit));
+        m_bodyLayout->addStretch(1);
+    }
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,286 @@
+#include "inbox/ui/template_picker.h"
+
+#include "base/values.h"
+#include "common/cloud/callable_client.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+std::optional<QString> componentText(const QList<QVariantMap>& components, QStringView type)
+{
+    for (const QVariantMap& c : components) {
+        if (values::text(c, QStringLiteral("type")).toUpper() == type)
+            return values::text(c, QStringLiteral("text"));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QVariantMap> callTemplates(QString name, QVariantMap args)
+{
+    const data::CallableClient client;
+    QString failure;
+    try {
+        co_return co_await client.call(name, args);
+    } catch (const data::CallableException& e) {
+        failure = e.message();
+    } catch (const std::exception&) {
+        failure = QStringLiteral("Échec de l'opération. Réessayez.");
+    }
+    throw TemplateSendError(failure);
+}
+
+QCoro::Task<QList<SendableTemplate>> defaultList()
+{
+    const QVariantMap noArgs;
+    const QVariantMap reply = co_await callTemplates(QStringLiteral("listTemplates"), noArgs);
+    QList<SendableTemplate> out;
+    for (const QVariant& t : values::list(reply, QStringLiteral("templates")))
+        out << SendableTemplate::fromMap(values::asMap(t));
+    co_return out;
+}
+
+QCoro::Task<BroadcastResult> defaultBroadcast(BroadcastRequest request)
+{
+    const QVariantMap reply = co_await callTemplates(QStringLiteral("broadcastTemplate"), broadcastArgs(request));
+    BroadcastResult result;
+    const QString id = values::text(reply, QStringLiteral("campaignId"));
+    if (!id.isEmpty())
+        result.campaignId = id;
+    result.queued = int(values::integer(reply, QStringLiteral("queued"), values::integer(reply, QStringLiteral("sent"))));
+    result.remaining = int(values::integer(reply, QStringLiteral("remaining")));
+    co_return result;
+}
+
+const QColor kAccent = QColor::fromRgb(theme::kBrandRed);
+
+} // namespace
+
+SendableTemplate SendableTemplate::fromMap(const QVariantMap& map)
+{
+    SendableTemplate t;
+    t.name = values::text(map, QStringLiteral("name"));
+    t.language = values::text(map, QStringLiteral("language"));
+    t.status = values::text(map, QStringLiteral("status"), QStringLiteral("PENDING"));
+    t.category = values::text(map, QStringLiteral("category"), QStringLiteral("UTILITY"));
+    for (const QVariant& c : values::list(map, QStringLiteral("components")))
+        t.components << values::asMap(c);
+    return t;
+}
+
+QString SendableTemplate::bodyText() const
+{
+    return componentText(components, u"BODY").value_or(QString());
+}
+
+std::optional<QString> SendableTemplate::headerText() const
+{
+    return componentText(components, u"HEADER");
+}
+
+std::optional<QString> SendableTemplate::footerText() const
+{
+    return componentText(components, u"FOOTER");
+}
+
+QStringList SendableTemplate::buttonLabels() const
+{
+    QStringList out;
+    for (const QVariantMap& c : components) {
+        if (values::text(c, QStringLiteral("type")).toUpper() != u"BUTTONS")
+            continue;
+        for (const QVariant& b : values::list(c, QStringLiteral("buttons"))) {
+            const QVariantMap m = values::asMap(b);
+            QString label = values::text(m, QStringLiteral("text"));
+            if (label.isEmpty())
+                label = values::text(m, QStringLiteral("phone_number"));
+            if (label.isEmpty())
+                label = values::text(m, QStringLiteral("url"));
+            if (!label.isEmpty())
+                out << label;
+        }
+    }
+    return out;
+}
+
+int SendableTemplate::variableCount() const
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*\\d+\\s*\\}\\}"));
+    QSet<QString> seen;
+    auto it = placeholder.globalMatch(bodyText());
+    while (it.hasNext())
+        seen.insert(it.next().captured(0));
+    return int(seen.size());
+}
+
+QString SendableTemplate::fillVariables(const QString& text, const QStringList& values)
+{
+    if (values.isEmpty())
+        return text;
+    // One pass over the placeholders, so a typed value that itself reads
+    // "{{2}}" or holds backslashes goes in exactly as typed.
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
+    QString out;
+    qsizetype from = 0;
+    auto it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        bool ok = false;
+        const int number = m.captured(1).toInt(&ok);
+        if (!ok || number < 1 || number > values.size() || m.captured(1) != QString::number(number))
+            continue;
+        out += QStringView(text).mid(from, m.capturedStart(0) - from);
+        out += values[number - 1];
+        from = m.capturedEnd(0);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+QVariantMap broadcastArgs(const BroadcastRequest& r)
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("templateName"), r.templateName);
+    args.insert(QStringLiteral("templateLang"), r.templateLang);
+    if (r.params && !r.params->isEmpty())
+        args.insert(QStringLiteral("params"), *r.params);
+    if (r.followUpDue)
+        args.insert(QStringLiteral("followUpDue"), true);
+    if (!r.renderedBody.isEmpty())
+        args.insert(QStringLiteral("renderedBody"), r.renderedBody);
+    if (r.header && !r.header->isEmpty())
+        args.insert(QStringLiteral("header"), *r.header);
+    if (r.footer && !r.footer->isEmpty())
+        args.insert(QStringLiteral("footer"), *r.footer);
+    if (!r.buttons.isEmpty())
+        args.insert(QStringLiteral("buttons"), r.buttons);
+    if (!r.createdByName.isEmpty())
+        args.insert(QStringLiteral("createdByName"), r.createdByName);
+    args.insert(QStringLiteral("batchSize"), r.batchSize);
+    return args;
+}
+
+TemplateSending& TemplateSending::instance()
+{
+    static TemplateSending sending{[] { return defaultList(); },
+                                   [](BroadcastRequest r) { return defaultBroadcast(std::move(r)); }, {}};
+    return sending;
+}
+
+namespace {
+
+// The picker's content: the list is asked for once, when the content is built.
+QWidget* pickerContent(ZeryaSheet& sheet, std::shared_ptr<std::optional<SendableTemplate>> chosen)
+{
+    auto* content = new QWidget();
+    content->setObjectName(QStringLiteral("templatePicker"));
+    auto* layout = new QVBoxLayout(content);
+    auto* ring = new ProgressRing(24, 2, content);
+    ring->setObjectName(QStringLiteral("templateLoading"));
+    ring->setMinimumHeight(160);
+    layout->addWidget(ring, 0, Qt::AlignCenter);
+    QPointer<QWidget> guard(content);
+    QPointer<ZeryaSheet> sheetGuard(&sheet);
+    auto load = [](QPointer<QWidget> guard, QPointer<ZeryaSheet> sheetGuard, QVBoxLayout* layout, QWidget* ring,
+                   std::shared_ptr<std::optional<SendableTemplate>> chosen) -> QCoro::Task<void> {
+        const QList<SendableTemplate> approved = co_await approvedTemplates();
+        if (!guard)
+            co_return;
+        delete ring;
+        if (approved.isEmpty()) {
+            auto* none = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), guard);
+            none->setObjectName(QStringLiteral("templateEmpty"));
+            layout->addWidget(none);
+            co_return;
+        }
+        auto* heading = new QLabel(QStringLiteral("Choisir un modèle"), guard);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        layout->addWidget(heading);
+        for (const auto& t : approved) {
+            auto* row = templateRow(t, QStringLiteral("templateRow"), guard);
+            layout->addWidget(row);
+            QObject::connect(row, &QPushButton::clicked, row, [sheetGuard, chosen, t] {
+                *chosen = t;
+                if (sheetGuard)
+                    sheetGuard->pop();
+            });
+        }
+        layout->addStretch(1);
+    };
+    load(guard, sheetGuard, layout, ring, chosen);
+    return content;
+}
+
+} // namespace
+
+QCoro::Task<QList<SendableTemplate>> approvedTemplates()
+{
+    QList<SendableTemplate> all;
+    try {
+        const auto list = TemplateSending::instance().list;
+        if (list)
+            all = co_await list();
+    } catch (...) {
+        all.clear(); // shown as no template
+    }
+    QList<SendableTemplate> approved;
+    for (const auto& t : all)
+        if (t.isApproved())
+            approved << t;
+    co_return approved;
+}
+
+QPushButton* templateRow(const SendableTemplate& t, const QString& objectName, QWidget* parent)
+{
+    auto* row = new QPushButton(parent);
+    row->setObjectName(objectName);
+    row->setFlat(true);
+    auto* h = new QHBoxLayout(row);
+    auto* icon = new QLabel(row);
+    icons::setGlyph(icon, QStringLiteral("description"), kAccent, 22);
+    h->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->addWidget(new QLabel(t.name, row));
+    auto* body = new QLabel(t.bodyText(), row);
+    body->setWordWrap(true);
+    body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
+    body->setStyleSheet(QStringLiteral("color:#757575;"));
+    texts->addWidget(body);
+    h->addLayout(texts, 1);
+    row->setMinimumHeight(body->fontMetrics().lineSpacing() * 3 + 16);
+    return row;
+}
+
+QCoro::Task<void> SendTemplatePicker::show(QWidget* context, std::optional<QString> stageName, QString tenantId)
+{
+    auto chosen = std::make_shared<std::optional<SendableTemplate>>();
+    QPointer<QWidget> guard(context);
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    SheetBuilder builder = [chosen](ZeryaSheet& sheet) { return pickerContent(sheet, chosen); };
+    co_await showZeryaSheet(context, builder, options);
+    if (!*chosen || !guard)
+        co_return;
+    if (const auto& open = TemplateSending::instance().openSendSheet)
+        open(guard, **chosen, tenantId, stageName);
+    else
+        SnackBar::showMessage(guard, QStringLiteral("Cet écran arrive bientôt."), SnackKind::Info, 3000);
+}
+
+} // namespace zerya::ui

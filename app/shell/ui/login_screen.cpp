@@ -1,0 +1,525 @@
+#include "shell/ui/login_screen.h"
+
+#include "common/theme/zerya_theme.h"
+#include "shell/state/auth_controller.h"
+#include "shell/ui/signup_screen.h"
+#include "store/app_database.h"
+#include "store/daos/account_dao.h"
+#include "sync/sync_coordinator.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/help_button.h"
+#include "widgets/material_icons.h"
+#include "widgets/password_toggle.h"
+#include "widgets/progress_ring.h"
+#include "widgets/responsive.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_logo.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kCompactMaxWidth = 430;
+constexpr int kCardMaxWidth = 400;
+constexpr int kSuggestionsMaxHeight = 240;
+
+bool darkTheme()
+{
+    return theme::ZeryaTheme::current().dark;
+}
+
+QColor hintColour()
+{
+    return theme::ZeryaTheme::current().hint;
+}
+
+QAction* leadingIcon(QLineEdit* field, const QString& icon)
+{
+    return field->addAction(icons::icon(icon, hintColour(), 20), QLineEdit::LeadingPosition);
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(state::AppContext context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("loginScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+
+    m_loginPage = new QWidget(m_pages);
+    m_loginPage->setObjectName(QStringLiteral("loginPage"));
+    m_loginPage->setAttribute(Qt::WA_TranslucentBackground);
+    m_pages->addWidget(m_loginPage);
+    new QVBoxLayout(m_loginPage);
+
+    m_card = formCard();
+    m_wide = Responsive::isWide(static_cast<double>(parent ? parent->width() : width()));
+    buildLayout();
+
+    m_help = new HelpButton(m_context.theme, this);
+    m_help->setObjectName(QStringLiteral("helpButton"));
+
+    connect(m_context.auth, &state::AuthController::changed, this, &LoginScreen::followSession);
+    followSession();
+
+    // Remembered accounts; none readable means no suggestions.
+    std::weak_ptr<bool> alive = m_alive;
+    QPointer<LoginScreen> self = this;
+    [](QPointer<LoginScreen> self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+        try {
+            auto database = sync::SyncCoordinator::instance().db();
+            const QList<db::LocalAccountRow> accounts = co_await database->accountDao().recent();
+            if (!alive.expired() && self && !accounts.isEmpty())
+                self->setAccounts(accounts);
+        } catch (const std::exception&) {
+        }
+    }(self, alive);
+}
+
+LoginScreen::~LoginScreen()
+{
+    *m_alive = false;
+}
+
+// ---- layout ---------------------------------------------------------------------------
+
+QWidget* LoginScreen::brandMark(bool alignStart)
+{
+    auto* mark = new QWidget;
+    mark->setObjectName(QStringLiteral("brandMark"));
+    auto* layout = new QVBoxLayout(mark);
+    const Qt::Alignment align = alignStart ? Qt::AlignLeft : Qt::AlignHCenter;
+    if (darkTheme()) {
+        layout->addWidget(new ZeryaLogo(84, mark), 0, align);
+    } else {
+        auto* tile = new QWidget(mark);
+        tile->setObjectName(QStringLiteral("logoTile"));
+        tile->setFixedSize(88, 88);
+        tile->setStyleSheet(QStringLiteral("QWidget#logoTile { background: white; border-radius: 20px; }"));
+        auto* tileLayout = new QVBoxLayout(tile);
+        tileLayout->setContentsMargins(12, 12, 12, 12);
+        tileLayout->addWidget(new ZeryaLogo(64, tile), 0, Qt::AlignCenter);
+        layout->addWidget(tile, 0, align);
+    }
+    auto* title = new QLabel(QStringLiteral("Zerya Business"), mark);
+    title->setStyleSheet(QStringLiteral("color: white; font-size: 30px; font-weight: 800;"));
+    auto* line = new QLabel(QStringLiteral("Le CRM qui transforme vos conversations en clients"), mark);
+    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.82); font-size: 15px;"));
+    line->setWordWrap(true);
+    title->setAlignment(align);
+    line->setAlignment(align);
+    layout->addWidget(title);
+    layout->addWidget(line);
+    return mark;
+}
+
+QWidget* LoginScreen::formCard()
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("loginCard"));
+    card->setAutoFillBackground(true);
+    card->setStyleSheet(QStringLiteral("QFrame#loginCard { border-radius: 18px; background: palette(base); }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(10);
+
+    auto* title = new QLabel(QStringLiteral("Connexion"), card);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    auto* subtitle = new QLabel(QStringLiteral("Accédez à vos conversations clients"), card);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(hintColour().name()));
+    layout->addWidget(title);
+    layout->addWidget(subtitle);
+
+    m_email = new QLineEdit(card);
+    m_email->setObjectName(QStringLiteral("emailField"));
+    m_email->setPlaceholderText(QStringLiteral("Email"));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    leadingIcon(m_email, QStringLiteral("alternate_email"));
+    m_email->installEventFilter(this);
+    layout->addWidget(m_email);
+
+    m_suggestions = new QListWidget(card);
+    m_suggestions->setObjectName(QStringLiteral("emailSuggestions"));
+    m_suggestions->setMaximumHeight(kSuggestionsMaxHeight);
+    m_suggestions->setFocusPolicy(Qt::NoFocus);
+    m_suggestions->hide();
+    layout->addWidget(m_suggestions);
+
+    m_password = new QLineEdit(card);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setPlaceholderText(QStringLiteral("Mot de passe"));
+    leadingIcon(m_password, QStringLiteral("lock_outline"));
+    addPasswordToggle(m_password, hintColour());
+    layout->addWidget(m_password);
+
+    m_forgot = new QPushButton(QStringLiteral("Mot de passe oublié ?"), card);
+    m_forgot->setObjectName(QStringLiteral("forgotButton"));
+    m_forgot->setFlat(true);
+    layout->addWidget(m_forgot, 0, Qt::AlignRight);
+
+    m_errorBox = new QLabel(card);
+    m_errorBox->setObjectName(QStringLiteral("errorBox"));
+    m_errorBox->setWordWrap(true);
+    m_errorBox->setStyleSheet(
+        QStringLiteral("QLabel { color: #E4322B; background: #FDECEA; border-radius: 8px; padding: 8px; }"));
+    m_errorBox->hide();
+    layout->addWidget(m_errorBox);
+
+    m_submit = new QPushButton(QStringLiteral("Se connecter"), card);
+    m_submit->setObjectName(QStringLiteral("signInButton"));
+    theme::ZeryaTheme::makeRaised(m_submit);
+    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: #E4322B; color: white; min-height: 50px;"
+                                           "border-radius: 10px; font-weight: 600; }"));
+    auto* submitLayout = new QHBoxLayout(m_submit);
+    submitLayout->setAlignment(Qt::AlignCenter);
+    m_submitRing = new ProgressRing(20, 2, m_submit);
+    m_submitRing->setColor(Qt::white);
+    m_submitRing->hide();
+    submitLayout->addWidget(m_submitRing);
+    layout->addWidget(m_submit);
+
+    auto* secure = new QLabel(QStringLiteral("Connexion chiffrée · vos échanges restent privés"), card);
+    secure->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hintColour().name()));
+    secure->setAlignment(Qt::AlignCenter);
+    layout->addWidget(secure);
+
+    auto* rule = new QHBoxLayout;
+    auto* left = new QFrame(card);
+    left->setFrameShape(QFrame::HLine);
+    auto* right = new QFrame(card);
+    right->setFrameShape(QFrame::HLine);
+    auto* ou = new QLabel(QStringLiteral("ou"), card);
+    ou->setStyleSheet(QStringLiteral("color: %1;").arg(hintColour().name()));
+    rule->addWidget(left, 1);
+    rule->addWidget(ou);
+    rule->addWidget(right, 1);
+    layout->addLayout(rule);
+
+    m_signup = new QPushButton(QStringLiteral("Créer le compte entreprise"), card);
+    m_signup->setObjectName(QStringLiteral("signupButton"));
+    m_signup->setStyleSheet(QStringLiteral("QPushButton { color: #E4322B; border: 1px solid #E4322B;"
+                                           "border-radius: 10px; min-height: 44px; background: transparent; }"));
+    layout->addWidget(m_signup);
+
+    connect(m_email, &QLineEdit::textEdited, this, &LoginScreen::refreshSuggestions);
+    connect(m_email, &QLineEdit::returnPressed, this, [this] {
+        m_suggestions->hide();
+        m_password->setFocus();
+    });
+    connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
+    connect(m_suggestions, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        m_email->setText(item->data(Qt::UserRole).toString());
+        m_suggestions->hide();
+        m_password->setFocus();
+    });
+    connect(m_submit, &QPushButton::clicked, this, &LoginScreen::submit);
+    connect(m_forgot, &QPushButton::clicked, this, &LoginScreen::forgotPassword);
+    connect(m_signup, &QPushButton::clicked, this, &LoginScreen::openSignup);
+    return card;
+}
+
+void LoginScreen::buildLayout()
+{
+    auto* pageLayout = static_cast<QVBoxLayout*>(m_loginPage->layout());
+    m_card->setParent(nullptr);
+    if (m_layoutHost)
+        m_layoutHost->deleteLater();
+
+    m_layoutHost = new QWidget(m_loginPage);
+    m_layoutHost->setAttribute(Qt::WA_TranslucentBackground);
+    pageLayout->addWidget(m_layoutHost);
+    QList<QWidget*> parts;
+
+    if (m_wide) {
+        auto* row = new QHBoxLayout(m_layoutHost);
+        auto* leftColumn = new QVBoxLayout;
+        leftColumn->addStretch();
+        QWidget* mark = brandMark(true);
+        leftColumn->addWidget(mark);
+        parts << mark;
+        auto* pitch = new PitchList(true, false, m_layoutHost);
+        leftColumn->addSpacing(24);
+        leftColumn->addWidget(pitch);
+        parts << pitch;
+        leftColumn->addStretch();
+        row->addLayout(leftColumn, 5);
+
+        auto* scroll = new QScrollArea(m_layoutHost);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setAttribute(Qt::WA_TranslucentBackground);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* holder = new QWidget;
+        holder->setAttribute(Qt::WA_TranslucentBackground);
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->addStretch();
+        m_card->setMaximumWidth(kCardMaxWidth);
+        holderLayout->addWidget(m_card, 0, Qt::AlignHCenter);
+        holderLayout->addStretch();
+        scroll->setWidget(holder);
+        row->addWidget(scroll, 4);
+    } else {
+        auto* column = new QVBoxLayout(m_layoutHost);
+        auto* scroll = new QScrollArea(m_layoutHost);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* holder = new QWidget;
+        holder->setAttribute(Qt::WA_TranslucentBackground);
+        holder->setMaximumWidth(kCompactMaxWidth);
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->addStretch();
+        QWidget* mark = brandMark(false);
+        holderLayout->addWidget(mark);
+        parts << mark;
+        m_card->setMaximumWidth(kCompactMaxWidth);
+        holderLayout->addWidget(m_card);
+        holderLayout->addStretch();
+        auto* centre = new QWidget;
+        centre->setAttribute(Qt::WA_TranslucentBackground);
+        auto* centreLayout = new QHBoxLayout(centre);
+        centreLayout->addWidget(holder, 0, Qt::AlignHCenter);
+        scroll->setWidget(centre);
+        column->addWidget(scroll);
+    }
+    parts << m_card;
+    m_card->show();
+    if (!m_introPlayed) {
+        m_introPlayed = true;
+        playIntro(parts);
+    }
+}
+
+void LoginScreen::playIntro(const QList<QWidget*>& parts)
+{
+    // Each part fades in during its own slice of the entrance.
+    for (int position = 0; position < parts.size(); ++position) {
+        QWidget* part = parts.at(position);
+        auto* effect = new QGraphicsOpacityEffect(part);
+        effect->setOpacity(0.0);
+        part->setGraphicsEffect(effect);
+        auto* fade = new QPropertyAnimation(effect, "opacity", part);
+        const double start = std::min(0.12 * position, 0.6);
+        const double end = std::min(start + 0.5, 1.0);
+        fade->setDuration(static_cast<int>((end - start) * kIntroMs));
+        fade->setStartValue(0.0);
+        fade->setEndValue(1.0);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        QPointer<QWidget> target = part;
+        connect(fade, &QPropertyAnimation::finished, part, [target] {
+            if (target)
+                target->setGraphicsEffect(nullptr);
+        });
+        QTimer::singleShot(static_cast<int>(start * kIntroMs), fade,
+                           [fade] { fade->start(QAbstractAnimation::DeleteWhenStopped); });
+    }
+}
+
+void LoginScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_help->adjustSize();
+    m_help->move(width() - m_help->width() - 16, height() - m_help->height() - 16);
+    m_help->raise();
+    const bool wide = Responsive::isWide(static_cast<double>(width()));
+    if (wide != m_wide) {
+        m_wide = wide;
+        buildLayout();
+    }
+}
+
+void LoginScreen::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = darkTheme();
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    if (dark) {
+        gradient.setColorAt(0, QColor(0x06, 0x0C, 0x10));
+        gradient.setColorAt(0.58, QColor(0x0B, 0x14, 0x1A));
+        gradient.setColorAt(1, QColor(0x2A, 0x10, 0x0D));
+    } else {
+        gradient.setColorAt(0, QColor(0x8E, 0x14, 0x0F));
+        gradient.setColorAt(0.55, QColor(0xE4, 0x32, 0x2B));
+        gradient.setColorAt(1, QColor(0xF2, 0x60, 0x4F));
+    }
+    p.fillRect(rect(), gradient);
+
+    const double m = std::min(width(), height());
+    const double dim = dark ? 0.35 : 1.0;
+    const auto glow = [&](double cx, double cy, double radius, double opacity) {
+        QRadialGradient g(QPointF(cx, cy), radius);
+        QColor centre(255, 255, 255);
+        centre.setAlphaF(opacity * dim);
+        QColor rim(255, 255, 255, 0);
+        g.setColorAt(0, centre);
+        g.setColorAt(1, rim);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawEllipse(QPointF(cx, cy), radius, radius);
+    };
+    glow(0.18 * width(), 0.12 * height(), 0.55 * m, 0.16);
+    glow(0.92 * width(), 0.85 * height(), 0.6 * m, 0.12);
+}
+
+// ---- session --------------------------------------------------------------------------
+
+void LoginScreen::followSession()
+{
+    const bool busy = m_context.auth->status() == state::AuthStatus::SigningIn;
+    m_email->setEnabled(!busy);
+    m_password->setEnabled(!busy);
+    m_forgot->setEnabled(!busy);
+    m_submit->setEnabled(!busy);
+    m_signup->setEnabled(!busy);
+    m_submit->setText(busy ? QString() : QStringLiteral("Se connecter"));
+    m_submitRing->setVisible(busy);
+    const auto& error = m_context.auth->error();
+    m_errorBox->setText(error.value_or(QString()));
+    m_errorBox->setVisible(error.has_value());
+}
+
+void LoginScreen::submit()
+{
+    if (m_context.auth->status() == state::AuthStatus::SigningIn)
+        return;
+    m_email->clearFocus();
+    m_password->clearFocus();
+    m_suggestions->hide();
+    m_context.auth->signIn(m_email->text(), m_password->text());
+}
+
+// ---- suggestions ----------------------------------------------------------------------
+
+QList<db::LocalAccountRow> LoginScreen::suggestionsFor(const QList<db::LocalAccountRow>& accounts,
+                                                       const QString& typed)
+{
+    const QString needle = typed.trimmed().toLower();
+    QList<db::LocalAccountRow> out;
+    for (const db::LocalAccountRow& account : accounts) {
+        if (needle.isEmpty() || account.email.contains(needle) || account.displayName.toLower().contains(needle))
+            out << account;
+    }
+    return out;
+}
+
+void LoginScreen::setAccounts(const QList<db::LocalAccountRow>& accounts)
+{
+    m_comptes = accounts;
+    if (m_email->hasFocus())
+        refreshSuggestions();
+}
+
+void LoginScreen::refreshSuggestions()
+{
+    m_suggestions->clear();
+    const QList<db::LocalAccountRow> found = suggestionsFor(m_comptes, m_email->text());
+    if (found.isEmpty() || !m_email->isEnabled()) {
+        m_suggestions->hide();
+        return;
+    }
+    for (const db::LocalAccountRow& account : found) {
+        const QString shownName = account.displayName.isEmpty() ? account.email : account.displayName;
+        const QString initial = shownName.left(1).toUpper();
+        QString text = initial + QStringLiteral("  ") + shownName;
+        if (!account.displayName.isEmpty())
+            text += u'\n' + account.email;
+        auto* item = new QListWidgetItem(text, m_suggestions);
+        item->setData(Qt::UserRole, account.email);
+    }
+    m_suggestions->show();
+}
+
+bool LoginScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_email) {
+        if (event->type() == QEvent::FocusIn)
+            refreshSuggestions();
+        else if (event->type() == QEvent::FocusOut && !m_suggestions->underMouse())
+            m_suggestions->hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- forgotten password and sign-up -----------------------------------------------------
+
+void LoginScreen::forgotPassword()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("forgotDialog"));
+    dialog->setWindowTitle(QStringLiteral("Mot de passe oublié"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* text = new QLabel(
+        QStringLiteral("Entrez votre email : nous vous enverrons un lien pour réinitialiser votre mot de passe."),
+        dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* field = new QLineEdit(m_email->text().trimmed(), dialog);
+    field->setObjectName(QStringLiteral("forgotEmail"));
+    field->setPlaceholderText(QStringLiteral("Email"));
+    field->addAction(icons::icon(QStringLiteral("alternate_email"), hintColour(), 20), QLineEdit::LeadingPosition);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(dialog);
+    auto* cancel = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("forgotCancel"));
+    auto* send = buttons->addButton(QStringLiteral("Envoyer"), QDialogButtonBox::AcceptRole);
+    send->setObjectName(QStringLiteral("forgotSend"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
+
+    std::weak_ptr<bool> alive = m_alive;
+    connect(dialog, &QDialog::accepted, this, [this, alive, field] {
+        const QString email = field->text();
+        [](LoginScreen* screen, std::weak_ptr<bool> alive, state::AuthController* auth,
+           QString email) -> QCoro::Task<void> {
+            const std::optional<QString> answer = co_await auth->sendPasswordReset(email);
+            if (alive.expired())
+                co_return;
+            const QString message =
+                answer.value_or(QStringLiteral("Si un compte existe, un email de réinitialisation a été envoyé."));
+            SnackBar::showMessage(screen, message);
+        }(this, alive, m_context.auth, email);
+    });
+    m_forgotDialog = dialog;
+    dialog->open();
+    field->setFocus();
+}
+
+void LoginScreen::openSignup()
+{
+    if (m_context.auth->status() == state::AuthStatus::SigningIn)
+        return;
+    auto* signup = new SignupScreen(m_context, m_pages);
+    m_pages->addWidget(signup);
+    m_pages->setCurrentWidget(signup);
+    connect(signup, &SignupScreen::closed, this, [this, signup] {
+        m_pages->setCurrentWidget(m_loginPage);
+        m_pages->removeWidget(signup);
+        signup->deleteLater();
+    });
+}
+
+} // namespace zerya::ui

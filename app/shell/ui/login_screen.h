@@ -1,0 +1,86 @@
+#pragma once
+
+// Sign-in with e-mail and password. Accounts that signed in on this device
+// are suggested in the e-mail field; the screen holds no session logic and
+// shows the session controller's progress and error.
+
+#include "shell/state/app_context.h"
+#include "store/tables/local_accounts_table.h"
+
+#include <QList>
+#include <QPointer>
+#include <QDialog>
+#include <QWidget>
+
+#include <memory>
+
+class QBoxLayout;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+
+namespace zerya::ui {
+
+class ProgressRing;
+
+class LoginScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kIntroMs = 650;
+
+    explicit LoginScreen(state::AppContext context, QWidget* parent = nullptr);
+    ~LoginScreen() override;
+
+    // The remembered accounts the typed text finds: all for an empty text,
+    // else those whose e-mail holds it or whose name holds it (case ignored).
+    static QList<db::LocalAccountRow> suggestionsFor(const QList<db::LocalAccountRow>& accounts,
+                                                     const QString& typed);
+
+    void setAccounts(const QList<db::LocalAccountRow>& accounts);
+    // The forgotten-password dialog while it is open.
+    QDialog* forgotDialog() const { return m_forgotDialog; }
+    bool isWideLayout() const { return m_wide; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    QWidget* brandMark(bool alignStart);
+    QWidget* formCard();
+    void followSession();
+    void refreshSuggestions();
+    void submit();
+    void forgotPassword();
+    void openSignup();
+    void playIntro(const QList<QWidget*>& parts);
+
+    state::AppContext m_context;
+    bool m_wide = false;
+    bool m_introPlayed = false;
+    QList<db::LocalAccountRow> m_comptes;
+
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_loginPage = nullptr;
+    QWidget* m_layoutHost = nullptr;
+    QWidget* m_card = nullptr;
+    QLineEdit* m_email = nullptr;
+    QLineEdit* m_password = nullptr;
+    QListWidget* m_suggestions = nullptr;
+    QLabel* m_errorBox = nullptr;
+    QPushButton* m_forgot = nullptr;
+    QPushButton* m_submit = nullptr;
+    ProgressRing* m_submitRing = nullptr;
+    QPushButton* m_signup = nullptr;
+    QWidget* m_help = nullptr;
+    QPointer<QDialog> m_forgotDialog;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace zerya::ui

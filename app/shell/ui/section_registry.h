@@ -1,0 +1,40 @@
+#pragma once
+
+// Screens by name. Each subsystem registers the screens it owns; a name
+// nobody registered yet opens a plain page saying it is on its way, so the
+// shell and the menus can name every screen from the start.
+
+#include "shell/state/app_context.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class QWidget;
+
+namespace zerya::models {
+struct Conversation;
+}
+
+namespace zerya::ui {
+
+struct ScreenArgs {
+    bool showBack = false; // a page of its own shows the "Retour" arrow
+    QVariantMap params;
+    state::AppContext context;
+    std::function<void()> onBack; // what the "Retour" arrow does
+    std::function<void(const models::Conversation&)> openConversation;
+};
+
+using ScreenFactory = std::function<QWidget*(const ScreenArgs& args, QWidget* parent)>;
+
+void registerScreen(const QString& name, ScreenFactory factory);
+bool hasScreen(const QString& name);
+// Never null: unknown names give the placeholder page.
+QWidget* createScreen(const QString& name, const ScreenArgs& args, QWidget* parent = nullptr);
+// The page shown for a screen that is not available yet, with the "Retour"
+// arrow when the arguments ask for it.
+QWidget* placeholderScreen(const QString& title, QWidget* parent = nullptr, const ScreenArgs& args = {});
+
+} // namespace zerya::ui

@@ -1,0 +1,292 @@
+#include "shell/ui/signup_screen.h"
+
+#include "common/cloud/callable_client.h"
+#include "common/theme/zerya_theme.h"
+#include "platform/cloud/auth.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_error.h"
+#include "shell/state/auth_controller.h"
+#include "widgets/material_icons.h"
+#include "widgets/password_toggle.h"
+#include "widgets/progress_ring.h"
+#include "widgets/zerya_logo.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kCardMaxWidth = 460;
+
+// Paints the brand gradient behind the page.
+class GradientPage : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        if (theme::ZeryaTheme::current().dark) {
+            g.setColorAt(0, QColor(0x0B, 0x14, 0x1A));
+            g.setColorAt(1, QColor(0x4A, 0x12, 0x0E));
+        } else {
+            g.setColorAt(0, QColor(0xB3, 0x22, 0x1C));
+            g.setColorAt(1, QColor(0xF2, 0x60, 0x4F));
+        }
+        p.fillRect(rect(), g);
+    }
+};
+
+} // namespace
+
+std::optional<QString> SignupScreen::checkCompany(const QString& value)
+{
+    if (value.trimmed().size() < 2)
+        return QStringLiteral("Indiquez le nom de votre entreprise.");
+    return std::nullopt;
+}
+
+std::optional<QString> SignupScreen::checkName(const QString& value)
+{
+    if (value.trimmed().size() < 2)
+        return QStringLiteral("Indiquez votre nom.");
+    return std::nullopt;
+}
+
+std::optional<QString> SignupScreen::checkEmail(const QString& value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    if (!pattern.match(value.trimmed()).hasMatch())
+        return QStringLiteral("Adresse e-mail invalide.");
+    return std::nullopt;
+}
+
+std::optional<QString> SignupScreen::checkPassword(const QString& value)
+{
+    if (value.size() < 6)
+        return QStringLiteral("Au moins 6 caractères.");
+    return std::nullopt;
+}
+
+QString SignupScreen::authMessage(const QString& code)
+{
+    if (code == u"email-already-in-use")
+        return QStringLiteral("Cette adresse a déjà un compte Zerya. Revenez en arrière pour vous connecter.");
+    if (code == u"invalid-email")
+        return QStringLiteral("Adresse e-mail invalide.");
+    if (code == u"weak-password")
+        return QStringLiteral("Mot de passe trop simple : utilisez au moins 6 caractères.");
+    if (code == u"network-request-failed")
+        return QStringLiteral("Réseau indisponible. Vérifiez votre connexion et réessayez.");
+    return QStringLiteral("Création impossible (%1).").arg(code);
+}
+
+SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("signupScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new GradientPage(this);
+    outer->addWidget(page);
+    auto* pageLayout = new QVBoxLayout(page);
+
+    auto* top = new QHBoxLayout;
+    m_back = new QToolButton(page);
+    m_back->setObjectName(QStringLiteral("backButton"));
+    m_back->setToolTip(QStringLiteral("Retour à la connexion"));
+    m_back->setIcon(icons::icon(QStringLiteral("arrow_back"), Qt::white, 24));
+    m_back->setAutoRaise(true);
+    top->addWidget(m_back);
+    top->addWidget(new ZeryaLogo(32, page));
+    top->addStretch();
+    pageLayout->addLayout(top);
+
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* centre = new QWidget;
+    centre->setAttribute(Qt::WA_TranslucentBackground);
+    auto* centreLayout = new QHBoxLayout(centre);
+    auto* card = new QFrame(centre);
+    card->setObjectName(QStringLiteral("signupCard"));
+    card->setMaximumWidth(kCardMaxWidth);
+    card->setAutoFillBackground(true);
+    card->setStyleSheet(QStringLiteral("QFrame#signupCard { border-radius: 18px; background: palette(base); }"));
+    centreLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
+    scroll->setWidget(centre);
+    pageLayout->addWidget(scroll, 1);
+
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* title = new QLabel(QStringLiteral("Créer le compte entreprise"), card);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    auto* subtitle = new QLabel(QStringLiteral("Votre espace est prêt en une minute."), card);
+    layout->addWidget(title);
+    layout->addWidget(subtitle);
+
+    layout->addWidget(field(m_company, m_companyError, QStringLiteral("storefront"),
+                            QStringLiteral("Nom de l'entreprise"), QStringLiteral("company")));
+    layout->addWidget(
+        field(m_name, m_nameError, QStringLiteral("person"), QStringLiteral("Votre nom"), QStringLiteral("name")));
+    layout->addWidget(field(m_email, m_emailError, QStringLiteral("email"), QStringLiteral("E-mail professionnel"),
+                            QStringLiteral("email")));
+    layout->addWidget(field(m_password, m_passwordError, QStringLiteral("lock_outline"),
+                            QStringLiteral("Mot de passe"), QStringLiteral("password")));
+    layout->addWidget(field(m_phone, m_phoneError, QStringLiteral("phone"), QStringLiteral("Téléphone (facultatif)"),
+                            QStringLiteral("phone")));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    addPasswordToggle(m_password, Qt::gray);
+
+    m_terms = new QCheckBox(
+        QStringLiteral("J'accepte les conditions d'utilisation et la politique de confidentialité de Zerya."), card);
+    m_terms->setObjectName(QStringLiteral("termsBox"));
+    layout->addWidget(m_terms);
+
+    auto* note = new QLabel(QStringLiteral("✔ Sans carte bancaire. Le module e-mail est actif immédiatement ; "
+                                           "WhatsApp Business peut être ajouté ensuite par notre équipe."),
+                            card);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("QLabel { color: #2E7D32; background: #E8F5E9; border-radius: 8px; padding: 8px; }"));
+    layout->addWidget(note);
+
+    m_error = new QLabel(card);
+    m_error->setObjectName(QStringLiteral("signupError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("QLabel { color: #E4322B; background: #FDECEA; border-radius: 8px; padding: 8px; }"));
+    m_error->hide();
+    layout->addWidget(m_error);
+
+    m_submit = new QPushButton(QStringLiteral("Créer mon espace"), card);
+    m_submit->setObjectName(QStringLiteral("createButton"));
+    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: #E4322B; color: white; min-height: 50px;"
+                                           "border-radius: 10px; font-weight: 600; }"));
+    auto* submitLayout = new QHBoxLayout(m_submit);
+    submitLayout->setAlignment(Qt::AlignCenter);
+    m_ring = new ProgressRing(20, 2, m_submit);
+    m_ring->setColor(Qt::white);
+    m_ring->hide();
+    submitLayout->addWidget(m_ring);
+    layout->addWidget(m_submit);
+
+    connect(m_back, &QToolButton::clicked, this, &SignupScreen::closed);
+    connect(m_submit, &QPushButton::clicked, this, &SignupScreen::submit);
+}
+
+SignupScreen::~SignupScreen()
+{
+    *m_alive = false;
+}
+
+QWidget* SignupScreen::field(QLineEdit*& edit, QLabel*& error, const QString& icon, const QString& label,
+                             const QString& name)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(2);
+    edit = new QLineEdit(box);
+    edit->setObjectName(name + QStringLiteral("Field"));
+    edit->setPlaceholderText(label);
+    edit->addAction(icons::icon(icon, Qt::gray, 20), QLineEdit::LeadingPosition);
+    error = new QLabel(box);
+    error->setObjectName(name + QStringLiteral("Error"));
+    error->setStyleSheet(QStringLiteral("color: #E4322B; font-size: 12px;"));
+    error->hide();
+    layout->addWidget(edit);
+    layout->addWidget(error);
+    return box;
+}
+
+void SignupScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_company, m_name, m_email, m_password, m_phone, m_terms,
+                                                      m_back, m_submit})
+        w->setEnabled(!busy);
+    m_submit->setText(busy ? QString() : QStringLiteral("Créer mon espace"));
+    m_ring->setVisible(busy);
+}
+
+void SignupScreen::showError(const std::optional<QString>& message)
+{
+    m_error->setText(message.value_or(QString()));
+    m_error->setVisible(message.has_value());
+}
+
+void SignupScreen::submit()
+{
+    if (m_busy)
+        return;
+    bool ok = true;
+    const auto check = [&ok](QLabel* label, const std::optional<QString>& verdict) {
+        label->setText(verdict.value_or(QString()));
+        label->setVisible(verdict.has_value());
+        ok = ok && !verdict;
+    };
+    check(m_companyError, checkCompany(m_company->text()));
+    check(m_nameError, checkName(m_name->text()));
+    check(m_emailError, checkEmail(m_email->text()));
+    check(m_passwordError, checkPassword(m_password->text()));
+    if (!ok)
+        return;
+    if (!m_terms->isChecked()) {
+        showError(QStringLiteral("Vous devez accepter les conditions d'utilisation pour continuer."));
+        return;
+    }
+    setBusy(true);
+    showError(std::nullopt);
+    create(m_company->text().trimmed(), m_name->text().trimmed(), m_email->text().trimmed().toLower(),
+           m_password->text(), m_phone->text().trimmed());
+}
+
+QCoro::Task<void> SignupScreen::create(QString company, QString name, QString email, QString password, QString phone)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    std::optional<QString> failure;
+    state::AuthController* auth = m_context.auth;
+    try {
+        auto account = cloud::cloudServices().auth->createUserWithEmailAndPassword(email, password);
+        co_await std::move(account);
+        data::CallableClient client;
+        QVariantMap args{{QStringLiteral("company"), company},
+                         {QStringLiteral("adminName"), name},
+                         {QStringLiteral("phone"), phone}};
+        auto call = client.call(QStringLiteral("signupTenant"), args);
+        co_await std::move(call);
+        auto reload = auth->reloadProfile();
+        co_await std::move(reload);
+    } catch (const cloud::AuthException& e) {
+        failure = authMessage(e.code());
+    } catch (const data::CallableException& e) {
+        failure = e.message()
+                  + QStringLiteral("\n\nVotre compte a bien été créé : reconnectez-vous puis contactez-nous si le "
+                                   "problème persiste.");
+    } catch (const std::exception&) {
+        failure = QStringLiteral("Création impossible pour le moment. Réessayez dans un instant.");
+    }
+    if (alive.expired())
+        co_return;
+    setBusy(false);
+    if (failure) {
+        showError(failure);
+        co_return;
+    }
+    emit closed();
+}
+
+} // namespace zerya::ui

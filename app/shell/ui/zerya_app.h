@@ -1,0 +1,65 @@
+#pragma once
+
+// The root of the view tree: creates the session, workspace and theme
+// controllers, themes the application with the workspace's colour, and
+// switches between the splash, the login screen and the home shell as the
+// session changes, with a short cross-fade.
+
+#include "shell/state/app_context.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QStackedLayout;
+
+namespace zerya::data {
+class DriraDudaRepository;
+}
+
+namespace zerya::ui {
+
+class ZeryaApp : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kFadeMs = 250;
+
+    // The controllers are created here unless given (tests).
+    explicit ZeryaApp(QWidget* parent = nullptr, state::AuthController* auth = nullptr,
+                      state::TenantController* tenant = nullptr, state::ThemeController* theme = nullptr);
+    ~ZeryaApp() override;
+
+    state::AppContext context() const { return m_context; }
+    // The screen now shown: "splash", "login" or "home".
+    QString currentKey() const { return m_currentKey; }
+    QWidget* currentScreen() const { return m_current; }
+
+    // The local chat repository of a workspace, wired to the sync coordinator.
+    static std::shared_ptr<data::DriraDudaRepository> construireDepot(const QString& tenantId,
+                                                                      const QString& agentName);
+
+private:
+    void rebuild();
+    void applyTheme();
+    void show(QWidget* screen, const QString& key);
+    void runOpening(const QString& tenantId);
+    void runClosing();
+    void onApplicationStateChanged(Qt::ApplicationState state);
+
+    state::AppContext m_context;
+    QStackedLayout* m_stack = nullptr;
+    QPointer<QWidget> m_current;
+    QString m_currentKey;
+    QString m_homeTenant; // the workspace of the home shell shown
+    std::optional<QString> m_tenantOuvert;
+    Qt::ApplicationState m_appState = Qt::ApplicationActive;
+};
+
+// The page shown while the session is being resolved.
+QWidget* createSplash(QWidget* parent = nullptr);
+
+} // namespace zerya::ui

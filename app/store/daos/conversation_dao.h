@@ -1,0 +1,73 @@
+#pragma once
+
+// Every query and write on the local conversations, their visibility tokens
+// and the full-text index over contacts.
+
+#include "base/stream.h"
+#include "store/tables/conversations_table.h"
+
+#include <QDateTime>
+#include <QPair>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace zerya::db {
+
+class AppDatabase;
+
+// Conversation identifier → its tokens, in the order given.
+using VisibilityByConversation = QList<QPair<QString, QStringList>>;
+
+// Filters of the inbox lists; a given filter may be the empty text.
+struct ConversationFilter {
+    std::optional<QString> assignedTo;
+    std::optional<QString> city;
+    std::optional<QString> stage;
+    std::optional<QString> status;
+    bool unreadOnly = false;
+};
+
+// A search text as an FTS5 expression: one quoted prefix term per word
+// (letters, digits, '@' and '.'), joined by spaces. Empty without any word.
+QString ftsMatchOf(const QString& text);
+
+class ConversationDao {
+public:
+    explicit ConversationDao(AppDatabase& db) : m_db(db) {}
+
+    const TableDef& conversations() const { return conversationsTable(); }
+
+    // Cloud snapshots: rows replaced whole, the listed conversations' tokens
+    // replaced, then their full-text rows rebuilt.
+    QCoro::Task<void> upsertBatch(QString tenantId, QList<ConversationsCompanion> rows,
+                                  VisibilityByConversation visibility = {});
+    // A local edit: the given columns, and the row marked dirty.
+    QCoro::Task<qint64> applyLocal(QString tenantId, QString conversationId, ConversationsCompanion changes);
+
+    Stream<std::optional<ConversationRow>> watchOne(QString tenantId, QString conversationId);
+    Stream<QList<ConversationRow>> watchList(int limit, QString tenantId);
+    Stream<QList<ConversationRow>> watchFiltered(int limit, QString tenantId, ConversationFilter filter);
+    QCoro::Task<qint64> countFiltered(QString tenantId, ConversationFilter filter);
+    QCoro::Task<qint64> count(QString tenantId);
+    Stream<QList<ConversationRow>> watchFollowUpsDue(QString tenantId, qint64 untilMs);
+    QCoro::Task<QList<ConversationRow>> listContactsPage(int limit, QString tenantId,
+                                                         std::optional<QString> afterNameLower);
+    QCoro::Task<QList<ConversationRow>> searchFts(QString tenantId, QString text, int limit = 30);
+    QCoro::Task<QList<ConversationRow>> fetchOlder(QDateTime before, QString tenantId);
+    Stream<QList<ConversationRow>> watchBlocked(QString tenantId);
+    QCoro::Task<void> deleteOne(QString tenantId, QString conversationId);
+    QCoro::Task<void> grantVisibility(QString tenantId, QStringList conversationIds, QString token);
+
+    // All tokens of one conversation (no list reads them; for checks).
+    QCoro::Task<QStringList> visibilityTokens(QString tenantId, QString conversationId);
+
+private:
+    QCoro::Task<void> rebuildFts(QString tenantId, QList<ConversationsCompanion> rows);
+
+    AppDatabase& m_db;
+};
+
+} // namespace zerya::db

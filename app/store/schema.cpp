@@ -1,0 +1,126 @@
+#include "store/schema.h"
+
+#include "base/log.h"
+#include "platform/sqlite/sqlite.h"
+#include "store/tables/chip_counters_table.h"
+#include "store/tables/conversation_visibility_table.h"
+#include "store/tables/conversations_table.h"
+#include "store/tables/local_accounts_table.h"
+#include "store/tables/messages_table.h"
+#include "store/tables/outbox_table.h"
+
+namespace zerya::db::schema {
+
+QString createConversationsFts()
+{
+    return QStringLiteral(
+        "CREATE VIRTUAL TABLE IF NOT EXISTS conversations_fts USING fts5("
+        "tenant_id UNINDEXED, conversation_id UNINDEXED, contact_name, business_entreprise, phone, "
+        "phone_whatsapp, phone_appel, email, idm_client, tokenize = 'unicode61 remove_diacritics 2')");
+}
+
+QString fillConversationsFts(bool allColumns)
+{
+    // json_extract fails on text that is not JSON: such rows get empty texts
+    // rather than stopping the upgrade for good.
+    const auto member = [](const char* key) {
+        return QStringLiteral("CASE WHEN json_valid(business_json) THEN COALESCE(CAST(json_extract(business_json, '$.%1') "
+                              "AS TEXT), '') ELSE '' END")
+            .arg(QString::fromLatin1(key));
+    };
+    if (!allColumns) {
+        return QStringLiteral("INSERT INTO conversations_fts (rowid, tenant_id, conversation_id, contact_name, "
+                              "business_entreprise, phone, email, idm_client) "
+                              "SELECT rowid, tenant_id, id, contact_name, %1, phone, %2, %3 FROM conversations")
+            .arg(member("entreprise"), member("email"), member("idmClient"));
+    }
+    return QStringLiteral("INSERT INTO conversations_fts (rowid, tenant_id, conversation_id, contact_name, "
+                          "business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client) "
+                          "SELECT rowid, tenant_id, id, contact_name, %1, phone, %2, %3, %4, %5 FROM conversations")
+        .arg(member("entreprise"), member("telWhatsapp"), member("telAppel"), member("email"), member("idmClient"));
+}
+
+QString createIndex(const IndexDef& index)
+{
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        .arg(QString::fromLatin1(index.name), QString::fromLatin1(index.table), QString::fromLatin1(index.columns));
+}
+
+QStringList entityNames()
+{
+    QStringList names{"conversations_fts", "conversations", "conversation_visibility", "messages",
+                      "outbox",            "chip_counters", "local_accounts"};
+    for (const auto& index : kIndexes)
+        names << QString::fromLatin1(index.name);
+    return names;
+}
+
+QStringList creationStatements()
+{
+    QStringList statements{
+        createConversationsFts(),    conversationsTable().createSql(), conversationVisibilityTable().createSql(),
+        messagesTable().createSql(), outboxTable().createSql(),        chipCountersTable().createSql(),
+        localAccountsTable().createSql(),
+    };
+    for (const auto& index : kIndexes)
+        statements << createIndex(index);
+    return statements;
+}
+
+namespace {
+
+struct UpgradeStep {
+    int version; // reached by this step
+    QStringList statements;
+};
+
+QList<UpgradeStep> upgradeSteps()
+{
+    const QString dropFts = QStringLiteral("DROP TABLE IF EXISTS conversations_fts");
+    return {
+        {2, {dropFts, createConversationsFts(), fillConversationsFts(false)}},
+        {3, {localAccountsTable().createSql()}},
+        {4, {conversationsTable().addColumnSql(QStringLiteral("blocked"))}},
+        {5, {dropFts, createConversationsFts(), fillConversationsFts(true)}},
+        {6,
+         {messagesTable().addColumnSql(QStringLiteral("transcript")),
+          messagesTable().addColumnSql(QStringLiteral("transcript_status"))}},
+        {7, {conversationsTable().addColumnSql(QStringLiteral("ai_muted"))}},
+    };
+}
+
+void runInTransaction(sqlite::Database& db, const QStringList& statements, int version)
+{
+    sqlite::Transaction tx(db);
+    for (const QString& sql : statements)
+        db.exec(sql);
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    tx.commit();
+}
+
+} // namespace
+
+void migrate(sqlite::Database& db)
+{
+    auto select = db.prepare(QStringLiteral("PRAGMA user_version"));
+    const int version = select.step() ? int(select.columnInt(0)) : 0;
+    select.reset();
+    if (version == kVersion)
+        return;
+    if (version == 0) {
+        runInTransaction(db, creationStatements(), kVersion);
+        return;
+    }
+    if (version > kVersion) {
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(kVersion));
+        return;
+    }
+    for (const UpgradeStep& step : upgradeSteps()) {
+        if (version < step.version) {
+            runInTransaction(db, step.statements, step.version);
+            zlog("[DB]", QStringLiteral("base locale mise à niveau en version %1").arg(step.version));
+        }
+    }
+}
+
+} // namespace zerya::db::schema

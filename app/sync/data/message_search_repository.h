@@ -1,0 +1,76 @@
+#pragma once
+
+// Search in the content of messages, done by the server over a recent
+// period: the cloud function "searchMessages" reads the messages and sends
+// back the matching ones.
+
+#include "common/cloud/callable_client.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+namespace zerya::data {
+
+// One matching message.
+struct MessageHit {
+    QString conversationId;
+    QString contactName;
+    QString phone; // without "+"
+    QString city;
+    QString assignedToName;
+    QString direction; // "incoming" for the client's messages
+    QString agentName;
+    QString text;
+    QDateTime at; // local time; the epoch start when the server gave none
+
+    bool fromClient() const { return direction == u"incoming"; }
+    // The contact's name, else "+" and the phone.
+    QString who() const;
+
+    static MessageHit fromMap(const QVariantMap& map);
+    bool operator==(const MessageHit&) const = default;
+};
+
+struct MessageSearchResult {
+    QList<MessageHit> hits; // in the server's order
+    bool truncated = false;  // more matches than returned
+    bool partial = false;    // not every conversation of the period was opened
+    int conversations = 0;
+    int scanned = 0;
+    int days = 30;
+
+    // Missing members read with their defaults; elements of "hits" that are
+    // not maps are skipped.
+    static MessageSearchResult fromMap(const QVariantMap& map);
+};
+
+class MessageSearchException : public std::exception {
+public:
+    explicit MessageSearchException(QString message);
+    const QString& message() const { return m_message; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
+
+class MessageSearchRepository {
+public:
+    explicit MessageSearchRepository(CallableClient functions = {});
+
+    // The messages of the last `days` days matching `query`. Fails with
+    // MessageSearchException only, carrying a French message.
+    QCoro::Task<MessageSearchResult> search(int days, QString query) const;
+
+private:
+    CallableClient m_functions;
+};
+
+} // namespace zerya::data

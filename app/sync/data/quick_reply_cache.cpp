@@ -1,0 +1,254 @@
+#include "sync/data/quick_reply_cache.h"
+
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/values.h"
+#include "common/cloud/callable_client.h"
+#include "common/cloud/safe_reads.h"
+#include "common/models/record_reading.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace zerya::data {
+
+namespace {
+
+const char kTag[] = "[MODELES]";
+
+QString tenantPath(const QString& tenantId)
+{
+    return QStringLiteral("tenants/") + tenantId;
+}
+
+// The first component of that type (compared in upper case).
+std::optional<QVariantMap> component(const QVariantMap& record, const QString& type)
+{
+    for (const QVariant& c : values::list(record, QStringLiteral("components"))) {
+        const QVariantMap map = values::asMap(c);
+        const QVariant t = map.value(QStringLiteral("type"));
+        if (t.typeId() == QMetaType::QString && t.toString().toUpper() == type)
+            return map;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> componentText(const QVariantMap& record, const QString& type)
+{
+    const auto c = component(record, type);
+    if (!c || !c->contains(QStringLiteral("text")) || models::reading::isNull(c->value(QStringLiteral("text"))))
+        return std::nullopt;
+    return values::text(*c, QStringLiteral("text"));
+}
+
+// The button's text, else its phone number, else its address; a key that
+// is present wins even when empty, and empty labels are dropped.
+QStringList buttonLabels(const QVariantMap& record)
+{
+    QStringList labels;
+    const auto c = component(record, QStringLiteral("BUTTONS"));
+    if (!c)
+        return labels;
+    for (const QVariant& b : values::list(*c, QStringLiteral("buttons"))) {
+        const QVariantMap button = values::asMap(b);
+        QString label;
+        for (const char* key : {"text", "phone_number", "url"}) {
+            const QVariant v = button.value(QString::fromLatin1(key));
+            if (!models::reading::isNull(v)) {
+                label = values::asText(v);
+                break;
+            }
+        }
+        if (!label.isEmpty())
+            labels.append(label);
+    }
+    return labels;
+}
+
+int countVariables(const QString& body)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*\\d+\\s*\\}\\}"));
+    QSet<QString> spellings;
+    auto it = placeholder.globalMatch(body);
+    while (it.hasNext())
+        spellings.insert(it.next().captured(0));
+    return int(spellings.size());
+}
+
+Stream<QList<models::QuickReply>> watchRepliesFromCloud(const QString& tenantId)
+{
+    const auto query = cloud::cloudServices()
+                           .documents->collection(tenantPath(tenantId) + QStringLiteral("/quickReplies"))
+                           .orderBy(QStringLiteral("shortcut"));
+    return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
+        QList<models::QuickReply> replies;
+        for (const auto& doc : snap.docs) {
+            // One broken document must not hide the others.
+            try {
+                replies.append(models::QuickReply::fromMap(doc.id, doc.data));
+            } catch (const models::FormatError& e) {
+                zlog(kTag, QStringLiteral("réponse rapide illisible ") + doc.id + QStringLiteral(" : ") + e.message());
+            }
+        }
+        return replies;
+    });
+}
+
+QCoro::Task<QVariantList> listTemplatesFromCloud(QString)
+{
+    const CallableClient functions;
+    const QVariantMap noArgs;
+    const QVariantMap answer = co_await functions.call(QStringLiteral("listTemplates"), noArgs);
+    co_return values::list(answer, QStringLiteral("templates"));
+}
+
+QCoro::Task<QMap<QString, QString>> templateShortcutsFromCloud(QString tenantId)
+{
+    const auto query =
+        cloud::cloudServices().documents->collection(tenantPath(tenantId) + QStringLiteral("/templateMeta"));
+    const auto snap = co_await services::safeGet(query);
+    QMap<QString, QString> shortcuts;
+    for (const auto& doc : snap.docs) {
+        const QVariant s = doc.data.value(QStringLiteral("shortcut"));
+        if (s.typeId() == QMetaType::QString && !s.toString().isEmpty())
+            shortcuts.insert(doc.id, s.toString());
+    }
+    co_return shortcuts;
+}
+
+} // namespace
+
+SlashTemplate SlashTemplate::fromTemplate(const QVariantMap& record, std::optional<QString> shortcut)
+{
+    SlashTemplate t;
+    t.name = values::text(record, QStringLiteral("name"));
+    t.language = values::text(record, QStringLiteral("language"));
+    t.body = componentText(record, QStringLiteral("BODY")).value_or(QString());
+    t.variableCount = countVariables(t.body);
+    t.shortcut = std::move(shortcut);
+    t.header = componentText(record, QStringLiteral("HEADER"));
+    t.footer = componentText(record, QStringLiteral("FOOTER"));
+    t.buttons = buttonLabels(record);
+    return t;
+}
+
+QuickReplyCache::Sources QuickReplyCache::defaultSources()
+{
+    return Sources{watchRepliesFromCloud, listTemplatesFromCloud, templateShortcutsFromCloud};
+}
+
+QuickReplyCache& QuickReplyCache::instance()
+{
+    static QuickReplyCache* cache = new QuickReplyCache(); // lives as long as the process
+    return *cache;
+}
+
+QuickReplyCache::QuickReplyCache(QObject* parent) : QObject(parent), m_sources(defaultSources()) {}
+
+void QuickReplyCache::setSources(Sources sources)
+{
+    m_sources = std::move(sources);
+}
+
+void QuickReplyCache::reset()
+{
+    m_subscription.cancel();
+    m_tenantId.reset();
+    m_templatesLoadedAt.reset();
+    m_replies.clear();
+    m_templates.clear();
+    m_loading = false;
+    ++m_generation;
+    ++m_loadToken;
+}
+
+bool QuickReplyCache::templatesDue(const std::optional<QDateTime>& loadedAt, const QDateTime& now)
+{
+    return !loadedAt || loadedAt->msecsTo(now) >= kTemplateReloadMs;
+}
+
+void QuickReplyCache::warm(const std::optional<QString>& tenantId)
+{
+    if (!tenantId || tenantId->isEmpty())
+        return;
+    if (m_tenantId != *tenantId)
+        bind(*tenantId);
+    [[maybe_unused]] auto load = chargerModeles();
+}
+
+void QuickReplyCache::bind(const QString& tenantId)
+{
+    // Nothing of the previous workspace stays; the reset itself is silent.
+    m_subscription.cancel();
+    m_tenantId = tenantId;
+    ++m_generation;
+    m_replies.clear();
+    m_templates.clear();
+    m_templatesLoadedAt.reset();
+    if (!m_sources.watchReplies)
+        return;
+    try {
+        m_subscription = m_sources.watchReplies(tenantId).listen(
+            [this](const QList<models::QuickReply>& replies) {
+                m_replies = replies;
+                emit changed();
+            },
+            [](std::exception_ptr) {});
+    } catch (const std::exception& e) {
+        zlog(kTag, QStringLiteral("réponses rapides indisponibles : ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> QuickReplyCache::chargerModeles()
+{
+    if (!m_tenantId || m_loading)
+        co_return;
+    if (!templatesDue(m_templatesLoadedAt, zerya::now()))
+        co_return;
+    if (!m_sources.listTemplates || !m_sources.templateShortcuts)
+        co_return;
+    m_loading = true;
+    const quint64 token = ++m_loadToken;
+    const quint64 generation = m_generation;
+    const QString tenantId = *m_tenantId;
+    try {
+        // Both requests run together.
+        auto listing = m_sources.listTemplates(tenantId);
+        auto shortcutsTask = m_sources.templateShortcuts(tenantId);
+        const QVariantList records = co_await std::move(listing);
+        const QMap<QString, QString> shortcuts = co_await std::move(shortcutsTask);
+        if (generation == m_generation) {
+            QList<SlashTemplate> approved;
+            for (const QVariant& r : records) {
+                const QVariantMap record = values::asMap(r);
+                if (record.isEmpty())
+                    continue;
+                const QString status = values::text(record, QStringLiteral("status"), QStringLiteral("PENDING"));
+                if (status.toUpper() != u"APPROVED")
+                    continue;
+                const QString name = values::text(record, QStringLiteral("name"));
+                const auto found = shortcuts.constFind(name);
+                approved.append(SlashTemplate::fromTemplate(
+                    record, found == shortcuts.constEnd() ? std::nullopt : std::optional<QString>(*found)));
+            }
+            m_templates = approved;
+            m_templatesLoadedAt = zerya::now();
+            emit changed();
+        }
+    } catch (const std::exception& e) {
+        zlog(kTag, QStringLiteral("modèles non chargés : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    if (token != m_loadToken)
+        co_return; // reset meanwhile: that load is not ours to end
+    m_loading = false;
+    // A load that ended for a workspace no longer bound gave nothing: the
+    // bound workspace's own load starts now.
+    if (generation != m_generation && m_tenantId) {
+        [[maybe_unused]] auto next = chargerModeles();
+    }
+}
+
+} // namespace zerya::data

@@ -1,0 +1,17 @@
+#include "sync/register.h"
+
+#include "shell/state/home_shell_work.h"
+#include "sync/data/quick_reply_cache.h"
+#include "sync/push_ingestion.h"
+
+namespace zerya {
+
+void registerSync()
+{
+    sync::installPushIngestion();
+    ui::HomeShellWork::instance().warmQuickReplies = [](const QString& tenantId) {
+        data::QuickReplyCache::instance().warm(tenantId);
+    };
+}
+
+} // namespace zerya

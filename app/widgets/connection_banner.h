@@ -1,0 +1,110 @@
+#pragma once
+
+// The strip above the home shell's content that says the application is
+// offline, that the connection is being re-established, or that the current
+// network blocks the cloud database, and offers a retry.
+
+#include "base/subscription.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace zerya::state {
+class AuthController;
+}
+
+namespace zerya::ui {
+
+class ProgressRing;
+
+// One strip: colour, icon, message, optional underlined action, busy ring.
+class Bandeau : public QWidget {
+    Q_OBJECT
+public:
+    struct Contenu {
+        QColor couleur;
+        QString icone;
+        QString message;
+        QString action;             // empty: none shown
+        std::function<void()> surTape; // empty: not tappable
+        bool occupe = false;        // a white ring in place of the icon
+    };
+
+    explicit Bandeau(QWidget* parent = nullptr);
+    void afficher(const Contenu& contenu);
+    const Contenu& contenu() const { return m_contenu; }
+    QColor couleur() const { return m_couleur; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Contenu m_contenu;
+    QColor m_couleur;
+    QVariantAnimation* m_fondu;
+    QLabel* m_icone;
+    ProgressRing* m_anneau;
+    QLabel* m_message;
+    QLabel* m_action;
+};
+
+class ConnectionBanner : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QRgb kOrange = 0xFFEF6C00;
+    static constexpr QRgb kRougeErreur = 0xFFD32F2F;
+    static constexpr QRgb kBleuGris = 0xFF607D8B;
+
+    enum class Etat {
+        Aucun,          // nothing to say: no strip
+        SessionEnCache, // session restored from the device, not yet confirmed
+        Retablissement, // the database's network is being recycled
+        ReseauBloquant, // online, but the database's server does not answer
+        HorsLigne,
+    };
+    // The first rule that holds, in the order above.
+    static Etat etatPour(bool sessionEnCache, bool online, bool recycling, std::optional<bool> joignable);
+
+    // What the banner reads; defaults(): the session controller, the
+    // network service and the store health of the process.
+    struct Sources {
+        // Signed in with a user whose session the cloud has not confirmed.
+        std::function<bool()> sessionEnCache;
+        QPointer<QObject> sessionNotifier; // its changed() signal
+        std::function<bool()> online;
+        std::function<bool()> recycling;
+        std::function<std::optional<bool>()> joignable;
+        // Calls back at every change of the three network values.
+        std::function<std::vector<Subscription>(std::function<void()> changed)> suivreReseau;
+        std::function<void(bool force)> recycle;
+
+        static Sources defaults(state::AuthController* auth);
+    };
+
+    explicit ConnectionBanner(state::AuthController* auth, QWidget* parent = nullptr);
+    explicit ConnectionBanner(Sources sources, QWidget* parent = nullptr);
+
+    Etat etat() const { return m_etat; }
+    Bandeau* bandeau() const { return m_bandeau; }
+
+private slots:
+    void actualiser();
+
+private:
+    Sources m_sources;
+    std::vector<Subscription> m_reseau;
+    Etat m_etat = Etat::Aucun;
+    Bandeau* m_bandeau;
+};
+
+} // namespace zerya::ui

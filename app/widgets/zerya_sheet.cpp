@@ -1,0 +1,235 @@
+#include "widgets/zerya_sheet.h"
+
+#include "base/completion.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/material_icons.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kCrossSize = 22;
+constexpr int kCrossRight = 2;
+constexpr int kMaxSheetWidth = 640;
+
+// The content under a close cross in the top right corner.
+class AvecCroix : public QWidget {
+public:
+    AvecCroix(QWidget* content, bool padTop, QWidget* parent) : QWidget(parent), m_cross(new QToolButton(this))
+    {
+        setObjectName(QStringLiteral("zeryaSheetBody"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, padTop ? static_cast<int>(std::lround(ZeryaSheet::kCrossClearance)) : 0, 0, 0);
+        layout->setSpacing(0);
+        if (content)
+            layout->addWidget(content);
+        m_cross->setObjectName(QStringLiteral("zeryaSheetClose"));
+        m_cross->setToolTip(QStringLiteral("Fermer"));
+        m_cross->setAccessibleName(QStringLiteral("Fermer"));
+        m_cross->setAutoRaise(true);
+        m_cross->setFixedSize(kCrossSize, kCrossSize);
+        refreshIcon();
+        m_cross->setIconSize(QSize(18, 18));
+        m_cross->setCursor(Qt::PointingHandCursor);
+        m_cross->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+        QObject::connect(m_cross, &QToolButton::clicked, this, [this] { ZeryaSheet::dropFocusAndPop(this); });
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            refreshIcon();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_cross->move(width() - kCrossRight - kCrossSize, 0);
+        m_cross->raise();
+    }
+
+private:
+    void refreshIcon() { m_cross->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 18)); }
+
+    QToolButton* m_cross;
+};
+
+class DragHandle : public QWidget {
+public:
+    explicit DragHandle(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("zeryaSheetDragHandle"));
+        setFixedHeight(48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { paintGrabBar(*this, 32, 22, 0.4); }
+};
+
+} // namespace
+
+ZeryaSheet::ZeryaSheet(QWidget* parent, SheetOptions options)
+    : QDialog(parent), m_options(std::move(options))
+{
+    // A framed dialog: on the desktop its close button and Escape stand for
+    // the tap outside and the drag down of a bottom sheet.
+    setObjectName(QStringLiteral("zeryaSheet"));
+    if (parent)
+        setWindowTitle(parent->window()->windowTitle());
+    if (!m_options.isDismissible)
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    setAttribute(Qt::WA_StyledBackground);
+    if (m_options.backgroundColor && m_options.backgroundColor->isValid())
+        setStyleSheet(QStringLiteral("QDialog#zeryaSheet { background: %1; }")
+                          .arg(m_options.backgroundColor->name(QColor::HexArgb)));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (m_options.showDragHandle.value_or(false))
+        layout->addWidget(new DragHandle(this));
+}
+
+void ZeryaSheet::setContent(QWidget* content)
+{
+    if (m_content || !content)
+        return;
+    m_content = content;
+    QWidget* body = content;
+    if (m_options.closeButton)
+        body = new AvecCroix(content, !m_options.showDragHandle.value_or(false), this);
+    if (m_options.isScrollControlled) {
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("zeryaSheetScroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(body);
+        body = scroll;
+    }
+    layout()->addWidget(body);
+}
+
+void ZeryaSheet::pop(const QVariant& value)
+{
+    if (m_popped)
+        return;
+    m_popped = true;
+    m_value = value;
+    done(value.isValid() ? QDialog::Accepted : QDialog::Rejected);
+    emit popped(m_value);
+    deleteLater();
+}
+
+void ZeryaSheet::reject()
+{
+    // Escape, or a close asked by the window system.
+    if (m_options.isDismissible)
+        pop();
+}
+
+void ZeryaSheet::closeEvent(QCloseEvent* event)
+{
+    if (m_popped || m_options.isDismissible) {
+        event->accept();
+        pop();
+        return;
+    }
+    event->ignore();
+}
+
+ZeryaSheet* ZeryaSheet::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* sheet = qobject_cast<ZeryaSheet*>(const_cast<QWidget*>(w)))
+            return sheet;
+    }
+    return nullptr;
+}
+
+void ZeryaSheet::dropFocusAndPop(QWidget* inside)
+{
+    if (!inside)
+        return;
+    ZeryaSheet* sheet = of(inside);
+    QWidget* scope = sheet ? static_cast<QWidget*>(sheet) : inside->window();
+    if (QWidget* focused = QApplication::focusWidget(); focused && (focused == scope || scope->isAncestorOf(focused)))
+        focused->clearFocus();
+    if (QWidget* focused = scope->focusWidget())
+        focused->clearFocus();
+    if (sheet)
+        sheet->pop();
+}
+
+void ZeryaSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    placeOverParent();
+}
+
+void ZeryaSheet::placeOverParent()
+{
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    const int width = std::min(owner->width(), std::max(std::min(kMaxSheetWidth, owner->width()), 320));
+    if (m_options.heightRange) {
+        const auto [low, high] = *m_options.heightRange;
+        setMinimumHeight(std::max(1, static_cast<int>(owner->height() * low)));
+        setMaximumHeight(std::max(minimumHeight(), static_cast<int>(owner->height() * high)));
+    }
+    // Like a bottom sheet: at most 9/16 of the window, or all of it when the
+    // sheet scrolls its content; centred over the window.
+    const double share = m_options.isScrollControlled ? 1.0 : 9.0 / 16.0;
+    const int maxHeight = std::max(120, static_cast<int>(owner->height() * share));
+    int height = m_initialHeight > 0 ? std::clamp(m_initialHeight, minimumHeight(), maximumHeight()) : 0;
+    if (height == 0) {
+        const int wanted = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+        height = std::clamp(std::min(maxHeight, std::max(wanted, minimumSizeHint().height())), minimumHeight(),
+                            maximumHeight());
+    }
+    resize(width, height);
+    move(owner->mapToGlobal(QPoint((owner->width() - width) / 2, (owner->height() - height) / 2)));
+}
+
+QCoro::Task<QVariant> showZeryaSheet(QWidget* context, SheetBuilder builder, SheetOptions options)
+{
+    auto* sheet = new ZeryaSheet(context ? context->window() : nullptr, std::move(options));
+    if (builder)
+        sheet->setContent(builder(*sheet));
+    auto done = std::make_shared<Completion>();
+    auto value = std::make_shared<QVariant>();
+    QObject::connect(sheet, &ZeryaSheet::popped, [done, value](const QVariant& v) {
+        *value = v;
+        done->finish();
+    });
+    QObject::connect(sheet, &QObject::destroyed, [done] { done->finish(); });
+    sheet->open();
+    co_await Completion::wait(done);
+    co_return *value;
+}
+
+void paintGrabBar(QWidget& widget, qreal barWidth, qreal top, qreal alpha)
+{
+    QPainter p(&widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor c = theme::ZeryaTheme::current().hint;
+    c.setAlphaF(alpha);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF((widget.width() - barWidth) / 2.0, top, barWidth, 4), 2, 2);
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,205 @@
+#include "automations/follow_up_repository.h"
+
+#include "base/clock.h"
+#include "common/models/conversation.h"
+#include "platform/cloud/cloud_error.h"
+#include "store/daos/conversation_dao.h"
+#include "store/row_mappers.h"
+#include "tests/common/db/db_fixture.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/stream_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using data::FollowUpRepository;
+using test::await;
+namespace conv = db::conversations;
+
+namespace {
+
+// Local time, so the day boundaries are the device's.
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 1, day), QTime(hour, minute));
+}
+qint64 ms(int day, int hour, int minute = 0)
+{
+    return at(day, hour, minute).toMSecsSinceEpoch();
+}
+
+class FollowUpTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        clock.setNow(at(5, 10)); // a Monday
+    }
+
+    void seed(QList<db::ConversationsCompanion> rows, const QString& tenant = QStringLiteral("t1"))
+    {
+        await(db->conversationDao().upsertBatch(tenant, rows));
+    }
+    db::ConversationsCompanion due(const QString& id, std::optional<qint64> dueAt, bool active = true)
+    {
+        auto c = db::ConversationsCompanion::insert(id, "t1", 1);
+        c.set(conv::followUpActive, active).set(conv::followUpDueAt, dueAt);
+        return c;
+    }
+    db::ConversationRow row(const QString& id)
+    {
+        const auto r = test::firstValue(db->conversationDao().watchOne("t1", id));
+        EXPECT_TRUE(r.has_value());
+        return r.value_or(db::ConversationRow{});
+    }
+    models::Conversation conversation(const QString& id) { return data::conversationFromRow(row(id)); }
+    QVariantMap cloudDoc(const QString& id)
+    {
+        return await(cloud.documents()->doc("tenants/t1/conversations/" + id).get(cloud::Source::Server)).data;
+    }
+    static qint64 msOf(const QVariant& v)
+    {
+        EXPECT_EQ(v.typeId(), QMetaType::QDateTime);
+        return v.toDateTime().toMSecsSinceEpoch();
+    }
+    static QStringList ids(const QList<models::Conversation>& list)
+    {
+        QStringList out;
+        for (const auto& c : list)
+            out << c.conversationId;
+        return out;
+    }
+
+    VirtualClock clock;
+    ScopedClock scoped{clock};
+    test::CloudFixture cloud;
+    FollowUpRepository repo() const { return FollowUpRepository(QStringLiteral("t1"), cloud.documents(), db); }
+};
+
+} // namespace
+
+TEST_F(FollowUpTest, CadenceCountsFromTheStartThenStopsAfterTheLastStage)
+{
+    seed({db::ConversationsCompanion::insert("c1", "t1", 1)});
+    int count = -1;
+    Subscription sub = repo().watchDueCount().listen([&](int n) { count = n; });
+
+    await(repo().start("c1"));
+    db::ConversationRow r = row("c1");
+    EXPECT_TRUE(r.followUpActive);
+    EXPECT_EQ(r.followUpStartedAt, ms(5, 10));
+    EXPECT_EQ(r.followUpStage, 0);
+    EXPECT_EQ(r.followUpDueAt, ms(6, 10));
+    EXPECT_TRUE(r.localDirty);
+    QVariantMap doc = cloudDoc("c1");
+    EXPECT_EQ(doc.value("followUpActive"), true);
+    EXPECT_EQ(msOf(doc.value("followUpStartedAt")), ms(5, 10));
+    EXPECT_EQ(doc.value("followUpStage").toLongLong(), 0);
+    EXPECT_EQ(msOf(doc.value("followUpDueAt")), ms(6, 10));
+    ASSERT_TRUE(test::waitUntil([&] { return count == 0; })); // due tomorrow
+
+    // Late on Thursday: the next date is still start + 3 days, already due.
+    clock.setNow(at(8, 15));
+    struct Step {
+        int stage;
+        qint64 dueAt;
+    };
+    for (const Step& step : {Step{1, ms(8, 10)}, Step{2, ms(12, 10)}, Step{3, ms(19, 10)}}) {
+        await(repo().markDone(conversation("c1")));
+        r = row("c1");
+        EXPECT_EQ(r.followUpStage, step.stage);
+        EXPECT_EQ(r.followUpDueAt, step.dueAt);
+        doc = cloudDoc("c1");
+        EXPECT_EQ(doc.value("followUpStage").toLongLong(), step.stage);
+        EXPECT_EQ(msOf(doc.value("followUpDueAt")), step.dueAt);
+        if (step.stage == 1) { // already due: in Thursday's list at once
+            EXPECT_EQ(test::firstValue(repo().watchDueCount()), 1);
+        }
+    }
+    test::drainEvents();
+    EXPECT_EQ(count, 0); // the Monday stream keeps Monday's bound
+
+    await(repo().markDone(conversation("c1")));
+    r = row("c1");
+    EXPECT_FALSE(r.followUpActive);
+    EXPECT_EQ(r.followUpDueAt, std::nullopt);
+    EXPECT_EQ(r.followUpStage, 3);
+    EXPECT_EQ(r.followUpStartedAt, ms(5, 10));
+    doc = cloudDoc("c1");
+    EXPECT_EQ(doc.value("followUpActive"), false);
+    EXPECT_TRUE(doc.contains("followUpDueAt"));
+    EXPECT_TRUE(doc.value("followUpDueAt").isNull());
+    EXPECT_EQ(doc.value("followUpStage").toLongLong(), 3);
+}
+
+TEST_F(FollowUpTest, DoneWithoutStartCountsFromNow)
+{
+    seed({due("c2", ms(5, 9))});
+    models::Conversation c = conversation("c2");
+    ASSERT_FALSE(c.followUpStartedAt);
+    await(repo().markDone(c));
+    EXPECT_EQ(row("c2").followUpDueAt, ms(8, 10));
+    EXPECT_EQ(row("c2").followUpStage, 1);
+}
+
+TEST_F(FollowUpTest, StartClearsABlock)
+{
+    auto blocked = due("c3", ms(1, 9));
+    blocked.set(conv::followUpBlocked, true).set(conv::followUpStage, qint64(2));
+    seed({blocked});
+    await(cloud.documents()
+              ->doc("tenants/t1/conversations/c3")
+              .set({{"followUpBlocked", true}, {"followUpBlockedReason", "Modèle refusé"}, {"contactName", "Ali"}}));
+
+    await(repo().start("c3"));
+    EXPECT_FALSE(row("c3").followUpBlocked);
+    EXPECT_EQ(row("c3").followUpStage, 0);
+    const QVariantMap doc = cloudDoc("c3");
+    EXPECT_FALSE(doc.contains("followUpBlocked"));
+    EXPECT_FALSE(doc.contains("followUpBlockedReason"));
+    EXPECT_EQ(doc.value("contactName"), "Ali"); // merged, not replaced
+}
+
+TEST_F(FollowUpTest, DueListOverdueFirstAndSnoozeMovesToTomorrow)
+{
+    clock.setNow(at(5, 18));
+    auto other = db::ConversationsCompanion::insert("x", "t2", 1);
+    other.set(conv::followUpActive, true).set(conv::followUpDueAt, ms(5, 8));
+    seed({other}, QStringLiteral("t2"));
+    seed({due("today", ms(5, 12)), due("yesterday", ms(4, 16)), due("noDate", std::nullopt),
+          due("stopped", ms(5, 9), false), due("tomorrow", ms(6, 9)), due("lastSecond", ms(5, 23, 59))});
+
+    QStringList list;
+    int count = -1;
+    Subscription a = repo().watchDue().listen([&](const QList<models::Conversation>& v) { list = ids(v); });
+    Subscription b = repo().watchDueCount().listen([&](int n) { count = n; });
+    ASSERT_TRUE(test::waitUntil([&] { return count == 3; }));
+    EXPECT_EQ(list, (QStringList{"yesterday", "today", "lastSecond"}));
+
+    await(repo().snooze("today"));
+    EXPECT_EQ(row("today").followUpDueAt, ms(6, 18));
+    EXPECT_EQ(msOf(cloudDoc("today").value("followUpDueAt")), ms(6, 18));
+    ASSERT_TRUE(test::waitUntil([&] { return count == 2; }));
+    EXPECT_EQ(list, (QStringList{"yesterday", "lastSecond"}));
+
+    // The next day's list, once subscribed again.
+    clock.setNow(at(6, 8));
+    EXPECT_EQ(ids(test::firstValue(repo().watchDue())),
+              (QStringList{"yesterday", "lastSecond", "tomorrow", "today"}));
+}
+
+TEST_F(FollowUpTest, CloudFailureIsThrownAndTheLocalChangeStays)
+{
+    seed({due("c4", ms(5, 9)), due("c5", ms(5, 9))});
+    cloud.faults()->refuse(QStringLiteral("permission-denied"), QStringLiteral("tenants/t1/conversations"));
+    EXPECT_THROW(await(repo().stop("c4")), cloud::CloudException);
+    EXPECT_FALSE(row("c4").followUpActive);
+    EXPECT_EQ(row("c4").followUpDueAt, std::nullopt);
+
+    // A conversation this device never synced: only the cloud changes.
+    cloud.faults()->clear();
+    await(repo().snooze("unknown"));
+    EXPECT_EQ(msOf(cloudDoc("unknown").value("followUpDueAt")), ms(6, 10));
+    EXPECT_EQ(test::firstValue(repo().watchDueCount()), 1);
+}

@@ -1,0 +1,202 @@
+#include "common/cloud/callable_client.h"
+
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_error.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace zerya;
+using data::CallableClient;
+using data::CallableException;
+using test::FakeFunctionsServer;
+using Reply = FakeFunctionsServer::Reply;
+
+namespace {
+
+const QString kNetworkDown = QStringLiteral("Réseau indisponible. Vérifiez votre connexion.");
+
+struct Failure {
+    QString message;
+    QString status;
+};
+
+Failure failureOf(QCoro::Task<QVariantMap>&& task)
+{
+    try {
+        test::await(std::move(task));
+    } catch (const CallableException& e) {
+        return {e.message(), e.status()};
+    }
+    return {QStringLiteral("(aucune erreur)"), {}};
+}
+
+class CallableClientTest : public ::testing::Test {
+protected:
+    test::CloudFixture cloud;
+    FakeFunctionsServer server;
+    CallableClient client{server.url(), cloud.auth()};
+};
+
+} // namespace
+
+TEST_F(CallableClientTest, PostsDataWithTheBearerTokenAndReturnsTheResultObject)
+{
+    cloud.signInAs(QStringLiteral("agent"));
+    server.on("echo", [](const FakeFunctionsServer::Request& r) {
+        return Reply::ok(QVariantMap{{"recu", r.data}, {"texte", QStringLiteral("Réseau é")}});
+    });
+
+    const QVariantMap result = test::await(client.call("echo", {}));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].rawBody, QByteArray(R"({"data":{}})"));
+    EXPECT_TRUE(cloud.auth()->verifyIdToken(requests[0].bearerToken).has_value());
+    EXPECT_EQ(result.value("recu"), QVariant(QVariantMap()));
+    EXPECT_EQ(result.value("texte"), QVariant(QStringLiteral("Réseau é")));
+
+    const QVariantMap args{{"n", 2}, {"liste", QVariantList{"a", true}}};
+    test::await(client.call("echo", args));
+    EXPECT_EQ(server.requests().at(1).data.toMap(), args);
+}
+
+TEST_F(CallableClientTest, SignedOutCallsGoWithoutTokenAndNeverRetryA401)
+{
+    server.on("f", [](const FakeFunctionsServer::Request&) {
+        return Reply::error("UNAUTHENTICATED", "Connexion requise.", 401);
+    });
+
+    const Failure f = failureOf(client.call("f", {}));
+
+    EXPECT_EQ(f.message, "Connexion requise.");
+    EXPECT_EQ(f.status, "UNAUTHENTICATED");
+    ASSERT_EQ(server.callCount("f"), 1);
+    EXPECT_TRUE(server.requests().at(0).bearerToken.isEmpty());
+}
+
+TEST_F(CallableClientTest, A401IsRetriedOnceWithAFreshToken)
+{
+    cloud.signInAs(QStringLiteral("agent"));
+    std::atomic<int> calls{0};
+    server.on("once", [&](const FakeFunctionsServer::Request&) {
+        return ++calls == 1 ? Reply::error("UNAUTHENTICATED", "Jeton expiré.", 401)
+                            : Reply::ok(QVariantMap{{"ok", true}});
+    });
+    server.on("always", [](const FakeFunctionsServer::Request& r) {
+        return Reply::error("UNAUTHENTICATED", r.bearerToken.isEmpty() ? "sans jeton" : "avec jeton", 401);
+    });
+
+    EXPECT_EQ(test::await(client.call("once", {})).value("ok"), QVariant(true));
+    EXPECT_EQ(server.callCount("once"), 2);
+
+    const Failure f = failureOf(client.call("always", {}));
+    EXPECT_EQ(server.callCount("always"), 2); // never a third attempt
+    EXPECT_EQ(f.message, "avec jeton");
+    EXPECT_EQ(f.status, "UNAUTHENTICATED");
+}
+
+TEST_F(CallableClientTest, RepliesBecomeResultsOrErrorsByTheirShape)
+{
+    struct Case {
+        const char* name;
+        Reply reply;
+        QVariantMap result; // when `message` is empty
+        QString message;
+        QString status;
+    };
+    const Case cases[] = {
+        {"liste", Reply::ok(QVariantList{1, 2}), {}, {}, {}},
+        {"texte", Reply::ok(QStringLiteral("fini")), {}, {}, {}},
+        {"nul", Reply::ok(QVariant()), {}, {}, {}},
+        {"vide", Reply::raw(200, ""), {}, {}, {}},
+        {"illisible", Reply::raw(200, "<html>"), {}, {}, {}},
+        {"objet", Reply::ok(QVariantMap{{"id", "x"}}), {{"id", "x"}}, {}, {}},
+        {"html500", Reply::raw(500, "<html><body>Erreur interne</body></html>"), {}, "Erreur (500).", "unknown"},
+        {"refus400", Reply::error("INVALID_ARGUMENT", "Numéro invalide.", 400), {}, "Numéro invalide.",
+         "INVALID_ARGUMENT"},
+        {"malforme403", Reply::raw(403, R"({"error":{"message":12,"status":["x"]}})"), {}, "Erreur (403).", "unknown"},
+        {"sanserreur404", Reply::raw(404, R"({"result":{"a":1}})"), {}, "Erreur (404).", "unknown"},
+    };
+    for (const Case& c : cases)
+        server.on(c.name, [reply = c.reply](const FakeFunctionsServer::Request&) { return reply; });
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(test::await(client.call(c.name, {})), c.result);
+        } else {
+            const Failure f = failureOf(client.call(c.name, {}));
+            EXPECT_EQ(f.message, c.message);
+            EXPECT_EQ(f.status, c.status);
+        }
+    }
+}
+
+TEST_F(CallableClientTest, UnreachableHostFailsAsNetworkUnavailable)
+{
+    QString closedHost;
+    {
+        FakeFunctionsServer gone;
+        closedHost = gone.url();
+    }
+    CallableClient offline(closedHost, cloud.auth());
+
+    const Failure f = failureOf(offline.call("f", {}));
+
+    EXPECT_EQ(f.message, kNetworkDown);
+    EXPECT_EQ(f.status, "unavailable");
+}
+
+TEST_F(CallableClientTest, TokenFailuresReachTheCallerUnchanged)
+{
+    cloud.signInAs(QStringLiteral("agent"));
+    server.on("f", [](const FakeFunctionsServer::Request&) {
+        return Reply::error("UNAUTHENTICATED", "Jeton expiré.", 401);
+    });
+    test::await(cloud.auth()->getIdToken()); // cached: the first attempt needs no server
+    cloud.faults()->setUnreachable(true);
+
+    EXPECT_THROW(
+        {
+            try {
+                test::await(client.call("f", {}));
+            } catch (const cloud::AuthException& e) {
+                EXPECT_EQ(e.code(), "network-request-failed");
+                throw;
+            }
+        },
+        cloud::AuthException);
+    EXPECT_EQ(server.callCount("f"), 1);
+}
+
+TEST_F(CallableClientTest, TheDefaultClientFollowsTheCloudConnection)
+{
+    const test::TestUser user = cloud.signInAs(QStringLiteral("agent"));
+    server.on("qui", [](const FakeFunctionsServer::Request& r) {
+        return Reply::ok(QVariantMap{{"jeton", r.bearerToken}});
+    });
+    const CallableClient defaultClient;
+
+    // Not open yet, then open without functions (the embedded backend).
+    EXPECT_EQ(failureOf(defaultClient.call("qui", {})).status, "unavailable");
+    settings::AppSettings settings;
+    settings.functionsHost.clear();
+    cloud::installCloudApp(cloud.services(), settings);
+    const Failure none = failureOf(defaultClient.call("qui", {}));
+    EXPECT_EQ(none.message, kNetworkDown);
+    EXPECT_EQ(none.status, "unavailable");
+    EXPECT_EQ(server.callCount("qui"), 0);
+
+    settings.functionsHost = server.url();
+    cloud::installCloudApp(cloud.services(), settings);
+    const QVariantMap result = test::await(defaultClient.call("qui", {}));
+    const auto claims = cloud.auth()->verifyIdToken(result.value("jeton").toString());
+    cloud::resetCloudApp();
+    ASSERT_TRUE(claims.has_value());
+    EXPECT_EQ(claims->value("uid"), QVariant(user.uid));
+}

@@ -1,0 +1,262 @@
+#include "inbox/ui/add_contacts_sheet.h"
+
+#include "base/clock.h"
+#include "common/models/app_user.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "sync/sync_coordinator.h"
+#include "widgets/snack_bar.h"
+
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/test_support.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+using namespace zerya;
+using test::FakeFunctionsServer;
+using ui::AddContactsSheet;
+using Reply = FakeFunctionsServer::Reply;
+
+namespace {
+
+class AddContactsSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override { cloud.signInAs(QStringLiteral("agent")); }
+
+    std::unique_ptr<AddContactsSheet> make(const QString& mode, bool homeTenant = false,
+                                           const QString& role = QStringLiteral("agent"))
+    {
+        AddContactsSheet::Services s;
+        s.functions = data::CallableClient(server.url(), cloud.auth());
+        s.pickFile = [this](QWidget*) { return picked; };
+        s.existing = [this](QString digits) -> QCoro::Task<std::optional<QString>> {
+            looked.append(digits);
+            co_return existingName;
+        };
+        s.pickDate = [this](QWidget*, const QString& title, QDate initial, QDate first,
+                            QDate last) -> std::optional<QDate> {
+            pickerCalls.append({title, initial, first, last});
+            return pickedDate;
+        };
+        s.confirmOverwrite = [this](QWidget*, const QString& name) {
+            asked.append(name);
+            return answer;
+        };
+        s.loadSectors = loadSectors;
+        s.loadStages = loadStages;
+        models::AppUser user(QStringLiteral("u1"), QStringLiteral("Ada"), QString(), QStringLiteral("t1"), role);
+        if (defaultLookup)
+            s.existing = AddContactsSheet::defaultServices(user).existing;
+        auto sheet = std::make_unique<AddContactsSheet>(user, homeTenant, mode, s, [this] { ++closed; });
+        sheet->QWidget::show();
+        test::drainEvents();
+        return sheet;
+    }
+    QString snack(QWidget* w) const
+    {
+        auto* bar = ui::SnackBar::current(w);
+        return bar ? bar->message() : QString();
+    }
+
+    test::CloudFixture cloud;
+    FakeFunctionsServer server;
+    std::optional<AddContactsSheet::PickedFile> picked;
+    std::optional<QString> existingName;
+    bool defaultLookup = false;
+    std::function<QCoro::Task<QStringList>()> loadSectors, loadStages;
+    struct PickerCall {
+        QString title;
+        QDate initial, first, last;
+    };
+    QList<PickerCall> pickerCalls;
+    std::optional<QDate> pickedDate;
+    bool answer = false;
+    QStringList looked, asked;
+    int closed = 0;
+};
+
+} // namespace
+
+TEST_F(AddContactsSheetTest, ManualNumberChecksAndOverwriteQuestion)
+{
+    auto sheet = make(QStringLiteral("manual"));
+    sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->setText(QStringLiteral("+243 81-00"));
+    test::await(sheet->submit());
+    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Numéro invalide."));
+    EXPECT_TRUE(looked.isEmpty());
+
+    existingName = QStringLiteral("243810000001");
+    sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->setText(QStringLiteral("+243 810 000 001"));
+    test::await(sheet->submit());
+    EXPECT_EQ(asked, QStringList{"243810000001"});
+    EXPECT_EQ(server.requests().size(), 0);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->text(), QStringLiteral("+243 810 000 001"));
+
+    answer = true;
+    server.on("importContacts", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 0}, {"updated", 1}});
+    });
+    sheet->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("12,5"));
+    test::await(sheet->submit());
+    ASSERT_EQ(server.requests().size(), 1);
+    const QVariantMap sent = server.requests()[0].data.toMap();
+    EXPECT_EQ(sent.value("overwrite"), true);
+    EXPECT_EQ(sent.value("contacts").toList().value(0).toMap().value("montantAbonnement"), "12.5");
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(AddContactsSheetTest, FileModeCountsSaveAndUnreadableFile)
+{
+    auto sheet = make(QStringLiteral("file"));
+    auto* save = sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"));
+    auto* count = sheet->findChild<QLabel*>(QStringLiteral("contactCount"));
+    EXPECT_FALSE(save->isEnabled());
+
+    picked = AddContactsSheet::PickedFile{"vide.csv", "Nom;Ville\nAda;Goma\n"};
+    sheet->pickFile();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_TRUE(count->isHidden());
+
+    picked = AddContactsSheet::PickedFile{"clients.csv", "Numéro;Nom\n243810000001;Ada\n243810000002;Bo\n"};
+    sheet->pickFile();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(count->text(), QStringLiteral("2 contact(s) détecté(s)."));
+
+    picked = AddContactsSheet::PickedFile{"abime.xlsx", "pas un classeur"};
+    sheet->pickFile();
+    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Fichier illisible."));
+    EXPECT_EQ(sheet->contacts().size(), 2);
+
+    server.on("importContacts", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 2}, {"invalid", 3}});
+    });
+    test::await(sheet->submit());
+    const QVariantMap sent = server.requests().value(0).data.toMap();
+    EXPECT_EQ(sent.value("keepInvalid"), true);
+    EXPECT_FALSE(sent.contains("assignStage"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(AddContactsSheet::invalidNotice(0).isEmpty());
+    EXPECT_TRUE(AddContactsSheet::invalidNotice(3).startsWith(QStringLiteral(" — 3 fiche(s) importée(s)")));
+}
+
+TEST_F(AddContactsSheetTest, DosraPartsOnlyInTheOperatorsWorkspace)
+{
+    auto outside = make(QStringLiteral("manual"), false, QStringLiteral("tenant_admin"));
+    EXPECT_EQ(outside->findChild<QPushButton*>(QStringLiteral("mode_abonnes")), nullptr);
+    EXPECT_TRUE(outside->findChild<QWidget*>(QStringLiteral("dosraFields"))->isHidden());
+    auto agent = make(QStringLiteral("manual"), true);
+    EXPECT_EQ(agent->findChild<QPushButton*>(QStringLiteral("mode_abonnes")), nullptr);
+    EXPECT_FALSE(agent->findChild<QWidget*>(QStringLiteral("dosraFields"))->isHidden());
+    auto admin = make(QStringLiteral("abonnes"), true, QStringLiteral("tenant_admin"));
+    EXPECT_NE(admin->findChild<QPushButton*>(QStringLiteral("mode_abonnes")), nullptr);
+}
+
+TEST_F(AddContactsSheetTest, ExistingContactIsFoundInTheLocalStoreFirst)
+{
+    QTemporaryDir dir;
+    auto database = db::AppDatabase::open(dir.filePath("zerya.sqlite"));
+    test::await(database->ready());
+    auto named = db::ConversationsCompanion::insert("243810000002", "t1", 1);
+    named.set(db::conversations::contactName, QStringLiteral("Bo"));
+    test::await(database->conversationDao().upsertBatch(
+        "t1", {db::ConversationsCompanion::insert("243810000001", "t1", 1), named}));
+    sync::SyncCoordinator::instance().setDatabase(database);
+    defaultLookup = true;
+    auto sheet = make(QStringLiteral("manual"));
+    auto* phone = sheet->findChild<QLineEdit*>(QStringLiteral("phone"));
+
+    server.on("importContacts", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 1}});
+    });
+    // No cloud app here: only the local rows can answer.
+    for (const QString number : {"243810000001", "243810000002", "243810000003"}) {
+        phone->setText(number);
+        test::await(sheet->submit());
+    }
+    sync::SyncCoordinator::instance().setDatabase(nullptr);
+    EXPECT_EQ(asked, (QStringList{"243810000001", "Bo"}));
+    ASSERT_EQ(server.requests().size(), 1); // only the unknown number was sent
+    EXPECT_EQ(server.requests()[0].data.toMap().value("overwrite"), false);
+}
+
+TEST_F(AddContactsSheetTest, EndDatePickerWritesTheDateAndTheClearButtonEmptiesIt)
+{
+    VirtualClock clock(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    ScopedClock scoped(clock);
+    auto sheet = make(QStringLiteral("manual"), true);
+    auto* fin = sheet->findChild<QLineEdit*>(QStringLiteral("finAbonnement"));
+    auto* action = fin->findChild<QAction*>(QStringLiteral("finAbonnementAction"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(fin->isReadOnly());
+    EXPECT_TRUE(action->toolTip().isEmpty());
+
+    QTest::mouseClick(fin, Qt::LeftButton); // cancelled
+    EXPECT_TRUE(fin->text().isEmpty());
+    pickedDate = QDate(2027, 2, 3);
+    action->trigger();
+    EXPECT_EQ(fin->text(), "2027-02-03");
+    EXPECT_EQ(action->toolTip(), QStringLiteral("Effacer la date"));
+    QTest::mouseClick(fin, Qt::LeftButton); // reopened on the field's date
+    ASSERT_EQ(pickerCalls.size(), 3);
+    EXPECT_EQ(pickerCalls[0].title, QStringLiteral("Fin d'abonnement"));
+    EXPECT_EQ(pickerCalls[0].initial, QDate(2026, 3, 10));
+    EXPECT_EQ(pickerCalls[0].first, QDate(2021, 1, 1));
+    EXPECT_EQ(pickerCalls[0].last, QDate(2032, 1, 1));
+    EXPECT_EQ(pickerCalls[2].initial, QDate(2027, 2, 3));
+
+    action->trigger(); // now the clear button
+    EXPECT_TRUE(fin->text().isEmpty());
+    EXPECT_EQ(pickerCalls.size(), 3);
+    EXPECT_TRUE(action->toolTip().isEmpty());
+}
+
+TEST_F(AddContactsSheetTest, StagesDoNotWaitForASlowSectorList)
+{
+    QTimer never; // a sector list that never arrives
+    loadSectors = [&never]() -> QCoro::Task<QStringList> {
+        co_await qCoro(&never, &QTimer::timeout);
+        co_return QStringList{"Boutique"};
+    };
+    loadStages = []() -> QCoro::Task<QStringList> { co_return QStringList{"Nouveau", "Client"}; };
+    auto sheet = make(QStringLiteral("file"));
+    auto* fileStage = sheet->findChild<QComboBox*>(QStringLiteral("fileStage"));
+    ASSERT_EQ(fileStage->count(), 3);
+    EXPECT_EQ(fileStage->itemText(2), QStringLiteral("Tous → Client"));
+    EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("keepInvalidLine"))->text().isEmpty());
+}
+
+TEST_F(AddContactsSheetTest, SubscriberImportAndItsRefusal)
+{
+    auto sheet = make(QStringLiteral("abonnes"), true, QStringLiteral("tenant_admin"));
+    server.on("importSubscribers", [](const FakeFunctionsServer::Request&) {
+        return Reply::error("FAILED_PRECONDITION", "Base Dosra injoignable.", 400);
+    });
+    test::await(sheet->importSubscribers());
+    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Base Dosra injoignable."));
+    EXPECT_EQ(ui::SnackBar::current(sheet.get())->kind(), ui::SnackKind::Failure);
+    EXPECT_EQ(closed, 0);
+    EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("importSubscribers"))->isEnabled());
+
+    server.on("importSubscribers", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 2}, {"updated", 1}, {"clients", 1}, {"skipped", 0}});
+    });
+    sheet->findChild<QCheckBox*>(QStringLiteral("keepInvalid"))->setChecked(false);
+    test::await(sheet->importSubscribers());
+    EXPECT_EQ(server.requests().last().data.toMap(), (QVariantMap{{"keepInvalid", false}}));
+    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Abonnés importés : 2 créé(s), 1 mis à jour, 1 client(s)."));
+    EXPECT_EQ(closed, 1);
+}

@@ -1,0 +1,286 @@
+#include "inbox/ui/bulk_follow_up_sheet.h"
+#include "inbox/ui/follow_up_screen.h"
+#include "inbox/ui/template_picker.h"
+
+#include "base/clock.h"
+#include "base/tasks.h"
+#include "tests/support/test_support.h"
+#include "widgets/snack_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace zerya;
+using models::Conversation;
+using test::await;
+using ui::SendableTemplate;
+
+namespace {
+
+SendableTemplate makeTemplate(const QString& name, const QString& status, const QString& body)
+{
+    QVariantList components;
+    if (!body.isNull())
+        components << QVariantMap{{"type", "body"}, {"text", body}};
+    components << QVariantMap{{"type", "HEADER"}, {"text", "Bonjour {{1}}"}}
+               << QVariantMap{{"type", "BUTTONS"},
+                              {"buttons", QVariantList{QVariantMap{{"text", "Oui"}}, QVariantMap{{"url", "https://z"}},
+                                                       QVariantMap{}}}};
+    return SendableTemplate::fromMap({{"name", name}, {"language", "fr"}, {"status", status}, {"components", components}});
+}
+
+Conversation due(const QString& id, QDateTime at, int step, bool blocked = false)
+{
+    Conversation c;
+    c.conversationId = id;
+    c.contactName = "Client " + id;
+    c.lastMessagePreview = "Merci";
+    c.followUpActive = true;
+    c.followUpDueAt = at;
+    c.followUpStage = step;
+    c.followUpBlocked = blocked;
+    return c;
+}
+
+} // namespace
+
+TEST(TemplateSendingTest, ReadsPlaceholdersButtonsAndArguments)
+{
+    const auto t = makeTemplate("relance", "approved", "Bonjour {{1}}, {{ 2 }} et encore {{1}}");
+    EXPECT_TRUE(t.isApproved());
+    EXPECT_EQ(t.variableCount(), 2);
+    EXPECT_EQ(t.buttonLabels(), QStringList({"Oui", "https://z"}));
+    EXPECT_EQ(SendableTemplate::fillVariables(t.bodyText(), {"Awa", "vous"}), "Bonjour Awa, vous et encore Awa");
+    EXPECT_EQ(makeTemplate("x", "APPROVED", QString()).variableCount(), 0);
+    EXPECT_FALSE(makeTemplate("x", "PENDING", "a").isApproved());
+
+    const auto withVars = ui::broadcastArgs(ui::RelanceSheet::requestFor(t, QStringList{"Awa", ""}, "Moi"));
+    EXPECT_EQ(withVars.value("params").toStringList(), QStringList({"Awa", ""}));
+    EXPECT_EQ(withVars.value("followUpDue"), QVariant(true));
+    EXPECT_EQ(withVars.value("header"), "Bonjour Awa");
+    EXPECT_EQ(withVars.value("createdByName"), "Moi");
+    EXPECT_EQ(withVars.value("batchSize"), 300);
+    const auto plain = ui::broadcastArgs(ui::RelanceSheet::requestFor(makeTemplate("y", "APPROVED", "Salut"),
+                                                                      std::nullopt, ""));
+    EXPECT_FALSE(plain.contains("params"));
+    EXPECT_FALSE(plain.contains("createdByName"));
+    EXPECT_EQ(plain.value("renderedBody"), "Salut");
+}
+
+TEST(TemplateSendingTest, TypedValuesGoInAsTyped)
+{
+    // Backslashes and text that looks like a placeholder are the customer's own words.
+    EXPECT_EQ(SendableTemplate::fillVariables("Dossier {{1}} pour {{2}}", {"C:\\devis", "{{2}}"}),
+              "Dossier C:\\devis pour {{2}}");
+    EXPECT_EQ(SendableTemplate::fillVariables("{{1}} {{3}}", {"a"}), "a {{3}}");
+    EXPECT_EQ(SendableTemplate::fillVariables("{{1}}", {}), "{{1}}");
+}
+
+TEST(TemplateSendingTest, ResultMessages)
+{
+    EXPECT_EQ(ui::RelanceSheet::resultMessage({std::nullopt, 300, 150}),
+              "Relance envoyée à 300 contact(s) 📣 — 150 restant(s), relancez pour continuer.");
+    EXPECT_EQ(ui::RelanceSheet::resultMessage({std::nullopt, 12, 0}), "Relance envoyée à 12 contact(s) 📣");
+    EXPECT_TRUE(ui::RelanceSheet::resultMessage({std::nullopt, 0, 0}).startsWith("Aucun envoi : "));
+}
+
+TEST(FollowUpScreenTest, HeaderBadgesAndOverdue)
+{
+    EXPECT_TRUE(ui::followUpHeader(1).startsWith("1 relance à traiter."));
+    EXPECT_TRUE(ui::followUpHeader(2).startsWith("2 relances à traiter."));
+    const QDateTime now(QDate(2026, 3, 10), QTime(9, 0));
+    EXPECT_EQ(ui::followUpBadge(due("a", QDateTime(QDate(2026, 3, 10), QTime(18, 0)), 2), now), "Relance J+7");
+    EXPECT_EQ(ui::followUpBadge(due("b", QDateTime(QDate(2026, 3, 9), QTime(18, 0)), 3), now),
+              "En retard · Relance J+14");
+    EXPECT_EQ(ui::followUpDayOffset(7), 14);
+}
+
+TEST(FollowUpScreenTest, ListsDueRowsAndRunsActions)
+{
+    StreamController<QList<Conversation>> source;
+    QStringList calls;
+    ui::FollowUpSource fake;
+    fake.watchDue = [&] { return source.stream(); };
+    fake.markDone = [&](Conversation c) -> QCoro::Task<void> {
+        calls << "done:" + c.conversationId;
+        co_return;
+    };
+    QString opened;
+    ui::FollowUpScreen screen("t1", [&](const Conversation& c) { opened = c.conversationId; }, nullptr, fake);
+    screen.resize(400, 700);
+    screen.show();
+    EXPECT_NE(screen.findChild<QWidget*>("followUpLoading"), nullptr);
+
+    source.add({due("c1", zerya::now().addDays(-2), 0), due("c2", zerya::now(), 1, true)});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QPushButton*>("followUpBulk") != nullptr; }));
+    EXPECT_EQ(screen.findChild<QPushButton*>("followUpBulk")->text(), "Relancer tout le monde (2)");
+    auto* first = screen.findChild<QWidget*>("followUpRow_c1");
+    EXPECT_TRUE(first->findChild<QLabel*>("followUpBadge")->text().startsWith("En retard · Relance J+1"));
+    EXPECT_NE(screen.findChild<QWidget*>("followUpRow_c2")->findChild<QLabel*>("followUpBlocked"), nullptr);
+
+    first->findChild<QToolButton*>("followUpDone")->click();
+    EXPECT_TRUE(test::waitUntil([&] { return calls == QStringList{"done:c1"}; }));
+    bool closed = false;
+    QObject::connect(&screen, &ui::FollowUpScreen::closeRequested, [&] { closed = true; });
+    first->findChild<QPushButton*>("followUpOpen")->click();
+    EXPECT_EQ(opened, "c1");
+    EXPECT_TRUE(closed);
+
+    source.add({});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QLabel*>("followUpEmpty") != nullptr; }));
+}
+
+TEST(FollowUpScreenTest, SnackOnlyWhenTheCloudWriteSucceeds)
+{
+    StreamController<QList<Conversation>> source;
+    ui::FollowUpSource fake;
+    fake.watchDue = [&] { return source.stream(); };
+    fake.markDone = [](Conversation) -> QCoro::Task<void> {
+        throw std::runtime_error("");
+        co_return;
+    };
+    fake.snooze = [](QString) -> QCoro::Task<void> { co_return; };
+    ui::FollowUpScreen screen("t1", {}, nullptr, fake);
+    screen.resize(400, 700);
+    screen.show();
+    source.add({due("c1", zerya::now(), 0)});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QWidget*>("followUpRow_c1") != nullptr; }));
+    auto* row = screen.findChild<QWidget*>("followUpRow_c1");
+
+    row->findChild<QToolButton*>("followUpDone")->click();
+    test::drainEvents();
+    EXPECT_EQ(ui::SnackBar::current(&screen), nullptr);
+
+    auto* menu = row->findChild<QToolButton*>("followUpMenu")->menu();
+    menu->actions().at(0)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(&screen) != nullptr; }));
+    EXPECT_EQ(ui::SnackBar::current(&screen)->message(), "Reporté à demain.");
+}
+
+TEST(FollowUpScreenTest, NoWorkspace)
+{
+    ui::FollowUpScreen screen(std::nullopt, {});
+    EXPECT_NE(screen.findChild<QLabel*>("followUpNoWorkspace"), nullptr);
+}
+
+TEST(BulkFollowUpSheetTest, PickFillAndSend)
+{
+    auto& sending = ui::TemplateSending::instance();
+    const auto saved = sending;
+    sending.list = []() -> QCoro::Task<QList<SendableTemplate>> {
+        co_return QList<SendableTemplate>{makeTemplate("r1", "approved", "Bonjour {{1}}"),
+                                          makeTemplate("r2", "REJECTED", "x")};
+    };
+    std::optional<ui::BroadcastRequest> sent;
+    sending.broadcast = [&sent](ui::BroadcastRequest r) -> QCoro::Task<ui::BroadcastResult> {
+        sent = r;
+        co_return ui::BroadcastResult{std::nullopt, 3, 0};
+    };
+    {
+        ui::RelanceSheet sheet(3, "Moi");
+        sheet.show();
+        ASSERT_TRUE(test::waitUntil([&] { return !sheet.findChildren<QPushButton*>("relanceTemplateRow").isEmpty(); }));
+        EXPECT_EQ(sheet.findChildren<QPushButton*>("relanceTemplateRow").size(), 1);
+        sheet.findChild<QPushButton*>("relanceTemplateRow")->click();
+        auto* field = sheet.findChild<QLineEdit*>("relanceVariable");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->placeholderText(), "Variable {{1}}");
+        field->setText("  Awa ");
+        bool finished = false;
+        QObject::connect(&sheet, &ui::RelanceSheet::finished, [&] { finished = true; });
+        sheet.findChild<QPushButton*>("relanceSend")->click();
+        ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->renderedBody, "Bonjour Awa");
+        EXPECT_TRUE(sent->followUpDue);
+    }
+    sending = saved;
+}
+
+TEST(BulkFollowUpSheetTest, FailureKeepsTheSheetAndItsValues)
+{
+    auto& sending = ui::TemplateSending::instance();
+    const auto saved = sending;
+    sending.list = []() -> QCoro::Task<QList<SendableTemplate>> {
+        co_return QList<SendableTemplate>{makeTemplate("r1", "APPROVED", "Bonjour {{1}}")};
+    };
+    StreamController<int> release;
+    int calls = 0;
+    sending.broadcast = [&](ui::BroadcastRequest) -> QCoro::Task<ui::BroadcastResult> {
+        ++calls;
+        Stream<int> released = release.stream();
+        co_await firstOf(std::move(released));
+        throw ui::TemplateSendError("Modèle en pause.");
+    };
+    {
+        ui::RelanceSheet sheet(2, "");
+        sheet.show();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.findChild<QPushButton*>("relanceTemplateRow") != nullptr; }));
+        sheet.findChild<QPushButton*>("relanceTemplateRow")->click();
+        sheet.findChild<QLineEdit*>("relanceVariable")->setText("Awa");
+        test::drainEvents(); // the new step shows on the next turn of the loop
+        auto* send = sheet.findChild<QPushButton*>("relanceSend");
+        send->click();
+        EXPECT_EQ(send->text(), "Envoi…");
+        EXPECT_TRUE(sheet.findChild<QWidget*>("relanceSending")->isVisibleTo(&sheet));
+        send->click(); // ignored while sending
+        EXPECT_EQ(calls, 1);
+
+        release.add(1);
+        ASSERT_TRUE(test::waitUntil([&] { return send->text() == "Relancer 2 contact(s)"; }));
+        ASSERT_NE(ui::SnackBar::current(&sheet), nullptr);
+        EXPECT_EQ(ui::SnackBar::current(&sheet)->message(), "Modèle en pause.");
+        EXPECT_EQ(ui::SnackBar::current(&sheet)->kind(), ui::SnackKind::Failure);
+        EXPECT_EQ(sheet.findChild<QLineEdit*>("relanceVariable")->text(), "Awa");
+        send->click();
+        EXPECT_TRUE(test::waitUntil([&] { return calls == 2; }));
+        release.add(2);
+        test::drainEvents();
+    }
+    sending = saved;
+}
+
+TEST(SendTemplatePickerTest, OffersApprovedTemplatesAndOpensTheSendSheetOnTheStage)
+{
+    auto& sending = ui::TemplateSending::instance();
+    const auto saved = sending;
+    int listed = 0;
+    sending.list = [&listed]() -> QCoro::Task<QList<SendableTemplate>> {
+        ++listed;
+        co_return QList<SendableTemplate>{makeTemplate("ok", "approved", QString()),
+                                          makeTemplate("wait", "PENDING", "a"), makeTemplate("no", "REJECTED", "b")};
+    };
+    QString openedName;
+    std::optional<QString> openedStage;
+    int variables = -1;
+    sending.openSendSheet = [&](QWidget*, const SendableTemplate& t, const QString&, const std::optional<QString>& stage) {
+        openedName = t.name;
+        openedStage = stage;
+        variables = t.variableCount();
+    };
+    QWidget window;
+    window.resize(400, 700);
+    window.show();
+    auto task = ui::SendTemplatePicker::show(&window, QStringLiteral("Devis"), "t1");
+    QList<QPushButton*> rows;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* picker = w->findChild<QWidget*>("templatePicker"))
+                rows = picker->findChildren<QPushButton*>("templateRow");
+        return !rows.isEmpty();
+    }));
+    EXPECT_EQ(rows.size(), 1);
+    rows.first()->click();
+    await(std::move(task));
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(openedName, "ok");
+    EXPECT_EQ(openedStage, "Devis");
+    EXPECT_EQ(variables, 0);
+    sending = saved;
+}

@@ -1,0 +1,108 @@
+#include "inbox/ui/inbox_filter_bar.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace zerya::ui;
+using K = FilterChip::Kind;
+
+namespace {
+
+FilterBarInputs inputs()
+{
+    FilterBarInputs in;
+    in.allOn = true;
+    in.cities = {QStringLiteral("Goma"), QStringLiteral("Bukavu")};
+    in.cityCount = [](const QString& c) {
+        return c == "Goma" ? std::pair<qint64, qint64>{12, 3} : std::pair<qint64, qint64>{0, 0};
+    };
+    in.stageNames = {QStringLiteral("Devis"), QStringLiteral("Gagné")};
+    in.stageCount = [](const QString& s) { return s == "Devis" ? qint64(5) : qint64(0); };
+    in.countTotal = 40;
+    in.countUnread = 0;
+    in.countMine = 7;
+    in.countPending = 2;
+    in.countResolved = 0;
+    return in;
+}
+
+QStringList labels(const QList<FilterChip>& chips)
+{
+    QStringList out;
+    for (const auto& c : chips)
+        out << c.label;
+    return out;
+}
+
+} // namespace
+
+TEST(InboxFilterBar, ChipOrderLabelsAndCounts)
+{
+    EXPECT_EQ(labels(filterChips(inputs())),
+              QStringList({"Toutes (40)", "Non lues", "Goma  12 · 3", "Bukavu", "À moi (7)", "En attente (2)",
+                           "Résolues", "Devis (5)", "Gagné"}));
+    EXPECT_EQ(cityChipText("Goma", 12, 0), "Goma  12");
+
+    auto in = inputs();
+    in.mineFirst = true;
+    EXPECT_EQ(filterChips(in).first().kind, K::Mine);
+    EXPECT_EQ(filterChips(in).count(), 9); // "À moi" moved, not doubled
+}
+
+TEST(InboxFilterBar, OnStatesFollowInputs)
+{
+    auto in = inputs();
+    in.allOn = false;
+    in.currentCity = QStringLiteral("Goma");
+    in.currentStatus = QStringLiteral("resolved");
+    in.currentStage = QStringLiteral("Devis");
+    QStringList on;
+    for (const auto& c : filterChips(in))
+        if (c.on)
+            on << c.label;
+    EXPECT_EQ(on, QStringList({"Goma  12 · 3", "Résolues", "Devis (5)"}));
+}
+
+TEST(InboxFilterBar, WidgetShowsChipsAndReportsTaps)
+{
+    QList<FilterChip> tapped;
+    InboxFilterBar bar(inputs(), [&](const FilterChip& c) { tapped << c; });
+    bar.resize(400, 46);
+    bar.show();
+    ASSERT_EQ(bar.buttons().size(), 9);
+    auto* goma = bar.findChild<QAbstractButton*>("chip_city:Goma");
+    ASSERT_NE(goma, nullptr);
+    EXPECT_EQ(goma->accessibleName(), "Goma  12 · 3");
+    // The unread part alone is in the accent colour and bold.
+    auto* gomaText = goma->findChild<QLabel*>("chipText");
+    ASSERT_NE(gomaText, nullptr);
+    QTextDocument doc;
+    doc.setHtml(gomaText->text());
+    EXPECT_EQ(doc.toPlainText(), "Goma  12 · 3");
+    const auto formatAt = [&](int pos) {
+        QTextCursor cursor(&doc);
+        cursor.setPosition(pos + 1);
+        return cursor.charFormat();
+    };
+    const int unreadAt = int(doc.toPlainText().lastIndexOf('3'));
+    EXPECT_EQ(formatAt(unreadAt).foreground().color(), QColor(0xE4, 0x32, 0x2B));
+    EXPECT_EQ(formatAt(unreadAt).fontWeight(), QFont::Bold);
+    EXPECT_NE(formatAt(0).foreground().color(), QColor(0xE4, 0x32, 0x2B)) << "the chip is off";
+    EXPECT_NE(formatAt(0).fontWeight(), QFont::Bold);
+    // A branch name is text, not markup.
+    FilterChip odd{K::City, "<b>X</b> %1", cityChipText("<b>X</b> %1", 2, 0), false, 0};
+    doc.setHtml(cityChipHtml(odd, Qt::gray, Qt::red));
+    EXPECT_EQ(doc.toPlainText(), "<b>X</b> %1  2");
+    EXPECT_TRUE(bar.findChild<QAbstractButton*>("chip_all")->property("chipOn").toBool());
+    goma->click();
+    bar.findChild<QAbstractButton*>("chip_stage:Devis")->click();
+    ASSERT_EQ(tapped.size(), 2);
+    EXPECT_EQ(tapped[0].kind, K::City);
+    EXPECT_EQ(tapped[0].key, "Goma");
+    EXPECT_EQ(tapped[1].kind, K::Stage);
+    EXPECT_EQ(tapped[1].key, "Devis");
+}

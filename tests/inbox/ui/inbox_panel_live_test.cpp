@@ -1,0 +1,548 @@
+// The inbox panel over a real inbox controller reading the local store, with
+// a signed-in session of the in-memory cloud.
+
+#include "inbox/ui/inbox_panel.h"
+
+#include "base/clock.h"
+#include "common/services/network_service.h"
+#include "common/services/notification_service.h"
+#include "inbox/state/chat_controller.h"
+#include "inbox/ui/conversation_tile.h"
+#include "inbox/ui/inbox_filter_bar.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/prefs/preferences.h"
+#include "platform/settings/app_settings.h"
+#include "shell/state/app_context.h"
+#include "shell/state/auth_controller.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "store/drira_duda_repository.h"
+#include "sync/data/collaboration_repository.h"
+#include "sync/sync_coordinator.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/inbox_store.h"
+#include "tests/support/test_support.h"
+#include "widgets/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using models::Conversation;
+using test::await;
+using test::drainEvents;
+using test::waitUntil;
+using ui::InboxPanel;
+using Row = test::InboxRow;
+using FakeCloud = test::RecordingChatCloud;
+using test::idsOf;
+
+namespace {
+
+class InboxPanelLive : public ::testing::Test, protected test::LocalInboxWorld {
+protected:
+    void TearDown() override
+    {
+        panel.reset();
+        chat.reset();
+        auth.reset();
+    }
+
+    void store(const QList<Row>& rows) { test::storeInboxRows(*db, rows); }
+
+    // A session of this role, then its inbox controller over the local store.
+    void signIn(const QString& role, bool mineFirst = false)
+    {
+        user = cloud.createUser(role);
+        if (mineFirst)
+            cloud.backend->documents().commit({cloud::Write{cloud::WriteKind::Merge,
+                                                            QStringLiteral("tenants/t1/users/") + user.uid,
+                                                            QVariantMap{{QStringLiteral("inboxMineFirst"), true}}}});
+        state::AuthController::Deps deps;
+        deps.auth = cloud.auth();
+        deps.documents = cloud.documents();
+        auto documents = cloud.documents();
+        deps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
+        auth = std::make_unique<state::AuthController>(deps);
+        cloud.device.signIn(user);
+        ASSERT_TRUE(waitUntil([&] {
+            return auth->status() == state::AuthStatus::SignedIn && auth->user() && auth->user()->uid == user.uid
+                   && auth->user()->inboxMineFirst == mineFirst;
+        }));
+
+        state::ChatControllerServices s;
+        s.database = db;
+        s.isOnline = [] { return true; };
+        s.network = &network;
+        s.notifications = &notifications;
+        s.watchCloudMessages = [](const QString&) {};
+        s.callFunction = [](QString, QVariantMap) -> QCoro::Task<QVariantMap> { co_return QVariantMap{}; };
+        if (withCollaboration)
+            s.collaboration = std::make_shared<data::CollaborationRepository>("t1", cloud.documents(), db);
+        chat = std::make_unique<state::ChatController>(repo, role == u"commercial", user.uid, nullptr, s);
+    }
+
+    // The panel, shown; `settle` lets its first frame pass.
+    InboxPanel* makePanel(bool settle = true)
+    {
+        const state::AppContext context{auth.get(), nullptr, nullptr, chat.get()};
+        panel = std::make_unique<InboxPanel>(context, false, [this](const QString& id) {
+            opened << id;
+            chat->select(id);
+        });
+        panel->resize(380, 700);
+        panel->show();
+        if (settle)
+            drainEvents();
+        return panel.get();
+    }
+
+    template<class W>
+    W* child(const char* name) const
+    {
+        return panel->findChild<W*>(QString::fromLatin1(name));
+    }
+    QAbstractButton* chip(const char* name) const
+    {
+        return panel->filterBar() ? panel->filterBar()->findChild<QAbstractButton*>(QString::fromLatin1(name))
+                                  : nullptr;
+    }
+    QString emptyText() const { return child<QLabel>("inboxEmpty")->text(); }
+    QStringList shownIds() const { return panel->model()->ids(); }
+
+    VirtualClock clock;
+    ScopedClock scope{clock};
+    test::TestUser user;
+    services::NetworkService network;
+    services::NotificationService notifications{nullptr, nullptr, {}};
+    std::unique_ptr<state::AuthController> auth;
+    std::unique_ptr<state::ChatController> chat;
+    std::unique_ptr<InboxPanel> panel;
+    QStringList opened;
+    bool withCollaboration = false;
+};
+
+} // namespace
+
+TEST_F(InboxPanelLive, RowsFollowTheControllerAndTheOpenOneIsMarked)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243833333", 30, "Chantal"}, Row{"243822222", 20, "Bintou"}});
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 3; }));
+    EXPECT_EQ(shownIds(), idsOf(chat->conversations()));
+    EXPECT_EQ(shownIds(), (QStringList{"243833333", "243822222", "243811111"})) << "newest message first";
+    EXPECT_FALSE(child<QLabel>("inboxEmpty")->isVisible());
+    EXPECT_FALSE(child<QWidget>("inboxFooter")->isVisible()) << "a short list has no footer";
+
+    QListView* list = panel->listView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(panel->model()->index(1)).center());
+    EXPECT_EQ(opened, QStringList{"243822222"});
+    ASSERT_TRUE(waitUntil([&] { return panel->model()->isOpen(1); }));
+    EXPECT_FALSE(panel->model()->isOpen(0));
+    EXPECT_FALSE(panel->model()->isOpen(2));
+    EXPECT_TRUE(panel->model()->index(1).data(ui::ConversationListModel::IsOpenRole).toBool());
+
+    // A newer message moves a conversation up; the mark follows its row.
+    store({Row{"243822222", 40, "Bintou"}});
+    ASSERT_TRUE(waitUntil([&] { return shownIds().first() == "243822222"; }));
+    EXPECT_TRUE(panel->model()->isOpen(0));
+    EXPECT_FALSE(panel->model()->isOpen(1));
+}
+
+TEST_F(InboxPanelLive, EmptyListTexts)
+{
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    EXPECT_TRUE(child<QLabel>("inboxEmpty")->isVisible());
+    EXPECT_FALSE(panel->listView()->isVisible());
+    EXPECT_FALSE(child<QWidget>("inboxFooter")->isVisible());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* text;
+    };
+    auto* input = child<QLineEdit>("zeryaSearchInput");
+    const Step steps[] = {
+        {"nothing on", [] {}, "Aucune conversation pour le moment."},
+        {"search text", [&] { QTest::keyClicks(input, "awa"); }, "Aucun résultat."},
+        {"search cleared", [&] { child<QToolButton>("zeryaSearchClear")->click(); }, "Aucune conversation pour le moment."},
+        {"unread chip", [&] { chip("chip_unread")->click(); }, "Aucun résultat."},
+        {"status chip", [&] { chip("chip_unread")->click(); chip("chip_pending")->click(); }, "Aucun résultat."},
+        {"Toutes", [&] { chip("chip_all")->click(); }, "Aucune conversation pour le moment."},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        drainEvents();
+        EXPECT_EQ(emptyText(), QString::fromUtf8(s.text)) << s.what;
+    }
+}
+
+TEST_F(InboxPanelLive, SearchBoxDrivesTheDelayedFullTextSearch)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    Conversation old;
+    old.conversationId = "243877777";
+    old.contactName = "Ancien";
+    old.phone = old.conversationId;
+    old.lastMessageTime = QDateTime::fromMSecsSinceEpoch(4);
+    fakeCloud->answers.insert("qqq", {old});
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    auto* input = child<QLineEdit>("zeryaSearchInput");
+    auto* clear = child<QToolButton>("zeryaSearchClear");
+    EXPECT_FALSE(clear->isVisible()) << "no text: no clear button";
+
+    // Loaded conversations match at once, before the delayed search.
+    QTest::keyClicks(input, "bin");
+    EXPECT_EQ(chat->search(), "bin");
+    EXPECT_EQ(shownIds(), QStringList{"243822222"});
+    EXPECT_TRUE(chat->searching());
+    auto* busy = child<QWidget>("zeryaSearchBusy");
+    EXPECT_TRUE(busy->isVisible()) << "the ring stands in for the clear button while searching";
+    EXPECT_FALSE(clear->isVisible());
+
+    // Each key restarts the 260 ms wait.
+    input->clear();
+    QTest::keyClick(input, Qt::Key_Q);
+    clock.advance(200);
+    QTest::keyClicks(input, "qq");
+    EXPECT_EQ(chat->search(), "qqq");
+    clock.advance(259);
+    drainEvents();
+    EXPECT_FALSE(fakeCloud->calls.contains("search q"));
+    EXPECT_FALSE(fakeCloud->calls.contains("search qqq")) << "not before 260 ms";
+    EXPECT_TRUE(shownIds().isEmpty());
+    EXPECT_EQ(emptyText(), "Aucun résultat.");
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return !chat->searching(); }));
+    EXPECT_TRUE(fakeCloud->calls.contains("search qqq"));
+    EXPECT_EQ(fakeCloud->calls.filter("search ").size(), 1) << "one search for the whole burst of keys";
+    ASSERT_TRUE(waitUntil([&] { return shownIds() == QStringList{"243877777"}; }));
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_FALSE(busy->isVisible());
+
+    clear->click();
+    EXPECT_EQ(chat->search(), "");
+    EXPECT_TRUE(input->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    EXPECT_FALSE(clear->isVisible());
+
+    // A chip that drops the search empties the box and hides its cross.
+    QTest::keyClicks(input, "awa");
+    clock.advance(260);
+    ASSERT_TRUE(waitUntil([&] { return !chat->searching() && clear->isVisible(); }));
+    chip("chip_all")->click();
+    drainEvents();
+    EXPECT_TRUE(input->text().isEmpty());
+    EXPECT_EQ(chat->search(), "");
+    EXPECT_FALSE(clear->isVisible());
+}
+
+TEST_F(InboxPanelLive, FooterPagesToTheCapThenFilteredPagesLoadOnDemand)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 450; ++i) {
+        Row row{QString::number(243800000 + i), 1000 + i, QStringLiteral("Client %1").arg(i)};
+        row.unread = i >= 390 ? 1 : 0; // the 60 newest are unread
+        rows << row;
+    }
+    store(rows);
+    signIn(QStringLiteral("agent"));
+    models::ChipCounts counts;
+    counts.shared = QMap<QString, qint64>{{"total", 450}, {"unread", 60}};
+    fakeCloud->counters.add(counts);
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 50 && chat->countTotal() == 450; }));
+
+    auto* footer = child<QWidget>("inboxFooter");
+    auto* button = child<QPushButton>("loadMoreButton");
+    auto* capped = child<QLabel>("footerCapped");
+    auto* count = child<QLabel>("footerCount");
+    ASSERT_TRUE(footer->isVisible());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), "Charger la suite");
+    EXPECT_FALSE(capped->isVisible());
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text(), "50 sur 450");
+
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 100 && !chat->loadingMore(); }));
+    EXPECT_EQ(count->text(), "100 sur 450");
+
+    // Near-end paging: 300 pixels before the end, not one more.
+    QScrollBar* bar = panel->listView()->verticalScrollBar();
+    drainEvents();
+    ASSERT_GT(bar->maximum(), 300);
+    bar->setValue(bar->maximum() - 301);
+    drainEvents();
+    EXPECT_EQ(shownIds().size(), 100);
+    EXPECT_FALSE(chat->loadingMore());
+    bar->setValue(bar->maximum() - 300);
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 150 && !chat->loadingMore(); }));
+
+    // Scrolling to the bottom, page after page, stops at 400.
+    for (int expected = 200; expected <= 400; expected += 50) {
+        drainEvents();
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(waitUntil([&] { return shownIds().size() == expected && !chat->loadingMore(); })) << expected;
+    }
+    drainEvents();
+    EXPECT_TRUE(chat->chargementPlafonne());
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_TRUE(capped->isVisible());
+    EXPECT_EQ(capped->text(), "Les 400 discussions les plus récentes sont affichées.\n"
+                              "Utilisez la recherche pour retrouver une fiche plus ancienne.");
+    EXPECT_FALSE(button->isVisible()) << "capped: nothing to load by hand";
+    bar->setValue(bar->maximum() - 1);
+    bar->setValue(bar->maximum());
+    drainEvents();
+    EXPECT_EQ(shownIds().size(), 400);
+
+    // A filter with a full page offers the next one, counted against its total.
+    // (From the top: at the bottom, the shorter list would page at once.)
+    bar->setValue(0);
+    chip("chip_unread")->click();
+    ASSERT_TRUE(waitUntil([&] { return chat->isFiltering() && shownIds().size() == 50; }));
+    drainEvents();
+    EXPECT_FALSE(capped->isVisible());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(count->text(), "50 sur 60");
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 60 && !chat->loadingMore(); }));
+    EXPECT_FALSE(footer->isVisible()) << "a short filtered page ends paging";
+}
+
+TEST_F(InboxPanelLive, SalesAgentGetsNoFilterBar)
+{
+    signIn(QStringLiteral("commercial"), true);
+    store({Row{"243811111", 10, "Awa", user.uid}, Row{"243822222", 20, "Bintou", "u-autre"},
+           Row{"243833333", 30, "Chantal"}});
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds() == QStringList{"243811111"}; })) << "only their own conversations";
+    EXPECT_EQ(panel->filterBar(), nullptr);
+    EXPECT_EQ(panel->findChild<ui::InboxFilterBar*>(), nullptr);
+    EXPECT_TRUE(chat->assignedToMe());
+}
+
+// The mine-first preference turns "À moi" on once, after the first frame,
+// and only when nothing was filtered yet.
+TEST_F(InboxPanelLive, MineFirstSwitchesAssignedToMeOnce)
+{
+    struct Case {
+        const char* what;
+        bool mineFirst;
+        bool filteredBefore;
+        bool expectedOn;
+    };
+    const Case cases[] = {
+        {"mine first", true, false, true},
+        {"mine first, already filtered", true, true, false},
+        {"no preference", false, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.reset();
+        chat.reset();
+        auth.reset();
+        await(cloud.auth()->signOut());
+        store({Row{QString::number(243810000 + n), 10 + n, "Awa"}});
+        ++n;
+        signIn(QStringLiteral("agent"), c.mineFirst);
+        if (c.filteredBefore)
+            chat->setUnreadOnly(true);
+        makePanel(false);
+        EXPECT_FALSE(chat->assignedToMe()) << "not before the first frame";
+        drainEvents();
+        EXPECT_EQ(chat->assignedToMe(), c.expectedOn);
+        if (c.mineFirst) {
+            EXPECT_EQ(panel->filterBar()->buttons().first()->objectName(), "chip_mine");
+        }
+
+        chip("chip_all")->click();
+        EXPECT_FALSE(chat->assignedToMe());
+        store({Row{QString::number(243820000 + n), 100 + n, "Nouveau"}}); // the list changes: rebuilt
+        ASSERT_TRUE(waitUntil([&] { return shownIds().contains(QString::number(243820000 + n)); }));
+        drainEvents();
+        EXPECT_FALSE(chat->assignedToMe()) << "stays off after \"Toutes\"";
+    }
+}
+
+TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    const auto rightClickRow = [&](int row) {
+        QListView* list = panel->listView();
+        const QPoint pos = list->visualRect(panel->model()->index(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, list->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    // Picks `label` in the row menu, then `answer` in the confirmation.
+    const auto answerNext = [&](const QString& label, const QString& answer) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        auto picked = std::make_shared<bool>(false);
+        QObject::connect(timer, &QTimer::timeout, [timer, label, answer, picked] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    if (a->text() == label && !*picked) {
+                        *picked = true;
+                        // Out of this tick: the dialog that follows needs the timer again.
+                        QMetaObject::invokeMethod(
+                            menu,
+                            [menu, a] {
+                                menu->setActiveAction(a);
+                                QTest::keyClick(menu, Qt::Key_Return);
+                            },
+                            Qt::QueuedConnection);
+                    }
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            EXPECT_EQ(box->objectName(), "deleteConversationDialog");
+            EXPECT_EQ(box->windowTitle(), "Supprimer la conversation");
+            EXPECT_EQ(box->text(), "Supprimer définitivement la conversation avec Bintou ?");
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == answer) {
+                    timer->stop();
+                    timer->deleteLater();
+                    b->click();
+                    return;
+                }
+        });
+        timer->start();
+    };
+
+    // Not an administrator: a right click only selects.
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    int asked = 0;
+    QObject::connect(panel.get(), &InboxPanel::deleteConfirmRequested, [&] { ++asked; });
+    QTimer::singleShot(0, [] {
+        if (auto* popup = QApplication::activePopupWidget())
+            popup->close(); // a menu would be a fault: do not hang on it
+    });
+    rightClickRow(0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(panel->selection().active());
+    EXPECT_EQ(panel->selection().ids(), QStringList{"243822222"});
+    drainEvents();
+
+    // An administrator is asked; "Annuler" keeps the row, "Supprimer" deletes.
+    panel.reset();
+    chat.reset();
+    auth.reset();
+    await(cloud.auth()->signOut());
+    signIn(QStringLiteral("tenant_admin"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    QStringList requested;
+    QObject::connect(panel.get(), &InboxPanel::deleteConfirmRequested,
+                     [&](const QString& id) { requested << id; });
+
+    answerNext(QStringLiteral("Supprimer"), QStringLiteral("Annuler"));
+    rightClickRow(0);
+    EXPECT_EQ(requested, QStringList{"243822222"});
+    drainEvents();
+    EXPECT_EQ(shownIds(), (QStringList{"243822222", "243811111"}));
+    EXPECT_FALSE(fakeCloud->calls.contains("deleteConversation 243822222"));
+    EXPECT_FALSE(panel->selection().active());
+
+    answerNext(QStringLiteral("Supprimer"), QStringLiteral("Supprimer"));
+    rightClickRow(0);
+    ASSERT_TRUE(waitUntil([&] { return fakeCloud->calls.contains("deleteConversation 243822222"); }));
+    ASSERT_TRUE(waitUntil([&] { return shownIds() == QStringList{"243811111"}; }));
+    // The local deletes end within the test: none outlives the repository.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        gone = await(db->conversationDao().count(QStringLiteral("t1"))) == 1;
+        if (!gone)
+            drainEvents();
+    }
+    EXPECT_TRUE(gone);
+}
+
+// A bulk stage move from the menu's selection: the rows move, the snack bar
+// says so, the selection ends, and a won stage reaches the CRM side, even when
+// the panel goes while the write runs.
+TEST_F(InboxPanelLive, BulkStageMovesRowsAndTellsTheCrmOfAWin)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    withCollaboration = true;
+    signIn(QStringLiteral("tenant_admin"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+
+    const auto stageCell = [&] { return panel->findChild<QToolButton*>(QStringLiteral("bulk:Étape")); };
+    panel->chooseMenuEntry(QStringLiteral("select"));
+    drainEvents();
+    EXPECT_EQ(child<QLabel>("selectionCount")->text(), "0 sélectionnée(s)");
+    ASSERT_NE(stageCell(), nullptr);
+    EXPECT_FALSE(stageCell()->isEnabled()) << "nothing selected: greyed";
+    panel->tapRow(0);
+    panel->tapRow(1);
+    drainEvents();
+    EXPECT_TRUE(stageCell()->isEnabled());
+
+    auto synced = std::make_shared<QStringList>();
+    panel->setWonSync([synced](const QStringList& ids) { *synced = ids; });
+    const InboxPanel::BulkStagePicker picker = [](QWidget*, QString title, QString tenant,
+                                                  QStringList) -> QCoro::Task<std::optional<ui::BulkStagePick>> {
+        EXPECT_EQ(title, "2 conversation(s)");
+        EXPECT_EQ(tenant, "t1");
+        ui::BulkStagePick pick;
+        pick.stage = QStringLiteral("Gagné");
+        pick.won = true;
+        co_return pick;
+    };
+    panel->setStagePicker(picker);
+    await(panel->bulkStage());
+    EXPECT_FALSE(panel->selection().active());
+    auto* snack = ui::SnackBar::current(panel.get());
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->message(), "2 → « Gagné ».");
+    EXPECT_EQ(*synced, (QStringList{"243822222", "243811111"}));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto rows = chat->conversations();
+        return rows.size() == 2 && rows[0].stage == QStringLiteral("Gagné") && rows[1].stage == QStringLiteral("Gagné");
+    }));
+
+    // The panel goes while the write runs: the CRM side still hears of it.
+    synced->clear();
+    panel->longPressRow(1);
+    ASSERT_EQ(panel->selection().ids(), QStringList{"243811111"});
+    const InboxPanel::BulkStagePicker closing = [this](QWidget*, QString, QString,
+                                                       QStringList) -> QCoro::Task<std::optional<ui::BulkStagePick>> {
+        QTimer::singleShot(0, [this] { panel.reset(); });
+        ui::BulkStagePick pick;
+        pick.stage = QStringLiteral("Signé");
+        pick.won = true;
+        co_return pick;
+    };
+    panel->setStagePicker(closing);
+    await(panel->bulkStage());
+    EXPECT_EQ(panel, nullptr);
+    EXPECT_EQ(*synced, QStringList{"243811111"});
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// The application's setting for screen tests: an in-memory cloud installed
+// as the process's, device preferences and the local database in a
+// temporary folder, and the root controllers.
+
+#include "common/theme/theme_controller.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/prefs/preferences.h"
+#include "platform/settings/app_settings.h"
+#include "shell/state/app_context.h"
+#include "shell/state/auth_controller.h"
+#include "shell/state/tenant_controller.h"
+#include "store/app_database.h"
+#include "sync/sync_coordinator.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/test_support.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zerya::test {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
+        settings::AppSettings settings;
+        settings.dataFolder = dir.path();
+        cloud::installCloudApp(cloud.services(), settings);
+        database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
+        await(database->ready());
+        sync::SyncCoordinator::instance().setDatabase(database);
+    }
+
+    void TearDown() override
+    {
+        destroyControllers();
+        sync::SyncCoordinator::instance().stop();
+        sync::SyncCoordinator::instance().setDatabase(nullptr);
+        cloud::resetCloudApp();
+        prefs::Preferences::useFile({});
+    }
+
+    // The root's three controllers over this cloud.
+    state::AppContext makeControllers()
+    {
+        state::AuthController::Deps deps;
+        deps.auth = cloud.auth();
+        deps.documents = cloud.documents();
+        auto documents = cloud.documents();
+        deps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
+        auth = std::make_unique<state::AuthController>(deps);
+        tenant = std::make_unique<state::TenantController>(
+            [documents](const QString& path) { return documents->watchDocument(path, false); }, QString());
+        theme = std::make_unique<state::ThemeController>();
+        return state::AppContext{auth.get(), tenant.get(), theme.get(), nullptr};
+    }
+
+    void destroyControllers()
+    {
+        auth.reset();
+        tenant.reset();
+        theme.reset();
+    }
+
+    QTemporaryDir dir;
+    CloudFixture cloud;
+    std::shared_ptr<db::AppDatabase> database;
+    std::unique_ptr<state::AuthController> auth;
+    std::unique_ptr<state::TenantController> tenant;
+    std::unique_ptr<state::ThemeController> theme;
+};
+
+} // namespace zerya::test

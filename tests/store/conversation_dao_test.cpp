@@ -1,0 +1,174 @@
+#include "tests/common/db/db_fixture.h"
+#include "tests/support/stream_support.h"
+
+#include "common/db/connection.h"
+#include "store/daos/conversation_dao.h"
+
+using namespace zerya;
+using namespace zerya::db;
+using test::await;
+
+namespace {
+
+ConversationsCompanion conv(const QString& id, qint64 time, const QString& name = {}, const QString& tenant = "t1")
+{
+    ConversationsCompanion c = ConversationsCompanion::insert(id, tenant, time);
+    const QString contact = name.isEmpty() ? id : name;
+    c.set(conversations::contactName, contact);
+    c.set(conversations::contactNameLower, contact.toLower());
+    c.set(conversations::phone, id);
+    return c;
+}
+
+ConversationFilter filter(std::optional<QString> city = {}, std::optional<QString> stage = {}, bool unreadOnly = false)
+{
+    ConversationFilter f;
+    f.city = std::move(city);
+    f.stage = std::move(stage);
+    f.unreadOnly = unreadOnly;
+    return f;
+}
+
+QStringList ids(const QList<ConversationRow>& rows)
+{
+    QStringList out;
+    for (const auto& r : rows)
+        out << r.id;
+    return out;
+}
+
+class ConversationDaoTest : public test::DbTest {
+protected:
+    ConversationDao& dao() { return db->conversationDao(); }
+
+};
+
+} // namespace
+
+TEST_F(ConversationDaoTest, SnapshotsReplaceLocalEditsAndTokens)
+{
+    await(dao().upsertBatch("t1", {conv("c1", 10, "Awa")}, {{"c1", {"u1", "city:goma"}}}));
+    ConversationsCompanion rename;
+    rename.set(conversations::contactName, QStringLiteral("Awa D."));
+    await(dao().applyLocal("t1", "c1", rename));
+    auto row = test::firstValue(dao().watchOne("t1", "c1"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->contactName, "Awa D.");
+    EXPECT_TRUE(row->localDirty);
+
+    await(dao().upsertBatch("t1", {conv("c1", 11, "Awa")}));
+    row = test::firstValue(dao().watchOne("t1", "c1"));
+    EXPECT_EQ(row->contactName, "Awa");
+    EXPECT_FALSE(row->localDirty);
+    EXPECT_EQ(await(dao().visibilityTokens("t1", "c1")), (QStringList{"city:goma", "u1"}))
+        << "a row without a token entry keeps its tokens";
+
+    await(dao().upsertBatch("t1", {}, {{"c1", {}}}));
+    EXPECT_TRUE(await(dao().visibilityTokens("t1", "c1")).isEmpty());
+    await(dao().grantVisibility("t1", {"c1"}, "u2"));
+    await(dao().grantVisibility("t1", {"c1"}, "u2"));
+    await(dao().grantVisibility("t1", {"c1"}, ""));
+    EXPECT_EQ(await(dao().visibilityTokens("t1", "c1")), QStringList{"u2"});
+
+    EXPECT_FALSE(test::firstValue(dao().watchOne("t1", "absent")).has_value());
+    EXPECT_THROW(await(dao().upsertBatch("t1", {ConversationsCompanion()})), InvalidDataError);
+}
+
+TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)
+{
+    QList<ConversationsCompanion> rows;
+    for (int i = 0; i < 6; ++i) {
+        ConversationsCompanion c = conv(QStringLiteral("c%1").arg(i), 100 + i, QStringLiteral("Nom %1").arg(5 - i));
+        c.set(conversations::stage, std::optional<QString>(i % 2 ? "Intéressé" : "Nouveau"));
+        c.set(conversations::city, std::optional<QString>(i < 3 ? "goma" : ""));
+        c.set(conversations::hasUnread, i == 4);
+        c.set(conversations::blocked, i == 5);
+        rows << c;
+    }
+    rows << conv("autre", 200, "Autre", "t2");
+    await(dao().upsertBatch("t1", rows.mid(0, 6)));
+    await(dao().upsertBatch("t2", rows.mid(6)));
+
+    EXPECT_EQ(ids(test::firstValue(dao().watchList(3, "t1"))), (QStringList{"c4", "c3", "c2"})) << "blocked left out";
+    struct Case {
+        ConversationFilter filter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {filter(), {"c4", "c3", "c2", "c1", "c0"}},
+        {filter(QString("goma")), {"c2", "c1", "c0"}},
+        {filter(QString("")), {"c4", "c3"}},
+        {filter({}, QString("Intéressé")), {"c3", "c1"}},
+        {filter({}, {}, true), {"c4"}},
+        {filter(QString("goma"), QString("Nouveau")), {"c2", "c0"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ids(test::firstValue(dao().watchFiltered(50, "t1", c.filter))), c.expected);
+        EXPECT_EQ(await(dao().countFiltered("t1", c.filter)), c.expected.size());
+    }
+    EXPECT_EQ(await(dao().count("t1")), 6) << "count includes blocked conversations";
+    EXPECT_EQ(ids(test::firstValue(dao().watchBlocked("t1"))), QStringList{"c5"});
+    EXPECT_EQ(ids(await(dao().fetchOlder(QDateTime::fromMSecsSinceEpoch(103), "t1"))), (QStringList{"c2", "c1", "c0"}));
+
+    // Pages by name: "nom 0" (c5, blocked) … "nom 5" (c0).
+    const auto page1 = await(dao().listContactsPage(2, "t1", std::nullopt));
+    EXPECT_EQ(ids(page1), (QStringList{"c5", "c4"}));
+    EXPECT_EQ(ids(await(dao().listContactsPage(2, "t1", page1.last().contactNameLower))), (QStringList{"c3", "c2"}));
+    EXPECT_EQ(ids(await(dao().listContactsPage(2, "t1", QString()))), (QStringList{"c5", "c4"}));
+}
+
+TEST_F(ConversationDaoTest, FullTextSearch)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } matchCases[] = {
+        {"Garage-Central NORD", "\"garage\"* \"central\"* \"nord\"*"},
+        {"a.b@c.cd", "\"a.b@c.cd\"*"},
+        {" ,;!? ", ""},
+        {"l\"ami", "\"l\"* \"ami\"*"},
+        {"Société 42", "\"société\"* \"42\"*"},
+    };
+    for (const auto& c : matchCases)
+        EXPECT_EQ(ftsMatchOf(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+
+    ConversationsCompanion garage = conv("243810000001", 10, "Garage Central");
+    garage.set(conversations::businessJson, QStringLiteral("{\"entreprise\":\"Société Nord\",\"idmClient\":42}"));
+    ConversationsCompanion awa = conv("243810000002", 20, "Awa Garagiste");
+    awa.set(conversations::businessJson, QStringLiteral("pas du json"));
+    await(dao().upsertBatch("t1", {garage, awa}));
+    await(dao().upsertBatch("t2", {conv("243810000003", 30, "Garage Ailleurs", "t2")}));
+
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "gara"))), (QStringList{"243810000002", "243810000001"}))
+        << "newest first, this workspace only";
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "societe nord"))), QStringList{"243810000001"});
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "42"))), QStringList{"243810000001"});
+    EXPECT_TRUE(await(dao().searchFts("t1", "?!")).isEmpty());
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "gara", 1))), QStringList{"243810000002"});
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "garage"))), QStringList{"243810000001"}) << "prefixes, not substrings";
+
+    // A later snapshot re-indexes the row under its new name.
+    await(dao().upsertBatch("t1", {conv("243810000001", 40, "Atelier Sud")}));
+    EXPECT_TRUE(await(dao().searchFts("t1", "societe")).isEmpty());
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "atelier"))), QStringList{"243810000001"});
+    EXPECT_EQ(await(db->connection().selectOne("SELECT COUNT(*) AS n FROM conversations_fts"))->integer(u"n"), 3);
+
+    await(dao().deleteOne("t1", "243810000001"));
+    EXPECT_TRUE(await(dao().searchFts("t1", "atelier")).isEmpty());
+    EXPECT_EQ(await(dao().count("t1")), 1);
+}
+
+TEST_F(ConversationDaoTest, FollowUpsDue)
+{
+    ConversationsCompanion due = conv("c1", 1);
+    due.set(conversations::followUpActive, true);
+    due.set(conversations::followUpDueAt, std::optional<qint64>(50));
+    due.set(conversations::blocked, true);
+    ConversationsCompanion later = conv("c2", 2);
+    later.set(conversations::followUpActive, true);
+    later.set(conversations::followUpDueAt, std::optional<qint64>(500));
+    ConversationsCompanion noDate = conv("c3", 3);
+    noDate.set(conversations::followUpActive, true);
+    await(dao().upsertBatch("t1", {due, later, noDate}));
+    EXPECT_EQ(ids(test::firstValue(dao().watchFollowUpsDue("t1", 100))), QStringList{"c1"});
+}

@@ -1,0 +1,88 @@
+#include "tests/common/db/db_fixture.h"
+
+#include "store/daos/message_dao.h"
+
+using namespace zerya;
+using namespace zerya::db;
+using test::await;
+
+namespace {
+
+MessagesCompanion message(const QString& conv, const QString& id, qint64 ts, bool dirty = false)
+{
+    MessagesCompanion m = MessagesCompanion::insert(id, "t1", conv, "incoming", "text", ts);
+    m.set(messages::messageText, QStringLiteral("texte %1").arg(id));
+    m.set(messages::wamid, std::optional<QString>("wamid." + id));
+    if (dirty)
+        m.set(messages::localDirty, true);
+    return m;
+}
+
+class MessageDaoTest : public test::DbTest {
+protected:
+    MessageDao& dao() { return db->messageDao(); }
+};
+
+} // namespace
+
+TEST_F(MessageDaoTest, UpsertReplacesWholeRowsAndChecksFirst)
+{
+    MessagesCompanion optimistic = message("c1", "m1", 10, true);
+    optimistic.set(messages::status, QStringLiteral("pending"));
+    await(dao().upsertBatch({optimistic}));
+
+    MessagesCompanion cloud = MessagesCompanion::insert("m1", "t1", "c1", "outgoing", "text", 11);
+    cloud.set(messages::status, QStringLiteral("delivered"));
+    await(dao().upsertBatch({cloud}));
+
+    QList<MessageRow> rows;
+    Subscription sub = dao().watchForConversation("t1", "c1", 10).listen([&](const QList<MessageRow>& r) { rows = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return rows.size() == 1; }));
+    EXPECT_FALSE(rows[0].localDirty);
+    EXPECT_EQ(rows[0].status, "delivered");
+    EXPECT_FALSE(rows[0].wamid.has_value()) << "columns the cloud copy lacks fall back to null";
+
+    // One bad row fails the whole batch before anything is written.
+    MessagesCompanion bad;
+    bad.set(messages::id, QStringLiteral("m9"));
+    EXPECT_THROW(await(dao().upsertBatch({message("c1", "m2", 12), bad})), InvalidDataError);
+    EXPECT_FALSE(await(dao().exists("t1", "c1", "m2")));
+}
+
+TEST_F(MessageDaoTest, StatusExistsNewestAndDeletes)
+{
+    await(dao().upsertBatch({message("c1", "m1", 10), message("c1", "m2", 20, true)}));
+    EXPECT_TRUE(await(dao().exists("t1", "c1", "m1")));
+    EXPECT_FALSE(await(dao().exists("t1", "c1", "wamid.m1"))) << "looks at id, never wamid";
+    EXPECT_EQ(await(dao().setLocalStatus("t1", "c1", "m2", "failed")), 1);
+    EXPECT_EQ(await(dao().setLocalStatus("t1", "c1", "absent", "failed")), 0);
+    EXPECT_EQ(await(dao().newestTimestamp("t1", "c1")), std::optional<qint64>(20));
+    EXPECT_EQ(await(dao().newestTimestamp("t1", "vide")), std::nullopt);
+    EXPECT_EQ(await(dao().deleteOne("t1", "c1", "m1")), 1);
+    EXPECT_EQ(await(dao().deleteForConversation("t1", "c1")), 1);
+}
+
+TEST_F(MessageDaoTest, WindowOfTheNewestAndRetention)
+{
+    QList<MessagesCompanion> batch;
+    for (int i = 0; i < 200; ++i)
+        batch << message("c1", QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), 1000 + i);
+    batch << message("c1", "old-dirty", 1, true); // oldest, unconfirmed
+    for (int i = 0; i < 50; ++i)
+        batch << message("c2", QStringLiteral("n%1").arg(i), 1000 + i);
+    await(dao().upsertBatch(batch));
+
+    QList<MessageRow> window;
+    Subscription sub = dao().watchForConversation("t1", "c1", 80).listen([&](const QList<MessageRow>& r) { window = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return window.size() == 80; }));
+    EXPECT_EQ(window.first().id, "m199");
+    EXPECT_EQ(window.last().id, "m120");
+
+    EXPECT_EQ(await(dao().trimAll("t1")), 100);
+    EXPECT_TRUE(await(dao().exists("t1", "c1", "old-dirty"))) << "unconfirmed messages are never deleted";
+    EXPECT_TRUE(await(dao().exists("t1", "c1", "m100")));
+    EXPECT_FALSE(await(dao().exists("t1", "c1", "m099")));
+    EXPECT_TRUE(await(dao().exists("t1", "c2", "n0"))) << "a conversation under 100 keeps everything";
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isEmpty() && window.last().id == "m120"; }));
+    EXPECT_EQ(await(dao().trimAll("t1")), 0);
+}

@@ -1,0 +1,165 @@
+#include "platform/sqlite/sqlite.h"
+#include "store/schema.h"
+#include "store/tables/chip_counters_table.h"
+#include "store/tables/conversation_visibility_table.h"
+#include "store/tables/conversations_table.h"
+#include "store/tables/local_accounts_table.h"
+#include "store/tables/messages_table.h"
+#include "store/tables/outbox_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace zerya;
+using namespace zerya::db;
+
+namespace {
+
+QString createWithout(const TableDef& table, const QStringList& skipped)
+{
+    TableDef old = table;
+    old.columns.removeIf([&](const ColumnDef& c) { return skipped.contains(c.name); });
+    return old.createSql();
+}
+
+qint64 scalar(sqlite::Database& db, const QString& sql)
+{
+    auto s = db.prepare(sql);
+    const qint64 v = s.step() ? s.columnInt(0) : -1;
+    s.reset();
+    return v;
+}
+
+QStringList columnsOf(sqlite::Database& db, const QString& table)
+{
+    QStringList out;
+    auto s = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
+    while (s.step())
+        out << s.columnText(0);
+    s.reset();
+    return out;
+}
+
+bool exists(sqlite::Database& db, const QString& name)
+{
+    auto s = db.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"));
+    s.bindText(1, name);
+    const bool found = s.step();
+    s.reset();
+    return found;
+}
+
+// A file as an older release left it: the tables of that version, the FTS
+// table when it existed (empty), every index but idx_conv_city, and three
+// conversations.
+void buildVersion(sqlite::Database& db, int version)
+{
+    QStringList skippedConversations;
+    if (version < 4)
+        skippedConversations << "blocked";
+    if (version < 7)
+        skippedConversations << "ai_muted";
+    db.exec(createWithout(conversationsTable(), skippedConversations));
+    db.exec(createWithout(messagesTable(), version < 6 ? QStringList{"transcript", "transcript_status"} : QStringList{}));
+    db.exec(conversationVisibilityTable().createSql());
+    db.exec(outboxTable().createSql());
+    db.exec(chipCountersTable().createSql());
+    if (version >= 3)
+        db.exec(localAccountsTable().createSql());
+    if (version >= 2)
+        db.exec(schema::createConversationsFts());
+    for (const auto& index : schema::kIndexes) {
+        if (QLatin1String(index.name) != QLatin1String("idx_conv_city"))
+            db.exec(schema::createIndex(index));
+    }
+    db.exec(QStringLiteral(
+        "INSERT INTO conversations (id, tenant_id, contact_name, phone, last_message_time, business_json) VALUES "
+        "('243810000001', 't1', 'Garage Central', '243810000001', 1, "
+        " '{\"entreprise\":\"Société Nord\",\"idmClient\":42,\"telWhatsapp\":\"+243 81\",\"email\":\"a@b.cd\"}'),"
+        "('243810000002', 't1', 'Awa', '243810000002', 2, '{}'),"
+        "('243810000003', 't2', 'Cassé', '243810000003', 3, 'pas du json')"));
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+} // namespace
+
+TEST(Schema, ANewFileGetsEveryEntityInOrder)
+{
+    QTemporaryDir dir;
+    sqlite::Database db(dir.filePath("zerya.sqlite"));
+    schema::migrate(db);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 7);
+    QStringList created;
+    auto s = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
+                                       "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'conversations_fts_%' "
+                                       "ORDER BY rowid"));
+    while (s.step())
+        created << s.columnText(0);
+    s.reset();
+    created.removeIf([](const QString& n) { return n.startsWith("sqlite_autoindex"); });
+    EXPECT_EQ(created, schema::entityNames());
+    EXPECT_EQ(columnsOf(db, "conversations").size(), 36);
+    EXPECT_EQ(columnsOf(db, "messages").size(), 27);
+    EXPECT_EQ(columnsOf(db, "outbox").size(), 12);
+}
+
+TEST(Schema, UpgradesFromEveryOlderVersion)
+{
+    for (int version = 1; version <= 8; ++version) {
+        SCOPED_TRACE(version);
+        QTemporaryDir dir;
+        sqlite::Database db(dir.filePath("zerya.sqlite"));
+        buildVersion(db, version);
+        schema::migrate(db);
+
+        EXPECT_EQ(scalar(db, "PRAGMA user_version"), 7);
+        EXPECT_TRUE(columnsOf(db, "conversations").contains("blocked"));
+        EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
+        EXPECT_TRUE(columnsOf(db, "messages").contains("transcript_status"));
+        EXPECT_TRUE(exists(db, "local_accounts"));
+        EXPECT_FALSE(exists(db, "idx_conv_city")) << "upgrades create no index";
+        const qint64 ftsRows = scalar(db, "SELECT COUNT(*) FROM conversations_fts");
+        if (version < 5) {
+            // Filled from the conversations, with all nine columns.
+            EXPECT_EQ(ftsRows, 3);
+            auto s = db.prepare(QStringLiteral(
+                "SELECT business_entreprise, phone_whatsapp, idm_client, email FROM conversations_fts "
+                "WHERE conversation_id = '243810000001'"));
+            ASSERT_TRUE(s.step());
+            EXPECT_EQ(s.columnText(0), "Société Nord");
+            EXPECT_EQ(s.columnText(1), "+243 81");
+            EXPECT_EQ(s.columnText(2), "42");
+            EXPECT_EQ(s.columnText(3), "a@b.cd");
+            s.reset();
+            EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations_fts WHERE conversations_fts MATCH '\"societe\"*'"),
+                      1)
+                << "accents and case are folded";
+            EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations_fts WHERE conversation_id = '243810000003' "
+                                 "AND business_entreprise = ''"),
+                      1)
+                << "business details that are not JSON give empty texts";
+        } else {
+            EXPECT_EQ(ftsRows, 0) << "no fill beyond version 5";
+        }
+    }
+}
+
+TEST(Schema, AnInterruptedUpgradeResumesWhereItStopped)
+{
+    QTemporaryDir dir;
+    sqlite::Database db(dir.filePath("zerya.sqlite"));
+    buildVersion(db, 3);
+    // A column already there makes the version-6 step fail.
+    db.exec("ALTER TABLE messages ADD COLUMN transcript TEXT");
+    EXPECT_THROW(schema::migrate(db), sqlite::SqliteError);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 5) << "steps 4 and 5 stay applied and recorded";
+    EXPECT_TRUE(columnsOf(db, "conversations").contains("blocked"));
+    EXPECT_FALSE(columnsOf(db, "messages").contains("transcript_status")) << "the failed step left nothing";
+
+    db.exec("ALTER TABLE messages DROP COLUMN transcript");
+    schema::migrate(db);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 7);
+    EXPECT_TRUE(columnsOf(db, "messages").contains("transcript"));
+    EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
+}

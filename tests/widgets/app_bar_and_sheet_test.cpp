@@ -1,0 +1,283 @@
+#include "tests/support/test_support.h"
+#include "widgets/sheet_header.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using namespace zerya::ui;
+
+namespace {
+
+// A workspace controller as the bar sees it: a name and a changed() signal.
+class FakeWorkspace : public QObject {
+    Q_OBJECT
+public:
+    QString name;
+    void rename(const QString& n)
+    {
+        name = n;
+        emit changed();
+    }
+signals:
+    void changed();
+};
+
+QWidget* findVisible(const char* name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->objectName() == QLatin1String(name))
+            return w;
+    }
+    return nullptr;
+}
+
+TEST(AppBarTest, BackAndLogoFollowTheFlagAndTheWindowWidth)
+{
+    const struct {
+        bool showBack;
+        int width;
+        bool back;
+        bool logo;
+    } cases[] = {
+        {true, 1200, true, true},
+        {true, 500, true, true},
+        {false, 500, false, true},
+        {false, 819, false, true},
+        {false, 820, false, false},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* bar = new ZeryaAppBar(QStringLiteral("Clients"), {}, nullptr, c.showBack);
+        layout->addWidget(bar);
+        window.resize(c.width, 300);
+        window.show();
+        test::drainEvents();
+        auto* back = bar->findChild<QToolButton*>(QStringLiteral("appBarBack"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->isVisible(), c.back) << c.width;
+        EXPECT_EQ(bar->logoShown(), c.logo) << c.width;
+        EXPECT_EQ(bar->findChild<QWidget*>(QStringLiteral("zeryaLogo"))->isVisible(), c.logo) << c.width;
+    }
+
+    // Growing the window past the breakpoint hides the logo at once.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Accueil"));
+    layout->addWidget(bar);
+    window.resize(600, 300);
+    window.show();
+    test::drainEvents();
+    EXPECT_TRUE(bar->findChild<QWidget*>(QStringLiteral("zeryaLogo"))->isVisible());
+    window.resize(1000, 300);
+    test::drainEvents();
+    EXPECT_FALSE(bar->findChild<QWidget*>(QStringLiteral("zeryaLogo"))->isVisible());
+}
+
+TEST(AppBarTest, BackButtonAsksToPop)
+{
+    ZeryaAppBar bar(QStringLiteral("Détail"), {}, nullptr, true);
+    bar.resize(400, 56);
+    bar.show();
+    QSignalSpy spy(&bar, &ZeryaAppBar::backRequested);
+    auto* back = bar.findChild<QToolButton*>(QStringLiteral("appBarBack"));
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Retour"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(AppBarTest, HeightTitleActionsAndWorkspaceName)
+{
+    ZeryaAppBar plain(QStringLiteral("Caisse"));
+    EXPECT_EQ(plain.sizeHint().height(), 56);
+    EXPECT_EQ(plain.headerName(), QStringLiteral("Zerya Business"));
+
+    auto* strip = new QWidget;
+    strip->setFixedHeight(48);
+    auto* action = new QToolButton;
+    action->setObjectName(QStringLiteral("refreshAction"));
+    ZeryaAppBar tabbed(QStringLiteral("Stock"), {action}, strip);
+    EXPECT_EQ(tabbed.sizeHint().height(), 104);
+    EXPECT_EQ(tabbed.height(), 104);
+    EXPECT_EQ(tabbed.findChild<QToolButton*>(QStringLiteral("refreshAction")), action);
+    EXPECT_EQ(tabbed.bottom(), strip);
+    EXPECT_EQ(tabbed.title(), QStringLiteral("Stock"));
+
+    FakeWorkspace workspace;
+    workspace.name = QStringLiteral("Boutique Awa");
+    tabbed.followHeaderName(&workspace, [&] { return workspace.name; });
+    EXPECT_EQ(tabbed.headerName(), QStringLiteral("Boutique Awa"));
+    workspace.rename(QStringLiteral("Awa & Fils"));
+    EXPECT_EQ(tabbed.headerName(), QStringLiteral("Awa & Fils"));
+    EXPECT_EQ(tabbed.findChild<QLabel*>(QStringLiteral("appBarHeaderName"))->text(), QStringLiteral("Awa & Fils"));
+}
+
+struct SheetRun {
+    QWidget* content = nullptr;
+    QLineEdit* field = nullptr;
+};
+
+TEST(SheetTest, CrossDropsTheFocusThenClosesWithNoValue)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    SheetRun run;
+    bool focusDroppedFirst = false;
+    SheetBuilder builder = [&](ZeryaSheet& sheet) -> QWidget* {
+        run.content = new QWidget;
+        auto* layout = new QVBoxLayout(run.content);
+        run.field = new QLineEdit;
+        layout->addWidget(run.field);
+        QObject::connect(&sheet, &ZeryaSheet::popped, &sheet, [&] { focusDroppedFirst = !run.field->hasFocus(); });
+        return run.content;
+    };
+    auto task = showZeryaSheet(&window, builder);
+    auto* sheet = qobject_cast<ZeryaSheet*>(findVisible("zeryaSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), &window);
+    QApplication::setActiveWindow(sheet);
+    run.field->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return run.field->hasFocus(); }, 2000));
+
+    // The content sits 23 pixels under the cross.
+    EXPECT_EQ(run.content->mapTo(sheet, QPoint(0, 0)).y(), 23);
+    auto* cross = sheet->findChild<QToolButton*>(QStringLiteral("zeryaSheetClose"));
+    ASSERT_NE(cross, nullptr);
+    EXPECT_EQ(cross->toolTip(), QStringLiteral("Fermer"));
+    EXPECT_EQ(cross->size(), QSize(22, 22));
+    QTest::mouseClick(cross, Qt::LeftButton);
+    const QVariant value = test::await(std::move(task));
+    EXPECT_FALSE(value.isValid());
+    EXPECT_TRUE(focusDroppedFirst);
+}
+
+TEST(SheetTest, CompletesWithTheValueTheContentPops)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    SheetBuilder builder = [](ZeryaSheet& sheet) -> QWidget* {
+        auto* ok = new QToolButton;
+        ok->setObjectName(QStringLiteral("choose"));
+        QObject::connect(ok, &QToolButton::clicked, &sheet, [&sheet] { sheet.pop(QStringLiteral("CDF")); });
+        return ok;
+    };
+    auto task = showZeryaSheet(&window, builder);
+    auto* sheet = findVisible("zeryaSheet");
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->findChild<QToolButton*>(QStringLiteral("choose")), Qt::LeftButton);
+    EXPECT_EQ(test::await(std::move(task)).toString(), QStringLiteral("CDF"));
+}
+
+TEST(SheetTest, DragHandleKeepsContentUpAndNoCrossWithoutCloseButton)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QWidget* content = nullptr;
+    SheetBuilder builder = [&](ZeryaSheet&) -> QWidget* { return content = new QLabel(QStringLiteral("Contenu")); };
+
+    SheetOptions handle;
+    handle.showDragHandle = true;
+    auto withHandle = showZeryaSheet(&window, builder, handle);
+    auto* sheet = qobject_cast<ZeryaSheet*>(findVisible("zeryaSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->findChild<QWidget*>(QStringLiteral("zeryaSheetDragHandle")), nullptr);
+    auto* body = sheet->findChild<QWidget*>(QStringLiteral("zeryaSheetBody"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(content->mapTo(body, QPoint(0, 0)).y(), 0); // no shift under the handle
+    EXPECT_NE(sheet->findChild<QToolButton*>(QStringLiteral("zeryaSheetClose")), nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape); // dismissible
+    EXPECT_FALSE(test::await(std::move(withHandle)).isValid());
+
+    SheetOptions bare;
+    bare.closeButton = false;
+    bare.isDismissible = false;
+    auto noCross = showZeryaSheet(&window, builder, bare);
+    sheet = qobject_cast<ZeryaSheet*>(findVisible("zeryaSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QToolButton*>(QStringLiteral("zeryaSheetClose")), nullptr);
+    EXPECT_EQ(content->parentWidget(), sheet);
+    QTest::keyClick(sheet, Qt::Key_Escape); // not dismissible: stays
+    test::drainEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->pop(7);
+    EXPECT_EQ(test::await(std::move(noCross)).toInt(), 7);
+}
+
+TEST(SheetTest, HeightRangeBoundsTheResizableSheet)
+{
+    QWidget window;
+    window.resize(800, 1000);
+    window.show();
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.heightRange = std::pair{0.40, 0.90};
+    SheetBuilder builder = [](ZeryaSheet& sheet) -> QWidget* {
+        sheet.setInitialHeight(620);
+        return new QLabel(QStringLiteral("Étapes"));
+    };
+    auto task = showZeryaSheet(&window, builder, options);
+    auto* sheet = qobject_cast<ZeryaSheet*>(findVisible("zeryaSheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->height(), 620);
+    EXPECT_EQ(sheet->minimumHeight(), 400);
+    EXPECT_EQ(sheet->maximumHeight(), 900);
+    sheet->pop();
+    EXPECT_FALSE(test::await(std::move(task)).isValid());
+}
+
+TEST(SheetTest, SheetHeaderShowsItsTextsAndClosesTheSheet)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    SheetOptions options;
+    options.closeButton = false;
+    SheetBuilder builder = [](ZeryaSheet&) -> QWidget* {
+        return new SheetHeader(QStringLiteral("Nouvelle dépense"), QStringLiteral("Caisse principale"), {},
+                               SheetHeader::standardInsets());
+    };
+    auto task = showZeryaSheet(&window, builder, options);
+    auto* sheet = findVisible("zeryaSheet");
+    ASSERT_NE(sheet, nullptr);
+    auto* header = sheet->findChild<SheetHeader*>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->title(), QStringLiteral("Nouvelle dépense"));
+    EXPECT_EQ(header->subtitle(), QStringLiteral("Caisse principale"));
+    auto* close = header->findChild<QToolButton*>(QStringLiteral("sheetHeaderClose"));
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Fermer"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(test::await(std::move(task)).isValid());
+
+    // Empty texts show nothing.
+    SheetHeader empty{QString()};
+    EXPECT_EQ(empty.findChild<QLabel*>(QStringLiteral("sheetHeaderTitle")), nullptr);
+    EXPECT_EQ(empty.findChild<QLabel*>(QStringLiteral("sheetHeaderSubtitle")), nullptr);
+}
+
+TEST(SheetTest, ClosingTheWindowUnderTheSheetCompletesIt)
+{
+    auto* window = new QWidget;
+    window->resize(800, 600);
+    window->show();
+    SheetBuilder builder = [](ZeryaSheet&) -> QWidget* { return new QLabel(QStringLiteral("x")); };
+    auto task = showZeryaSheet(window, builder);
+    delete window;
+    EXPECT_FALSE(test::await(std::move(task)).isValid());
+}
+
+} // namespace
+
+#include "app_bar_and_sheet_test.moc"

@@ -1,0 +1,147 @@
+#include "tests/support/test_support.h"
+#include "widgets/connection_banner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using namespace zerya::ui;
+using Etat = ConnectionBanner::Etat;
+
+namespace {
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    bool enCache = false;
+    void set(bool cached)
+    {
+        enCache = cached;
+        emit changed();
+    }
+signals:
+    void changed();
+};
+
+// The network values the banner follows, changed by hand.
+struct Network {
+    bool online = true;
+    bool recycling = false;
+    std::optional<bool> joignable;
+    std::function<void()> changed;
+    QList<bool> recycles; // the `force` of each recycle asked
+
+    void set(bool on, bool recyc, std::optional<bool> reach)
+    {
+        online = on;
+        recycling = recyc;
+        joignable = reach;
+        if (changed)
+            changed();
+    }
+};
+
+class ConnectionBannerTest : public ::testing::Test {
+protected:
+    ConnectionBanner* make()
+    {
+        ConnectionBanner::Sources s;
+        s.sessionEnCache = [this] { return session.enCache; };
+        s.sessionNotifier = &session;
+        s.online = [this] { return net.online; };
+        s.recycling = [this] { return net.recycling; };
+        s.joignable = [this] { return net.joignable; };
+        s.suivreReseau = [this](std::function<void()> changed) {
+            net.changed = std::move(changed);
+            return std::vector<Subscription>{};
+        };
+        s.recycle = [this](bool force) { net.recycles << force; };
+        auto* layout = new QHBoxLayout(&shell);
+        auto* banner = new ConnectionBanner(std::move(s));
+        layout->addWidget(banner);
+        shell.resize(600, 100);
+        shell.show();
+        return banner;
+    }
+
+    static QString message(ConnectionBanner* b) { return b->findChild<QLabel*>("bandeauMessage")->text(); }
+    static void tap(ConnectionBanner* b) { QTest::mouseClick(b->bandeau(), Qt::LeftButton); }
+
+    Session session;
+    Network net;
+    QWidget shell;
+};
+
+} // namespace
+
+TEST(ConnectionBannerRules, FirstRuleThatHolds)
+{
+    const std::optional<bool> unknown;
+    const struct {
+        bool cached, online, recycling;
+        std::optional<bool> reach;
+        Etat etat;
+    } cases[] = {
+        {true, true, false, true, Etat::SessionEnCache},
+        {true, false, true, false, Etat::SessionEnCache},
+        {false, true, false, unknown, Etat::Aucun},
+        {false, true, false, true, Etat::Aucun},
+        {false, true, true, true, Etat::Retablissement},
+        {false, false, true, false, Etat::Retablissement},
+        {false, true, false, false, Etat::ReseauBloquant},
+        {false, false, false, unknown, Etat::HorsLigne},
+        {false, false, false, true, Etat::HorsLigne},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConnectionBanner::etatPour(c.cached, c.online, c.recycling, c.reach), c.etat)
+            << c.cached << c.online << c.recycling;
+}
+
+TEST_F(ConnectionBannerTest, StripsFollowSessionAndNetwork)
+{
+    ConnectionBanner* banner = make();
+    EXPECT_FALSE(banner->isVisible()) << "online, reachability unknown: nothing";
+
+    net.set(true, false, false);
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_EQ(message(banner), "Ce réseau bloque Zerya — passez aux données mobiles");
+    EXPECT_EQ(banner->bandeau()->contenu().couleur, QColor(0xD3, 0x2F, 0x2F));
+    EXPECT_EQ(banner->findChild<QLabel*>("bandeauAction")->text(), "Réessayer");
+    tap(banner);
+    EXPECT_EQ(net.recycles, QList<bool>{false});
+
+    net.set(false, true, false);
+    EXPECT_EQ(banner->etat(), Etat::Retablissement);
+    EXPECT_EQ(message(banner), "Rétablissement de la connexion…");
+    EXPECT_TRUE(banner->bandeau()->contenu().occupe);
+    EXPECT_TRUE(banner->findChild<QWidget*>("bandeauAnneau")->isVisible());
+    EXPECT_FALSE(banner->findChild<QLabel*>("bandeauAction")->isVisible());
+    tap(banner);
+    EXPECT_EQ(net.recycles.size(), 1) << "not tappable while recycling";
+
+    net.set(false, false, false);
+    EXPECT_EQ(message(banner), "Hors ligne — vos messages partiront au retour du réseau");
+    EXPECT_EQ(banner->bandeau()->contenu().couleur, QColor(0xEF, 0x6C, 0x00));
+    EXPECT_EQ(banner->bandeau()->contenu().icone, "cloud_off");
+    tap(banner);
+    EXPECT_EQ(net.recycles, (QList<bool>{false, false}));
+
+    net.set(true, false, true);
+    EXPECT_FALSE(banner->isVisible());
+
+    // A session restored from the device shows the offline strip even online,
+    // and its retry forces the recycle.
+    session.set(true);
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->etat(), Etat::SessionEnCache);
+    EXPECT_EQ(message(banner), "Hors ligne — vos messages partiront au retour du réseau");
+    tap(banner);
+    EXPECT_EQ(net.recycles.last(), true);
+    session.set(false);
+    EXPECT_FALSE(banner->isVisible());
+}
+
+#include "connection_banner_test.moc"

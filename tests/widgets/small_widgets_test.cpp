@@ -1,0 +1,279 @@
+#include "base/clock.h"
+#include "common/models/conversation.h"
+#include "common/services/image_cache.h"
+#include "tests/support/test_support.h"
+#include "widgets/bouton_ia.h"
+#include "widgets/contact_avatar.h"
+#include "widgets/icone_ia.h"
+#include "widgets/material_icons.h"
+#include "widgets/mini_tile.h"
+#include "widgets/responsive.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_logo.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zerya;
+using namespace zerya::ui;
+
+namespace {
+
+TEST(ResponsiveTest, WideFrom820LogicalPixels)
+{
+    EXPECT_FALSE(Responsive::isWide(819.9));
+    EXPECT_TRUE(Responsive::isWide(820.0));
+    EXPECT_FALSE(Responsive::isWide(std::nan("")));
+    EXPECT_FALSE(Responsive::isWide(static_cast<const QWidget*>(nullptr)));
+    QWidget window;
+    auto* child = new QWidget(&window);
+    window.resize(820, 400);
+    EXPECT_TRUE(Responsive::isWide(child));
+    window.resize(819, 400);
+    EXPECT_FALSE(Responsive::isWide(child));
+    // A small dialog over a wide window is read as the window.
+    window.resize(1200, 400);
+    QWidget dialog(&window, Qt::Dialog);
+    dialog.resize(400, 300);
+    EXPECT_TRUE(Responsive::isWide(new QWidget(&dialog)));
+}
+
+TEST(AssetsTest, LogoAndIconFontAreThere)
+{
+    EXPECT_TRUE(ZeryaLogo::assetValid());
+    const QImage logo = ZeryaLogo::pixmap(64, 1).toImage();
+    EXPECT_EQ(logo.size(), QSize(64, 64));
+    EXPECT_EQ(QColor(logo.pixel(32, 12)), QColor(0xE4, 0x32, 0x2B)); // the bubble
+    ZeryaLogo widget(34);
+    EXPECT_EQ(widget.size(), QSize(34, 34));
+
+    ASSERT_TRUE(icons::available()) << "fonts-material-design-icons-iconfont is not installed";
+    EXPECT_EQ(icons::family(), QStringLiteral("Material Icons"));
+    EXPECT_EQ(icons::glyph(u"search"), QString(QChar(0xE8B6)));
+    EXPECT_FALSE(icons::glyph(u"shopping_cart").isEmpty()); // not in our table: by ligature
+    EXPECT_TRUE(icons::glyph(u"no_such_symbol_xyz").isEmpty());
+    // A drawn symbol has ink; an unknown one is transparent.
+    const QImage drawn = icons::pixmap(u"search", Qt::black, 24, 1).toImage();
+    const QImage blank = icons::pixmap(u"no_such_symbol_xyz", Qt::black, 24, 1).toImage();
+    auto ink = [](const QImage& img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += qAlpha(img.pixel(x, y)) > 0;
+        return n;
+    };
+    EXPECT_GT(ink(drawn), 20);
+    EXPECT_EQ(ink(blank), 0);
+}
+
+TEST(ContactAvatarTest, ColourDependsOnTheInitialsAlone)
+{
+    EXPECT_EQ(ContactAvatar::colorFor(QStringLiteral("A")), QColor(0x2C, 0x3E, 0x50));  // 65 % 6 = 5
+    EXPECT_EQ(ContactAvatar::colorFor(QStringLiteral("AB")), QColor(0x2C, 0x3E, 0x50)); // 131 % 6 = 5
+    EXPECT_EQ(ContactAvatar::colorFor(QStringLiteral("B")), QColor(0xE4, 0x32, 0x2B));  // 66 % 6 = 0
+    EXPECT_EQ(ContactAvatar::colorFor(QStringLiteral("C")), QColor(0x8E, 0x44, 0xAD));  // 67 % 6 = 1
+    EXPECT_EQ(ContactAvatar::colorFor(QString()), QColor(0xE4, 0x32, 0x2B));
+    EXPECT_EQ(ContactAvatar::colorFor(QStringLiteral("ÉK")), ContactAvatar::colorFor(QStringLiteral("ÉK")));
+}
+
+TEST(ContactAvatarTest, PhotoElseLettersElsePerson)
+{
+    const struct {
+        const char* initials;
+        std::optional<QString> url;
+        ContactAvatar::Kind kind;
+    } cases[] = {
+        {"AK", std::nullopt, ContactAvatar::Kind::Initials},
+        {"AK", QString(), ContactAvatar::Kind::Initials}, // empty URL as none
+        {"É", std::nullopt, ContactAvatar::Kind::Initials},
+        {"?", std::nullopt, ContactAvatar::Kind::Person},
+        {"12", std::nullopt, ContactAvatar::Kind::Person},
+        {"", std::nullopt, ContactAvatar::Kind::Person},
+        {"AK", QStringLiteral("file:///nonexistent/photo.png"), ContactAvatar::Kind::Photo},
+    };
+    for (const auto& c : cases) {
+        ContactAvatar avatar(QString::fromUtf8(c.initials), c.url, 22);
+        EXPECT_EQ(avatar.kind(), c.kind) << c.initials;
+        EXPECT_EQ(avatar.size(), QSize(44, 44));
+    }
+}
+
+TEST(ContactAvatarTest, LoadsThePhotoOnceScaledDown)
+{
+    QTemporaryDir dir;
+    services::ImageCache::instance().setFolder(dir.filePath(QStringLiteral("cache")));
+    QImage big(600, 300, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    const QString file = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(big.save(file));
+    const std::optional<QString> url = QUrl::fromLocalFile(file).toString();
+
+    ContactAvatar avatar(QStringLiteral("AK"), url, 24);
+    ASSERT_TRUE(test::waitUntil([&] { return avatar.photoLoaded(); }));
+    const auto cached = services::ImageCache::instance().cached(QUrl(*url), ContactAvatar::kPhotoMaxWidth);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->width(), 256);
+
+    // A second avatar of the same photo gets it at once, even once the file is gone.
+    QFile::remove(file);
+    ContactAvatar again(QStringLiteral("AK"), url, 13);
+    EXPECT_TRUE(again.photoLoaded());
+    services::ImageCache::instance().setFolder(QString());
+}
+
+models::Conversation conversation()
+{
+    models::Conversation c;
+    c.conversationId = QStringLiteral("243810000000");
+    c.status = QString();
+    return c;
+}
+
+QStringList labels(const QList<MiniTileSpec>& tiles)
+{
+    QStringList out;
+    for (const auto& t : tiles)
+        out << t.label;
+    return out;
+}
+
+TEST(MiniTilesTest, ConversationTilesInOrder)
+{
+    // Nothing set: the single status tile.
+    const auto bare = conversationMiniTiles(conversation(), {});
+    ASSERT_EQ(bare.size(), 1);
+    EXPECT_EQ(bare[0], (MiniTileSpec{QStringLiteral("Ouverte"), QColor(0x54, 0x6E, 0x7A),
+                                     QStringLiteral("mark_chat_unread")}));
+
+    models::Conversation full = conversation();
+    full.invalidPhone = true;
+    full.status = QStringLiteral("pending");
+    full.stage = QStringLiteral(" Gagné ");
+    full.business.entreprise = QStringLiteral("  Kin Bâtiment ");
+    full.assignedToName = QStringLiteral("  Awa   Diallo ");
+    full.city = QStringLiteral(" Gombe ");
+    full.isWorker = true;
+    full.business.hasBrevlo = true;
+    full.business.idmClient = QStringLiteral("C-9");
+    const auto tiles = conversationMiniTiles(full, {QStringLiteral(" Gagné ")});
+    EXPECT_EQ(labels(tiles), (QStringList{QStringLiteral("☎ Numéro invalide"), QStringLiteral("En attente"),
+                                          QStringLiteral(" Gagné "), QStringLiteral("Kin Bâtiment"),
+                                          QStringLiteral("Awa"), QStringLiteral("Gombe"), QStringLiteral("Équipe"),
+                                          QStringLiteral("Brevlo"), QStringLiteral("Dosra")}));
+    const QList<QColor> colors{QColor(0xE4, 0x32, 0x2B), QColor(0xF5, 0x7C, 0x00), QColor(0x38, 0x8E, 0x3C),
+                               QColor(0x5C, 0x6B, 0xC0), QColor(0x60, 0x7D, 0x8B), QColor(0x00, 0x79, 0x6B),
+                               QColor(0x60, 0x7D, 0x8B), QColor(0x7E, 0x57, 0xC2), QColor(0x6D, 0x4C, 0x41)};
+    for (int i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(tiles[i].color, colors[i]) << i;
+    EXPECT_TRUE(tiles[2].icon.isEmpty()); // the stage has no symbol
+
+    // The stage is looked up as stored; a blank one gives no tile.
+    EXPECT_EQ(conversationMiniTiles(full, {QStringLiteral("Gagné")})[2].color, QColor(0xE4, 0x32, 0x2B));
+    models::Conversation resolved = conversation();
+    resolved.status = QStringLiteral("resolved");
+    resolved.stage = QStringLiteral("   ");
+    resolved.assignedToName = QStringLiteral(" ");
+    resolved.city = QString();
+    EXPECT_EQ(labels(conversationMiniTiles(resolved, {})), QStringList{QStringLiteral("Résolue")});
+}
+
+TEST(MiniTilesTest, TileStaysWithin160Pixels)
+{
+    MiniTile tile({QString(200, QLatin1Char('x')), QColor(0x60, 0x7D, 0x8B), QStringLiteral("person")});
+    EXPECT_EQ(tile.sizeHint().width(), MiniTile::kMaxWidth);
+    MiniTile small({QStringLiteral("Awa"), QColor(0x60, 0x7D, 0x8B), QString()});
+    EXPECT_LT(small.sizeHint().width(), MiniTile::kMaxWidth);
+}
+
+TEST(BoutonIATest, BusyShowsItsLabelAndCannotBePressed)
+{
+    int presses = 0;
+    BoutonIA button([&] { ++presses; }, false, QStringLiteral("Rédiger"), QStringLiteral("Rédaction…"));
+    button.show();
+    auto* push = button.findChild<QPushButton*>(QStringLiteral("boutonIAButton"));
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(push->property("kind").toString(), QStringLiteral("raised"));
+    QTest::mouseClick(push, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+
+    button.setBusy(true);
+    EXPECT_EQ(button.text(), QStringLiteral("Rédaction…"));
+    EXPECT_FALSE(push->isEnabled());
+    QTest::mouseClick(push, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+
+    BoutonIA plain([&] { ++presses; }, true, QStringLiteral("Reformuler"), QString(), false, true, 16);
+    EXPECT_EQ(plain.text(), QStringLiteral("Reformuler")); // empty busy label keeps the label
+    EXPECT_FALSE(plain.button()->isEnabled());
+    EXPECT_EQ(plain.button()->property("kind").toString(), QStringLiteral("text"));
+    plain.setBusy(false);
+    EXPECT_TRUE(plain.button()->isEnabled());
+    plain.setOnPressed(nullptr);
+    EXPECT_FALSE(plain.button()->isEnabled());
+}
+
+TEST(IconeIATest, RunsOnlyWhenGivenAnActionAndNotBusy)
+{
+    int presses = 0;
+    IconeIA icon([&] { ++presses; }, false, QStringLiteral("Proposer une réponse"), QStringLiteral("auto_awesome"));
+    icon.show();
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    icon.setBusy(true);
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(icon.toolTip(), QStringLiteral("Proposer une réponse"));
+    icon.setBusy(false);
+    icon.setSymbol(QStringLiteral("refresh"), QStringLiteral("Régénérer"));
+    icon.setOnPressed(nullptr);
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(icon.toolTip(), QStringLiteral("Régénérer")); // the tip shows even when inactive
+}
+
+TEST(SnackBarTest, ColoursReplacementAndTimeOut)
+{
+    EXPECT_EQ(SnackBar::colorFor(SnackKind::Failure), QColor(0xE4, 0x32, 0x2B));
+    EXPECT_EQ(SnackBar::colorFor(SnackKind::Success).green() > SnackBar::colorFor(SnackKind::Success).red(), true);
+    EXPECT_EQ(SnackBar::colorFor(SnackKind::Partial), QColor(0xEF, 0x6C, 0x00));
+
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    QWidget window;
+    window.resize(600, 400);
+    auto* inner = new QWidget(&window);
+    window.show();
+    EXPECT_EQ(SnackBar::showMessage(nullptr, QStringLiteral("x")), nullptr);
+
+    SnackBar* first = SnackBar::failure(inner, QStringLiteral("Échec"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->parentWidget(), &window);
+    EXPECT_EQ(SnackBar::current(inner), first);
+    EXPECT_LE(first->geometry().bottom(), window.height());
+
+    SnackBar* second = SnackBar::success(&window, QStringLiteral("Enregistré"));
+    EXPECT_EQ(SnackBar::current(&window), second);
+    EXPECT_EQ(second->message(), QStringLiteral("Enregistré"));
+    EXPECT_EQ(second->kind(), SnackKind::Success);
+
+    clock.advance(SnackBar::kDefaultDurationMs);
+    EXPECT_EQ(SnackBar::current(&window), nullptr);
+
+    SnackBar* closable = SnackBar::showMessage(&window, QStringLiteral("Lien"), SnackKind::Info, 6000, true);
+    auto* cross = closable->findChild<QToolButton*>(QStringLiteral("zeryaSnackBarClose"));
+    ASSERT_NE(cross, nullptr);
+    QTest::mouseClick(cross, Qt::LeftButton);
+    EXPECT_EQ(SnackBar::current(&window), nullptr);
+    test::drainEvents();
+}
+
+} // namespace
