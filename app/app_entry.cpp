@@ -4,9 +4,9 @@
 
 #include "automations/register.h"
 #include "base/log.h"
+#include "common/cloud/network_service.h"
 #include "common/services/app_info.h"
 #include "common/services/boot_trace.h"
-#include "common/services/network_service.h"
 #include "common/services/notification_service.h"
 #include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"

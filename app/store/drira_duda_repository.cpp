@@ -5,11 +5,14 @@
 #include "base/json_safe.h"
 #include "base/log.h"
 #include "common/db/connection.h"
+#include "common/models/chip_counts.h"
 #include "store/app_database.h"
+#include "store/daos/chip_counter_dao.h"
 #include "store/daos/message_dao.h"
 #include "store/daos/outbox_dao.h"
 #include "store/row_mappers.h"
 
+#include <QJsonDocument>
 #include <QUuid>
 
 #include <algorithm>
@@ -125,6 +128,16 @@ Stream<QList<Conversation>> DriraDudaRepository::watchBlocked()
 Stream<models::ChipCounts> DriraDudaRepository::watchCounters()
 {
     return m_cloud->watchCounters();
+}
+
+Stream<std::optional<QMap<QString, qint64>>> DriraDudaRepository::watchLocalCounters(QString docId)
+{
+    return m_db->chipCounterDao().watchJson(m_tenantId, docId).map([](const std::optional<QString>& json) {
+        std::optional<QMap<QString, qint64>> numbers;
+        if (json)
+            numbers = models::ChipCounts::numbersOf(QJsonDocument::fromJson(json->toUtf8()).toVariant().toMap());
+        return numbers;
+    });
 }
 
 // Reads --------------------------------------------------------------------

@@ -53,6 +53,9 @@ public:
     Stream<QList<models::Conversation>> watchBlocked();
     // The cloud's live inbox counters, unchanged.
     Stream<models::ChipCounts> watchCounters();
+    // The numbers of a counters document the counters sync copied into the
+    // local store (a user's own: their "mine" counts); none while absent.
+    Stream<std::optional<QMap<QString, qint64>>> watchLocalCounters(QString docId);
 
     // Reads
     QCoro::Task<QList<models::Conversation>> fetchOlder(QDateTime before);

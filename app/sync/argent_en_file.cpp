@@ -123,11 +123,6 @@ QCoro::Task<void> follow(std::weak_ptr<zerya::detail::StreamCore> weakCore, std:
 
 } // namespace
 
-bool ArgentEnFile::isFailed() const
-{
-    return status == db::outbox_status::failed;
-}
-
 Stream<QList<ArgentEnFile>> argentEnFile(db::AppDatabase& database, std::optional<QString> tenantId)
 {
     std::weak_ptr<db::AppDatabase> weakDb = database.weak_from_this();

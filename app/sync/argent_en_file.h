@@ -7,6 +7,7 @@
 // Attendance rows are not read here.
 
 #include "base/stream.h"
+#include "common/models/argent_en_file.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,26 +28,8 @@ struct CashEntry;
 
 namespace zerya::sync {
 
-struct ArgentEnFile {
-    QString localId;
-    QString kind;      // "register_operation", "register_payment" or "register_stock_moves"
-    QString uniqueKey; // `iu` of a sale, `payId` of a payment, `mu` of stock moves
-    double amount = 0; // paid; 0 for stock moves
-    QString devise;    // empty for stock moves
-    int mode = 1;
-    QString modeLabel;
-    QDateTime at; // local time the row was queued
-    QString label;
-    QString lastError;
-    QString status; // "pending", "in_flight" or "failed"
-    QString stockType;
-    QString cityId;
-    QMap<QString, double> quantities; // product id -> summed quantity (stock moves)
-    qint64 attempts = 0;
+using models::ArgentEnFile;
 
-    bool isFailed() const;
-    bool operator==(const ArgentEnFile&) const = default;
-};
 
 // The queued money and stock operations, oldest first, emitted again at
 // every change of the outbox; only `tenantId`'s when given, else every

@@ -1,6 +1,7 @@
 #include "sync/register.h"
 
 #include "shell/state/home_shell_work.h"
+#include "sync/argent_en_file.h"
 #include "sync/data/quick_reply_cache.h"
 #include "sync/push_ingestion.h"
 
@@ -11,6 +12,9 @@ void registerSync()
     sync::installPushIngestion();
     ui::HomeShellWork::instance().warmQuickReplies = [](const QString& tenantId) {
         data::QuickReplyCache::instance().warm(tenantId);
+    };
+    ui::HomeShellWork::instance().watchQueuedMoney = [](const QString& tenantId) {
+        return sync::argentEnFile(tenantId);
     };
 }
 

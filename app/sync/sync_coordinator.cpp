@@ -4,7 +4,7 @@
 #include "base/ids.h"
 #include "base/log.h"
 #include "base/tasks.h"
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 #include "store/app_database.h"
 #include "store/daos/message_dao.h"
 #include "store/daos/outbox_dao.h"

@@ -4,6 +4,7 @@
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "shell/state/auth_controller.h"
+#include "shell/state/home_shell_work.h"
 #include "widgets/material_icons.h"
 #include "widgets/zerya_sheet.h"
 
@@ -35,10 +36,10 @@ QString iconePour(int refusees)
     return refusees > 0 ? QStringLiteral("cloud_off") : QStringLiteral("cloud_queue");
 }
 
-int compterRefusees(const QList<sync::ArgentEnFile>& operations)
+int compterRefusees(const QList<models::ArgentEnFile>& operations)
 {
     return static_cast<int>(std::count_if(operations.cbegin(), operations.cend(),
-                                          [](const sync::ArgentEnFile& op) { return op.isFailed(); }));
+                                          [](const models::ArgentEnFile& op) { return op.isFailed(); }));
 }
 
 QLabel* texte(const QString& text, const QString& style, QWidget* parent)
@@ -56,7 +57,7 @@ QString css(const QColor& color)
 }
 
 // One line of the sheet: icon, label, then the server's reason or the age.
-QWidget* ligne(const sync::ArgentEnFile& op, const QColor& hint, const QDateTime& now, QWidget* parent)
+QWidget* ligne(const models::ArgentEnFile& op, const QColor& hint, const QDateTime& now, QWidget* parent)
 {
     const bool refusee = op.isFailed();
     const QColor rouge = QColor::fromRgba(BoutonEnFile::kRouge);
@@ -82,7 +83,7 @@ QWidget* ligne(const sync::ArgentEnFile& op, const QColor& hint, const QDateTime
     return row;
 }
 
-QWidget* contenuDetail(const QList<sync::ArgentEnFile>& operations)
+QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
 {
     const theme::ThemeData& look = theme::ZeryaTheme::current();
     const QColor hint = look.hint;
@@ -148,7 +149,7 @@ QWidget* contenuDetail(const QList<sync::ArgentEnFile>& operations)
         heading->setObjectName(QStringLiteral("sectionEnAttente"));
         column->addSpacing(6);
         column->addWidget(heading);
-        for (const sync::ArgentEnFile& op : operations) {
+        for (const models::ArgentEnFile& op : operations) {
             if (!op.isFailed())
                 column->addWidget(ligne(op, hint, now, body));
         }
@@ -164,7 +165,7 @@ QWidget* contenuDetail(const QList<sync::ArgentEnFile>& operations)
         column->addWidget(texte(QStringLiteral("Celles-ci ne partiront pas seules : le serveur a donné une raison. "
                                                "Corrigez-la, et l'opération repartira."),
                                 hintStyle, body));
-        for (const sync::ArgentEnFile& op : operations) {
+        for (const models::ArgentEnFile& op : operations) {
             if (op.isFailed())
                 column->addWidget(ligne(op, hint, now, body));
         }
@@ -174,6 +175,13 @@ QWidget* contenuDetail(const QList<sync::ArgentEnFile>& operations)
     return scroll;
 }
 
+// The workspace's queue as the sync plugs it in; nothing while it is not there.
+Stream<QList<models::ArgentEnFile>> queuedMoney(const QString& tenantId)
+{
+    const auto& watch = HomeShellWork::instance().watchQueuedMoney;
+    return watch ? watch(tenantId) : Stream<QList<models::ArgentEnFile>>();
+}
+
 } // namespace
 
 BoutonEnFile::BoutonEnFile(state::AuthController* auth, bool sansMarge, QWidget* parent)
@@ -181,7 +189,7 @@ BoutonEnFile::BoutonEnFile(state::AuthController* auth, bool sansMarge, QWidget*
           [a = QPointer<state::AuthController>(auth)]() -> QString {
               return a && a->user() ? a->user()->tenantId : QString();
           },
-          auth, [](const QString& tenantId) { return sync::argentEnFile(tenantId); }, sansMarge, parent)
+          auth, [](const QString& tenantId) { return queuedMoney(tenantId); }, sansMarge, parent)
 {
 }
 
@@ -234,13 +242,13 @@ void BoutonEnFile::suivre()
     if (tenantId.isEmpty() || !m_source)
         return;
     QPointer<BoutonEnFile> self(this);
-    m_abonnement = m_source(tenantId).listen([self](const QList<sync::ArgentEnFile>& operations) {
+    m_abonnement = m_source(tenantId).listen([self](const QList<models::ArgentEnFile>& operations) {
         if (self)
             self->afficher(operations);
     });
 }
 
-void BoutonEnFile::afficher(const QList<sync::ArgentEnFile>& operations)
+void BoutonEnFile::afficher(const QList<models::ArgentEnFile>& operations)
 {
     m_operations = operations;
     if (operations.isEmpty()) {
@@ -310,7 +318,7 @@ QString BoutonEnFile::depuis(const QDateTime& at, const QDateTime& now)
     return QStringLiteral("il y a %1 j").arg(std::lround(minutes / 1440.0));
 }
 
-QCoro::Task<void> ouvrirDetailEnFile(QWidget* context, QList<sync::ArgentEnFile> operations)
+QCoro::Task<void> ouvrirDetailEnFile(QWidget* context, QList<models::ArgentEnFile> operations)
 {
     SheetOptions options;
     options.showDragHandle = true;

@@ -7,7 +7,7 @@
 
 #include "base/stream.h"
 #include "base/subscription.h"
-#include "sync/argent_en_file.h"
+#include "common/models/argent_en_file.h"
 
 #include <QDateTime>
 #include <QList>
@@ -33,7 +33,7 @@ public:
     // The signed-in user's workspace; empty while nobody is signed in.
     using Workspace = std::function<QString()>;
     // The live queue of one workspace.
-    using Source = std::function<Stream<QList<sync::ArgentEnFile>>(const QString& tenantId)>;
+    using Source = std::function<Stream<QList<models::ArgentEnFile>>(const QString& tenantId)>;
 
     // Orange for waiting operations, brand red once one is refused.
     static constexpr QRgb kOrange = 0xFFEF6C00;
@@ -47,7 +47,7 @@ public:
                  QWidget* parent = nullptr);
 
     // The last list shown (empty before the first one).
-    const QList<sync::ArgentEnFile>& operations() const { return m_operations; }
+    const QList<models::ArgentEnFile>& operations() const { return m_operations; }
     int refusees() const;
     // The workspace followed; empty when none.
     const QString& tenantId() const { return m_tenantId; }
@@ -60,7 +60,7 @@ private slots:
     void suivre();
 
 private:
-    void afficher(const QList<sync::ArgentEnFile>& operations);
+    void afficher(const QList<models::ArgentEnFile>& operations);
     void placerPastille();
     void appliquerVisibilite();
     bool event(QEvent* event) override;
@@ -71,13 +71,13 @@ private:
     QString m_tenantId;
     bool m_suivi = false;
     Subscription m_abonnement;
-    QList<sync::ArgentEnFile> m_operations;
+    QList<models::ArgentEnFile> m_operations;
     QToolButton* m_bouton;
     QLabel* m_pastille;
 };
 
 // Opens the detail sheet of these operations (a snapshot: it does not
 // follow the queue); completes when the sheet closes.
-QCoro::Task<void> ouvrirDetailEnFile(QWidget* context, QList<sync::ArgentEnFile> operations);
+QCoro::Task<void> ouvrirDetailEnFile(QWidget* context, QList<models::ArgentEnFile> operations);
 
 } // namespace zerya::ui

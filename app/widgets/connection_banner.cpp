@@ -1,6 +1,6 @@
 #include "widgets/connection_banner.h"
 
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 #include "shell/state/auth_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"

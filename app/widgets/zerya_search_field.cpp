@@ -1,7 +1,7 @@
 #include "widgets/zerya_search_field.h"
 
+#include "common/cloud/search_folding.h"
 #include "common/theme/zerya_theme.h"
-#include "sync/data/search_folding.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 

@@ -20,9 +20,9 @@ using ui::SignupScreen;
 
 namespace {
 
-db::LocalAccountRow account(const QString& email, const QString& name)
+data::LocalAccount account(const QString& email, const QString& name)
 {
-    db::LocalAccountRow row;
+    data::LocalAccount row;
     row.email = email;
     row.displayName = name;
     return row;
@@ -30,7 +30,7 @@ db::LocalAccountRow account(const QString& email, const QString& name)
 
 TEST(LoginSuggestions, MatchNameOrEmail)
 {
-    const QList<db::LocalAccountRow> accounts{account("awa@chez.sn", "Awa Diop"), account("bob@x.fr", "")};
+    const QList<data::LocalAccount> accounts{account("awa@chez.sn", "Awa Diop"), account("bob@x.fr", "")};
     struct Case {
         const char* typed;
         QStringList emails;

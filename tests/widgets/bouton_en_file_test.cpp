@@ -3,6 +3,8 @@
 #include "tests/common/db/db_fixture.h"
 #include "tests/support/test_support.h"
 #include "widgets/bouton_en_file.h"
+
+#include "sync/argent_en_file.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "base/log.h"
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "base/log.h"
 #include "base/values.h"
+#include "common/cloud/network_service.h"
 #include "common/cloud/safe_reads.h"
-#include "common/services/network_service.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"

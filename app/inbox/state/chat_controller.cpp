@@ -5,7 +5,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 #include "common/services/notification_service.h"
 #include "contacts/city_repository.h"
 #include "inbox/state/inbox_matching.h"

@@ -74,9 +74,6 @@ struct ChatControllerServices {
     std::function<void(const QString& conversationId)> watchCloudMessages;
     // A cloud function call (read and typing signals). None: CallableClient.
     std::function<QCoro::Task<QVariantMap>(QString name, QVariantMap args)> callFunction;
-    // The local database holding the counters documents. None: the sync
-    // coordinator's.
-    std::shared_ptr<db::AppDatabase> database;
     // Whether the network is up. None: the network service's.
     std::function<bool()> isOnline;
     // None: the process's instances.

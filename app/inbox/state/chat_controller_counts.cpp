@@ -5,15 +5,10 @@
 
 #include "base/clock.h"
 #include "base/log.h"
-#include "common/db/connection.h"
-#include "common/db/sql_row.h"
+#include "common/cloud/network_service.h"
 #include "common/services/boot_trace.h"
-#include "common/services/network_service.h"
-#include "store/app_database.h"
 #include "store/drira_duda_repository.h"
-#include "sync/sync_coordinator.h"
 
-#include <QJsonDocument>
 #include <QPointer>
 
 #include <algorithm>
@@ -33,13 +28,6 @@ QCoro::Task<std::optional<qint64>> quietly(QCoro::Task<qint64> count)
     }
 }
 
-std::optional<QMap<QString, qint64>> countersOfRows(const QList<db::SqlRow>& rows)
-{
-    if (rows.isEmpty())
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(rows.first().text(u"counters_json").toUtf8());
-    return models::ChipCounts::numbersOf(doc.toVariant().toMap());
-}
 
 } // namespace
 
@@ -121,20 +109,13 @@ void ChatController::watchPersonalCounters()
 {
     if (m_personalWatched || m_uid.isEmpty())
         return;
-    std::shared_ptr<db::AppDatabase> database = m_services.database;
-    if (!database)
-        database = sync::SyncCoordinator::instance().db();
-    if (!database)
-        return;
     m_personalWatched = true;
-    m_personalSub = database->connection()
-                        .watch(QStringLiteral("SELECT counters_json FROM chip_counters WHERE tenant_id = ? AND doc_id = ?"),
-                               {m_repository->tenantId(), m_uid}, {QStringLiteral("chip_counters")})
+    m_personalSub = m_repository->watchLocalCounters(m_uid)
                         .listen(
-                            [this](const QList<db::SqlRow>& rows) {
+                            [this](const std::optional<QMap<QString, qint64>>& numbers) {
                                 if (m_disposed)
                                     return;
-                                m_personal = countersOfRows(rows);
+                                m_personal = numbers;
                                 if (countersLive())
                                     applyCounters();
                             },

@@ -1,10 +1,10 @@
 #include "inbox/ui/inbox_panel.h"
 
 #include "base/log.h"
+#include "common/cloud/network_service.h"
 #include "common/models/app_user.h"
 #include "common/models/sale_stage.h"
 #include "common/models/tenant.h"
-#include "common/services/network_service.h"
 #include "inbox/data/stage_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/add_contacts_sheet.h"

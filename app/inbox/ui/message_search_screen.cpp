@@ -1,8 +1,5 @@
 #include "inbox/ui/message_search_screen.h"
 
-#include "common/cloud/safe_reads.h"
-#include "platform/cloud/cloud_app.h"
-#include "platform/cloud/document_store.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/zerya_app_bar.h"
@@ -47,25 +44,6 @@ protected:
     }
 };
 
-QCoro::Task<QHash<QString, QString>> assigneesFromCloud(QString tenantId, QStringList ids)
-{
-    QHash<QString, QString> out;
-    if (!cloud::hasCloudApp() || tenantId.isEmpty())
-        co_return out;
-    auto store = cloud::cloudServices().documents;
-    for (const QString& id : ids) {
-        try {
-            const auto ref = store->doc(QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, id));
-            const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
-            const QString assignee = snap.data.value(QStringLiteral("assignedTo")).toString();
-            if (!assignee.isEmpty())
-                out.insert(id, assignee);
-        } catch (...) {
-            // Unknown assignee: the hit stays hidden from a sales agent.
-        }
-    }
-    co_return out;
-}
 
 } // namespace
 
@@ -102,7 +80,9 @@ MessageSearchScreen::MessageSearchScreen(QString initialQuery, std::function<voi
     }
     if (!m_options.assignees) {
         const QString tenant = m_options.tenantId;
-        m_options.assignees = [tenant](QStringList ids) { return assigneesFromCloud(tenant, std::move(ids)); };
+        m_options.assignees = [tenant](QStringList ids) {
+            return data::MessageSearchRepository::assignees(tenant, std::move(ids));
+        };
     }
 
     auto* layout = new QVBoxLayout(this);

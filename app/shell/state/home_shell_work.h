@@ -6,6 +6,7 @@
 // part of the build, and what is not plugged in is skipped.
 
 #include "base/stream.h"
+#include "common/models/argent_en_file.h"
 
 #include <QDateTime>
 #include <QList>
@@ -62,6 +63,8 @@ struct SoundNotice {
 
 struct HomeShellWork {
     std::function<void(const QString& tenantId)> warmQuickReplies;
+    // The money and stock operations queued on this device for a workspace, again on each change.
+    std::function<Stream<QList<models::ArgentEnFile>>(const QString& tenantId)> watchQueuedMoney;
     // The workspace's notification sound, again on each change.
     std::function<Stream<SoundNotice>(const QString& tenantId)> watchSound;
     // The newest operations created after `since` (at most 15), again on each change.

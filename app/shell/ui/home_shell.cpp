@@ -2,10 +2,10 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "common/cloud/network_service.h"
 #include "common/models/app_tabs.h"
 #include "common/models/conversation.h"
 #include "common/models/tenant.h"
-#include "common/services/network_service.h"
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"

@@ -3,8 +3,7 @@
 #include "common/theme/zerya_theme.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/signup_screen.h"
-#include "store/app_database.h"
-#include "store/daos/account_dao.h"
+#include "store/local_account_repository.h"
 #include "sync/sync_coordinator.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/help_button.h"
@@ -87,8 +86,8 @@ LoginScreen::LoginScreen(state::AppContext context, QWidget* parent) : QWidget(p
     QPointer<LoginScreen> self = this;
     [](QPointer<LoginScreen> self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
         try {
-            auto database = sync::SyncCoordinator::instance().db();
-            const QList<db::LocalAccountRow> accounts = co_await database->accountDao().recent();
+            const data::LocalAccountRepository repository(sync::SyncCoordinator::instance().db());
+            const QList<data::LocalAccount> accounts = co_await repository.recent();
             if (!alive.expired() && self && !accounts.isEmpty())
                 self->setAccounts(accounts);
         } catch (const std::exception&) {
@@ -411,19 +410,19 @@ void LoginScreen::submit()
 
 // ---- suggestions ----------------------------------------------------------------------
 
-QList<db::LocalAccountRow> LoginScreen::suggestionsFor(const QList<db::LocalAccountRow>& accounts,
+QList<data::LocalAccount> LoginScreen::suggestionsFor(const QList<data::LocalAccount>& accounts,
                                                        const QString& typed)
 {
     const QString needle = typed.trimmed().toLower();
-    QList<db::LocalAccountRow> out;
-    for (const db::LocalAccountRow& account : accounts) {
+    QList<data::LocalAccount> out;
+    for (const data::LocalAccount& account : accounts) {
         if (needle.isEmpty() || account.email.contains(needle) || account.displayName.toLower().contains(needle))
             out << account;
     }
     return out;
 }
 
-void LoginScreen::setAccounts(const QList<db::LocalAccountRow>& accounts)
+void LoginScreen::setAccounts(const QList<data::LocalAccount>& accounts)
 {
     m_comptes = accounts;
     if (m_email->hasFocus())
@@ -433,12 +432,12 @@ void LoginScreen::setAccounts(const QList<db::LocalAccountRow>& accounts)
 void LoginScreen::refreshSuggestions()
 {
     m_suggestions->clear();
-    const QList<db::LocalAccountRow> found = suggestionsFor(m_comptes, m_email->text());
+    const QList<data::LocalAccount> found = suggestionsFor(m_comptes, m_email->text());
     if (found.isEmpty() || !m_email->isEnabled()) {
         m_suggestions->hide();
         return;
     }
-    for (const db::LocalAccountRow& account : found) {
+    for (const data::LocalAccount& account : found) {
         const QString shownName = account.displayName.isEmpty() ? account.email : account.displayName;
         const QString initial = shownName.left(1).toUpper();
         QString text = initial + QStringLiteral("  ") + shownName;

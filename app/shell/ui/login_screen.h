@@ -5,7 +5,7 @@
 // shows the session controller's progress and error.
 
 #include "shell/state/app_context.h"
-#include "store/tables/local_accounts_table.h"
+#include "store/local_account_repository.h"
 
 #include <QList>
 #include <QPointer>
@@ -37,10 +37,10 @@ public:
 
     // The remembered accounts the typed text finds: all for an empty text,
     // else those whose e-mail holds it or whose name holds it (case ignored).
-    static QList<db::LocalAccountRow> suggestionsFor(const QList<db::LocalAccountRow>& accounts,
+    static QList<data::LocalAccount> suggestionsFor(const QList<data::LocalAccount>& accounts,
                                                      const QString& typed);
 
-    void setAccounts(const QList<db::LocalAccountRow>& accounts);
+    void setAccounts(const QList<data::LocalAccount>& accounts);
     // The forgotten-password dialog while it is open.
     QDialog* forgotDialog() const { return m_forgotDialog; }
     bool isWideLayout() const { return m_wide; }
@@ -64,7 +64,7 @@ private:
     state::AppContext m_context;
     bool m_wide = false;
     bool m_introPlayed = false;
-    QList<db::LocalAccountRow> m_comptes;
+    QList<data::LocalAccount> m_comptes;
 
     QStackedWidget* m_pages = nullptr;
     QWidget* m_loginPage = nullptr;

@@ -2,9 +2,9 @@
 
 #include "base/log.h"
 #include "base/stream.h"
+#include "common/cloud/network_service.h"
 #include "common/models/tenant.h"
 #include "common/services/boot_trace.h"
-#include "common/services/network_service.h"
 #include "common/services/notification_service.h"
 #include "common/theme/theme_controller.h"
 #include "common/theme/zerya_theme.h"
@@ -14,9 +14,8 @@
 #include "shell/state/tenant_controller.h"
 #include "shell/ui/home_shell.h"
 #include "shell/ui/login_screen.h"
-#include "store/app_database.h"
-#include "store/daos/account_dao.h"
 #include "store/drira_duda_repository.h"
+#include "store/local_account_repository.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/sync_coordinator.h"
 #include "widgets/zerya_logo.h"
@@ -232,14 +231,14 @@ void ZeryaApp::runOpening(const QString& tenantId)
     if (!user)
         return;
     // Remembered for the login screen's suggestions; a failure is harmless.
-    auto database = sync::SyncCoordinator::instance().db();
-    [](std::shared_ptr<db::AppDatabase> database, QString name, QString email, QString tenant) -> QCoro::Task<void> {
+    auto accounts = std::make_shared<data::LocalAccountRepository>(sync::SyncCoordinator::instance().db());
+    [](std::shared_ptr<data::LocalAccountRepository> accounts, QString name, QString email, QString tenant) -> QCoro::Task<void> {
         try {
-            co_await database->accountDao().remember(name, email, tenant);
+            co_await accounts->remember(name, email, tenant);
         } catch (const std::exception& e) {
             zlog(LogTag::auth, QStringLiteral("compte local non retenu : ") + QString::fromUtf8(e.what()));
         }
-    }(database, user->displayName, user->email, tenantId);
+    }(accounts, user->displayName, user->email, tenantId);
 }
 
 void ZeryaApp::runClosing()

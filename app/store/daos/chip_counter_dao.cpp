@@ -28,4 +28,16 @@ QCoro::Task<QList<ChipCounterRow>> ChipCounterDao::all(QString tenantId)
     co_return out;
 }
 
+Stream<std::optional<QString>> ChipCounterDao::watchJson(QString tenantId, QString docId)
+{
+    return m_db.connection()
+        .watch(QStringLiteral("SELECT counters_json FROM chip_counters WHERE tenant_id = ? AND doc_id = ?"),
+               {tenantId, docId}, {QStringLiteral("chip_counters")})
+        .map([](const QList<SqlRow>& rows) -> std::optional<QString> {
+            if (rows.isEmpty())
+                return std::nullopt;
+            return rows.first().text(u"counters_json");
+        });
+}
+
 } // namespace zerya::db

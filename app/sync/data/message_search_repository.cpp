@@ -1,6 +1,9 @@
 #include "sync/data/message_search_repository.h"
 
 #include "base/values.h"
+#include "common/cloud/safe_reads.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
 
 namespace zerya::data {
 
@@ -95,6 +98,26 @@ QCoro::Task<MessageSearchResult> MessageSearchRepository::search(int days, QStri
 {
     // The client is copied into the call so the repository may go meanwhile.
     return runSearch(m_functions, days, std::move(query));
+}
+
+QCoro::Task<QHash<QString, QString>> MessageSearchRepository::assignees(QString tenantId, QStringList ids)
+{
+    QHash<QString, QString> out;
+    if (!cloud::hasCloudApp() || tenantId.isEmpty())
+        co_return out;
+    auto store = cloud::cloudServices().documents;
+    for (const QString& id : ids) {
+        try {
+            const auto ref = store->doc(QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, id));
+            const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
+            const QString assignee = snap.data.value(QStringLiteral("assignedTo")).toString();
+            if (!assignee.isEmpty())
+                out.insert(id, assignee);
+        } catch (...) {
+            // Unknown assignee: the hit stays hidden from a sales agent.
+        }
+    }
+    co_return out;
 }
 
 } // namespace zerya::data

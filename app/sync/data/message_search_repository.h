@@ -7,8 +7,10 @@
 #include "common/cloud/callable_client.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
@@ -68,6 +70,9 @@ public:
     // The messages of the last `days` days matching `query`. Fails with
     // MessageSearchException only, carrying a French message.
     QCoro::Task<MessageSearchResult> search(int days, QString query) const;
+    // The assignee of each conversation that has one, read from the cloud;
+    // a conversation that cannot be read is left out.
+    static QCoro::Task<QHash<QString, QString>> assignees(QString tenantId, QStringList ids);
 
 private:
     CallableClient m_functions;

@@ -4,7 +4,7 @@
 // store that asks the server first as the remote database does while it
 // believes it is online, and a network service installed for a scope.
 
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 #include "platform/network/connectivity.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/fixtures/log_capture.h"

@@ -1,8 +1,8 @@
 #include "inbox/state/chat_controller.h"
 
 #include "base/clock.h"
+#include "common/cloud/network_service.h"
 #include "common/db/connection.h"
-#include "common/services/network_service.h"
 #include "common/services/notification_service.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/notify/desktop_notifier.h"
@@ -75,7 +75,6 @@ protected:
     std::unique_ptr<ChatController> make(bool commercial, const QString& uid = "u1", bool givenBranches = true)
     {
         state::ChatControllerServices s;
-        s.database = db;
         s.isOnline = [this] { return online; };
         s.network = &network;
         s.notifications = &notifications;

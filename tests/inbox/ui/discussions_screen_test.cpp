@@ -3,7 +3,7 @@
 #include "inbox/ui/discussions_screen.h"
 
 #include "base/clock.h"
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 #include "common/services/notification_service.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/inbox_panel.h"
@@ -33,7 +33,6 @@ protected:
     {
         test::storeInboxRows(*db, {test::InboxRow{"243811111", 10, "Awa"}, test::InboxRow{"243822222", 20, "Ben"}});
         state::ChatControllerServices s;
-        s.database = db;
         s.isOnline = [] { return true; };
         s.network = &network;
         s.notifications = &notifications;

@@ -4,7 +4,7 @@
 #include "inbox/ui/inbox_panel.h"
 
 #include "base/clock.h"
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 #include "common/services/notification_service.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/conversation_tile.h"
@@ -87,7 +87,6 @@ protected:
         }));
 
         state::ChatControllerServices s;
-        s.database = db;
         s.isOnline = [] { return true; };
         s.network = &network;
         s.notifications = &notifications;

@@ -1,4 +1,4 @@
-#include "sync/data/search_folding.h"
+#include "common/cloud/search_folding.h"
 
 #include <QStringView>
 

@@ -1,9 +1,9 @@
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 
 #include "base/clock.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_error.h"
-#include "services_fixture.h"
+#include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"

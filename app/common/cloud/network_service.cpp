@@ -1,4 +1,4 @@
-#include "common/services/network_service.h"
+#include "common/cloud/network_service.h"
 
 #include "base/callback_list.h"
 #include "base/clock.h"
