@@ -12,11 +12,31 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace zerya {
 
 // Ends once `ms` have passed on Clock::current().
 QCoro::Task<void> pause(qint64 ms);
+
+// Pauses that their owner can end early: delayed work of an object that may
+// go away first. Ending the group (or destroying it) wakes every pause it
+// holds at once; a woken pause answers false and its coroutine must not touch
+// its owner again.
+class PauseGroup {
+public:
+    PauseGroup() = default;
+    PauseGroup(const PauseGroup&) = delete;
+    PauseGroup& operator=(const PauseGroup&) = delete;
+    ~PauseGroup() { wakeAll(); }
+
+    // True once `ms` have passed on Clock::current(); false when woken first.
+    QCoro::Task<bool> pause(qint64 ms);
+    void wakeAll();
+
+private:
+    std::vector<std::weak_ptr<Completion>> m_waits;
+};
 
 // The first value of a live query; its failure, or its end without a value, throws.
 template<class T>

@@ -10,8 +10,8 @@
 #include "shell/ui/zerya_app.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
+#include "store/local_database.h"
 #include "store/tables/conversations_table.h"
-#include "sync/sync_coordinator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,7 +84,7 @@ bool firstFrame(QMainWindow& window, const QString& expectedKey)
 void timeStarts(benchmark::State& state, const QTemporaryDir& dir, const QString& expectedKey)
 {
     Device device;
-    sync::SyncCoordinator::instance().setDatabase(device.database);
+    db::setLocalDatabase(device.database);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -100,11 +100,10 @@ void timeStarts(benchmark::State& state, const QTemporaryDir& dir, const QString
         state.PauseTiming();
         window.close();
         settle();
-        sync::SyncCoordinator::instance().stop();
         cloud::resetCloudApp();
         state.ResumeTiming();
     }
-    sync::SyncCoordinator::instance().setDatabase(nullptr);
+    db::setLocalDatabase(nullptr);
     prefs::Preferences::useFile({});
 }
 

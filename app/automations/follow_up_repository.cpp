@@ -8,9 +8,9 @@
 #include "platform/cloud/document_store.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
+#include "store/local_database.h"
 #include "store/row_mappers.h"
 #include "sync/data/conversation_ids.h"
-#include "sync/sync_coordinator.h"
 
 namespace zerya::data {
 
@@ -24,7 +24,7 @@ struct FollowUpRepository::State {
 
     std::shared_ptr<db::AppDatabase> database() const
     {
-        return local ? local : sync::SyncCoordinator::instance().db();
+        return local ? local : db::localDatabase();
     }
     cloud::DocumentReference conversation(const QString& id) const
     {

@@ -6,8 +6,8 @@
 #include "common/models/payment_mode.h"
 #include "store/app_database.h"
 #include "store/daos/outbox_dao.h"
+#include "store/local_database.h"
 #include "store/tables/outbox_table.h"
-#include "sync/sync_coordinator.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -141,7 +141,7 @@ Stream<QList<ArgentEnFile>> argentEnFile(db::AppDatabase& database, std::optiona
 
 Stream<QList<ArgentEnFile>> argentEnFile(std::optional<QString> tenantId)
 {
-    return argentEnFile(*SyncCoordinator::instance().db(), std::move(tenantId));
+    return argentEnFile(*db::localDatabase(), std::move(tenantId));
 }
 
 std::optional<ArgentEnFile> lireArgentEnFile(qint64 createdAtMs, const std::optional<QString>& lastError,
@@ -259,7 +259,7 @@ QCoro::Task<void> retirerDeLaFile(db::AppDatabase& database, QString tenantId, Q
 QCoro::Task<void> retirerDeLaFile(QString tenantId, QString localId)
 {
     // Held for the whole deletion.
-    std::shared_ptr<db::AppDatabase> database = SyncCoordinator::instance().db();
+    std::shared_ptr<db::AppDatabase> database = db::localDatabase();
     co_await retirerDeLaFile(*database, std::move(tenantId), std::move(localId));
 }
 

@@ -36,7 +36,7 @@ using models::ArgentEnFile;
 // workspace's on the device. Rows whose payload is not a JSON object are
 // left out.
 Stream<QList<ArgentEnFile>> argentEnFile(db::AppDatabase& db, std::optional<QString> tenantId = std::nullopt);
-// On the sync coordinator's database.
+// On the device's local database.
 Stream<QList<ArgentEnFile>> argentEnFile(std::optional<QString> tenantId = std::nullopt);
 
 // One outbox row; none when the payload is not a JSON object.

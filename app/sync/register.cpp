@@ -2,7 +2,6 @@
 
 #include "shell/state/home_shell_work.h"
 #include "sync/argent_en_file.h"
-#include "sync/data/quick_reply_cache.h"
 #include "sync/push_ingestion.h"
 
 namespace zerya {
@@ -10,9 +9,6 @@ namespace zerya {
 void registerSync()
 {
     sync::installPushIngestion();
-    ui::HomeShellWork::instance().warmQuickReplies = [](const QString& tenantId) {
-        data::QuickReplyCache::instance().warm(tenantId);
-    };
     ui::HomeShellWork::instance().watchQueuedMoney = [](const QString& tenantId) {
         return sync::argentEnFile(tenantId);
     };

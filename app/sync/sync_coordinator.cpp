@@ -28,32 +28,15 @@ struct SyncCoordinator::ConversationWatch {
     std::unique_ptr<ConversationDocSyncEngine> document;
 };
 
-SyncCoordinator::SyncCoordinator() = default;
-SyncCoordinator::~SyncCoordinator() = default;
-
-SyncCoordinator& SyncCoordinator::instance()
+SyncCoordinator::SyncCoordinator(std::shared_ptr<db::AppDatabase> database,
+                                 std::shared_ptr<cloud::DocumentStore> documents)
+    : m_db(std::move(database)), m_documents(std::move(documents))
 {
-    // Lives as long as the process: its loops must not be torn down after
-    // the application object is gone.
-    static auto* coordinator = new SyncCoordinator;
-    return *coordinator;
 }
 
-std::shared_ptr<db::AppDatabase> SyncCoordinator::db()
+SyncCoordinator::~SyncCoordinator()
 {
-    if (!m_db)
-        m_db = db::AppDatabase::open(db::AppDatabase::defaultPath());
-    return m_db;
-}
-
-void SyncCoordinator::setDatabase(std::shared_ptr<db::AppDatabase> database)
-{
-    m_db = std::move(database);
-}
-
-void SyncCoordinator::setDocuments(std::shared_ptr<cloud::DocumentStore> documents)
-{
-    m_documents = std::move(documents);
+    stop();
 }
 
 QList<qint64> SyncCoordinator::backfillDelaysMs()
@@ -67,7 +50,8 @@ void SyncCoordinator::start(const QString& tenantId, const QString& uid)
         return;
     stop();
     m_tenantId = tenantId;
-    auto database = db();
+    const quint64 run = ++m_run;
+    auto database = m_db;
 
     m_prefetcher = std::make_shared<MessagePrefetcher>(database, tenantId, m_documents);
     std::weak_ptr<MessagePrefetcher> prefetcher = m_prefetcher;
@@ -87,13 +71,16 @@ void SyncCoordinator::start(const QString& tenantId, const QString& uid)
     maybeStartOutbox();
     zlog(LogTag::sync, QStringLiteral("coordinateur démarré pour ") + tenantId);
 
-    rattrapageDiffere(tenantId);
-    prechauffageDiffere(tenantId);
-    menageDiffere(tenantId);
+    rattrapageDiffere(run);
+    prechauffageDiffere(run);
+    menageDiffere(run);
 }
 
 void SyncCoordinator::stop()
 {
+    // A later start, even of the same workspace, never meets these jobs again.
+    ++m_run;
+    m_pauses.wakeAll();
     if (m_list)
         m_list->stop();
     if (m_counters)
@@ -132,7 +119,7 @@ void SyncCoordinator::maybeStartOutbox()
 {
     if (!m_tenantId || !m_outboxCloud || m_outboxTenantId != m_tenantId || m_drain)
         return;
-    m_drain = std::make_unique<OutboxDrain>(db(), *m_tenantId, m_outboxCloud);
+    m_drain = std::make_unique<OutboxDrain>(m_db, *m_tenantId, m_outboxCloud);
     zlog(LogTag::outbox, QStringLiteral("videur de file démarré pour ") + *m_tenantId);
     m_drain->poke();
     m_networkSub = services::NetworkService::instance().onOnlineChanged([this](bool online) {
@@ -158,7 +145,7 @@ QCoro::Task<bool> SyncCoordinator::enqueueArgent(QString kind, QVariantMap paylo
         db::OutboxCompanion row = db::OutboxCompanion::insert(newUuid(),
                                                               *m_tenantId, kind, json, now, now);
         row.set(db::outbox::conversationId, std::optional<QString>());
-        auto database = db();
+        auto database = m_db;
         co_await database->outboxDao().enqueue(row);
     } catch (const std::exception& e) {
         zlog(LogTag::outbox,
@@ -185,9 +172,9 @@ void SyncCoordinator::watchConversationMessages(const QString& conversationId, i
         return;
     }
     auto watch = std::make_shared<ConversationWatch>();
-    watch->messages = std::make_unique<MessageSyncEngine>(db(), *m_tenantId, conversationId, m_documents);
+    watch->messages = std::make_unique<MessageSyncEngine>(m_db, *m_tenantId, conversationId, m_documents);
     watch->messages->start(limit);
-    watch->document = std::make_unique<ConversationDocSyncEngine>(db(), *m_tenantId, conversationId, m_documents);
+    watch->document = std::make_unique<ConversationDocSyncEngine>(m_db, *m_tenantId, conversationId, m_documents);
     watch->document->start();
     m_watches.insert(conversationId, watch);
     m_watchOrder.append(conversationId);
@@ -217,38 +204,39 @@ QCoro::Task<int> SyncCoordinator::fetchOlderConversations(QDateTime before, int 
 
 // ---- delayed jobs ---------------------------------------------------------------------
 
-QCoro::Task<void> SyncCoordinator::rattrapageDiffere(QString tenantId)
+QCoro::Task<void> SyncCoordinator::rattrapageDiffere(quint64 run)
 {
+    const std::weak_ptr<bool> alive = m_alive;
     for (qint64 delay : backfillDelaysMs()) {
-        co_await pause(delay);
-        if (m_tenantId != tenantId || !m_backfill)
+        if (!co_await m_pauses.pause(delay) || alive.expired() || m_run != run || !m_backfill)
             co_return;
         auto backfill = m_backfill;
         if (co_await backfill->runFull())
             co_return;
-        if (m_tenantId != tenantId)
+        if (alive.expired() || m_run != run)
             co_return;
     }
     zlog(LogTag::sync,
          QStringLiteral("rattrapage : abandon pour cette session (reprendra au prochain démarrage, curseur conservé)"));
 }
 
-QCoro::Task<void> SyncCoordinator::prechauffageDiffere(QString tenantId)
+QCoro::Task<void> SyncCoordinator::prechauffageDiffere(quint64 run)
 {
-    co_await pause(kWarmUpDelayMs);
-    if (m_tenantId != tenantId || !m_prefetcher)
+    const std::weak_ptr<bool> alive = m_alive;
+    if (!co_await m_pauses.pause(kWarmUpDelayMs) || alive.expired() || m_run != run || !m_prefetcher)
         co_return;
     auto prefetcher = m_prefetcher;
     co_await prefetcher->warmTop();
 }
 
-QCoro::Task<void> SyncCoordinator::menageDiffere(QString tenantId)
+QCoro::Task<void> SyncCoordinator::menageDiffere(quint64 run)
 {
-    co_await pause(kRetentionDelayMs);
-    if (m_tenantId != tenantId)
+    const std::weak_ptr<bool> alive = m_alive;
+    if (!co_await m_pauses.pause(kRetentionDelayMs) || alive.expired() || m_run != run || !m_tenantId)
         co_return;
+    const QString tenantId = *m_tenantId;
     try {
-        auto database = db();
+        auto database = m_db;
         const qint64 removed = co_await database->messageDao().trimAll(tenantId);
         if (removed > 0)
             zlog(LogTag::sync, QStringLiteral("rétention : %1 message(s) froid(s) purgé(s)").arg(removed));

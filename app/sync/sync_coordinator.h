@@ -1,12 +1,13 @@
 #pragma once
 
 // The one entry point of synchronisation between the cloud and the local
-// store: owns the process's local database handle, runs the sync loops of
-// the signed-in workspace (live list, counters, open conversations,
-// backfill, prefetch), the outbox drain, and queues offline money, stock
-// and attendance requests.
+// store for a signed-in workspace: runs its sync loops (live list, counters,
+// open conversations, backfill, prefetch), the outbox drain, and queues
+// offline money, stock and attendance requests. Owned by the workspace
+// session: destroying it ends every loop and delayed job it started.
 
 #include "base/subscription.h"
+#include "base/tasks.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -48,18 +49,19 @@ public:
     static constexpr qint64 kWarmUpDelayMs = 3000;
     static constexpr qint64 kRetentionDelayMs = 45000;
 
-    static SyncCoordinator& instance();
+    // `documents`: the cloud documents the loops read; none: the process's.
+    explicit SyncCoordinator(std::shared_ptr<db::AppDatabase> database,
+                             std::shared_ptr<cloud::DocumentStore> documents = {});
+    ~SyncCoordinator();
+    SyncCoordinator(const SyncCoordinator&) = delete;
+    SyncCoordinator& operator=(const SyncCoordinator&) = delete;
 
-    // Opened on first use, never closed. Tests may hand their own first.
-    std::shared_ptr<db::AppDatabase> db();
-    void setDatabase(std::shared_ptr<db::AppDatabase> database);
-    // Tests: the cloud documents the loops read (default: the process's).
-    void setDocuments(std::shared_ptr<cloud::DocumentStore> documents);
+    const std::shared_ptr<db::AppDatabase>& db() const { return m_db; }
 
     // Starts the workspace's sync for a user; nothing when it already runs.
     void start(const QString& tenantId, const QString& uid);
-    // Stops what start started; safe when nothing runs. The outbox
-    // configuration stays.
+    // Stops what start started, delayed jobs included; safe when nothing
+    // runs. The outbox configuration stays.
     void stop();
     const std::optional<QString>& runningTenant() const { return m_tenantId; }
 
@@ -80,15 +82,13 @@ public:
     static QList<qint64> backfillDelaysMs();
 
 private:
-    SyncCoordinator();
-    ~SyncCoordinator();
-
     struct ConversationWatch;
 
     void maybeStartOutbox();
-    QCoro::Task<void> rattrapageDiffere(QString tenantId);
-    QCoro::Task<void> prechauffageDiffere(QString tenantId);
-    QCoro::Task<void> menageDiffere(QString tenantId);
+    // Each ends at once when the run that started it ends (`run`: its number).
+    QCoro::Task<void> rattrapageDiffere(quint64 run);
+    QCoro::Task<void> prechauffageDiffere(quint64 run);
+    QCoro::Task<void> menageDiffere(quint64 run);
 
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<cloud::DocumentStore> m_documents;
@@ -103,6 +103,9 @@ private:
     QStringList m_watchOrder;
     std::shared_ptr<MessagePrefetcher> m_prefetcher;
     Subscription m_networkSub;
+    quint64 m_run = 0; // the number of the last start
+    PauseGroup m_pauses;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zerya::sync

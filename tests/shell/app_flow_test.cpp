@@ -6,8 +6,10 @@
 #include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
+#include "shell/state/workspace_session.h"
 #include "shell/ui/zerya_app.h"
 #include "store/app_database.h"
+#include "store/local_database.h"
 #include "sync/sync_coordinator.h"
 #include "tests/support/test_support.h"
 
@@ -45,7 +47,7 @@ TEST(AppFlow, SignInReachesTheHomeShellAndSignOutReturns)
     settings.dataFolder = data;
     cloud::installCloudApp(cloud::openCloud(settings), settings);
     auto database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
-    sync::SyncCoordinator::instance().setDatabase(database);
+    db::setLocalDatabase(database);
 
     {
         QMainWindow window;
@@ -70,11 +72,14 @@ TEST(AppFlow, SignInReachesTheHomeShellAndSignOutReturns)
         ASSERT_TRUE(test::waitUntil([&] { return app->context().tenant->tenant().has_value(); }));
         EXPECT_EQ(app->context().tenant->headerName(), QStringLiteral("Boutique Awa"));
 
+        QPointer<state::WorkspaceSession> session = app->session();
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(session->sync().runningTenant().has_value());
         test::await(app->context().auth->signOut());
         ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"login"; }));
-        ASSERT_TRUE(test::waitUntil([] { return !sync::SyncCoordinator::instance().runningTenant().has_value(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !session || !session->sync().runningTenant().has_value(); }));
     }
-    sync::SyncCoordinator::instance().setDatabase(nullptr);
+    db::setLocalDatabase(nullptr);
     cloud::resetCloudApp();
     prefs::Preferences::useFile({});
 }

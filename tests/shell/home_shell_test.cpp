@@ -1,3 +1,4 @@
+#include "shell/state/workspace_session.h"
 #include "shell/ui/home_shell.h"
 
 #include "base/clock.h"
@@ -9,6 +10,7 @@
 #include "shell_fixture.h"
 #include "store/drira_duda_repository.h"
 #include "sync/data/firestore_chat_repository.h"
+#include "sync/sync_coordinator.h"
 
 #include <QToolButton>
 
@@ -26,9 +28,17 @@ protected:
         state::AppContext context = makeControllers();
         cloud.device.signIn(user);
         EXPECT_TRUE(test::waitUntil([&] { return auth->status() == state::AuthStatus::SignedIn; }));
-        auto repository = ui::ZeryaApp::construireDepot(QStringLiteral("t1"), user.email);
-        context.chat = new state::ChatController(repository, role == u"commercial", user.uid);
+        session = std::make_unique<state::WorkspaceSession>(
+            state::WorkspaceSession::User{QStringLiteral("t1"), user.uid, user.email, role == u"commercial"});
+        context.session = session.get();
+        context.chat = session->chat();
         return context;
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        test::ShellTest::TearDown();
     }
 
     std::unique_ptr<HomeShell> makeShell(const state::AppContext& context, int width)
@@ -49,6 +59,8 @@ protected:
         }
         return keys;
     }
+
+    std::unique_ptr<state::WorkspaceSession> session;
 };
 
 TEST(HomeShellRules, BadgesAndCashInTexts)
@@ -175,7 +187,7 @@ TEST_F(HomeShellTest, DelayedStartTellsOfColleaguesCashInsOnce)
     state::AppContext context = signIn(QStringLiteral("tenant_admin"));
     ASSERT_TRUE(test::waitUntil([&] { return auth->user()->notifyOperations; }));
     auto shell = makeShell(context, 1200);
-    ASSERT_TRUE(test::waitUntil([] { return sync::SyncCoordinator::instance().runningTenant().has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return shell->session()->sync().runningTenant().has_value(); }));
     clock.advance(599);
     EXPECT_EQ(watched, 0);
     clock.advance(1);

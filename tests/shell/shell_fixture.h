@@ -12,7 +12,7 @@
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
 #include "store/app_database.h"
-#include "sync/sync_coordinator.h"
+#include "store/local_database.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -34,14 +34,13 @@ protected:
         cloud::installCloudApp(cloud.services(), settings);
         database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
         await(database->ready());
-        sync::SyncCoordinator::instance().setDatabase(database);
+        db::setLocalDatabase(database);
     }
 
     void TearDown() override
     {
         destroyControllers();
-        sync::SyncCoordinator::instance().stop();
-        sync::SyncCoordinator::instance().setDatabase(nullptr);
+        db::setLocalDatabase(nullptr);
         cloud::resetCloudApp();
         prefs::Preferences::useFile({});
     }

@@ -9,6 +9,7 @@
 #include "store/tables/messages_table.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
 #include "tests/support/test_support.h"
 
 #include <QTemporaryDir>
@@ -27,20 +28,16 @@ protected:
         cloud::installCloudApp(cloud.services(), settings::AppSettings());
         database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
         test::await(database->ready());
-        coordinator().setDatabase(database);
-        coordinator().setDocuments(cloud.documents());
+        sync = std::make_unique<SyncCoordinator>(database, cloud.documents());
     }
 
     void TearDown() override
     {
-        coordinator().stop();
-        coordinator().configureOutbox(QString(), nullptr);
-        coordinator().setDocuments(nullptr);
-        coordinator().setDatabase(nullptr);
+        sync.reset();
         cloud::resetCloudApp();
     }
 
-    static SyncCoordinator& coordinator() { return SyncCoordinator::instance(); }
+    SyncCoordinator& coordinator() { return *sync; }
 
     qint64 outboxRows()
     {
@@ -52,6 +49,7 @@ protected:
     QTemporaryDir dir;
     test::CloudFixture cloud;
     std::shared_ptr<db::AppDatabase> database;
+    std::unique_ptr<SyncCoordinator> sync;
 };
 
 TEST_F(SyncCoordinatorTest, OneWorkspaceAtATime)
@@ -151,3 +149,42 @@ TEST(SyncCoordinatorRules, BackfillAttemptsSpreadOverTwentyMinutes)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the one-off queries: the backfill and the prefetch warm-up make them.
+class QueryCounter final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    int queries = 0;
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        ++queries;
+        return ForwardingStore::runQuery(std::move(query), source);
+    }
+    QCoro::Task<cloud::DocumentSnapshot> getDocument(QString path, cloud::Source source) override
+    {
+        ++queries;
+        return ForwardingStore::getDocument(std::move(path), source);
+    }
+};
+
+} // namespace
+
+TEST_F(SyncCoordinatorTest, StoppingEndsTheDelayedJobsAtOnce)
+{
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    auto counter = std::make_shared<QueryCounter>(cloud.documents());
+    {
+        SyncCoordinator coordinator(database, counter);
+        coordinator.start(QStringLiteral("t1"), QStringLiteral("u1"));
+        test::drainEvents();
+    } // destroyed with every delay still to come
+    const int before = counter->queries;
+    for (int i = 0; i < 100; ++i) {
+        clock.advance(500);
+        test::drainEvents();
+    }
+    EXPECT_EQ(counter->queries, before);
+}

@@ -69,8 +69,8 @@ struct ChatControllerServices {
     std::function<Stream<QList<models::City>>(const QString& tenantId)> watchBranches;
     // Syncs a won stage to the CRM; not awaited. None: nothing.
     std::function<void(const QString& conversationId, const QString& stage)> syncWonStage;
-    // Starts the cloud watch of a conversation's messages. None: the sync
-    // coordinator's.
+    // Starts the cloud watch of a conversation's messages (the workspace
+    // session's sync). None: nothing.
     std::function<void(const QString& conversationId)> watchCloudMessages;
     // A cloud function call (read and typing signals). None: CallableClient.
     std::function<QCoro::Task<QVariantMap>(QString name, QVariantMap args)> callFunction;

@@ -9,7 +9,6 @@
 #include "common/cloud/callable_client.h"
 #include "common/services/notification_service.h"
 #include "store/drira_duda_repository.h"
-#include "sync/sync_coordinator.h"
 
 #include <QPointer>
 
@@ -108,8 +107,6 @@ void ChatController::openNow(const QString& conversationId, const std::optional<
 {
     if (m_services.watchCloudMessages)
         m_services.watchCloudMessages(conversationId);
-    else
-        sync::SyncCoordinator::instance().watchConversationMessages(conversationId);
 
     if (m_selectedId != conversationId) {
         m_selectedId = conversationId;

@@ -12,7 +12,7 @@
 #include "platform/cloud/document_store.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
-#include "sync/sync_coordinator.h"
+#include "store/local_database.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -687,7 +687,7 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
         s.existing = [tenant](QString digits) -> QCoro::Task<std::optional<QString>> {
             // The local copy answers at once and offline; the cloud only when it has nothing.
             try {
-                const std::shared_ptr<db::AppDatabase> database = sync::SyncCoordinator::instance().db();
+                const std::shared_ptr<db::AppDatabase> database = db::localDatabase();
                 const std::optional<db::ConversationRow> row =
                     co_await firstOf(database->conversationDao().watchOne(tenant, digits));
                 if (row)

@@ -1,7 +1,8 @@
 #pragma once
 
 // What every screen is handed: the long-lived controllers of the root view
-// and, below the home shell, the workspace's inbox controller. Non-owning.
+// and, below the home shell, the workspace's session and inbox controller.
+// Non-owning.
 
 namespace zerya::state {
 
@@ -9,12 +10,14 @@ class AuthController;
 class ChatController;
 class TenantController;
 class ThemeController;
+class WorkspaceSession;
 
 struct AppContext {
     AuthController* auth = nullptr;
     TenantController* tenant = nullptr;
     ThemeController* theme = nullptr;
-    ChatController* chat = nullptr; // set below the home shell only
+    ChatController* chat = nullptr;          // set below the home shell only
+    WorkspaceSession* session = nullptr;     // the signed-in workspace's work; below the home shell only
 };
 
 } // namespace zerya::state

@@ -62,7 +62,6 @@ struct SoundNotice {
 };
 
 struct HomeShellWork {
-    std::function<void(const QString& tenantId)> warmQuickReplies;
     // The money and stock operations queued on this device for a workspace, again on each change.
     std::function<Stream<QList<models::ArgentEnFile>>(const QString& tenantId)> watchQueuedMoney;
     // The workspace's notification sound, again on each change.

@@ -12,8 +12,8 @@
 #include "platform/cloud/cloud_app.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
+#include "shell/state/workspace_session.h"
 #include "shell/ui/section_registry.h"
-#include "sync/sync_coordinator.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/connection_banner.h"
 #include "widgets/material_icons.h"
@@ -23,6 +23,7 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -186,6 +187,12 @@ HomeShell::HomeShell(state::AppContext context, QWidget* parent) : QWidget(paren
     setFocusPolicy(Qt::StrongFocus);
     if (m_context.chat && !m_context.chat->parent())
         m_context.chat->setParent(this);
+    // Given by the root view; a shell shown on its own makes the signed-in workspace's session.
+    if (!m_context.session && m_context.auth && m_context.auth->user()) {
+        const models::AppUser& user = *m_context.auth->user();
+        m_context.session = new state::WorkspaceSession(
+            state::WorkspaceSession::User{user.tenantId, user.uid, user.displayName, user.isCommercial()}, this);
+    }
     m_wide = Responsive::isWide(static_cast<double>(parent ? parent->width() : width()));
 
     m_root = new QVBoxLayout(this);
@@ -602,36 +609,35 @@ void HomeShell::afterFirstFrame()
 void HomeShell::demarrageDiffere()
 {
     const auto& user = m_context.auth->user();
-    if (!user)
+    state::WorkspaceSession* session = m_context.session;
+    if (!user || !session)
         return;
     const QString tenantId = user->tenantId;
-    const QString uid = user->uid;
     services::FirestoreHealth::instance().watch(tenantId);
     services::NetworkService::instance().watchTenant(tenantId);
-    sync::SyncCoordinator::instance().start(tenantId, uid);
-    if (HomeShellWork::instance().warmQuickReplies)
-        HomeShellWork::instance().warmQuickReplies(tenantId);
+    session->startSync();
 
-    std::weak_ptr<bool> alive = m_alive;
-    m_delay = Clock::current().singleShot(kSoundDelayMs, [this, alive, tenantId] {
-        if (alive.expired())
+    // Each step is the session's: signing out cancels those still to come.
+    QPointer<HomeShell> self = this;
+    session->after(kSoundDelayMs, [self, session, tenantId] {
+        if (!self)
             return;
-        watchOperations(tenantId);
+        self->watchOperations(tenantId);
         if (HomeShellWork::instance().watchSound) {
-            m_soundSub = HomeShellWork::instance().watchSound(tenantId).listen([](const SoundNotice& sound) {
+            self->m_soundSub = HomeShellWork::instance().watchSound(tenantId).listen([](const SoundNotice& sound) {
                 std::optional<QString> url;
                 if (!sound.url.isEmpty())
                     url = sound.url;
                 services::NotificationService::instance().configureSound(sound.enabled, url);
             });
         }
-        m_delay = Clock::current().singleShot(kEmailDelayMs, [this, alive, tenantId] {
-            if (alive.expired())
+        session->after(kEmailDelayMs, [self, session, tenantId] {
+            if (!self)
                 return;
-            watchEmails(tenantId);
+            self->watchEmails(tenantId);
             services::ActivityService::instance().ping();
-            m_delay = Clock::current().singleShot(kStagesDelayMs, [alive, tenantId] {
-                if (alive.expired() || !HomeShellWork::instance().ensureDefaultStages)
+            session->after(kStagesDelayMs, [tenantId] {
+                if (!HomeShellWork::instance().ensureDefaultStages)
                     return;
                 [](QString tenantId) -> QCoro::Task<void> {
                     try {

@@ -45,9 +45,12 @@ public:
     static constexpr int kRailLogoSize = 40;
     static constexpr int kInboxPaneWidth = 380;
 
-    // Takes the inbox controller of the context if it has no parent.
+    // Takes the inbox controller of the context if it has no parent; without
+    // a session in the context, makes the signed-in workspace's own.
     explicit HomeShell(state::AppContext context, QWidget* parent = nullptr);
     ~HomeShell() override;
+
+    state::WorkspaceSession* session() const { return m_context.session; }
 
     static const QList<ShellSection>& sections();
 
@@ -99,7 +102,6 @@ private:
     Subscription m_opsSub;
     Subscription m_scopeSub;
     Subscription m_emailSub;
-    Subscription m_delay;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QVBoxLayout* m_root = nullptr;

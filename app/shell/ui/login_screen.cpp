@@ -4,7 +4,7 @@
 #include "shell/state/auth_controller.h"
 #include "shell/ui/signup_screen.h"
 #include "store/local_account_repository.h"
-#include "sync/sync_coordinator.h"
+#include "store/local_database.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/help_button.h"
 #include "widgets/material_icons.h"
@@ -86,7 +86,7 @@ LoginScreen::LoginScreen(state::AppContext context, QWidget* parent) : QWidget(p
     QPointer<LoginScreen> self = this;
     [](QPointer<LoginScreen> self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
         try {
-            const data::LocalAccountRepository repository(sync::SyncCoordinator::instance().db());
+            const data::LocalAccountRepository repository(db::localDatabase());
             const QList<data::LocalAccount> accounts = co_await repository.recent();
             if (!alive.expired() && self && !accounts.isEmpty())
                 self->setAccounts(accounts);

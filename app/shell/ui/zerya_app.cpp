@@ -8,16 +8,14 @@
 #include "common/services/notification_service.h"
 #include "common/theme/theme_controller.h"
 #include "common/theme/zerya_theme.h"
-#include "inbox/data/stage_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
+#include "shell/state/workspace_session.h"
 #include "shell/ui/home_shell.h"
 #include "shell/ui/login_screen.h"
-#include "store/drira_duda_repository.h"
 #include "store/local_account_repository.h"
-#include "sync/data/firestore_chat_repository.h"
-#include "sync/sync_coordinator.h"
+#include "store/local_database.h"
 #include "widgets/zerya_logo.h"
 
 #include <QDate>
@@ -148,16 +146,18 @@ void ZeryaApp::rebuild()
         if (m_currentKey == u"home" && m_homeTenant == tenantId)
             return;
         m_homeTenant = tenantId;
-        // A new workspace gets a new inbox controller, owned by its shell.
+        // A new workspace gets a new session, with its inbox controller, owned by its shell.
+        if (m_session)
+            m_session->end();
         state::AppContext context = m_context;
-        auto repository = construireDepot(tenantId, user->displayName);
-        state::ChatControllerServices services;
-        auto crm = std::make_shared<data::CrmStageRepository>();
-        services.syncWonStage = [crm](const QString& conversationId, const QString&) {
-            crm->syncWon(conversationId);
-        };
-        context.chat = new state::ChatController(repository, user->isCommercial(), user->uid, nullptr, services);
-        show(new HomeShell(context), QStringLiteral("home"));
+        auto* session = new state::WorkspaceSession(
+            state::WorkspaceSession::User{tenantId, user->uid, user->displayName, user->isCommercial()});
+        context.session = session;
+        context.chat = session->chat();
+        auto* shell = new HomeShell(context);
+        session->setParent(shell);
+        m_session = session;
+        show(shell, QStringLiteral("home"));
         return;
     }
     case state::AuthStatus::SignedOut:
@@ -201,28 +201,6 @@ void ZeryaApp::show(QWidget* screen, const QString& key)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-std::shared_ptr<data::DriraDudaRepository> ZeryaApp::construireDepot(const QString& tenantId,
-                                                                     const QString& agentName)
-{
-    auto cloud = std::make_shared<data::FirestoreChatRepository>(tenantId, agentName);
-    sync::SyncCoordinator& coordinator = sync::SyncCoordinator::instance();
-    coordinator.configureOutbox(tenantId, cloud);
-
-    data::ChatSyncHooks hooks;
-    hooks.watchConversationMessages = [](const QString& conversationId, int limit) {
-        sync::SyncCoordinator::instance().watchConversationMessages(conversationId, limit);
-    };
-    hooks.pokeOutbox = [] { sync::SyncCoordinator::instance().pokeOutbox(); };
-    hooks.fetchOlderConversations = [](QDateTime before, int count, std::optional<QStringList> tokens) {
-        return sync::SyncCoordinator::instance().fetchOlderConversations(before, count, tokens);
-    };
-    hooks.traceMark = [](const QString& step, const QString& detail) {
-        services::BootTrace::instance().mark(step, detail);
-    };
-    return std::make_shared<data::DriraDudaRepository>(tenantId, coordinator.db(), cloud, agentName,
-                                                       std::move(hooks));
-}
-
 void ZeryaApp::runOpening(const QString& tenantId)
 {
     m_context.tenant->load(tenantId);
@@ -231,7 +209,7 @@ void ZeryaApp::runOpening(const QString& tenantId)
     if (!user)
         return;
     // Remembered for the login screen's suggestions; a failure is harmless.
-    auto accounts = std::make_shared<data::LocalAccountRepository>(sync::SyncCoordinator::instance().db());
+    auto accounts = std::make_shared<data::LocalAccountRepository>(db::localDatabase());
     [](std::shared_ptr<data::LocalAccountRepository> accounts, QString name, QString email, QString tenant) -> QCoro::Task<void> {
         try {
             co_await accounts->remember(name, email, tenant);
@@ -245,7 +223,9 @@ void ZeryaApp::runClosing()
 {
     m_context.tenant->clear();
     services::NotificationService::instance().onSignedOut();
-    sync::SyncCoordinator::instance().stop();
+    // The shell fades out a little longer; its session's work stops now.
+    if (m_session)
+        m_session->end();
 }
 
 void ZeryaApp::onApplicationStateChanged(Qt::ApplicationState state)

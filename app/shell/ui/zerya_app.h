@@ -6,6 +6,7 @@
 // session changes, with a short cross-fade.
 
 #include "shell/state/app_context.h"
+#include "shell/state/workspace_session.h"
 
 #include <QPointer>
 #include <QString>
@@ -15,10 +16,6 @@
 #include <optional>
 
 class QStackedLayout;
-
-namespace zerya::data {
-class DriraDudaRepository;
-}
 
 namespace zerya::ui {
 
@@ -38,9 +35,8 @@ public:
     QString currentKey() const { return m_currentKey; }
     QWidget* currentScreen() const { return m_current; }
 
-    // The local chat repository of a workspace, wired to the sync coordinator.
-    static std::shared_ptr<data::DriraDudaRepository> construireDepot(const QString& tenantId,
-                                                                      const QString& agentName);
+    // The signed-in workspace's session; null when signed out.
+    state::WorkspaceSession* session() const { return m_session; }
 
 private:
     void rebuild();
@@ -56,6 +52,7 @@ private:
     QString m_currentKey;
     QString m_homeTenant; // the workspace of the home shell shown
     std::optional<QString> m_tenantOuvert;
+    QPointer<state::WorkspaceSession> m_session;
     Qt::ApplicationState m_appState = Qt::ApplicationActive;
 };
 

@@ -9,8 +9,8 @@
 #include "platform/cloud/document_store.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
+#include "store/local_database.h"
 #include "sync/data/conversation_ids.h"
-#include "sync/sync_coordinator.h"
 
 #include <algorithm>
 
@@ -41,7 +41,7 @@ struct CollaborationRepository::State {
     }
     std::shared_ptr<db::AppDatabase> database() const
     {
-        return local ? local : sync::SyncCoordinator::instance().db();
+        return local ? local : db::localDatabase();
     }
 };
 

@@ -176,6 +176,7 @@ struct UploadContext {
     std::shared_ptr<cloud::DocumentStore> documents;
     std::shared_ptr<cloud::Storage> storage;
     QString tenantId;
+    std::shared_ptr<Transferts> uploads;
 };
 
 // Messages whose upload runs in this process: a second resume leaves them alone.
@@ -216,9 +217,9 @@ QCoro::Task<void> televerserEtEnvoyer(UploadContext context, QString conversatio
         if (!context.storage)
             throw cloud::StorageException(QStringLiteral("unknown"), QStringLiteral("Stockage indisponible."));
         task = context.storage->putFile(objectPath, path, mimeType);
-        Transferts::instance().suivre(messageId, task, file.size());
+        context.uploads->suivre(messageId, task, file.size());
         co_await task->result();
-        Transferts::instance().oublierTache(messageId, task.get());
+        context.uploads->oublierTache(messageId, task.get());
         const QString url = co_await context.storage->downloadUrl(objectPath);
         QVariantMap fields;
         fields.insert(QStringLiteral("mediaUrl"), url);
@@ -231,11 +232,16 @@ QCoro::Task<void> televerserEtEnvoyer(UploadContext context, QString conversatio
     uploadsInFlight().remove(messageId);
     if (!failure)
         co_return;
+    if (context.uploads->interrompu()) {
+        // Signed out: the device preference keeps the file for the next session to restart.
+        zlog(kEnvoiTag, QStringLiteral("téléversement de %1 interrompu par la fin de session").arg(messageId));
+        co_return;
+    }
     zlog(kEnvoiTag, QStringLiteral("téléversement de %1 en échec : %2").arg(messageId, errorText(failure)));
     if (task)
-        Transferts::instance().oublierTache(messageId, task.get());
+        context.uploads->oublierTache(messageId, task.get());
     else
-        Transferts::instance().oublier(messageId);
+        context.uploads->oublier(messageId);
     co_await markFailed(message, messageId);
 }
 
@@ -257,9 +263,11 @@ FirestoreChatRepository::FirestoreChatRepository(QString tenantId, QString agent
 
 FirestoreChatRepository::FirestoreChatRepository(QString tenantId, QString agentName,
                                                  std::shared_ptr<cloud::DocumentStore> documents,
-                                                 std::shared_ptr<cloud::Storage> storage)
+                                                 std::shared_ptr<cloud::Storage> storage,
+                                                 std::shared_ptr<Transferts> uploads)
     : m_tenantId(std::move(tenantId)), m_agentName(agentName.trimmed()), m_documents(std::move(documents)),
-      m_storage(std::move(storage)), m_mapSearchUrl(defaultMapSearchUrl())
+      m_storage(std::move(storage)), m_uploads(uploads ? std::move(uploads) : std::make_shared<Transferts>()),
+      m_mapSearchUrl(defaultMapSearchUrl())
 {
     if (m_agentName.isEmpty())
         m_agentName = QStringLiteral("Vous");
@@ -1067,7 +1075,7 @@ QCoro::Task<void> FirestoreChatRepository::resendMessage(QString conversationId,
         const QString mimeType = message.mimeType.value_or(kOctetStream);
         // Noted like a first send, so a restart resumes it instead of leaving it queued.
         noterMediaEnAttente(conversationId, message.id, localPath, mimeType);
-        const UploadContext context{documents(), storage(), m_tenantId};
+        const UploadContext context{documents(), storage(), m_tenantId, m_uploads};
         televerserEtEnvoyer(context, conversationId, message.id, localPath, extensionOfPath(localPath), mimeType);
         co_return;
     }
@@ -1135,7 +1143,7 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
     co_await mergeConversation(conversationId, conversationFields);
 
     noterMediaEnAttente(conversationId, ref.id(), uploadPath, mimeType);
-    const UploadContext context{documents(), storage(), m_tenantId};
+    const UploadContext context{documents(), storage(), m_tenantId, m_uploads};
     // Started, not awaited: the message shows its progress meanwhile.
     televerserEtEnvoyer(context, conversationId, ref.id(), uploadPath, extension, mimeType);
 }
@@ -1145,7 +1153,7 @@ QCoro::Task<int> FirestoreChatRepository::reprendreMediasEnAttente(int max)
     const QVariantList entries = lireMediasEnAttente();
     if (entries.isEmpty())
         co_return 0;
-    const UploadContext context{documents(), storage(), m_tenantId};
+    const UploadContext context{documents(), storage(), m_tenantId, m_uploads};
     int restarted = 0;
     for (qsizetype i = 0; i < std::min<qsizetype>(max, entries.size()); ++i) {
         const QVariantMap entry = entries[i].toMap();
@@ -1187,9 +1195,9 @@ QCoro::Task<int> FirestoreChatRepository::reprendreMediasEnAttente(int max)
 
 QCoro::Task<void> FirestoreChatRepository::annulerEnvoi(QString conversationId, QString messageId)
 {
-    if (const auto transfert = Transferts::instance()[messageId]) {
+    if (const auto transfert = (*m_uploads)[messageId]) {
         transfert->annuler();
-        Transferts::instance().oublier(messageId);
+        m_uploads->oublier(messageId);
     }
     const DocumentReference message = documents()->doc(messagePath(conversationId, messageId));
     try {

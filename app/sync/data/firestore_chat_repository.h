@@ -17,6 +17,8 @@ class Storage;
 
 namespace zerya::data {
 
+class Transferts;
+
 // A send that could not be prepared (the file to send cannot be read); the
 // message is French.
 class ChatRepositoryException : public std::runtime_error {
@@ -33,14 +35,16 @@ public:
     // The agent name is trimmed; blank gives "Vous". Documents and storage
     // are those of the process's cloud connection.
     FirestoreChatRepository(QString tenantId, QString agentName);
+    // `uploads`: the session's registry of uploads in progress; none: one of its own.
     FirestoreChatRepository(QString tenantId, QString agentName, std::shared_ptr<cloud::DocumentStore> documents,
-                            std::shared_ptr<cloud::Storage> storage);
+                            std::shared_ptr<cloud::Storage> storage, std::shared_ptr<Transferts> uploads = {});
     ~FirestoreChatRepository() override;
 
     const QString& tenantId() const { return m_tenantId; }
     const QString& agentName() const { return m_agentName; }
     const QString& mapSearchUrl() const { return m_mapSearchUrl; }
     void setMapSearchUrl(const QString& url) { m_mapSearchUrl = url; }
+    Transferts& uploads() const { return *m_uploads; }
 
     // Media --------------------------------------------------------------------
     // Writes the message "queued" with the conversation's preview, notes the
@@ -131,6 +135,7 @@ private:
     QString m_agentName;
     std::shared_ptr<cloud::DocumentStore> m_documents;
     std::shared_ptr<cloud::Storage> m_storage;
+    std::shared_ptr<Transferts> m_uploads;
     QString m_mapSearchUrl;
 };
 

@@ -139,13 +139,7 @@ QuickReplyCache::Sources QuickReplyCache::defaultSources()
     return Sources{watchRepliesFromCloud, listTemplatesFromCloud, templateShortcutsFromCloud};
 }
 
-QuickReplyCache& QuickReplyCache::instance()
-{
-    static QuickReplyCache* cache = new QuickReplyCache(); // lives as long as the process
-    return *cache;
-}
-
-QuickReplyCache::QuickReplyCache(QObject* parent) : QObject(parent), m_sources(defaultSources()) {}
+QuickReplyCache::QuickReplyCache(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources)) {}
 
 void QuickReplyCache::setSources(Sources sources)
 {
@@ -213,12 +207,15 @@ QCoro::Task<void> QuickReplyCache::chargerModeles()
     const quint64 token = ++m_loadToken;
     const quint64 generation = m_generation;
     const QString tenantId = *m_tenantId;
+    const std::weak_ptr<bool> alive = m_alive;
     try {
         // Both requests run together.
         auto listing = m_sources.listTemplates(tenantId);
         auto shortcutsTask = m_sources.templateShortcuts(tenantId);
         const QVariantList records = co_await std::move(listing);
         const QMap<QString, QString> shortcuts = co_await std::move(shortcutsTask);
+        if (alive.expired())
+            co_return; // the session ended meanwhile
         if (generation == m_generation) {
             QList<SlashTemplate> approved;
             for (const QVariant& r : records) {
@@ -241,6 +238,8 @@ QCoro::Task<void> QuickReplyCache::chargerModeles()
         zlog(kTag, QStringLiteral("modèles non chargés : ") + QString::fromUtf8(e.what()));
     } catch (...) {
     }
+    if (alive.expired())
+        co_return;
     if (token != m_loadToken)
         co_return; // reset meanwhile: that load is not ours to end
     m_loading = false;

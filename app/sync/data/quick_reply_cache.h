@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zerya::data {
@@ -57,7 +58,8 @@ public:
     };
     static Sources defaultSources();
 
-    static QuickReplyCache& instance();
+    // One per workspace session.
+    explicit QuickReplyCache(Sources sources = defaultSources(), QObject* parent = nullptr);
 
     // Binds the workspace (an absent or empty one changes nothing) and
     // refreshes the templates when due; returns at once.
@@ -80,8 +82,6 @@ signals:
     void changed();
 
 private:
-    explicit QuickReplyCache(QObject* parent = nullptr);
-
     QCoro::Task<void> chargerModeles();
     void bind(const QString& tenantId);
 
@@ -94,6 +94,7 @@ private:
     quint64 m_loadToken = 0;  // the running load
     QList<models::QuickReply> m_replies;
     QList<SlashTemplate> m_templates;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 

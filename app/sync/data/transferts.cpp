@@ -60,11 +60,21 @@ EtatTransfert etatDe(cloud::TaskState state)
 
 Transferts::Transferts(QObject* parent) : QObject(parent) {}
 
-Transferts& Transferts::instance()
+Transferts::~Transferts()
 {
-    // Never destroyed: uploads may still report while the process ends.
-    static auto* registry = new Transferts();
-    return *registry;
+    interrompreTout();
+}
+
+void Transferts::interrompreTout()
+{
+    m_interrompu = true;
+    const auto entries = std::exchange(m_entries, {});
+    for (const auto& transfert : entries) {
+        transfert->abonnement.cancel();
+        transfert->annuler();
+    }
+    if (!entries.isEmpty())
+        emit changed();
 }
 
 std::shared_ptr<Transfert> Transferts::operator[](const QString& messageId) const

@@ -45,7 +45,9 @@ class Transferts : public QObject {
     Q_OBJECT
 
 public:
-    static Transferts& instance();
+    // One per workspace session.
+    explicit Transferts(QObject* parent = nullptr);
+    ~Transferts() override;
 
     // The upload of that message, or null.
     std::shared_ptr<Transfert> operator[](const QString& messageId) const;
@@ -62,12 +64,17 @@ public:
     // never removes the one that replaced it.
     void oublierTache(const QString& messageId, const cloud::UploadTask* tache);
 
+    // The session ends: every upload stops and is forgotten here; the device
+    // preference keeps them for the next session to restart.
+    void interrompreTout();
+    bool interrompu() const { return m_interrompu; }
+
 signals:
     // An entry came, changed or went.
     void changed();
 
 private:
-    explicit Transferts(QObject* parent = nullptr);
+    bool m_interrompu = false;
 
     QHash<QString, std::shared_ptr<Transfert>> m_entries;
 };

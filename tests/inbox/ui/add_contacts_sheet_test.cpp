@@ -4,7 +4,7 @@
 #include "common/models/app_user.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
-#include "sync/sync_coordinator.h"
+#include "store/local_database.h"
 #include "widgets/snack_bar.h"
 
 #include "tests/fixtures/cloud_fixture.h"
@@ -174,7 +174,7 @@ TEST_F(AddContactsSheetTest, ExistingContactIsFoundInTheLocalStoreFirst)
     named.set(db::conversations::contactName, QStringLiteral("Bo"));
     test::await(database->conversationDao().upsertBatch(
         "t1", {db::ConversationsCompanion::insert("243810000001", "t1", 1), named}));
-    sync::SyncCoordinator::instance().setDatabase(database);
+    db::setLocalDatabase(database);
     defaultLookup = true;
     auto sheet = make(QStringLiteral("manual"));
     auto* phone = sheet->findChild<QLineEdit*>(QStringLiteral("phone"));
@@ -187,7 +187,7 @@ TEST_F(AddContactsSheetTest, ExistingContactIsFoundInTheLocalStoreFirst)
         phone->setText(number);
         test::await(sheet->submit());
     }
-    sync::SyncCoordinator::instance().setDatabase(nullptr);
+    db::setLocalDatabase(nullptr);
     EXPECT_EQ(asked, (QStringList{"243810000001", "Bo"}));
     ASSERT_EQ(server.requests().size(), 1); // only the unknown number was sent
     EXPECT_EQ(server.requests()[0].data.toMap().value("overwrite"), false);

@@ -96,7 +96,7 @@ protected:
     void TearDown() override
     {
         // Uploads started by a test, and their clean-up, end before the next one.
-        test::waitUntil([] { return data::Transferts::instance().size() == 0; });
+        test::waitUntil([this] { return repo->uploads().size() == 0; });
         test::waitUntil([] { return false; }, 100);
         cloud::resetCloudApp();
         prefs::Preferences::useFile({});
@@ -638,7 +638,7 @@ TEST_F(FirestoreChatRepositoryTest, AMediaFileIsQueuedUploadedThenPending)
 {
     const QString source = writeFile("src.bin", 600'000);
     QSet<QString> registered;
-    auto& registry = data::Transferts::instance();
+    auto& registry = repo->uploads();
     const auto watch = QObject::connect(&registry, &data::Transferts::changed, [&] {
         for (const QString& id : registry.messageIds())
             registered.insert(id);
@@ -773,7 +773,7 @@ TEST_F(FirestoreChatRepositoryTest, AFailedMediaIsUploadedAgainIntoTheSameDocume
 TEST_F(FirestoreChatRepositoryTest, AnUploadWhoseFileDisappearsMarksItsMessageFailed)
 {
     const QString source = writeFile("photo.jpg", 5000);
-    auto& registry = data::Transferts::instance();
+    auto& registry = repo->uploads();
     const auto watch = QObject::connect(&registry, &data::Transferts::changed, [&] {
         for (const QFileInfo& f : QDir(folder.filePath("docs/zerya_outbox")).entryInfoList(QDir::Files))
             QFile::remove(f.filePath());
@@ -790,7 +790,7 @@ TEST_F(FirestoreChatRepositoryTest, AnUploadWhoseFileDisappearsMarksItsMessageFa
 TEST_F(FirestoreChatRepositoryTest, CancellingRemovesTheCopyTheNoteAndTheMessage)
 {
     const QString source = writeFile("film.mp4", 2 * 1024 * 1024);
-    auto& registry = data::Transferts::instance();
+    auto& registry = repo->uploads();
     // Held as soon as it starts, so the test sees it in flight.
     const auto hold = QObject::connect(&registry, &data::Transferts::changed, [&] {
         for (const QString& id : registry.messageIds()) {

@@ -1,10 +1,8 @@
 #include "sync/data/quick_reply_cache.h"
-#include "sync/register.h"
 
 #include "base/clock.h"
 #include "base/completion.h"
 #include "common/cloud/callable_client.h"
-#include "shell/state/home_shell_work.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +84,7 @@ protected:
         cache.setSources(QuickReplyCache::defaultSources());
     }
 
-    QuickReplyCache& cache = QuickReplyCache::instance();
+    QuickReplyCache cache;
     std::shared_ptr<FakeSources> fake = std::make_shared<FakeSources>();
     QObject context;
     int notices = 0;
@@ -228,16 +226,6 @@ TEST_F(QuickReplyCacheTest, AFailedLoadKeepsTheListAndTheNextWarmRetries)
     test::drainEvents();
     EXPECT_EQ(namesOf(cache.templates()), QStringList{"a1"});
     EXPECT_EQ(notices, before);
-}
-
-TEST_F(QuickReplyCacheTest, TheHomeShellHookWarmsTheCache)
-{
-    registerSync();
-    auto& hook = ui::HomeShellWork::instance().warmQuickReplies;
-    ASSERT_TRUE(bool(hook));
-    hook(QStringLiteral("t9"));
-    EXPECT_EQ(cache.boundTenant(), QStringLiteral("t9"));
-    hook = {};
 }
 
 TEST(QuickReply, ReadsItsDocumentAndTellsPlainText)

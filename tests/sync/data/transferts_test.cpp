@@ -50,7 +50,7 @@ TEST(TransfertTest, ProgressIsNoneWithoutATotalAndNeverAboveOne)
 
 TEST(TransfertsTest, FollowsTheTaskEventsThenForgetsTheUploadWhenTheyEnd)
 {
-    auto& registry = Transferts::instance();
+    Transferts registry;
     int changes = 0;
     const auto watch = QObject::connect(&registry, &Transferts::changed, [&] { ++changes; });
     auto task = std::make_shared<ScriptedTask>();
@@ -93,7 +93,7 @@ TEST(TransfertsTest, PausesResumesAndCancelsARealUpload)
 {
     test::CloudFixture cloud;
     auto task = cloud.storage()->putData("tenants/t1/outbox/a.bin", QByteArray(3 * 256 * 1024, 'a'), "x/y");
-    auto& registry = Transferts::instance();
+    Transferts registry;
     registry.suivre("m2", task, 3 * 256 * 1024);
     const auto t = registry["m2"];
     EXPECT_TRUE(t->pause());
