@@ -218,8 +218,10 @@ TEST_F(AuthControllerTest, ProfileDocumentUpdatesRightsButNeverTheRole)
     int changes = 0;
     QObject::connect(&auth, &AuthController::changed, [&] { ++changes; });
     test::await(cloud.documents()->doc(path).set({{"lastSeenAt", QDateTime::currentDateTimeUtc()}}, true));
-    test::waitUntil([] { return false; }, 200);
-    EXPECT_EQ(changes, 0);
+    // A change that counts, after it: once it is seen, the activity was seen before it.
+    test::await(cloud.documents()->doc(path).set({{"displayName", "Bea"}}, true));
+    ASSERT_TRUE(test::waitUntil([&] { return auth.user()->displayName == u"Bea"; }));
+    EXPECT_EQ(changes, 1) << "the activity alone changed nothing";
 }
 
 TEST_F(AuthControllerTest, PartUtileDropsActivityAndFlattensCollections)
