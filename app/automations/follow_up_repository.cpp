@@ -10,7 +10,6 @@
 #include "store/daos/conversation_dao.h"
 #include "store/local_database.h"
 #include "store/row_mappers.h"
-#include "sync/data/conversation_ids.h"
 
 namespace zerya::data {
 
@@ -46,6 +45,8 @@ QDateTime cloudTime(qint64 ms)
 QCoro::Task<void> write(std::shared_ptr<const State> s, QString id, db::ConversationsCompanion changes,
                         QVariantMap fields)
 {
+    // Built first: an identifier that is empty or holds '/' writes nothing.
+    const cloud::DocumentReference ref = s->conversation(id);
     try {
         const auto database = s->database();
         co_await database->conversationDao().applyLocal(s->tenantId, id, changes);
@@ -53,7 +54,6 @@ QCoro::Task<void> write(std::shared_ptr<const State> s, QString id, db::Conversa
         zlog(LogTag::sync, QStringLiteral("relance : écriture locale en échec : ") + QString::fromUtf8(e.what()));
     } catch (...) {
     }
-    const cloud::DocumentReference ref = s->conversation(id);
     co_await ref.set(fields, true);
 }
 
@@ -73,7 +73,6 @@ qint64 FollowUpRepository::endOfDayMs(const QDateTime& at)
 
 QCoro::Task<void> FollowUpRepository::start(QString conversationId) const
 {
-    requireConversationId(conversationId);
     const qint64 now = zerya::now().toMSecsSinceEpoch();
     const qint64 due = now + kCadenceDays[0] * kDayMs;
     db::ConversationsCompanion changes;
@@ -98,7 +97,6 @@ QCoro::Task<void> FollowUpRepository::markDone(models::Conversation conversation
         co_await stop(conversation.conversationId);
         co_return;
     }
-    requireConversationId(conversation.conversationId);
     // Always from the start, so a late follow-up does not push the next ones.
     const qint64 from = conversation.followUpStartedAt ? conversation.followUpStartedAt->toMSecsSinceEpoch()
                                                        : zerya::now().toMSecsSinceEpoch();
@@ -112,7 +110,6 @@ QCoro::Task<void> FollowUpRepository::markDone(models::Conversation conversation
 
 QCoro::Task<void> FollowUpRepository::snooze(QString conversationId) const
 {
-    requireConversationId(conversationId);
     const qint64 due = zerya::now().toMSecsSinceEpoch() + kDayMs;
     db::ConversationsCompanion changes;
     changes.set(conv::followUpDueAt, due);
@@ -122,7 +119,6 @@ QCoro::Task<void> FollowUpRepository::snooze(QString conversationId) const
 
 QCoro::Task<void> FollowUpRepository::stop(QString conversationId) const
 {
-    requireConversationId(conversationId);
     db::ConversationsCompanion changes;
     changes.set(conv::followUpActive, false).set(conv::followUpDueAt, std::optional<qint64>());
     QVariantMap fields{{QStringLiteral("followUpActive"), false}, {QStringLiteral("followUpDueAt"), QVariant()}};

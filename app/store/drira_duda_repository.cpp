@@ -378,8 +378,19 @@ QCoro::Task<void> DriraDudaRepository::resendMessage(QString conversationId, Mes
         co_await m_cloud->resendMessage(conversationId, message);
         co_return;
     }
-    co_await m_db->messageDao().setLocalStatus(m_tenantId, conversationId, message.id, QStringLiteral("pending"));
-    co_await m_db->outboxDao().resetForRetry(m_tenantId, row->localId);
+    // Together: a "pending" message whose operation stayed failed would wait forever.
+    const QString tenantId = m_tenantId;
+    const QString messageId = message.id;
+    const QString localId = row->localId;
+    const qint64 now = nowMs();
+    auto work = [tenantId, conversationId, messageId, localId, now](db::Transaction& tx) {
+        tx.execute(QStringLiteral("UPDATE messages SET status = ? WHERE tenant_id = ? AND conversation_id = ? AND id = ?"),
+                   {QStringLiteral("pending"), tenantId, conversationId, messageId});
+        tx.execute(QStringLiteral("UPDATE outbox SET status = ?, attempts = 0, last_error = NULL, updated_at = ? "
+                                  "WHERE tenant_id = ? AND local_id = ?"),
+                   {db::outbox_status::pending, now, tenantId, localId});
+    };
+    co_await m_db->connection().transaction(std::move(work));
     if (m_hooks.pokeOutbox)
         m_hooks.pokeOutbox();
 }
@@ -450,8 +461,7 @@ QCoro::Task<void> DriraDudaRepository::deleteConversation(QString conversationId
 {
     const auto alive = keepAlive();
     co_await m_cloud->deleteConversation(conversationId);
-    co_await m_db->messageDao().deleteForConversation(m_tenantId, conversationId);
-    co_await m_db->conversationDao().deleteOne(m_tenantId, conversationId);
+    co_await m_db->conversationDao().deleteWithMessages(m_tenantId, conversationId);
 }
 
 } // namespace zerya::data

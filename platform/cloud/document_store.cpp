@@ -182,12 +182,19 @@ QString CollectionReference::id() const
 
 DocumentReference CollectionReference::doc(const QString& id) const
 {
-    return DocumentReference(m_store, path() + QLatin1Char('/') + (id.isEmpty() ? generateId() : id));
+    if (id.isEmpty() || id.contains(QLatin1Char('/')))
+        throw FirestoreException(QStringLiteral("invalid-argument"), QStringLiteral("Identifiant de document invalide."));
+    return DocumentReference(m_store, path() + QLatin1Char('/') + id);
+}
+
+DocumentReference CollectionReference::newDoc() const
+{
+    return DocumentReference(m_store, path() + QLatin1Char('/') + generateId());
 }
 
 QCoro::Task<DocumentReference> CollectionReference::add(QVariantMap data) const
 {
-    const DocumentReference ref = doc();
+    const DocumentReference ref = newDoc();
     co_await ref.set(std::move(data));
     co_return ref;
 }

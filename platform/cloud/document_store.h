@@ -173,8 +173,11 @@ public:
 
     QString id() const;
     const QString& path() const { return m_spec.collectionPath; }
-    // An empty id gives a new generated identifier.
-    DocumentReference doc(const QString& id = {}) const;
+    // Throws FirestoreException "invalid-argument" for an empty id or one
+    // holding '/': it would name the collection or another document.
+    DocumentReference doc(const QString& id) const;
+    // A new document with a generated identifier.
+    DocumentReference newDoc() const;
     // Writes a new document with a generated identifier.
     QCoro::Task<DocumentReference> add(QVariantMap data) const;
 };

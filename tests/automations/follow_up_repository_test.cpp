@@ -203,3 +203,31 @@ TEST_F(FollowUpTest, CloudFailureIsThrownAndTheLocalChangeStays)
     EXPECT_EQ(msOf(cloudDoc("unknown").value("followUpDueAt")), ms(6, 10));
     EXPECT_EQ(test::firstValue(repo().watchDueCount()), 1);
 }
+
+TEST_F(FollowUpTest, IdentifiersThatNameNoConversationAreRefusedBeforeAnyWrite)
+{
+    seed({due("a/b", std::nullopt, false), due("a/b/c", std::nullopt, false)});
+    const auto code = [](QCoro::Task<void>&& task) {
+        try {
+            await(std::move(task));
+        } catch (const cloud::CloudException& e) {
+            return e.code();
+        }
+        return QStringLiteral("(aucune erreur)");
+    };
+    for (const QString& id : {QString(), QStringLiteral("a/b"), QStringLiteral("a/b/c")}) {
+        SCOPED_TRACE(id.toStdString());
+        models::Conversation c;
+        c.conversationId = id;
+        EXPECT_EQ(code(repo().start(id)), "invalid-argument");
+        EXPECT_EQ(code(repo().markDone(c)), "invalid-argument");
+        EXPECT_EQ(code(repo().snooze(id)), "invalid-argument");
+        EXPECT_EQ(code(repo().stop(id)), "invalid-argument");
+    }
+    for (const QString& id : {QStringLiteral("a/b"), QStringLiteral("a/b/c")}) {
+        EXPECT_FALSE(row(id).followUpActive) << "the local row stays as it was";
+        EXPECT_EQ(row(id).followUpDueAt, std::nullopt);
+    }
+    EXPECT_FALSE(await(cloud.documents()->doc("tenants/t1/conversations/a/b/c").get(cloud::Source::Server)).exists);
+    EXPECT_EQ(await(cloud.documents()->collection("tenants/t1/conversations").count()), 0);
+}

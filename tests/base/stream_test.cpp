@@ -217,3 +217,38 @@ TEST(Stream, MappedStreamFollowsItsSourceWhileListened)
     drainEvents();
     EXPECT_TRUE(done);
 }
+
+TEST(Stream, AValueTheMapCannotTakeBecomesAnErrorAndLaterValuesGoOn)
+{
+    StreamController<int> source;
+    std::vector<int> seen;
+    QStringList errors;
+    bool done = false;
+    Subscription sub = source.stream()
+                           .map([](const int& v) {
+                               if (v < 0)
+                                   throw std::invalid_argument("négatif");
+                               return v * 10;
+                           })
+                           .listen([&](const int& v) { seen.push_back(v); },
+                                   [&](std::exception_ptr e) {
+                                       try {
+                                           std::rethrow_exception(e);
+                                       } catch (const std::invalid_argument& ex) {
+                                           errors << QString::fromUtf8(ex.what());
+                                       } catch (...) {
+                                           errors << QStringLiteral("autre");
+                                       }
+                                   },
+                                   [&] { done = true; });
+    source.add(1);
+    source.add(-1);
+    source.add(2);
+    source.add(-2);
+    source.add(3);
+    drainEvents();
+    EXPECT_EQ(seen, (std::vector<int>{10, 20, 30})) << "in order, the throwing ones left out";
+    EXPECT_EQ(errors, (QStringList{"négatif", "négatif"}));
+    EXPECT_FALSE(done) << "a throwing map does not end the stream";
+    EXPECT_TRUE(sub.isActive());
+}

@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_error.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/log_capture.h"
@@ -167,4 +168,19 @@ TEST_F(CityRepositoryTest, UnreadableBranchFailsFetchAndGivesWatchErrors)
     await(cloud.documents()->doc("tenants/t1/cities/b").set({{"utcOffsetHours", 2}}, true));
     ASSERT_TRUE(test::waitUntil([&] { return !lists.isEmpty(); }));
     EXPECT_EQ(lists.last(), (QStringList{"Aba", "Bunia"}));
+}
+
+TEST_F(CityRepositoryTest, BranchIdentifiersThatNameAnotherDocumentAreRefusedBeforeAnyWrite)
+{
+    const auto r = repository();
+    for (const QString& id : {QStringLiteral("a/b"), QStringLiteral("a/b/c"), QStringLiteral("/")}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_THROW(await(r.save(branch(id, "Aba", {"u1"}, {"k1"}), {"u2"}, {})), cloud::CloudException);
+        EXPECT_THROW(await(r.remove(id)), cloud::CloudException);
+    }
+    EXPECT_THROW(await(r.remove(QString())), cloud::CloudException);
+    EXPECT_TRUE(await(r.fetch()).isEmpty());
+    EXPECT_FALSE(read("cities/a/b/c").exists);
+    for (const char* uid : {"u1", "u2", "k1"})
+        EXPECT_FALSE(read(QStringLiteral("users/") + QLatin1String(uid)).exists) << "no mirror written";
 }

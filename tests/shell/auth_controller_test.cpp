@@ -215,11 +215,15 @@ TEST_F(AuthControllerTest, ProfileDocumentUpdatesRightsButNeverTheRole)
     EXPECT_EQ(auth.user()->displayName, QStringLiteral("Awa"));
     EXPECT_EQ(auth.user()->role, QStringLiteral("agent"));
 
-    int changes = 0;
-    QObject::connect(&auth, &AuthController::changed, [&] { ++changes; });
+    QStringList namesAtChanges; // the name each change carried
+    QObject scope;
+    QObject::connect(&auth, &AuthController::changed, &scope, [&] { namesAtChanges << auth.user()->displayName; });
     test::await(cloud.documents()->doc(path).set({{"lastSeenAt", QDateTime::currentDateTimeUtc()}}, true));
-    test::waitUntil([] { return false; }, 200);
-    EXPECT_EQ(changes, 0);
+    // A change that counts, after it: once it is seen, the activity was seen before it.
+    test::await(cloud.documents()->doc(path).set({{"displayName", "Bea"}}, true));
+    ASSERT_TRUE(test::waitUntil([&] { return auth.user()->displayName == u"Bea"; }));
+    ASSERT_FALSE(namesAtChanges.isEmpty());
+    EXPECT_FALSE(namesAtChanges.contains(QStringLiteral("Awa"))) << "the activity alone changed nothing";
 }
 
 TEST_F(AuthControllerTest, PartUtileDropsActivityAndFlattensCollections)

@@ -15,7 +15,12 @@ class TenantControllerTest : public ::testing::Test {
 protected:
     TenantControllerTest()
         : controller(
-              [docs = cloud.documents()](const QString& path) { return docs->watchDocument(path, false); },
+              [this](const QString& path) {
+                  return cloud.documents()->watchDocument(path, false).map([this](const cloud::DocumentSnapshot& s) {
+                      ++answers;
+                      return s;
+                  });
+              },
               QStringLiteral("op"))
     {
     }
@@ -26,6 +31,7 @@ protected:
     }
 
     test::CloudFixture cloud;
+    int answers = 0; // snapshots the controller was given
     state::TenantController controller;
 };
 
@@ -58,7 +64,7 @@ TEST_F(TenantControllerTest, FollowsTheWorkspaceAndItsSector)
 TEST_F(TenantControllerTest, MissingWorkspaceKeepsTheDefaults)
 {
     controller.load(QStringLiteral("absent"));
-    test::waitUntil([] { return false; }, 150);
+    ASSERT_TRUE(test::waitUntil([&] { return answers > 0; })) << "the store answered";
     EXPECT_FALSE(controller.tenant().has_value());
     EXPECT_EQ(controller.headerName(), QStringLiteral("Zerya Business"));
 }

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace zerya;
 using namespace zerya::data;
 using models::Conversation;
@@ -253,6 +255,62 @@ TEST_F(RepositoryTest, SendTextWritesAllOrNothing)
     EXPECT_EQ(pokes, 0);
 }
 
+TEST_F(RepositoryTest, LocalFirstChangesWriteAllOrNothing)
+{
+    await(db->conversationDao().upsertBatch("t1", {conv("c1", 1, "Awa")}));
+    // The outbox refuses the operation, after the conversation row was changed.
+    await(db->connection().executeScript(
+        "CREATE TEMP TRIGGER refuse_outbox BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'refus'); END;"));
+    models::ClientDetails details;
+    details.telWhatsapp = "+243 81-234-5678";
+    details.entreprise = "Garage";
+    const std::pair<const char*, std::function<QCoro::Task<void>()>> changes[] = {
+        {"markRead", [&] { return repo->markRead("c1"); }},
+        {"markUnread", [&] { return repo->markUnread("c1"); }},
+        {"renameContact", [&] { return repo->renameContact("c1", "Autre"); }},
+        {"setStage", [&] { return repo->setStage("c1", QString("Gagné"), std::nullopt, std::nullopt); }},
+        {"setWorker", [&] { return repo->setWorker("c1", true); }},
+        {"updateCity", [&] { return repo->updateCity("c1", QString("Goma")); }},
+        {"updateBusiness", [&] { return repo->updateBusiness("c1", details); }},
+        {"setBlocked", [&] { return repo->setBlocked("c1", true); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        EXPECT_ANY_THROW(await(change()));
+        const auto row = test::firstValue(db->conversationDao().watchOne("t1", "c1"));
+        ASSERT_TRUE(row.has_value());
+        const Conversation c = *test::firstValue(repo->watchConversation("c1"));
+        EXPECT_FALSE(row->localDirty);
+        EXPECT_EQ(c.contactName, "Awa");
+        EXPECT_EQ(c.unreadCount, 3);
+        EXPECT_FALSE(c.stage.has_value());
+        EXPECT_FALSE(c.isWorker);
+        EXPECT_FALSE(c.city.has_value());
+        EXPECT_EQ(c.phone, "c1");
+        EXPECT_FALSE(c.blocked);
+    }
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_EQ(pokes, 0);
+}
+
+TEST_F(RepositoryTest, ResendOfAQueuedTextWritesAllOrNothing)
+{
+    await(repo->sendText("c1", "Bonjour"));
+    const db::OutboxRow op = outbox().first();
+    await(db->outboxDao().recordFailure("t1", op.localId, 8, QString("refus"), "failed"));
+    await(db->messageDao().setLocalStatus("t1", "c1", *op.optimisticMessageId, "failed"));
+    await(db->connection().executeScript(
+        "CREATE TEMP TRIGGER refuse_retry BEFORE UPDATE ON outbox BEGIN SELECT RAISE(ABORT, 'refus'); END;"));
+
+    Message failed;
+    failed.id = *op.optimisticMessageId;
+    EXPECT_ANY_THROW(await(repo->resendMessage("c1", failed)));
+    EXPECT_EQ(outbox().first().status, "failed");
+    EXPECT_EQ(test::firstValue(repo->watchMessages("c1", 10)).first().status, models::MessageStatus::Failed)
+        << "not pending without its operation";
+    EXPECT_EQ(pokes, 1) << "only the first send poked";
+}
+
 TEST_F(RepositoryTest, ConversationChangesAndTheirPayloads)
 {
     VirtualClock clock;
@@ -378,6 +436,15 @@ TEST_F(RepositoryTest, DeletionAndForwardedOperations)
     EXPECT_ANY_THROW(await(repo->deleteConversation("c1")));
     EXPECT_TRUE(test::firstValue(repo->watchConversation("c1")).has_value()) << "a failed cloud deletion keeps the local rows";
     cloud->failDelete = false;
+
+    // Messages and conversation go together: a refused second step keeps both.
+    await(db->connection().executeScript(
+        "CREATE TEMP TRIGGER keep_conversation BEFORE DELETE ON conversations BEGIN SELECT RAISE(ABORT, 'refus'); END;"));
+    EXPECT_ANY_THROW(await(repo->deleteConversation("c1")));
+    EXPECT_TRUE(test::firstValue(repo->watchConversation("c1")).has_value());
+    EXPECT_EQ(test::firstValue(repo->watchMessages("c1", 10)).size(), 1);
+    await(db->connection().executeScript("DROP TRIGGER keep_conversation;"));
+
     await(repo->deleteConversation("c1"));
     EXPECT_FALSE(test::firstValue(repo->watchConversation("c1")).has_value());
     EXPECT_TRUE(test::firstValue(repo->watchMessages("c1", 10)).isEmpty());

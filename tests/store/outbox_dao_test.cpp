@@ -123,3 +123,22 @@ TEST_F(OutboxDaoTest, MoneyQueriesAndOptimisticLookup)
     ASSERT_TRUE(test::waitUntil([&] { return pointages.size() == 2; }));
     EXPECT_EQ(ids(pointages), (QStringList{clockIn, manual})) << "in-flight clock-ins are listed too";
 }
+
+TEST_F(OutboxDaoTest, RowsQueuedInTheSameMillisecondLeaveInQueueingOrderAcrossWindows)
+{
+    // Identifiers that sort against the queueing order, all at one time: only
+    // the insertion order (rowid) tells them apart, also from one window to the next.
+    const int count = OutboxDao::kBatchSize + 5;
+    QStringList queued;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("op%1").arg(999 - i);
+        OutboxCompanion row = OutboxCompanion::insert(id, "t1", outbox_kind::markRead, "{}", 1000, 1000);
+        row.set(outbox::conversationId, std::optional<QString>("c1"));
+        await(dao().enqueue(row));
+        queued << id;
+    }
+    const QList<OutboxRow> first = await(dao().nextBatch("t1"));
+    ASSERT_EQ(first.size(), OutboxDao::kBatchSize);
+    const QList<OutboxRow> second = await(dao().nextBatch("t1", int(first.size())));
+    EXPECT_EQ(ids(first) + ids(second), queued);
+}

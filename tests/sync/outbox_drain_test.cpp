@@ -20,6 +20,7 @@
 #include <QJsonObject>
 
 #include <stdexcept>
+#include <utility>
 
 using namespace zerya;
 using namespace zerya::db;
@@ -641,6 +642,41 @@ TEST_F(OutboxDrainTest, DisposeStopsPassesAndTheRetryTimer)
     test::drainEvents();
     EXPECT_EQ(cloud->calls.size(), 1);
     EXPECT_TRUE(drain->isDisposed());
+}
+
+TEST_F(OutboxDrainTest, PokesDuringAPassLeadToAnotherLookWithNothingLostOrDoubled)
+{
+    // A row queued while the pass waits on the cloud.
+    cloud->gate = std::make_shared<Completion>();
+    queue(outbox_kind::markRead, "c1");
+    drain->poke();
+    ASSERT_TRUE(test::waitUntil([&] { return cloud->calls.size() == 1; }));
+    queue(outbox_kind::markUnread, "c2");
+    drain->poke();
+    drain->poke();
+    EXPECT_TRUE(drain->isRunning());
+    const auto gate = std::exchange(cloud->gate, nullptr);
+    gate->finish();
+    ASSERT_TRUE(test::waitUntil([&] { return !drain->isRunning(); }));
+    EXPECT_EQ(cloud->delivered, (QStringList{"markRead c1", "markUnread c2"}));
+
+    // Rows queued and poked at every step of passes: each leaves once, none stays.
+    cloud->calls.clear();
+    cloud->delivered.clear();
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString conversation = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        queue(outbox_kind::markRead, conversation);
+        expected << "markRead " + conversation;
+        drain->poke();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !drain->isRunning() && cloud->delivered.size() >= 20; }));
+    test::drainEvents();
+    QStringList delivered = cloud->delivered;
+    delivered.sort();
+    EXPECT_EQ(delivered, expected);
+    EXPECT_EQ(cloud->calls.size(), 20);
+    EXPECT_TRUE(await(db->outboxDao().nextBatch("t1")).isEmpty());
 }
 
 TEST_F(OutboxDrainTest, MoneyTimeOutIsNinetySeconds)

@@ -59,8 +59,12 @@ protected:
     {
         auto database = db;
         auto* layout = new QHBoxLayout(&bar);
-        auto* button = new BoutonEnFile([this] { return session.tenantId; }, &session,
-                                        [database](const QString& t) { return sync::argentEnFile(*database, t); });
+        auto* button = new BoutonEnFile([this] { return session.tenantId; }, &session, [this, database](const QString& t) {
+            return sync::argentEnFile(*database, t).map([this](const QList<sync::ArgentEnFile>& operations) {
+                ++lists;
+                return operations;
+            });
+        });
         layout->addWidget(button);
         bar.show();
         return button;
@@ -87,6 +91,7 @@ protected:
     VirtualClock clock;
     ScopedClock scoped{clock};
     Session session;
+    int lists = 0; // lists of queued money the button was given
     QWidget bar;
 };
 
@@ -112,8 +117,8 @@ TEST_F(BoutonEnFileTest, HiddenWithoutQueuedMoney)
     queue("m", outbox_kind::sendText, 1);
     queue("p", outbox_kind::pointerPresence, 1);
     BoutonEnFile* button = makeButton();
+    ASSERT_TRUE(test::waitUntil([&] { return lists > 0; })) << "the queue was read";
     test::drainEvents();
-    QTest::qWait(50);
     EXPECT_FALSE(button->isVisible());
 
     queue("s", outbox_kind::registerOperation, 1);

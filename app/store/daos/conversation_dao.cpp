@@ -288,16 +288,34 @@ Stream<QList<ConversationRow>> ConversationDao::watchBlocked(QString tenantId)
         .map(toRows);
 }
 
+namespace {
+
+void deleteConversationIn(Transaction& tx, const QString& tenantId, const QString& conversationId)
+{
+    tx.execute(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = "
+                              "(SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?)"),
+               {tenantId, conversationId});
+    tx.execute(QStringLiteral("DELETE FROM conversations WHERE tenant_id = ? AND id = ?"), {tenantId, conversationId});
+    tx.execute(QStringLiteral("DELETE FROM conversation_visibility WHERE tenant_id = ? AND conversation_id = ?"),
+               {tenantId, conversationId});
+}
+
+} // namespace
+
 QCoro::Task<void> ConversationDao::deleteOne(QString tenantId, QString conversationId)
 {
     co_await m_db.ready();
+    auto work = [tenantId, conversationId](Transaction& tx) { deleteConversationIn(tx, tenantId, conversationId); };
+    co_await m_db.connection().transaction(std::move(work));
+}
+
+QCoro::Task<void> ConversationDao::deleteWithMessages(QString tenantId, QString conversationId)
+{
+    co_await m_db.ready();
     auto work = [tenantId, conversationId](Transaction& tx) {
-        tx.execute(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = "
-                                  "(SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?)"),
+        tx.execute(QStringLiteral("DELETE FROM messages WHERE tenant_id = ? AND conversation_id = ?"),
                    {tenantId, conversationId});
-        tx.execute(QStringLiteral("DELETE FROM conversations WHERE tenant_id = ? AND id = ?"), {tenantId, conversationId});
-        tx.execute(QStringLiteral("DELETE FROM conversation_visibility WHERE tenant_id = ? AND conversation_id = ?"),
-                   {tenantId, conversationId});
+        deleteConversationIn(tx, tenantId, conversationId);
     };
     co_await m_db.connection().transaction(std::move(work));
 }

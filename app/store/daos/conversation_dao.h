@@ -59,6 +59,8 @@ public:
     QCoro::Task<QList<ConversationRow>> fetchOlder(QDateTime before, QString tenantId);
     Stream<QList<ConversationRow>> watchBlocked(QString tenantId);
     QCoro::Task<void> deleteOne(QString tenantId, QString conversationId);
+    // The conversation and its messages, in one transaction.
+    QCoro::Task<void> deleteWithMessages(QString tenantId, QString conversationId);
     QCoro::Task<void> grantVisibility(QString tenantId, QStringList conversationIds, QString token);
 
     // All tokens of one conversation (no list reads them; for checks).

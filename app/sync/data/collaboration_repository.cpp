@@ -10,7 +10,6 @@
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
 #include "store/local_database.h"
-#include "sync/data/conversation_ids.h"
 
 #include <algorithm>
 
@@ -27,9 +26,19 @@ struct CollaborationRepository::State {
     std::shared_ptr<db::AppDatabase> local;
 
     QString tenantPath() const { return QStringLiteral("tenants/") + tenantId; }
+    // Throws "invalid-argument" for an identifier that is empty or holds '/'.
     DocumentReference conv(const QString& id) const
     {
         return documents->collection(tenantPath() + QStringLiteral("/conversations")).doc(id);
+    }
+    // All built before anything is written, so one bad identifier writes nothing.
+    QList<DocumentReference> convs(const QStringList& ids) const
+    {
+        QList<DocumentReference> refs;
+        refs.reserve(ids.size());
+        for (const QString& id : ids)
+            refs.append(conv(id));
+        return refs;
     }
     cloud::CollectionReference notes(const QString& conversationId) const
     {
@@ -81,14 +90,14 @@ QCoro::Task<void> echoPortee(std::shared_ptr<const State> s, QStringList ids, st
 
 // `data` merged into each conversation, in slices of at most 400
 // conversations, one batch each, committed in turn.
-QCoro::Task<void> batched(std::shared_ptr<const State> s, QStringList ids, QVariantMap data)
+QCoro::Task<void> batched(std::shared_ptr<const State> s, QList<DocumentReference> refs, QVariantMap data)
 {
-    const QStringList all = ids;
+    const QList<DocumentReference> all = refs;
     for (qsizetype start = 0; start < all.size(); start += CollaborationRepository::kBatchSize) {
         WriteBatch batch = s->documents->batch();
         const qsizetype end = std::min<qsizetype>(all.size(), start + CollaborationRepository::kBatchSize);
         for (qsizetype i = start; i < end; ++i)
-            batch.set(s->conv(all.at(i)), data, true);
+            batch.set(all.at(i), data, true);
         co_await batch.commit();
     }
 }
@@ -185,14 +194,13 @@ QCoro::Task<void> CollaborationRepository::assign(QString conversationId, std::o
 {
     const auto s = m_state;
     const QStringList ids{conversationId};
-    requireConversationIds(ids);
+    const DocumentReference ref = s->conv(conversationId);
     db::ConversationsCompanion changes;
     changes.set(conv::assignedTo, uid).set(conv::assignedToName, name);
     co_await echoLocal(s, ids, changes);
     co_await echoPortee(s, ids, uid);
     const QVariantMap data{{QStringLiteral("assignedTo"), orNull(uid)},
                            {QStringLiteral("assignedToName"), orNull(name)}};
-    const DocumentReference ref = s->conv(conversationId);
     co_await ref.set(data, true);
     if (uid && !uid->isEmpty()) {
         // Dropping the task leaves it running to its end.
@@ -204,38 +212,37 @@ QCoro::Task<void> CollaborationRepository::bulkAssign(QStringList conversationId
                                                       std::optional<QString> name) const
 {
     const auto s = m_state;
-    requireConversationIds(conversationIds);
+    const QList<DocumentReference> refs = s->convs(conversationIds);
     db::ConversationsCompanion changes;
     changes.set(conv::assignedTo, uid).set(conv::assignedToName, name);
     co_await echoLocal(s, conversationIds, changes);
     co_await echoPortee(s, conversationIds, uid);
     const QVariantMap data{{QStringLiteral("assignedTo"), orNull(uid)},
                            {QStringLiteral("assignedToName"), orNull(name)}};
-    co_await batched(s, conversationIds, data);
+    co_await batched(s, refs, data);
 }
 
 QCoro::Task<void> CollaborationRepository::setStatus(QString conversationId, QString status) const
 {
     const auto s = m_state;
     const QStringList ids{conversationId};
-    requireConversationIds(ids);
+    const DocumentReference ref = s->conv(conversationId);
     db::ConversationsCompanion changes;
     changes.set(conv::status, status);
     co_await echoLocal(s, ids, changes);
     const QVariantMap data{{QStringLiteral("status"), status}};
-    const DocumentReference ref = s->conv(conversationId);
     co_await ref.set(data, true);
 }
 
 QCoro::Task<void> CollaborationRepository::bulkStatus(QStringList conversationIds, QString status) const
 {
     const auto s = m_state;
-    requireConversationIds(conversationIds);
+    const QList<DocumentReference> refs = s->convs(conversationIds);
     db::ConversationsCompanion changes;
     changes.set(conv::status, status);
     co_await echoLocal(s, conversationIds, changes);
     const QVariantMap data{{QStringLiteral("status"), status}};
-    co_await batched(s, conversationIds, data);
+    co_await batched(s, refs, data);
 }
 
 QCoro::Task<void> CollaborationRepository::bulkStage(QStringList conversationIds, std::optional<QString> stage,
@@ -243,7 +250,7 @@ QCoro::Task<void> CollaborationRepository::bulkStage(QStringList conversationIds
                                                      std::optional<QString> note) const
 {
     const auto s = m_state;
-    requireConversationIds(conversationIds);
+    const QList<DocumentReference> refs = s->convs(conversationIds);
     db::ConversationsCompanion changes;
     QVariantMap data;
     if (!stage || stage->isEmpty()) {
@@ -270,25 +277,23 @@ QCoro::Task<void> CollaborationRepository::bulkStage(QStringList conversationIds
         data.insert(QStringLiteral("stageNote"), keptNote ? QVariant(*keptNote) : FieldValue::deleteField());
     }
     co_await echoLocal(s, conversationIds, changes);
-    co_await batched(s, conversationIds, data);
+    co_await batched(s, refs, data);
 }
 
 QCoro::Task<void> CollaborationRepository::setAiMuted(QString conversationId, bool muted) const
 {
     const auto s = m_state;
     const QStringList ids{conversationId};
-    requireConversationIds(ids);
+    const DocumentReference ref = s->conv(conversationId);
     db::ConversationsCompanion changes;
     changes.set(conv::aiMuted, muted);
     co_await echoLocal(s, ids, changes);
     const QVariantMap data{{QStringLiteral("aiMuted"), muted ? QVariant(true) : FieldValue::deleteField()}};
-    const DocumentReference ref = s->conv(conversationId);
     co_await ref.set(data, true);
 }
 
 Stream<QList<models::InternalNote>> CollaborationRepository::watchNotes(const QString& conversationId) const
 {
-    requireConversationIds({conversationId});
     const auto query = m_state->notes(conversationId).orderBy(QStringLiteral("createdAt"), true);
     return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
         QList<models::InternalNote> notes;
@@ -302,7 +307,6 @@ QCoro::Task<void> CollaborationRepository::addNote(QString conversationId, QStri
                                                    QString authorName) const
 {
     const auto s = m_state;
-    requireConversationIds({conversationId});
     const QVariantMap data{{QStringLiteral("text"), text.trimmed()},
                            {QStringLiteral("authorUid"), authorUid},
                            {QStringLiteral("authorName"), authorName},
@@ -314,7 +318,6 @@ QCoro::Task<void> CollaborationRepository::addNote(QString conversationId, QStri
 QCoro::Task<void> CollaborationRepository::deleteNote(QString conversationId, QString noteId) const
 {
     const auto s = m_state;
-    requireConversationIds({conversationId, noteId});
     const DocumentReference ref = s->notes(conversationId).doc(noteId);
     co_await ref.remove();
 }

@@ -172,6 +172,19 @@ bool containsAll(const QStringList& tokens, const QStringList& words)
 // They outlive the call that starts them, so they hold what they need, never
 // the repository.
 
+// Through the collections, so a bad identifier is refused before any write.
+DocumentReference conversationIn(const std::shared_ptr<cloud::DocumentStore>& store, const QString& tenantId,
+                                 const QString& conversationId)
+{
+    return store->collection(QStringLiteral("tenants/%1/conversations").arg(tenantId)).doc(conversationId);
+}
+
+DocumentReference messageIn(const std::shared_ptr<cloud::DocumentStore>& store, const QString& tenantId,
+                            const QString& conversationId, const QString& messageId)
+{
+    return conversationIn(store, tenantId, conversationId).collection(QStringLiteral("messages")).doc(messageId);
+}
+
 struct UploadContext {
     std::shared_ptr<cloud::DocumentStore> documents;
     std::shared_ptr<cloud::Storage> storage;
@@ -204,8 +217,7 @@ QCoro::Task<void> markFailed(DocumentReference message, QString messageId)
 QCoro::Task<void> televerserEtEnvoyer(UploadContext context, QString conversationId, QString messageId, QString path,
                                       QString extension, QString mimeType)
 {
-    const DocumentReference message = context.documents->doc(QStringLiteral("tenants/%1/conversations/%2/messages/%3")
-                                                                 .arg(context.tenantId, conversationId, messageId));
+    const DocumentReference message = messageIn(context.documents, context.tenantId, conversationId, messageId);
     uploadsInFlight().insert(messageId);
     std::shared_ptr<cloud::UploadTask> task;
     std::exception_ptr failure;
@@ -289,14 +301,19 @@ std::shared_ptr<cloud::Storage> FirestoreChatRepository::storage() const
     return m_storage;
 }
 
-QString FirestoreChatRepository::conversationPath(const QString& conversationId) const
+DocumentReference FirestoreChatRepository::conversationRef(const QString& conversationId) const
 {
-    return QStringLiteral("tenants/%1/conversations/%2").arg(m_tenantId, conversationId);
+    return conversationIn(documents(), m_tenantId, conversationId);
 }
 
-QString FirestoreChatRepository::messagePath(const QString& conversationId, const QString& messageId) const
+CollectionReference FirestoreChatRepository::messagesOf(const QString& conversationId) const
 {
-    return conversationPath(conversationId) + QStringLiteral("/messages/") + messageId;
+    return conversationRef(conversationId).collection(QStringLiteral("messages"));
+}
+
+DocumentReference FirestoreChatRepository::messageRef(const QString& conversationId, const QString& messageId) const
+{
+    return messageIn(documents(), m_tenantId, conversationId, messageId);
 }
 
 QVariantMap FirestoreChatRepository::commonKeys(const QString& conversationId, const QString& type,
@@ -316,14 +333,13 @@ QVariantMap FirestoreChatRepository::commonKeys(const QString& conversationId, c
 
 QCoro::Task<void> FirestoreChatRepository::addMessage(QString conversationId, QVariantMap data)
 {
-    const CollectionReference messages = documents()->collection(conversationPath(conversationId) +
-                                                                  QStringLiteral("/messages"));
+    const CollectionReference messages = messagesOf(conversationId);
     co_await messages.add(data);
 }
 
 QCoro::Task<void> FirestoreChatRepository::mergeConversation(QString conversationId, QVariantMap fields)
 {
-    const DocumentReference ref = documents()->doc(conversationPath(conversationId));
+    const DocumentReference ref = conversationRef(conversationId);
     co_await ref.set(fields, true);
 }
 
@@ -682,7 +698,7 @@ QCoro::Task<void> FirestoreChatRepository::deleteConversation(QString conversati
 QCoro::Task<void> FirestoreChatRepository::deleteConversationLocalement(QString conversationId)
 {
     const auto store = documents();
-    const DocumentReference conversation = store->doc(conversationPath(conversationId));
+    const DocumentReference conversation = conversationRef(conversationId);
     const CollectionReference messages = conversation.collection(QStringLiteral("messages"));
     for (;;) {
         const Query page = messages.limit(kDeletePage);
@@ -714,7 +730,7 @@ QCoro::Task<std::optional<QString>> FirestoreChatRepository::migratePhone(QStrin
     if (digits.size() < 8 || digits == conversationId)
         co_return std::nullopt;
     const auto store = documents();
-    const DocumentReference target = store->doc(conversationPath(digits));
+    const DocumentReference target = conversationRef(digits);
     const DocumentSnapshot existing = co_await target.get(cloud::Source::Server);
     if (existing.exists) {
         QVariantMap fields;
@@ -723,7 +739,7 @@ QCoro::Task<std::optional<QString>> FirestoreChatRepository::migratePhone(QStrin
         co_return digits;
     }
 
-    const DocumentReference source = store->doc(conversationPath(conversationId));
+    const DocumentReference source = conversationRef(conversationId);
     const DocumentSnapshot old = co_await source.get();
     const QVariantMap data = old.data;
     const auto oldText = [&data](const char* key) {
@@ -799,8 +815,7 @@ QCoro::Task<void> FirestoreChatRepository::sendText(QString conversationId, QStr
                                                     std::optional<bool> replyToFromMe)
 {
     // Drawn without writing: the id the document will have.
-    const QString messageId =
-        documents()->collection(conversationPath(conversationId) + QStringLiteral("/messages")).doc().id();
+    const QString messageId = messagesOf(conversationId).newDoc().id();
     const QDateTime clientAt = zerya::now();
     co_await sendTextAs(conversationId, messageId, text, clientAt, replyToFromMe, replyToText, replyToWamid);
 }
@@ -819,7 +834,7 @@ QCoro::Task<void> FirestoreChatRepository::sendTextAs(QString conversationId, QS
     if (replyToFromMe)
         data.insert(QStringLiteral("replyToFromMe"), *replyToFromMe);
     // A whole replacement: a repeated delivery overwrites the same document.
-    const DocumentReference ref = documents()->doc(messagePath(conversationId, messageId));
+    const DocumentReference ref = messageRef(conversationId, messageId);
     co_await ref.set(data, false);
     const QVariantMap conversationFields = fullSet(vous(text));
     co_await mergeConversation(conversationId, conversationFields);
@@ -1065,7 +1080,7 @@ QCoro::Task<void> FirestoreChatRepository::resendMessage(QString conversationId,
 {
     const QString localPath = message.localPath.value_or(QString()).trimmed();
     const QString address = message.mediaUrl.value_or(QString());
-    const DocumentReference old = documents()->doc(messagePath(conversationId, message.id));
+    const DocumentReference old = messageRef(conversationId, message.id);
 
     if (address.isEmpty() && !localPath.isEmpty() && QFileInfo(localPath).isFile()) {
         // The same document goes back to "queued" and the local copy up again.
@@ -1129,8 +1144,7 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
     }
 
     const MediaLabel label = mediaLabelOf(type);
-    const DocumentReference ref =
-        documents()->collection(conversationPath(conversationId) + QStringLiteral("/messages")).doc();
+    const DocumentReference ref = messagesOf(conversationId).newDoc();
     QVariantMap data = commonKeys(conversationId, label.type, fileName.value_or(QString()), kQueued);
     data.insert(QStringLiteral("mimeType"), mimeType);
     data.insert(QStringLiteral("mediaSize"), size);
@@ -1160,11 +1174,11 @@ QCoro::Task<int> FirestoreChatRepository::reprendreMediasEnAttente(int max)
         const QString c = values::asText(entry.value(QStringLiteral("c")));
         const QString m = values::asText(entry.value(QStringLiteral("m")));
         const QString p = values::asText(entry.value(QStringLiteral("p")));
-        if (c.isEmpty() || m.isEmpty() || p.isEmpty())
+        if (c.isEmpty() || m.isEmpty() || p.isEmpty() || c.contains(u'/') || m.contains(u'/'))
             continue;
         if (uploadsInFlight().contains(m))
             continue; // already going up in this process
-        const DocumentReference message = context.documents->doc(messagePath(c, m));
+        const DocumentReference message = messageIn(context.documents, context.tenantId, c, m);
         DocumentSnapshot snapshot;
         try {
             snapshot = co_await services::safeGetDoc(message);
@@ -1199,7 +1213,7 @@ QCoro::Task<void> FirestoreChatRepository::annulerEnvoi(QString conversationId, 
         transfert->annuler();
         m_uploads->oublier(messageId);
     }
-    const DocumentReference message = documents()->doc(messagePath(conversationId, messageId));
+    const DocumentReference message = messageRef(conversationId, messageId);
     try {
         const DocumentSnapshot snapshot = co_await message.get();
         const QVariant path = snapshot.data.value(QStringLiteral("localPath"));

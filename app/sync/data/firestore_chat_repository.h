@@ -12,6 +12,8 @@
 
 namespace zerya::cloud {
 class DocumentStore;
+class DocumentReference;
+class CollectionReference;
 class Storage;
 } // namespace zerya::cloud
 
@@ -119,8 +121,11 @@ private:
     // Throws FirestoreException "unavailable" when no cloud connection is open.
     std::shared_ptr<cloud::DocumentStore> documents() const;
     std::shared_ptr<cloud::Storage> storage() const;
-    QString conversationPath(const QString& conversationId) const;
-    QString messagePath(const QString& conversationId, const QString& messageId) const;
+    // Throw FirestoreException "invalid-argument" for an identifier that is
+    // empty or holds '/', before anything is written.
+    cloud::DocumentReference conversationRef(const QString& conversationId) const;
+    cloud::CollectionReference messagesOf(const QString& conversationId) const;
+    cloud::DocumentReference messageRef(const QString& conversationId, const QString& messageId) const;
     QVariantMap commonKeys(const QString& conversationId, const QString& type, const QString& text,
                            const QString& status) const;
     QCoro::Task<void> addMessage(QString conversationId, QVariantMap data);

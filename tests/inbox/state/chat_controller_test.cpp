@@ -14,12 +14,15 @@
 #include "store/drira_duda_repository.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/inbox_store.h"
+#include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -300,8 +303,12 @@ TEST_F(ChatControllerTest, SalesAgentPartitionCoversSearchHitsAndUnlistedConvers
         EXPECT_EQ(c.assignedTo, QString("u1"));
 
     // Neither old conversation is in the lists: the local row decides.
-    chat->select("243899001");
-    waitUntil([] { return false; }, 300); // lets the lookup of the local row finish
+    {
+        test::LogCapture log;
+        chat->select("243899001");
+        ASSERT_TRUE(waitUntil([&] { return !log.linesWith("ouverture refusée : 243899001").isEmpty(); }))
+            << "the local row decided";
+    }
     EXPECT_FALSE(chat->selectedId()) << "assigned to a colleague: not opened";
     EXPECT_TRUE(cloudWatches.isEmpty());
     chat->select("243899002");
@@ -461,6 +468,17 @@ TEST_F(ChatControllerTest, FilteredPageOverriddenBySearchLeavesPagingUsable)
     auto blocking = chat->setBlocked("243800059", true);
     EXPECT_TRUE(chat->conversations().isEmpty());
     await(std::move(blocking));
+
+    chat->setSearch("client 58");
+    ASSERT_EQ(idsOf(chat->conversations()), QStringList{"243800058"});
+    auto deleting = chat->deleteConversation("243800058");
+    EXPECT_TRUE(chat->conversations().isEmpty());
+    await(std::move(deleting));
+    // Past the store's next answer, the lists it fed are up to date: the row stays out.
+    await(db->connection().select("SELECT 1"));
+    test::drainEvents();
+    EXPECT_TRUE(chat->conversations().isEmpty());
+    EXPECT_EQ(await(db->conversationDao().count(QStringLiteral("t1"))), 59) << "the blocked one stays, the deleted one goes";
 }
 
 TEST_F(ChatControllerTest, LocalCountOverlappedByCloudCountersKeepsTheCloudValues)
@@ -475,15 +493,21 @@ TEST_F(ChatControllerTest, LocalCountOverlappedByCloudCountersKeepsTheCloudValue
     test::drainEvents();
     // The store is busy, so the count started below is still running when
     // the cloud counters arrive.
-    auto busy = [](db::Transaction&) { QThread::msleep(300); };
+    auto release = std::make_shared<QSemaphore>();
+    auto busy = [release](db::Transaction&) { release->tryAcquire(1, 10'000); };
     auto hold = db->connection().transaction(std::move(busy));
+    const auto unblock = qScopeGuard([release] { release->release(); });
     clock.advance(700);
     models::ChipCounts live;
     live.shared = QMap<QString, qint64>{{"total", 7}, {"unread", 3}};
     cloud->counters.add(live);
     ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 7; }));
+    release->release();
     await(std::move(hold));
-    waitUntil([] { return false; }, 200); // the local count ends
+    // The store runs its work in order: past this read, the count queued
+    // behind the hold has its answers, and they are delivered first.
+    await(db->connection().select("SELECT 1"));
+    test::drainEvents();
     EXPECT_EQ(chat->countTotal(), 7);
     EXPECT_EQ(chat->countUnread(), 3);
     EXPECT_EQ(chat->countMine(), 0);

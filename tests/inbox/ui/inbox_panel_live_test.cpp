@@ -25,6 +25,7 @@
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -481,6 +482,47 @@ TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
             drainEvents();
     }
     EXPECT_TRUE(gone);
+}
+
+// The cells were shown with the rights; the rights go before the click: the
+// action asks nothing and writes nothing.
+TEST_F(InboxPanelLive, BulkAssignAndStatusAreRefusedAtRunTimeWithoutTheRight)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    withCollaboration = true;
+    signIn(QStringLiteral("agent"));
+    const QString profile = QStringLiteral("tenants/t1/users/") + user.uid;
+    await(cloud.documents()->doc(profile).set({{"canAssign", true}, {"canChangeStatus", true}}, true));
+    ASSERT_TRUE(waitUntil([&] { return auth->user()->mayAssign() && auth->user()->mayChangeStatus(); }));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    panel->chooseMenuEntry(QStringLiteral("select"));
+    panel->tapRow(0);
+    panel->tapRow(1);
+    drainEvents();
+    ASSERT_NE(panel->findChild<QToolButton*>(QStringLiteral("bulk:Assigner")), nullptr);
+    ASSERT_NE(panel->findChild<QToolButton*>(QStringLiteral("bulk:Statut")), nullptr);
+
+    await(cloud.documents()->doc(profile).set({{"canAssign", false}, {"canChangeStatus", false}}, true));
+    ASSERT_TRUE(waitUntil([&] { return !auth->user()->mayAssign() && !auth->user()->mayChangeStatus(); }));
+    for (const auto action : {&InboxPanel::bulkAssign, &InboxPanel::bulkStatus}) {
+        auto run = (panel.get()->*action)();
+        drainEvents();
+        EXPECT_TRUE(run.isReady()) << "no sheet asks for a choice";
+        if (!run.isReady()) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* sheet = qobject_cast<ui::ZeryaSheet*>(w))
+                    sheet->reject();
+            await(std::move(run));
+        }
+    }
+    EXPECT_TRUE(panel->selection().active()) << "the selection stays";
+    EXPECT_EQ(panel->selection().ids().size(), 2);
+    for (const QString& id : {QStringLiteral("243811111"), QStringLiteral("243822222")}) {
+        const auto doc = await(cloud.documents()->doc(QStringLiteral("tenants/t1/conversations/") + id).get());
+        EXPECT_FALSE(doc.data.contains("assignedTo")) << id.toStdString();
+        EXPECT_FALSE(doc.data.contains("status")) << id.toStdString();
+    }
 }
 
 // A bulk stage move from the menu's selection: the rows move, the snack bar

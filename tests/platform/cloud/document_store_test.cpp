@@ -261,4 +261,30 @@ TEST_F(LocalStoreTest, GeneratedIdsAndPaths)
     EXPECT_TRUE(test::await(ref.get()).exists);
     EXPECT_EQ(ref.collection("lines").path(), ref.path() + "/lines");
     EXPECT_EQ(errorCode([&] { test::await(store->doc("tenants").get()); }), "invalid-argument");
+
+    // A new identifier only on request; none drawn twice.
+    const CollectionReference notes = store->collection("tenants/t1/notes");
+    const DocumentReference drawn = notes.newDoc();
+    EXPECT_EQ(drawn.parent().path(), "tenants/t1/notes");
+    EXPECT_EQ(drawn.id().size(), 20);
+    EXPECT_NE(notes.newDoc().id(), drawn.id());
+    EXPECT_FALSE(test::await(drawn.get()).exists);
+    EXPECT_EQ(notes.doc("n1").path(), "tenants/t1/notes/n1");
+}
+
+TEST_F(LocalStoreTest, IdentifiersThatWouldNameAnotherPathAreRefusedBeforeAnyWrite)
+{
+    const CollectionReference notes = store->collection("tenants/t1/notes");
+    for (const QString& id : {QString(), QStringLiteral("a/b"), QStringLiteral("/"), QStringLiteral("a/b/c")}) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_EQ(errorCode([&] { test::await(notes.doc(id).set({{"v", 1}})); }), "invalid-argument");
+    }
+    try {
+        notes.doc("x/y");
+        FAIL() << "no refusal";
+    } catch (const FirestoreException& e) {
+        EXPECT_EQ(e.message(), "Identifiant de document invalide.");
+    }
+    EXPECT_EQ(test::await(store->collection("tenants/t1/notes").count()), 0);
+    EXPECT_EQ(test::await(store->collection("tenants/t1/notes/a/b").count()), 0);
 }

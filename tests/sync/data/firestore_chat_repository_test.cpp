@@ -36,6 +36,13 @@ public:
 
     QList<cloud::Write> writes;
     QList<cloud::QuerySpec> queries;
+    QStringList reads; // paths of the documents read
+
+    QCoro::Task<cloud::DocumentSnapshot> getDocument(QString path, cloud::Source source) override
+    {
+        reads.append(path);
+        return ForwardingStore::getDocument(std::move(path), source);
+    }
 
     QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
     {
@@ -759,9 +766,21 @@ TEST_F(FirestoreChatRepositoryTest, AFailedMediaIsUploadedAgainIntoTheSameDocume
     failed.localPath = QStringLiteral(" ") + source;
     failed.mimeType = QStringLiteral("audio/ogg");
 
+    // What a restart would find while the upload runs.
+    auto& registry = repo->uploads();
+    QVariantList notedWhileUploading;
+    const auto watch = QObject::connect(&registry, &data::Transferts::changed, [&] {
+        if (registry.contains("m1") && notedWhileUploading.isEmpty())
+            notedWhileUploading = data::lireMediasEnAttente();
+    });
     await(repo->resendMessage("c1", failed));
 
     EXPECT_EQ(readable(store->writes.first().data), (QVariantMap{{"status", "queued"}}));
+    ASSERT_TRUE(test::waitUntil([&] { return !notedWhileUploading.isEmpty(); }));
+    QObject::disconnect(watch);
+    EXPECT_EQ(notedWhileUploading,
+              (QVariantList{QVariantMap{{"c", "c1"}, {"m", "m1"}, {"p", source}, {"t", "audio/ogg"}}}))
+        << "noted for resumption, with the trimmed path";
     ASSERT_TRUE(test::waitUntil([] { return data::lireMediasEnAttente().isEmpty(); }));
     const auto docs = messagesOf("c1");
     ASSERT_EQ(docs.size(), 1);
@@ -817,8 +836,12 @@ TEST_F(FirestoreChatRepositoryTest, CancellingRemovesTheCopyTheNoteAndTheMessage
     EXPECT_FALSE(QFileInfo::exists(copy));
     EXPECT_TRUE(QFileInfo::exists(source));
     EXPECT_TRUE(data::lireMediasEnAttente().isEmpty());
-    test::waitUntil([] { return false; }, 100); // the upload's own clean-up
-    EXPECT_FALSE(read(kConv + "c1/messages/" + id).exists);
+    // The cancelled upload's clean-up reads the message after the cancel did:
+    // it finds nothing and must not bring it back.
+    const QString path = kConv + "c1/messages/" + id;
+    ASSERT_TRUE(test::waitUntil([&] { return store->reads.count(path) >= 2; }));
+    test::drainEvents();
+    EXPECT_FALSE(read(path).exists);
 }
 
 } // namespace
