@@ -4,6 +4,7 @@
 #include "base/ids.h"
 #include "base/json_safe.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "common/db/connection.h"
 #include "store/app_database.h"
 #include "store/daos/message_dao.h"
@@ -332,8 +333,7 @@ QCoro::Task<void> DriraDudaRepository::updateBusiness(QString conversationId, mo
     const QVariantMap map = details.toMap();
     db::ConversationsCompanion change;
     change.set(db::conversations::businessJson, jsonEncodeSafe(map));
-    QString digits = details.telWhatsapp;
-    digits.removeIf([](QChar ch) { return ch < u'0' || ch > u'9'; });
+    const QString digits = asciiDigitsOf(details.telWhatsapp);
     if (digits.size() >= 8)
         change.set(db::conversations::phone, digits);
     const QVariantMap payload{{QStringLiteral("business"), map}};

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/tasks.h"
+#include "base/text.h"
 #include "common/cloud/safe_reads.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/models/app_user.h"
@@ -468,7 +469,7 @@ QCoro::Task<void> AddContactsSheet::submit()
 {
     QPointer<AddContactsSheet> self(this);
     const bool manual = m_mode == u"manual";
-    const QString digits = data::digitsOf(m_phone->text());
+    const QString digits = asciiDigitsOf(m_phone->text());
     if (manual) {
         if (digits.size() < 8) {
             snack(QStringLiteral("Numéro invalide."));

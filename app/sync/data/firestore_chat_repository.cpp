@@ -4,13 +4,13 @@
 #include "base/errors.h"
 #include "base/ids.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
 #include "common/cloud/safe_reads.h"
 #include "common/cloud/storage_media.h"
 #include "common/services/file_export.h"
 #include "common/services/network_service.h"
-#include "inbox/data/contact_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/document_store.h"
@@ -499,7 +499,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchByPrefix(QString
     const QString q = query.trimmed();
     if (q.isEmpty())
         co_return QList<Conversation>{};
-    const QString digits = digitsOf(q);
+    const QString digits = asciiDigitsOf(q);
     const QString lower = q.toLower();
     QStringList variants;
     for (const QString& v : {q, lower, q.toUpper(), capitalisedWords(q)}) {
@@ -571,7 +571,7 @@ QCoro::Task<void> FirestoreChatRepository::updateBusiness(QString conversationId
 {
     QVariantMap fields;
     fields.insert(QStringLiteral("business"), details.toMap());
-    const QString digits = digitsOf(details.telWhatsapp);
+    const QString digits = asciiDigitsOf(details.telWhatsapp);
     if (digits.size() >= 8)
         fields.insert(QStringLiteral("phone"), digits);
     co_await mergeConversation(conversationId, fields);
@@ -702,7 +702,7 @@ QCoro::Task<std::optional<QString>> FirestoreChatRepository::migratePhone(QStrin
                                                                           models::ClientDetails details,
                                                                           std::optional<QString> contactName)
 {
-    const QString digits = digitsOf(details.telWhatsapp);
+    const QString digits = asciiDigitsOf(details.telWhatsapp);
     if (digits.size() < 8 || digits == conversationId)
         co_return std::nullopt;
     const auto store = documents();
