@@ -294,16 +294,10 @@ QCoro::Task<void> DriraDudaRepository::markUnread(QString conversationId)
 QCoro::Task<void> DriraDudaRepository::setStage(QString conversationId, std::optional<QString> stage,
                                                 std::optional<QString> lostReason, std::optional<QString> note)
 {
-    namespace c = db::conversations;
-    db::ConversationsCompanion change;
-    const bool blank = isBlank(stage);
-    change.set(c::stage, blank ? std::nullopt : stage);
-    change.set(c::stageAt, blank ? std::nullopt : std::optional<qint64>(nowMs()));
-    change.set(c::lostReason, blank || isBlank(lostReason) ? std::nullopt : lostReason);
-    const std::optional<QString> trimmedNote = note ? std::optional(note->trimmed()) : std::nullopt;
-    change.set(c::stageNote, blank || isBlank(trimmedNote) ? std::nullopt : trimmedNote);
+    const models::StageChange staged = models::StageChange::of(stage, lostReason, note);
+    const db::ConversationsCompanion change = db::ConversationsCompanion::stageChange(staged, nowMs());
     const QVariantMap payload{
-        {QStringLiteral("stage"), blank ? QVariant() : QVariant(*stage)},
+        {QStringLiteral("stage"), staged.clears() ? QVariant() : QVariant(*stage)},
         {QStringLiteral("lostReason"), lostReason ? QVariant(*lostReason) : QVariant()},
         {QStringLiteral("note"), note ? QVariant(*note) : QVariant()},
     };
