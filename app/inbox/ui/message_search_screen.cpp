@@ -1,6 +1,9 @@
 #include "inbox/ui/message_search_screen.h"
 
+#include "base/errors.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
+#include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "widgets/material_icons.h"
@@ -25,7 +28,7 @@ namespace zerya::ui {
 
 namespace {
 
-const QColor kAccent(0xE4, 0x32, 0x2B);
+const QColor kAccent = theme::brandRed();
 const QColor kIncoming(0x2E, 0x7D, 0x32);
 
 QColor hintColor(const QWidget* w)
@@ -55,7 +58,7 @@ QCoro::Task<QHash<QString, QString>> assigneesFromCloud(QString tenantId, QStrin
     auto store = cloud::cloudServices().documents;
     for (const QString& id : ids) {
         try {
-            const auto ref = store->doc(QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, id));
+            const auto ref = store->doc(cloudpath::conversation(tenantId, id));
             const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
             const QString assignee = snap.data.value(QStringLiteral("assignedTo")).toString();
             if (!assignee.isEmpty())
@@ -210,14 +213,10 @@ QCoro::Task<void> MessageSearchScreen::runSearch(QString query, int days)
         if (!self || generation != m_generation)
             co_return;
         m_result = std::move(result);
-    } catch (const data::MessageSearchException& e) {
+    } catch (const std::exception&) {
         if (!self || generation != m_generation)
             co_return;
-        m_error = e.message();
-    } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_error = QString::fromUtf8(e.what());
+        m_error = errorText(std::current_exception());
     }
     if (const qsizetype at = m_error.indexOf(QStringLiteral("Exception: ")); at >= 0)
         m_error.remove(at, 11);

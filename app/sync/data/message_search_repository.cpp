@@ -81,11 +81,6 @@ MessageSearchResult MessageSearchResult::fromMap(const QVariantMap& map)
     return r;
 }
 
-MessageSearchException::MessageSearchException(QString message)
-    : m_message(std::move(message)), m_what(m_message.toUtf8())
-{
-}
-
 MessageSearchRepository::MessageSearchRepository(CallableClient functions)
     : m_functions(std::move(functions))
 {
