@@ -17,6 +17,8 @@
 #include "platform/cloud/storage.h"
 #include "platform/paths/standard_paths.h"
 #include "sync/data/search_folding.h"
+#include "sync/data/stage_fields.h"
+#include "sync/data/sync_paths.h"
 #include "sync/data/transferts.h"
 
 #include <QDir>
@@ -114,15 +116,12 @@ QVariantMap shortSet(const QString& preview)
 // nor odd characters reach a storage name.
 QString extensionOfPath(const QString& path)
 {
-    const QString base = services::nomDeFichierSur(path);
-    return base.contains(QLatin1Char('.')) ? services::extensionSure(base) : QString();
+    return services::extensionSure(services::nomDeFichierSur(path));
 }
 
-QString extForMime(const QString& mimeType, const QString& name)
+// The extensions of sent media without one of their own.
+const QHash<QString, QString>& outboxMediaExtensions()
 {
-    const QString base = services::nomDeFichierSur(name);
-    if (base.contains(QLatin1Char('.')))
-        return services::extensionSure(base);
     static const QHash<QString, QString> byType{
         {QStringLiteral("image/jpeg"), QStringLiteral(".jpg")},  {QStringLiteral("image/png"), QStringLiteral(".png")},
         {QStringLiteral("image/webp"), QStringLiteral(".webp")}, {QStringLiteral("audio/mp4"), QStringLiteral(".m4a")},
@@ -130,7 +129,7 @@ QString extForMime(const QString& mimeType, const QString& name)
         {QStringLiteral("audio/mpeg"), QStringLiteral(".mp3")},  {QStringLiteral("video/mp4"), QStringLiteral(".mp4")},
         {QStringLiteral("application/pdf"), QStringLiteral(".pdf")},
     };
-    return byType.value(mimeType);
+    return byType;
 }
 
 
@@ -203,13 +202,12 @@ QCoro::Task<void> markFailed(DocumentReference message, QString messageId)
 QCoro::Task<void> televerserEtEnvoyer(UploadContext context, QString conversationId, QString messageId, QString path,
                                       QString extension, QString mimeType)
 {
-    const DocumentReference message = context.documents->doc(QStringLiteral("tenants/%1/conversations/%2/messages/%3")
-                                                                 .arg(context.tenantId, conversationId, messageId));
+    const DocumentReference message = context.documents->doc(cloudpath::message(context.tenantId, conversationId, messageId));
     uploadsInFlight().insert(messageId);
     std::shared_ptr<cloud::UploadTask> task;
     std::exception_ptr failure;
     try {
-        const QString objectPath = QStringLiteral("tenants/%1/outbox/").arg(context.tenantId) + newUuid() + extension;
+        const QString objectPath = cloudpath::outboxObject(context.tenantId, newUuid() + extension);
         const QFileInfo file(path);
         if (!file.isFile())
             throw ChatRepositoryException(kNoSource);
@@ -283,12 +281,12 @@ std::shared_ptr<cloud::Storage> FirestoreChatRepository::storage() const
 
 QString FirestoreChatRepository::conversationPath(const QString& conversationId) const
 {
-    return QStringLiteral("tenants/%1/conversations/%2").arg(m_tenantId, conversationId);
+    return cloudpath::conversation(m_tenantId, conversationId);
 }
 
 QString FirestoreChatRepository::messagePath(const QString& conversationId, const QString& messageId) const
 {
-    return conversationPath(conversationId) + QStringLiteral("/messages/") + messageId;
+    return cloudpath::message(m_tenantId, conversationId, messageId);
 }
 
 QVariantMap FirestoreChatRepository::commonKeys(const QString& conversationId, const QString& type,
@@ -308,8 +306,7 @@ QVariantMap FirestoreChatRepository::commonKeys(const QString& conversationId, c
 
 QCoro::Task<void> FirestoreChatRepository::addMessage(QString conversationId, QVariantMap data)
 {
-    const CollectionReference messages = documents()->collection(conversationPath(conversationId) +
-                                                                  QStringLiteral("/messages"));
+    const CollectionReference messages = documents()->collection(cloudpath::messages(m_tenantId, conversationId));
     co_await messages.add(data);
 }
 
@@ -329,7 +326,7 @@ QCoro::Task<void> FirestoreChatRepository::callFunction(QString name, QVariantMa
 
 Stream<models::ChipCounts> FirestoreChatRepository::watchCounters()
 {
-    const DocumentReference ref = documents()->doc(QStringLiteral("tenants/%1/counters/_all").arg(m_tenantId));
+    const DocumentReference ref = documents()->doc(cloudpath::counter(m_tenantId, QStringLiteral("_all")));
     auto core = std::make_shared<zerya::detail::StreamCore>();
     auto source = std::make_shared<Subscription>();
     std::weak_ptr<zerya::detail::StreamCore> weak = core;
@@ -359,7 +356,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContacts(QString q
 {
     if (!query.trimmed().isEmpty())
         co_return co_await searchConversations(query, limit);
-    const Query q = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId))
+    const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
                         .orderBy(QStringLiteral("contactNameLower"))
                         .limit(limit);
     const QuerySnapshot snapshot = co_await services::safeGet(q);
@@ -372,7 +369,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContacts(QString q
 QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContactsPage(std::optional<QString> afterNameLower,
                                                                            int limit)
 {
-    Query q = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId))
+    Query q = documents()->collection(cloudpath::conversations(m_tenantId))
                   .orderBy(QStringLiteral("contactNameLower"));
     if (afterNameLower && !afterNameLower->isEmpty())
         q = q.startAfter(QVariantList{*afterNameLower});
@@ -425,7 +422,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::fichesParIds(QStringLi
     if (ids.isEmpty())
         co_return out;
     const CollectionReference conversations =
-        documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId));
+        documents()->collection(cloudpath::conversations(m_tenantId));
     // The groups are read at the same time, then taken in order.
     std::vector<QCoro::Task<QuerySnapshot>> reads;
     for (qsizetype i = 0; i < ids.size(); i += kIdsPerQuery) {
@@ -453,7 +450,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchConversations(QS
     if (token) {
         // The server's search index first.
         try {
-            const Query q = documents()->collection(QStringLiteral("tenants/%1/searchIndex").arg(m_tenantId))
+            const Query q = documents()->collection(cloudpath::searchIndex(m_tenantId))
                                 .where(QStringLiteral("tokens"), FilterOp::ArrayContains, *token)
                                 .limit(4 * limit);
             const QuerySnapshot index = co_await services::cacheDabord(q);
@@ -474,7 +471,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchConversations(QS
 
         // Then the tokens kept on the conversations themselves.
         try {
-            const Query q = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId))
+            const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
                                 .where(QStringLiteral("searchTokens"), FilterOp::ArrayContains, *token)
                                 .limit(4 * limit);
             const QuerySnapshot snapshot = co_await services::safeGet(q);
@@ -507,7 +504,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchByPrefix(QString
             variants.append(v);
     }
 
-    const Query conversations = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId));
+    const Query conversations = documents()->collection(cloudpath::conversations(m_tenantId));
     std::vector<QCoro::Task<QList<Conversation>>> queries;
     queries.push_back(prefixQuery(conversations, QStringLiteral("contactNameLower"), lower, limit));
     for (const QString& v : variants)
@@ -539,17 +536,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchByPrefix(QString
 QCoro::Task<void> FirestoreChatRepository::setStage(QString conversationId, std::optional<QString> stage,
                                                     std::optional<QString> lostReason, std::optional<QString> note)
 {
-    QVariantMap fields;
-    if (stage && !stage->isEmpty()) {
-        fields.insert(QStringLiteral("stage"), *stage);
-        fields.insert(QStringLiteral("stageAt"), FieldValue::serverTimestamp());
-        fields.insert(QStringLiteral("lostReason"),
-                      lostReason && !lostReason->isEmpty() ? QVariant(*lostReason) : FieldValue::deleteField());
-        fields.insert(QStringLiteral("stageNote"), !isBlank(note) ? QVariant(note->trimmed()) : FieldValue::deleteField());
-    } else {
-        for (const char* key : {"stage", "stageAt", "lostReason", "stageNote"})
-            fields.insert(QString::fromLatin1(key), FieldValue::deleteField());
-    }
+    const QVariantMap fields = stageFields(models::StageChange::of(stage, lostReason, note));
     co_await mergeConversation(conversationId, fields);
 }
 
@@ -584,7 +571,7 @@ QCoro::Task<void> FirestoreChatRepository::propagateCompanyInfo(QString conversa
     if (idm.isEmpty())
         co_return;
     try {
-        const Query q = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId))
+        const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
                             .where(QStringLiteral("business.idmClient"), FilterOp::Equal, idm)
                             .limit(kPropagationLimit);
         const QuerySnapshot snapshot = co_await q.get(cloud::Source::Server);
@@ -675,7 +662,7 @@ QCoro::Task<void> FirestoreChatRepository::deleteConversationLocalement(QString 
 {
     const auto store = documents();
     const DocumentReference conversation = store->doc(conversationPath(conversationId));
-    const CollectionReference messages = conversation.collection(QStringLiteral("messages"));
+    const CollectionReference messages = store->collection(cloudpath::messages(m_tenantId, conversationId));
     for (;;) {
         const Query page = messages.limit(kDeletePage);
         const QuerySnapshot snapshot = co_await page.get();
@@ -792,7 +779,7 @@ QCoro::Task<void> FirestoreChatRepository::sendText(QString conversationId, QStr
 {
     // Drawn without writing: the id the document will have.
     const QString messageId =
-        documents()->collection(conversationPath(conversationId) + QStringLiteral("/messages")).doc().id();
+        documents()->collection(cloudpath::messages(m_tenantId, conversationId)).doc().id();
     const QDateTime clientAt = zerya::now();
     co_await sendTextAs(conversationId, messageId, text, clientAt, replyToFromMe, replyToText, replyToWamid);
 }
@@ -1102,7 +1089,9 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
     if (!source.isFile() || !source.isReadable())
         throw ChatRepositoryException(QStringLiteral("fichier introuvable ou illisible : ") + filePath);
     const qint64 size = source.size();
-    const QString extension = extForMime(mimeType, fileName && !fileName->isEmpty() ? *fileName : filePath);
+    // Only the base name counts: a folder's dot says nothing of the file.
+    const QString name = services::nomDeFichierSur(fileName && !fileName->isEmpty() ? *fileName : filePath);
+    const QString extension = services::extensionFor(name, mimeType, outboxMediaExtensions());
 
     // A copy of our own survives the user moving or deleting the file.
     QString uploadPath = filePath;
@@ -1122,7 +1111,7 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
 
     const MediaLabel label = mediaLabelOf(type);
     const DocumentReference ref =
-        documents()->collection(conversationPath(conversationId) + QStringLiteral("/messages")).doc();
+        documents()->collection(cloudpath::messages(m_tenantId, conversationId)).doc();
     QVariantMap data = commonKeys(conversationId, label.type, fileName.value_or(QString()), kQueued);
     data.insert(QStringLiteral("mimeType"), mimeType);
     data.insert(QStringLiteral("mediaSize"), size);
