@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/models/conversation.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
@@ -27,7 +28,7 @@ struct FollowUpRepository::State {
     }
     cloud::DocumentReference conversation(const QString& id) const
     {
-        return documents->collection(QStringLiteral("tenants/") + tenantId + QStringLiteral("/conversations")).doc(id);
+        return documents->collection(cloudpath::conversations(tenantId)).doc(id);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "automations/notification_sound_repository.h"
 
 #include "base/values.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "common/cloud/storage_media.h"
 #include "platform/cloud/cloud_app.h"
@@ -29,20 +30,14 @@ QString& configuredDefaultUrl()
     return url;
 }
 
-QString extForSound(const QString& fileName, const QString& contentType)
+const QHash<QString, QString>& soundExtensions()
 {
-    if (fileName.contains(QLatin1Char('.')))
-        return services::extensionSure(fileName);
-    const QString type = contentType.trimmed().toLower();
-    if (type == QLatin1String("audio/mpeg"))
-        return QStringLiteral(".mp3");
-    if (type == QLatin1String("audio/mp4") || type == QLatin1String("audio/aac"))
-        return QStringLiteral(".m4a");
-    if (type == QLatin1String("audio/ogg"))
-        return QStringLiteral(".ogg");
-    if (type == QLatin1String("audio/wav"))
-        return QStringLiteral(".wav");
-    return {};
+    static const QHash<QString, QString> byType{
+        {QStringLiteral("audio/mpeg"), QStringLiteral(".mp3")}, {QStringLiteral("audio/mp4"), QStringLiteral(".m4a")},
+        {QStringLiteral("audio/aac"), QStringLiteral(".m4a")},  {QStringLiteral("audio/ogg"), QStringLiteral(".ogg")},
+        {QStringLiteral("audio/wav"), QStringLiteral(".wav")},
+    };
+    return byType;
 }
 
 } // namespace
@@ -89,7 +84,7 @@ void NotificationSoundRepository::setDefaultSoundUrl(const QString& url)
 
 Stream<NotificationSound> NotificationSoundRepository::watch() const
 {
-    const cloud::DocumentReference tenant = m_db->doc(QStringLiteral("tenants/") + m_tenantId);
+    const cloud::DocumentReference tenant = m_db->doc(cloudpath::tenant(m_tenantId));
     return services::SafeDocSnapshots::safeSnapshots(tenant).map([](const cloud::DocumentSnapshot& snapshot) { return NotificationSound::fromTenant(snapshot.data); });
 }
 
@@ -101,7 +96,7 @@ QCoro::Task<void> NotificationSoundRepository::setSound(QString name, QString ur
     sound.insert(QStringLiteral("enabled"), true);
     QVariantMap data;
     data.insert(kField, sound);
-    const cloud::DocumentReference tenant = m_db->doc(QStringLiteral("tenants/") + m_tenantId);
+    const cloud::DocumentReference tenant = m_db->doc(cloudpath::tenant(m_tenantId));
     co_await tenant.set(std::move(data), true);
 }
 
@@ -111,7 +106,7 @@ QCoro::Task<void> NotificationSoundRepository::setEnabled(bool enabled) const
     sound.insert(QStringLiteral("enabled"), enabled);
     QVariantMap data;
     data.insert(kField, sound);
-    const cloud::DocumentReference tenant = m_db->doc(QStringLiteral("tenants/") + m_tenantId);
+    const cloud::DocumentReference tenant = m_db->doc(cloudpath::tenant(m_tenantId));
     co_await tenant.set(std::move(data), true);
 }
 
@@ -119,14 +114,14 @@ QCoro::Task<void> NotificationSoundRepository::clear() const
 {
     QVariantMap data;
     data.insert(kField, cloud::FieldValue::deleteField());
-    const cloud::DocumentReference tenant = m_db->doc(QStringLiteral("tenants/") + m_tenantId);
+    const cloud::DocumentReference tenant = m_db->doc(cloudpath::tenant(m_tenantId));
     co_await tenant.set(std::move(data), true);
 }
 
 QCoro::Task<QString> NotificationSoundRepository::uploadSound(QByteArray bytes, QString fileName,
                                                                QString contentType) const
 {
-    const QString extension = extForSound(fileName, contentType);
+    const QString extension = services::extensionFor(fileName, contentType, soundExtensions());
     co_return co_await services::uploadConfigFile(std::move(bytes), extension, QStringLiteral("sound"), contentType,
                                                   m_tenantId);
 }

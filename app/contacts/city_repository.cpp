@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/values.h"
 #include "common/cloud/safe_reads.h"
+#include "contacts/contacts_paths.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 
@@ -24,11 +25,11 @@ struct Paths {
 
     cloud::CollectionReference cities() const
     {
-        return store->collection(QStringLiteral("tenants/%1/cities").arg(tenant));
+        return store->collection(cloudpath::cities(tenant));
     }
     cloud::CollectionReference users() const
     {
-        return store->collection(QStringLiteral("tenants/%1/users").arg(tenant));
+        return store->collection(cloudpath::tenantUsers(tenant));
     }
     cloud::Query byName() const { return cities().orderBy(QStringLiteral("name")); }
 };

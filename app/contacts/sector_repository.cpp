@@ -2,6 +2,7 @@
 
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
+#include "contacts/contacts_paths.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
@@ -18,7 +19,7 @@ struct Paths {
 
     cloud::CollectionReference sectors() const
     {
-        return store->collection(QStringLiteral("tenants/%1/sectors").arg(tenant));
+        return store->collection(cloudpath::sectors(tenant));
     }
     cloud::Query byOrder() const { return sectors().orderBy(QStringLiteral("order")); }
 };

@@ -4,6 +4,7 @@
 #include "base/ids.h"
 #include "base/json_safe.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "common/db/connection.h"
 #include "common/models/chip_counts.h"
 #include "store/app_database.h"
@@ -306,16 +307,10 @@ QCoro::Task<void> DriraDudaRepository::markUnread(QString conversationId)
 QCoro::Task<void> DriraDudaRepository::setStage(QString conversationId, std::optional<QString> stage,
                                                 std::optional<QString> lostReason, std::optional<QString> note)
 {
-    namespace c = db::conversations;
-    db::ConversationsCompanion change;
-    const bool blank = isBlank(stage);
-    change.set(c::stage, blank ? std::nullopt : stage);
-    change.set(c::stageAt, blank ? std::nullopt : std::optional<qint64>(nowMs()));
-    change.set(c::lostReason, blank || isBlank(lostReason) ? std::nullopt : lostReason);
-    const std::optional<QString> trimmedNote = note ? std::optional(note->trimmed()) : std::nullopt;
-    change.set(c::stageNote, blank || isBlank(trimmedNote) ? std::nullopt : trimmedNote);
+    const models::StageChange staged = models::StageChange::of(stage, lostReason, note);
+    const db::ConversationsCompanion change = db::ConversationsCompanion::stageChange(staged, nowMs());
     const QVariantMap payload{
-        {QStringLiteral("stage"), blank ? QVariant() : QVariant(*stage)},
+        {QStringLiteral("stage"), staged.clears() ? QVariant() : QVariant(*stage)},
         {QStringLiteral("lostReason"), lostReason ? QVariant(*lostReason) : QVariant()},
         {QStringLiteral("note"), note ? QVariant(*note) : QVariant()},
     };
@@ -345,8 +340,7 @@ QCoro::Task<void> DriraDudaRepository::updateBusiness(QString conversationId, mo
     const QVariantMap map = details.toMap();
     db::ConversationsCompanion change;
     change.set(db::conversations::businessJson, jsonEncodeSafe(map));
-    QString digits = details.telWhatsapp;
-    digits.removeIf([](QChar ch) { return ch < u'0' || ch > u'9'; });
+    const QString digits = asciiDigitsOf(details.telWhatsapp);
     if (digits.size() >= 8)
         change.set(db::conversations::phone, digits);
     const QVariantMap payload{{QStringLiteral("business"), map}};

@@ -1,8 +1,7 @@
 #pragma once
 
 // Where the sync reads the cloud: the store it was given, else the cloud
-// connection's (read at each use), and the paths of a workspace's
-// conversations and of their messages.
+// connection's (read at each use). The paths are in data/sync_paths.h.
 
 #include <QString>
 
@@ -16,8 +15,5 @@ namespace zerya::sync {
 
 // Throws CloudUnavailable when `documents` is null and no connection is installed.
 std::shared_ptr<cloud::DocumentStore> storeOr(const std::shared_ptr<cloud::DocumentStore>& documents);
-
-QString conversationsPath(const QString& tenantId);
-QString messagesPath(const QString& tenantId, const QString& conversationId);
 
 } // namespace zerya::sync

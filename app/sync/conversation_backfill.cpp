@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/tasks.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/document_store.h"
 #include "platform/prefs/preferences.h"
@@ -21,7 +22,7 @@ struct ConversationBackfill::State {
     bool abandoned = false; // the owner is gone
 
     std::shared_ptr<cloud::DocumentStore> store() const { return storeOr(documents); }
-    QString collectionPath() const { return conversationsPath(tenantId); }
+    QString collectionPath() const { return cloudpath::conversations(tenantId); }
 };
 
 namespace {

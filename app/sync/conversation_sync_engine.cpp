@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/stream.h"
 #include "base/timeout.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/document_store.h"
@@ -100,7 +101,7 @@ QCoro::Task<void> ConversationSyncEngine::State::confirmRemoval(std::shared_ptr<
     std::optional<bool> exists;
     QString failure;
     try {
-        const QString path = conversationsPath(self->tenantId) + QLatin1Char('/') + conversationId;
+        const QString path = cloudpath::conversation(self->tenantId, conversationId);
         auto read = storeOr(self->documents)->getDocument(path, cloud::Source::Server);
         const cloud::DocumentSnapshot doc = co_await withDeadline(std::move(read), services::kServerWaitMs);
         exists = doc.exists;
@@ -149,7 +150,7 @@ void ConversationSyncEngine::start()
     s.running = true;
     const std::function<Stream<cloud::QuerySnapshot>()> open = [&s, this] {
         const cloud::Query query = storeOr(s.documents)
-                                       ->collection(conversationsPath(m_tenantId))
+                                       ->collection(cloudpath::conversations(m_tenantId))
                                        .orderBy(QStringLiteral("lastMessageTime"), true)
                                        .limit(kWindow);
         return services::SafeQuerySnapshots::safeSnapshots(query);
@@ -232,7 +233,7 @@ void ConversationDocSyncEngine::start()
     s.running = true;
     const std::function<Stream<cloud::DocumentSnapshot>()> open = [&s] {
         const cloud::DocumentReference ref =
-            storeOr(s.documents)->doc(conversationsPath(s.tenantId) + QLatin1Char('/') + s.conversationId);
+            storeOr(s.documents)->doc(cloudpath::conversation(s.tenantId, s.conversationId));
         // With the metadata changes: a document the cache did not know and
         // the server confirms missing changes only its origin.
         return services::SafeDocSnapshots::safeSnapshots(ref, true);

@@ -9,6 +9,7 @@
 #include "store/app_database.h"
 #include "store/daos/chip_counter_dao.h"
 #include "sync/cloud_source.h"
+#include "sync/data/sync_paths.h"
 #include "sync/snapshot_queue.h"
 
 #include <vector>
@@ -94,7 +95,7 @@ void CountersSyncEngine::start(const QString& uid)
         doc->docId = docId;
         const std::function<Stream<cloud::DocumentSnapshot>()> open = [&] {
             return services::SafeDocSnapshots::safeSnapshots(
-                store->doc(QStringLiteral("tenants/%1/counters/%2").arg(s.tenantId, docId)));
+                store->doc(cloudpath::counter(s.tenantId, docId)));
         };
         doc->subscription = CounterDoc::follow(doc, QStringLiteral("compteurs ") + docId, open);
         s.followed.push_back(std::move(doc));

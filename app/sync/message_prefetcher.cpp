@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/tasks.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/document_store.h"
 #include "store/app_database.h"
@@ -32,7 +33,7 @@ using State = MessagePrefetcher::State;
 QCoro::Task<int> fetchNewest(std::shared_ptr<State> s, QString conversationId, int count)
 {
     const cloud::Query query = s->store()
-                                   ->collection(messagesPath(s->tenantId, conversationId))
+                                   ->collection(cloudpath::messages(s->tenantId, conversationId))
                                    .orderBy(QStringLiteral("timestamp"), true)
                                    .limit(count);
     const cloud::QuerySnapshot page = co_await services::safeGet(query);

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/stream.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/document_store.h"
 #include "store/app_database.h"
@@ -76,7 +77,7 @@ void MessageSyncEngine::start(int limit)
     s.running = true;
     const std::function<Stream<cloud::QuerySnapshot>()> open = [&s] {
         const cloud::Query query = storeOr(s.documents)
-                                       ->collection(messagesPath(s.tenantId, s.conversationId))
+                                       ->collection(cloudpath::messages(s.tenantId, s.conversationId))
                                        .orderBy(QStringLiteral("timestamp"), true)
                                        .limit(s.limit);
         return services::SafeQuerySnapshots::safeSnapshots(query);

@@ -314,7 +314,7 @@ PitchList::PitchList(bool onColor, bool compact, QWidget* parent) : QWidget(pare
     QColor textColor = onColor ? QColor(Qt::white) : look.hint;
     if (onColor)
         textColor.setAlphaF(0.85);
-    const QColor iconColor = onColor ? QColor(Qt::white) : QColor::fromRgba(theme::kBrandRed);
+    const QColor iconColor = onColor ? QColor(Qt::white) : theme::brandRed();
     const int iconSize = compact ? 22 : 26;
     const double titleSize = compact ? 14 : 15.5;
     const double textSize = compact ? 12.5 : 13.5;

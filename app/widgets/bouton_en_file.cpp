@@ -28,7 +28,7 @@ constexpr QRgb kVert = 0xFF388E3C;
 
 QColor couleurPour(int refusees)
 {
-    return QColor::fromRgba(refusees > 0 ? BoutonEnFile::kRouge : BoutonEnFile::kOrange);
+    return refusees > 0 ? theme::brandRed() : QColor::fromRgba(BoutonEnFile::kOrange);
 }
 
 QString iconePour(int refusees)
@@ -60,7 +60,7 @@ QString css(const QColor& color)
 QWidget* ligne(const models::ArgentEnFile& op, const QColor& hint, const QDateTime& now, QWidget* parent)
 {
     const bool refusee = op.isFailed();
-    const QColor rouge = QColor::fromRgba(BoutonEnFile::kRouge);
+    const QColor rouge = theme::brandRed();
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("ligneEnFile"));
     auto* layout = new QHBoxLayout(row);
@@ -157,7 +157,7 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     if (refusees > 0) {
         QLabel* heading = texte(
             QStringLiteral("Refusées par le serveur"),
-            QStringLiteral("font-size: 12px; font-weight: 800; color: %1;").arg(css(QColor::fromRgba(BoutonEnFile::kRouge))),
+            QStringLiteral("font-size: 12px; font-weight: 800; color: %1;").arg(css(theme::brandRed())),
             body);
         heading->setObjectName(QStringLiteral("sectionRefusees"));
         column->addSpacing(6);

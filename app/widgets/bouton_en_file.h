@@ -37,7 +37,6 @@ public:
 
     // Orange for waiting operations, brand red once one is refused.
     static constexpr QRgb kOrange = 0xFFEF6C00;
-    static constexpr QRgb kRouge = 0xFFE4322B;
 
     // The signed-in workspace's queue on the sync coordinator's database.
     // sansMarge: no 4-pixel gap on the trailing side.

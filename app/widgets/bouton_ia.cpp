@@ -76,7 +76,7 @@ void BoutonIA::refresh()
 void BoutonIA::refreshIcon()
 {
     if (m_busy) {
-        const QColor ring = m_filled ? QColor(Qt::white) : QColor::fromRgba(theme::kBrandRed);
+        const QColor ring = m_filled ? QColor(Qt::white) : theme::brandRed();
         const QPixmap frame = ProgressRing::frame(m_iconSize, 2, ring, m_angle, devicePixelRatioF());
         QIcon icon;
         // Disabled while busy: keep the ring's own colour.

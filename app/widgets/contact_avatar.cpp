@@ -1,6 +1,7 @@
 #include "widgets/contact_avatar.h"
 
 #include "common/services/image_cache.h"
+#include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 
 #include <QPainter>
@@ -17,7 +18,7 @@ const QColor kPersonBackground(0xBD, 0xBD, 0xBD);
 
 const QList<QColor>& ContactAvatar::palette()
 {
-    static const QList<QColor> colors{QColor(0xE4, 0x32, 0x2B), QColor(0x8E, 0x44, 0xAD), QColor(0x29, 0x80, 0xB9),
+    static const QList<QColor> colors{theme::brandRed(), QColor(0x8E, 0x44, 0xAD), QColor(0x29, 0x80, 0xB9),
                                       QColor(0x16, 0xA0, 0x85), QColor(0xD3, 0x54, 0x00), QColor(0x2C, 0x3E, 0x50)};
     return colors;
 }

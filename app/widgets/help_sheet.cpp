@@ -39,13 +39,6 @@ HelpSettings& settings()
     return s;
 }
 
-QColor brandRed(double alpha = 1.0)
-{
-    QColor c = QColor::fromRgba(theme::kBrandRed);
-    c.setAlphaF(alpha);
-    return c;
-}
-
 QString px(double size)
 {
     return QString::number(size) + QStringLiteral("px");
@@ -77,12 +70,12 @@ public:
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(0);
         auto* symbol = new QLabel(this);
-        icons::setGlyph(symbol, icon, primary ? brandRed() : t.hint, 20);
+        icons::setGlyph(symbol, icon, primary ? theme::brandRed() : t.hint, 20);
         row->addWidget(symbol);
         row->addSpacing(14);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* titleLabel = makeLabel(title, 14.5, primary ? brandRed() : t.onSurface, primary ? 700 : 500, this);
+        auto* titleLabel = makeLabel(title, 14.5, primary ? theme::brandRed() : t.onSurface, primary ? 700 : 500, this);
         titleLabel->setWordWrap(true);
         texts->addWidget(titleLabel);
         if (!subtitle.isEmpty()) {
@@ -107,7 +100,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_primary ? brandRed(0.08) : QColor(Qt::transparent);
+        QColor fill = m_primary ? theme::brandRed(0.08) : QColor(Qt::transparent);
         if (underMouse() || isDown()) {
             QColor over = theme::ZeryaTheme::current().onSurface;
             over.setAlphaF(isDown() ? 0.10 : 0.05);
@@ -184,7 +177,7 @@ QWidget* themeSelector(state::ThemeController* controller, QWidget* parent)
         {theme::ThemeMode::Dark, "themeDark", "dark_mode", QStringLiteral("Sombre")},
     };
     const QString border = t.hint.name();
-    const QString selected = brandRed(0.12).name(QColor::HexArgb);
+    const QString selected = theme::brandRed(0.12).name(QColor::HexArgb);
     int index = 0;
     for (const Segment& s : all) {
         auto* button = new QToolButton(segments);
@@ -278,7 +271,7 @@ QWidget* helpContent(QWidget* owner, state::ThemeController* theme)
     logoBox->setObjectName(QStringLiteral("helpLogoBox"));
     logoBox->setAttribute(Qt::WA_StyledBackground);
     logoBox->setStyleSheet(QStringLiteral("QWidget#helpLogoBox { background: %1; border-radius: 18px; }")
-                               .arg(brandRed(0.08).name(QColor::HexArgb)));
+                               .arg(theme::brandRed(0.08).name(QColor::HexArgb)));
     auto* logoRow = new QHBoxLayout(logoBox);
     logoRow->setContentsMargins(12, 12, 12, 12);
     logoRow->addWidget(new ZeryaLogo(44, logoBox));

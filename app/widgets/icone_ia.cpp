@@ -57,14 +57,14 @@ void IconeIA::refresh()
         if (!m_spin->isActive())
             m_spin->start();
         const QPixmap frame =
-            ProgressRing::frame(18, 2, QColor::fromRgba(theme::kBrandRed), m_angle, devicePixelRatioF());
+            ProgressRing::frame(18, 2, theme::brandRed(), m_angle, devicePixelRatioF());
         setIcon(QIcon(frame));
         setIconSize(QSize(18, 18));
         setCursor(Qt::ArrowCursor);
         return;
     }
     m_spin->stop();
-    const QColor color = isActive() ? QColor::fromRgba(theme::kBrandRed) : theme::ZeryaTheme::current().hint;
+    const QColor color = isActive() ? theme::brandRed() : theme::ZeryaTheme::current().hint;
     setIcon(QIcon(icons::pixmap(m_icon, color, m_size, devicePixelRatioF())));
     setIconSize(QSize(m_size, m_size));
     setCursor(isActive() ? Qt::PointingHandCursor : Qt::ArrowCursor);

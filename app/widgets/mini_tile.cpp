@@ -1,6 +1,7 @@
 #include "widgets/mini_tile.h"
 
 #include "common/models/conversation.h"
+#include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 
 #include <QPainter>
@@ -84,7 +85,7 @@ QList<MiniTileSpec> conversationMiniTiles(const models::Conversation& c, const Q
 {
     QList<MiniTileSpec> tiles;
     if (c.invalidPhone)
-        tiles.append({QStringLiteral("☎ Numéro invalide"), QColor(0xE4, 0x32, 0x2B), QStringLiteral("phone_disabled")});
+        tiles.append({QStringLiteral("☎ Numéro invalide"), theme::brandRed(), QStringLiteral("phone_disabled")});
 
     if (c.status == u"pending")
         tiles.append({QStringLiteral("En attente"), QColor(0xF5, 0x7C, 0x00), QStringLiteral("schedule")});
@@ -95,7 +96,7 @@ QList<MiniTileSpec> conversationMiniTiles(const models::Conversation& c, const Q
 
     if (!blank(c.stage)) {
         const QString& stage = *c.stage; // shown and looked up as stored
-        tiles.append({stage, wonStageNames.contains(stage) ? QColor(0x38, 0x8E, 0x3C) : QColor(0xE4, 0x32, 0x2B),
+        tiles.append({stage, wonStageNames.contains(stage) ? QColor(0x38, 0x8E, 0x3C) : theme::brandRed(),
                       QString()});
     }
     const QString company = c.business.entreprise.trimmed();

@@ -24,7 +24,7 @@ void drawRing(QPainter& p, const QRectF& box, qreal stroke, const QColor& color,
 } // namespace
 
 ProgressRing::ProgressRing(int size, qreal strokeWidth, QWidget* parent)
-    : QWidget(parent), m_color(QColor::fromRgba(theme::kBrandRed)), m_stroke(strokeWidth), m_timer(new QTimer(this))
+    : QWidget(parent), m_color(theme::brandRed()), m_stroke(strokeWidth), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("progressRing"));
     setFixedSize(size, size);

@@ -20,7 +20,7 @@ QColor SnackBar::colorFor(SnackKind kind)
 {
     switch (kind) {
     case SnackKind::Failure:
-        return QColor::fromRgba(theme::kBrandRed);
+        return theme::brandRed();
     case SnackKind::Success:
         return QColor(0x2E, 0x7D, 0x32);
     case SnackKind::Partial:

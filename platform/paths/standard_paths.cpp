@@ -61,13 +61,13 @@ void overrideFolder(Folder which, const QString& path)
     overrides()[size_t(which)] = path;
 }
 
-QString plainExtension(const QString& name)
+QString plainExtension(const QString& name, qsizetype maxLength)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return {};
     const QString ext = name.mid(dot + 1);
-    if (ext.isEmpty() || ext.size() > 8)
+    if (ext.isEmpty() || ext.size() > maxLength)
         return {};
     for (QChar c : ext) {
         if (c.unicode() > 127 || !c.isLetterOrNumber())

@@ -20,9 +20,9 @@ inline QString downloadsFolder() { return folder(Folder::Downloads); }
 inline QString cacheFolder() { return folder(Folder::Cache); }
 
 // ".ext" with the case kept, when the text after the name's last "." is 1
-// to 8 ASCII letters or digits; otherwise empty (no extension at all, even
-// when the name has a dot), so a name never adds path text.
-QString plainExtension(const QString& name);
+// to maxLength ASCII letters or digits; otherwise empty (no extension at
+// all, even when the name has a dot), so a name never adds path text.
+QString plainExtension(const QString& name, qsizetype maxLength = 8);
 
 // Replaces a folder for the whole process; an empty path restores the system's.
 void overrideFolder(Folder which, const QString& path);

@@ -143,7 +143,7 @@ QCoro::Task<QVariantMap> callHttp(Target target, QString name, QVariantMap args,
 } // namespace
 
 CallableException::CallableException(QString message, QString status)
-    : m_message(std::move(message)), m_status(std::move(status)), m_what(m_message.toUtf8())
+    : UserFacingError(std::move(message)), m_status(std::move(status))
 {
 }
 

@@ -7,6 +7,8 @@
 // the authentication service while it hands out the token, which reaches
 // the caller unchanged. The client keeps no state between calls.
 
+#include "base/errors.h"
+
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -24,23 +26,20 @@ class Auth;
 
 namespace zerya::data {
 
-class CallableException : public std::exception {
+// The server's message is meant for the user.
+class CallableException : public UserFacingError {
 public:
     // status: the server's status ("PERMISSION_DENIED", …), "unknown" when
     // the server gave none, "unavailable" when the request never reached it.
     CallableException(QString message, QString status);
 
-    const QString& message() const { return m_message; }
     const QString& status() const { return m_status; }
-    const char* what() const noexcept override { return m_what.constData(); }
 
     // "Réseau indisponible. Vérifiez votre connexion." / "unavailable".
     static CallableException networkUnavailable();
 
 private:
-    QString m_message;
     QString m_status;
-    QByteArray m_what;
 };
 
 class CallableClient {

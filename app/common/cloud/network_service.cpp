@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
@@ -138,7 +139,7 @@ struct NetworkService::Impl : std::enable_shared_from_this<Impl> {
         enum class Outcome { Answered, Silent, Refused } outcome = Outcome::Answered;
         QString refusal;
         try {
-            const cloud::DocumentReference ref = store->doc(QStringLiteral("tenants/") + self->tenantId);
+            const cloud::DocumentReference ref = store->doc(cloudpath::tenant(self->tenantId));
             co_await withDeadline(ref.get(cloud::Source::Server), kProbeTimeoutMs);
         } catch (const DeadlineExceeded&) {
             outcome = Outcome::Silent;
@@ -362,7 +363,7 @@ void FirestoreHealth::watch(const QString& tenantId)
     d->tenantId = tenantId;
     d->snapshots.cancel();
     std::weak_ptr<Impl> weak = d;
-    const cloud::DocumentReference ref = store->doc(QStringLiteral("tenants/") + tenantId);
+    const cloud::DocumentReference ref = store->doc(cloudpath::tenant(tenantId));
     d->snapshots = SafeDocSnapshots::safeSnapshots(ref, true)
                        .listen(
                            [weak](const cloud::DocumentSnapshot& snapshot) {

@@ -2,6 +2,7 @@
 
 #include "base/ids.h"
 #include "base/log.h"
+#include "common/cloud/cloud_paths.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/paths/standard_paths.h"
@@ -35,28 +36,17 @@ std::shared_ptr<cloud::Storage> installedStorage()
     return cloud::cloudServices().storage;
 }
 
-QString extForMime(const QString& fileName, const QString& contentType)
+// The extensions of a workspace's configuration media without one of their own.
+const QHash<QString, QString>& configMediaExtensions()
 {
-    if (fileName.contains(QLatin1Char('.')))
-        return extensionSure(fileName);
-    const QString type = normalised(contentType);
-    if (type == QLatin1String("image/jpeg"))
-        return QStringLiteral(".jpg");
-    if (type == QLatin1String("image/png"))
-        return QStringLiteral(".png");
-    if (type == QLatin1String("image/webp"))
-        return QStringLiteral(".webp");
-    if (type == QLatin1String("audio/mp4") || type == QLatin1String("audio/aac"))
-        return QStringLiteral(".m4a");
-    if (type == QLatin1String("audio/ogg"))
-        return QStringLiteral(".ogg");
-    if (type == QLatin1String("audio/mpeg"))
-        return QStringLiteral(".mp3");
-    if (type == QLatin1String("audio/wav"))
-        return QStringLiteral(".wav");
-    if (type == QLatin1String("video/mp4"))
-        return QStringLiteral(".mp4");
-    return {};
+    static const QHash<QString, QString> byType{
+        {QStringLiteral("image/jpeg"), QStringLiteral(".jpg")},  {QStringLiteral("image/png"), QStringLiteral(".png")},
+        {QStringLiteral("image/webp"), QStringLiteral(".webp")}, {QStringLiteral("audio/mp4"), QStringLiteral(".m4a")},
+        {QStringLiteral("audio/aac"), QStringLiteral(".m4a")},   {QStringLiteral("audio/ogg"), QStringLiteral(".ogg")},
+        {QStringLiteral("audio/mpeg"), QStringLiteral(".mp3")},  {QStringLiteral("audio/wav"), QStringLiteral(".wav")},
+        {QStringLiteral("video/mp4"), QStringLiteral(".mp4")},
+    };
+    return byType;
 }
 
 // "5.3": one decimal, a point as separator.
@@ -108,6 +98,13 @@ QString extensionSure(const QString& fileName)
     return paths::plainExtension(fileName);
 }
 
+QString extensionFor(const QString& fileName, const QString& contentType, const QHash<QString, QString>& byType)
+{
+    if (fileName.contains(QLatin1Char('.')))
+        return extensionSure(fileName);
+    return byType.value(normalised(contentType));
+}
+
 QString hoteTelechargementStockage()
 {
     return QStringLiteral("firebasestorage.googleapis.com");
@@ -146,7 +143,7 @@ bool estUrlDeStockage(const QString& url)
 QCoro::Task<QString> uploadConfigMedia(QByteArray bytes, QString fileName, QString folder, QString contentType,
                                        QString tenantId)
 {
-    const QString extension = extForMime(fileName, contentType);
+    const QString extension = extensionFor(fileName, contentType, configMediaExtensions());
     return uploadConfigFile(std::move(bytes), extension, std::move(folder), std::move(contentType),
                             std::move(tenantId));
 }
@@ -155,8 +152,7 @@ QCoro::Task<QString> uploadConfigFile(QByteArray bytes, QString extension, QStri
                                       QString tenantId)
 {
     const std::shared_ptr<cloud::Storage> storage = cloud::cloudServices().storage;
-    const QString path = QStringLiteral("tenants/") + tenantId + QStringLiteral("/config/") + folder
-                         + QLatin1Char('/') + newUuid() + extension;
+    const QString path = cloudpath::configObject(tenantId, folder, newUuid() + extension);
     const std::shared_ptr<cloud::UploadTask> upload = storage->putData(path, std::move(bytes), contentType);
     co_await upload->result();
     co_return co_await storage->downloadUrl(path);

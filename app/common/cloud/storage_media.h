@@ -5,6 +5,7 @@
 // rules of WhatsApp with the French verdicts shown when a file is refused.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -36,6 +37,10 @@ struct LimitesMedia {
 // is 1 to 8 ASCII letters or digits; otherwise empty (no extension at all,
 // even when the name has a dot), so a user's name never adds path text.
 QString extensionSure(const QString& fileName);
+// The extension a stored copy of a file gets: the name's own (extensionSure)
+// when the name holds a ".", otherwise the one byType gives for the content
+// type, trimmed and in lower case; empty when neither gives one.
+QString extensionFor(const QString& fileName, const QString& contentType, const QHash<QString, QString>& byType);
 
 // Whether a URL points into the project's object storage: a download link
 // or API URL of the remote storage's hosts, or a URL the installed storage

@@ -76,20 +76,6 @@ QString leftChars(const QString& text, qsizetype length)
     return text.left(length);
 }
 
-// The extension kept when a long name is shortened: up to 16 plain characters.
-QString keptExtension(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || name.size() - dot > 17)
-        return {};
-    for (qsizetype i = dot + 1; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        if (c.unicode() > 127 || !c.isLetterOrNumber())
-            return {};
-    }
-    return name.mid(dot);
-}
-
 QString reduce(const QString& name)
 {
     QString text = name;
@@ -117,7 +103,8 @@ QString reduce(const QString& name)
         kept.chop(1);
     kept = kept.trimmed();
     if (kept.size() > kLongueurMaxNomDeFichier) {
-        const QString ext = keptExtension(kept);
+        // The extension survives the cut when it is plain and at most 16 long.
+        const QString ext = paths::plainExtension(kept, 16);
         QString base = kept.left(kept.size() - ext.size());
         base = leftChars(base, kLongueurMaxNomDeFichier - ext.size()).trimmed();
         while (base.endsWith(QLatin1Char('.')))

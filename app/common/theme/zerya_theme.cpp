@@ -12,6 +12,8 @@ namespace zerya::theme {
 
 namespace {
 
+constexpr QRgb kBrandRed = 0xFFE4322B;
+
 // A colour of the seed's hue at another lightness, as a tonal palette would give.
 QColor tone(const QColor& seed, double lightness, double maxSaturation = 1.0)
 {
@@ -20,6 +22,31 @@ QColor tone(const QColor& seed, double lightness, double maxSaturation = 1.0)
     if (h < 0)
         h = 0; // achromatic seed
     return QColor::fromHslF(h, std::min<double>(s, maxSaturation), lightness);
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(alpha);
+    return c;
+}
+
+} // namespace
+
+QColor brandRed(qreal opacity)
+{
+    QColor c = QColor::fromRgba(kBrandRed);
+    c.setAlphaF(opacity);
+    return c;
+}
+
+QColor onBrandRed()
+{
+    return QColor(Qt::white);
+}
+
+QColor errorBackground()
+{
+    return QColor(0xFD, 0xEC, 0xEA);
 }
 
 QString css(const QColor& c)
@@ -33,11 +60,7 @@ QString css(const QColor& c)
         .arg(QString::number(c.alphaF(), 'f', 2));
 }
 
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
+namespace {
 
 struct CurrentTheme {
     ThemeData data = ZeryaTheme::light(QColor());

@@ -17,9 +17,16 @@ class QWidget;
 
 namespace zerya::theme {
 
-// The product's red, also the accent of the shared widgets whatever the
-// workspace's own colour.
-inline constexpr QRgb kBrandRed = 0xFFE4322B;
+// Colour tokens screens and shared widgets take their looks from.
+// The product's red (E4322B), the accent of the shared widgets and of the
+// failures whatever the workspace's own colour; opacity from 0 to 1.
+QColor brandRed(qreal opacity = 1.0);
+// What stands on the brand red (texts, icons, rings): white.
+QColor onBrandRed();
+// The pale red behind an error message (FDECEA).
+QColor errorBackground();
+// A colour as style-sheet text: "#rrggbb", or rgba() when translucent.
+QString css(const QColor& colour);
 
 struct ThemeData {
     bool dark = false;

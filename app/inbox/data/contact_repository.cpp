@@ -1,5 +1,6 @@
 #include "inbox/data/contact_repository.h"
 
+#include "base/text.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/documents/spreadsheet_writer.h"
 
@@ -92,7 +93,7 @@ QString cellAt(const QStringList& row, const QMap<QString, int>& header, const Q
 
 std::optional<ContactMap> rowByHeader(const QStringList& row, const QMap<QString, int>& header)
 {
-    const QString phone = digitsOf(cellAt(row, header, kPhone));
+    const QString phone = asciiDigitsOf(cellAt(row, header, kPhone));
     if (phone.size() < 8)
         return std::nullopt;
     ContactMap contact;
@@ -126,7 +127,7 @@ std::optional<ContactMap> rowToContact(const QStringList& row)
     QString phone, name;
     for (const QString& raw : row) {
         const QString cell = raw.trimmed();
-        const QString digits = digitsOf(cell);
+        const QString digits = asciiDigitsOf(cell);
         if (phone.isEmpty() && digits.size() >= 8)
             phone = digits;
         else if (name.isEmpty() && !cell.isEmpty() && digits.size() < 8 && hasLetter(cell))
@@ -140,15 +141,6 @@ std::optional<ContactMap> rowToContact(const QStringList& row)
 }
 
 } // namespace
-
-QString digitsOf(const QString& text)
-{
-    QString out;
-    for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            out.append(c);
-    return out;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -279,7 +271,7 @@ std::optional<QMap<QString, int>> ContactRepository::mapHeader(const QStringList
         const QString cell = row.at(col).toLower().trimmed();
         if (cell.isEmpty())
             continue;
-        if (digitsOf(cell).size() > 7)
+        if (asciiDigitsOf(cell).size() > 7)
             return std::nullopt;
         for (const auto& [field, aliases] : aliasTable()) {
             if (header.contains(field))

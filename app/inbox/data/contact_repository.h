@@ -33,9 +33,6 @@ struct ContactMap {
 // The keys of a full contact, in order.
 const QStringList& contactKeys();
 
-// The ASCII digits of a typed or imported phone number, everything else dropped.
-QString digitsOf(const QString& text);
-
 struct ImportResult {
     int created = 0;
     int skipped = 0;

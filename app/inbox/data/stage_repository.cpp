@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "common/cloud/network_service.h"
 #include "common/cloud/safe_reads.h"
+#include "inbox/data/inbox_paths.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
@@ -113,15 +114,15 @@ struct Paths {
 
     cloud::CollectionReference stages() const
     {
-        return store->collection(QStringLiteral("tenants/%1/stages").arg(tenant));
+        return store->collection(cloudpath::stages(tenant));
     }
     cloud::DocumentReference pipeline() const
     {
-        return store->doc(QStringLiteral("tenants/%1/automations/pipeline").arg(tenant));
+        return store->doc(cloudpath::pipelineSettings(tenant));
     }
     cloud::CollectionReference conversations() const
     {
-        return store->collection(QStringLiteral("tenants/%1/conversations").arg(tenant));
+        return store->collection(cloudpath::conversations(tenant));
     }
 };
 

@@ -4,9 +4,11 @@
 #include "inbox/state/chat_controller.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "base/log.h"
 #include "base/tasks.h"
 #include "common/cloud/callable_client.h"
+#include "common/models/stage_change.h"
 #include "common/services/notification_service.h"
 #include "store/drira_duda_repository.h"
 
@@ -204,16 +206,8 @@ void ChatController::startMessageWatch(const QString& conversationId, bool widen
                             [this, conversationId, current](std::exception_ptr error) {
                                 if (m_disposed || !current())
                                     return;
-                                QString why = QStringLiteral("erreur inconnue");
-                                try {
-                                    if (error)
-                                        std::rethrow_exception(error);
-                                } catch (const std::exception& e) {
-                                    why = QString::fromUtf8(e.what());
-                                } catch (...) {
-                                }
                                 zlog(LogTag::stream, QStringLiteral("messages ") + conversationId +
-                                                         QStringLiteral(" en panne : ") + why);
+                                                         QStringLiteral(" en panne : ") + errorText(error));
                                 m_messagesReady = true;
                                 notify();
                             });
@@ -511,11 +505,11 @@ QCoro::Task<void> ChatController::markUnread(QStringList conversationIds)
 QCoro::Task<void> ChatController::setStage(QString conversationId, std::optional<QString> stage, bool won,
                                            std::optional<QString> lostReason, std::optional<QString> note)
 {
-    QPointer<ChatController> self(this);
+    const models::StageChange change = models::StageChange::of(stage, lostReason, note, won);
     const auto syncWon = m_services.syncWonStage;
     co_await m_repository->setStage(conversationId, stage, lostReason, note);
-    if (won && stage && !stage->isEmpty() && syncWon)
-        syncWon(conversationId, *stage);
+    if (change.won && syncWon)
+        syncWon(conversationId, *change.stage);
 }
 
 QCoro::Task<void> ChatController::setWorker(QString conversationId, bool worker)

@@ -1,5 +1,7 @@
 #include "inbox/state/inbox_matching.h"
 
+#include "base/text.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -18,16 +20,6 @@ void sortNewestFirst(QList<Conversation>& list)
     });
 }
 
-QString digitsOf(const QString& text)
-{
-    QString out;
-    for (const QChar ch : text) {
-        if (ch.isDigit())
-            out.append(ch);
-    }
-    return out;
-}
-
 } // namespace
 
 QStringList searchWords(const QString& text)
@@ -38,7 +30,7 @@ QStringList searchWords(const QString& text)
 
 bool matchesSearch(const Conversation& c, const QString& search, const QStringList& words)
 {
-    const QString digits = digitsOf(search);
+    const QString digits = anyDigitsOf(search);
     if (digits.size() >= 4 && c.phone.contains(digits))
         return true;
     if (words.isEmpty())

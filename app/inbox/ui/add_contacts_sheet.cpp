@@ -1,12 +1,15 @@
 #include "inbox/ui/add_contacts_sheet.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "base/tasks.h"
+#include "base/text.h"
 #include "common/cloud/safe_reads.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/models/app_user.h"
 #include "common/models/sale_stage.h"
 #include "contacts/sector_repository.h"
+#include "inbox/data/inbox_paths.h"
 #include "inbox/data/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
@@ -52,19 +55,6 @@ namespace {
 int countOf(const QVariantMap& reply, const QString& key)
 {
     return static_cast<int>(reply.value(key).toDouble());
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const data::CallableException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("erreur inconnue");
-    }
 }
 
 QLineEdit* field(QWidget* parent, const QString& label, const QString& name, QVBoxLayout* into)
@@ -468,7 +458,7 @@ QCoro::Task<void> AddContactsSheet::submit()
 {
     QPointer<AddContactsSheet> self(this);
     const bool manual = m_mode == u"manual";
-    const QString digits = data::digitsOf(m_phone->text());
+    const QString digits = asciiDigitsOf(m_phone->text());
     if (manual) {
         if (digits.size() < 8) {
             snack(QStringLiteral("Numéro invalide."));
@@ -545,17 +535,8 @@ QCoro::Task<void> AddContactsSheet::submit()
 
 void AddContactsSheet::endCall(bool& busy, std::exception_ptr failure)
 {
-    if (failure) {
-        QString text;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const data::CallableException& e) {
-            text = e.message(); // the function's own words for the user
-        } catch (...) {
-            text = QStringLiteral("Échec : ") + errorText(std::current_exception());
-        }
-        SnackBar::showMessage(this, text, SnackKind::Failure);
-    }
+    if (failure)
+        SnackBar::showMessage(this, failureText(failure), SnackKind::Failure);
     busy = false;
     updateState();
 }
@@ -698,7 +679,7 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
                 if (!cloud::hasCloudApp())
                     co_return std::nullopt;
                 const auto ref = cloud::cloudServices().documents->doc(
-                    QStringLiteral("tenants/%1/conversations/%2").arg(tenant, digits));
+                    cloudpath::conversation(tenant, digits));
                 const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
                 if (!snap.exists)
                     co_return std::nullopt;
@@ -708,7 +689,7 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
                 co_return std::nullopt;
             }
         };
-        const QString path = QStringLiteral("tenants/%1/automations/dosra").arg(tenant);
+        const QString path = cloudpath::dosraSettings(tenant);
         s.loadAutoRefresh = [path]() -> QCoro::Task<bool> {
             const auto ref = cloud::cloudServices().documents->doc(path);
             const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);

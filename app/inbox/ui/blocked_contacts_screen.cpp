@@ -1,6 +1,7 @@
 #include "inbox/ui/blocked_contacts_screen.h"
 
 #include "base/errors.h"
+#include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/conversation_tile.h"
 #include "widgets/material_icons.h"
@@ -142,7 +143,7 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
         m_stack->setCurrentIndex(1);
         return;
     }
-    const QColor accent = QColor::fromRgba(kInboxAccent);
+    const QColor accent = theme::brandRed();
     QColor tint = accent;
     tint.setAlphaF(0.12);
     for (const auto& c : rows) {

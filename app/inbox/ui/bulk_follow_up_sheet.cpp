@@ -1,7 +1,7 @@
 #include "inbox/ui/bulk_follow_up_sheet.h"
 
 #include "base/errors.h"
-
+#include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -152,7 +152,8 @@ void RelanceSheet::showConfigure()
 
     auto* body = new QLabel(t.bodyText(), m_content);
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("background:rgba(228,50,43,15);border-radius:8px;padding:10px;"));
+    body->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;padding:10px;")
+                            .arg(theme::css(theme::brandRed(15 / 255.0))));
     layout->addWidget(body);
 
     const int variables = t.variableCount();
@@ -168,8 +169,9 @@ void RelanceSheet::showConfigure()
     }
     auto* sendButton = new QPushButton(countLabel(m_count), m_content);
     sendButton->setObjectName(QStringLiteral("relanceSend"));
-    sendButton->setIcon(icons::icon(u"send", Qt::white, 18));
-    sendButton->setStyleSheet(QStringLiteral("background:#E4322B;color:white;padding:10px;border-radius:6px;"));
+    sendButton->setIcon(icons::icon(u"send", theme::onBrandRed(), 18));
+    sendButton->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:10px;border-radius:6px;")
+                                  .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
     // The small white ring that stands for the icon while sending.
     auto* inButton = new QHBoxLayout(sendButton);
     inButton->setContentsMargins(12, 0, 12, 0);
@@ -211,12 +213,8 @@ QCoro::Task<void> RelanceSheet::send()
         if (!broadcast)
             throw TemplateSendError(QStringLiteral("Échec de l'opération. Réessayez."));
         result = co_await broadcast(request);
-    } catch (const TemplateSendError& e) {
-        failure = e.message();
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("Échec : ") + QString::fromUtf8(e.what());
     } catch (...) {
-        failure = QStringLiteral("Échec : ") + errorText(std::current_exception());
+        failure = failureText(std::current_exception());
     }
     if (!self)
         co_return;

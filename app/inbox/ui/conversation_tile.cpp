@@ -1,6 +1,7 @@
 #include "inbox/ui/conversation_tile.h"
 
 #include "common/services/image_cache.h"
+#include "common/theme/zerya_theme.h"
 #include "widgets/contact_avatar.h"
 #include "widgets/material_icons.h"
 #include "widgets/time_format.h"
@@ -295,7 +296,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const int row = index.row();
     const auto& c = model->conversationAt(row);
     const auto& t = model->textsAt(row);
-    const QColor accent = QColor::fromRgba(kInboxAccent);
+    const QColor accent = theme::brandRed();
     const QColor secondary = secondaryText(option.palette);
     const bool selected = model->isSelected(row);
 

@@ -22,8 +22,6 @@
 
 namespace zerya::ui {
 
-inline constexpr QRgb kInboxAccent = 0xFFE4322B;
-
 // What a tile shows, worked out once from the conversation.
 struct ConversationTileTexts {
     QString name;

@@ -2,6 +2,7 @@
 
 #include "automations/follow_up_repository.h"
 #include "base/clock.h"
+#include "base/errors.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/ui/bulk_follow_up_sheet.h"
@@ -29,7 +30,7 @@ using models::Conversation;
 
 namespace {
 
-const QColor kAccent = QColor::fromRgb(theme::kBrandRed);
+const QColor kAccent = theme::brandRed();
 const QColor kBlueGrey = QColor(0x60, 0x7D, 0x8B);
 const QColor kOrange = QColor(0xEF, 0x6C, 0x00);
 const QColor kGreen = QColor(0x2E, 0x7D, 0x32);
@@ -160,12 +161,14 @@ void FollowUpScreen::showList(const QList<Conversation>& due)
     auto* header = new QLabel(followUpHeader(n), m_content);
     header->setObjectName(QStringLiteral("followUpHeader"));
     header->setWordWrap(true);
-    header->setStyleSheet(QStringLiteral("background:rgba(228,50,43,20);color:#E4322B;padding:12px;"));
+    header->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:12px;")
+                              .arg(theme::css(theme::brandRed(20 / 255.0)), theme::css(kAccent)));
     layout->addWidget(header);
     auto* bulk = new QPushButton(QStringLiteral("Relancer tout le monde (%1)").arg(n), m_content);
     bulk->setObjectName(QStringLiteral("followUpBulk"));
-    bulk->setIcon(icons::icon(u"send", Qt::white, 18));
-    bulk->setStyleSheet(QStringLiteral("background:#E4322B;color:white;padding:10px;border-radius:6px;margin:8px;"));
+    bulk->setIcon(icons::icon(u"send", theme::onBrandRed(), 18));
+    bulk->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:10px;border-radius:6px;margin:8px;")
+                            .arg(theme::css(kAccent), theme::css(theme::onBrandRed())));
     connect(bulk, &QPushButton::clicked, this, [this, n] { RelanceAllSheet::show(this, n, m_createdByName); });
     layout->addWidget(bulk);
     auto* divider = new QFrame(m_content);
@@ -277,19 +280,15 @@ void FollowUpScreen::runAction(QCoro::Task<void> task, QString message)
 {
     QPointer<FollowUpScreen> self(this);
     [](QCoro::Task<void> task, QPointer<FollowUpScreen> self, QString message) -> QCoro::Task<void> {
-        QString failure;
+        std::exception_ptr failure;
         try {
             co_await std::move(task);
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-            if (failure.isEmpty())
-                failure = QStringLiteral("erreur inconnue");
         } catch (...) {
-            failure = QStringLiteral("erreur inconnue");
+            failure = std::current_exception();
         }
-        if (!failure.isEmpty()) {
+        if (failure) {
             // The local change stays until the next cloud snapshot replaces it.
-            zlog("", QStringLiteral("Relance : ") + failure);
+            zlog("", QStringLiteral("Relance : ") + errorText(failure));
             co_return;
         }
         if (self)

@@ -1,5 +1,6 @@
 #include "inbox/ui/inbox_filter_bar.h"
 
+#include "common/theme/zerya_theme.h"
 #include "inbox/ui/conversation_tile.h"
 #include "widgets/material_icons.h"
 
@@ -98,7 +99,7 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
     setFixedHeight(46);
 
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    const QColor accent = QColor::fromRgba(kInboxAccent);
+    const QColor accent = theme::brandRed();
     QColor tint = accent;
     tint.setAlphaF(dark ? 0.28 : 0.14);
     const QString offText = dark ? QStringLiteral("#9AA3AF") : QStringLiteral("#6B7280");

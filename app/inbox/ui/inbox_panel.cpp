@@ -4,7 +4,9 @@
 #include "common/cloud/network_service.h"
 #include "common/models/app_user.h"
 #include "common/models/sale_stage.h"
+#include "common/models/stage_change.h"
 #include "common/models/tenant.h"
+#include "common/theme/zerya_theme.h"
 #include "inbox/data/stage_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/add_contacts_sheet.h"
@@ -48,7 +50,7 @@ namespace {
 
 QColor accentColor()
 {
-    return QColor::fromRgba(kInboxAccent);
+    return theme::brandRed();
 }
 
 // A row of a choice sheet: icon, label, and the value the sheet closes with.
@@ -1026,7 +1028,8 @@ QCoro::Task<void> InboxPanel::bulkStage()
     if (!self || !pick)
         co_return;
     // Taken now: the CRM side hears of a won stage even if the panel goes meanwhile.
-    const std::function<void(const QStringList&)> syncWon = pick->won ? m_syncWonAll : nullptr;
+    const bool won = models::StageChange::of(pick->stage, pick->lostReason, pick->note, pick->won).won;
+    const std::function<void(const QStringList&)> syncWon = won ? m_syncWonAll : nullptr;
     co_await target->repo->bulkStage(target->ids, pick->stage, pick->lostReason, pick->note);
     if (messenger)
         SnackBar::showMessage(messenger, bulk_texts::stageDone(n, pick->stage.value_or(QString())));

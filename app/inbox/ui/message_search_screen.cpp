@@ -1,5 +1,7 @@
 #include "inbox/ui/message_search_screen.h"
 
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/zerya_app_bar.h"
@@ -22,7 +24,7 @@ namespace zerya::ui {
 
 namespace {
 
-const QColor kAccent(0xE4, 0x32, 0x2B);
+const QColor kAccent = theme::brandRed();
 const QColor kIncoming(0x2E, 0x7D, 0x32);
 
 QColor hintColor(const QWidget* w)
@@ -190,14 +192,10 @@ QCoro::Task<void> MessageSearchScreen::runSearch(QString query, int days)
         if (!self || generation != m_generation)
             co_return;
         m_result = std::move(result);
-    } catch (const data::MessageSearchException& e) {
+    } catch (const std::exception&) {
         if (!self || generation != m_generation)
             co_return;
-        m_error = e.message();
-    } catch (const std::exception& e) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_error = QString::fromUtf8(e.what());
+        m_error = errorText(std::current_exception());
     }
     if (const qsizetype at = m_error.indexOf(QStringLiteral("Exception: ")); at >= 0)
         m_error.remove(at, 11);

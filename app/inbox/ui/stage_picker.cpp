@@ -21,7 +21,7 @@ using models::SaleStage;
 
 namespace {
 
-const QColor kAccent = QColor::fromRgb(theme::kBrandRed);
+const QColor kAccent = theme::brandRed();
 const QColor kWonGreen = QColor(0x2E, 0x7D, 0x32);
 const QColor kGrey = QColor(0x9E, 0x9E, 0x9E);
 

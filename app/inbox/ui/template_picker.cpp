@@ -65,7 +65,7 @@ QCoro::Task<BroadcastResult> defaultBroadcast(BroadcastRequest request)
     co_return result;
 }
 
-const QColor kAccent = QColor::fromRgb(theme::kBrandRed);
+const QColor kAccent = theme::brandRed();
 
 } // namespace
 

@@ -5,6 +5,8 @@
 // The workspace's template repository plugs its calls in through
 // TemplateSending; until then the defaults call the cloud functions.
 
+#include "base/errors.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,10 +44,9 @@ struct SendableTemplate {
 };
 
 // A template operation's failure, with the message for the user.
-class TemplateSendError : public std::runtime_error {
+class TemplateSendError : public UserFacingError {
 public:
-    explicit TemplateSendError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString message() const { return QString::fromUtf8(what()); }
+    using UserFacingError::UserFacingError;
 };
 
 struct BroadcastRequest {

@@ -6,6 +6,7 @@
 #include "base/stream.h"
 #include "base/timeout.h"
 #include "base/values.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "common/services/boot_trace.h"
 #include "platform/cloud/auth.h"
@@ -216,7 +217,7 @@ QCoro::Task<void> AuthController::resoudre(cloud::AuthUser user, bool sansRelanc
     try {
         bool lacksWorkspace = false;
         if (tenantId.isEmpty()) {
-            const QString path = QStringLiteral("users/") + user.uid;
+            const QString path = cloudpath::user(user.uid);
             std::optional<cloud::DocumentSnapshot> snap;
             try {
                 auto serverTask = m_deps.documents->getDocument(path, cloud::Source::Server);
@@ -371,7 +372,7 @@ void AuthController::watchProfile(const QString& tenantId, const QString& uid)
         m_deps.loadWorkspaceLists(tenantId);
     m_profileSub.cancel();
     m_dernierProfil.reset();
-    const QString path = QStringLiteral("tenants/%1/users/%2").arg(tenantId, uid);
+    const QString path = cloudpath::tenantUser(tenantId, uid);
     m_profileSub = m_deps.followDocument(path).listen(
         [this, uid](const cloud::DocumentSnapshot& snap) { applyProfile(uid, snap.data); },
         [](std::exception_ptr) {

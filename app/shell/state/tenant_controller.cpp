@@ -1,6 +1,7 @@
 #include "shell/state/tenant_controller.h"
 
 #include "base/stream.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "common/services/boot_trace.h"
 #include "platform/cloud/cloud_app.h"
@@ -37,7 +38,7 @@ TenantController::~TenantController() = default;
 void TenantController::load(const QString& tenantId)
 {
     m_tenantSub.cancel();
-    m_tenantSub = m_follow(QStringLiteral("tenants/") + tenantId).listen([this](const cloud::DocumentSnapshot& snap) {
+    m_tenantSub = m_follow(cloudpath::tenant(tenantId)).listen([this](const cloud::DocumentSnapshot& snap) {
         if (!snap.exists)
             return;
         services::BootTrace::instance().mark(services::BootTrace::kWorkspaceName,

@@ -38,11 +38,6 @@ constexpr qint64 kSoundDelayMs = 600;
 constexpr qint64 kEmailDelayMs = 900;
 constexpr qint64 kStagesDelayMs = 2000;
 
-QColor brandRed()
-{
-    return QColor::fromRgba(theme::kBrandRed);
-}
-
 // A bar or rail destination: icon over its label, with a count pill.
 class NavButton : public QToolButton {
 public:
@@ -58,8 +53,10 @@ public:
         m_badge = new QLabel(this);
         m_badge->setObjectName(QStringLiteral("badge_") + section.key);
         m_badge->setAlignment(Qt::AlignCenter);
-        m_badge->setStyleSheet(QStringLiteral("background: #E4322B; color: white; border: 1px solid white;"
-                                              "border-radius: 8px; padding: 0 4px; font-size: 10px;"));
+        const QString onRed = theme::css(theme::onBrandRed());
+        m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border: 1px solid %2;"
+                                              "border-radius: 8px; padding: 0 4px; font-size: 10px;")
+                                   .arg(theme::css(theme::brandRed()), onRed));
         m_badge->hide();
         refresh();
     }
@@ -93,9 +90,10 @@ private:
     void refresh()
     {
         const bool on = isChecked();
-        const QColor colour = on ? brandRed() : palette().color(QPalette::WindowText);
+        const QColor colour = on ? theme::brandRed() : palette().color(QPalette::WindowText);
         setIcon(icons::icon(on ? m_section.selectedIcon : m_section.icon, colour, kBarIconSize));
-        setStyleSheet(on ? QStringLiteral("QToolButton { color: #E4322B; font-weight: bold; }") : QString());
+        setStyleSheet(on ? QStringLiteral("QToolButton { color: %1; font-weight: bold; }").arg(theme::css(theme::brandRed()))
+                         : QString());
     }
 
     // The chosen tab grows from 82 % to its size with a slight overshoot.

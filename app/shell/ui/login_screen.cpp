@@ -179,16 +179,17 @@ QWidget* LoginScreen::formCard()
     m_errorBox = new QLabel(card);
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
     m_errorBox->setWordWrap(true);
-    m_errorBox->setStyleSheet(
-        QStringLiteral("QLabel { color: #E4322B; background: #FDECEA; border-radius: 8px; padding: 8px; }"));
+    m_errorBox->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
+                                  .arg(theme::css(theme::brandRed()), theme::css(theme::errorBackground())));
     m_errorBox->hide();
     layout->addWidget(m_errorBox);
 
     m_submit = new QPushButton(QStringLiteral("Se connecter"), card);
     m_submit->setObjectName(QStringLiteral("signInButton"));
     theme::ZeryaTheme::makeRaised(m_submit);
-    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: #E4322B; color: white; min-height: 50px;"
-                                           "border-radius: 10px; font-weight: 600; }"));
+    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; min-height: 50px;"
+                                           "border-radius: 10px; font-weight: 600; }")
+                                .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
     auto* submitLayout = new QHBoxLayout(m_submit);
     submitLayout->setAlignment(Qt::AlignCenter);
     m_submitRing = new ProgressRing(20, 2, m_submit);
@@ -216,8 +217,9 @@ QWidget* LoginScreen::formCard()
 
     m_signup = new QPushButton(QStringLiteral("Créer le compte entreprise"), card);
     m_signup->setObjectName(QStringLiteral("signupButton"));
-    m_signup->setStyleSheet(QStringLiteral("QPushButton { color: #E4322B; border: 1px solid #E4322B;"
-                                           "border-radius: 10px; min-height: 44px; background: transparent; }"));
+    m_signup->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1;"
+                                           "border-radius: 10px; min-height: 44px; background: transparent; }")
+                                .arg(theme::css(theme::brandRed())));
     layout->addWidget(m_signup);
 
     connect(m_email, &QLineEdit::textEdited, this, &LoginScreen::refreshSuggestions);
@@ -359,7 +361,7 @@ void LoginScreen::paintEvent(QPaintEvent*)
         gradient.setColorAt(1, QColor(0x2A, 0x10, 0x0D));
     } else {
         gradient.setColorAt(0, QColor(0x8E, 0x14, 0x0F));
-        gradient.setColorAt(0.55, QColor(0xE4, 0x32, 0x2B));
+        gradient.setColorAt(0.55, theme::brandRed());
         gradient.setColorAt(1, QColor(0xF2, 0x60, 0x4F));
     }
     p.fillRect(rect(), gradient);

@@ -167,14 +167,16 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     m_error = new QLabel(card);
     m_error->setObjectName(QStringLiteral("signupError"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("QLabel { color: #E4322B; background: #FDECEA; border-radius: 8px; padding: 8px; }"));
+    m_error->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
+                               .arg(theme::css(theme::brandRed()), theme::css(theme::errorBackground())));
     m_error->hide();
     layout->addWidget(m_error);
 
     m_submit = new QPushButton(QStringLiteral("Créer mon espace"), card);
     m_submit->setObjectName(QStringLiteral("createButton"));
-    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: #E4322B; color: white; min-height: 50px;"
-                                           "border-radius: 10px; font-weight: 600; }"));
+    m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; min-height: 50px;"
+                                           "border-radius: 10px; font-weight: 600; }")
+                                .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
     auto* submitLayout = new QHBoxLayout(m_submit);
     submitLayout->setAlignment(Qt::AlignCenter);
     m_ring = new ProgressRing(20, 2, m_submit);
@@ -205,7 +207,7 @@ QWidget* SignupScreen::field(QLineEdit*& edit, QLabel*& error, const QString& ic
     edit->addAction(icons::icon(icon, Qt::gray, 20), QLineEdit::LeadingPosition);
     error = new QLabel(box);
     error->setObjectName(name + QStringLiteral("Error"));
-    error->setStyleSheet(QStringLiteral("color: #E4322B; font-size: 12px;"));
+    error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::brandRed())));
     error->hide();
     layout->addWidget(edit);
     layout->addWidget(error);

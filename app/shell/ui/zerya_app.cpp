@@ -44,9 +44,10 @@ QWidget* createSplash(QWidget* parent)
     page->setObjectName(QStringLiteral("splash"));
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgb(theme::kBrandRed));
+    pal.setColor(QPalette::Window, theme::brandRed());
     page->setPalette(pal);
-    page->setStyleSheet(QStringLiteral("QWidget#splash { background: #E4322B; } QLabel { color: white; }"));
+    page->setStyleSheet(QStringLiteral("QWidget#splash { background: %1; } QLabel { color: %2; }")
+                            .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
 
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
@@ -110,7 +111,7 @@ ZeryaApp::~ZeryaApp() = default;
 void ZeryaApp::applyTheme()
 {
     const auto& tenant = m_context.tenant->tenant();
-    const QColor seed = tenant ? tenant->brandColor : QColor::fromRgba(theme::kBrandRed);
+    const QColor seed = tenant ? tenant->brandColor : theme::brandRed();
     theme::ZeryaTheme::apply(theme::ZeryaTheme::forMode(m_context.theme->mode(), seed));
 }
 

@@ -151,4 +151,14 @@ ConversationsCompanion ConversationsCompanion::insert(const QString& id, const Q
     return c;
 }
 
+ConversationsCompanion ConversationsCompanion::stageChange(const models::StageChange& change, qint64 atMs)
+{
+    ConversationsCompanion c;
+    c.set(conversations::stage, change.stage);
+    c.set(conversations::stageAt, change.clears() ? std::nullopt : std::optional<qint64>(atMs));
+    c.set(conversations::lostReason, change.lostReason);
+    c.set(conversations::stageNote, change.note);
+    return c;
+}
+
 } // namespace zerya::db

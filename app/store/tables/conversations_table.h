@@ -4,6 +4,7 @@
 // holds the sales stage's name.
 
 #include "common/db/table.h"
+#include "common/models/stage_change.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -105,6 +106,8 @@ class ConversationsCompanion : public Companion {
 public:
     ConversationsCompanion() : Companion(conversationsTable()) {}
     static ConversationsCompanion insert(const QString& id, const QString& tenantId, qint64 lastMessageTime);
+    // The stage, its time (atMs, or none when cleared), reason and note.
+    static ConversationsCompanion stageChange(const models::StageChange& change, qint64 atMs);
     QString toString() const { return Companion::toString(QStringLiteral("ConversationsCompanion")); }
 };
 

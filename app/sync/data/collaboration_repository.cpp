@@ -4,12 +4,14 @@
 #include "base/log.h"
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/document_store.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
 #include "store/local_database.h"
+#include "sync/data/stage_fields.h"
 
 #include <algorithm>
 
@@ -25,11 +27,9 @@ struct CollaborationRepository::State {
     std::shared_ptr<cloud::DocumentStore> documents;
     std::shared_ptr<db::AppDatabase> local;
 
-    QString tenantPath() const { return QStringLiteral("tenants/") + tenantId; }
-    // Throws "invalid-argument" for an identifier that is empty or holds '/'.
     DocumentReference conv(const QString& id) const
     {
-        return documents->collection(tenantPath() + QStringLiteral("/conversations")).doc(id);
+        return documents->collection(cloudpath::conversations(tenantId)).doc(id);
     }
     // All built before anything is written, so one bad identifier writes nothing.
     QList<DocumentReference> convs(const QStringList& ids) const
@@ -42,11 +42,11 @@ struct CollaborationRepository::State {
     }
     cloud::CollectionReference notes(const QString& conversationId) const
     {
-        return conv(conversationId).collection(QStringLiteral("notes"));
+        return documents->collection(cloudpath::notes(tenantId, conversationId));
     }
     cloud::CollectionReference users() const
     {
-        return documents->collection(tenantPath() + QStringLiteral("/users"));
+        return documents->collection(cloudpath::tenantUsers(tenantId));
     }
     std::shared_ptr<db::AppDatabase> database() const
     {
@@ -251,31 +251,10 @@ QCoro::Task<void> CollaborationRepository::bulkStage(QStringList conversationIds
 {
     const auto s = m_state;
     const QList<DocumentReference> refs = s->convs(conversationIds);
-    db::ConversationsCompanion changes;
-    QVariantMap data;
-    if (!stage || stage->isEmpty()) {
-        const std::optional<QString> noText;
-        changes.set(conv::stage, noText)
-            .set(conv::stageAt, std::optional<qint64>())
-            .set(conv::lostReason, noText)
-            .set(conv::stageNote, noText);
-        for (const char* key : {"stage", "stageAt", "lostReason", "stageNote"})
-            data.insert(QString::fromLatin1(key), FieldValue::deleteField());
-    } else {
-        const std::optional<QString> reason =
-            lostReason && !lostReason->isEmpty() ? lostReason : std::optional<QString>();
-        const QString trimmedNote = note ? note->trimmed() : QString();
-        const std::optional<QString> keptNote =
-            trimmedNote.isEmpty() ? std::optional<QString>() : std::optional<QString>(trimmedNote);
-        changes.set(conv::stage, *stage)
-            .set(conv::stageAt, zerya::now().toMSecsSinceEpoch())
-            .set(conv::lostReason, reason)
-            .set(conv::stageNote, keptNote);
-        data.insert(QStringLiteral("stage"), *stage);
-        data.insert(QStringLiteral("stageAt"), FieldValue::serverTimestamp());
-        data.insert(QStringLiteral("lostReason"), reason ? QVariant(*reason) : FieldValue::deleteField());
-        data.insert(QStringLiteral("stageNote"), keptNote ? QVariant(*keptNote) : FieldValue::deleteField());
-    }
+    const models::StageChange change = models::StageChange::of(stage, lostReason, note);
+    const db::ConversationsCompanion changes =
+        db::ConversationsCompanion::stageChange(change, zerya::now().toMSecsSinceEpoch());
+    const QVariantMap data = stageFields(change);
     co_await echoLocal(s, conversationIds, changes);
     co_await batched(s, refs, data);
 }

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/ids.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
 #include "common/cloud/network_service.h"
@@ -11,12 +12,13 @@
 #include "common/cloud/search_folding.h"
 #include "common/cloud/storage_media.h"
 #include "common/services/file_export.h"
-#include "inbox/data/contact_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/document_store.h"
 #include "platform/cloud/storage.h"
 #include "platform/paths/standard_paths.h"
+#include "sync/data/stage_fields.h"
+#include "sync/data/sync_paths.h"
 #include "sync/data/transferts.h"
 
 #include <QDir>
@@ -114,15 +116,12 @@ QVariantMap shortSet(const QString& preview)
 // nor odd characters reach a storage name.
 QString extensionOfPath(const QString& path)
 {
-    const QString base = services::nomDeFichierSur(path);
-    return base.contains(QLatin1Char('.')) ? services::extensionSure(base) : QString();
+    return services::extensionSure(services::nomDeFichierSur(path));
 }
 
-QString extForMime(const QString& mimeType, const QString& name)
+// The extensions of sent media without one of their own.
+const QHash<QString, QString>& outboxMediaExtensions()
 {
-    const QString base = services::nomDeFichierSur(name);
-    if (base.contains(QLatin1Char('.')))
-        return services::extensionSure(base);
     static const QHash<QString, QString> byType{
         {QStringLiteral("image/jpeg"), QStringLiteral(".jpg")},  {QStringLiteral("image/png"), QStringLiteral(".png")},
         {QStringLiteral("image/webp"), QStringLiteral(".webp")}, {QStringLiteral("audio/mp4"), QStringLiteral(".m4a")},
@@ -130,7 +129,7 @@ QString extForMime(const QString& mimeType, const QString& name)
         {QStringLiteral("audio/mpeg"), QStringLiteral(".mp3")},  {QStringLiteral("video/mp4"), QStringLiteral(".mp4")},
         {QStringLiteral("application/pdf"), QStringLiteral(".pdf")},
     };
-    return byType.value(mimeType);
+    return byType;
 }
 
 
@@ -176,7 +175,7 @@ bool containsAll(const QStringList& tokens, const QStringList& words)
 DocumentReference conversationIn(const std::shared_ptr<cloud::DocumentStore>& store, const QString& tenantId,
                                  const QString& conversationId)
 {
-    return store->collection(QStringLiteral("tenants/%1/conversations").arg(tenantId)).doc(conversationId);
+    return store->collection(cloudpath::conversations(tenantId)).doc(conversationId);
 }
 
 DocumentReference messageIn(const std::shared_ptr<cloud::DocumentStore>& store, const QString& tenantId,
@@ -222,7 +221,7 @@ QCoro::Task<void> televerserEtEnvoyer(UploadContext context, QString conversatio
     std::shared_ptr<cloud::UploadTask> task;
     std::exception_ptr failure;
     try {
-        const QString objectPath = QStringLiteral("tenants/%1/outbox/").arg(context.tenantId) + newUuid() + extension;
+        const QString objectPath = cloudpath::outboxObject(context.tenantId, newUuid() + extension);
         const QFileInfo file(path);
         if (!file.isFile())
             throw ChatRepositoryException(kNoSource);
@@ -353,7 +352,7 @@ QCoro::Task<void> FirestoreChatRepository::callFunction(QString name, QVariantMa
 
 Stream<models::ChipCounts> FirestoreChatRepository::watchCounters()
 {
-    const DocumentReference ref = documents()->doc(QStringLiteral("tenants/%1/counters/_all").arg(m_tenantId));
+    const DocumentReference ref = documents()->doc(cloudpath::counter(m_tenantId, QStringLiteral("_all")));
     auto core = std::make_shared<zerya::detail::StreamCore>();
     auto source = std::make_shared<Subscription>();
     std::weak_ptr<zerya::detail::StreamCore> weak = core;
@@ -383,7 +382,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContacts(QString q
 {
     if (!query.trimmed().isEmpty())
         co_return co_await searchConversations(query, limit);
-    const Query q = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId))
+    const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
                         .orderBy(QStringLiteral("contactNameLower"))
                         .limit(limit);
     const QuerySnapshot snapshot = co_await services::safeGet(q);
@@ -396,7 +395,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContacts(QString q
 QCoro::Task<QList<Conversation>> FirestoreChatRepository::listContactsPage(std::optional<QString> afterNameLower,
                                                                            int limit)
 {
-    Query q = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId))
+    Query q = documents()->collection(cloudpath::conversations(m_tenantId))
                   .orderBy(QStringLiteral("contactNameLower"));
     if (afterNameLower && !afterNameLower->isEmpty())
         q = q.startAfter(QVariantList{*afterNameLower});
@@ -449,7 +448,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::fichesParIds(QStringLi
     if (ids.isEmpty())
         co_return out;
     const CollectionReference conversations =
-        documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId));
+        documents()->collection(cloudpath::conversations(m_tenantId));
     // The groups are read at the same time, then taken in order.
     std::vector<QCoro::Task<QuerySnapshot>> reads;
     for (qsizetype i = 0; i < ids.size(); i += kIdsPerQuery) {
@@ -477,7 +476,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchConversations(QS
     if (token) {
         // The server's search index first.
         try {
-            const Query q = documents()->collection(QStringLiteral("tenants/%1/searchIndex").arg(m_tenantId))
+            const Query q = documents()->collection(cloudpath::searchIndex(m_tenantId))
                                 .where(QStringLiteral("tokens"), FilterOp::ArrayContains, *token)
                                 .limit(4 * limit);
             const QuerySnapshot index = co_await services::cacheDabord(q);
@@ -498,7 +497,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchConversations(QS
 
         // Then the tokens kept on the conversations themselves.
         try {
-            const Query q = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId))
+            const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
                                 .where(QStringLiteral("searchTokens"), FilterOp::ArrayContains, *token)
                                 .limit(4 * limit);
             const QuerySnapshot snapshot = co_await services::safeGet(q);
@@ -523,7 +522,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchByPrefix(QString
     const QString q = query.trimmed();
     if (q.isEmpty())
         co_return QList<Conversation>{};
-    const QString digits = digitsOf(q);
+    const QString digits = asciiDigitsOf(q);
     const QString lower = q.toLower();
     QStringList variants;
     for (const QString& v : {q, lower, q.toUpper(), capitalisedWords(q)}) {
@@ -531,7 +530,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchByPrefix(QString
             variants.append(v);
     }
 
-    const Query conversations = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId));
+    const Query conversations = documents()->collection(cloudpath::conversations(m_tenantId));
     std::vector<QCoro::Task<QList<Conversation>>> queries;
     queries.push_back(prefixQuery(conversations, QStringLiteral("contactNameLower"), lower, limit));
     for (const QString& v : variants)
@@ -563,17 +562,7 @@ QCoro::Task<QList<Conversation>> FirestoreChatRepository::searchByPrefix(QString
 QCoro::Task<void> FirestoreChatRepository::setStage(QString conversationId, std::optional<QString> stage,
                                                     std::optional<QString> lostReason, std::optional<QString> note)
 {
-    QVariantMap fields;
-    if (stage && !stage->isEmpty()) {
-        fields.insert(QStringLiteral("stage"), *stage);
-        fields.insert(QStringLiteral("stageAt"), FieldValue::serverTimestamp());
-        fields.insert(QStringLiteral("lostReason"),
-                      lostReason && !lostReason->isEmpty() ? QVariant(*lostReason) : FieldValue::deleteField());
-        fields.insert(QStringLiteral("stageNote"), !isBlank(note) ? QVariant(note->trimmed()) : FieldValue::deleteField());
-    } else {
-        for (const char* key : {"stage", "stageAt", "lostReason", "stageNote"})
-            fields.insert(QString::fromLatin1(key), FieldValue::deleteField());
-    }
+    const QVariantMap fields = stageFields(models::StageChange::of(stage, lostReason, note));
     co_await mergeConversation(conversationId, fields);
 }
 
@@ -595,7 +584,7 @@ QCoro::Task<void> FirestoreChatRepository::updateBusiness(QString conversationId
 {
     QVariantMap fields;
     fields.insert(QStringLiteral("business"), details.toMap());
-    const QString digits = digitsOf(details.telWhatsapp);
+    const QString digits = asciiDigitsOf(details.telWhatsapp);
     if (digits.size() >= 8)
         fields.insert(QStringLiteral("phone"), digits);
     co_await mergeConversation(conversationId, fields);
@@ -608,7 +597,7 @@ QCoro::Task<void> FirestoreChatRepository::propagateCompanyInfo(QString conversa
     if (idm.isEmpty())
         co_return;
     try {
-        const Query q = documents()->collection(QStringLiteral("tenants/%1/conversations").arg(m_tenantId))
+        const Query q = documents()->collection(cloudpath::conversations(m_tenantId))
                             .where(QStringLiteral("business.idmClient"), FilterOp::Equal, idm)
                             .limit(kPropagationLimit);
         const QuerySnapshot snapshot = co_await q.get(cloud::Source::Server);
@@ -726,7 +715,7 @@ QCoro::Task<std::optional<QString>> FirestoreChatRepository::migratePhone(QStrin
                                                                           models::ClientDetails details,
                                                                           std::optional<QString> contactName)
 {
-    const QString digits = digitsOf(details.telWhatsapp);
+    const QString digits = asciiDigitsOf(details.telWhatsapp);
     if (digits.size() < 8 || digits == conversationId)
         co_return std::nullopt;
     const auto store = documents();
@@ -1125,7 +1114,9 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
     if (!source.isFile() || !source.isReadable())
         throw ChatRepositoryException(QStringLiteral("fichier introuvable ou illisible : ") + filePath);
     const qint64 size = source.size();
-    const QString extension = extForMime(mimeType, fileName && !fileName->isEmpty() ? *fileName : filePath);
+    // Only the base name counts: a folder's dot says nothing of the file.
+    const QString name = services::nomDeFichierSur(fileName && !fileName->isEmpty() ? *fileName : filePath);
+    const QString extension = services::extensionFor(name, mimeType, outboxMediaExtensions());
 
     // A copy of our own survives the user moving or deleting the file.
     QString uploadPath = filePath;

@@ -1,6 +1,7 @@
 #include "sync/data/message_search_repository.h"
 
 #include "base/values.h"
+#include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
@@ -84,11 +85,6 @@ MessageSearchResult MessageSearchResult::fromMap(const QVariantMap& map)
     return r;
 }
 
-MessageSearchException::MessageSearchException(QString message)
-    : m_message(std::move(message)), m_what(m_message.toUtf8())
-{
-}
-
 MessageSearchRepository::MessageSearchRepository(CallableClient functions)
     : m_functions(std::move(functions))
 {
@@ -108,7 +104,7 @@ QCoro::Task<QHash<QString, QString>> MessageSearchRepository::assignees(QString 
     auto store = cloud::cloudServices().documents;
     for (const QString& id : ids) {
         try {
-            const auto ref = store->doc(QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, id));
+            const auto ref = store->doc(cloudpath::conversation(tenantId, id));
             const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
             const QString assignee = snap.data.value(QStringLiteral("assignedTo")).toString();
             if (!assignee.isEmpty())

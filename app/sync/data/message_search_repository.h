@@ -52,15 +52,9 @@ struct MessageSearchResult {
     static MessageSearchResult fromMap(const QVariantMap& map);
 };
 
-class MessageSearchException : public std::exception {
+class MessageSearchException : public UserFacingError {
 public:
-    explicit MessageSearchException(QString message);
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
+    using UserFacingError::UserFacingError;
 };
 
 class MessageSearchRepository {

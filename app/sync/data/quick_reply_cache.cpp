@@ -8,6 +8,7 @@
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
+#include "sync/data/sync_paths.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -17,11 +18,6 @@ namespace zerya::data {
 namespace {
 
 const char kTag[] = "[MODELES]";
-
-QString tenantPath(const QString& tenantId)
-{
-    return QStringLiteral("tenants/") + tenantId;
-}
 
 // The first component of that type (compared in upper case).
 std::optional<QVariantMap> component(const QVariantMap& record, const QString& type)
@@ -80,7 +76,7 @@ int countVariables(const QString& body)
 Stream<QList<models::QuickReply>> watchRepliesFromCloud(const QString& tenantId)
 {
     const auto query = cloud::cloudServices()
-                           .documents->collection(tenantPath(tenantId) + QStringLiteral("/quickReplies"))
+                           .documents->collection(cloudpath::quickReplies(tenantId))
                            .orderBy(QStringLiteral("shortcut"));
     return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
         QList<models::QuickReply> replies;
@@ -107,7 +103,7 @@ QCoro::Task<QVariantList> listTemplatesFromCloud(QString)
 QCoro::Task<QMap<QString, QString>> templateShortcutsFromCloud(QString tenantId)
 {
     const auto query =
-        cloud::cloudServices().documents->collection(tenantPath(tenantId) + QStringLiteral("/templateMeta"));
+        cloud::cloudServices().documents->collection(cloudpath::templateMeta(tenantId));
     const auto snap = co_await services::safeGet(query);
     QMap<QString, QString> shortcuts;
     for (const auto& doc : snap.docs) {

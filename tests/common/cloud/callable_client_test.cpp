@@ -200,3 +200,14 @@ TEST_F(CallableClientTest, TheDefaultClientFollowsTheCloudConnection)
     ASSERT_TRUE(claims.has_value());
     EXPECT_EQ(claims->value("uid"), QVariant(user.uid));
 }
+
+// The server's words reach the person alone, without the "Échec : " of
+// failures that carry none.
+TEST(CallableExceptionText, IsTheServersMessageForTheUser)
+{
+    const CallableException quota(QStringLiteral("Quota du jour atteint."), QStringLiteral("RESOURCE_EXHAUSTED"));
+    EXPECT_EQ(QString::fromUtf8(quota.what()), quota.message());
+    EXPECT_EQ(failureText(std::make_exception_ptr(quota)), QStringLiteral("Quota du jour atteint."));
+    EXPECT_EQ(failureText(std::make_exception_ptr(CallableException::networkUnavailable())),
+              QStringLiteral("Réseau indisponible. Vérifiez votre connexion."));
+}

@@ -115,6 +115,28 @@ TEST(ExtensionSure, OnlyOneToEightLettersOrDigitsAfterTheLastDot)
         EXPECT_EQ(extensionSure(QString::fromUtf8(name)), QString::fromUtf8(ext)) << name;
 }
 
+// One rule for sent media, configuration media and sounds; each brings its
+// own table of content types.
+TEST(ExtensionFor, TheNameFirstThenTheContentType)
+{
+    const QHash<QString, QString> byType{{QStringLiteral("image/png"), QStringLiteral(".png")}};
+    const struct {
+        const char* name;
+        const char* type;
+        const char* ext;
+    } cases[] = {
+        {"Photo.JPG", "image/png", ".JPG"},
+        {"photo", "image/png", ".png"},
+        {"photo", " Image/PNG ", ".png"}, // the type is read trimmed, in lower case
+        {"photo", "application/pdf", ""},
+        {"photo.", "image/png", ""},      // a dot without a plain extension gives none
+        {"", "image/png", ".png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(extensionFor(QString::fromUtf8(c.name), QString::fromUtf8(c.type), byType), QString::fromUtf8(c.ext))
+            << c.name << " " << c.type;
+}
+
 TEST(EstUrlDeStockage, RemoteHostsAreMatchedOnTheHostItself)
 {
     EXPECT_TRUE(estUrlDeStockage(

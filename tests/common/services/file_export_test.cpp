@@ -39,6 +39,10 @@ TEST(NomDeFichierSur, ReducesAnyNameToASafeBaseName)
         {QStringLiteral("   "), QStringLiteral("fichier")},
         {QString(), QStringLiteral("fichier")},
         {longBase + QStringLiteral(".pdf"), QString(116, QLatin1Char('a')) + QStringLiteral(".pdf")},
+        // A cut keeps a plain extension of up to 16 characters, not one longer.
+        {longBase + QStringLiteral(".abcdefghijklmnop"),
+         QString(103, QLatin1Char('a')) + QStringLiteral(".abcdefghijklmnop")},
+        {longBase + QStringLiteral(".abcdefghijklmnopq"), QString(120, QLatin1Char('a'))},
     };
     for (const auto& [name, safe] : cases)
         EXPECT_EQ(nomDeFichierSur(name), safe) << name.toStdString();

@@ -1,0 +1,18 @@
+#pragma once
+
+// Small rules on plain text that several layers share.
+
+#include <QString>
+#include <QStringView>
+
+namespace zerya {
+
+// The characters "0" to "9" of the text, in order: the digits of a phone
+// number or an identifier as documents, rows and paths hold them.
+QString asciiDigitsOf(QStringView text);
+
+// Every decimal digit of the text, of any script (QChar::isDigit), in order:
+// what a person typed as a number into a search box.
+QString anyDigitsOf(QStringView text);
+
+} // namespace zerya
