@@ -27,10 +27,10 @@ struct MessagePrefetcher::State {
 
 namespace {
 
-using State = MessagePrefetcher::State;
+using PrefetchState = MessagePrefetcher::State;
 
 // The newest `count` messages of a conversation, stored in one transaction.
-QCoro::Task<int> fetchNewest(std::shared_ptr<State> s, QString conversationId, int count)
+QCoro::Task<int> fetchNewest(std::shared_ptr<PrefetchState> s, QString conversationId, int count)
 {
     const cloud::Query query = s->store()
                                    ->collection(cloudpath::messages(s->tenantId, conversationId))
@@ -48,7 +48,7 @@ QCoro::Task<int> fetchNewest(std::shared_ptr<State> s, QString conversationId, i
 }
 
 // Behind when the local store has no message as recent as the conversation's last one.
-QCoro::Task<bool> isBehind(std::shared_ptr<State> s, QString conversationId, qint64 lastMessageMs)
+QCoro::Task<bool> isBehind(std::shared_ptr<PrefetchState> s, QString conversationId, qint64 lastMessageMs)
 {
     const std::optional<qint64> newest = co_await s->db->messageDao().newestTimestamp(s->tenantId, conversationId);
     co_return !newest || *newest < lastMessageMs;
@@ -71,7 +71,7 @@ QList<db::ConversationRow> unreadFirst(const QList<db::ConversationRow>& unread,
     return out;
 }
 
-QCoro::Task<void> warm(std::shared_ptr<State> s)
+QCoro::Task<void> warm(std::shared_ptr<PrefetchState> s)
 {
     if (s->warming || s->disposed)
         co_return;
@@ -117,7 +117,7 @@ QCoro::Task<void> warm(std::shared_ptr<State> s)
     s->warming = false;
 }
 
-QCoro::Task<void> refresh(std::shared_ptr<State> s, QString conversationId, qint64 lastMessageMs)
+QCoro::Task<void> refresh(std::shared_ptr<PrefetchState> s, QString conversationId, qint64 lastMessageMs)
 {
     if (s->disposed || s->refreshing.contains(conversationId))
         co_return;
@@ -139,7 +139,7 @@ QCoro::Task<void> refresh(std::shared_ptr<State> s, QString conversationId, qint
 MessagePrefetcher::MessagePrefetcher(std::shared_ptr<db::AppDatabase> db, QString tenantId,
                                      std::shared_ptr<cloud::DocumentStore> documents)
     : m_tenantId(tenantId)
-    , m_state(std::make_shared<State>())
+    , m_state(std::make_shared<PrefetchState>())
 {
     m_state->db = std::move(db);
     m_state->tenantId = std::move(tenantId);

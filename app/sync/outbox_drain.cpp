@@ -45,7 +45,7 @@ struct OutboxDrain::State {
 
 namespace {
 
-using State = OutboxDrain::State;
+using DrainState = OutboxDrain::State;
 
 void outboxLog(const QString& message)
 {
@@ -168,11 +168,11 @@ QCoro::Task<void> dispatch(std::shared_ptr<data::CloudChatRepository> cloud, db:
     }
 }
 
-void startPass(const std::shared_ptr<State>& s);
+void startPass(const std::shared_ptr<DrainState>& s);
 
-void programmerReprise(const std::shared_ptr<State>& s, qint64 delayMs)
+void programmerReprise(const std::shared_ptr<DrainState>& s, qint64 delayMs)
 {
-    std::weak_ptr<State> weak = s;
+    std::weak_ptr<DrainState> weak = s;
     std::function<void()> fire = [weak] {
         if (auto st = weak.lock())
             startPass(st);
@@ -180,7 +180,7 @@ void programmerReprise(const std::shared_ptr<State>& s, qint64 delayMs)
     s->retryTimer = Clock::current().singleShot(std::max(delayMs, OutboxDrain::kMinRetryDelayMs), std::move(fire));
 }
 
-QCoro::Task<void> rendreEchecVisible(std::shared_ptr<State> s, db::OutboxRow row)
+QCoro::Task<void> rendreEchecVisible(std::shared_ptr<DrainState> s, db::OutboxRow row)
 {
     const QString messageId = row.optimisticMessageId.value_or(QString());
     const QString conversationId = row.conversationId.value_or(QString());
@@ -194,7 +194,7 @@ QCoro::Task<void> rendreEchecVisible(std::shared_ptr<State> s, db::OutboxRow row
     }
 }
 
-QCoro::Task<void> executer(std::shared_ptr<State> s, db::OutboxRow row)
+QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
 {
     db::OutboxDao& dao = s->db->outboxDao();
     co_await dao.markInFlight(s->tenantId, row.localId);
@@ -240,7 +240,7 @@ QCoro::Task<void> executer(std::shared_ptr<State> s, db::OutboxRow row)
     }
 }
 
-QCoro::Task<void> passBody(std::shared_ptr<State> s)
+QCoro::Task<void> passBody(std::shared_ptr<DrainState> s)
 {
     db::OutboxDao& dao = s->db->outboxDao();
     const QString tenantId = s->tenantId;
@@ -291,7 +291,7 @@ QCoro::Task<void> passBody(std::shared_ptr<State> s)
     }
 }
 
-QCoro::Task<void> runPass(std::shared_ptr<State> s)
+QCoro::Task<void> runPass(std::shared_ptr<DrainState> s)
 {
     if (s->running || s->disposed) {
         if (s->running)
@@ -309,7 +309,7 @@ QCoro::Task<void> runPass(std::shared_ptr<State> s)
     s->running = false;
 }
 
-void startPass(const std::shared_ptr<State>& s)
+void startPass(const std::shared_ptr<DrainState>& s)
 {
     // Runs on by itself; the task holds the state.
     runPass(s);
@@ -319,7 +319,7 @@ void startPass(const std::shared_ptr<State>& s)
 
 OutboxDrain::OutboxDrain(std::shared_ptr<db::AppDatabase> db, QString tenantId,
                          std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits)
-    : d(std::make_shared<State>())
+    : d(std::make_shared<DrainState>())
 {
     d->db = std::move(db);
     d->tenantId = std::move(tenantId);

@@ -15,12 +15,6 @@ namespace {
 // Under 24 hours: at most 86,399,999,999 µs, i.e. at most 86,399,999 ms.
 constexpr qint64 kWindowMs = 24LL * 60 * 60 * 1000;
 
-void putText(QVariantMap& m, const QString& key, const std::optional<QString>& value)
-{
-    if (value)
-        m.insert(key, *value);
-}
-
 void putDate(QVariantMap& m, const QString& key, const std::optional<QDateTime>& value)
 {
     if (value)
@@ -61,7 +55,7 @@ AdReferral AdReferral::fromMap(const QVariantMap& map)
 QVariantMap AdReferral::toMap() const
 {
     QVariantMap m{{u"headline"_qs, headline}, {u"body"_qs, body}};
-    putText(m, u"sourceId"_qs, sourceId);
+    reading::putText(m, u"sourceId"_qs, sourceId);
     return m;
 }
 
@@ -171,15 +165,15 @@ QVariantMap Conversation::toMap() const
         {u"followUpStage"_qs, followUpStage},
         {u"followUpBlocked"_qs, followUpBlocked},
     };
-    putText(m, u"avatarUrl"_qs, avatarUrl);
+    reading::putText(m, u"avatarUrl"_qs, avatarUrl);
     putDate(m, u"windowExpiresAt"_qs, windowExpiresAt);
-    putText(m, u"stage"_qs, stage);
+    reading::putText(m, u"stage"_qs, stage);
     putDate(m, u"stageAt"_qs, stageAt);
-    putText(m, u"lostReason"_qs, lostReason);
-    putText(m, u"stageNote"_qs, stageNote);
-    putText(m, u"assignedTo"_qs, assignedTo);
-    putText(m, u"assignedToName"_qs, assignedToName);
-    putText(m, u"city"_qs, city);
+    reading::putText(m, u"lostReason"_qs, lostReason);
+    reading::putText(m, u"stageNote"_qs, stageNote);
+    reading::putText(m, u"assignedTo"_qs, assignedTo);
+    reading::putText(m, u"assignedToName"_qs, assignedToName);
+    reading::putText(m, u"city"_qs, city);
     // The team flag is removed rather than written false.
     if (isWorker)
         m.insert(u"worker"_qs, true);

@@ -67,12 +67,6 @@ std::optional<QStringList> buttons(const QVariant& v)
     return out;
 }
 
-void putText(QVariantMap& m, const QString& key, const std::optional<QString>& value)
-{
-    if (value)
-        m.insert(key, *value);
-}
-
 } // namespace
 
 MessageDirection fromText(QStringView text, MessageDirection fallback)
@@ -158,30 +152,30 @@ QVariantMap Message::toMap() const
         {u"timestamp"_qs, timestamp.toUTC()},
         {u"status"_qs, toText(status)},
     };
-    putText(m, u"mediaUrl"_qs, mediaUrl);
-    putText(m, u"mimeType"_qs, mimeType);
-    putText(m, u"caption"_qs, caption);
+    reading::putText(m, u"mediaUrl"_qs, mediaUrl);
+    reading::putText(m, u"mimeType"_qs, mimeType);
+    reading::putText(m, u"caption"_qs, caption);
     if (mediaSize)
         m.insert(u"mediaSize"_qs, *mediaSize);
     if (mediaDurationMs)
         m.insert(u"mediaDurationMs"_qs, *mediaDurationMs);
-    putText(m, u"agentName"_qs, agentName);
-    putText(m, u"wamid"_qs, wamid);
-    putText(m, u"replyToWamid"_qs, replyToWamid);
-    putText(m, u"replyToText"_qs, replyToText);
+    reading::putText(m, u"agentName"_qs, agentName);
+    reading::putText(m, u"wamid"_qs, wamid);
+    reading::putText(m, u"replyToWamid"_qs, replyToWamid);
+    reading::putText(m, u"replyToText"_qs, replyToText);
     if (replyToFromMe)
         m.insert(u"replyToFromMe"_qs, *replyToFromMe);
-    putText(m, u"templateHeader"_qs, templateHeader);
-    putText(m, u"templateFooter"_qs, templateFooter);
+    reading::putText(m, u"templateHeader"_qs, templateHeader);
+    reading::putText(m, u"templateFooter"_qs, templateFooter);
     if (templateButtons) {
         QVariantList labels;
         for (const QString& label : *templateButtons)
             labels.append(label);
         m.insert(u"templateButtons"_qs, labels);
     }
-    putText(m, u"reaction"_qs, reaction);
-    putText(m, u"localPath"_qs, localPath);
-    putText(m, u"transcript"_qs, transcript);
+    reading::putText(m, u"reaction"_qs, reaction);
+    reading::putText(m, u"localPath"_qs, localPath);
+    reading::putText(m, u"transcript"_qs, transcript);
     return m;
 }
 

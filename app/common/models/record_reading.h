@@ -57,6 +57,13 @@ QDateTime epochStart();
 // else (not a list, other elements) gives nothing.
 QStringList tabKeysOf(const QVariant& stored);
 
+// Writes an optional text only when it is there.
+inline void putText(QVariantMap& m, const QString& key, const std::optional<QString>& value)
+{
+    if (value)
+        m.insert(key, *value);
+}
+
 } // namespace reading
 
 } // namespace zerya::models

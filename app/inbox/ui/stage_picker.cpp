@@ -21,7 +21,7 @@ using models::SaleStage;
 
 namespace {
 
-const QColor kAccent = theme::brandRed();
+const QColor kStageAccent = theme::brandRed();
 const QColor kWonGreen = QColor(0x2E, 0x7D, 0x32);
 const QColor kGrey = QColor(0x9E, 0x9E, 0x9E);
 
@@ -131,7 +131,7 @@ void StageSheet::showStages(const QList<SaleStage>& stages)
         const QString icon = stage.isWon    ? QStringLiteral("emoji_events")
                              : stage.isLost ? QStringLiteral("highlight_off")
                                             : QStringLiteral("radio_button_unchecked");
-        const QColor color = stage.isWon ? kWonGreen : stage.isLost ? kGrey : kAccent;
+        const QColor color = stage.isWon ? kWonGreen : stage.isLost ? kGrey : kStageAccent;
         const bool checked = m_current && *m_current == stage.name;
         m_list->addWidget(makeRow(QStringLiteral("stageRow_") + stage.name, icon, color, stage.name,
                                   subtitleFor(stage), checked, [self, stage] {
@@ -171,7 +171,7 @@ QWidget* StageSheet::makeRow(const QString& objectName, const QString& iconName,
     if (checked) {
         auto* check = new QLabel(row);
         check->setObjectName(QStringLiteral("stageCheck"));
-        icons::setGlyph(check, QStringLiteral("check"), kAccent, 20);
+        icons::setGlyph(check, QStringLiteral("check"), kStageAccent, 20);
         layout->addWidget(check);
     }
     int height = 0;

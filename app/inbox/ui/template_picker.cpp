@@ -65,7 +65,7 @@ QCoro::Task<BroadcastResult> defaultBroadcast(BroadcastRequest request)
     co_return result;
 }
 
-const QColor kAccent = theme::brandRed();
+const QColor kTemplateAccent = theme::brandRed();
 
 } // namespace
 
@@ -252,7 +252,7 @@ QPushButton* templateRow(const SendableTemplate& t, const QString& objectName, Q
     row->setFlat(true);
     auto* h = new QHBoxLayout(row);
     auto* icon = new QLabel(row);
-    icons::setGlyph(icon, QStringLiteral("description"), kAccent, 22);
+    icons::setGlyph(icon, QStringLiteral("description"), kTemplateAccent, 22);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->addWidget(new QLabel(t.name, row));

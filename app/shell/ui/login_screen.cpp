@@ -37,7 +37,7 @@ namespace zerya::ui {
 namespace {
 
 constexpr int kCompactMaxWidth = 430;
-constexpr int kCardMaxWidth = 400;
+constexpr int kLoginCardMaxWidth = 400;
 constexpr int kSuggestionsMaxHeight = 240;
 
 bool darkTheme()
@@ -274,7 +274,7 @@ void LoginScreen::buildLayout()
         holder->setAttribute(Qt::WA_TranslucentBackground);
         auto* holderLayout = new QVBoxLayout(holder);
         holderLayout->addStretch();
-        m_card->setMaximumWidth(kCardMaxWidth);
+        m_card->setMaximumWidth(kLoginCardMaxWidth);
         holderLayout->addWidget(m_card, 0, Qt::AlignHCenter);
         holderLayout->addStretch();
         scroll->setWidget(holder);

@@ -27,7 +27,7 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr int kCardMaxWidth = 460;
+constexpr int kSignupCardMaxWidth = 460;
 
 // Paints the brand gradient behind the page.
 class GradientPage : public QWidget {
@@ -123,7 +123,7 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     auto* centreLayout = new QHBoxLayout(centre);
     auto* card = new QFrame(centre);
     card->setObjectName(QStringLiteral("signupCard"));
-    card->setMaximumWidth(kCardMaxWidth);
+    card->setMaximumWidth(kSignupCardMaxWidth);
     card->setAutoFillBackground(true);
     card->setStyleSheet(QStringLiteral("QFrame#signupCard { border-radius: 18px; background: palette(base); }"));
     centreLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);

@@ -15,7 +15,7 @@ namespace {
 
 const QStringList kTables{QStringLiteral("conversations")};
 
-QList<ConversationRow> toRows(const QList<SqlRow>& rows)
+QList<ConversationRow> toConversationRows(const QList<SqlRow>& rows)
 {
     QList<ConversationRow> out;
     out.reserve(rows.size());
@@ -179,7 +179,7 @@ Stream<QList<ConversationRow>> ConversationDao::watchList(int limit, QString ten
         .watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND blocked = 0 "
                               "ORDER BY last_message_time DESC LIMIT ?"),
                {tenantId, limit}, kTables)
-        .map(toRows);
+        .map(toConversationRows);
 }
 
 Stream<QList<ConversationRow>> ConversationDao::watchFiltered(int limit, QString tenantId, ConversationFilter filter)
@@ -189,7 +189,7 @@ Stream<QList<ConversationRow>> ConversationDao::watchFiltered(int limit, QString
     return m_db.connection()
         .watch(QStringLiteral("SELECT * FROM conversations WHERE %1 ORDER BY last_message_time DESC LIMIT ?").arg(where),
                args, kTables)
-        .map(toRows);
+        .map(toConversationRows);
 }
 
 QCoro::Task<qint64> ConversationDao::countFiltered(QString tenantId, ConversationFilter filter)
@@ -216,7 +216,7 @@ Stream<QList<ConversationRow>> ConversationDao::watchFollowUpsDue(QString tenant
         .watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND follow_up_active = 1 "
                               "AND follow_up_due_at <= ? ORDER BY follow_up_due_at"),
                {tenantId, untilMs}, kTables)
-        .map(toRows);
+        .map(toConversationRows);
 }
 
 QCoro::Task<QList<ConversationRow>> ConversationDao::listContactsPage(int limit, QString tenantId,
@@ -231,7 +231,7 @@ QCoro::Task<QList<ConversationRow>> ConversationDao::listContactsPage(int limit,
     sql += QStringLiteral(" ORDER BY contact_name_lower LIMIT ?");
     args << limit;
     co_await m_db.ready();
-    co_return toRows(co_await m_db.connection().select(sql, args));
+    co_return toConversationRows(co_await m_db.connection().select(sql, args));
 }
 
 QCoro::Task<QList<ConversationRow>> ConversationDao::searchFts(QString tenantId, QString text, int limit)
@@ -262,7 +262,7 @@ QCoro::Task<QList<ConversationRow>> ConversationDao::searchFts(QString tenantId,
         marks << QStringLiteral("?");
     }
     args << limit;
-    co_return toRows(co_await m_db.connection().select(
+    co_return toConversationRows(co_await m_db.connection().select(
         QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND id IN (%1) "
                        "ORDER BY last_message_time DESC LIMIT ?")
             .arg(marks.join(QStringLiteral(", "))),
@@ -273,7 +273,7 @@ QCoro::Task<QList<ConversationRow>> ConversationDao::fetchOlder(QDateTime before
 {
     co_await m_db.ready();
     const QVariantList args{tenantId, before.toMSecsSinceEpoch()};
-    co_return toRows(co_await m_db.connection().select(
+    co_return toConversationRows(co_await m_db.connection().select(
         QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND last_message_time < ? AND blocked = 0 "
                        "ORDER BY last_message_time DESC LIMIT 50"),
         args));
@@ -285,7 +285,7 @@ Stream<QList<ConversationRow>> ConversationDao::watchBlocked(QString tenantId)
         .watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND blocked = 1 "
                               "ORDER BY last_message_time DESC LIMIT 200"),
                {tenantId}, kTables)
-        .map(toRows);
+        .map(toConversationRows);
 }
 
 namespace {

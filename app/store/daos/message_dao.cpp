@@ -7,7 +7,7 @@ namespace zerya::db {
 
 namespace {
 
-QList<MessageRow> toRows(const QList<SqlRow>& rows)
+QList<MessageRow> toMessageRows(const QList<SqlRow>& rows)
 {
     QList<MessageRow> out;
     out.reserve(rows.size());
@@ -75,7 +75,7 @@ Stream<QList<MessageRow>> MessageDao::watchForConversation(QString tenantId, QSt
         .watch(QStringLiteral("SELECT * FROM messages WHERE tenant_id = ? AND conversation_id = ? "
                               "ORDER BY timestamp DESC LIMIT ?"),
                {tenantId, conversationId, limit}, {QStringLiteral("messages")})
-        .map(toRows);
+        .map(toMessageRows);
 }
 
 QCoro::Task<std::optional<qint64>> MessageDao::newestTimestamp(QString tenantId, QString conversationId)

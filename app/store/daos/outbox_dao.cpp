@@ -8,7 +8,7 @@ namespace zerya::db {
 
 namespace {
 
-QList<OutboxRow> toRows(const QList<SqlRow>& rows)
+QList<OutboxRow> toOutboxRows(const QList<SqlRow>& rows)
 {
     QList<OutboxRow> out;
     out.reserve(rows.size());
@@ -46,7 +46,7 @@ QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId, int offset)
 {
     co_await m_db.ready();
     const QVariantList args{tenantId, kBatchSize, qMax(0, offset)};
-    co_return toRows(co_await m_db.connection().select(
+    co_return toOutboxRows(co_await m_db.connection().select(
         QStringLiteral("SELECT * FROM outbox WHERE tenant_id = ? AND status IN ('pending', 'failed') "
                        "ORDER BY CASE status WHEN 'pending' THEN 0 ELSE 1 END, created_at, rowid LIMIT ? OFFSET ?"),
         args));
@@ -96,7 +96,7 @@ QCoro::Task<QList<OutboxRow>> OutboxDao::argentEchoue(QString tenantId)
     co_await m_db.ready();
     const QVariantList args{tenantId, outbox_status::failed, outbox_kind::registerOperation,
                             outbox_kind::registerPayment, outbox_kind::registerStockMoves};
-    co_return toRows(co_await m_db.connection().select(
+    co_return toOutboxRows(co_await m_db.connection().select(
         QStringLiteral("SELECT * FROM outbox WHERE tenant_id = ? AND status = ? AND kind IN (?, ?, ?)"), args));
 }
 
@@ -122,7 +122,7 @@ Stream<QList<OutboxRow>> OutboxDao::watchPointages(QString tenantId)
                {tenantId, outbox_kind::pointerPresence, outbox_kind::presenceManuelle, outbox_status::pending,
                 outbox_status::failed, outbox_status::inFlight},
                {QStringLiteral("outbox")})
-        .map(toRows);
+        .map(toOutboxRows);
 }
 
 } // namespace zerya::db
