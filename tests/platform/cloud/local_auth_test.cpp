@@ -5,6 +5,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_faults.h"
+#include "platform/sqlite/sqlite.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -502,11 +503,16 @@ TEST_F(LocalAuthTest, PasswordResetIsRecordedAndNoSecretIsLogged)
     run(auth->sendPasswordResetEmail(QStringLiteral(" Alice@Exemple.FR")));
     logging::setSink(nullptr);
 
-    auto select = backend->database().prepare(QStringLiteral("SELECT email, requested_at FROM auth_password_resets"));
-    ASSERT_TRUE(select.step());
-    EXPECT_EQ(select.columnText(0), kAlice);
-    EXPECT_EQ(select.columnInt(1), clock.nowMs());
-    EXPECT_FALSE(select.step());
+    const auto resets = backend->runSync([](LocalBackend& b) {
+        auto select = b.database().prepare(QStringLiteral("SELECT email, requested_at FROM auth_password_resets"));
+        QList<QPair<QString, qint64>> rows;
+        while (select.step())
+            rows.append({select.columnText(0), select.columnInt(1)});
+        return rows;
+    });
+    ASSERT_EQ(resets.size(), 1);
+    EXPECT_EQ(resets[0].first, kAlice);
+    EXPECT_EQ(resets[0].second, clock.nowMs());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("[AUTH] ")) << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains(kAlicePassword));
