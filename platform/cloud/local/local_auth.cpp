@@ -647,7 +647,7 @@ QCoro::Task<IdTokenResult> LocalAuth::freshToken(bool forceRefresh)
     const QString uid = requireUser().uid;
     if (!forceRefresh && m_token &&
         zerya::now().toMSecsSinceEpoch() < m_token->expirationTime.toMSecsSinceEpoch() - kTokenReuseMarginMs)
-        co_return *m_token;
+        co_return IdTokenResult(*m_token); // a copy: co_return moves from what it is given
     requireReachable();
     auto mint = [admin = m_admin, uid](LocalBackend&) { return admin.mintToken(uid); };
     std::exception_ptr refused;

@@ -139,15 +139,15 @@ TEST_F(AddContactsSheetTest, FileModeCountsSaveAndUnreadableFile)
         sheet->pickFile();
         ASSERT_TRUE(test::waitUntil([&] { return !sheet->reading(); }));
     };
-    pick({"vide.csv", "Nom;Ville\nAda;Goma\n"});
+    pick({"vide.csv", "Nom;Ville\nAda;Goma\n", {}});
     EXPECT_FALSE(save->isEnabled());
     EXPECT_TRUE(count->isHidden());
 
-    pick({"clients.csv", "Numéro;Nom\n243810000001;Ada\n243810000002;Bo\n"});
+    pick({"clients.csv", "Numéro;Nom\n243810000001;Ada\n243810000002;Bo\n", {}});
     EXPECT_TRUE(save->isEnabled());
     EXPECT_EQ(count->text(), QStringLiteral("2 contact(s) détecté(s)."));
 
-    pick({"abime.xlsx", "pas un classeur"});
+    pick({"abime.xlsx", "pas un classeur", {}});
     EXPECT_EQ(snack(sheet.get()), QStringLiteral("Fichier illisible."));
     EXPECT_EQ(sheet->contacts().size(), 2);
 

@@ -222,17 +222,26 @@ TEST_F(LocalAuthTest, PasswordIsKeptOnlyAsASaltedHash)
         const QString second = device.admin().createAccount("b@exemple.fr", password);
         run(device.sendPasswordResetEmail("a@exemple.fr"));
 
-        auto select = fileBackend->database().prepare(QStringLiteral(
-            "SELECT password_hash, password_salt, password_iterations FROM auth_accounts WHERE uid IN (?, ?)"));
-        select.bindText(1, first).bindText(2, second);
+        struct Stored {
+            QByteArray hash, salt;
+            qint64 iterations = 0;
+        };
+        const auto rows = fileBackend->runSync([&](LocalBackend& b) {
+            auto select = b.database().prepare(QStringLiteral(
+                "SELECT password_hash, password_salt, password_iterations FROM auth_accounts WHERE uid IN (?, ?)"));
+            select.bindText(1, first).bindText(2, second);
+            QList<Stored> out;
+            while (select.step())
+                out.append({select.columnBlob(0), select.columnBlob(1), select.columnInt(2)});
+            return out;
+        });
         QList<QByteArray> hashes, salts;
-        while (select.step()) {
-            hashes << select.columnBlob(0);
-            salts << select.columnBlob(1);
-            EXPECT_EQ(select.columnInt(2), kIterations);
-            EXPECT_EQ(select.columnBlob(0), QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
-                                                                               password.toUtf8(), salts.last(),
-                                                                               kIterations, 32));
+        for (const Stored& row : rows) {
+            hashes << row.hash;
+            salts << row.salt;
+            EXPECT_EQ(row.iterations, kIterations);
+            EXPECT_EQ(row.hash, QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                                   salts.last(), kIterations, 32));
         }
         ASSERT_EQ(hashes.size(), 2);
         EXPECT_EQ(salts[0].size(), 16);

@@ -38,6 +38,14 @@ struct WorkerHold {
     }
 };
 
+// Runs what the caller's thread has to run, without waiting for the worker
+// (drainEvents would wait for it).
+void spin()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 } // namespace
 
 TEST_F(LocalStoreTest, QueriesCommitsAndLiveQueriesRunOnTheWorkerAndAnswerOnTheCallersThread)
@@ -72,7 +80,7 @@ TEST_F(LocalStoreTest, QueriesCommitsAndLiveQueriesRunOnTheWorkerAndAnswerOnTheC
     };
     auto readTask = query();
     auto writeTask = write();
-    test::drainEvents();
+    spin();
     EXPECT_FALSE(read.has_value());
     EXPECT_FALSE(written);
     EXPECT_EQ(seen.size(), 1);
@@ -103,7 +111,7 @@ TEST_F(LocalStoreTest, PasswordsAreCheckedOnTheWorker)
                   .uid;
     };
     auto task = signIn();
-    test::drainEvents();
+    spin();
     EXPECT_FALSE(uid.has_value());
     EXPECT_FALSE(auth.currentUser().has_value());
 
