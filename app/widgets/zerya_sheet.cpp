@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -219,6 +222,45 @@ QCoro::Task<QVariant> showZeryaSheet(QWidget* context, SheetBuilder builder, She
     sheet->open();
     co_await Completion::wait(done);
     co_return *value;
+}
+
+QCoro::Task<bool> confirmInSheet(QWidget* context, ConfirmSheet question)
+{
+    SheetBuilder builder = [question](ZeryaSheet& sheet) -> QWidget* {
+        sheet.setObjectName(question.objectName);
+        sheet.setWindowTitle(question.title);
+        auto* w = new QWidget;
+        auto* lay = new QVBoxLayout(w);
+        lay->setContentsMargins(16, 12, 16, 12);
+        auto* title = new QLabel(question.title, w);
+        title->setObjectName(QStringLiteral("sheetTitle"));
+        QFont f = title->font();
+        f.setBold(true);
+        f.setPixelSize(16);
+        title->setFont(f);
+        title->setContentsMargins(0, 0, 24, 8);
+        lay->addWidget(title);
+        auto* text = new QLabel(question.text, w);
+        text->setObjectName(QStringLiteral("confirmText"));
+        text->setWordWrap(true);
+        lay->addWidget(text);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto* no = new QPushButton(question.cancelLabel, w);
+        no->setObjectName(QStringLiteral("confirmNo"));
+        QObject::connect(no, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(false); });
+        buttons->addWidget(no);
+        auto* yes = new QPushButton(question.confirmLabel, w);
+        yes->setObjectName(QStringLiteral("confirmYes"));
+        if (question.confirmColor)
+            yes->setStyleSheet(QStringLiteral("color:%1;").arg(question.confirmColor->name()));
+        QObject::connect(yes, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(true); });
+        buttons->addWidget(yes);
+        lay->addLayout(buttons);
+        return w;
+    };
+    const QVariant answer = co_await showZeryaSheet(context, builder);
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
 }
 
 void paintGrabBar(QWidget& widget, qreal barWidth, qreal top, qreal alpha)

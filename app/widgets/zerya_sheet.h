@@ -82,6 +82,19 @@ using SheetBuilder = std::function<QWidget*(ZeryaSheet& sheet)>;
 // was closed with (invalid: none).
 QCoro::Task<QVariant> showZeryaSheet(QWidget* context, SheetBuilder builder, SheetOptions options = {});
 
+// A question asked in a sheet: its title, its text, a button that answers
+// no and one that answers yes (in confirmColor when given). Completes with
+// true only when the yes button closed it.
+struct ConfirmSheet {
+    QString objectName;
+    QString title;
+    QString text;
+    QString cancelLabel;
+    QString confirmLabel;
+    std::optional<QColor> confirmColor;
+};
+QCoro::Task<bool> confirmInSheet(QWidget* context, ConfirmSheet question);
+
 // Paints a sheet's drag bar on `widget`: a pill 4 px high and `barWidth`
 // wide, centred, `top` px down, in the theme's hint colour at `alpha`.
 void paintGrabBar(QWidget& widget, qreal barWidth, qreal top, qreal alpha);

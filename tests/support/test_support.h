@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,11 +28,36 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
     return true;
 }
 
-// Delivers everything already posted to the event loop.
+// Waits of the work other threads do for a test (the embedded backend's
+// worker): drainEvents lets that work end too. Fixtures add theirs for their
+// lifetime (SettleOn).
+inline std::vector<const std::function<void()>*>& settleHooks()
+{
+    static std::vector<const std::function<void()>*> hooks;
+    return hooks;
+}
+
+class SettleOn {
+public:
+    explicit SettleOn(std::function<void()> wait) : m_wait(std::move(wait)) { settleHooks().push_back(&m_wait); }
+    ~SettleOn() { std::erase(settleHooks(), &m_wait); }
+    SettleOn(const SettleOn&) = delete;
+    SettleOn& operator=(const SettleOn&) = delete;
+
+private:
+    std::function<void()> m_wait;
+};
+
+// Delivers everything already posted to the event loop, and what the work
+// of the fixtures' other threads sends back meanwhile.
 inline void drainEvents()
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        for (const auto* wait : settleHooks())
+            (*wait)();
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 // Runs a task to its end on the event loop and returns its value, or throws

@@ -1,8 +1,17 @@
 #include "inbox/data/contact_repository.h"
 
+#include "base/tasks.h"
 #include "base/text.h"
+#include "common/cloud/cloud_paths.h"
+#include "common/cloud/safe_reads.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/documents/spreadsheet_writer.h"
+#include "inbox/data/inbox_paths.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
+#include "store/local_database.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -256,6 +265,55 @@ QCoro::Task<PurgeResult> ContactRepository::purgeClient(QString conversationId, 
 
 // ---------------------------------------------------------------------------
 // Contact files
+
+QCoro::Task<std::optional<QString>> ContactRepository::existingContactName(QString tenantId, QString digits)
+{
+    try {
+        const std::shared_ptr<db::AppDatabase> database = db::localDatabase();
+        const std::optional<db::ConversationRow> row =
+            co_await firstOf(database->conversationDao().watchOne(tenantId, digits));
+        if (row)
+            co_return row->contactName.isEmpty() ? digits : row->contactName;
+    } catch (...) {
+    }
+    try {
+        if (!cloud::hasCloudApp())
+            co_return std::nullopt;
+        const auto ref =
+            cloud::cloudServices().documents->doc(cloudpath::conversation(tenantId, digits));
+        const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
+        if (!snap.exists)
+            co_return std::nullopt;
+        const QString name = snap.data.value(QStringLiteral("contactName")).toString();
+        co_return name.isEmpty() ? digits : name;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+namespace {
+
+QString dosraAutomationPath(const QString& tenantId)
+{
+    return cloudpath::dosraSettings(tenantId);
+}
+
+} // namespace
+
+QCoro::Task<bool> ContactRepository::dosraAutoRefresh(QString tenantId)
+{
+    const auto ref = cloud::cloudServices().documents->doc(dosraAutomationPath(tenantId));
+    const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
+    co_return snap.data.value(QStringLiteral("autoRefresh")).typeId() == QMetaType::Bool
+        && snap.data.value(QStringLiteral("autoRefresh")).toBool();
+}
+
+QCoro::Task<void> ContactRepository::setDosraAutoRefresh(QString tenantId, bool on)
+{
+    auto ref = cloud::cloudServices().documents->doc(dosraAutomationPath(tenantId));
+    QVariantMap data{{QStringLiteral("autoRefresh"), on}};
+    co_await ref.set(data, true);
+}
 
 QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QString& extension)
 {

@@ -95,6 +95,15 @@ public:
     QCoro::Task<ClientDataCount> countClientData(QString conversationId) const;
     QCoro::Task<PurgeResult> purgeClient(QString conversationId, bool notify) const;
 
+    // The name of the workspace's contact holding these digits (the number
+    // when it has none); nullopt when there is none or nothing can answer.
+    // The device's copy answers at once and offline, the cloud only when it
+    // has nothing.
+    static QCoro::Task<std::optional<QString>> existingContactName(QString tenantId, QString digits);
+    // The workspace's switch of the automatic Dosra refresh (every 48 h).
+    static QCoro::Task<bool> dosraAutoRefresh(QString tenantId);
+    static QCoro::Task<void> setDosraAutoRefresh(QString tenantId, bool on);
+
     // The contacts of a picked file: "csv" (any case) as CSV, anything else
     // as a workbook. An undecodable workbook throws SpreadsheetError.
     static QList<ContactMap> parseFile(const QByteArray& bytes, const QString& extension);

@@ -1,21 +1,16 @@
 #include "inbox/ui/add_contacts_sheet.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/tasks.h"
 #include "base/text.h"
-#include "common/cloud/safe_reads.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/models/app_user.h"
 #include "common/models/sale_stage.h"
 #include "contacts/sector_repository.h"
 #include "inbox/data/inbox_paths.h"
 #include "inbox/data/stage_repository.h"
-#include "platform/cloud/cloud_app.h"
-#include "platform/cloud/document_store.h"
-#include "store/app_database.h"
-#include "store/daos/conversation_dao.h"
-#include "store/local_database.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -40,6 +35,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStackedWidget>
@@ -232,13 +228,21 @@ QWidget* AddContactsSheet::buildFile()
     auto* tpl = new QPushButton(QStringLiteral("Télécharger le modèle Excel"), page);
     tpl->setObjectName(QStringLiteral("downloadTemplate"));
     tpl->setIcon(icons::icon(u"download", palette().buttonText().color(), 18));
-    connect(tpl, &QPushButton::clicked, this, &AddContactsSheet::downloadTemplate);
+    connect(tpl, &QPushButton::clicked, this, [this] { downloadTemplate(); });
     v->addWidget(tpl);
+    m_templateButton = tpl;
     m_fileButton = new QPushButton(QStringLiteral("Choisir un fichier (CSV / XLSX)"), page);
     m_fileButton->setObjectName(QStringLiteral("pickFile"));
     m_fileButton->setIcon(icons::icon(u"upload_file", palette().buttonText().color(), 18));
     connect(m_fileButton, &QPushButton::clicked, this, &AddContactsSheet::pickFile);
     v->addWidget(m_fileButton);
+    // Reading a file or writing the template: busy, without a known end.
+    m_fileProgress = new QProgressBar(page);
+    m_fileProgress->setObjectName(QStringLiteral("fileProgress"));
+    m_fileProgress->setRange(0, 0);
+    m_fileProgress->setTextVisible(false);
+    m_fileProgress->setVisible(false);
+    v->addWidget(m_fileProgress);
     m_count = new QLabel(page);
     m_count->setObjectName(QStringLiteral("contactCount"));
     QFont bold = m_count->font();
@@ -331,11 +335,14 @@ void AddContactsSheet::setMode(const QString& mode)
 void AddContactsSheet::updateState()
 {
     m_save->setVisible(m_mode != u"abonnes");
-    m_save->setEnabled(!m_saving && (m_mode != u"file" || !m_contacts.isEmpty()));
+    m_save->setEnabled(!m_saving && (m_mode != u"file" || (!m_contacts.isEmpty() && !m_reading)));
     m_save->setText(m_saving ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer"));
     m_count->setVisible(!m_contacts.isEmpty());
     m_count->setText(QStringLiteral("%1 contact(s) détecté(s).").arg(m_contacts.size()));
     m_fileButton->setText(m_fileName.isEmpty() ? QStringLiteral("Choisir un fichier (CSV / XLSX)") : m_fileName);
+    m_fileButton->setEnabled(!m_reading);
+    m_templateButton->setEnabled(!m_writingTemplate);
+    m_fileProgress->setVisible(m_reading || m_writingTemplate);
     m_importButton->setEnabled(!m_importing);
     m_importButton->setText(m_importing ? QStringLiteral("Import en cours…") : QStringLiteral("Importer les abonnés Dosra"));
     m_refreshButton->setEnabled(!m_refreshing && !m_importing);
@@ -411,38 +418,90 @@ QCoro::Task<void> AddContactsSheet::loadAutoRefresh()
 
 void AddContactsSheet::pickFile()
 {
-    if (!m_services.pickFile)
+    if (!m_services.pickFile || m_reading)
         return;
-    const std::optional<PickedFile> file = m_services.pickFile(this);
-    if (!file || file->bytes.isEmpty())
+    std::optional<PickedFile> file = m_services.pickFile(this);
+    if (!file || (file->bytes.isEmpty() && file->path.isEmpty()))
         return;
+    readFile(std::move(*file));
+}
+
+QCoro::Task<void> AddContactsSheet::readFile(PickedFile file)
+{
+    QPointer<AddContactsSheet> self(this);
+    m_reading = true;
+    updateState();
+    const auto parse = m_services.parseFile ? m_services.parseFile : &data::ContactRepository::parseFile;
+    // Read and parsed on a worker thread: a large workbook must not hold the screen.
+    auto work = [file, parse]() -> std::optional<QList<data::ContactMap>> {
+        QByteArray bytes = file.bytes;
+        if (bytes.isEmpty()) {
+            QFile input(file.path);
+            if (!input.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            bytes = input.readAll();
+            if (bytes.isEmpty())
+                return std::nullopt;
+        }
+        return parse(bytes, QFileInfo(file.name).suffix());
+    };
+    std::optional<QList<data::ContactMap>> contacts;
+    bool unreadable = false;
     try {
-        m_contacts = data::ContactRepository::parseFile(file->bytes, QFileInfo(file->name).suffix());
-        m_fileName = file->name;
+        contacts = co_await inBackground(std::move(work));
     } catch (...) {
+        unreadable = true;
+    }
+    if (!self)
+        co_return; // closed meanwhile: the result is dropped
+    m_reading = false;
+    if (contacts) {
+        m_contacts = std::move(*contacts);
+        m_fileName = file.name;
+    } else if (unreadable) {
         snack(QStringLiteral("Fichier illisible."));
     }
     updateState();
 }
 
-void AddContactsSheet::downloadTemplate()
+QCoro::Task<void> AddContactsSheet::downloadTemplate()
 {
-    try {
+    if (m_writingTemplate)
+        co_return;
+    QPointer<AddContactsSheet> self(this);
+    QString folder = m_services.templateFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    m_writingTemplate = true;
+    updateState();
+    // Built and written on a worker thread.
+    auto work = [folder]() {
         const QByteArray bytes = data::ContactRepository::buildTemplateXlsx();
-        QString folder = m_services.templateFolder;
-        if (folder.isEmpty())
-            folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QDir().mkpath(folder);
         const QString path = QDir(folder).filePath(QStringLiteral("zerya_modele_contacts.xlsx"));
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
             throw std::runtime_error(out.errorString().toStdString());
-        snack(QStringLiteral("Modèle enregistré : ") + path);
-        if (m_services.openFile)
-            m_services.openFile(path);
+        return path;
+    };
+    QString path;
+    QString failure;
+    try {
+        path = co_await inBackground(std::move(work));
     } catch (const std::exception& e) {
-        snack(QStringLiteral("Modèle indisponible : ") + QString::fromUtf8(e.what()));
+        failure = QString::fromUtf8(e.what());
     }
+    if (!self)
+        co_return;
+    m_writingTemplate = false;
+    updateState();
+    if (path.isEmpty()) {
+        snack(QStringLiteral("Modèle indisponible : ") + failure);
+        co_return;
+    }
+    snack(QStringLiteral("Modèle enregistré : ") + path);
+    if (m_services.openFile)
+        m_services.openFile(path);
 }
 
 QString AddContactsSheet::invalidNotice(int invalid)
@@ -640,10 +699,7 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
                                                           QStringLiteral("Contacts (*.csv *.xlsx *.xls)"));
         if (path.isEmpty())
             return std::nullopt;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return PickedFile{QFileInfo(path).fileName(), file.readAll()};
+        return PickedFile{QFileInfo(path).fileName(), {}, path};
     };
     const QString tenant = user.tenantId;
     if (!tenant.isEmpty()) {
@@ -665,42 +721,9 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
                 names << stage.name;
             co_return names;
         };
-        s.existing = [tenant](QString digits) -> QCoro::Task<std::optional<QString>> {
-            // The local copy answers at once and offline; the cloud only when it has nothing.
-            try {
-                const std::shared_ptr<db::AppDatabase> database = db::localDatabase();
-                const std::optional<db::ConversationRow> row =
-                    co_await firstOf(database->conversationDao().watchOne(tenant, digits));
-                if (row)
-                    co_return row->contactName.isEmpty() ? digits : row->contactName;
-            } catch (...) {
-            }
-            try {
-                if (!cloud::hasCloudApp())
-                    co_return std::nullopt;
-                const auto ref = cloud::cloudServices().documents->doc(
-                    cloudpath::conversation(tenant, digits));
-                const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
-                if (!snap.exists)
-                    co_return std::nullopt;
-                const QString name = snap.data.value(QStringLiteral("contactName")).toString();
-                co_return name.isEmpty() ? digits : name;
-            } catch (...) {
-                co_return std::nullopt;
-            }
-        };
-        const QString path = cloudpath::dosraSettings(tenant);
-        s.loadAutoRefresh = [path]() -> QCoro::Task<bool> {
-            const auto ref = cloud::cloudServices().documents->doc(path);
-            const cloud::DocumentSnapshot snap = co_await services::safeGetDoc(ref);
-            co_return snap.data.value(QStringLiteral("autoRefresh")).typeId() == QMetaType::Bool
-                && snap.data.value(QStringLiteral("autoRefresh")).toBool();
-        };
-        s.saveAutoRefresh = [path](bool on) -> QCoro::Task<void> {
-            auto ref = cloud::cloudServices().documents->doc(path);
-            QVariantMap data{{QStringLiteral("autoRefresh"), on}};
-            co_await ref.set(data, true);
-        };
+        s.existing = [tenant](QString digits) { return data::ContactRepository::existingContactName(tenant, digits); };
+        s.loadAutoRefresh = [tenant] { return data::ContactRepository::dosraAutoRefresh(tenant); };
+        s.saveAutoRefresh = [tenant](bool on) { return data::ContactRepository::setDosraAutoRefresh(tenant, on); };
     }
     s.confirmOverwrite = [](QWidget* parent, const QString& name) {
         QMessageBox box(parent);

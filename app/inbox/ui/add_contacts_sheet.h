@@ -22,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
@@ -34,9 +35,11 @@ namespace zerya::ui {
 class AddContactsSheet : public QWidget {
     Q_OBJECT
 public:
+    // The bytes, or else the path the sheet reads them from.
     struct PickedFile {
         QString name;
         QByteArray bytes;
+        QString path;
     };
 
     // Everything the sheet reaches outside itself, replaceable in tests.
@@ -44,6 +47,9 @@ public:
         data::CallableClient functions;
         // The picked file ("csv", "xlsx", "xls"); nullopt when cancelled.
         std::function<std::optional<PickedFile>(QWidget* parent)> pickFile;
+        // The contacts of a file's bytes, on a worker thread; none:
+        // ContactRepository::parseFile.
+        std::function<QList<data::ContactMap>(const QByteArray& bytes, const QString& extension)> parseFile;
         std::function<QCoro::Task<QStringList>()> loadSectors;
         std::function<QCoro::Task<QStringList>()> loadStages;
         // The name of the contact holding these digits (the number when it
@@ -76,9 +82,12 @@ public:
     void setMode(const QString& mode);
     const QList<data::ContactMap>& contacts() const { return m_contacts; }
     bool saving() const { return m_saving; }
+    // A picked file being read and parsed (off the UI thread).
+    bool reading() const { return m_reading; }
 
+    // Picks a file, then reads it; the contacts arrive when reading() ends.
     void pickFile();
-    void downloadTemplate();
+    QCoro::Task<void> downloadTemplate();
     QCoro::Task<void> submit();
     QCoro::Task<void> importSubscribers();
     QCoro::Task<void> refreshInfos();
@@ -96,6 +105,7 @@ private:
     QWidget* buildManual();
     void updateFinAbonnementAction();
     QWidget* buildFile();
+    QCoro::Task<void> readFile(PickedFile file);
     QWidget* buildAbonnes();
     QWidget* keepInvalidTile();
     void updateState();
@@ -131,6 +141,8 @@ private:
     QComboBox* m_fileStage = nullptr;
     QWidget* m_fileStageBox = nullptr;
     QPushButton* m_fileButton = nullptr;
+    QPushButton* m_templateButton = nullptr;
+    QProgressBar* m_fileProgress = nullptr;
     QLabel* m_count = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_importButton = nullptr;
@@ -143,6 +155,8 @@ private:
     bool m_overwrite = false;
     bool m_keepInvalid = true;
     bool m_saving = false;
+    bool m_reading = false;
+    bool m_writingTemplate = false;
     bool m_importing = false;
     bool m_refreshing = false;
 };

@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QAction>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -903,22 +902,23 @@ void InboxPanel::chooseMenuEntry(const QString& key)
     }
 }
 
-void InboxPanel::confirmDelete(int row)
+QCoro::Task<void> InboxPanel::confirmDelete(int row)
 {
     if (!isAdmin() || row < 0 || row >= m_model->rowCount())
-        return;
+        co_return;
+    QPointer<InboxPanel> self(this);
     const auto c = m_model->conversationAt(row);
-    QMessageBox box(this);
-    box.setObjectName(QStringLiteral("deleteConversationDialog"));
-    box.setWindowTitle(QStringLiteral("Supprimer la conversation"));
-    box.setText(QStringLiteral("Supprimer définitivement la conversation avec %1 ?").arg(c.contactName));
-    box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    QPushButton* yes = box.addButton(QStringLiteral("Supprimer"), QMessageBox::AcceptRole);
-    yes->setStyleSheet(QStringLiteral("color:%1;").arg(accentColor().name()));
+    ConfirmSheet question;
+    question.objectName = QStringLiteral("deleteConversationDialog");
+    question.title = QStringLiteral("Supprimer la conversation");
+    question.text = QStringLiteral("Supprimer définitivement la conversation avec %1 ?").arg(c.contactName);
+    question.cancelLabel = QStringLiteral("Annuler");
+    question.confirmLabel = QStringLiteral("Supprimer");
+    question.confirmColor = accentColor();
     emit deleteConfirmRequested(c.conversationId);
-    box.exec();
-    if (box.clickedButton() != yes || !m_chat)
-        return;
+    const bool yes = co_await confirmInSheet(this, question);
+    if (!self || !yes || !m_chat)
+        co_return;
     m_chat->deleteConversation(c.conversationId);
 }
 

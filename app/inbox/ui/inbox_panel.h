@@ -152,7 +152,7 @@ private:
     QCoro::Task<void> pullToRefresh();
     void setFollowUpCount(std::optional<int> count);
     void openMenu();
-    void confirmDelete(int row);
+    QCoro::Task<void> confirmDelete(int row);
     std::optional<models::AppUser> user() const;
     // What a bulk action needs, or none when the selection is empty or the
     // user lacks the action's right.

@@ -1,5 +1,6 @@
 #include "sync/data/firestore_chat_repository.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/ids.h"
@@ -1118,18 +1119,23 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
     const QString name = services::nomDeFichierSur(fileName && !fileName->isEmpty() ? *fileName : filePath);
     const QString extension = services::extensionFor(name, mimeType, outboxMediaExtensions());
 
-    // A copy of our own survives the user moving or deleting the file.
+    // A copy of our own survives the user moving or deleting the file; it is
+    // made on a worker thread, the file may be large.
     QString uploadPath = filePath;
     std::optional<QString> localPath;
     try {
         const QString folder = QDir(paths::documentsFolder()).filePath(QStringLiteral("zerya_outbox"));
-        if (QDir().mkpath(folder)) {
+        auto copyToOutbox = [filePath, extension, folder]() -> std::optional<QString> {
+            if (!QDir().mkpath(folder))
+                return std::nullopt;
             const QString copy = QDir(folder).filePath(newUuid() + extension);
-            if (QFile::copy(filePath, copy)) {
-                uploadPath = copy;
-                localPath = copy;
-            }
-        }
+            if (!QFile::copy(filePath, copy))
+                return std::nullopt;
+            return copy;
+        };
+        localPath = co_await inBackground(std::move(copyToOutbox));
+        if (localPath)
+            uploadPath = *localPath;
     } catch (const std::exception& e) {
         zlog(kEnvoiTag, QStringLiteral("copie locale impossible : %1").arg(QString::fromUtf8(e.what())));
     }

@@ -5,6 +5,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_faults.h"
+#include "platform/sqlite/sqlite.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -178,7 +179,7 @@ struct LocalAuthAdmin::Account {
 LocalAuthAdmin::LocalAuthAdmin(std::shared_ptr<LocalBackend> backend, int pbkdf2Iterations)
     : m_backend(std::move(backend)), m_iterations(std::max(1, pbkdf2Iterations))
 {
-    m_backend->database().exec(QStringLiteral(
+    m_backend->runSync([](LocalBackend& b) { b.database().exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS auth_accounts ("
         " uid TEXT PRIMARY KEY,"
         " email TEXT NOT NULL UNIQUE COLLATE NOCASE,"
@@ -195,7 +196,7 @@ LocalAuthAdmin::LocalAuthAdmin(std::shared_ptr<LocalBackend> backend, int pbkdf2
         "CREATE TABLE IF NOT EXISTS auth_sessions ("
         " device TEXT PRIMARY KEY, uid TEXT NOT NULL, authenticated_at INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS auth_password_resets ("
-        " id INTEGER PRIMARY KEY, email TEXT NOT NULL, requested_at INTEGER NOT NULL);"));
+        " id INTEGER PRIMARY KEY, email TEXT NOT NULL, requested_at INTEGER NOT NULL);")); });
     m_tokenKey = m_backend->secret(QStringLiteral("auth-token-key"));
 }
 
@@ -221,102 +222,120 @@ std::optional<LocalAuthAdmin::Account> LocalAuthAdmin::find(const QString& colum
 
 QString LocalAuthAdmin::createAccount(const QString& email, const QString& password, const QString& displayName)
 {
-    const QString normalized = requireValidEmail(email);
-    requireStrongPassword(password);
-    if (find(QStringLiteral("email"), normalized))
-        fail("email-already-in-use", QStringLiteral("Cette adresse e-mail est déjà utilisée par un autre compte."));
+    return m_backend->runSync([&](LocalBackend&) -> QString {
+        const QString normalized = requireValidEmail(email);
+        requireStrongPassword(password);
+        if (find(QStringLiteral("email"), normalized))
+            fail("email-already-in-use", QStringLiteral("Cette adresse e-mail est déjà utilisée par un autre compte."));
 
-    const QString uid = randomUid();
-    const QByteArray salt = randomBytes(kSaltBytes);
-    auto insert = m_backend->database().prepare(
-        QStringLiteral("INSERT INTO auth_accounts (uid, email, display_name, password_hash, password_salt,"
-                       " password_iterations, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    insert.bindText(1, uid)
-        .bindText(2, normalized)
-        .bindText(3, displayName)
-        .bindBlob(4, derive(password, salt, m_iterations))
-        .bindBlob(5, salt)
-        .bindInt(6, m_iterations)
-        .bindInt(7, zerya::now().toMSecsSinceEpoch())
-        .exec();
-    zlog(LogTag::auth, QStringLiteral("compte créé : %1").arg(uid));
-    return uid;
+        const QString uid = randomUid();
+        const QByteArray salt = randomBytes(kSaltBytes);
+        auto insert = m_backend->database().prepare(
+            QStringLiteral("INSERT INTO auth_accounts (uid, email, display_name, password_hash, password_salt,"
+                           " password_iterations, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        insert.bindText(1, uid)
+            .bindText(2, normalized)
+            .bindText(3, displayName)
+            .bindBlob(4, derive(password, salt, m_iterations))
+            .bindBlob(5, salt)
+            .bindInt(6, m_iterations)
+            .bindInt(7, zerya::now().toMSecsSinceEpoch())
+            .exec();
+        zlog(LogTag::auth, QStringLiteral("compte créé : %1").arg(uid));
+        return uid;
+    });
 }
 
 void LocalAuthAdmin::setCustomClaims(const QString& uid, const QVariantMap& claims)
 {
-    for (const QString& name : reservedClaims()) {
-        if (claims.contains(name))
-            fail("invalid-argument", QStringLiteral("La revendication « %1 » est réservée.").arg(name));
-    }
-    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(claims)).toJson(QJsonDocument::Compact);
-    auto update =
-        m_backend->database().prepare(QStringLiteral("UPDATE auth_accounts SET custom_claims = ? WHERE uid = ?"));
-    update.bindText(1, QString::fromUtf8(json)).bindText(2, uid).exec();
-    if (m_backend->database().changes() == 0)
-        failUnknownUid();
+    return m_backend->runSync([&](LocalBackend&) -> void {
+        for (const QString& name : reservedClaims()) {
+            if (claims.contains(name))
+                fail("invalid-argument", QStringLiteral("La revendication « %1 » est réservée.").arg(name));
+        }
+        const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(claims)).toJson(QJsonDocument::Compact);
+        auto update =
+            m_backend->database().prepare(QStringLiteral("UPDATE auth_accounts SET custom_claims = ? WHERE uid = ?"));
+        update.bindText(1, QString::fromUtf8(json)).bindText(2, uid).exec();
+        if (m_backend->database().changes() == 0)
+            failUnknownUid();
+    });
 }
 
 void LocalAuthAdmin::setDisabled(const QString& uid, bool disabled)
 {
-    auto update = m_backend->database().prepare(QStringLiteral("UPDATE auth_accounts SET disabled = ? WHERE uid = ?"));
-    update.bindInt(1, disabled ? 1 : 0).bindText(2, uid).exec();
-    if (m_backend->database().changes() == 0)
-        failUnknownUid();
+    return m_backend->runSync([&](LocalBackend&) -> void {
+        auto update = m_backend->database().prepare(QStringLiteral("UPDATE auth_accounts SET disabled = ? WHERE uid = ?"));
+        update.bindInt(1, disabled ? 1 : 0).bindText(2, uid).exec();
+        if (m_backend->database().changes() == 0)
+            failUnknownUid();
+    });
 }
 
 void LocalAuthAdmin::deleteAccount(const QString& uid)
 {
-    auto& db = m_backend->database();
-    sqlite::Transaction transaction(db);
-    auto remove = db.prepare(QStringLiteral("DELETE FROM auth_accounts WHERE uid = ?"));
-    remove.bindText(1, uid).exec();
-    if (db.changes() == 0)
-        failUnknownUid();
-    for (const auto* table : {"auth_sign_in_failures", "auth_sessions"}) {
-        auto dependent = db.prepare(QStringLiteral("DELETE FROM %1 WHERE uid = ?").arg(QLatin1StringView(table)));
-        dependent.bindText(1, uid).exec();
-    }
-    transaction.commit();
-    zlog(LogTag::auth, QStringLiteral("compte supprimé : %1").arg(uid));
+    return m_backend->runSync([&](LocalBackend&) -> void {
+        auto& db = m_backend->database();
+        sqlite::Transaction transaction(db);
+        auto remove = db.prepare(QStringLiteral("DELETE FROM auth_accounts WHERE uid = ?"));
+        remove.bindText(1, uid).exec();
+        if (db.changes() == 0)
+            failUnknownUid();
+        for (const auto* table : {"auth_sign_in_failures", "auth_sessions"}) {
+            auto dependent = db.prepare(QStringLiteral("DELETE FROM %1 WHERE uid = ?").arg(QLatin1StringView(table)));
+            dependent.bindText(1, uid).exec();
+        }
+        transaction.commit();
+        zlog(LogTag::auth, QStringLiteral("compte supprimé : %1").arg(uid));
+    });
 }
 
 std::optional<AuthUser> LocalAuthAdmin::account(const QString& uid) const
 {
-    if (auto found = find(QStringLiteral("uid"), uid))
-        return found->user;
-    return std::nullopt;
+    return m_backend->runSync([&](LocalBackend&) -> std::optional<AuthUser> {
+        if (auto found = find(QStringLiteral("uid"), uid))
+            return found->user;
+        return std::nullopt;
+    });
 }
 
 std::optional<AuthUser> LocalAuthAdmin::accountByEmail(const QString& email) const
 {
-    if (auto found = find(QStringLiteral("email"), normalizeEmail(email)))
-        return found->user;
-    return std::nullopt;
+    return m_backend->runSync([&](LocalBackend&) -> std::optional<AuthUser> {
+        if (auto found = find(QStringLiteral("email"), normalizeEmail(email)))
+            return found->user;
+        return std::nullopt;
+    });
 }
 
 QList<AuthUser> LocalAuthAdmin::listAccounts() const
 {
-    auto select = m_backend->database().prepare(
-        QStringLiteral("SELECT uid, email, display_name, photo_url FROM auth_accounts ORDER BY email"));
-    QList<AuthUser> accounts;
-    while (select.step())
-        accounts.append({select.columnText(0), select.columnText(1), select.columnText(2), select.columnText(3)});
-    return accounts;
+    return m_backend->runSync([&](LocalBackend&) -> QList<AuthUser> {
+        auto select = m_backend->database().prepare(
+            QStringLiteral("SELECT uid, email, display_name, photo_url FROM auth_accounts ORDER BY email"));
+        QList<AuthUser> accounts;
+        while (select.step())
+            accounts.append({select.columnText(0), select.columnText(1), select.columnText(2), select.columnText(3)});
+        return accounts;
+    });
 }
 
 QVariantMap LocalAuthAdmin::customClaims(const QString& uid) const
 {
-    const auto found = find(QStringLiteral("uid"), uid);
-    if (!found)
-        failUnknownUid();
-    return found->claims;
+    return m_backend->runSync([&](LocalBackend&) -> QVariantMap {
+        const auto found = find(QStringLiteral("uid"), uid);
+        if (!found)
+            failUnknownUid();
+        return found->claims;
+    });
 }
 
 bool LocalAuthAdmin::isDisabled(const QString& uid) const
 {
-    const auto found = find(QStringLiteral("uid"), uid);
-    return found && found->disabled;
+    return m_backend->runSync([&](LocalBackend&) -> bool {
+        const auto found = find(QStringLiteral("uid"), uid);
+        return found && found->disabled;
+    });
 }
 
 AuthUser LocalAuthAdmin::checkPassword(const QString& email, const QString& password)
@@ -378,21 +397,23 @@ void LocalAuthAdmin::recordFailure(const QString& uid, qint64 nowMs)
 
 void LocalAuthAdmin::setPassword(const QString& uid, const QString& password)
 {
-    requireStrongPassword(password);
-    const auto account = find(QStringLiteral("uid"), uid);
-    if (!account)
-        failUnknownUid();
-    if (account->disabled)
-        failDisabled();
-    const QByteArray salt = randomBytes(kSaltBytes);
-    auto update = m_backend->database().prepare(QStringLiteral(
-        "UPDATE auth_accounts SET password_hash = ?, password_salt = ?, password_iterations = ? WHERE uid = ?"));
-    update.bindBlob(1, derive(password, salt, m_iterations))
-        .bindBlob(2, salt)
-        .bindInt(3, m_iterations)
-        .bindText(4, uid)
-        .exec();
-    zlog(LogTag::auth, QStringLiteral("mot de passe changé : %1").arg(uid));
+    return m_backend->runSync([&](LocalBackend&) -> void {
+        requireStrongPassword(password);
+        const auto account = find(QStringLiteral("uid"), uid);
+        if (!account)
+            failUnknownUid();
+        if (account->disabled)
+            failDisabled();
+        const QByteArray salt = randomBytes(kSaltBytes);
+        auto update = m_backend->database().prepare(QStringLiteral(
+            "UPDATE auth_accounts SET password_hash = ?, password_salt = ?, password_iterations = ? WHERE uid = ?"));
+        update.bindBlob(1, derive(password, salt, m_iterations))
+            .bindBlob(2, salt)
+            .bindInt(3, m_iterations)
+            .bindText(4, uid)
+            .exec();
+        zlog(LogTag::auth, QStringLiteral("mot de passe changé : %1").arg(uid));
+    });
 }
 
 void LocalAuthAdmin::updateDisplayName(const QString& uid, const QString& displayName)
@@ -487,23 +508,39 @@ LocalAuth::~LocalAuth() = default;
 
 void LocalAuth::restoreSession()
 {
-    auto select = m_backend->database().prepare(
-        QStringLiteral("SELECT uid, authenticated_at FROM auth_sessions WHERE device = ?"));
-    select.bindText(1, m_device);
-    if (!select.step())
-        return;
-    const QString uid = select.columnText(0);
-    const qint64 authenticatedAt = select.columnInt(1);
-    if (auto user = m_admin.account(uid)) {
-        // A disabled account is restored too: its next token refresh fails
-        // and signs the device out, as the vendor's client does.
-        m_user = std::move(user);
-        m_authenticatedAtMs = authenticatedAt;
-        zlog(LogTag::auth, QStringLiteral("session restaurée : %1 sur l'appareil « %2 »").arg(uid, m_device));
-        return;
+    // Once, at start-up: the device's user must be known before anyone asks.
+    m_backend->runSync([this](LocalBackend& b) {
+        auto select =
+            b.database().prepare(QStringLiteral("SELECT uid, authenticated_at FROM auth_sessions WHERE device = ?"));
+        select.bindText(1, m_device);
+        if (!select.step())
+            return;
+        const QString uid = select.columnText(0);
+        const qint64 authenticatedAt = select.columnInt(1);
+        if (auto user = m_admin.account(uid)) {
+            // A disabled account is restored too: its next token refresh fails
+            // and signs the device out, as the vendor's client does.
+            m_user = std::move(user);
+            m_authenticatedAtMs = authenticatedAt;
+            zlog(LogTag::auth, QStringLiteral("session restaurée : %1 sur l'appareil « %2 »").arg(uid, m_device));
+            return;
+        }
+        storeSession(b, m_device, {}, 0);
+    });
+}
+
+void LocalAuth::storeSession(LocalBackend& backend, const QString& device, const QString& uid,
+                             qint64 authenticatedAtMs)
+{
+    auto& db = backend.database();
+    if (!uid.isEmpty()) {
+        auto upsert = db.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO auth_sessions (device, uid, authenticated_at) VALUES (?, ?, ?)"));
+        upsert.bindText(1, device).bindText(2, uid).bindInt(3, authenticatedAtMs).exec();
+    } else {
+        auto remove = db.prepare(QStringLiteral("DELETE FROM auth_sessions WHERE device = ?"));
+        remove.bindText(1, device).exec();
     }
-    auto remove = m_backend->database().prepare(QStringLiteral("DELETE FROM auth_sessions WHERE device = ?"));
-    remove.bindText(1, m_device).exec();
 }
 
 void LocalAuth::pruneWatchers()
@@ -542,20 +579,10 @@ const AuthUser& LocalAuth::requireUser() const
     return *m_user;
 }
 
-void LocalAuth::setSession(std::optional<AuthUser> user, std::optional<IdTokenResult> token)
+void LocalAuth::setSession(std::optional<AuthUser> user, std::optional<IdTokenResult> token, qint64 authenticatedAtMs)
 {
     const bool changed = (m_user ? m_user->uid : QString()) != (user ? user->uid : QString());
-    auto& db = m_backend->database();
-    if (user) {
-        m_authenticatedAtMs = zerya::now().toMSecsSinceEpoch();
-        auto upsert = db.prepare(
-            QStringLiteral("INSERT OR REPLACE INTO auth_sessions (device, uid, authenticated_at) VALUES (?, ?, ?)"));
-        upsert.bindText(1, m_device).bindText(2, user->uid).bindInt(3, m_authenticatedAtMs).exec();
-    } else {
-        m_authenticatedAtMs = 0;
-        auto remove = db.prepare(QStringLiteral("DELETE FROM auth_sessions WHERE device = ?"));
-        remove.bindText(1, m_device).exec();
-    }
+    m_authenticatedAtMs = user ? authenticatedAtMs : 0;
     m_user = std::move(user);
     m_token = std::move(token);
     if (!changed)
@@ -565,11 +592,26 @@ void LocalAuth::setSession(std::optional<AuthUser> user, std::optional<IdTokenRe
         watcher->controller.add(m_user);
 }
 
+QCoro::Task<void> LocalAuth::endSession()
+{
+    setSession(std::nullopt, std::nullopt, 0);
+    auto forget = [device = m_device](LocalBackend& b) { storeSession(b, device, {}, 0); };
+    co_await m_backend->run(std::move(forget));
+}
+
 QCoro::Task<AuthUser> LocalAuth::signInWithEmailAndPassword(QString email, QString password)
 {
     requireReachable();
-    const AuthUser user = m_admin.checkPassword(email, password);
-    setSession(user, m_admin.mintToken(user.uid));
+    const qint64 at = zerya::now().toMSecsSinceEpoch();
+    // The password's hash is worked out on the backend's worker.
+    auto signIn = [admin = m_admin, email, password, device = m_device, at](LocalBackend& b) mutable {
+        const AuthUser user = admin.checkPassword(email, password);
+        IdTokenResult token = admin.mintToken(user.uid);
+        storeSession(b, device, user.uid, at);
+        return std::make_pair(user, std::move(token));
+    };
+    auto [user, token] = co_await m_backend->run(std::move(signIn));
+    setSession(user, std::move(token), at);
     zlog(LogTag::auth, QStringLiteral("connexion : %1 sur l'appareil « %2 »").arg(user.uid, m_device));
     co_return user;
 }
@@ -577,10 +619,17 @@ QCoro::Task<AuthUser> LocalAuth::signInWithEmailAndPassword(QString email, QStri
 QCoro::Task<AuthUser> LocalAuth::createUserWithEmailAndPassword(QString email, QString password)
 {
     requireReachable();
-    const QString uid = m_admin.createAccount(email, password);
-    const AuthUser user = m_admin.account(uid).value();
-    setSession(user, m_admin.mintToken(uid));
-    zlog(LogTag::auth, QStringLiteral("connexion : %1 sur l'appareil « %2 »").arg(uid, m_device));
+    const qint64 at = zerya::now().toMSecsSinceEpoch();
+    auto create = [admin = m_admin, email, password, device = m_device, at](LocalBackend& b) mutable {
+        const QString uid = admin.createAccount(email, password);
+        const AuthUser user = admin.account(uid).value();
+        IdTokenResult token = admin.mintToken(uid);
+        storeSession(b, device, uid, at);
+        return std::make_pair(user, std::move(token));
+    };
+    auto [user, token] = co_await m_backend->run(std::move(create));
+    setSession(user, std::move(token), at);
+    zlog(LogTag::auth, QStringLiteral("connexion : %1 sur l'appareil « %2 »").arg(user.uid, m_device));
     co_return user;
 }
 
@@ -589,51 +638,63 @@ QCoro::Task<void> LocalAuth::signOut()
     // Local only, as with the vendor: signing out works offline.
     if (m_user) {
         zlog(LogTag::auth, QStringLiteral("déconnexion : %1 sur l'appareil « %2 »").arg(m_user->uid, m_device));
-        setSession(std::nullopt, std::nullopt);
+        co_await endSession();
     }
-    co_return;
 }
 
-IdTokenResult LocalAuth::freshToken(bool forceRefresh)
+QCoro::Task<IdTokenResult> LocalAuth::freshToken(bool forceRefresh)
 {
     const QString uid = requireUser().uid;
     if (!forceRefresh && m_token &&
         zerya::now().toMSecsSinceEpoch() < m_token->expirationTime.toMSecsSinceEpoch() - kTokenReuseMarginMs)
-        return *m_token;
+        co_return IdTokenResult(*m_token); // a copy: co_return moves from what it is given
     requireReachable();
+    auto mint = [admin = m_admin, uid](LocalBackend&) { return admin.mintToken(uid); };
+    std::exception_ptr refused;
+    QString code;
     try {
-        m_token = m_admin.mintToken(uid);
+        IdTokenResult token = co_await m_backend->run(std::move(mint));
+        if (m_user && m_user->uid == uid)
+            m_token = token;
+        co_return token;
     } catch (const AuthException& e) {
-        // The account can no longer hold a session: the device is signed out.
-        zlog(LogTag::auth, QStringLiteral("session close (%1) : %2").arg(e.code(), uid));
-        setSession(std::nullopt, std::nullopt);
-        throw;
+        code = e.code();
+        refused = std::current_exception();
     }
-    return *m_token;
+    // The account can no longer hold a session: the device is signed out.
+    zlog(LogTag::auth, QStringLiteral("session close (%1) : %2").arg(code, uid));
+    if (m_user && m_user->uid == uid)
+        co_await endSession();
+    std::rethrow_exception(refused);
 }
 
 QCoro::Task<QString> LocalAuth::getIdToken(bool forceRefresh)
 {
-    co_return freshToken(forceRefresh).token;
+    const IdTokenResult token = co_await freshToken(forceRefresh);
+    co_return token.token;
 }
 
 QCoro::Task<IdTokenResult> LocalAuth::getIdTokenResult(bool forceRefresh)
 {
-    co_return freshToken(forceRefresh);
+    co_return co_await freshToken(forceRefresh);
 }
 
 QCoro::Task<void> LocalAuth::reauthenticate(QString email, QString password)
 {
     const AuthUser current = requireUser();
     requireReachable();
-    // Another account's credentials are refused before its password is tried.
-    if (requireValidEmail(email) != current.email || m_admin.checkPassword(email, password).uid != current.uid)
-        fail("invalid-credential", QStringLiteral("Ces identifiants ne sont pas ceux de l'utilisateur connecté."));
-    m_authenticatedAtMs = zerya::now().toMSecsSinceEpoch();
-    auto update = m_backend->database().prepare(
-        QStringLiteral("UPDATE auth_sessions SET authenticated_at = ? WHERE device = ?"));
-    update.bindInt(1, m_authenticatedAtMs).bindText(2, m_device).exec();
-    co_return;
+    const qint64 at = zerya::now().toMSecsSinceEpoch();
+    auto check = [admin = m_admin, current, email, password, device = m_device, at](LocalBackend& b) mutable {
+        // Another account's credentials are refused before its password is tried.
+        if (requireValidEmail(email) != current.email || admin.checkPassword(email, password).uid != current.uid)
+            fail("invalid-credential", QStringLiteral("Ces identifiants ne sont pas ceux de l'utilisateur connecté."));
+        auto update =
+            b.database().prepare(QStringLiteral("UPDATE auth_sessions SET authenticated_at = ? WHERE device = ?"));
+        update.bindInt(1, at).bindText(2, device).exec();
+    };
+    co_await m_backend->run(std::move(check));
+    if (m_user && m_user->uid == current.uid)
+        m_authenticatedAtMs = at;
 }
 
 QCoro::Task<void> LocalAuth::updatePassword(QString newPassword)
@@ -642,25 +703,28 @@ QCoro::Task<void> LocalAuth::updatePassword(QString newPassword)
     requireReachable();
     if (zerya::now().toMSecsSinceEpoch() - m_authenticatedAtMs > kRecentLoginMs)
         fail("requires-recent-login", QStringLiteral("Reconnectez-vous avant de changer de mot de passe."));
-    m_admin.setPassword(uid, newPassword);
-    co_return;
+    auto change = [admin = m_admin, uid, newPassword](LocalBackend&) mutable { admin.setPassword(uid, newPassword); };
+    co_await m_backend->run(std::move(change));
 }
 
 QCoro::Task<void> LocalAuth::updateDisplayName(QString displayName)
 {
     const QString uid = requireUser().uid;
     requireReachable();
-    m_admin.updateDisplayName(uid, displayName);
+    auto rename = [admin = m_admin, uid, displayName](LocalBackend&) mutable {
+        admin.updateDisplayName(uid, displayName);
+    };
+    co_await m_backend->run(std::move(rename));
     // Same user: the auth state stream stays silent.
-    m_user->displayName = displayName;
-    co_return;
+    if (m_user && m_user->uid == uid)
+        m_user->displayName = displayName;
 }
 
 QCoro::Task<void> LocalAuth::sendPasswordResetEmail(QString email)
 {
     requireReachable();
-    m_admin.recordPasswordReset(email);
-    co_return;
+    auto record = [admin = m_admin, email](LocalBackend&) mutable { admin.recordPasswordReset(email); };
+    co_await m_backend->run(std::move(record));
 }
 
 } // namespace zerya::cloud::local

@@ -29,7 +29,9 @@ class LocalBackend;
 inline constexpr int kDefaultPbkdf2Iterations = 100000;
 
 // Accounts and tokens: the server side, also used directly by the
-// command-line tool and the test fixtures. Throws AuthException.
+// command-line tool and the test fixtures. Throws AuthException. Its public
+// calls run on the backend's worker and wait for it; the private ones are
+// the worker's own.
 class LocalAuthAdmin {
 public:
     explicit LocalAuthAdmin(std::shared_ptr<LocalBackend> backend, int pbkdf2Iterations = kDefaultPbkdf2Iterations);
@@ -122,9 +124,13 @@ private:
     void requireReachable() const;
     const AuthUser& requireUser() const;
     // Signs the device in (or out, with nullopt) and tells the watchers when
-    // the signed-in user changed.
-    void setSession(std::optional<AuthUser> user, std::optional<IdTokenResult> token);
-    IdTokenResult freshToken(bool forceRefresh);
+    // the signed-in user changed. The stored session is the worker's part.
+    void setSession(std::optional<AuthUser> user, std::optional<IdTokenResult> token, qint64 authenticatedAtMs);
+    QCoro::Task<void> endSession();
+    // On the backend's worker: the device's session row (none for an empty uid).
+    static void storeSession(LocalBackend& backend, const QString& device, const QString& uid,
+                             qint64 authenticatedAtMs);
+    QCoro::Task<IdTokenResult> freshToken(bool forceRefresh);
     void restoreSession();
     void pruneWatchers();
 

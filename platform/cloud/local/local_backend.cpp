@@ -1,11 +1,96 @@
 #include "platform/cloud/local/local_backend.h"
 
 #include "platform/cloud/local/document_server.h"
+#include "platform/sqlite/sqlite.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QObject>
 #include <QRandomGenerator>
+#include <QThread>
+
+#include <map>
+#include <mutex>
 
 namespace zerya::cloud::local {
+
+namespace detail {
+
+// One delivery context per thread: what a job sends back reaches the thread
+// that handed it over, in the order of the jobs.
+QObject* deliveryContext()
+{
+    thread_local QObject* context = nullptr;
+    if (!context) {
+        context = new QObject;
+        context->setObjectName(QStringLiteral("zerya.cloud.local.delivery"));
+        QThread* thread = QThread::currentThread();
+        if (QCoreApplication::instance() && thread != QCoreApplication::instance()->thread())
+            QObject::connect(thread, &QThread::finished, context, &QObject::deleteLater, Qt::DirectConnection);
+    }
+    return context;
+}
+
+} // namespace detail
+
+namespace {
+
+// The listeners of commits, shared with their subscriptions so that either
+// may go first.
+struct CommitObservers {
+    std::mutex mutex;
+    std::map<quint64, std::function<void(const QStringList&)>> callbacks;
+    quint64 next = 0;
+
+    void notify(const QStringList& paths)
+    {
+        std::vector<std::function<void(const QStringList&)>> copy;
+        {
+            std::lock_guard lock(mutex);
+            copy.reserve(callbacks.size());
+            for (const auto& [id, callback] : callbacks)
+                copy.push_back(callback);
+        }
+        for (const auto& callback : copy)
+            callback(paths);
+    }
+};
+
+class CommitObserver final : public Cancelable {
+public:
+    CommitObserver(std::shared_ptr<CommitObservers> observers, quint64 id)
+        : m_observers(std::move(observers)), m_id(id)
+    {
+    }
+    void cancel() override
+    {
+        if (auto observers = std::exchange(m_observers, {})) {
+            std::lock_guard lock(observers->mutex);
+            observers->callbacks.erase(m_id);
+        }
+    }
+    bool isActive() const override { return m_observers != nullptr; }
+
+private:
+    std::shared_ptr<CommitObservers> m_observers;
+    quint64 m_id;
+};
+
+} // namespace
+
+struct LocalBackend::Worker {
+    QThread thread;
+    QObject* context = nullptr; // lives on the thread
+    std::shared_ptr<CommitObservers> observers = std::make_shared<CommitObservers>();
+
+    void stop()
+    {
+        thread.quit();
+        thread.wait();
+        delete context;
+        context = nullptr;
+    }
+};
 
 std::shared_ptr<LocalBackend> LocalBackend::open(const QString& dataFolder)
 {
@@ -23,32 +108,151 @@ std::shared_ptr<LocalBackend> LocalBackend::inMemory(const QString& storageFolde
 }
 
 LocalBackend::LocalBackend(const QString& databasePath, QString storageFolder, bool inMemory)
-    : m_db(std::make_unique<sqlite::Database>(databasePath)), m_storageFolder(std::move(storageFolder)),
-      m_inMemory(inMemory)
+    : m_storageFolder(std::move(storageFolder)), m_inMemory(inMemory), m_worker(std::make_unique<Worker>())
 {
-    m_db->exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"
-                              "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value BLOB NOT NULL);"));
-    m_documents = std::make_unique<DocumentServer>(*m_db);
+    m_worker->thread.setObjectName(QStringLiteral("zerya.cloud.local"));
+    m_worker->context = new QObject;
+    m_worker->context->moveToThread(&m_worker->thread);
+    m_worker->thread.start();
+    try {
+        runSync([databasePath](LocalBackend& b) {
+            b.m_db = std::make_unique<sqlite::Database>(databasePath);
+            b.m_db->exec(
+                QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"
+                               "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value BLOB NOT NULL);"));
+            b.m_documents = std::make_unique<DocumentServer>(*b.m_db);
+            b.m_commitHook = b.m_documents->onCommit(
+                [observers = b.m_worker->observers](const QStringList& paths) { observers->notify(paths); });
+        });
+    } catch (...) {
+        runSync([](LocalBackend& b) {
+            b.m_documents.reset();
+            b.m_db.reset();
+        });
+        m_worker->stop();
+        throw;
+    }
 }
 
-LocalBackend::~LocalBackend() = default;
+LocalBackend::~LocalBackend()
+{
+    Q_ASSERT(!onWorker());
+    // Queued after every job already handed over: they run first.
+    runSync([](LocalBackend& b) {
+        b.m_commitHook.cancel();
+        b.m_documents.reset();
+        b.m_db.reset();
+    });
+    m_worker->stop();
+}
+
+QThread* LocalBackend::workerThread() const
+{
+    return &m_worker->thread;
+}
+
+bool LocalBackend::onWorker() const
+{
+    return QThread::currentThread() == &m_worker->thread;
+}
+
+sqlite::Database& LocalBackend::database()
+{
+    Q_ASSERT(onWorker());
+    return *m_db;
+}
+
+DocumentServer& LocalBackend::documents()
+{
+    Q_ASSERT(onWorker());
+    return *m_documents;
+}
 
 QByteArray LocalBackend::secret(const QString& name)
 {
-    auto& select = m_db->cached(QStringLiteral("SELECT value FROM meta WHERE name = ?"));
-    select.bindText(1, QStringLiteral("secret.") + name);
-    if (select.step()) {
-        QByteArray value = select.columnBlob(0);
+    return runSync([&name](LocalBackend& b) {
+        auto& select = b.m_db->cached(QStringLiteral("SELECT value FROM meta WHERE name = ?"));
+        select.bindText(1, QStringLiteral("secret.") + name);
+        if (select.step()) {
+            QByteArray value = select.columnBlob(0);
+            select.reset();
+            return value;
+        }
         select.reset();
+        QByteArray value(32, Qt::Uninitialized);
+        QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(value.data()),
+                                             reinterpret_cast<quint32*>(value.data() + value.size()));
+        auto& insert = b.m_db->cached(QStringLiteral("INSERT INTO meta (name, value) VALUES (?, ?)"));
+        insert.bindText(1, QStringLiteral("secret.") + name).bindBlob(2, value).exec();
         return value;
+    });
+}
+
+void LocalBackend::post(std::function<void(LocalBackend&)> job, std::function<void(std::exception_ptr)> done)
+{
+    QObject* caller = detail::deliveryContext();
+    QMetaObject::invokeMethod(
+        m_worker->context,
+        [this, job = std::move(job), done = std::move(done), caller]() mutable {
+            std::exception_ptr error;
+            try {
+                job(*this);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // The job's captures are released on the caller's thread, not here.
+            QMetaObject::invokeMethod(
+                caller,
+                [job = std::move(job), done = std::move(done), error]() mutable {
+                    job = nullptr;
+                    if (done)
+                        done(error);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+detail::CallAwaiter LocalBackend::submit(std::function<void(LocalBackend&)> job)
+{
+    auto state = std::make_shared<detail::CallState>();
+    post(std::move(job), [state](std::exception_ptr error) {
+        state->done = true;
+        state->error = std::move(error);
+        if (auto waiter = std::exchange(state->waiter, {}))
+            waiter.resume();
+    });
+    return detail::CallAwaiter(std::move(state));
+}
+
+void LocalBackend::runBlocking(const std::function<void(LocalBackend&)>& job)
+{
+    if (onWorker()) {
+        job(*this);
+        return;
     }
-    select.reset();
-    QByteArray value(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(value.data()),
-                                         reinterpret_cast<quint32*>(value.data() + value.size()));
-    auto& insert = m_db->cached(QStringLiteral("INSERT INTO meta (name, value) VALUES (?, ?)"));
-    insert.bindText(1, QStringLiteral("secret.") + name).bindBlob(2, value).exec();
-    return value;
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        m_worker->context,
+        [this, &job, &error] {
+            try {
+                job(*this);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+Subscription LocalBackend::onCommit(std::function<void(const QStringList& paths)> callback)
+{
+    const auto& observers = m_worker->observers;
+    std::lock_guard lock(observers->mutex);
+    const quint64 id = observers->next++;
+    observers->callbacks.emplace(id, std::move(callback));
+    return Subscription(std::make_shared<CommitObserver>(observers, id));
 }
 
 } // namespace zerya::cloud::local

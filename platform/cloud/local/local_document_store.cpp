@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <atomic>
 #include <coroutine>
 #include <map>
 
@@ -47,6 +48,23 @@ struct CachedDoc {
 struct PendingBatch {
     QList<Write> writes;
     std::shared_ptr<Completion> done;
+    bool sent = false;    // handed to the server, answer not back yet
+    bool offline = false; // made while the server could not be reached
+};
+
+// Whether a server read of a listener is handed over and not yet started:
+// that read will see every commit made until it starts, so a later commit
+// asks for no other one. Replaced when the reachability changes, which
+// makes the reads in flight stale.
+struct ServerRead {
+    std::shared_ptr<std::atomic<bool>> queued = std::make_shared<std::atomic<bool>>(false);
+    quint64 epoch = 0;
+
+    void invalidate()
+    {
+        queued = std::make_shared<std::atomic<bool>>(false);
+        ++epoch;
+    }
 };
 
 struct DocListener {
@@ -56,6 +74,7 @@ struct DocListener {
     bool raised = false;
     StreamController<DocumentSnapshot> ctrl;
     DocumentSnapshot last;
+    ServerRead read;
 };
 
 struct QueryListener {
@@ -66,6 +85,7 @@ struct QueryListener {
     StreamController<QuerySnapshot> ctrl;
     QList<DocumentSnapshot> last;
     SnapshotMetadata lastMeta;
+    ServerRead read;
 };
 
 // What this device believes of one document: its cache plus its own
@@ -79,6 +99,7 @@ struct View {
 } // namespace
 
 struct LocalDocumentStore::Impl {
+    std::weak_ptr<Impl> self;
     std::shared_ptr<LocalBackend> backend;
     std::shared_ptr<DeviceFaults> faults;
     bool networkEnabled = true;
@@ -93,7 +114,6 @@ struct LocalDocumentStore::Impl {
     Subscription commitSub;
     Subscription faultSub;
 
-    DocumentServer& server() { return backend->documents(); }
     bool online() const { return networkEnabled && !faults->state().unreachable; }
 
     void checkRefusal(const QString& path) const
@@ -183,10 +203,11 @@ struct LocalDocumentStore::Impl {
         return out;
     }
 
-    QList<DocumentSnapshot> serverQuery(const QuerySpec& spec)
+    QList<DocumentSnapshot> remembered(const QList<StoredDoc>& found)
     {
         QList<DocumentSnapshot> out;
-        for (const StoredDoc& doc : server().query(spec)) {
+        out.reserve(found.size());
+        for (const StoredDoc& doc : found) {
             remember(doc.path, doc.data);
             out.append(snapshotOf(doc.path, doc.data, {}));
         }
@@ -194,25 +215,54 @@ struct LocalDocumentStore::Impl {
     }
 
     // Listeners ---------------------------------------------------------------
+    // Online, a listener's server read runs on the backend's worker and its
+    // answer comes back here; offline, it is answered from the cache at once.
 
     void refreshDoc(const std::shared_ptr<DocListener>& l, int id)
     {
-        DocumentSnapshot next;
         try {
             if (online()) {
                 checkRefusal(l->path);
-                const auto data = server().get(l->path);
-                remember(l->path, data);
-                next = snapshotOf(l->path, data, {});
-            } else {
-                const View v = view(l->path);
-                next = snapshotOf(l->path, v.data, SnapshotMetadata{true, v.pending});
+                if (l->read.queued->exchange(true))
+                    return;
+                auto found = std::make_shared<std::optional<QVariantMap>>();
+                std::function<void(LocalBackend&)> job = [queued = l->read.queued, path = l->path,
+                                                          found](LocalBackend& b) {
+                    queued->store(false);
+                    *found = b.documents().get(path);
+                };
+                std::function<void(std::exception_ptr)> done = [weak = self, listener = std::weak_ptr(l), id,
+                                                                epoch = l->read.epoch,
+                                                                found](std::exception_ptr error) {
+                    auto d = weak.lock();
+                    auto l = listener.lock();
+                    if (!d || !l || l->read.epoch != epoch)
+                        return;
+                    if (error)
+                        return d->endDoc(l, id, error);
+                    d->remember(l->path, *found);
+                    d->deliverDoc(l, d->snapshotOf(l->path, *found, {}));
+                };
+                backend->post(std::move(job), std::move(done));
+                return;
             }
+            const View v = view(l->path);
+            deliverDoc(l, snapshotOf(l->path, v.data, SnapshotMetadata{true, v.pending}));
         } catch (...) {
-            fail(l->ctrl, std::current_exception());
-            docListeners.erase(id);
-            return;
+            endDoc(l, id, std::current_exception());
         }
+    }
+
+    void endDoc(const std::shared_ptr<DocListener>& l, int id, std::exception_ptr error)
+    {
+        fail(l->ctrl, error);
+        docListeners.erase(id);
+    }
+
+    static void deliverDoc(const std::shared_ptr<DocListener>& l, const DocumentSnapshot& next)
+    {
+        if (!l->listening)
+            return;
         const bool dataChanged = !l->raised || next.exists != l->last.exists || next.data != l->last.data;
         const bool metaChanged = next.metadata != l->last.metadata;
         if (dataChanged || (metaChanged && l->includeMeta)) {
@@ -224,22 +274,50 @@ struct LocalDocumentStore::Impl {
 
     void refreshQuery(const std::shared_ptr<QueryListener>& l, int id)
     {
-        QList<DocumentSnapshot> docs;
-        SnapshotMetadata meta;
         try {
             if (online()) {
                 checkRefusal(l->spec.collectionPath);
-                docs = serverQuery(l->spec);
-            } else {
-                bool anyPending = false;
-                docs = cacheQuery(l->spec, &anyPending);
-                meta = SnapshotMetadata{true, anyPending};
+                if (l->read.queued->exchange(true))
+                    return;
+                auto found = std::make_shared<QList<StoredDoc>>();
+                std::function<void(LocalBackend&)> job = [queued = l->read.queued, spec = l->spec,
+                                                          found](LocalBackend& b) {
+                    queued->store(false);
+                    *found = b.documents().query(spec);
+                };
+                std::function<void(std::exception_ptr)> done = [weak = self, listener = std::weak_ptr(l), id,
+                                                                epoch = l->read.epoch,
+                                                                found](std::exception_ptr error) {
+                    auto d = weak.lock();
+                    auto l = listener.lock();
+                    if (!d || !l || l->read.epoch != epoch)
+                        return;
+                    if (error)
+                        return d->endQuery(l, id, error);
+                    d->deliverQuery(l, d->remembered(*found), {});
+                };
+                backend->post(std::move(job), std::move(done));
+                return;
             }
+            bool anyPending = false;
+            QList<DocumentSnapshot> docs = cacheQuery(l->spec, &anyPending);
+            deliverQuery(l, std::move(docs), SnapshotMetadata{true, anyPending});
         } catch (...) {
-            fail(l->ctrl, std::current_exception());
-            queryListeners.erase(id);
-            return;
+            endQuery(l, id, std::current_exception());
         }
+    }
+
+    void endQuery(const std::shared_ptr<QueryListener>& l, int id, std::exception_ptr error)
+    {
+        fail(l->ctrl, error);
+        queryListeners.erase(id);
+    }
+
+    static void deliverQuery(const std::shared_ptr<QueryListener>& l, QList<DocumentSnapshot> docs,
+                             SnapshotMetadata meta)
+    {
+        if (!l->listening)
+            return;
         const QList<DocumentChange> changes = diffResults(l->raised ? l->last : QList<DocumentSnapshot>(), docs);
         const bool metaChanged = meta != l->lastMeta;
         if (!l->raised || !changes.isEmpty() || (metaChanged && l->includeMeta)) {
@@ -295,21 +373,52 @@ struct LocalDocumentStore::Impl {
             refreshPaths(paths);
     }
 
+    // Hands a batch to the server; it stays pending (seen by this device's
+    // cache reads) until the server answers.
+    void send(PendingBatch& batch)
+    {
+        batch.sent = true;
+        auto written = std::make_shared<QList<QPair<QString, std::optional<QVariantMap>>>>();
+        std::function<void(LocalBackend&)> job = [writes = batch.writes, written](LocalBackend& b) {
+            for (const QString& path : b.documents().commit(writes))
+                written->append({path, b.documents().get(path)});
+        };
+        std::function<void(std::exception_ptr)> done = [weak = self, batchDone = batch.done, offline = batch.offline,
+                                                        written](std::exception_ptr error) {
+            if (auto d = weak.lock()) {
+                d->pending.removeIf([&](const PendingBatch& b) { return b.done == batchDone; });
+                for (const auto& [path, data] : *written)
+                    d->remember(path, data);
+            }
+            if (error && offline)
+                zlog(LogTag::sync, QStringLiteral("écriture en attente refusée par le serveur"));
+            batchDone->finish(error);
+        };
+        backend->post(std::move(job), std::move(done));
+    }
+
     void flushPending()
     {
-        while (!pending.isEmpty() && online()) {
-            PendingBatch batch = pending.takeFirst();
+        if (!online())
+            return;
+        for (qsizetype i = 0; i < pending.size();) {
+            PendingBatch& batch = pending[i];
+            if (batch.sent) {
+                ++i;
+                continue;
+            }
             try {
                 for (const Write& w : batch.writes)
                     checkRefusal(w.path);
-                const QStringList written = server().commit(batch.writes);
-                for (const QString& path : written)
-                    remember(path, server().get(path));
-                batch.done->finish();
             } catch (...) {
                 zlog(LogTag::sync, QStringLiteral("écriture en attente refusée par le serveur"));
-                batch.done->finish(std::current_exception());
+                const auto done = batch.done;
+                pending.removeAt(i);
+                done->finish(std::current_exception());
+                continue;
             }
+            send(batch);
+            ++i;
         }
     }
 
@@ -317,8 +426,11 @@ struct LocalDocumentStore::Impl {
     {
         auto opened = std::exchange(gate, std::make_shared<Completion>());
         opened->finish();
-        if (online())
-            flushPending();
+        for (const auto& [id, l] : queryListeners)
+            l->read.invalidate();
+        for (const auto& [id, l] : docListeners)
+            l->read.invalidate();
+        flushPending();
         refreshAll();
     }
 
@@ -375,9 +487,19 @@ std::shared_ptr<LocalDocumentStore> LocalDocumentStore::create(std::shared_ptr<L
     std::shared_ptr<LocalDocumentStore> store(new LocalDocumentStore);
     store->d = std::make_shared<Impl>();
     Impl* d = store->d.get(); // the subscriptions below die with it
+    d->self = store->d;
     d->backend = std::move(backend);
     d->faults = faults ? std::move(faults) : std::make_shared<DeviceFaults>();
-    d->commitSub = d->server().onCommit([d](const QStringList& paths) { d->onServerCommit(paths); });
+    // Heard on the backend's worker; handled on this thread.
+    d->commitSub = d->backend->onCommit([weak = d->self, context = detail::deliveryContext()](const QStringList& paths) {
+        QMetaObject::invokeMethod(
+            context,
+            [weak, paths] {
+                if (auto impl = weak.lock())
+                    impl->onServerCommit(paths);
+            },
+            Qt::QueuedConnection);
+    });
     d->faultSub = d->faults->onChange([d] { d->reachabilityChanged(); });
     return store;
 }
@@ -406,30 +528,35 @@ QCoro::Task<DocumentSnapshot> LocalDocumentStore::getDocument(QString path, Sour
 {
     if (!isDocumentPath(path))
         throw FirestoreException(QStringLiteral("invalid-argument"), QStringLiteral("Chemin de document invalide : %1").arg(path));
-    if (source == Source::Cache || (source == Source::Default && !d->online())) {
-        const View v = d->view(path);
+    const auto impl = d; // this may be gone after a wait
+    if (source == Source::Cache || (source == Source::Default && !impl->online())) {
+        const View v = impl->view(path);
         if (!v.known)
             throw notInCache(path);
-        co_return d->snapshotOf(path, v.data, SnapshotMetadata{true, v.pending});
+        co_return impl->snapshotOf(path, v.data, SnapshotMetadata{true, v.pending});
     }
-    co_await d->reachServer(path);
-    const auto data = d->server().get(path);
-    d->remember(path, data);
-    co_return d->snapshotOf(path, data, {});
+    co_await impl->reachServer(path);
+    auto read = [path](LocalBackend& b) { return b.documents().get(path); };
+    const std::optional<QVariantMap> data = co_await impl->backend->run(std::move(read));
+    impl->remember(path, data);
+    co_return impl->snapshotOf(path, data, {});
 }
 
 QCoro::Task<QuerySnapshot> LocalDocumentStore::runQuery(QuerySpec query, Source source)
 {
     validateQuery(query);
+    const auto impl = d; // this may be gone after a wait
     QList<DocumentSnapshot> docs;
     SnapshotMetadata meta;
-    if (source == Source::Cache || (source == Source::Default && !d->online())) {
+    if (source == Source::Cache || (source == Source::Default && !impl->online())) {
         bool anyPending = false;
-        docs = d->cacheQuery(query, &anyPending);
+        docs = impl->cacheQuery(query, &anyPending);
         meta = SnapshotMetadata{true, anyPending};
     } else {
-        co_await d->reachServer(query.collectionPath);
-        docs = d->serverQuery(query);
+        co_await impl->reachServer(query.collectionPath);
+        auto read = [query](LocalBackend& b) { return b.documents().query(query); };
+        const QList<StoredDoc> found = co_await impl->backend->run(std::move(read));
+        docs = impl->remembered(found);
     }
     QuerySnapshot snapshot{docs, diffResults({}, docs), meta};
     co_return snapshot;
@@ -438,8 +565,10 @@ QCoro::Task<QuerySnapshot> LocalDocumentStore::runQuery(QuerySpec query, Source 
 QCoro::Task<qint64> LocalDocumentStore::runCount(QuerySpec query)
 {
     validateQuery(query);
-    co_await d->reachServer(query.collectionPath);
-    co_return d->server().count(query);
+    const auto impl = d; // this may be gone after a wait
+    co_await impl->reachServer(query.collectionPath);
+    auto count = [query](LocalBackend& b) { return b.documents().count(query); };
+    co_return co_await impl->backend->run(std::move(count));
 }
 
 QCoro::Task<void> LocalDocumentStore::commit(QList<Write> writes)
@@ -447,21 +576,22 @@ QCoro::Task<void> LocalDocumentStore::commit(QList<Write> writes)
     validateWrites(writes);
     if (writes.isEmpty())
         co_return;
-    if (d->online()) {
+    const auto impl = d; // this may be gone after a wait
+    auto done = std::make_shared<Completion>();
+    if (impl->online()) {
         for (const Write& w : writes)
-            d->checkRefusal(w.path);
-        const QStringList written = d->server().commit(writes);
-        for (const QString& path : written)
-            d->remember(path, d->server().get(path));
+            impl->checkRefusal(w.path);
+        impl->pending.append(PendingBatch{std::move(writes), done});
+        impl->send(impl->pending.last());
+        co_await Completion::wait(done);
         co_return;
     }
     // Offline: applied to this device's view now, sent when the server is back.
-    auto done = std::make_shared<Completion>();
     QStringList paths;
     for (const Write& w : writes)
         paths.append(w.path);
-    d->pending.append(PendingBatch{std::move(writes), done});
-    d->refreshPaths(paths);
+    impl->pending.append(PendingBatch{std::move(writes), done, false, true});
+    impl->refreshPaths(paths);
     co_await Completion::wait(done);
 }
 

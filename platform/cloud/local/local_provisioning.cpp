@@ -5,6 +5,7 @@
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
+#include "platform/sqlite/sqlite.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -103,7 +104,9 @@ const QStringList& LocalProvisioning::rights()
 
 bool LocalProvisioning::workspaceExists(const QString& id) const
 {
-    return isValidId(id) && m_backend->documents().get(QStringLiteral("tenants/") + id).has_value();
+    return isValidId(id) && m_backend->runSync([&id](LocalBackend& b) {
+        return b.documents().get(QStringLiteral("tenants/") + id).has_value();
+    });
 }
 
 void LocalProvisioning::createWorkspace(const WorkspaceSpec& spec)
@@ -125,7 +128,8 @@ void LocalProvisioning::createWorkspace(const WorkspaceSpec& spec)
         {"modules", QVariantMap{{"whatsapp", spec.whatsapp}, {"email", spec.email}}},
         {"createdAt", FieldValue::serverTimestamp()},
     };
-    m_backend->documents().commit({Write{WriteKind::Set, QStringLiteral("tenants/") + spec.id, data}});
+    const QList<Write> writes{Write{WriteKind::Set, QStringLiteral("tenants/") + spec.id, data}};
+    m_backend->runSync([&writes](LocalBackend& b) { b.documents().commit(writes); });
 }
 
 QString LocalProvisioning::createUser(const UserSpec& spec)
@@ -167,10 +171,11 @@ QString LocalProvisioning::createUser(const UserSpec& spec)
         const QVariantMap global = profile;
         for (const QString& right : spec.rights)
             profile.insert(right, true);
-        m_backend->documents().commit({
+        const QList<Write> writes{
             Write{WriteKind::Set, QStringLiteral("users/") + uid, global},
             Write{WriteKind::Set, QStringLiteral("tenants/%1/users/%2").arg(spec.tenantId, uid), profile},
-        });
+        };
+        m_backend->runSync([&writes](LocalBackend& b) { b.documents().commit(writes); });
     } catch (...) {
         admin.deleteAccount(uid); // nothing half made
         throw;
@@ -236,7 +241,7 @@ int LocalProvisioning::importDocuments(const QByteArray& json)
     } else {
         throw ProvisioningError(QStringLiteral("Le fichier doit contenir un objet ou une liste JSON."));
     }
-    commitAll(m_backend->documents(), writes);
+    m_backend->runSync([&writes](LocalBackend& b) { commitAll(b.documents(), writes); });
     return int(writes.size());
 }
 

@@ -5,6 +5,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_faults.h"
+#include "platform/sqlite/sqlite.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -203,7 +204,7 @@ public:
 
     bool pause() override
     {
-        if (m_snapshot.state != TaskState::Running)
+        if (m_snapshot.state != TaskState::Running || m_committing)
             return false;
         m_retryDeadline.cancel(); // a paused upload does not wait for the server
         m_snapshot.state = TaskState::Paused;
@@ -223,7 +224,7 @@ public:
 
     bool cancel() override
     {
-        if (isFinished())
+        if (isFinished() || m_committing)
             return false;
         finish(TaskState::Canceled,
                std::make_exception_ptr(StorageException(QStringLiteral("canceled"), QStringLiteral("Envoi annulé."))));
@@ -348,9 +349,17 @@ private:
                 return;
             }
             commit();
-            finish(TaskState::Success, {});
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    void fail(std::exception_ptr error)
+    {
+        try {
+            std::rethrow_exception(error);
         } catch (const StorageException&) {
-            finish(TaskState::Error, std::current_exception());
+            finish(TaskState::Error, error);
         } catch (const std::exception& e) {
             finish(TaskState::Error, std::make_exception_ptr(unknownError(
                                          QStringLiteral("Échec de l'envoi : %1").arg(QString::fromUtf8(e.what())))));
@@ -399,8 +408,9 @@ private:
         }
     }
 
-    // The row and the file together: the row is rolled back when the
-    // rename fails.
+    // The row and the file together, on the backend's worker: the row is
+    // rolled back when the rename fails. The upload can no longer be
+    // paused or cancelled meanwhile.
     void commit()
     {
         const bool flushed = m_temporary.flush();
@@ -414,30 +424,39 @@ private:
         if (QFileInfo(target).isDir())
             throw unknownError(QStringLiteral("Un dossier occupe déjà l'emplacement « %1 ».").arg(m_snapshot.fullPath));
 
-        auto& db = m_backend->database();
-        sqlite::Transaction transaction(db);
-        const qint64 now = Clock::current().nowMs();
-        // An object written again keeps the time it was first created.
-        auto& upsert = db.cached(QStringLiteral(
-            "INSERT INTO storage_objects (path, content_type, size, time_created, updated) VALUES (?, ?, ?, ?, ?) "
-            "ON CONFLICT (path) DO UPDATE SET content_type = excluded.content_type, size = excluded.size, "
-            "updated = excluded.updated"));
-        {
-            StatementScope scope(upsert);
-            upsert.bindText(1, m_snapshot.fullPath)
-                .bindText(2, m_contentType)
-                .bindInt(3, m_snapshot.totalBytes)
-                .bindInt(4, now)
-                .bindInt(5, now)
-                .exec();
-        }
-        std::error_code error;
-        std::filesystem::rename(m_temporary.filesystemFileName(), QFile(target).filesystemFileName(), error);
-        if (error) {
-            throw unknownError(QStringLiteral("Impossible d'enregistrer « %1 » : %2")
-                                   .arg(m_snapshot.fullPath, QString::fromStdString(error.message())));
-        }
-        transaction.commit();
+        m_committing = true;
+        std::function<void(LocalBackend&)> job = [temporary = m_temporary.filesystemFileName(),
+                                                  file = QFile(target).filesystemFileName(),
+                                                  path = m_snapshot.fullPath, contentType = m_contentType,
+                                                  size = m_snapshot.totalBytes](LocalBackend& b) {
+            auto& db = b.database();
+            sqlite::Transaction transaction(db);
+            const qint64 now = Clock::current().nowMs();
+            // An object written again keeps the time it was first created.
+            auto& upsert = db.cached(QStringLiteral(
+                "INSERT INTO storage_objects (path, content_type, size, time_created, updated) VALUES (?, ?, ?, ?, ?) "
+                "ON CONFLICT (path) DO UPDATE SET content_type = excluded.content_type, size = excluded.size, "
+                "updated = excluded.updated"));
+            {
+                StatementScope scope(upsert);
+                upsert.bindText(1, path).bindText(2, contentType).bindInt(3, size).bindInt(4, now).bindInt(5, now).exec();
+            }
+            std::error_code error;
+            std::filesystem::rename(temporary, file, error);
+            if (error) {
+                throw unknownError(QStringLiteral("Impossible d'enregistrer « %1 » : %2")
+                                       .arg(path, QString::fromStdString(error.message())));
+            }
+            transaction.commit();
+        };
+        std::function<void(std::exception_ptr)> done = [self = shared_from_this()](std::exception_ptr error) {
+            self->m_committing = false;
+            if (error)
+                self->fail(error);
+            else
+                self->finish(TaskState::Success, {});
+        };
+        m_backend->post(std::move(job), std::move(done));
     }
 
     void discardTemporary()
@@ -491,6 +510,7 @@ private:
     Subscription m_faultsSubscription;
     Subscription m_retryDeadline;
     bool m_stepPending = false;
+    bool m_committing = false;
     QFile m_input;
     QFile m_temporary;
 };
@@ -504,12 +524,14 @@ LocalStorage::LocalStorage(std::shared_ptr<LocalBackend> backend, std::shared_pt
     m_root = QDir::cleanPath(QDir(m_backend->storageFolder()).absolutePath());
     m_canonicalRoot = QFileInfo(m_root).canonicalFilePath();
     // Times in milliseconds since the epoch, UTC.
-    m_backend->database().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS storage_objects ("
-                                              " path TEXT PRIMARY KEY,"
-                                              " content_type TEXT NOT NULL,"
-                                              " size INTEGER NOT NULL,"
-                                              " time_created INTEGER NOT NULL,"
-                                              " updated INTEGER NOT NULL) WITHOUT ROWID;"));
+    m_backend->runSync([](LocalBackend& b) {
+        b.database().exec(QStringLiteral("CREATE TABLE IF NOT EXISTS storage_objects ("
+                                         " path TEXT PRIMARY KEY,"
+                                         " content_type TEXT NOT NULL,"
+                                         " size INTEGER NOT NULL,"
+                                         " time_created INTEGER NOT NULL,"
+                                         " updated INTEGER NOT NULL) WITHOUT ROWID;"));
+    });
 }
 
 LocalStorage::~LocalStorage() = default;
@@ -569,17 +591,20 @@ QCoro::Task<void> LocalStorage::deleteObject(QString path)
     const QString root = m_root;
     const auto backend = m_backend;
     co_await reachServer(m_faults, path, false);
-    if (!QFileInfo(file).isFile()) {
-        forgetObject(backend->database(), path);
-        throw objectNotFound(path);
-    }
-    if (!QFile::remove(file))
-        throw unknownError(QStringLiteral("Impossible de supprimer « %1 ».").arg(path));
-    forgetObject(backend->database(), path);
-    // Folders hold nothing but objects: drop those left empty.
-    QString folder = QFileInfo(file).path();
-    while (folder.size() > root.size() && QDir().rmdir(folder))
-        folder = QFileInfo(folder).path();
+    auto remove = [file, root, path](LocalBackend& b) {
+        if (!QFileInfo(file).isFile()) {
+            forgetObject(b.database(), path);
+            throw objectNotFound(path);
+        }
+        if (!QFile::remove(file))
+            throw unknownError(QStringLiteral("Impossible de supprimer « %1 ».").arg(path));
+        forgetObject(b.database(), path);
+        // Folders hold nothing but objects: drop those left empty.
+        QString folder = QFileInfo(file).path();
+        while (folder.size() > root.size() && QDir().rmdir(folder))
+            folder = QFileInfo(folder).path();
+    };
+    co_await backend->run(std::move(remove));
 }
 
 QCoro::Task<FullMetadata> LocalStorage::metadata(QString path)
@@ -587,7 +612,8 @@ QCoro::Task<FullMetadata> LocalStorage::metadata(QString path)
     const QString file = objectFile({m_root, m_canonicalRoot}, path);
     const auto backend = m_backend; // this may be gone after a wait
     co_await reachServer(m_faults, path, true);
-    co_return readMetadata(backend->database(), path, file);
+    auto read = [path, file](LocalBackend& b) { return readMetadata(b.database(), path, file); };
+    co_return co_await backend->run(std::move(read));
 }
 
 void LocalStorage::setMaxUploadRetryTime(qint64 ms)

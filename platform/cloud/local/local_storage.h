@@ -3,8 +3,8 @@
 // Object storage of the embedded backend: each object is a file under the
 // backend's storage folder at its object path, its metadata a row of the
 // backend's database. Uploads write a temporary file next to the target, one
-// chunk per event-loop turn, and rename it into place when complete. Object
-// paths never leave the storage folder. Everything runs on the owner thread.
+// chunk per event-loop turn; the backend's worker renames it into place with
+// its row when complete. Object paths never leave the storage folder.
 
 #include "platform/cloud/storage.h"
 

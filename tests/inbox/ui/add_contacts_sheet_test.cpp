@@ -14,6 +14,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +26,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <qcoro/qcorosignal.h>
 
@@ -56,6 +62,7 @@ protected:
             return answer;
         };
         s.loadSectors = loadSectors;
+        s.parseFile = parseFile;
         s.loadStages = loadStages;
         models::AppUser user(QStringLiteral("u1"), QStringLiteral("Ada"), QString(), QStringLiteral("t1"), role);
         if (defaultLookup)
@@ -77,6 +84,7 @@ protected:
     std::optional<QString> existingName;
     bool defaultLookup = false;
     std::function<QCoro::Task<QStringList>()> loadSectors, loadStages;
+    std::function<QList<data::ContactMap>(const QByteArray&, const QString&)> parseFile;
     struct PickerCall {
         QString title;
         QDate initial, first, last;
@@ -126,18 +134,20 @@ TEST_F(AddContactsSheetTest, FileModeCountsSaveAndUnreadableFile)
     auto* count = sheet->findChild<QLabel*>(QStringLiteral("contactCount"));
     EXPECT_FALSE(save->isEnabled());
 
-    picked = AddContactsSheet::PickedFile{"vide.csv", "Nom;Ville\nAda;Goma\n"};
-    sheet->pickFile();
+    const auto pick = [&](AddContactsSheet::PickedFile file) {
+        picked = std::move(file);
+        sheet->pickFile();
+        ASSERT_TRUE(test::waitUntil([&] { return !sheet->reading(); }));
+    };
+    pick({"vide.csv", "Nom;Ville\nAda;Goma\n", {}});
     EXPECT_FALSE(save->isEnabled());
     EXPECT_TRUE(count->isHidden());
 
-    picked = AddContactsSheet::PickedFile{"clients.csv", "Numéro;Nom\n243810000001;Ada\n243810000002;Bo\n"};
-    sheet->pickFile();
+    pick({"clients.csv", "Numéro;Nom\n243810000001;Ada\n243810000002;Bo\n", {}});
     EXPECT_TRUE(save->isEnabled());
     EXPECT_EQ(count->text(), QStringLiteral("2 contact(s) détecté(s)."));
 
-    picked = AddContactsSheet::PickedFile{"abime.xlsx", "pas un classeur"};
-    sheet->pickFile();
+    pick({"abime.xlsx", "pas un classeur", {}});
     EXPECT_EQ(snack(sheet.get()), QStringLiteral("Fichier illisible."));
     EXPECT_EQ(sheet->contacts().size(), 2);
 
@@ -151,6 +161,61 @@ TEST_F(AddContactsSheetTest, FileModeCountsSaveAndUnreadableFile)
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(AddContactsSheet::invalidNotice(0).isEmpty());
     EXPECT_TRUE(AddContactsSheet::invalidNotice(3).startsWith(QStringLiteral(" — 3 fiche(s) importée(s)")));
+}
+
+// The file is read and parsed on a worker thread while the sheet shows its
+// progress; a sheet closed meanwhile drops the result.
+TEST_F(AddContactsSheetTest, FileIsParsedOffTheUiThreadAndAClosedSheetDropsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clients.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Numéro;Nom\n243810000001;Ada\n");
+    }
+    struct Gate {
+        QSemaphore entered, release;
+        std::atomic<QThread*> thread = nullptr;
+        std::atomic<int> parsed = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    parseFile = [gate](const QByteArray& bytes, const QString& extension) {
+        gate->thread = QThread::currentThread();
+        gate->entered.release();
+        gate->release.acquire();
+        ++gate->parsed;
+        return data::ContactRepository::parseFile(bytes, extension);
+    };
+    picked = AddContactsSheet::PickedFile{QStringLiteral("clients.csv"), {}, path};
+
+    for (const bool closeFirst : {false, true}) {
+        SCOPED_TRACE(closeFirst ? "closed while reading" : "kept open");
+        auto sheet = make(QStringLiteral("file"));
+        auto* progress = sheet->findChild<QWidget*>(QStringLiteral("fileProgress"));
+        auto* save = sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"));
+        sheet->pickFile();
+        ASSERT_TRUE(test::waitUntil([&] { return gate->entered.tryAcquire(); }));
+        // The UI thread is free meanwhile: it shows the progress.
+        EXPECT_NE(gate->thread.load(), QThread::currentThread());
+        EXPECT_TRUE(sheet->reading());
+        EXPECT_FALSE(progress->isHidden());
+        EXPECT_FALSE(save->isEnabled());
+        const int before = gate->parsed;
+        if (closeFirst) {
+            sheet.reset();
+            gate->release.release();
+            ASSERT_TRUE(test::waitUntil([&] { return gate->parsed == before + 1; }));
+            QThreadPool::globalInstance()->waitForDone();
+            test::drainEvents(); // the result comes back to nobody
+            continue;
+        }
+        gate->release.release();
+        ASSERT_TRUE(test::waitUntil([&] { return !sheet->reading(); }));
+        EXPECT_TRUE(progress->isHidden());
+        EXPECT_EQ(sheet->contacts().size(), 1);
+        EXPECT_TRUE(save->isEnabled());
+    }
 }
 
 TEST_F(AddContactsSheetTest, DosraPartsOnlyInTheOperatorsWorkspace)

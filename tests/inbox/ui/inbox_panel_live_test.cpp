@@ -71,10 +71,12 @@ protected:
     void signIn(const QString& role, bool mineFirst = false)
     {
         user = cloud.createUser(role);
-        if (mineFirst)
-            cloud.backend->documents().commit({cloud::Write{cloud::WriteKind::Merge,
-                                                            QStringLiteral("tenants/t1/users/") + user.uid,
-                                                            QVariantMap{{QStringLiteral("inboxMineFirst"), true}}}});
+        if (mineFirst) {
+            const QList<cloud::Write> writes{cloud::Write{cloud::WriteKind::Merge,
+                                                          QStringLiteral("tenants/t1/users/") + user.uid,
+                                                          QVariantMap{{QStringLiteral("inboxMineFirst"), true}}}};
+            cloud.backend->runSync([&writes](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+        }
         state::AuthController::Deps deps;
         deps.auth = cloud.auth();
         deps.documents = cloud.documents();
@@ -417,13 +419,15 @@ TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
                     }
                 return;
             }
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<ui::ZeryaSheet*>(QApplication::activeModalWidget());
             if (!box)
                 return;
             EXPECT_EQ(box->objectName(), "deleteConversationDialog");
             EXPECT_EQ(box->windowTitle(), "Supprimer la conversation");
-            EXPECT_EQ(box->text(), "Supprimer définitivement la conversation avec Bintou ?");
-            for (QAbstractButton* b : box->buttons())
+            auto* text = box->findChild<QLabel*>(QStringLiteral("confirmText"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->text(), "Supprimer définitivement la conversation avec Bintou ?");
+            for (QPushButton* b : box->findChildren<QPushButton*>())
                 if (b->text() == answer) {
                     timer->stop();
                     timer->deleteLater();
@@ -465,6 +469,8 @@ TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
     answerNext(QStringLiteral("Supprimer"), QStringLiteral("Annuler"));
     rightClickRow(0);
     EXPECT_EQ(requested, QStringList{"243822222"});
+    // The question is a sheet: the answer comes back to the event loop.
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
     drainEvents();
     EXPECT_EQ(shownIds(), (QStringList{"243822222", "243811111"}));
     EXPECT_FALSE(fakeCloud->calls.contains("deleteConversation 243822222"));

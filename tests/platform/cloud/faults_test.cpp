@@ -77,7 +77,7 @@ TEST_F(LocalStoreTest, WritesStayPendingUntilTheServerIsBack)
     EXPECT_FALSE(seen.last().docs.value(1).data.value("at").isValid());
     EXPECT_FALSE(committed);
     EXPECT_EQ(store->pendingWriteCount(), 1);
-    EXPECT_FALSE(backend->documents().get(kConvs + "/b").has_value());
+    EXPECT_FALSE(backend->runSync([](auto& b) { return b.documents().get(kConvs + "/b").has_value(); }));
 
     clock.advance(5000);
     store->faults()->setUnreachable(false);

@@ -5,6 +5,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_faults.h"
+#include "platform/sqlite/sqlite.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -221,17 +222,26 @@ TEST_F(LocalAuthTest, PasswordIsKeptOnlyAsASaltedHash)
         const QString second = device.admin().createAccount("b@exemple.fr", password);
         run(device.sendPasswordResetEmail("a@exemple.fr"));
 
-        auto select = fileBackend->database().prepare(QStringLiteral(
-            "SELECT password_hash, password_salt, password_iterations FROM auth_accounts WHERE uid IN (?, ?)"));
-        select.bindText(1, first).bindText(2, second);
+        struct Stored {
+            QByteArray hash, salt;
+            qint64 iterations = 0;
+        };
+        const auto rows = fileBackend->runSync([&](LocalBackend& b) {
+            auto select = b.database().prepare(QStringLiteral(
+                "SELECT password_hash, password_salt, password_iterations FROM auth_accounts WHERE uid IN (?, ?)"));
+            select.bindText(1, first).bindText(2, second);
+            QList<Stored> out;
+            while (select.step())
+                out.append({select.columnBlob(0), select.columnBlob(1), select.columnInt(2)});
+            return out;
+        });
         QList<QByteArray> hashes, salts;
-        while (select.step()) {
-            hashes << select.columnBlob(0);
-            salts << select.columnBlob(1);
-            EXPECT_EQ(select.columnInt(2), kIterations);
-            EXPECT_EQ(select.columnBlob(0), QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
-                                                                               password.toUtf8(), salts.last(),
-                                                                               kIterations, 32));
+        for (const Stored& row : rows) {
+            hashes << row.hash;
+            salts << row.salt;
+            EXPECT_EQ(row.iterations, kIterations);
+            EXPECT_EQ(row.hash, QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                                   salts.last(), kIterations, 32));
         }
         ASSERT_EQ(hashes.size(), 2);
         EXPECT_EQ(salts[0].size(), 16);
@@ -502,11 +512,16 @@ TEST_F(LocalAuthTest, PasswordResetIsRecordedAndNoSecretIsLogged)
     run(auth->sendPasswordResetEmail(QStringLiteral(" Alice@Exemple.FR")));
     logging::setSink(nullptr);
 
-    auto select = backend->database().prepare(QStringLiteral("SELECT email, requested_at FROM auth_password_resets"));
-    ASSERT_TRUE(select.step());
-    EXPECT_EQ(select.columnText(0), kAlice);
-    EXPECT_EQ(select.columnInt(1), clock.nowMs());
-    EXPECT_FALSE(select.step());
+    const auto resets = backend->runSync([](LocalBackend& b) {
+        auto select = b.database().prepare(QStringLiteral("SELECT email, requested_at FROM auth_password_resets"));
+        QList<QPair<QString, qint64>> rows;
+        while (select.step())
+            rows.append({select.columnText(0), select.columnInt(1)});
+        return rows;
+    });
+    ASSERT_EQ(resets.size(), 1);
+    EXPECT_EQ(resets[0].first, kAlice);
+    EXPECT_EQ(resets[0].second, clock.nowMs());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("[AUTH] ")) << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains(kAlicePassword));

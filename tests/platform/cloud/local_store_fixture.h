@@ -19,6 +19,7 @@ class LocalStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::shared_ptr<cloud::local::LocalBackend> backend = cloud::local::LocalBackend::inMemory(dir.filePath("storage"));
+    test::SettleOn settle{[b = backend.get()] { b->runSync([](cloud::local::LocalBackend&) {}); }};
     std::shared_ptr<cloud::local::LocalDocumentStore> store = cloud::local::LocalDocumentStore::create(backend);
 
     void put(const QString& path, const QVariantMap& data) { await(store->doc(path).set(data)); }

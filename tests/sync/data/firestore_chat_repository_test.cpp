@@ -645,10 +645,13 @@ TEST_F(FirestoreChatRepositoryTest, AMediaFileIsQueuedUploadedThenPending)
 {
     const QString source = writeFile("src.bin", 600'000);
     QSet<QString> registered;
+    std::optional<QVariantList> pendingWhileUploading; // the upload may end before the send returns
     auto& registry = repo->uploads();
     const auto watch = QObject::connect(&registry, &data::Transferts::changed, [&] {
         for (const QString& id : registry.messageIds())
             registered.insert(id);
+        if (!pendingWhileUploading && !registry.messageIds().isEmpty())
+            pendingWhileUploading = data::lireMediasEnAttente();
     });
     await(repo->sendMediaFile("c1", std::nullopt, QStringLiteral("Devis client.pdf"), source, "application/pdf",
                               MessageType::Document));
@@ -666,9 +669,10 @@ TEST_F(FirestoreChatRepositoryTest, AMediaFileIsQueuedUploadedThenPending)
     EXPECT_TRUE(copy.endsWith(".pdf"));
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(read(kConv + "c1").data.value("lastMessagePreview"), "Vous : 📄 Document");
-    const QVariantList pending = data::lireMediasEnAttente();
-    ASSERT_EQ(pending.size(), 1);
-    EXPECT_EQ(pending[0].toMap(), (QVariantMap{{"c", "c1"}, {"m", id}, {"p", copy}, {"t", "application/pdf"}}));
+    ASSERT_TRUE(pendingWhileUploading.has_value());
+    ASSERT_EQ(pendingWhileUploading->size(), 1);
+    EXPECT_EQ(pendingWhileUploading->at(0).toMap(),
+              (QVariantMap{{"c", "c1"}, {"m", id}, {"p", copy}, {"t", "application/pdf"}}));
 
     ASSERT_TRUE(test::waitUntil([] { return data::lireMediasEnAttente().isEmpty(); }));
     QObject::disconnect(watch);
