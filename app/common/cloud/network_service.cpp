@@ -353,6 +353,12 @@ FirestoreHealth::~FirestoreHealth()
     d->timer.cancel();
 }
 
+void FirestoreHealth::unwatch()
+{
+    d->tenantId.clear();
+    d->snapshots.cancel();
+}
+
 void FirestoreHealth::watch(const QString& tenantId)
 {
     if (tenantId.isEmpty() || tenantId == d->tenantId)

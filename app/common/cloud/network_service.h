@@ -108,6 +108,8 @@ public:
     // Follows tenants/{tenantId} (a new workspace replaces the previous one;
     // an empty one is ignored).
     void watch(const QString& tenantId);
+    // The workspace was left: nothing is followed until the next watch.
+    void unwatch();
 
     // None until the server or the cache answers; true once the server has
     // answered; false after only the cache answered for 20 s.

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "common/cloud/network_service.h"
 #include "common/services/boot_trace.h"
 #include "inbox/data/stage_repository.h"
 #include "inbox/state/chat_controller.h"
@@ -83,6 +84,7 @@ void WorkspaceSession::startSync()
 {
     if (m_ended)
         return;
+    m_syncStarted = true;
     m_sync->start(m_user.tenantId, m_user.uid);
     m_quickReplies->warm(m_user.tenantId);
 }
@@ -105,6 +107,11 @@ void WorkspaceSession::end()
     m_sync->stop();
     m_quickReplies->reset();
     m_uploads->interrompreTout();
+    // The network watch and the store's health follow no workspace until the next one.
+    if (m_syncStarted) {
+        services::NetworkService::instance().watchTenant(QString());
+        services::FirestoreHealth::instance().unwatch();
+    }
     zlog(LogTag::sync, QStringLiteral("session fermée pour ") + m_user.tenantId);
     emit ended();
 }

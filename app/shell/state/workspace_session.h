@@ -86,6 +86,7 @@ private:
     QPointer<ChatController> m_chat;
     std::vector<Subscription> m_steps;
     bool m_ended = false;
+    bool m_syncStarted = false;
 };
 
 } // namespace zerya::state
