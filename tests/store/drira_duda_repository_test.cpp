@@ -145,7 +145,7 @@ public:
     }
 };
 
-db::ConversationsCompanion conv(const QString& id, qint64 time, const QString& name)
+db::ConversationsCompanion convCompanion(const QString& id, qint64 time, const QString& name)
 {
     db::ConversationsCompanion c = db::ConversationsCompanion::insert(id, "t1", time);
     c.set(db::conversations::contactName, name);
@@ -207,7 +207,7 @@ TEST_F(RepositoryTest, SendTextWritesMessagePreviewAndOutboxUnderOneIdentifier)
 {
     VirtualClock clock;
     ScopedClock scope(clock);
-    await(db->conversationDao().upsertBatch("t1", {conv("c1", 1, "Awa")}));
+    await(db->conversationDao().upsertBatch("t1", {convCompanion("c1", 1, "Awa")}));
     await(repo->sendText("c1", "Bonjour", QString("wamid.x"), QString("Question ?"), false));
     clock.advance(1);
     await(repo->sendText("c1", "Encore"));
@@ -257,7 +257,7 @@ TEST_F(RepositoryTest, SendTextWritesAllOrNothing)
 
 TEST_F(RepositoryTest, LocalFirstChangesWriteAllOrNothing)
 {
-    await(db->conversationDao().upsertBatch("t1", {conv("c1", 1, "Awa")}));
+    await(db->conversationDao().upsertBatch("t1", {convCompanion("c1", 1, "Awa")}));
     // The outbox refuses the operation, after the conversation row was changed.
     await(db->connection().executeScript(
         "CREATE TEMP TRIGGER refuse_outbox BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'refus'); END;"));
@@ -315,7 +315,7 @@ TEST_F(RepositoryTest, ConversationChangesAndTheirPayloads)
 {
     VirtualClock clock;
     ScopedClock scope(clock);
-    await(db->conversationDao().upsertBatch("t1", {conv("c1", 1, "Awa")}));
+    await(db->conversationDao().upsertBatch("t1", {convCompanion("c1", 1, "Awa")}));
 
     await(repo->setStage("c1", QString("Perdu"), QString("Prix"), QString("   ")));
     auto c = *test::firstValue(repo->watchConversation("c1"));
@@ -397,7 +397,7 @@ TEST_F(RepositoryTest, ReadsFallBackToTheCloudOnlyWhenTheyMust)
 {
     QList<db::ConversationsCompanion> rows;
     for (int i = 0; i < 60; ++i)
-        rows << conv(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')), 1000 + i, QStringLiteral("Nom %1").arg(i, 2, 10, QLatin1Char('0')));
+        rows << convCompanion(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')), 1000 + i, QStringLiteral("Nom %1").arg(i, 2, 10, QLatin1Char('0')));
     await(db->conversationDao().upsertBatch("t1", rows));
 
     EXPECT_TRUE(await(repo->searchConversations("   ")).isEmpty());
@@ -430,7 +430,7 @@ TEST_F(RepositoryTest, EmptyLocalStoreAsksTheCloudForContacts)
 
 TEST_F(RepositoryTest, DeletionAndForwardedOperations)
 {
-    await(db->conversationDao().upsertBatch("t1", {conv("c1", 1, "Awa")}));
+    await(db->conversationDao().upsertBatch("t1", {convCompanion("c1", 1, "Awa")}));
     await(repo->sendText("c1", "Bonjour"));
     cloud->failDelete = true;
     EXPECT_ANY_THROW(await(repo->deleteConversation("c1")));
@@ -469,7 +469,7 @@ TEST_F(RepositoryTest, DeletionAndForwardedOperations)
 
 TEST_F(RepositoryTest, AWriteFinishesAfterItsOwnerLetsGoOfTheRepository)
 {
-    await(db->conversationDao().upsertBatch("t1", {conv("c1", 1, "Awa")}));
+    await(db->conversationDao().upsertBatch("t1", {convCompanion("c1", 1, "Awa")}));
     // Tells whether the repository's hooks were already destroyed when the
     // write finished with them.
     struct Sentinel {

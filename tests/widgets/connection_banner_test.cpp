@@ -13,7 +13,7 @@ using Etat = ConnectionBanner::Etat;
 
 namespace {
 
-class Session : public QObject {
+class BannerSession : public QObject {
     Q_OBJECT
 public:
     bool enCache = false;
@@ -70,7 +70,7 @@ protected:
     static QString message(ConnectionBanner* b) { return b->findChild<QLabel*>("bandeauMessage")->text(); }
     static void tap(ConnectionBanner* b) { QTest::mouseClick(b->bandeau(), Qt::LeftButton); }
 
-    Session session;
+    BannerSession session;
     Network net;
     QWidget shell;
 };

@@ -8,7 +8,7 @@ using test::LocalStoreTest;
 
 namespace {
 
-const QString kConvs = QStringLiteral("tenants/t1/conversations");
+const QString kLiveConvs = QStringLiteral("tenants/t1/conversations");
 
 struct Seen {
     QList<QuerySnapshot> snapshots;
@@ -43,31 +43,31 @@ QStringList describe(const QuerySnapshot& s)
 
 TEST_F(LocalStoreTest, LiveQueryDeliversAddedModifiedAndRemoved)
 {
-    put(kConvs + "/a", {{"t", 1}});
-    put(kConvs + "/b", {{"t", 2}});
+    put(kLiveConvs + "/a", {{"t", 1}});
+    put(kLiveConvs + "/b", {{"t", 2}});
     Seen seen;
     // The two newest conversations, newest first.
-    const Subscription sub = follow(store->collection(kConvs).orderBy("t", true).limit(2).snapshots(), seen);
+    const Subscription sub = follow(store->collection(kLiveConvs).orderBy("t", true).limit(2).snapshots(), seen);
     ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 1; }));
     EXPECT_EQ(describe(seen.snapshots[0]), (QStringList{"+b -1>0", "+a -1>1"}));
     EXPECT_FALSE(seen.snapshots[0].metadata.fromCache);
 
-    put(kConvs + "/c", {{"t", 3}}); // pushes a out of the window
+    put(kLiveConvs + "/c", {{"t", 3}}); // pushes a out of the window
     ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 2; }));
     EXPECT_EQ(describe(seen.snapshots[1]), (QStringList{"-a 1>-1", "+c -1>0"}));
     EXPECT_EQ(ids(seen.snapshots[1]), (QStringList{"c", "b"}));
 
-    put(kConvs + "/b", {{"t", 4}, {"unread", 1}}); // modified and moved to the top
+    put(kLiveConvs + "/b", {{"t", 4}, {"unread", 1}}); // modified and moved to the top
     ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 3; }));
     EXPECT_EQ(describe(seen.snapshots[2]), (QStringList{"~b 1>0"}));
 
-    test::await(store->doc(kConvs + "/b").remove());
+    test::await(store->doc(kLiveConvs + "/b").remove());
     ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 4; }));
     EXPECT_EQ(describe(seen.snapshots[3]), (QStringList{"-b 0>-1", "+a -1>1"}));
 
     // Writes elsewhere raise nothing.
     put("tenants/t1/other/x", {{"t", 9}});
-    put(kConvs + "/zz/messages/m1", {{"t", 9}});
+    put(kLiveConvs + "/zz/messages/m1", {{"t", 9}});
     test::drainEvents();
     EXPECT_EQ(seen.snapshots.size(), 4);
     EXPECT_TRUE(seen.errors.isEmpty());
@@ -75,7 +75,7 @@ TEST_F(LocalStoreTest, LiveQueryDeliversAddedModifiedAndRemoved)
 
 TEST_F(LocalStoreTest, DocumentListenerAndMetadataOnlyChanges)
 {
-    const QString path = kConvs + "/a";
+    const QString path = kLiveConvs + "/a";
     QList<DocumentSnapshot> plain, withMeta;
     const Subscription s1 = store->doc(path).snapshots().listen([&](const DocumentSnapshot& d) { plain << d; });
     const Subscription s2 =
@@ -102,11 +102,11 @@ TEST_F(LocalStoreTest, TwoDevicesOnOneBackendSeeEachOthersWrites)
 {
     auto other = cloud::local::LocalDocumentStore::create(backend);
     Seen seen;
-    const Subscription sub = follow(other->collection(kConvs + "/a/messages").orderBy("at").snapshots(), seen);
+    const Subscription sub = follow(other->collection(kLiveConvs + "/a/messages").orderBy("at").snapshots(), seen);
     ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 1; }));
     EXPECT_TRUE(seen.snapshots[0].isEmpty());
 
-    put(kConvs + "/a/messages/m1", {{"at", 1}, {"text", "Bonjour"}});
+    put(kLiveConvs + "/a/messages/m1", {{"at", 1}, {"text", "Bonjour"}});
     ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 2; }));
     EXPECT_EQ(seen.snapshots[1].docs.value(0).data.value("text"), QVariant("Bonjour"));
 }
@@ -115,20 +115,20 @@ TEST_F(LocalStoreTest, CancelledListenersStopAndLateListenersStartFresh)
 {
     Seen first;
     {
-        const Subscription sub = follow(store->collection(kConvs).snapshots(), first);
+        const Subscription sub = follow(store->collection(kLiveConvs).snapshots(), first);
         ASSERT_TRUE(test::waitUntil([&] { return first.snapshots.size() == 1; }));
     }
-    put(kConvs + "/a", {{"t", 1}});
+    put(kLiveConvs + "/a", {{"t", 1}});
     test::drainEvents();
     EXPECT_EQ(first.snapshots.size(), 1);
 
     // A stream made but never listened to costs nothing after this turn.
-    (void)store->collection(kConvs).snapshots();
+    (void)store->collection(kLiveConvs).snapshots();
     test::drainEvents();
 
     // The listener survives the store that made it.
     Seen late;
-    Subscription sub = follow(store->collection(kConvs).snapshots(), late);
+    Subscription sub = follow(store->collection(kLiveConvs).snapshots(), late);
     ASSERT_TRUE(test::waitUntil([&] { return late.snapshots.size() == 1; }));
     EXPECT_EQ(ids(late.snapshots[0]), QStringList{"a"});
     store.reset();
@@ -140,7 +140,7 @@ TEST_F(LocalStoreTest, InvalidLiveQueryEndsWithAnError)
 {
     Seen seen;
     const Subscription sub =
-        follow(store->collection(kConvs).where("x", FilterOp::In, QVariantList{}).snapshots(), seen);
+        follow(store->collection(kLiveConvs).where("x", FilterOp::In, QVariantList{}).snapshots(), seen);
     ASSERT_TRUE(test::waitUntil([&] { return seen.done == 1; }));
     EXPECT_EQ(seen.errors, QStringList{"invalid-argument"});
     EXPECT_TRUE(seen.snapshots.isEmpty());

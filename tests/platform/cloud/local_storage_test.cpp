@@ -29,7 +29,7 @@ constexpr qint64 chunk = LocalStorage::uploadChunkSize;
 
 // The code of the StorageException a call throws at once, "(none)" when none.
 template<class F>
-std::string errorCode(F&& run)
+std::string storageErrorCode(F&& run)
 {
     try {
         run();
@@ -285,8 +285,8 @@ TEST_F(LocalStorageTest, PathsLeavingTheFolderAreRefusedEverywhere)
     for (const char* text : paths) {
         SCOPED_TRACE(text);
         const QString path = QString::fromUtf8(text);
-        EXPECT_EQ(errorCode([&] { storage->putData(path, "x", {}); }), "invalid-argument");
-        EXPECT_EQ(errorCode([&] { storage->putFile(path, local, {}); }), "invalid-argument");
+        EXPECT_EQ(storageErrorCode([&] { storage->putData(path, "x", {}); }), "invalid-argument");
+        EXPECT_EQ(storageErrorCode([&] { storage->putFile(path, local, {}); }), "invalid-argument");
         EXPECT_EQ(taskErrorCode(storage->downloadUrl(path)), "invalid-argument");
         EXPECT_EQ(taskErrorCode(storage->metadata(path)), "invalid-argument");
         EXPECT_EQ(taskErrorCode(storage->deleteObject(path)), "invalid-argument");
@@ -309,7 +309,7 @@ TEST_F(LocalStorageTest, PathsLeavingTheFolderAreRefusedEverywhere)
     };
     for (const QString& url : urls) {
         SCOPED_TRACE(url.toStdString());
-        EXPECT_EQ(errorCode([&] { storage->pathFromUrl(url); }), "invalid-url");
+        EXPECT_EQ(storageErrorCode([&] { storage->pathFromUrl(url); }), "invalid-url");
     }
     // Cleaning that stays inside is fine.
     EXPECT_EQ(storage->pathFromUrl(QUrl::fromLocalFile(folder + QStringLiteral("/a/../b.txt")).toString()),
