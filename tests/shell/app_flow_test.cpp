@@ -1,6 +1,7 @@
 // From a workspace made with zerya-local to the home shell and back, through
 // the login screen, on the embedded backend in a fresh data folder.
 
+#include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
@@ -74,6 +75,9 @@ TEST(AppFlow, SignInReachesTheHomeShellAndSignOutReturns)
 
         QPointer<state::WorkspaceSession> session = app->session();
         ASSERT_TRUE(session);
+        // The inbox the application wires can run the bulk actions.
+        ASSERT_NE(session->chat(), nullptr);
+        EXPECT_NE(session->chat()->collaboration(), nullptr);
         EXPECT_TRUE(session->sync().runningTenant().has_value());
         test::await(app->context().auth->signOut());
         ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"login"; }));

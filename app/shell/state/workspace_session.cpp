@@ -10,6 +10,7 @@
 #include "platform/cloud/cloud_services.h"
 #include "store/drira_duda_repository.h"
 #include "store/local_database.h"
+#include "sync/data/collaboration_repository.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/data/quick_reply_cache.h"
 #include "sync/data/transferts.h"
@@ -70,6 +71,11 @@ ChatController* WorkspaceSession::chat()
                                                               m_user.displayName, std::move(hooks));
 
     ChatControllerServices services;
+    // Bulk assignment, stage and status go through the collaboration repository.
+    if (cloud::hasCloudApp()) {
+        services.collaboration = std::make_shared<data::CollaborationRepository>(
+            m_user.tenantId, cloud::cloudServices().documents, m_database);
+    }
     auto crm = std::make_shared<data::CrmStageRepository>();
     services.syncWonStage = [crm](const QString& conversationId, const QString&) { crm->syncWon(conversationId); };
     services.watchCloudMessages = [self](const QString& conversationId) {
