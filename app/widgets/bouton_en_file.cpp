@@ -133,7 +133,7 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     boxLayout->addLayout(boxHead);
     const QString hintStyle = QStringLiteral("font-size: 13px; color: %1;").arg(css(hint));
     boxLayout->addWidget(texte(
-        QStringLiteral("Ces opérations sont enregistrées SUR CE TÉLÉPHONE, et elles comptent déjà : la caisse, le stock "
+        QStringLiteral("Ces opérations sont enregistrées SUR CET ORDINATEUR, et elles comptent déjà : la caisse, le stock "
                        "et les rapports les incluent. Elles partiront seules dès que la connexion reviendra — même si "
                        "vous fermez l'application."),
         hintStyle, box));
