@@ -218,32 +218,47 @@ struct LocalDocumentStore::Impl {
     // Online, a listener's server read runs on the backend's worker and its
     // answer comes back here; offline, it is answered from the cache at once.
 
+    // A listener's read on the backend's worker. One read waits at a time:
+    // started later, it also covers the commits that came meanwhile. An
+    // answer older than the listener's last network change is dropped.
+    // `deliver(impl, listener, result, error)`: the result is null on an error.
+    template<class Result, class Listener, class Read, class Deliver>
+    void readForListener(const std::shared_ptr<Listener>& l, Read read, Deliver deliver)
+    {
+        if (l->read.queued->exchange(true))
+            return;
+        auto found = std::make_shared<Result>();
+        std::function<void(LocalBackend&)> job = [queued = l->read.queued, read = std::move(read),
+                                                  found](LocalBackend& b) {
+            queued->store(false);
+            *found = read(b);
+        };
+        std::function<void(std::exception_ptr)> done = [weak = self, listener = std::weak_ptr(l),
+                                                        epoch = l->read.epoch, found,
+                                                        deliver = std::move(deliver)](std::exception_ptr error) {
+            auto d = weak.lock();
+            auto l = listener.lock();
+            if (!d || !l || l->read.epoch != epoch)
+                return;
+            deliver(*d, l, error ? nullptr : found.get(), error);
+        };
+        backend->post(std::move(job), std::move(done));
+    }
+
     void refreshDoc(const std::shared_ptr<DocListener>& l, int id)
     {
         try {
             if (online()) {
                 checkRefusal(l->path);
-                if (l->read.queued->exchange(true))
-                    return;
-                auto found = std::make_shared<std::optional<QVariantMap>>();
-                std::function<void(LocalBackend&)> job = [queued = l->read.queued, path = l->path,
-                                                          found](LocalBackend& b) {
-                    queued->store(false);
-                    *found = b.documents().get(path);
-                };
-                std::function<void(std::exception_ptr)> done = [weak = self, listener = std::weak_ptr(l), id,
-                                                                epoch = l->read.epoch,
-                                                                found](std::exception_ptr error) {
-                    auto d = weak.lock();
-                    auto l = listener.lock();
-                    if (!d || !l || l->read.epoch != epoch)
-                        return;
-                    if (error)
-                        return d->endDoc(l, id, error);
-                    d->remember(l->path, *found);
-                    d->deliverDoc(l, d->snapshotOf(l->path, *found, {}));
-                };
-                backend->post(std::move(job), std::move(done));
+                readForListener<std::optional<QVariantMap>>(
+                    l, [path = l->path](LocalBackend& b) { return b.documents().get(path); },
+                    [id](Impl& d, const std::shared_ptr<DocListener>& l, const std::optional<QVariantMap>* found,
+                         std::exception_ptr error) {
+                        if (error)
+                            return d.endDoc(l, id, error);
+                        d.remember(l->path, *found);
+                        d.deliverDoc(l, d.snapshotOf(l->path, *found, {}));
+                    });
                 return;
             }
             const View v = view(l->path);
@@ -277,26 +292,14 @@ struct LocalDocumentStore::Impl {
         try {
             if (online()) {
                 checkRefusal(l->spec.collectionPath);
-                if (l->read.queued->exchange(true))
-                    return;
-                auto found = std::make_shared<QList<StoredDoc>>();
-                std::function<void(LocalBackend&)> job = [queued = l->read.queued, spec = l->spec,
-                                                          found](LocalBackend& b) {
-                    queued->store(false);
-                    *found = b.documents().query(spec);
-                };
-                std::function<void(std::exception_ptr)> done = [weak = self, listener = std::weak_ptr(l), id,
-                                                                epoch = l->read.epoch,
-                                                                found](std::exception_ptr error) {
-                    auto d = weak.lock();
-                    auto l = listener.lock();
-                    if (!d || !l || l->read.epoch != epoch)
-                        return;
-                    if (error)
-                        return d->endQuery(l, id, error);
-                    d->deliverQuery(l, d->remembered(*found), {});
-                };
-                backend->post(std::move(job), std::move(done));
+                readForListener<QList<StoredDoc>>(
+                    l, [spec = l->spec](LocalBackend& b) { return b.documents().query(spec); },
+                    [id](Impl& d, const std::shared_ptr<QueryListener>& l, const QList<StoredDoc>* found,
+                         std::exception_ptr error) {
+                        if (error)
+                            return d.endQuery(l, id, error);
+                        d.deliverQuery(l, d.remembered(*found), {});
+                    });
                 return;
             }
             bool anyPending = false;
