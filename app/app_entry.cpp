@@ -9,6 +9,7 @@
 #include "common/services/boot_trace.h"
 #include "common/services/notification_service.h"
 #include "common/services/print_service.h"
+#include "common/services/single_instance.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/register.h"
 #include "inbox/register.h"
@@ -88,6 +89,25 @@ QWidget* startupFailurePage(const QString& message)
     return page;
 }
 
+// Before any store opens: a second process on the same folder only brings
+// the first one's window forward.
+bool holdDataFolder(const QString& dataFolder, QMainWindow* window)
+{
+    auto* instance = new zerya::services::SingleInstance(dataFolder, window);
+    if (instance->acquire() == zerya::services::SingleInstance::Outcome::AlreadyRunning) {
+        delete instance;
+        return false;
+    }
+    QObject::connect(instance, &zerya::services::SingleInstance::activationRequested, window, [window] {
+        if (window->isMinimized())
+            window->showNormal();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    return true;
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
@@ -103,6 +123,8 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     try {
         settings::AppSettings appSettings = settings::AppSettings::fromProcess();
         zlog(LogTag::demarrage, appSettings.describe());
+        if (!holdDataFolder(appSettings.dataFolder, services->window))
+            return ZERYA_APP_ALREADY_RUNNING;
         cloud::CloudServices cloudServices = cloud::openCloud(appSettings);
         cloud::installCloudApp(std::move(cloudServices), std::move(appSettings));
     } catch (const cloud::CloudUnavailable& e) {

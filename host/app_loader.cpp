@@ -17,10 +17,10 @@ QString applicationLibraryPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libzerya_app.so"));
 }
 
-QString startApplicationLibrary(const QString& path, const ZeryaHostServices& services)
+LibraryStart startApplicationLibrary(const QString& path, const ZeryaHostServices& services)
 {
     if (!QFileInfo::exists(path))
-        return QStringLiteral("La bibliothèque de l'application est introuvable : %1").arg(path);
+        return {QStringLiteral("La bibliothèque de l'application est introuvable : %1").arg(path)};
 
     auto* library = new QLibrary(path);
     if (!library->load()) {
@@ -28,7 +28,7 @@ QString startApplicationLibrary(const QString& path, const ZeryaHostServices& se
             QStringLiteral("Impossible de charger la bibliothèque de l'application (%1) : %2")
                 .arg(path, library->errorString());
         delete library;
-        return message;
+        return {message};
     }
     const auto entry = reinterpret_cast<ZeryaAppEntry>(library->resolve(ZERYA_APP_ENTRY_SYMBOL));
     if (!entry) {
@@ -36,11 +36,13 @@ QString startApplicationLibrary(const QString& path, const ZeryaHostServices& se
                                     .arg(path, QString::fromLatin1(ZERYA_APP_ENTRY_SYMBOL));
         library->unload();
         delete library;
-        return message;
+        return {message};
     }
     const int code = entry(&services);
+    if (code == ZERYA_APP_ALREADY_RUNNING)
+        return {QString(), true};
     if (code != 0)
-        return QStringLiteral("L'application n'a pas pu démarrer (code %1).").arg(code);
+        return {QStringLiteral("L'application n'a pas pu démarrer (code %1).").arg(code)};
     // Never unloaded: its code runs until the process ends.
     return {};
 }

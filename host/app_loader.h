@@ -10,8 +10,13 @@ namespace zerya::host {
 // the program.
 QString applicationLibraryPath();
 
+struct LibraryStart {
+    QString failure;            // empty on success, else a French message
+    bool alreadyRunning = false; // another process holds the data folder
+};
+
 // Loads the library (it stays loaded for the life of the process) and calls
-// its entry point. Returns an empty text on success, else a French message.
-QString startApplicationLibrary(const QString& path, const ZeryaHostServices& services);
+// its entry point.
+LibraryStart startApplicationLibrary(const QString& path, const ZeryaHostServices& services);
 
 } // namespace zerya::host

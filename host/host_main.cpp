@@ -58,7 +58,13 @@ int runHost(int argc, char** argv)
     // The library fills the window; it keeps the frame the host gave it.
     const QRect frame = window.geometry();
     const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
-    const QString failure = startApplicationLibrary(applicationLibraryPath(), services);
+    const LibraryStart started = startApplicationLibrary(applicationLibraryPath(), services);
+    if (started.alreadyRunning) {
+        std::fprintf(stderr, "zerya : Zerya Business est déjà ouvert sur ce dossier de données ; sa fenêtre a été "
+                             "ramenée au premier plan.\n");
+        return 0;
+    }
+    const QString& failure = started.failure;
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "zerya : %s\n", failure.toUtf8().constData());
         if (canShowDialogs())

@@ -1,7 +1,9 @@
 #include "main_window.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 
 namespace zerya::host {
 
@@ -10,6 +12,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Zerya Business"));
     setMinimumSize(360, 480);
+    if (restoreFrame())
+        return;
 
     // Initial frame: 1280 × 800 centred on the primary screen, smaller when
     // the screen is.
@@ -23,6 +27,26 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     } else {
         resize(size);
     }
+}
+
+bool MainWindow::restoreFrame()
+{
+    const QByteArray saved = QSettings().value(QLatin1String(kGeometryKey)).toByteArray();
+    // Qt moves a frame saved on a screen that is gone back onto one that is there.
+    return !saved.isEmpty() && restoreGeometry(saved);
+}
+
+void MainWindow::saveFrame() const
+{
+    QSettings settings;
+    settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        saveFrame();
 }
 
 } // namespace zerya::host

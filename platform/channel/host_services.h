@@ -15,8 +15,11 @@ extern "C" {
 
 #define ZERYA_HOST_ABI_VERSION 1u
 // The library's one exported entry point: returns 0 once the application is
-// in the window, anything else when it could not start.
+// in the window, ZERYA_APP_ALREADY_RUNNING when another process already runs
+// on the same data folder (it was asked to show its window), anything else
+// when it could not start.
 #define ZERYA_APP_ENTRY_SYMBOL "zerya_app_start"
+#define ZERYA_APP_ALREADY_RUNNING 3
 
 struct ZeryaHostServices {
     quint32 abiVersion;                           // ZERYA_HOST_ABI_VERSION

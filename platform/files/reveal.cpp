@@ -53,7 +53,7 @@ private:
     }
 };
 
-FileRevealer*& installed()
+FileRevealer*& installedRevealer()
 {
     static FileRevealer* revealer = nullptr;
     return revealer;
@@ -64,12 +64,12 @@ FileRevealer*& installed()
 FileRevealer& fileRevealer()
 {
     static SystemFileRevealer system;
-    return installed() ? *installed() : system;
+    return installedRevealer() ? *installedRevealer() : system;
 }
 
 void setFileRevealer(FileRevealer* revealer)
 {
-    installed() = revealer;
+    installedRevealer() = revealer;
 }
 
 } // namespace zerya::files

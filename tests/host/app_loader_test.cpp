@@ -3,6 +3,7 @@
 
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(AppLoader, StartsTheLibraryInTheWindow)
     channel::LocalMessenger messenger;
     const QRect frame = window.geometry();
     const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
-    EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services), QString());
+    EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure, QString());
     ASSERT_NE(window.centralWidget(), nullptr);
     EXPECT_EQ(window.centralWidget()->objectName(), "zeryaApp");
     EXPECT_EQ(window.windowTitle(), "Zerya Business");
@@ -34,7 +35,7 @@ TEST(AppLoader, StartsTheLibraryInTheWindow)
 
     // A host of another generation is refused by the library.
     const ZeryaHostServices stale{ZERYA_HOST_ABI_VERSION + 1, &window, &messenger};
-    EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), stale),
+    EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), stale).failure,
               "L'application n'a pas pu démarrer (code 2).");
 }
 
@@ -46,7 +47,7 @@ TEST(AppLoader, MissingOrBrokenLibrariesGiveAFrenchMessage)
     QTemporaryDir dir;
 
     const QString missing = dir.filePath("libzerya_app.so");
-    EXPECT_EQ(host::startApplicationLibrary(missing, services),
+    EXPECT_EQ(host::startApplicationLibrary(missing, services).failure,
               "La bibliothèque de l'application est introuvable : " + missing);
 
     const QString garbage = dir.filePath("libcasse.so");
@@ -54,13 +55,13 @@ TEST(AppLoader, MissingOrBrokenLibrariesGiveAFrenchMessage)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("pas une bibliothèque");
     f.close();
-    EXPECT_TRUE(host::startApplicationLibrary(garbage, services)
+    EXPECT_TRUE(host::startApplicationLibrary(garbage, services).failure
                     .startsWith("Impossible de charger la bibliothèque de l'application"));
 
     // A real shared library without our entry point: Qt's own.
     const QString other = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6";
     ASSERT_TRUE(QFile::exists(other));
-    EXPECT_EQ(host::startApplicationLibrary(other, services),
+    EXPECT_EQ(host::startApplicationLibrary(other, services).failure,
               "La bibliothèque " + other + " n'a pas de point d'entrée « zerya_app_start ».");
 }
 
@@ -77,4 +78,34 @@ TEST(AppLoader, TheProgramExitsWithAnErrorWhenTheLibraryIsMissing)
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError())
                     .contains("La bibliothèque de l'application est introuvable : /nulle/part/libzerya_app.so"));
+}
+
+TEST(AppLoader, ASecondProgramOnTheSameDataFolderHandsOverAndStops)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZERYA_DATA_DIR", home.filePath("donnees"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(ZERYA_HOST_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    // The lock file appears once the first program holds the folder.
+    ASSERT_TRUE(zerya::test::waitUntil([&] { return QFile::exists(home.filePath("donnees/zerya.lock")); }, 60000));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(ZERYA_HOST_PROGRAM), {});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains("déjà ouvert sur ce dossier de données"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(30000);
 }

@@ -7,9 +7,22 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using zerya::host::MainWindow;
+
+namespace {
+
+// Closing a window writes the device preferences: keep them out of the user's.
+void keepPreferencesIn(const QTemporaryDir& folder)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+}
+
+} // namespace
 
 TEST(MainWindow, IsTitledAndKeepsItsFrameWhateverTheContent)
 {
@@ -29,6 +42,8 @@ TEST(MainWindow, IsTitledAndKeepsItsFrameWhateverTheContent)
 TEST(MainWindow, ClosingItEndsTheEventLoop)
 {
     ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
+    QTemporaryDir config;
+    keepPreferencesIn(config);
     MainWindow window;
     window.show();
     bool timedOut = false;
@@ -49,4 +64,28 @@ TEST(Host, QtDialogsSpeakFrench)
     ASSERT_TRUE(zerya::host::installFrenchTranslations(*qApp));
     EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), "Imprimer");
     EXPECT_EQ(QLocale().language(), QLocale::French);
+}
+
+TEST(MainWindow, ComesBackWithTheFrameItWasClosedWith)
+{
+    QTemporaryDir config;
+    keepPreferencesIn(config);
+    QSettings().remove(QLatin1String(MainWindow::kGeometryKey));
+
+    QRect closedWith;
+    {
+        MainWindow first;
+        first.show();
+        first.setGeometry(QRect(QPoint(40, 60), QSize(900, 600)));
+        closedWith = first.geometry();
+        first.close();
+    }
+    MainWindow next;
+    next.show();
+    EXPECT_EQ(next.geometry(), closedWith);
+
+    // Garbage in the preference leaves the default frame.
+    QSettings().setValue(QLatin1String(MainWindow::kGeometryKey), QByteArray("pas une géométrie"));
+    MainWindow fresh;
+    EXPECT_EQ(fresh.geometry().size(), MainWindow::kInitialSize.boundedTo(fresh.screen()->availableGeometry().size()));
 }

@@ -24,7 +24,7 @@ namespace zerya::ui {
 
 namespace {
 
-const QColor kAccent = theme::brandRed();
+const QColor kSearchAccent = theme::brandRed();
 const QColor kIncoming(0x2E, 0x7D, 0x32);
 
 QColor hintColor(const QWidget* w)
@@ -343,7 +343,7 @@ void MessageSearchScreen::refresh()
         if (m_result->partial)
             centred(QStringLiteral("Beaucoup de discussions sur cette période : les plus anciennes n'ont pas été "
                                    "ouvertes. Réduisez la fenêtre pour être sûr."),
-                    kAccent, QStringLiteral("searchPartial"));
+                    kSearchAccent, QStringLiteral("searchPartial"));
         m_bodyLayout->addStretch(1);
     } else {
         auto* head = new QLabel(summary(*m_result), m_body);
