@@ -21,18 +21,50 @@ using cloud::local::ProvisioningError;
 
 namespace {
 
-const char kUsage[] =
-    "Utilisation : zerya-local [--data-dir DOSSIER] COMMANDE [OPTIONS]\n"
-    "\n"
-    "Commandes :\n"
-    "  create-workspace --id ID --name NOM [--color #RRGGBB] [--modules whatsapp,email]\n"
-    "  create-user --workspace ID --email EMAIL --password MOT_DE_PASSE [--name NOM]\n"
-    "              [--role agent|tenant_admin|super_admin|commercial|technicien|presence]\n"
-    "              [--right DROIT]...\n"
-    "  set-password --email EMAIL --password MOT_DE_PASSE\n"
-    "  list-users [--workspace ID]\n"
-    "  import --file FICHIER.json\n"
-    "  demo      crée l'entreprise de démonstration et son administrateur s'ils n'existent pas\n";
+// The help, with the roles and rights the backend accepts (from its own lists).
+QString usage()
+{
+    QString text = QStringLiteral(
+        "Utilisation : zerya-local [--data-dir DOSSIER] COMMANDE [OPTIONS]\n"
+        "\n"
+        "Commandes :\n"
+        "  create-workspace --id ID --name NOM [--color #RRGGBB] [--modules whatsapp,email]\n"
+        "  create-user --workspace ID --email E-MAIL --password MOT_DE_PASSE [--name NOM]\n"
+        "              [--role RÔLE] [--right DROIT]...\n"
+        "  set-password --email E-MAIL --password MOT_DE_PASSE\n"
+        "  list-users [--workspace ID]\n"
+        "  import --file FICHIER.json\n"
+        "  demo      crée l'entreprise de démonstration et son administrateur s'ils n'existent pas\n"
+        "\n");
+    text += QStringLiteral("Rôles (--role) : %1\n\n").arg(LocalProvisioning::roles().join(QStringLiteral(", ")));
+    text += QStringLiteral("Droits (--right, à répéter pour en donner plusieurs) :\n");
+    QString line = QStringLiteral("  ");
+    for (const QString& right : LocalProvisioning::rights()) {
+        if (line.size() + right.size() + 2 > 78) {
+            line.chop(1);
+            text += line + QLatin1Char('\n');
+            line = QStringLiteral("  ");
+        }
+        line += right + QStringLiteral(", ");
+    }
+    line.chop(2);
+    text += line + QStringLiteral("\n\n");
+    text += QStringLiteral(
+        "Fichier d'import (JSON, UTF-8) : un objet qui associe des chemins de documents à leurs\n"
+        "champs, ou une liste d'éléments {\"path\": CHEMIN, \"data\": {CHAMPS}}. Valeurs particulières :\n"
+        "  {\"$timestamp\": \"2026-12-17T09:30:00Z\"}   une date (ISO 8601)\n"
+        "  {\"$bytes\": \"…base64…\"}                  des octets\n"
+        "  {\"$ref\": \"chemin/du/document\"}          une référence à un document\n"
+        "Un document existant est remplacé. Une conversation se place sous\n"
+        "tenants/ESPACE/conversations/NUMÉRO et ne paraît dans la liste qu'avec un\n"
+        "\"lastMessageTime\" ; ses messages sous …/conversations/NUMÉRO/messages/ID. Exemple :\n"
+        "  {\"tenants/demo/conversations/221770000001\": {\"contactName\": \"Awa Diop\",\n"
+        "     \"phone\": \"221770000001\", \"lastMessagePreview\": \"Bonjour\", \"unreadCount\": 1,\n"
+        "     \"lastMessageTime\": {\"$timestamp\": \"2026-12-17T09:30:00Z\"}}}\n"
+        "Une application ouverte sur le même dossier de données affiche les documents\n"
+        "importés sans redémarrer.\n");
+    return text;
+}
 
 class UsageError : public std::runtime_error {
 public:
@@ -193,7 +225,7 @@ int main(int argc, char** argv)
     while (!arguments.isEmpty() && arguments.first().startsWith(QStringLiteral("--"))) {
         const QString a = arguments.takeFirst();
         if (a == u"--help" || a == u"-h") {
-            out << kUsage;
+            out << usage();
             return 0;
         }
         settingsArgs << a;
@@ -206,7 +238,7 @@ int main(int argc, char** argv)
                                         settings::AppSettings::defaultConfigFile());
         return run(arguments, settings, out);
     } catch (const UsageError& e) {
-        err << "zerya-local : " << QString::fromUtf8(e.what()) << "\n\n" << kUsage;
+        err << "zerya-local : " << QString::fromUtf8(e.what()) << "\n\n" << usage();
         return 2;
     } catch (const ProvisioningError& e) {
         err << "zerya-local : " << e.message() << '\n';

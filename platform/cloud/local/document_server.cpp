@@ -198,7 +198,8 @@ QStringList DocumentServer::commit(const QList<Write>& writes)
         store(path, result.value(path));
     tx.commit();
 
-    m_committed.notify(order);
+    if (!order.isEmpty())
+        m_committed.notify(order);
     return order;
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
 #include <mutex>
@@ -81,6 +82,8 @@ private:
 struct LocalBackend::Worker {
     QThread thread;
     QObject* context = nullptr; // lives on the thread
+    QTimer* externalWatch = nullptr; // on the thread, file databases only
+    qint64 dataVersion = 0;
     std::shared_ptr<CommitObservers> observers = std::make_shared<CommitObservers>();
 
     void stop()
@@ -123,6 +126,8 @@ LocalBackend::LocalBackend(const QString& databasePath, QString storageFolder, b
             b.m_documents = std::make_unique<DocumentServer>(*b.m_db);
             b.m_commitHook = b.m_documents->onCommit(
                 [observers = b.m_worker->observers](const QStringList& paths) { observers->notify(paths); });
+            if (!b.m_inMemory)
+                b.watchExternalChanges();
         });
     } catch (...) {
         runSync([](LocalBackend& b) {
@@ -139,6 +144,7 @@ LocalBackend::~LocalBackend()
     Q_ASSERT(!onWorker());
     // Queued after every job already handed over: they run first.
     runSync([](LocalBackend& b) {
+        delete std::exchange(b.m_worker->externalWatch, nullptr);
         b.m_commitHook.cancel();
         b.m_documents.reset();
         b.m_db.reset();
@@ -244,6 +250,38 @@ void LocalBackend::runBlocking(const std::function<void(LocalBackend&)>& job)
         Qt::BlockingQueuedConnection);
     if (error)
         std::rethrow_exception(error);
+}
+
+namespace {
+
+// Changes only when another connection (zerya-local, say) commits.
+qint64 dataVersionOf(sqlite::Database& db)
+{
+    auto& version = db.cached(QStringLiteral("PRAGMA data_version"));
+    const qint64 value = version.step() ? version.columnInt(0) : 0;
+    version.reset();
+    return value;
+}
+
+} // namespace
+
+void LocalBackend::watchExternalChanges()
+{
+    m_worker->dataVersion = dataVersionOf(*m_db);
+    auto* timer = new QTimer(m_worker->context);
+    timer->setInterval(kExternalChangePollMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [this] {
+        if (!m_db)
+            return;
+        const qint64 version = dataVersionOf(*m_db);
+        if (version == std::exchange(m_worker->dataVersion, version))
+            return;
+        // Which documents another program wrote is not known: every
+        // listener reads again.
+        m_worker->observers->notify({});
+    });
+    timer->start();
+    m_worker->externalWatch = timer;
 }
 
 Subscription LocalBackend::onCommit(std::function<void(const QStringList& paths)> callback)

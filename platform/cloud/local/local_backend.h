@@ -142,8 +142,14 @@ public:
         }
     }
 
+    // How often a database file is checked for commits of other programs
+    // on it (zerya-local import, say).
+    static constexpr int kExternalChangePollMs = 1000;
+
     // Called on the worker after each commit of documents with the paths
     // written; the callback only hands the news to its own thread. Any thread.
+    // An empty list: another program changed the database, any document may
+    // have changed.
     [[nodiscard]] Subscription onCommit(std::function<void(const QStringList& paths)> callback);
 
 private:
@@ -151,6 +157,7 @@ private:
 
     LocalBackend(const QString& databasePath, QString storageFolder, bool inMemory);
     detail::CallAwaiter submit(std::function<void(LocalBackend&)> job);
+    void watchExternalChanges();
     void runBlocking(const std::function<void(LocalBackend&)>& job);
 
     QString m_storageFolder;

@@ -372,7 +372,11 @@ struct LocalDocumentStore::Impl {
 
     void onServerCommit(const QStringList& paths)
     {
-        if (online())
+        if (!online())
+            return;
+        if (paths.isEmpty())
+            refreshAll();
+        else
             refreshPaths(paths);
     }
 

@@ -1,6 +1,7 @@
 #include "local_store_fixture.h"
 
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/local_provisioning.h"
 
 using namespace zerya;
 using namespace zerya::cloud;
@@ -144,4 +145,30 @@ TEST_F(LocalStoreTest, InvalidLiveQueryEndsWithAnError)
     ASSERT_TRUE(test::waitUntil([&] { return seen.done == 1; }));
     EXPECT_EQ(seen.errors, QStringList{"invalid-argument"});
     EXPECT_TRUE(seen.snapshots.isEmpty());
+}
+
+TEST(LocalBackendOnFile, WritesOfAnotherProgramOnTheFileReachLiveQueries)
+{
+    // zerya-local writes the same database file from its own process: the
+    // running program's listeners hear of it without a restart.
+    QTemporaryDir dir;
+    auto running = local::LocalBackend::open(dir.path());
+    auto store = local::LocalDocumentStore::create(running);
+    Seen seen;
+    const Subscription sub = follow(store->collection(kLiveConvs).snapshots(), seen);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 1; }));
+
+    {
+        local::LocalProvisioning admin(local::LocalBackend::open(dir.path()));
+        admin.importDocuments(R"({"tenants/t1/conversations/importee": {"name": "Awa"}})");
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 2; }, 10000));
+    EXPECT_EQ(seen.snapshots[1].docs.value(0).id, "importee");
+    EXPECT_EQ(seen.snapshots[1].docs.value(0).data.value("name"), QVariant("Awa"));
+
+    // Its own writes are not mistaken for another program's.
+    test::await(store->doc(kLiveConvs + "/b").set({{"name", "Binta"}}));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 3; }));
+    test::drainEvents();
+    EXPECT_EQ(seen.snapshots.size(), 3);
 }
