@@ -105,16 +105,19 @@ void Bandeau::mouseReleaseEvent(QMouseEvent* event)
 }
 
 ConnectionBanner::Etat ConnectionBanner::etatPour(bool sessionEnCache, bool online, bool recycling,
-                                                  std::optional<bool> joignable)
+                                                  std::optional<bool> joignable,
+                                                  std::optional<bool> serveurJoignable)
 {
     if (sessionEnCache)
         return Etat::SessionEnCache;
-    if (online && !recycling && joignable != false)
+    if (online && !recycling && joignable != false && serveurJoignable != false)
         return Etat::Aucun;
     if (recycling)
         return Etat::Retablissement;
-    if (online)
+    if (online && joignable == false)
         return Etat::ReseauBloquant;
+    if (online)
+        return Etat::ServeurInjoignable;
     return Etat::HorsLigne;
 }
 
@@ -129,8 +132,11 @@ ConnectionBanner::Sources ConnectionBanner::Sources::defaults(state::AuthControl
     s.online = [] { return services::NetworkService::instance().online(); };
     s.recycling = [] { return services::NetworkService::instance().recycling(); };
     s.joignable = [] { return services::FirestoreHealth::instance().joignable(); };
+    s.serveurJoignable = [] { return services::FunctionsHealth::instance().joignable(); };
     s.suivreReseau = [](std::function<void()> changed) {
         std::vector<Subscription> subs;
+        subs.push_back(
+            services::FunctionsHealth::instance().onJoignableChanged([changed](std::optional<bool>) { changed(); }));
         subs.push_back(services::NetworkService::instance().onOnlineChanged([changed](bool) { changed(); }));
         subs.push_back(services::NetworkService::instance().onRecyclingChanged([changed](bool) { changed(); }));
         subs.push_back(
@@ -175,9 +181,12 @@ void ConnectionBanner::actualiser()
     const auto read = [](const std::function<bool()>& f, bool fallback) { return f ? f() : fallback; };
     const bool enCache = read(m_sources.sessionEnCache, false);
     // The network values only count when the session is not the cached one.
+    const auto readReach = [](const std::function<std::optional<bool>()>& f) {
+        return f ? f() : std::optional<bool>();
+    };
     m_etat = enCache ? Etat::SessionEnCache
                      : etatPour(false, read(m_sources.online, true), read(m_sources.recycling, false),
-                                m_sources.joignable ? m_sources.joignable() : std::nullopt);
+                                readReach(m_sources.joignable), readReach(m_sources.serveurJoignable));
 
     const QPointer<ConnectionBanner> self(this);
     const auto recycler = [self](bool force) {
@@ -203,6 +212,11 @@ void ConnectionBanner::actualiser()
     case Etat::ReseauBloquant:
         c = {QColor::fromRgba(kRougeErreur), QStringLiteral("portable_wifi_off"),
              QStringLiteral("Ce réseau bloque Zerya — passez aux données mobiles"), reessayer, recycler(false), false};
+        break;
+    case Etat::ServeurInjoignable:
+        // Nothing to recycle: the next call that reaches the host clears the strip.
+        c = {QColor::fromRgba(kOrange), QStringLiteral("cloud_off"),
+             QStringLiteral("Serveur de l'espace injoignable — vérifiez votre connexion"), QString(), {}, false};
         break;
     case Etat::HorsLigne:
         c = {QColor::fromRgba(kOrange), QStringLiteral("cloud_off"), horsLigne, reessayer, recycler(false), false};

@@ -1,8 +1,9 @@
 #pragma once
 
 // The strip above the home shell's content that says the application is
-// offline, that the connection is being re-established, or that the current
-// network blocks the cloud database, and offers a retry.
+// offline, that the connection is being re-established, that the current
+// network blocks the cloud database, or that the workspace's server (the
+// configured functions host) does not answer, and offers a retry.
 
 #include "base/subscription.h"
 
@@ -70,10 +71,13 @@ public:
         SessionEnCache, // session restored from the device, not yet confirmed
         Retablissement, // the database's network is being recycled
         ReseauBloquant, // online, but the database's server does not answer
+        ServeurInjoignable, // online, but the last cloud-function call could not reach its host
         HorsLigne,
     };
-    // The first rule that holds, in the order above.
-    static Etat etatPour(bool sessionEnCache, bool online, bool recycling, std::optional<bool> joignable);
+    // The first rule that holds, in the order above. serveurJoignable: the
+    // functions host's reachability (none: no host, or not known yet).
+    static Etat etatPour(bool sessionEnCache, bool online, bool recycling, std::optional<bool> joignable,
+                         std::optional<bool> serveurJoignable = std::nullopt);
 
     // What the banner reads; defaults(): the session controller, the
     // network service and the store health of the process.
@@ -84,7 +88,8 @@ public:
         std::function<bool()> online;
         std::function<bool()> recycling;
         std::function<std::optional<bool>()> joignable;
-        // Calls back at every change of the three network values.
+        std::function<std::optional<bool>()> serveurJoignable; // the functions host's
+        // Calls back at every change of the four network values.
         std::function<std::vector<Subscription>(std::function<void()> changed)> suivreReseau;
         std::function<void(bool force)> recycle;
 

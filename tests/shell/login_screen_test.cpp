@@ -186,7 +186,8 @@ TEST_F(LoginScreenTest, SignupWithoutCloudFunctionsKeepsTheNewAccount)
     screen.findChild<QPushButton*>(QStringLiteral("createButton"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("signupError"))->text(),
-              QStringLiteral("Réseau indisponible. Vérifiez votre connexion.\n\nVotre compte a bien été créé : "
+              QStringLiteral("Cette action passe par le serveur de l'espace, qui n'est pas configuré sur ce poste."
+                             "\n\nVotre compte a bien été créé : "
                              "reconnectez-vous puis contactez-nous si le problème persiste."));
     EXPECT_TRUE(cloud.auth()->currentUser().has_value());
 }

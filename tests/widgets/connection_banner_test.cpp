@@ -1,3 +1,8 @@
+#include "common/cloud/callable_client.h"
+#include "common/cloud/network_service.h"
+#include "platform/cloud/cloud_app.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 #include "widgets/connection_banner.h"
 
@@ -98,6 +103,25 @@ TEST(ConnectionBannerRules, FirstRuleThatHolds)
     for (const auto& c : cases)
         EXPECT_EQ(ConnectionBanner::etatPour(c.cached, c.online, c.recycling, c.reach), c.etat)
             << c.cached << c.online << c.recycling;
+
+    // The functions host's reachability: only a host that could not be
+    // reached counts, and the store's own troubles come first.
+    const struct {
+        bool online, recycling;
+        std::optional<bool> reach, serveur;
+        Etat etat;
+    } serveurCases[] = {
+        {true, false, true, unknown, Etat::Aucun},
+        {true, false, unknown, true, Etat::Aucun},
+        {true, false, true, false, Etat::ServeurInjoignable},
+        {true, false, unknown, false, Etat::ServeurInjoignable},
+        {true, true, true, false, Etat::Retablissement},
+        {true, false, false, false, Etat::ReseauBloquant},
+        {false, false, true, false, Etat::HorsLigne},
+    };
+    for (const auto& c : serveurCases)
+        EXPECT_EQ(ConnectionBanner::etatPour(false, c.online, c.recycling, c.reach, c.serveur), c.etat)
+            << c.online << c.recycling;
 }
 
 TEST_F(ConnectionBannerTest, StripsFollowSessionAndNetwork)
@@ -142,6 +166,62 @@ TEST_F(ConnectionBannerTest, StripsFollowSessionAndNetwork)
     EXPECT_EQ(net.recycles.last(), true);
     session.set(false);
     EXPECT_FALSE(banner->isVisible());
+}
+
+// The process's banner follows what the cloud-function calls find: a
+// configured host that cannot be reached shows the strip until a call gets
+// through; no host at all is not an outage.
+TEST(ConnectionBannerFunctionsHost, ShowsWhileTheConfiguredHostCannotBeReached)
+{
+    test::CloudFixture cloud;
+    test::FakeFunctionsServer server;
+    server.on("f", [](const test::FakeFunctionsServer::Request&) {
+        return test::FakeFunctionsServer::Reply::error("PERMISSION_DENIED", "Accès refusé.", 403);
+    });
+    QString closedHost;
+    {
+        test::FakeFunctionsServer gone;
+        closedHost = gone.url();
+    }
+    services::FunctionsHealth::instance().report(std::nullopt);
+    QWidget shell;
+    auto* layout = new QHBoxLayout(&shell);
+    auto* banner = new ConnectionBanner(static_cast<state::AuthController*>(nullptr));
+    layout->addWidget(banner);
+    shell.resize(600, 100);
+    shell.show();
+    ASSERT_FALSE(banner->isVisible());
+
+    const data::CallableClient client;
+    const auto callWith = [&](const QString& host) {
+        settings::AppSettings settings;
+        settings.functionsHost = host;
+        cloud::installCloudApp(cloud.services(), settings);
+        EXPECT_THROW(test::await(client.call("f", {})), data::CallableException);
+    };
+    const struct {
+        const char* name;
+        QString host;
+        bool shown;
+    } steps[] = {
+        {"injoignable", closedHost, true},
+        {"aucun serveur", QString(), false},
+        {"injoignable encore", closedHost, true},
+        {"le serveur répond (même un refus)", server.url(), false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        callWith(step.host);
+        EXPECT_EQ(banner->isVisible(), step.shown);
+        if (step.shown) {
+            EXPECT_EQ(banner->etat(), Etat::ServeurInjoignable);
+            EXPECT_EQ(banner->findChild<QLabel*>("bandeauMessage")->text(),
+                      "Serveur de l'espace injoignable — vérifiez votre connexion");
+            EXPECT_EQ(banner->bandeau()->contenu().couleur, QColor(0xEF, 0x6C, 0x00));
+        }
+    }
+    cloud::resetCloudApp();
+    services::FunctionsHealth::instance().report(std::nullopt);
 }
 
 #include "connection_banner_test.moc"

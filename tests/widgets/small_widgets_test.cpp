@@ -1,6 +1,8 @@
 #include "base/clock.h"
 #include "common/models/conversation.h"
 #include "common/services/image_cache.h"
+#include "common/theme/zerya_theme.h"
+#include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
 #include "widgets/bouton_ia.h"
 #include "widgets/contact_avatar.h"
@@ -11,6 +13,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_logo.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -274,6 +277,41 @@ TEST(SnackBarTest, ColoursReplacementAndTimeOut)
     QTest::mouseClick(cross, Qt::LeftButton);
     EXPECT_EQ(SnackBar::current(&window), nullptr);
     test::drainEvents();
+}
+
+// Under the theme the application font is sized in pixels; showing a snack
+// bar (with its close cross, emoji and a word-wrapped selectable text) must
+// not ask the toolkit for a font of no size.
+TEST(SnackBarTest, ShowsUnderTheThemeFontWithoutFontWarnings)
+{
+    const QFont appFont = QApplication::font();
+    const QPalette appPalette = QApplication::palette();
+    const QString appSheet = qApp->styleSheet();
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::light(theme::brandRed()), false);
+    ASSERT_LT(QApplication::font().pointSizeF(), 0);
+
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    test::ToolkitMessages messages;
+    {
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        SnackBar::failure(&window, QStringLiteral("Échec : le serveur de l'espace n'a pas répondu."));
+        SnackBar* bar = SnackBar::showMessage(&window, QStringLiteral("2 ajouté(s), 1 mis à jour ✅"),
+                                              SnackKind::Success, 4000, true);
+        test::drainEvents();
+        window.resize(400, 300);
+        bar->grab();
+        clock.advance(4000);
+        test::drainEvents();
+    }
+    EXPECT_TRUE(messages.linesWith(QStringLiteral("QFont")).isEmpty())
+        << messages.lines().join('\n').toStdString();
+
+    QApplication::setFont(appFont);
+    QApplication::setPalette(appPalette);
+    qApp->setStyleSheet(appSheet);
 }
 
 } // namespace

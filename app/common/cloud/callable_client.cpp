@@ -1,6 +1,7 @@
 #include "common/cloud/callable_client.h"
 
 #include "base/completion.h"
+#include "common/cloud/network_service.h"
 #include "platform/cloud/auth.h"
 #include "platform/cloud/cloud_app.h"
 
@@ -22,6 +23,7 @@ struct Target {
     QString host;
     std::shared_ptr<cloud::Auth> auth;
     QPointer<QNetworkAccessManager> network;
+    bool reportsHealth = false; // the process's connection: its host's reachability is watched
 };
 
 struct HttpAnswer {
@@ -81,6 +83,20 @@ bool isText(const QVariant& v)
     return v.typeId() == QMetaType::QString;
 }
 
+// The health lives on the main thread, like its observers.
+void reportHealth(bool reports, std::optional<bool> reached)
+{
+    if (!reports)
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        services::FunctionsHealth::instance().report(reached);
+    else
+        QMetaObject::invokeMethod(app, [reached] { services::FunctionsHealth::instance().report(reached); });
+}
+
 QCoro::Task<HttpAnswer> post(QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray body)
 {
     std::unique_ptr<QNetworkAccessManager> own;
@@ -122,7 +138,15 @@ QCoro::Task<QVariantMap> callHttp(Target target, QString name, QVariantMap args,
     envelope.insert(QStringLiteral("data"), QJsonObject::fromVariantMap(args));
     const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
 
-    const HttpAnswer answer = co_await post(target.network, request, body);
+    std::optional<HttpAnswer> reply;
+    try {
+        reply = co_await post(target.network, request, body);
+    } catch (const CallableException&) {
+        reportHealth(target.reportsHealth, false);
+        throw;
+    }
+    reportHealth(target.reportsHealth, true);
+    const HttpAnswer answer = *reply;
 
     if (answer.status >= 200 && answer.status <= 299) {
         const QVariant result = answer.body.value(QStringLiteral("result"));
@@ -143,14 +167,26 @@ QCoro::Task<QVariantMap> callHttp(Target target, QString name, QVariantMap args,
 } // namespace
 
 CallableException::CallableException(QString message, QString status)
-    : UserFacingError(std::move(message)), m_status(std::move(status))
+    : CallableException(std::move(message), status, status == u"unavailable" ? Cause::Unreachable : Cause::Server)
+{
+}
+
+CallableException::CallableException(QString message, QString status, Cause cause)
+    : UserFacingError(std::move(message)), m_status(std::move(status)), m_cause(cause)
 {
 }
 
 CallableException CallableException::networkUnavailable()
 {
     return CallableException(QStringLiteral("Réseau indisponible. Vérifiez votre connexion."),
-                             QStringLiteral("unavailable"));
+                             QStringLiteral("unavailable"), Cause::Unreachable);
+}
+
+CallableException CallableException::noFunctionsHost()
+{
+    return CallableException(
+        QStringLiteral("Cette action passe par le serveur de l'espace, qui n'est pas configuré sur ce poste."),
+        QStringLiteral("unavailable"), Cause::NoHost);
 }
 
 CallableClient::CallableClient() : m_fromCloudApp(true) {}
@@ -165,15 +201,17 @@ QCoro::Task<QVariantMap> CallableClient::call(QString name, QVariantMap args) co
 {
     // Everything the call needs is copied first: the client may go away
     // while the call runs.
-    Target target{m_host, m_auth, m_network};
+    Target target{m_host, m_auth, m_network, m_fromCloudApp};
     if (m_fromCloudApp) {
         if (cloud::hasCloudApp()) {
             target.host = cloud::cloudSettings().functionsHost;
             target.auth = cloud::cloudServices().auth;
         }
     }
-    if (target.host.isEmpty())
-        throw CallableException::networkUnavailable();
+    if (target.host.isEmpty()) {
+        reportHealth(target.reportsHealth, std::nullopt);
+        throw CallableException::noFunctionsHost();
+    }
     co_return co_await callHttp(std::move(target), std::move(name), std::move(args), false);
 }
 

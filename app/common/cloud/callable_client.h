@@ -5,7 +5,8 @@
 // reply's "result" object comes back. Every failure is a CallableException
 // whose message is a French sentence fit for the user, except a failure of
 // the authentication service while it hands out the token, which reaches
-// the caller unchanged. The client keeps no state between calls.
+// the caller unchanged. The client keeps no state between calls; clients of
+// the process's connection tell FunctionsHealth whether its host answered.
 
 #include "base/errors.h"
 
@@ -29,24 +30,40 @@ namespace zerya::data {
 // The server's message is meant for the user.
 class CallableException : public UserFacingError {
 public:
+    enum class Cause {
+        Server,      // the host answered: a refusal or an error of its own
+        Unreachable, // the request never reached the host
+        NoHost,      // no functions host is configured on this computer
+    };
+
     // status: the server's status ("PERMISSION_DENIED", …), "unknown" when
-    // the server gave none, "unavailable" when the request never reached it.
+    // the server gave none, "unavailable" when the request never reached it
+    // (the cause is then Unreachable, else Server).
     CallableException(QString message, QString status);
 
     const QString& status() const { return m_status; }
+    Cause cause() const { return m_cause; }
 
     // "Réseau indisponible. Vérifiez votre connexion." / "unavailable".
     static CallableException networkUnavailable();
+    // The one sentence for actions that need the workspace's server when
+    // this computer has none / "unavailable" (the work a network failure
+    // hands over, such as the offline queue, stays the same).
+    static CallableException noFunctionsHost();
 
 private:
+    CallableException(QString message, QString status, Cause cause);
+
     QString m_status;
+    Cause m_cause;
 };
 
 class CallableClient {
 public:
     // The process's cloud connection (cloud_app.h), read at each call: its
     // functions host and its authentication. With no functions host (the
-    // embedded backend has no functions) every call fails "unavailable".
+    // embedded backend has no functions) every call fails with
+    // noFunctionsHost().
     CallableClient();
     // An explicit host ("https://…" or "http://127.0.0.1:port", no trailing
     // '/') and authentication (null: calls go unsigned). Without a network

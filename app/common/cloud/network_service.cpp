@@ -401,6 +401,49 @@ Subscription FirestoreHealth::onJoignableChanged(std::function<void(std::optiona
     return d->changed.add(std::move(callback));
 }
 
+// FunctionsHealth ----------------------------------------------------------------
+
+struct FunctionsHealth::Impl {
+    std::optional<bool> joignable;
+    CallbackList<std::optional<bool>> changed;
+};
+
+FunctionsHealth& FunctionsHealth::instance()
+{
+    static auto* health = new FunctionsHealth();
+    return *health;
+}
+
+FunctionsHealth::FunctionsHealth() : d(std::make_shared<Impl>()) {}
+
+FunctionsHealth::~FunctionsHealth() = default;
+
+void FunctionsHealth::report(std::optional<bool> reached)
+{
+    if (d->joignable == reached)
+        return;
+    zlog(LogTag::reseau, !reached   ? QStringLiteral("fonctions : aucun serveur configuré")
+                          : *reached ? QStringLiteral("fonctions : serveur joignable")
+                                     : QStringLiteral("fonctions : serveur injoignable"));
+    d->joignable = reached;
+    d->changed.notify(reached);
+}
+
+std::optional<bool> FunctionsHealth::joignable() const
+{
+    return d->joignable;
+}
+
+bool FunctionsHealth::injoignable() const
+{
+    return d->joignable == false;
+}
+
+Subscription FunctionsHealth::onJoignableChanged(std::function<void(std::optional<bool>)> callback)
+{
+    return d->changed.add(std::move(callback));
+}
+
 // estPanneReseau -----------------------------------------------------------------
 
 bool estPanneReseau(const std::exception& error)

@@ -9,6 +9,8 @@
 //   the foreground, two unanswered probes in a row, or a user's retry;
 // - FirestoreHealth: whether the server has answered the workspace document
 //   recently (`joignable`);
+// - FunctionsHealth: whether the configured functions host answered the last
+//   cloud-function call (`joignable`), as the callable client reports it;
 // - estPanneReseau: whether an error means there is no network (money,
 //   stock and clock-in operations then go to the offline queue);
 // - ActivityService: records, at most every 15 minutes, that the user
@@ -115,6 +117,32 @@ public:
     // answered; false after only the cache answered for 20 s.
     std::optional<bool> joignable() const;
     // joignable() is false (no answer yet counts as reachable).
+    bool injoignable() const;
+    [[nodiscard]] Subscription onJoignableChanged(std::function<void(std::optional<bool>)> callback);
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> d;
+};
+
+class FunctionsHealth {
+public:
+    static FunctionsHealth& instance();
+
+    FunctionsHealth();
+    ~FunctionsHealth();
+    FunctionsHealth(const FunctionsHealth&) = delete;
+    FunctionsHealth& operator=(const FunctionsHealth&) = delete;
+
+    // What the last call of the process's client found: true when it got
+    // any reply from the host (a refusal included), false when it could not
+    // reach it, none when no host is configured (not an outage) or before
+    // any call.
+    void report(std::optional<bool> reached);
+
+    std::optional<bool> joignable() const;
+    // joignable() is false.
     bool injoignable() const;
     [[nodiscard]] Subscription onJoignableChanged(std::function<void(std::optional<bool>)> callback);
 

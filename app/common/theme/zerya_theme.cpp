@@ -213,7 +213,8 @@ QPalette ThemeData::palette() const
 
 QFont ThemeData::font() const
 {
-    QFont f(ZeryaTheme::fontFamily());
+    QFont f;
+    f.setFamilies({ZeryaTheme::fontFamily(), ZeryaTheme::emojiFontFamily()});
     f.setPixelSize(14);
     return f;
 }

@@ -2,7 +2,8 @@
 
 // The application's light and dark looks, built from one seed colour (the
 // workspace's brand colour) and turned into what Qt Widgets understand: a
-// palette, an application style sheet and the Roboto font.
+// palette, an application style sheet and the Roboto font (with the colour
+// emoji font behind it).
 
 #include "common/theme/theme_mode.h"
 
@@ -57,6 +58,9 @@ public:
     static constexpr int kTransitionMs = 200;
 
     static QString fontFamily() { return QStringLiteral("Roboto"); }
+    // Last of the application font's families, so that emoji in any text
+    // draw in colour rather than as boxes.
+    static QString emojiFontFamily() { return QStringLiteral("Noto Color Emoji"); }
     // An invalid seed gives the brand red; the seed is always made opaque.
     static QColor seedOrDefault(const QColor& seed);
 

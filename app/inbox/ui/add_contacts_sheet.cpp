@@ -8,6 +8,7 @@
 #include "common/documents/spreadsheet_reader.h"
 #include "common/models/app_user.h"
 #include "common/models/sale_stage.h"
+#include "common/theme/zerya_theme.h"
 #include "contacts/sector_repository.h"
 #include "inbox/data/inbox_paths.h"
 #include "inbox/data/stage_repository.h"
@@ -93,7 +94,7 @@ AddContactsSheet::AddContactsSheet(const models::AppUser& user, bool homeTenant,
     auto* title = new QLabel(QStringLiteral("Enregistrer des contacts"), this);
     QFont f = title->font();
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
+    f = theme::ZeryaTheme::scaled(f, 1.2);
     title->setFont(f);
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("Les contacts sont ajoutés à Zerya et enregistrés dans le CRM."), this));

@@ -169,7 +169,7 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
         auto* phone = new QLabel(c.phone, row);
         phone->setObjectName(QStringLiteral("blockedPhone"));
         QFont pf = phone->font();
-        pf.setPointSizeF(pf.pointSizeF() * 0.85);
+        pf = theme::ZeryaTheme::scaled(pf, 0.85);
         phone->setFont(pf);
         QPalette pal = phone->palette();
         pal.setColor(QPalette::WindowText, hintColor(this));

@@ -1,10 +1,14 @@
 #include "common/cloud/callable_client.h"
 
+#include "common/cloud/network_service.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -19,10 +23,15 @@ using Reply = FakeFunctionsServer::Reply;
 namespace {
 
 const QString kNetworkDown = QStringLiteral("Réseau indisponible. Vérifiez votre connexion.");
+const QString kNoHost =
+    QStringLiteral("Cette action passe par le serveur de l'espace, qui n'est pas configuré sur ce poste.");
 
 struct Failure {
     QString message;
     QString status;
+    CallableException::Cause cause = CallableException::Cause::Server;
+    QString shown; // failureText
+    bool panneReseau = false;
 };
 
 Failure failureOf(QCoro::Task<QVariantMap>&& task)
@@ -30,10 +39,33 @@ Failure failureOf(QCoro::Task<QVariantMap>&& task)
     try {
         test::await(std::move(task));
     } catch (const CallableException& e) {
-        return {e.message(), e.status()};
+        const auto error = std::current_exception();
+        return {e.message(), e.status(), e.cause(), failureText(error), services::estPanneReseau(error)};
     }
-    return {QStringLiteral("(aucune erreur)"), {}};
+    Failure none;
+    none.message = QStringLiteral("(aucune erreur)");
+    return none;
 }
+
+// Accepts connections and closes them before any reply.
+class HangingUpServer {
+public:
+    HangingUpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->readAll();
+                socket->disconnectFromHost();
+                socket->deleteLater();
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
 
 class CallableClientTest : public ::testing::Test {
 protected:
@@ -183,12 +215,12 @@ TEST_F(CallableClientTest, TheDefaultClientFollowsTheCloudConnection)
     const CallableClient defaultClient;
 
     // Not open yet, then open without functions (the embedded backend).
-    EXPECT_EQ(failureOf(defaultClient.call("qui", {})).status, "unavailable");
+    EXPECT_EQ(failureOf(defaultClient.call("qui", {})).cause, CallableException::Cause::NoHost);
     settings::AppSettings settings;
     settings.functionsHost.clear();
     cloud::installCloudApp(cloud.services(), settings);
     const Failure none = failureOf(defaultClient.call("qui", {}));
-    EXPECT_EQ(none.message, kNetworkDown);
+    EXPECT_EQ(none.message, kNoHost);
     EXPECT_EQ(none.status, "unavailable");
     EXPECT_EQ(server.callCount("qui"), 0);
 
@@ -199,6 +231,62 @@ TEST_F(CallableClientTest, TheDefaultClientFollowsTheCloudConnection)
     cloud::resetCloudApp();
     ASSERT_TRUE(claims.has_value());
     EXPECT_EQ(claims->value("uid"), QVariant(user.uid));
+}
+
+// No host, a host that cannot be reached and a host that refuses each say
+// their own thing; the process's health follows what the last call found.
+TEST_F(CallableClientTest, NoHostUnreachableHostAndRefusalAreToldApart)
+{
+    using Cause = CallableException::Cause;
+    server.on("f", [](const FakeFunctionsServer::Request&) {
+        return Reply::error("PERMISSION_DENIED", "Accès refusé.", 403);
+    });
+    QString closedHost;
+    {
+        FakeFunctionsServer gone;
+        closedHost = gone.url();
+    }
+    HangingUpServer hangingUp;
+    const struct {
+        const char* name;
+        QString host;
+        QString message;
+        QString status;
+        Cause cause;
+        bool panneReseau; // the offline queue still takes it
+        std::optional<bool> joignable;
+    } cases[] = {
+        {"port fermé", closedHost, kNetworkDown, "unavailable", Cause::Unreachable, true, false},
+        {"refus", server.url(), "Accès refusé.", "PERMISSION_DENIED", Cause::Server, false, true},
+        {"aucun serveur", QString(), kNoHost, "unavailable", Cause::NoHost, true, std::nullopt},
+        {"connexion coupée", hangingUp.url(), kNetworkDown, "unavailable", Cause::Unreachable, true, false},
+        {"refus encore", server.url(), "Accès refusé.", "PERMISSION_DENIED", Cause::Server, false, true},
+    };
+    services::FunctionsHealth& health = services::FunctionsHealth::instance();
+    health.report(std::nullopt);
+    const CallableClient processClient;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::AppSettings settings;
+        settings.functionsHost = c.host;
+        cloud::installCloudApp(cloud.services(), settings);
+
+        const Failure f = failureOf(processClient.call("f", {}));
+
+        EXPECT_EQ(f.message, c.message);
+        EXPECT_EQ(f.shown, c.message);
+        EXPECT_EQ(f.status, c.status);
+        EXPECT_EQ(f.cause, c.cause);
+        EXPECT_EQ(f.panneReseau, c.panneReseau);
+        EXPECT_EQ(health.joignable(), c.joignable);
+    }
+    cloud::resetCloudApp();
+
+    // A client given its own host leaves the process's health alone.
+    CallableClient offline(closedHost, cloud.auth());
+    EXPECT_EQ(failureOf(offline.call("f", {})).cause, Cause::Unreachable);
+    EXPECT_EQ(health.joignable(), true);
+    health.report(std::nullopt);
 }
 
 // The server's words reach the person alone, without the "Échec : " of

@@ -1,6 +1,7 @@
 #include "common/theme/theme_controller.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/prefs/preferences.h"
+#include "tests/fixtures/log_capture.h"
 
 #include "tests/support/test_support.h"
 
@@ -158,3 +159,48 @@ TEST(ZeryaThemeTest, ApplyingSetsPaletteFontAndStyleSheetAndFadesVisibleWindows)
 }
 
 } // namespace
+
+TEST(ZeryaThemeTest, TheApplicationFontFallsBackToColourEmoji)
+{
+    const QColor seed(0x00, 0x79, 0x6B);
+    for (const theme::ThemeData& data : {theme::ZeryaTheme::light(seed), theme::ZeryaTheme::dark(seed)}) {
+        const QFont font = data.font();
+        EXPECT_EQ(font.families(), (QStringList{QStringLiteral("Roboto"), QStringLiteral("Noto Color Emoji")}));
+        EXPECT_EQ(font.family(), QStringLiteral("Roboto"));
+        EXPECT_EQ(font.pixelSize(), 14);
+    }
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::dark(QColor(0x12, 0x34, 0x56)), false);
+    QLabel label(QStringLiteral("Merci 🙏"));
+    EXPECT_EQ(label.font().families().value(label.font().families().size() - 1), QStringLiteral("Noto Color Emoji"))
+        << "widgets inherit the fallback";
+    EXPECT_EQ(theme::ZeryaTheme::scaled(label.font(), 1.5).families(), label.font().families());
+}
+
+// The application font is sized in pixels (pointSizeF() is -1): scaling it
+// by its point size would ask for a negative size.
+TEST(ZeryaThemeTest, ScalingKeepsTheUnitOfTheFont)
+{
+    QFont points(QStringLiteral("Roboto"));
+    points.setPointSizeF(10);
+    QFont pixels(QStringLiteral("Roboto"));
+    pixels.setPixelSize(14);
+    const struct {
+        QFont font;
+        qreal factor;
+        qreal pointSize;
+        int pixelSize;
+    } cases[] = {
+        {points, 1.2, 12, -1},
+        {points, 0.85, 8.5, -1},
+        {pixels, 1.2, -1, 17},
+        {pixels, 0.85, -1, 12},
+        {theme::ZeryaTheme::light(QColor(Qt::red)).font(), 1.5, -1, 21},
+    };
+    test::ToolkitMessages messages;
+    for (const auto& c : cases) {
+        const QFont scaled = theme::ZeryaTheme::scaled(c.font, c.factor);
+        EXPECT_DOUBLE_EQ(scaled.pointSizeF(), c.pointSize) << c.factor;
+        EXPECT_EQ(scaled.pixelSize(), c.pixelSize) << c.factor;
+    }
+    EXPECT_TRUE(messages.lines().isEmpty()) << messages.lines().join('\n').toStdString();
+}

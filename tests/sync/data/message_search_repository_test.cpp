@@ -108,5 +108,13 @@ TEST_F(MessageSearchTest, FailuresCarryTheServerMessageOrTheNetworkMessage)
 
     // No functions host at all: the callable client's own French message.
     MessageSearchRepository offline{CallableClient(QString(), nullptr)};
-    EXPECT_EQ(failureOf(offline.search(30, QStringLiteral("x"))), "Réseau indisponible. Vérifiez votre connexion.");
+    EXPECT_EQ(failureOf(offline.search(30, QStringLiteral("x"))),
+              "Cette action passe par le serveur de l'espace, qui n'est pas configuré sur ce poste.");
+    QString closedHost;
+    {
+        FakeFunctionsServer gone;
+        closedHost = gone.url();
+    }
+    MessageSearchRepository unreachable{CallableClient(closedHost, nullptr)};
+    EXPECT_EQ(failureOf(unreachable.search(30, QStringLiteral("x"))), "Réseau indisponible. Vérifiez votre connexion.");
 }
