@@ -112,7 +112,7 @@ AddContactsSheet::AddContactsSheet(const models::AppUser& user, bool homeTenant,
     const QString segmentStyle =
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 14px; "
                        "background: transparent; outline: none; }"
-                       "QPushButton:checked { background: %2; color: %3; border-color: %3; font-weight: bold; }"
+                       "QPushButton:checked { background: %2; color: %3; border-color: %3; }"
                        "QPushButton:focus { border-style: dotted; }"
                        "QPushButton:checked:focus { border-style: solid; border-width: 2px; }")
             .arg(theme::css(palette().color(QPalette::Mid)), theme::css(theme::brandRed(0.12)), accent);
@@ -927,9 +927,10 @@ QCoro::Task<void> AddContactsSheet::open(QWidget* context, const models::AppUser
             if (s)
                 s->pop();
         });
-        // As tall as the form wants, up to the whole window.
+        // The whole window's height: the form grows as its lists load and
+        // its errors show, and switching modes must not squeeze it.
         const QWidget* owner = sheet.parentWidget() ? sheet.parentWidget()->window() : nullptr;
-        sheet.setInitialHeight(content->fittingHeight(owner ? owner->height() : 0));
+        sheet.setInitialHeight(owner && owner->height() > 0 ? owner->height() : content->fittingHeight(0));
         return content;
     };
     co_await showZeryaSheet(context, builder, options);

@@ -82,7 +82,7 @@ public:
     static QCoro::Task<void> open(QWidget* context, const models::AppUser& user, bool homeTenant,
                                   QString initialMode, Services services);
     static Services defaultServices(const models::AppUser& user);
-    // The sheet's height for a window of that height: the form's, at most all of it.
+    // The height the form wants, at most `available` when that is given.
     int fittingHeight(int available) const;
 
     QString mode() const { return m_mode; }
