@@ -47,9 +47,12 @@ void registerScreens()
     registerScreen(QStringLiteral("FollowUpScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         std::optional<QString> tenantId;
         QString name;
+        state::inbox::AgentScope scope;
         if (args.context.auth && args.context.auth->user()) {
-            tenantId = args.context.auth->user()->tenantId;
-            name = args.context.auth->user()->displayName;
+            const models::AppUser& user = *args.context.auth->user();
+            tenantId = user.tenantId;
+            name = user.displayName;
+            scope = {user.isCommercial(), user.uid};
         }
         auto open = args.openConversation;
         auto* screen = new FollowUpScreen(
@@ -58,7 +61,7 @@ void registerScreens()
                 if (open)
                     open(c);
             },
-            parent, {}, name);
+            parent, {}, name, scope);
         if (args.onBack)
             QObject::connect(screen, &FollowUpScreen::closeRequested, screen, args.onBack);
         return screen;

@@ -209,15 +209,21 @@ QCoro::Task<void> DriraDudaRepository::writeLocalFirst(QString conversationId,
                                                        db::ConversationsCompanion change, QString kind,
                                                        QVariantMap payload)
 {
+    change.set(db::conversations::localDirty, true);
+    const auto update =
+        change.updateSql({{QStringLiteral("tenant_id"), m_tenantId}, {QStringLiteral("id"), conversationId}});
+    co_await writeLocalFirst(conversationId, update, std::move(kind), std::move(payload));
+}
+
+QCoro::Task<void> DriraDudaRepository::writeLocalFirst(QString conversationId, QPair<QString, QVariantList> update,
+                                                       QString kind, QVariantMap payload)
+{
     const auto alive = keepAlive();
     const qint64 now = nowMs();
     db::OutboxCompanion op =
         db::OutboxCompanion::insert(newUuid(), m_tenantId, kind, jsonEncodeSafe(payload), now, now);
     op.set(db::outbox::conversationId, std::optional<QString>(conversationId));
     const auto insert = op.insertSql(db::Companion::OnConflict::Fail);
-    change.set(db::conversations::localDirty, true);
-    const auto update =
-        change.updateSql({{QStringLiteral("tenant_id"), m_tenantId}, {QStringLiteral("id"), conversationId}});
     co_await m_db->ready();
     auto work = [insert, update](db::Transaction& tx) {
         tx.execute(update.first, update.second);
@@ -297,11 +303,13 @@ QCoro::Task<void> DriraDudaRepository::markRead(QString conversationId)
 
 QCoro::Task<void> DriraDudaRepository::markUnread(QString conversationId)
 {
-    db::ConversationsCompanion change;
-    change.set(db::conversations::unreadCount, qint64(1));
-    change.set(db::conversations::hasUnread, true);
+    // Unread keeps the messages already counted: at least 1, never fewer.
+    const QPair<QString, QVariantList> update{
+        QStringLiteral("UPDATE conversations SET unread_count = MAX(unread_count, 1), has_unread = 1, "
+                       "local_dirty = 1 WHERE tenant_id = ? AND id = ?"),
+        {m_tenantId, conversationId}};
     const QVariantMap none;
-    co_await writeLocalFirst(conversationId, change, db::outbox_kind::markUnread, none);
+    co_await writeLocalFirst(conversationId, update, db::outbox_kind::markUnread, none);
 }
 
 QCoro::Task<void> DriraDudaRepository::setStage(QString conversationId, std::optional<QString> stage,

@@ -107,6 +107,9 @@ private:
     // outbox row, in one transaction; then the drain is woken.
     QCoro::Task<void> writeLocalFirst(QString conversationId, db::ConversationsCompanion change,
                                       QString kind, QVariantMap payload);
+    // The same with the row's UPDATE statement given.
+    QCoro::Task<void> writeLocalFirst(QString conversationId, QPair<QString, QVariantList> update, QString kind,
+                                      QVariantMap payload);
 
     QString m_tenantId;
     // Held by a running operation: its owner may let go of the repository

@@ -107,6 +107,7 @@ models::Conversation conversationFromRow(const db::ConversationRow& row)
     c.lastMessagePreview = row.lastMessagePreview;
     c.lastMessageTime = dateOf(row.lastMessageTime);
     c.unreadCount = row.unreadCount;
+    c.hasUnread = row.hasUnread;
     c.lastFromMe = row.lastFromMe;
     c.windowExpiresAt = dateOrNull(row.windowExpiresAt);
     c.stage = row.stage;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 
 namespace zerya::models {
@@ -56,6 +57,7 @@ struct Conversation {
     QString lastMessagePreview;
     QDateTime lastMessageTime = QDateTime::fromMSecsSinceEpoch(0); // local
     int unreadCount = 0;
+    bool hasUnread = false; // marked unread (the local row's flag)
     bool lastFromMe = false;
     std::optional<QDateTime> windowExpiresAt; // end of WhatsApp's 24-hour window
     std::optional<QString> stage;             // a stage's name
@@ -102,6 +104,12 @@ struct Conversation {
     // freeWindowExpiresAt lies strictly after now.
     bool freeWindowOpenAt() const;
     bool freeWindowOpenAt(const QDateTime& now) const;
+
+    // Unread: messages counted unread, or marked unread. The list's unread
+    // filter and counters apply the same rule to the stored rows.
+    bool isUnread() const { return unreadCount > 0 || hasUnread; }
+    // The unread badge's number: the count, at least 1 when unread; 0 for none.
+    int unreadBadge() const { return isUnread() ? std::max(unreadCount, 1) : 0; }
 
     // The avatar's letters: first and last words' first characters, upper
     // case; "?" for a blank name.

@@ -71,25 +71,36 @@ QVariantMap mapOf(const QVariantMap& map, const QString& key)
     return v.typeId() == QMetaType::QVariantMap ? v.toMap() : QVariantMap();
 }
 
-// Field → aliases, in matching order.
-const QList<std::pair<QString, QStringList>>& aliasTable()
+// The columns the reader recognises, in matching order: the contact's key,
+// the column's title in the template, and the words that name it in a header.
+struct ContactColumn {
+    QString key;
+    QString title;
+    QStringList aliases;
+};
+
+const QList<ContactColumn>& columnTable()
 {
-    static const QList<std::pair<QString, QStringList>> table = {
-        {kPhone, {u"whatsapp"_qs, u"numero"_qs, u"numéro"_qs, u"phone"_qs, u"tel"_qs, u"téléphone"_qs,
-                  u"telephone"_qs, u"contact"_qs, u"gsm"_qs, u"mobile"_qs}},
-        {kName, {u"nom"_qs, u"name"_qs, u"client"_qs, u"prenom"_qs, u"prénom"_qs, u"responsable"_qs}},
-        {u"entreprise"_qs, {u"entreprise"_qs, u"societe"_qs, u"société"_qs, u"company"_qs, u"raison"_qs,
-                            u"commerce"_qs, u"boutique"_qs, u"etablissement"_qs, u"établissement"_qs}},
-        {u"telAppel"_qs, {u"appel"_qs, u"fixe"_qs, u"tel2"_qs, u"autre numero"_qs, u"autre numéro"_qs}},
-        {u"email"_qs, {u"email"_qs, u"mail"_qs, u"e-mail"_qs, u"courriel"_qs}},
-        {u"adresse"_qs, {u"adresse"_qs, u"address"_qs, u"localisation"_qs, u"lieu"_qs, u"avenue"_qs, u"quartier"_qs}},
-        {u"secteur"_qs, {u"secteur"_qs, u"activite"_qs, u"activité"_qs, u"domaine"_qs, u"categorie"_qs,
-                         u"catégorie"_qs}},
-        {u"stage"_qs, {u"etape"_qs, u"étape"_qs, u"stage"_qs, u"pipeline"_qs}},
-        {u"idmClient"_qs, {u"idm"_qs, u"id client"_qs, u"id_client"_qs, u"idm_client"_qs}},
-        {u"montantAbonnement"_qs, {u"montant"_qs}},
-        {u"finAbonnement"_qs, {u"fin abonnement"_qs, u"fin_abonnement"_qs, u"abonnement"_qs, u"expiration"_qs,
-                               u"date fin"_qs}},
+    static const QList<ContactColumn> table = {
+        {kPhone, u"Numéro WhatsApp"_qs,
+         {u"whatsapp"_qs, u"numero"_qs, u"numéro"_qs, u"phone"_qs, u"tel"_qs, u"téléphone"_qs, u"telephone"_qs,
+          u"contact"_qs, u"gsm"_qs, u"mobile"_qs}},
+        {kName, u"Nom"_qs, {u"nom"_qs, u"name"_qs, u"client"_qs, u"prenom"_qs, u"prénom"_qs, u"responsable"_qs}},
+        {u"entreprise"_qs, u"Entreprise"_qs,
+         {u"entreprise"_qs, u"societe"_qs, u"société"_qs, u"company"_qs, u"raison"_qs, u"commerce"_qs,
+          u"boutique"_qs, u"etablissement"_qs, u"établissement"_qs}},
+        {u"telAppel"_qs, u"Téléphone d'appel"_qs,
+         {u"appel"_qs, u"fixe"_qs, u"tel2"_qs, u"autre numero"_qs, u"autre numéro"_qs}},
+        {u"email"_qs, u"Email"_qs, {u"email"_qs, u"mail"_qs, u"e-mail"_qs, u"courriel"_qs}},
+        {u"adresse"_qs, u"Adresse"_qs,
+         {u"adresse"_qs, u"address"_qs, u"localisation"_qs, u"lieu"_qs, u"avenue"_qs, u"quartier"_qs}},
+        {u"secteur"_qs, u"Secteur"_qs,
+         {u"secteur"_qs, u"activite"_qs, u"activité"_qs, u"domaine"_qs, u"categorie"_qs, u"catégorie"_qs}},
+        {u"stage"_qs, u"Étape de vente"_qs, {u"etape"_qs, u"étape"_qs, u"stage"_qs, u"pipeline"_qs}},
+        {u"idmClient"_qs, u"Idm client"_qs, {u"idm"_qs, u"id client"_qs, u"id_client"_qs, u"idm_client"_qs}},
+        {u"montantAbonnement"_qs, u"Montant abonnement"_qs, {u"montant"_qs}},
+        {u"finAbonnement"_qs, u"Fin abonnement"_qs,
+         {u"fin abonnement"_qs, u"fin_abonnement"_qs, u"abonnement"_qs, u"expiration"_qs, u"date fin"_qs}},
     };
     return table;
 }
@@ -100,11 +111,15 @@ QString cellAt(const QStringList& row, const QMap<QString, int>& header, const Q
     return col >= 0 && col < row.size() ? row.at(col).trimmed() : QString();
 }
 
-std::optional<ContactMap> rowByHeader(const QStringList& row, const QMap<QString, int>& header)
+std::optional<ContactMap> rowByHeader(const QStringList& row, const QMap<QString, int>& header, bool keepInvalid)
 {
-    const QString phone = asciiDigitsOf(cellAt(row, header, kPhone));
-    if (phone.size() < 8)
-        return std::nullopt;
+    QString phone = asciiDigitsOf(cellAt(row, header, kPhone));
+    if (phone.size() < 8) {
+        if (!keepInvalid)
+            return std::nullopt;
+        // Sent as read; the server flags the record for correction.
+        phone = cellAt(row, header, kPhone);
+    }
     ContactMap contact;
     for (const QString& key : contactKeys()) {
         QString value;
@@ -118,6 +133,10 @@ std::optional<ContactMap> rowByHeader(const QStringList& row, const QMap<QString
             value = cellAt(row, header, key);
         contact.fields.append({key, value});
     }
+    const bool empty = std::all_of(contact.fields.begin(), contact.fields.end(),
+                                   [](const std::pair<QString, QString>& f) { return f.second.isEmpty(); });
+    if (empty)
+        return std::nullopt;
     return contact;
 }
 
@@ -315,11 +334,35 @@ QCoro::Task<void> ContactRepository::setDosraAutoRefresh(QString tenantId, bool 
     co_await ref.set(data, true);
 }
 
-QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QString& extension)
+QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid)
 {
-    if (extension.toLower() == u"csv")
-        return rowsToContacts(services::readCsv(bytes));
-    return rowsToContacts(services::readXlsx(bytes));
+    if (extension.toLower() == u"csv") {
+        // Text has no NUL byte: this is some other kind of file renamed.
+        if (bytes.contains('\0'))
+            throw services::SpreadsheetError(QStringLiteral("not a text file"));
+        return rowsToContacts(services::readCsv(bytes), keepInvalid);
+    }
+    return rowsToContacts(services::readXlsx(bytes), keepInvalid);
+}
+
+bool ContactRepository::hasValidPhone(const ContactMap& contact)
+{
+    const QString phone = contact.value(kPhone);
+    return phone.size() >= 8 && asciiDigitsOf(phone) == phone;
+}
+
+const QStringList& ContactRepository::columnTitles()
+{
+    static const QStringList titles = [] {
+        QStringList out;
+        for (const QString& key : contactKeys()) {
+            for (const ContactColumn& column : columnTable())
+                if (column.key == key)
+                    out << column.title;
+        }
+        return out;
+    }();
+    return titles;
 }
 
 std::optional<QMap<QString, int>> ContactRepository::mapHeader(const QStringList& row)
@@ -331,13 +374,13 @@ std::optional<QMap<QString, int>> ContactRepository::mapHeader(const QStringList
             continue;
         if (asciiDigitsOf(cell).size() > 7)
             return std::nullopt;
-        for (const auto& [field, aliases] : aliasTable()) {
-            if (header.contains(field))
+        for (const ContactColumn& column : columnTable()) {
+            if (header.contains(column.key))
                 continue;
-            const bool matches = std::any_of(aliases.begin(), aliases.end(),
+            const bool matches = std::any_of(column.aliases.begin(), column.aliases.end(),
                                              [&cell](const QString& a) { return cell.contains(a); });
             if (matches) {
-                header.insert(field, col);
+                header.insert(column.key, col);
                 break;
             }
         }
@@ -347,7 +390,7 @@ std::optional<QMap<QString, int>> ContactRepository::mapHeader(const QStringList
     return header;
 }
 
-QList<ContactMap> ContactRepository::rowsToContacts(const QList<QStringList>& rows)
+QList<ContactMap> ContactRepository::rowsToContacts(const QList<QStringList>& rows, bool keepInvalid)
 {
     QList<ContactMap> contacts;
     QSet<QString> phones;
@@ -362,13 +405,15 @@ QList<ContactMap> ContactRepository::rowsToContacts(const QList<QStringList>& ro
             if (header)
                 continue;
         }
-        const std::optional<ContactMap> contact = header ? rowByHeader(row, *header) : rowToContact(row);
+        const std::optional<ContactMap> contact = header ? rowByHeader(row, *header, keepInvalid) : rowToContact(row);
         if (!contact)
             continue;
-        const QString phone = contact->value(kPhone);
-        if (phones.contains(phone))
-            continue;
-        phones.insert(phone);
+        if (hasValidPhone(*contact)) {
+            const QString phone = contact->value(kPhone);
+            if (phones.contains(phone))
+                continue;
+            phones.insert(phone);
+        }
         contacts.append(*contact);
     }
     return contacts;
@@ -393,9 +438,11 @@ QString ContactRepository::normalizeDate(const QString& text)
 QByteArray ContactRepository::buildTemplateXlsx()
 {
     services::SpreadsheetSheet sheet;
+    QVariantList header;
+    for (const QString& title : columnTitles())
+        header << title;
     sheet.rows = {
-        {u"Numéro WhatsApp"_qs, u"Nom"_qs, u"Entreprise"_qs, u"Téléphone d'appel"_qs, u"Email"_qs, u"Adresse"_qs,
-         u"Secteur"_qs, u"Étape de vente"_qs, u"Idm client"_qs, u"Fin abonnement"_qs, u"Montant abonnement"_qs},
+        header,
         {u"243812345678"_qs, u"Jean Mukendi"_qs, u"Boutique Mukendi SARL"_qs, u"243998765432"_qs,
          u"jean.mukendi@exemple.cd"_qs, u"12, avenue du Commerce, Gombe, Kinshasa"_qs, u"BOUTIQUE"_qs,
          u"Contact établi"_qs, u"20240115093045"_qs, u"2026-09-30"_qs, u"12"_qs},

@@ -105,13 +105,20 @@ public:
     static QCoro::Task<void> setDosraAutoRefresh(QString tenantId, bool on);
 
     // The contacts of a picked file: "csv" (any case) as CSV, anything else
-    // as a workbook. An undecodable workbook throws SpreadsheetError.
-    static QList<ContactMap> parseFile(const QByteArray& bytes, const QString& extension);
+    // as a workbook. An undecodable workbook, or a "csv" that is not text,
+    // throws SpreadsheetError. With keepInvalid, a row under a header whose
+    // number is missing or too short still gives a contact, its phone as read.
+    static QList<ContactMap> parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid = false);
+    // The phone is a number of 8 digits or more.
+    static bool hasValidPhone(const ContactMap& contact);
+    // The titles of the columns the reader recognises, in the template's
+    // order (the template's header row).
+    static const QStringList& columnTitles();
     // The bytes of the downloadable template workbook.
     static QByteArray buildTemplateXlsx();
 
     // Steps of the file reading, open to tests.
-    static QList<ContactMap> rowsToContacts(const QList<QStringList>& rows);
+    static QList<ContactMap> rowsToContacts(const QList<QStringList>& rows, bool keepInvalid = false);
     static std::optional<QMap<QString, int>> mapHeader(const QStringList& row);
     static QString normalizeDate(const QString& text);
 

@@ -90,19 +90,12 @@ services::NotificationService& ChatController::notifications() const
 
 bool ChatController::visibleToUser(const Conversation& c) const
 {
-    return !m_commercial || (c.assignedTo && *c.assignedTo == m_uid);
+    return scope().allows(c);
 }
 
 QList<Conversation> ChatController::restricted(const QList<Conversation>& list) const
 {
-    if (!m_commercial)
-        return list;
-    QList<Conversation> out;
-    for (const Conversation& c : list) {
-        if (visibleToUser(c))
-            out.append(c);
-    }
-    return out;
+    return scope().restrict(list);
 }
 
 std::optional<Conversation> ChatController::findLoaded(const QString& conversationId) const
@@ -156,7 +149,7 @@ int ChatController::unreadVisibleCount() const
     if (!m_commercial)
         return int(m_countUnread);
     const auto& list = conversations();
-    return int(std::count_if(list.begin(), list.end(), [](const Conversation& c) { return c.unreadCount > 0; }));
+    return int(std::count_if(list.begin(), list.end(), [](const Conversation& c) { return c.isUnread(); }));
 }
 
 QList<models::City> ChatController::cities() const
@@ -336,7 +329,7 @@ void ChatController::notifyDesktop(const QList<Conversation>& list)
         const bool newer = previous == m_lastSeenAt.constEnd() || *previous < c.lastMessageTime;
         m_lastSeenAt.insert(c.conversationId, c.lastMessageTime);
         const bool open = m_selectedId && *m_selectedId == c.conversationId;
-        if (newer && !c.lastFromMe && c.unreadCount > 0 && !open) {
+        if (newer && !c.lastFromMe && c.isUnread() && !open) {
             notifications().notifyDesktopMessage(c.lastMessagePreview, c.contactName, c.conversationId);
             notifications().playIncomingSound();
         }
@@ -503,7 +496,11 @@ QCoro::Task<ContactsPage> ChatController::listContactsPage(std::optional<QString
 
 Stream<QList<Conversation>> ChatController::watchBlocked()
 {
-    return m_repository->watchBlocked();
+    const inbox::AgentScope own = scope();
+    if (!own.salesAgent)
+        return m_repository->watchBlocked();
+    return m_repository->watchBlocked().map(
+        [own](const QList<Conversation>& rows) { return own.restrict(rows); });
 }
 
 } // namespace zerya::state

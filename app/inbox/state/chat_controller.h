@@ -12,6 +12,7 @@
 #include "common/models/city.h"
 #include "common/models/conversation.h"
 #include "common/models/message.h"
+#include "inbox/state/inbox_matching.h"
 #include "sync/data/cloud_chat_repository.h"
 #include "sync/data/message_search_repository.h"
 
@@ -165,12 +166,15 @@ public:
     // ---- Contacts and other lists -----------------------------------------
     QCoro::Task<QList<models::Conversation>> listContacts(QString query, int limit = 50);
     QCoro::Task<ContactsPage> listContactsPage(std::optional<QString> cursor);
+    // The blocked conversations the user may see.
     Stream<QList<models::Conversation>> watchBlocked();
     // Message-search hits the user may open: for a sales agent, only those of
     // conversations stored here and assigned to them.
     QCoro::Task<QList<data::MessageHit>> restrictHits(QList<data::MessageHit> hits);
     // The sales-agent restriction on one conversation.
     bool visibleToUser(const models::Conversation& c) const;
+    // The user's view of the workspace (the sales-agent restriction).
+    inbox::AgentScope scope() const { return {m_commercial, m_uid}; }
 
     // ---- Open conversation ------------------------------------------------
     // The open conversation: the loaded one, else the seed it was opened with.

@@ -121,7 +121,7 @@ void ChatController::openNow(const QString& conversationId, const std::optional<
         startMessageWatch(conversationId, false);
         m_seed = seed ? seed : findLoaded(conversationId);
         watchOpenRow(conversationId);
-        if (!m_seed || m_seed->unreadCount > 0) {
+        if (!m_seed || m_seed->isUnread()) {
             swallow(m_repository->markRead(conversationId));
             QVariantMap args;
             args.insert(QStringLiteral("convId"), conversationId);
@@ -551,7 +551,7 @@ QCoro::Task<QList<data::MessageHit>> ChatController::restrictHits(QList<data::Me
     if (!m_commercial)
         co_return hits;
     const std::shared_ptr<data::DriraDudaRepository> repository = m_repository;
-    const QString uid = m_uid;
+    const inbox::AgentScope own = scope();
     QPointer<ChatController> self(this);
     QHash<QString, bool> allowed;
     for (const data::MessageHit& hit : hits) {
@@ -566,7 +566,7 @@ QCoro::Task<QList<data::MessageHit>> ChatController::restrictHits(QList<data::Me
             }
         }
         // Unknown here: its assignee cannot be checked, so it stays hidden.
-        allowed.insert(hit.conversationId, known && known->assignedTo && *known->assignedTo == uid);
+        allowed.insert(hit.conversationId, known && own.allows(*known));
     }
     QList<data::MessageHit> out;
     for (const data::MessageHit& hit : hits) {

@@ -22,6 +22,25 @@ void sortNewestFirst(QList<Conversation>& list)
 
 } // namespace
 
+bool AgentScope::allows(const std::optional<QString>& assignee) const
+{
+    if (!salesAgent)
+        return true;
+    return !uid.isEmpty() && assignee && *assignee == uid;
+}
+
+QList<Conversation> AgentScope::restrict(const QList<Conversation>& list) const
+{
+    if (!salesAgent)
+        return list;
+    QList<Conversation> out;
+    for (const Conversation& c : list) {
+        if (allows(c))
+            out.append(c);
+    }
+    return out;
+}
+
 QStringList searchWords(const QString& text)
 {
     static const QRegularExpression space(QStringLiteral("\\s+"));

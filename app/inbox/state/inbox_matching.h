@@ -1,7 +1,8 @@
 #pragma once
 
 // In-memory pieces of the inbox list: the word and digit match of a search
-// over the loaded conversations, and unions of lists by identifier.
+// over the loaded conversations, unions of lists by identifier, and the
+// sales agent's view of the workspace.
 
 #include "common/models/conversation.h"
 
@@ -9,7 +10,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zerya::state::inbox {
+
+// What a user may see of the workspace's conversations: everything, or, for
+// a sales agent (role "commercial"), only those assigned to them; an
+// unassigned conversation is hidden from a sales agent too. Every list the
+// inbox shows (conversations, searches, follow-ups, blocked contacts, message
+// hits) goes through this one rule.
+struct AgentScope {
+    bool salesAgent = false;
+    QString uid;
+
+    bool allows(const std::optional<QString>& assignee) const;
+    bool allows(const models::Conversation& c) const { return allows(c.assignedTo); }
+    QList<models::Conversation> restrict(const QList<models::Conversation>& list) const;
+};
 
 // Lower-cased words of the text, split on white space.
 QStringList searchWords(const QString& text);

@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/tasks.h"
 #include "base/text.h"
+#include "common/theme/zerya_theme.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/models/app_user.h"
 #include "common/models/sale_stage.h"
@@ -39,6 +40,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStandardPaths>
@@ -105,9 +108,19 @@ AddContactsSheet::AddContactsSheet(const models::AppUser& user, bool homeTenant,
                                              {QStringLiteral("file"), QStringLiteral("Excel")}};
     if (m_isAdmin && m_homeTenant)
         modes.append({QStringLiteral("abonnes"), QStringLiteral("Abonnés Dosra")});
+    const QString accent = theme::css(theme::brandRed());
+    // The chosen mode is filled; keyboard focus only gets a thin dotted ring.
+    const QString segmentStyle =
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 14px; "
+                       "background: transparent; outline: none; }"
+                       "QPushButton:checked { background: %2; color: %3; border-color: %3; }"
+                       "QPushButton:focus { border-style: dotted; }"
+                       "QPushButton:checked:focus { border-style: solid; border-width: 2px; }")
+            .arg(theme::css(palette().color(QPalette::Mid)), theme::css(theme::brandRed(0.12)), accent);
     for (const auto& [value, label] : modes) {
         auto* b = new QPushButton(label, this);
         b->setObjectName(QStringLiteral("mode_") + value);
+        b->setStyleSheet(segmentStyle);
         b->setCheckable(true);
         b->setChecked(value == m_mode);
         group->addButton(b);
@@ -122,13 +135,26 @@ AddContactsSheet::AddContactsSheet(const models::AppUser& user, bool homeTenant,
     m_stack->addWidget(buildManual());
     m_stack->addWidget(buildFile());
     m_stack->addWidget(buildAbonnes());
-    layout->addWidget(m_stack, 1);
+    // The form scrolls here, between the mode switch and the save button,
+    // which stays in view.
+    m_formScroll = new QScrollArea(this);
+    m_formScroll->setObjectName(QStringLiteral("contactsForm"));
+    m_formScroll->setFrameShape(QFrame::NoFrame);
+    m_formScroll->setWidgetResizable(true);
+    m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_formScroll->setWidget(m_stack);
+    layout->addWidget(m_formScroll, 1);
 
     m_save = new QPushButton(QStringLiteral("Enregistrer"), this);
     m_save->setObjectName(QStringLiteral("saveContacts"));
     m_save->setIcon(icons::icon(u"save", palette().buttonText().color(), 18));
     connect(m_save, &QPushButton::clicked, this, [this] { submit(); });
     layout->addWidget(m_save);
+    // Room under the save button for a message of the sheet, so it never covers the button.
+    m_snackRoom = new QWidget(this);
+    m_snackRoom->setObjectName(QStringLiteral("snackRoom"));
+    m_snackRoom->setFixedHeight(0);
+    layout->addWidget(m_snackRoom);
     if (m_mode != u"file" && m_mode != u"abonnes")
         m_mode = QStringLiteral("manual");
     setMode(m_mode);
@@ -141,6 +167,13 @@ QWidget* AddContactsSheet::buildManual()
     auto* v = new QVBoxLayout(page);
     m_phone = field(page, QStringLiteral("Numéro (avec indicatif, ex. 243900000000)"), QStringLiteral("phone"), v);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    m_phoneError = new QLabel(page);
+    m_phoneError->setObjectName(QStringLiteral("phoneError"));
+    m_phoneError->setWordWrap(true);
+    m_phoneError->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    m_phoneError->hide();
+    v->insertWidget(v->indexOf(m_phone) + 1, m_phoneError);
+    connect(m_phone, &QLineEdit::textChanged, this, [this] { clearFieldError(m_phone, m_phoneError); });
     m_name = field(page, QStringLiteral("Nom du contact"), QStringLiteral("name"), v);
     m_company = field(page, QStringLiteral("Nom de l'entreprise"), QStringLiteral("company"), v);
     m_company->setPlaceholderText(QStringLiteral("Ets Lumière SARL"));
@@ -214,6 +247,8 @@ QWidget* AddContactsSheet::keepInvalidTile()
     v->addWidget(line);
     connect(box, &QCheckBox::toggled, this, [this](bool on) {
         m_keepInvalid = on;
+        if (m_save)
+            updateState();
         for (QCheckBox* other : m_keepInvalidBoxes)
             if (other->isChecked() != on)
                 other->setChecked(on);
@@ -260,13 +295,8 @@ QWidget* AddContactsSheet::buildFile()
     m_fileStageBox->setVisible(false);
     v->addWidget(m_fileStageBox);
     v->addWidget(keepInvalidTile());
-    auto* note = new QLabel(
-        QStringLiteral("Le numéro WhatsApp identifie le contact : indiquez-le sur chaque ligne. Sans numéro valable, la "
-                       "fiche est tout de même créée si l'option ci-dessus est cochée, puis signalée pour correction. "
-                       "Colonnes reconnues : Nom, Entreprise, Téléphone d'appel, Email, Adresse, Secteur, Étape de "
-                       "vente, Idm client, Fin abonnement (AAAA-MM-JJ ou JJ/MM/AAAA). Une cellule vide reste vide : "
-                       "rien d'existant n'est effacé. Sans ligne d'en-tête, seuls le numéro et le nom sont devinés."),
-        page);
+    auto* note = new QLabel(importNote(), page);
+    note->setObjectName(QStringLiteral("importNote"));
     note->setWordWrap(true);
     v->addWidget(note);
     v->addStretch(1);
@@ -336,10 +366,11 @@ void AddContactsSheet::setMode(const QString& mode)
 void AddContactsSheet::updateState()
 {
     m_save->setVisible(m_mode != u"abonnes");
-    m_save->setEnabled(!m_saving && (m_mode != u"file" || (!m_contacts.isEmpty() && !m_reading)));
+    const qsizetype toSend = contacts().size();
+    m_save->setEnabled(!m_saving && (m_mode != u"file" || (toSend > 0 && !m_reading)));
     m_save->setText(m_saving ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer"));
-    m_count->setVisible(!m_contacts.isEmpty());
-    m_count->setText(QStringLiteral("%1 contact(s) détecté(s).").arg(m_contacts.size()));
+    m_count->setVisible(toSend > 0);
+    m_count->setText(QStringLiteral("%1 contact(s) détecté(s).").arg(toSend));
     m_fileButton->setText(m_fileName.isEmpty() ? QStringLiteral("Choisir un fichier (CSV / XLSX)") : m_fileName);
     m_fileButton->setEnabled(!m_reading);
     m_templateButton->setEnabled(!m_writingTemplate);
@@ -353,7 +384,95 @@ void AddContactsSheet::updateState()
 
 void AddContactsSheet::snack(const QString& text, int ms)
 {
-    SnackBar::showMessage(this, text, SnackKind::Info, ms);
+    showSnack(text, SnackKind::Info, ms);
+}
+
+SnackBar* AddContactsSheet::showSnack(const QString& text, SnackKind kind, int ms, bool closeButton)
+{
+    SnackBar* bar = SnackBar::showMessage(this, text, kind, ms, closeButton);
+    if (!bar)
+        return nullptr;
+    // The bar sits at the bottom of the sheet's window: the button moves up
+    // above it while it shows.
+    m_snackRoom->setFixedHeight(bar->height() + 16);
+    QPointer<QWidget> room(m_snackRoom);
+    connect(bar, &QObject::destroyed, m_snackRoom, [room] {
+        if (room)
+            room->setFixedHeight(0);
+    });
+    return bar;
+}
+
+QWidget* AddContactsSheet::messageHost() const
+{
+    // The sheet closes after a success: its message goes to what stays.
+    if (ZeryaSheet* sheet = ZeryaSheet::of(this); sheet && sheet->parentWidget())
+        return sheet->parentWidget();
+    return window();
+}
+
+void AddContactsSheet::showFieldError(QLineEdit* edit, QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->show();
+    edit->setProperty("error", true);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(theme::css(theme::brandRed())));
+    // The label lays out on the next pass; bring the field and its error into view then.
+    if (QWidget* page = edit->parentWidget(); page && page->layout())
+        page->layout()->activate();
+    m_formScroll->widget()->adjustSize();
+    m_formScroll->ensureWidgetVisible(label, 0, 12);
+    m_formScroll->ensureWidgetVisible(edit, 0, 12);
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+void AddContactsSheet::clearFieldError(QLineEdit* edit, QLabel* label)
+{
+    if (!edit->property("error").toBool())
+        return;
+    edit->setProperty("error", false);
+    edit->setStyleSheet(QString());
+    label->hide();
+}
+
+QString AddContactsSheet::importNote()
+{
+    QStringList columns;
+    for (const QString& title : data::ContactRepository::columnTitles())
+        columns << (title == u"Fin abonnement" ? title + QStringLiteral(" (AAAA-MM-JJ ou JJ/MM/AAAA)") : title);
+    return QStringLiteral("Le numéro WhatsApp identifie le contact : indiquez-le sur chaque ligne. Sans numéro valable, "
+                          "la fiche est tout de même créée si l'option ci-dessus est cochée, puis signalée pour "
+                          "correction. Colonnes reconnues : %1. Une cellule vide reste vide : rien d'existant n'est "
+                          "effacé. Sans ligne d'en-tête, seuls le numéro et le nom sont devinés.")
+        .arg(columns.join(QStringLiteral(", ")));
+}
+
+QList<data::ContactMap> AddContactsSheet::contacts() const
+{
+    if (m_keepInvalid)
+        return m_contacts;
+    QList<data::ContactMap> valid;
+    for (const data::ContactMap& c : m_contacts)
+        if (data::ContactRepository::hasValidPhone(c))
+            valid.append(c);
+    return valid;
+}
+
+int AddContactsSheet::fittingHeight(int available) const
+{
+    // The form's own height, not its scroll area's (which caps its hint at a few lines).
+    const QMargins m = layout()->contentsMargins();
+    int wanted = m.top() + m.bottom();
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem* item = layout()->itemAt(i);
+        if (item->widget() == m_formScroll)
+            wanted += m_stack->currentWidget()->sizeHint().height() + 2 * m_formScroll->frameWidth();
+        else if (!item->isEmpty())
+            wanted += item->sizeHint().height();
+        wanted += layout()->spacing();
+    }
+    wanted += static_cast<int>(ZeryaSheet::kCrossClearance) + 8;
+    return available > 0 ? std::min(available, wanted) : wanted;
 }
 
 void AddContactsSheet::loadAll()
@@ -422,7 +541,7 @@ void AddContactsSheet::pickFile()
     if (!m_services.pickFile || m_reading)
         return;
     std::optional<PickedFile> file = m_services.pickFile(this);
-    if (!file || (file->bytes.isEmpty() && file->path.isEmpty()))
+    if (!file)
         return;
     readFile(std::move(*file));
 }
@@ -432,37 +551,59 @@ QCoro::Task<void> AddContactsSheet::readFile(PickedFile file)
     QPointer<AddContactsSheet> self(this);
     m_reading = true;
     updateState();
-    const auto parse = m_services.parseFile ? m_services.parseFile : &data::ContactRepository::parseFile;
+    const auto parse = m_services.parseFile ? m_services.parseFile : [](const QByteArray& bytes, const QString& ext) {
+        return data::ContactRepository::parseFile(bytes, ext, true);
+    };
+    struct Read {
+        bool empty = false; // no byte at all
+        std::optional<QList<data::ContactMap>> contacts;
+    };
     // Read and parsed on a worker thread: a large workbook must not hold the screen.
-    auto work = [file, parse]() -> std::optional<QList<data::ContactMap>> {
+    auto work = [file, parse]() -> Read {
         QByteArray bytes = file.bytes;
         if (bytes.isEmpty()) {
             QFile input(file.path);
             if (!input.open(QIODevice::ReadOnly))
-                return std::nullopt;
+                return {};
             bytes = input.readAll();
-            if (bytes.isEmpty())
-                return std::nullopt;
         }
-        return parse(bytes, QFileInfo(file.name).suffix());
+        if (bytes.isEmpty())
+            return {true, std::nullopt};
+        const QString extension = QFileInfo(file.name).suffix().toLower();
+        if (extension != u"csv" && extension != u"xlsx" && extension != u"xls")
+            return {};
+        return {false, parse(bytes, extension)};
     };
-    std::optional<QList<data::ContactMap>> contacts;
-    bool unreadable = false;
+    Read read;
     try {
-        contacts = co_await inBackground(std::move(work));
+        read = co_await inBackground(std::move(work));
     } catch (...) {
-        unreadable = true;
+        read = {};
     }
     if (!self)
         co_return; // closed meanwhile: the result is dropped
     m_reading = false;
-    if (contacts) {
-        m_contacts = std::move(*contacts);
+    if (read.contacts && !read.contacts->isEmpty()) {
+        m_contacts = std::move(*read.contacts);
         m_fileName = file.name;
-    } else if (unreadable) {
-        snack(QStringLiteral("Fichier illisible."));
+        updateState();
+        co_return;
     }
+    // Nothing to import: the previous file is let go too, so what shows is what would be sent.
+    m_contacts.clear();
+    m_fileName.clear();
     updateState();
+    if (read.empty)
+        snack(QStringLiteral("Le fichier « %1 » est vide : choisissez un fichier CSV ou Excel qui contient vos "
+                             "contacts.")
+                  .arg(file.name));
+    else if (read.contacts)
+        snack(QStringLiteral("Aucun contact trouvé dans « %1 » : sous la ligne d'en-tête, mettez une ligne par "
+                             "contact avec son numéro WhatsApp.")
+                  .arg(file.name));
+    else
+        snack(QStringLiteral("Fichier illisible : « %1 » n'est ni un fichier CSV ni un classeur Excel (.xlsx).")
+                  .arg(file.name));
 }
 
 QCoro::Task<void> AddContactsSheet::downloadTemplate()
@@ -521,9 +662,12 @@ QCoro::Task<void> AddContactsSheet::submit()
     const QString digits = asciiDigitsOf(m_phone->text());
     if (manual) {
         if (digits.size() < 8) {
+            showFieldError(m_phone, m_phoneError,
+                           QStringLiteral("Indiquez au moins 8 chiffres, avec l'indicatif du pays (ex. 243900000000)."));
             snack(QStringLiteral("Numéro invalide."));
             co_return;
         }
+        clearFieldError(m_phone, m_phoneError);
         std::optional<QString> existing;
         if (m_services.existing) {
             auto lookup = m_services.existing;
@@ -543,7 +687,7 @@ QCoro::Task<void> AddContactsSheet::submit()
         int created = 0, updated = 0, invalid = 0;
         if (!manual) {
             QVariantList list;
-            for (const data::ContactMap& c : m_contacts)
+            for (const data::ContactMap& c : contacts())
                 list.append(c.toVariantMap());
             QVariantMap args{{QStringLiteral("contacts"), list},
                              {QStringLiteral("overwrite"), m_overwrite},
@@ -576,7 +720,7 @@ QCoro::Task<void> AddContactsSheet::submit()
         }
         if (!self)
             co_return;
-        SnackBar::showMessage(window(),
+        SnackBar::showMessage(messageHost(),
                               QStringLiteral("%1 ajouté(s), %2 mis à jour ✅").arg(created).arg(updated)
                                   + invalidNotice(invalid),
                               SnackKind::Success, invalid == 0 ? 4000 : 10000);
@@ -587,7 +731,7 @@ QCoro::Task<void> AddContactsSheet::submit()
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (self)
-            SnackBar::showMessage(this, QStringLiteral("Échec : ") + text, SnackKind::Failure);
+            showSnack(QStringLiteral("Échec : ") + text, SnackKind::Failure);
     }
     if (self)
         endCall(m_saving, nullptr);
@@ -596,7 +740,7 @@ QCoro::Task<void> AddContactsSheet::submit()
 void AddContactsSheet::endCall(bool& busy, std::exception_ptr failure)
 {
     if (failure)
-        SnackBar::showMessage(this, failureText(failure), SnackKind::Failure);
+        showSnack(failureText(failure), SnackKind::Failure);
     busy = false;
     updateState();
 }
@@ -621,7 +765,7 @@ QCoro::Task<void> AddContactsSheet::importSubscribers()
         if (skipped >= 1)
             text += QStringLiteral(", %1 ignoré(s)").arg(skipped);
         text += u'.' + invalidNotice(countOf(r, QStringLiteral("invalid")));
-        SnackBar::showMessage(window(), text, SnackKind::Success, 10000, true);
+        SnackBar::showMessage(messageHost(), text, SnackKind::Success, 10000, true);
         m_importing = false;
         if (m_close)
             m_close();
@@ -643,8 +787,7 @@ QCoro::Task<void> AddContactsSheet::refreshInfos()
         const data::ContactRepository repository = m_repository;
         const data::RefreshResult r = co_await repository.refreshDosraInfo();
         if (self)
-            SnackBar::showMessage(this,
-                                  QStringLiteral("Infos entreprise actualisées : %1 fiche(s) rapprochée(s), %2 mise(s) à jour.")
+            self->showSnack(QStringLiteral("Infos entreprise actualisées : %1 fiche(s) rapprochée(s), %2 mise(s) à jour.")
                                       .arg(r.matched)
                                       .arg(r.updated),
                                   SnackKind::Success, 8000, true);
@@ -768,16 +911,28 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
 QCoro::Task<void> AddContactsSheet::show(QWidget* context, const models::AppUser& user, bool homeTenant,
                                          QString initialMode)
 {
+    Services services = defaultServices(user);
+    co_await open(context, user, homeTenant, initialMode, services);
+}
+
+QCoro::Task<void> AddContactsSheet::open(QWidget* context, const models::AppUser& user, bool homeTenant,
+                                         QString initialMode, Services services)
+{
     const models::AppUser copy = user;
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    SheetBuilder builder = [copy, homeTenant, initialMode](ZeryaSheet& sheet) -> QWidget* {
+    SheetBuilder builder = [copy, homeTenant, initialMode, services](ZeryaSheet& sheet) -> QWidget* {
         QPointer<ZeryaSheet> s(&sheet);
-        return new AddContactsSheet(copy, homeTenant, initialMode, defaultServices(copy), [s] {
+        auto* content = new AddContactsSheet(copy, homeTenant, initialMode, services, [s] {
             if (s)
                 s->pop();
         });
+        // The whole window's height: the form grows as its lists load and
+        // its errors show, and switching modes must not squeeze it.
+        const QWidget* owner = sheet.parentWidget() ? sheet.parentWidget()->window() : nullptr;
+        sheet.setInitialHeight(owner && owner->height() > 0 ? owner->height() : content->fittingHeight(0));
+        return content;
     };
     co_await showZeryaSheet(context, builder, options);
 }

@@ -6,6 +6,7 @@
 
 #include "common/cloud/callable_client.h"
 #include "inbox/data/contact_repository.h"
+#include "widgets/snack_bar.h"
 
 #include <QDate>
 #include <QPointer>
@@ -23,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QStackedWidget;
 
@@ -76,11 +78,18 @@ public:
     // QWidget::show: call QWidget::show() on an instance.)
     static QCoro::Task<void> show(QWidget* context, const models::AppUser& user, bool homeTenant,
                                   QString initialMode = QStringLiteral("manual"));
+    // The same with the given services.
+    static QCoro::Task<void> open(QWidget* context, const models::AppUser& user, bool homeTenant,
+                                  QString initialMode, Services services);
     static Services defaultServices(const models::AppUser& user);
+    // The height the form wants, at most `available` when that is given.
+    int fittingHeight(int available) const;
 
     QString mode() const { return m_mode; }
     void setMode(const QString& mode);
-    const QList<data::ContactMap>& contacts() const { return m_contacts; }
+    // The contacts read from the file that a save would send: those with an
+    // invalid number only while they are to be imported.
+    QList<data::ContactMap> contacts() const;
     bool saving() const { return m_saving; }
     // A picked file being read and parsed (off the UI thread).
     bool reading() const { return m_reading; }
@@ -97,6 +106,8 @@ public:
 
     // " — {n} fiche(s) importée(s) sans numéro valide : …" or empty for 0.
     static QString invalidNotice(int invalid);
+    // The file mode's note, with every column the reader recognises.
+    static QString importNote();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +121,13 @@ private:
     QWidget* keepInvalidTile();
     void updateState();
     void snack(const QString& text, int ms = 4000);
+    // A message over the sheet, with room kept for it under the save button.
+    SnackBar* showSnack(const QString& text, SnackKind kind, int ms = 4000, bool closeButton = false);
+    // Where the message of a save that closes the sheet goes: the window beneath.
+    QWidget* messageHost() const;
+    // The field's error under it; the form scrolls to it and the field takes the focus.
+    void showFieldError(QLineEdit* edit, QLabel* label, const QString& text);
+    void clearFieldError(QLineEdit* edit, QLabel* label);
     // Clears a call's busy flag; a failure is shown first.
     void endCall(bool& busy, std::exception_ptr failure);
     void loadAll();
@@ -125,6 +143,9 @@ private:
     data::ContactRepository m_repository;
 
     QStackedWidget* m_stack = nullptr;
+    QScrollArea* m_formScroll = nullptr;
+    QWidget* m_snackRoom = nullptr;
+    QLabel* m_phoneError = nullptr;
     QLineEdit* m_phone = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_company = nullptr;

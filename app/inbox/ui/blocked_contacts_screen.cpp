@@ -8,6 +8,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -179,7 +180,7 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
         auto* button = new QPushButton(QStringLiteral("Débloquer"), row);
         button->setObjectName(QStringLiteral("unblockButton"));
         button->setFlat(true);
-        connect(button, &QPushButton::clicked, this, [this, c] { unblock(c); });
+        connect(button, &QPushButton::clicked, this, [this, c] { requestUnblock(c); });
         h->addWidget(avatar);
         h->addLayout(texts, 1);
         h->addWidget(button);
@@ -191,6 +192,29 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
     }
     m_listLayout->addStretch(1);
     m_stack->setCurrentIndex(2);
+}
+
+QString BlockedContactsScreen::confirmText(const models::Conversation& c)
+{
+    const QString title = titleOf(c);
+    const QString who = title == c.phone ? c.phone : QStringLiteral("%1 (%2)").arg(title, c.phone);
+    return QStringLiteral("%1 pourra de nouveau vous écrire : ses messages reviendront dans la boîte de réception.")
+        .arg(who);
+}
+
+QCoro::Task<void> BlockedContactsScreen::requestUnblock(models::Conversation c)
+{
+    QPointer<BlockedContactsScreen> self(this);
+    ConfirmSheet question;
+    question.objectName = QStringLiteral("unblockConfirm");
+    question.title = QStringLiteral("Débloquer ce contact ?");
+    question.text = confirmText(c);
+    question.cancelLabel = QStringLiteral("Annuler");
+    question.confirmLabel = QStringLiteral("Débloquer");
+    const bool yes = co_await confirmInSheet(this, question);
+    if (!yes || !self)
+        co_return;
+    co_await self->unblock(std::move(c));
 }
 
 QCoro::Task<void> BlockedContactsScreen::unblock(models::Conversation c)

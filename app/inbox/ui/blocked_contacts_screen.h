@@ -45,7 +45,12 @@ public:
     // "loading", "empty" or "list".
     QString stateName() const;
     const QList<models::Conversation>& rows() const { return m_rows; }
+    // What "Débloquer" does: asks in a sheet, then unblocks on yes.
+    QCoro::Task<void> requestUnblock(models::Conversation c);
+    // Unblocks at once, then says so.
     QCoro::Task<void> unblock(models::Conversation c);
+    // The question's text: who, with the number.
+    static QString confirmText(const models::Conversation& c);
 
 private:
     void show(const QList<models::Conversation>& rows);

@@ -25,8 +25,8 @@ QString countLabel(int n)
 
 } // namespace
 
-RelanceSheet::RelanceSheet(int count, QString createdByName, QWidget* parent)
-    : QWidget(parent), m_count(count), m_createdByName(std::move(createdByName))
+RelanceSheet::RelanceSheet(int count, QString createdByName, QWidget* parent, std::optional<QStringList> phones)
+    : QWidget(parent), m_count(count), m_createdByName(std::move(createdByName)), m_phones(std::move(phones))
 {
     setObjectName(QStringLiteral("relanceSheet"));
     m_root = new QVBoxLayout(this);
@@ -58,9 +58,10 @@ QString RelanceSheet::resultMessage(const BroadcastResult& result)
 }
 
 BroadcastRequest RelanceSheet::requestFor(const SendableTemplate& chosen, const std::optional<QStringList>& values,
-                                          const QString& createdByName)
+                                          const QString& createdByName, const std::optional<QStringList>& phones)
 {
     BroadcastRequest r;
+    r.phones = phones;
     r.templateName = chosen.name;
     r.templateLang = chosen.language;
     r.params = values;
@@ -205,7 +206,7 @@ QCoro::Task<void> RelanceSheet::send()
             typed << (f ? f->text().trimmed() : QString());
         values = typed;
     }
-    const BroadcastRequest request = requestFor(*m_picked, values, m_createdByName);
+    const BroadcastRequest request = requestFor(*m_picked, values, m_createdByName, m_phones);
     std::optional<BroadcastResult> result;
     QString failure;
     try {
@@ -247,13 +248,14 @@ void RelanceSheet::setSending(bool sending)
         m_sendingRing->setVisible(sending);
 }
 
-QCoro::Task<void> RelanceAllSheet::show(QWidget* context, int count, QString createdByName)
+QCoro::Task<void> RelanceAllSheet::show(QWidget* context, int count, QString createdByName,
+                                        std::optional<QStringList> phones)
 {
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    SheetBuilder builder = [count, createdByName](ZeryaSheet&) -> QWidget* {
-        return new RelanceSheet(count, createdByName);
+    SheetBuilder builder = [count, createdByName, phones](ZeryaSheet&) -> QWidget* {
+        return new RelanceSheet(count, createdByName, nullptr, phones);
     };
     co_await showZeryaSheet(context, builder, options);
 }

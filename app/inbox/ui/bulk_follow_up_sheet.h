@@ -23,14 +23,17 @@ namespace zerya::ui {
 class RelanceSheet : public QWidget {
     Q_OBJECT
 public:
-    // createdByName: the signed-in user's display name.
-    RelanceSheet(int count, QString createdByName, QWidget* parent = nullptr);
+    // createdByName: the signed-in user's display name; phones: when given,
+    // the only numbers the send may reach.
+    RelanceSheet(int count, QString createdByName, QWidget* parent = nullptr,
+                 std::optional<QStringList> phones = std::nullopt);
 
     // "Relance envoyée à …" or the orange "Aucun envoi : …" text.
     static QString resultMessage(const BroadcastResult& result);
     // The request for the picked template and the typed values.
     static BroadcastRequest requestFor(const SendableTemplate& chosen, const std::optional<QStringList>& values,
-                                       const QString& createdByName);
+                                       const QString& createdByName,
+                                       const std::optional<QStringList>& phones = std::nullopt);
 
 signals:
     void finished();
@@ -45,6 +48,7 @@ private:
 
     int m_count = 0;
     QString m_createdByName;
+    std::optional<QStringList> m_phones;
     QVBoxLayout* m_root = nullptr;
     QWidget* m_content = nullptr;
     std::optional<QList<SendableTemplate>> m_templates;
@@ -58,7 +62,8 @@ private:
 
 struct RelanceAllSheet {
     // Completes when the sheet closes.
-    static QCoro::Task<void> show(QWidget* context, int count, QString createdByName = {});
+    static QCoro::Task<void> show(QWidget* context, int count, QString createdByName = {},
+                                  std::optional<QStringList> phones = std::nullopt);
 };
 
 } // namespace zerya::ui

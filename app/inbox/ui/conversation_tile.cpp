@@ -18,14 +18,14 @@ ConversationTileTexts conversationTileTexts(const models::Conversation& c, const
                                             const QSet<QString>& wonStages)
 {
     ConversationTileTexts t;
-    const bool unread = c.unreadCount > 0;
+    const bool unread = c.isUnread();
     t.name = c.contactName;
     t.nameBold = unread;
     t.stamp = TimeFormat::conversationStamp(c.lastMessageTime, now);
     t.stampAccent = unread;
     t.preview = c.lastMessagePreview;
     if (unread)
-        t.badge = QString::number(c.unreadCount); // never capped
+        t.badge = QString::number(c.unreadBadge()); // never capped
     t.megaphone = c.referral.has_value();
     t.tiles = conversationMiniTiles(c, wonStages);
     return t;
@@ -56,7 +56,7 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
     case SelectedRole:
         return isSelected(index.row());
     case UnreadRole:
-        return c.unreadCount;
+        return c.unreadBadge();
     case StampRole:
         return t.stamp;
     case PreviewRole:

@@ -52,6 +52,22 @@ std::function<FollowUpSource(const QString&)>& FollowUpSource::factory()
     return make;
 }
 
+FollowUpSource FollowUpSource::within(const state::inbox::AgentScope& scope) const
+{
+    FollowUpSource out = *this;
+    if (!scope.salesAgent || !watchDue)
+        return out;
+    const auto due = watchDue;
+    out.watchDue = [due, scope] {
+        return due().map([scope](const QList<Conversation>& list) { return scope.restrict(list); });
+    };
+    // The workspace-wide count would include colleagues' clients: count the kept rows.
+    out.watchDueCount = [due, scope] {
+        return due().map([scope](const QList<Conversation>& list) { return int(scope.restrict(list).size()); });
+    };
+    return out;
+}
+
 int followUpDayOffset(int step)
 {
     static const int offsets[] = {1, 3, 7, 14};
@@ -81,12 +97,13 @@ QString followUpHeader(int count)
 
 FollowUpScreen::FollowUpScreen(std::optional<QString> tenantId,
                                std::function<void(const Conversation&)> onOpenConversation, QWidget* parent,
-                               FollowUpSource source, QString createdByName)
+                               FollowUpSource source, QString createdByName, state::inbox::AgentScope scope)
     : QWidget(parent)
     , m_tenantId(std::move(tenantId))
     , m_open(std::move(onOpenConversation))
     , m_source(std::move(source))
     , m_createdByName(std::move(createdByName))
+    , m_scope(std::move(scope))
 {
     setObjectName(QStringLiteral("followUpScreen"));
     auto* root = new QVBoxLayout(this);
@@ -105,6 +122,7 @@ FollowUpScreen::FollowUpScreen(std::optional<QString> tenantId,
     }
     if (!m_source.watchDue && FollowUpSource::factory())
         m_source = FollowUpSource::factory()(*m_tenantId);
+    m_source = m_source.within(m_scope);
 
     auto* bar = new ZeryaAppBar(QStringLiteral("À relancer aujourd'hui"), {}, nullptr, true, this);
     connect(bar, &ZeryaAppBar::backRequested, this, &FollowUpScreen::closeRequested);
@@ -169,7 +187,17 @@ void FollowUpScreen::showList(const QList<Conversation>& due)
     bulk->setIcon(icons::icon(u"send", theme::onBrandRed(), 18));
     bulk->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:10px;border-radius:6px;margin:8px;")
                             .arg(theme::css(kAccent), theme::css(theme::onBrandRed())));
-    connect(bulk, &QPushButton::clicked, this, [this, n] { RelanceAllSheet::show(this, n, m_createdByName); });
+    // The server picks the due conversations itself: a sales agent's send is
+    // limited to the numbers listed here, which are theirs.
+    std::optional<QStringList> phones;
+    if (m_scope.salesAgent) {
+        QStringList numbers;
+        for (const Conversation& c : due)
+            numbers << c.conversationId;
+        phones = numbers;
+    }
+    connect(bulk, &QPushButton::clicked, this,
+            [this, n, phones] { RelanceAllSheet::show(this, n, m_createdByName, phones); });
     layout->addWidget(bulk);
     auto* divider = new QFrame(m_content);
     divider->setFrameShape(QFrame::HLine);

@@ -7,6 +7,7 @@
 #include "base/stream.h"
 #include "base/subscription.h"
 #include "common/models/conversation.h"
+#include "inbox/state/inbox_matching.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,6 +33,10 @@ struct FollowUpSource {
 
     // Plugged in by the follow-up repository's owner: the source of a workspace.
     static std::function<FollowUpSource(const QString& tenantId)>& factory();
+
+    // The same source seen by this user: a sales agent's due list and count
+    // hold only the conversations assigned to them.
+    FollowUpSource within(const state::inbox::AgentScope& scope) const;
 };
 
 // Day offset shown for a step: 1, 3, 7, 14 (14 above step 3).
@@ -47,8 +52,10 @@ class FollowUpScreen : public QWidget {
     Q_OBJECT
 public:
     // No workspace: only "Aucune entreprise.". An empty source: the factory's.
+    // The list, its count and the bulk follow-up keep to the user's scope.
     FollowUpScreen(std::optional<QString> tenantId, std::function<void(const models::Conversation&)> onOpenConversation,
-                   QWidget* parent = nullptr, FollowUpSource source = {}, QString createdByName = {});
+                   QWidget* parent = nullptr, FollowUpSource source = {}, QString createdByName = {},
+                   state::inbox::AgentScope scope = {});
 
 signals:
     void closeRequested();
@@ -62,6 +69,7 @@ private:
     std::function<void(const models::Conversation&)> m_open;
     FollowUpSource m_source;
     QString m_createdByName;
+    state::inbox::AgentScope m_scope;
     QVBoxLayout* m_body = nullptr;
     QWidget* m_content = nullptr;
     Subscription m_due;

@@ -403,7 +403,12 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     }
     if (!m_tenantId.isEmpty() && FollowUpSource::factory()) {
         // One live count for the panel's life.
-        auto source = std::make_shared<FollowUpSource>(FollowUpSource::factory()(m_tenantId));
+        state::inbox::AgentScope scope;
+        if (m_chat)
+            scope = m_chat->scope();
+        else if (m_context.auth && m_context.auth->user())
+            scope = {m_context.auth->user()->isCommercial(), m_context.auth->user()->uid};
+        auto source = std::make_shared<FollowUpSource>(FollowUpSource::factory()(m_tenantId).within(scope));
         if (source->watchDueCount) {
             QPointer<InboxPanel> self(this);
             m_dueCountSub = source->watchDueCount().listen([self](int count) {

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
+#include "inbox/state/inbox_matching.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/zerya_app_bar.h"
@@ -54,8 +55,10 @@ data::MessageSearchResult restrictHitsToAgent(data::MessageSearchResult result, 
 {
     QList<data::MessageHit> kept;
     QSet<QString> conversations;
+    const state::inbox::AgentScope scope{true, agentUid};
     for (const data::MessageHit& hit : result.hits) {
-        if (!agentUid.isEmpty() && assignees.value(hit.conversationId) == agentUid) {
+        const auto found = assignees.constFind(hit.conversationId);
+        if (scope.allows(found == assignees.cend() ? std::nullopt : std::optional<QString>(*found))) {
             kept.append(hit);
             conversations.insert(hit.conversationId);
         }

@@ -157,6 +157,8 @@ QVariantMap broadcastArgs(const BroadcastRequest& r)
     args.insert(QStringLiteral("templateLang"), r.templateLang);
     if (r.params && !r.params->isEmpty())
         args.insert(QStringLiteral("params"), *r.params);
+    if (r.phones && !r.phones->isEmpty())
+        args.insert(QStringLiteral("phones"), *r.phones);
     if (r.followUpDue)
         args.insert(QStringLiteral("followUpDue"), true);
     if (!r.renderedBody.isEmpty())

@@ -53,6 +53,7 @@ struct BroadcastRequest {
     QString templateName;
     QString templateLang;
     std::optional<QStringList> params;
+    std::optional<QStringList> phones; // only these numbers
     bool followUpDue = false;
     QString renderedBody;
     std::optional<QString> header;

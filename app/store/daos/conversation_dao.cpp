@@ -15,6 +15,9 @@ namespace {
 
 const QStringList kTables{QStringLiteral("conversations")};
 
+// Unread as Conversation::isUnread reads it: counted unread or marked unread.
+const QString kUnreadCondition = QStringLiteral("(has_unread = 1 OR unread_count > 0)");
+
 QList<ConversationRow> toConversationRows(const QList<SqlRow>& rows)
 {
     QList<ConversationRow> out;
@@ -34,7 +37,7 @@ QPair<QString, QVariantList> filterClause(const QString& tenantId, const Convers
         args << *f.stage;
     }
     if (f.unreadOnly)
-        conditions << QStringLiteral("has_unread = 1");
+        conditions << kUnreadCondition;
     if (f.assignedTo) {
         conditions << QStringLiteral("assigned_to = ?");
         args << *f.assignedTo;

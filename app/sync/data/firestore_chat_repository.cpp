@@ -649,8 +649,12 @@ QCoro::Task<void> FirestoreChatRepository::markRead(QString conversationId)
 
 QCoro::Task<void> FirestoreChatRepository::markUnread(QString conversationId)
 {
+    // Marked unread keeps the count of messages already unread (at least 1).
+    const DocumentReference ref = conversationRef(conversationId);
+    const DocumentSnapshot current = co_await ref.get();
     QVariantMap fields;
-    fields.insert(QStringLiteral("unreadCount"), 1);
+    if (values::integer(current.data, QStringLiteral("unreadCount")) < 1)
+        fields.insert(QStringLiteral("unreadCount"), 1);
     fields.insert(QStringLiteral("hasUnread"), true);
     co_await mergeConversation(conversationId, fields);
 }

@@ -15,6 +15,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/fixtures/log_capture.h"
+#include "tests/support/stream_support.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -545,4 +546,96 @@ TEST_F(ChatControllerTest, RecentThreadsReopenFromTheCacheOfEight)
     EXPECT_FALSE(chat->messagesReady());
     chat->select("243800003");
     EXPECT_TRUE(chat->messagesReady());
+}
+
+// Blocked contacts keep to the user's view: a sales agent sees only the
+// blocked contacts assigned to them, others see all of them.
+TEST_F(ChatControllerTest, BlockedContactsFollowTheSalesAgentRule)
+{
+    QList<db::ConversationsCompanion> rows;
+    for (const auto& [id, assignee] : {std::pair{"b_mine", "u1"}, std::pair{"b_other", "u2"}, std::pair{"b_none", ""}}) {
+        db::ConversationsCompanion c = test::inboxCompanion(Row{id, 10, id, assignee});
+        c.set(db::conversations::blocked, true);
+        rows << c;
+    }
+    await(db->conversationDao().upsertBatch("t1", rows));
+    struct Case {
+        bool salesAgent;
+        const char* id;
+        bool seen;
+    };
+    const Case cases[] = {
+        {false, "b_mine", true}, {false, "b_other", true}, {false, "b_none", true},
+        {true, "b_mine", true},  {true, "b_other", false}, {true, "b_none", false},
+    };
+    for (const bool salesAgent : {false, true}) {
+        auto chat = make(salesAgent);
+        const QStringList seen = idsOf(test::firstValue(chat->watchBlocked()));
+        for (const Case& k : cases) {
+            if (k.salesAgent == salesAgent) {
+                EXPECT_EQ(seen.contains(k.id), k.seen) << (salesAgent ? "sales agent, " : "admin, ") << k.id;
+            }
+        }
+    }
+}
+
+// One rule for unread: messages counted unread, or marked unread. The
+// filter, the local counter and the tile's badge all read it the same way.
+TEST_F(ChatControllerTest, UnreadIsTheCountOrTheMarkEverywhere)
+{
+    struct Case {
+        const char* id;
+        bool hasUnread;
+        int unreadCount;
+        bool unread;
+        QString badge;
+    };
+    const Case cases[] = {
+        {"243800000001", false, 0, false, ""},
+        {"243800000002", true, 0, true, "1"},  // marked unread by hand, nothing counted
+        {"243800000003", false, 4, true, "4"}, // imported with a count but no mark
+        {"243800000004", true, 3, true, "3"},
+    };
+    QList<db::ConversationsCompanion> rows;
+    for (const Case& k : cases) {
+        db::ConversationsCompanion c = test::inboxCompanion(Row{k.id, 10, k.id});
+        c.set(db::conversations::unreadCount, qint64(k.unreadCount));
+        c.set(db::conversations::hasUnread, k.hasUnread);
+        rows << c;
+    }
+    await(db->conversationDao().upsertBatch("t1", rows));
+    auto chat = make(false);
+    cloud->counters.add(models::ChipCounts{}); // local counts
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 4; }));
+    clock.advance(700);
+    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 4; }));
+    EXPECT_EQ(chat->countUnread(), 3);
+    const QList<Conversation> all = chat->conversations();
+    chat->setUnreadOnly(true);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 3; }));
+    const QStringList filtered = idsOf(chat->conversations());
+    for (const Case& k : cases) {
+        const auto c = std::find_if(all.begin(), all.end(),
+                                    [&](const Conversation& x) { return x.conversationId == k.id; });
+        ASSERT_NE(c, all.end()) << k.id;
+        EXPECT_EQ(c->isUnread(), k.unread) << k.id;
+        EXPECT_EQ(filtered.contains(k.id), k.unread) << k.id;
+        EXPECT_EQ(c->unreadBadge() > 0 ? QString::number(c->unreadBadge()) : QString(), k.badge) << k.id;
+    }
+}
+
+// Marking unread keeps the messages already counted and sets at least one.
+TEST_F(ChatControllerTest, MarkingUnreadKeepsAnExistingCount)
+{
+    store({Row{"243811111", 10, "Awa", "", "open", "", "", 3}, Row{"243822222", 20, "Bintou"}});
+    auto chat = make(false);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 2; }));
+    await(chat->markUnread({"243811111", "243822222"}));
+    const auto awa = test::firstValue(repo->watchConversation("243811111"));
+    const auto bintou = test::firstValue(repo->watchConversation("243822222"));
+    ASSERT_TRUE(awa && bintou);
+    EXPECT_EQ(awa->unreadCount, 3);
+    EXPECT_EQ(bintou->unreadCount, 1);
+    EXPECT_TRUE(awa->hasUnread);
+    EXPECT_TRUE(bintou->hasUnread);
 }

@@ -1,6 +1,7 @@
 #include "inbox/ui/add_contacts_sheet.h"
 
 #include "base/clock.h"
+#include "common/documents/spreadsheet_writer.h"
 #include "common/models/app_user.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
@@ -21,6 +22,9 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +49,15 @@ protected:
     std::unique_ptr<AddContactsSheet> make(const QString& mode, bool homeTenant = false,
                                            const QString& role = QStringLiteral("agent"))
     {
+        models::AppUser user(QStringLiteral("u1"), QStringLiteral("Ada"), QString(), QStringLiteral("t1"), role);
+        auto sheet = std::make_unique<AddContactsSheet>(user, homeTenant, mode, services(user), [this] { ++closed; });
+        sheet->QWidget::show();
+        test::drainEvents();
+        return sheet;
+    }
+
+    AddContactsSheet::Services services(const models::AppUser& user)
+    {
         AddContactsSheet::Services s;
         s.functions = data::CallableClient(server.url(), cloud.auth());
         s.pickFile = [this](QWidget*) { return picked; };
@@ -64,13 +77,9 @@ protected:
         s.loadSectors = loadSectors;
         s.parseFile = parseFile;
         s.loadStages = loadStages;
-        models::AppUser user(QStringLiteral("u1"), QStringLiteral("Ada"), QString(), QStringLiteral("t1"), role);
         if (defaultLookup)
             s.existing = AddContactsSheet::defaultServices(user).existing;
-        auto sheet = std::make_unique<AddContactsSheet>(user, homeTenant, mode, s, [this] { ++closed; });
-        sheet->QWidget::show();
-        test::drainEvents();
-        return sheet;
+        return s;
     }
     QString snack(QWidget* w) const
     {
@@ -148,8 +157,10 @@ TEST_F(AddContactsSheetTest, FileModeCountsSaveAndUnreadableFile)
     EXPECT_EQ(count->text(), QStringLiteral("2 contact(s) détecté(s)."));
 
     pick({"abime.xlsx", "pas un classeur", {}});
-    EXPECT_EQ(snack(sheet.get()), QStringLiteral("Fichier illisible."));
-    EXPECT_EQ(sheet->contacts().size(), 2);
+    EXPECT_TRUE(snack(sheet.get()).startsWith(QStringLiteral("Fichier illisible")));
+    EXPECT_EQ(sheet->contacts().size(), 0) << "the previous file is let go";
+    EXPECT_FALSE(save->isEnabled());
+    pick({"clients.csv", "Numéro;Nom\n243810000001;Ada\n243810000002;Bo\n", {}});
 
     server.on("importContacts", [](const FakeFunctionsServer::Request&) {
         return Reply::ok(QVariantMap{{"created", 2}, {"invalid", 3}});
@@ -324,4 +335,172 @@ TEST_F(AddContactsSheetTest, SubscriberImportAndItsRefusal)
     EXPECT_EQ(server.requests().last().data.toMap(), (QVariantMap{{"keepInvalid", false}}));
     EXPECT_EQ(snack(sheet.get()), QStringLiteral("Abonnés importés : 2 créé(s), 1 mis à jour, 1 client(s)."));
     EXPECT_EQ(closed, 1);
+}
+
+namespace {
+
+QByteArray headerOnlyWorkbook()
+{
+    QVariantList header;
+    for (const QString& title : data::ContactRepository::columnTitles())
+        header << title;
+    zerya::services::SpreadsheetSheet sheet;
+    sheet.rows = {header};
+    const QList<zerya::services::SpreadsheetSheet> sheets{sheet};
+    return zerya::services::writeXlsx(sheets);
+}
+
+} // namespace
+
+// A file that gives nothing to import says why in French and lets go of the
+// file chosen before, so the sheet never shows a count it would not send.
+TEST_F(AddContactsSheetTest, FilesWithNothingToImportSayWhyAndClearTheSelection)
+{
+    QTemporaryDir dir;
+    const QString emptyPath = dir.filePath(QStringLiteral("vide.xlsx"));
+    {
+        QFile file(emptyPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* what;
+        AddContactsSheet::PickedFile file;
+        QString message;
+    };
+    const Case cases[] = {
+        {"0 byte", {"vide.xlsx", {}, emptyPath}, "Le fichier « vide.xlsx » est vide"},
+        {"header only", {"entete.csv", "Numéro WhatsApp;Nom\n", {}}, "Aucun contact trouvé dans « entete.csv »"},
+        {"header only, workbook", {"entete.xlsx", headerOnlyWorkbook(), {}}, "Aucun contact trouvé dans « entete.xlsx »"},
+        {"not a workbook", {"photo.xlsx", "\x89PNG\r\n", {}}, "Fichier illisible : « photo.xlsx »"},
+        {"binary named csv", {"photo.csv", QByteArray("GIF89a\0\0\x01", 9), {}}, "Fichier illisible : « photo.csv »"},
+        {"other kind of file", {"devis.pdf", "%PDF-1.4", {}}, "Fichier illisible : « devis.pdf »"},
+    };
+    auto sheet = make(QStringLiteral("file"));
+    auto* save = sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"));
+    auto* button = sheet->findChild<QPushButton*>(QStringLiteral("pickFile"));
+    const auto pick = [&](AddContactsSheet::PickedFile file) {
+        picked = std::move(file);
+        sheet->pickFile();
+        ASSERT_TRUE(test::waitUntil([&] { return !sheet->reading(); }));
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pick({"clients.csv", "Numéro;Nom\n243810000001;Ada\n", {}});
+        ASSERT_EQ(sheet->contacts().size(), 1);
+        pick(k.file);
+        EXPECT_TRUE(snack(sheet.get()).startsWith(k.message)) << snack(sheet.get()).toStdString();
+        EXPECT_TRUE(sheet->contacts().isEmpty());
+        EXPECT_FALSE(save->isEnabled());
+        EXPECT_EQ(button->text(), QStringLiteral("Choisir un fichier (CSV / XLSX)"));
+    }
+}
+
+// Under a header, a row without a usable number is kept while "Importer les
+// fiches au numéro invalide" is ticked, and sent with its number as read.
+TEST_F(AddContactsSheetTest, RowsWithoutANumberFollowTheKeepInvalidBox)
+{
+    auto sheet = make(QStringLiteral("file"));
+    picked = AddContactsSheet::PickedFile{"clients.csv", "Numéro WhatsApp;Nom\n243810000001;Ada\n;Sans numéro\n12;Court\n", {}};
+    sheet->pickFile();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->reading(); }));
+    auto* box = sheet->findChild<QCheckBox*>(QStringLiteral("keepInvalid"));
+    auto* count = sheet->findChild<QLabel*>(QStringLiteral("contactCount"));
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_EQ(count->text(), QStringLiteral("3 contact(s) détecté(s)."));
+    box->setChecked(false);
+    EXPECT_EQ(count->text(), QStringLiteral("1 contact(s) détecté(s)."));
+    box->setChecked(true);
+
+    server.on("importContacts", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 1}, {"invalid", 2}});
+    });
+    test::await(sheet->submit());
+    ASSERT_EQ(server.requests().size(), 1);
+    const QVariantMap sent = server.requests()[0].data.toMap();
+    QStringList phones, names;
+    for (const QVariant& c : sent.value("contacts").toList()) {
+        phones << c.toMap().value("phone").toString();
+        names << c.toMap().value("name").toString();
+    }
+    EXPECT_EQ(phones, (QStringList{"243810000001", "", "12"}));
+    EXPECT_EQ(names, (QStringList{"Ada", "Sans numéro", "Court"}));
+    EXPECT_EQ(sent.value("keepInvalid"), true);
+}
+
+// The note lists every column the reader recognises, the template's own
+// header included: the same titles the template writes and the reader maps.
+TEST_F(AddContactsSheetTest, ImportNoteListsEveryRecognisedColumn)
+{
+    const QStringList titles = data::ContactRepository::columnTitles();
+    ASSERT_EQ(titles.size(), data::contactKeys().size());
+    EXPECT_EQ(titles.first(), QStringLiteral("Numéro WhatsApp"));
+    const auto header = data::ContactRepository::mapHeader(titles);
+    ASSERT_TRUE(header);
+    for (int i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(header->value(data::contactKeys()[i], -1), i) << titles[i].toStdString();
+    auto sheet = make(QStringLiteral("file"));
+    const QString note = sheet->findChild<QLabel*>(QStringLiteral("importNote"))->text();
+    for (const QString& title : titles)
+        EXPECT_TRUE(note.contains(title)) << title.toStdString();
+}
+
+// Opened over a 900 px window: the form takes the height it needs, an
+// error on a field out of view scrolls to it and focuses it, a message of
+// the sheet leaves "Enregistrer" uncovered, and the message of a save that
+// closes the sheet shows on the window beneath.
+TEST_F(AddContactsSheetTest, SheetOverAWindowShowsItsErrorsAndMessages)
+{
+    QWidget host;
+    host.resize(1000, 900);
+    host.show();
+    models::AppUser user(QStringLiteral("u1"), QStringLiteral("Ada"), QString(), QStringLiteral("t1"),
+                         QStringLiteral("agent"));
+    AddContactsSheet::Services s = services(user);
+    s.existing = {};
+    auto opened = AddContactsSheet::open(&host, user, true, QStringLiteral("manual"), s);
+    AddContactsSheet* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!sheet && top != &host)
+                sheet = top->findChild<AddContactsSheet*>();
+        return sheet && sheet->window()->isVisible();
+    }));
+    QWidget* dialog = sheet->window();
+    EXPECT_GT(dialog->height(), 450) << "the form is not squeezed into a small box";
+    EXPECT_LE(dialog->height(), 900);
+    auto* form = sheet->findChild<QScrollArea*>(QStringLiteral("contactsForm"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->verticalScrollBar()->maximum(), 0) << "room enough: nothing to scroll";
+
+    dialog->resize(dialog->width(), 420); // a short window: the phone field scrolls out of view
+    test::drainEvents();
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    auto* phone = sheet->findChild<QLineEdit*>(QStringLiteral("phone"));
+    auto* error = sheet->findChild<QLabel*>(QStringLiteral("phoneError"));
+    phone->setText(QStringLiteral("12"));
+    test::await(sheet->submit());
+    test::drainEvents();
+    EXPECT_FALSE(error->isHidden());
+    EXPECT_TRUE(phone->hasFocus());
+    const QRect viewport(QPoint(0, 0), form->viewport()->size());
+    const QRect phoneInView(phone->mapTo(form->viewport(), QPoint(0, 0)), phone->size());
+    EXPECT_TRUE(viewport.contains(phoneInView)) << "the field in error is scrolled into view";
+
+    auto* save = sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"));
+    auto* bar = ui::SnackBar::current(sheet);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), QStringLiteral("Numéro invalide."));
+    test::drainEvents();
+    const QRect saveInWindow(save->mapTo(dialog, QPoint(0, 0)), save->size());
+    EXPECT_FALSE(bar->geometry().intersects(saveInWindow)) << "the message leaves the button visible";
+
+    server.on("importContacts", [](const FakeFunctionsServer::Request&) {
+        return Reply::ok(QVariantMap{{"created", 1}});
+    });
+    phone->setText(QStringLiteral("243810000001"));
+    EXPECT_TRUE(error->isHidden()) << "typing clears the error";
+    test::await(sheet->submit());
+    test::await(std::move(opened));
+    ASSERT_NE(ui::SnackBar::current(&host), nullptr);
+    EXPECT_EQ(ui::SnackBar::current(&host)->message(), QStringLiteral("1 ajouté(s), 0 mis à jour ✅"));
 }

@@ -284,3 +284,87 @@ TEST(SendTemplatePickerTest, OffersApprovedTemplatesAndOpensTheSendSheetOnTheSta
     EXPECT_EQ(variables, 0);
     sending = saved;
 }
+
+// A sales agent's follow-ups (list, bell count, bulk send) hold only the
+// clients assigned to them; other roles see every due follow-up.
+TEST(FollowUpScreenTest, SalesAgentSeesAndRemindsOnlyTheirOwnClients)
+{
+    struct Case {
+        bool salesAgent;
+        const char* id;
+        bool seen;
+    };
+    const Case cases[] = {
+        {false, "c_mine", true}, {false, "c_other", true}, {false, "c_none", true},
+        {true, "c_mine", true},  {true, "c_other", false}, {true, "c_none", false},
+    };
+    QList<Conversation> dueList;
+    for (const auto& [id, assignee] : {std::pair{"c_mine", "u1"}, std::pair{"c_other", "u2"}, std::pair{"c_none", ""}}) {
+        Conversation c = due(id, zerya::now(), 0);
+        if (*assignee)
+            c.assignedTo = QString::fromUtf8(assignee);
+        dueList << c;
+    }
+    auto& sending = ui::TemplateSending::instance();
+    const auto saved = sending;
+    sending.list = []() -> QCoro::Task<QList<SendableTemplate>> {
+        co_return QList<SendableTemplate>{makeTemplate("r1", "APPROVED", "Bonjour")};
+    };
+    std::optional<ui::BroadcastRequest> sent;
+    sending.broadcast = [&sent](ui::BroadcastRequest r) -> QCoro::Task<ui::BroadcastResult> {
+        sent = r;
+        co_return ui::BroadcastResult{std::nullopt, 1, 0};
+    };
+    for (const bool salesAgent : {false, true}) {
+        SCOPED_TRACE(salesAgent ? "sales agent" : "administrator");
+        const state::inbox::AgentScope scope{salesAgent, "u1"};
+        StreamController<QList<Conversation>> source;
+        ui::FollowUpSource fake;
+        fake.watchDue = [&] { return source.stream(); };
+        fake.watchDueCount = [] { return StreamController<int>().stream(); }; // the workspace's count
+        std::optional<int> bell;
+        Subscription count = fake.within(scope).watchDueCount().listen([&](int n) { bell = n; });
+
+        QWidget window;
+        window.resize(500, 800);
+        auto* screen = new ui::FollowUpScreen("t1", {}, &window, fake, "Moi", scope);
+        screen->resize(500, 800);
+        window.show();
+        source.add(dueList);
+        ASSERT_TRUE(test::waitUntil([&] { return screen->findChild<QPushButton*>("followUpBulk") != nullptr; }));
+        const int expected = salesAgent ? 1 : 3;
+        if (salesAgent) {
+            ASSERT_TRUE(test::waitUntil([&] { return bell.has_value(); }));
+            EXPECT_EQ(*bell, expected) << "the bell counts the rows kept";
+        }
+        for (const Case& k : cases) {
+            if (k.salesAgent == salesAgent) {
+                EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("followUpRow_") + k.id) != nullptr, k.seen) << k.id;
+            }
+        }
+        auto* bulk = screen->findChild<QPushButton*>("followUpBulk");
+        EXPECT_EQ(bulk->text(), QStringLiteral("Relancer tout le monde (%1)").arg(expected));
+
+        sent.reset();
+        bulk->click();
+        ui::RelanceSheet* sheet = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!sheet)
+                    sheet = top->findChild<ui::RelanceSheet*>();
+            return sheet && !sheet->findChildren<QPushButton*>("relanceTemplateRow").isEmpty();
+        }));
+        sheet->findChild<QPushButton*>("relanceTemplateRow")->click();
+        sheet->findChild<QPushButton*>("relanceSend")->click();
+        ASSERT_TRUE(test::waitUntil([&] { return sent.has_value(); }));
+        if (salesAgent) {
+            EXPECT_EQ(sent->phones, QStringList{"c_mine"}) << "only the agent's numbers";
+            EXPECT_EQ(ui::broadcastArgs(*sent).value("phones").toStringList(), QStringList{"c_mine"});
+        } else {
+            EXPECT_FALSE(sent->phones.has_value());
+            EXPECT_FALSE(ui::broadcastArgs(*sent).contains("phones"));
+        }
+        test::drainEvents();
+    }
+    sending = saved;
+}

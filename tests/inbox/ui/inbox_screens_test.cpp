@@ -5,7 +5,9 @@
 #include "shell/ui/section_registry.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -67,6 +69,46 @@ TEST(BlockedContactsScreen, LoadingListEmptyAndUnblock)
 
     rows.add({});
     ASSERT_TRUE(zerya::test::waitUntil([&] { return screen->stateName() == "empty"; }));
+}
+
+// "Débloquer" asks first, with the number: cancelling keeps the contact
+// blocked, confirming unblocks it.
+TEST(BlockedContactsScreen, UnblockingAsksFirst)
+{
+    StreamController<QList<Conversation>> rows;
+    QStringList unblocked;
+    BlockedContactsScreen::Unblock unblock = [&](QString id) -> QCoro::Task<void> {
+        unblocked << id;
+        co_return;
+    };
+    QWidget window;
+    auto* screen = new BlockedContactsScreen(rows.stream(), unblock, {}, &window);
+    window.resize(500, 700);
+    window.show();
+    rows.add({blocked("81", "Awa")});
+    ASSERT_TRUE(zerya::test::waitUntil([&] { return screen->stateName() == "list"; }));
+
+    const auto question = [] () -> ZeryaSheet* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "unblockConfirm" && top->isVisible())
+                return qobject_cast<ZeryaSheet*>(top);
+        return nullptr;
+    };
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+        screen->findChild<QPushButton*>("unblockButton")->click();
+        ASSERT_TRUE(zerya::test::waitUntil([&] { return question() != nullptr; }));
+        ZeryaSheet* sheet = question();
+        EXPECT_EQ(sheet->findChild<QLabel*>("sheetTitle")->text(), "Débloquer ce contact ?");
+        EXPECT_TRUE(sheet->findChild<QLabel*>("confirmText")->text().contains("+24381"));
+        EXPECT_TRUE(unblocked.isEmpty()) << "nothing before the answer";
+        sheet->findChild<QPushButton*>(confirm ? "confirmYes" : "confirmNo")->click();
+        ASSERT_TRUE(zerya::test::waitUntil([&] { return question() == nullptr; }));
+        zerya::test::drainEvents();
+        EXPECT_EQ(unblocked, confirm ? QStringList{"81"} : QStringList{});
+    }
+    ASSERT_NE(SnackBar::current(&window), nullptr);
+    EXPECT_EQ(SnackBar::current(&window)->message(), "Awa débloqué ✅");
 }
 
 TEST(InboxScreens, RegisteredAndPanelBuildsWithoutController)

@@ -215,6 +215,14 @@ TEST_F(FirestoreChatRepositoryTest, EditsMergeExactlyTheirKeysWithRemovalsAndSer
     EXPECT_FALSE(doc.contains("city"));
     EXPECT_EQ(doc.value("stageAt").typeId(), QMetaType::QDateTime);
     EXPECT_EQ(doc.value("blockedAt").typeId(), QMetaType::QDateTime);
+
+    // Marked unread on top of messages already unread: their count stays.
+    seed(kConv + "243810000009", {{"unreadCount", 3}});
+    store->writes.clear();
+    await(r->markUnread("243810000009"));
+    ASSERT_EQ(store->writes.size(), 1);
+    EXPECT_EQ(readable(store->writes.first().data), (QVariantMap{{"hasUnread", true}}));
+    EXPECT_EQ(read(kConv + "243810000009").data.value("unreadCount").toInt(), 3);
 }
 
 TEST_F(FirestoreChatRepositoryTest, UpdateBusinessWritesThePhoneFromEightDigitsAndCopiesTheCompanyToItsClient)
