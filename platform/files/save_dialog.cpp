@@ -40,7 +40,7 @@ public:
     }
 };
 
-SaveDialog*& installed()
+SaveDialog*& installedDialog()
 {
     static SaveDialog* dialog = nullptr;
     return dialog;
@@ -51,12 +51,12 @@ SaveDialog*& installed()
 SaveDialog& saveDialog()
 {
     static SystemSaveDialog system;
-    return installed() ? *installed() : system;
+    return installedDialog() ? *installedDialog() : system;
 }
 
 void setSaveDialog(SaveDialog* dialog)
 {
-    installed() = dialog;
+    installedDialog() = dialog;
 }
 
 } // namespace zerya::files
