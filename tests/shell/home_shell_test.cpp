@@ -190,7 +190,8 @@ TEST_F(HomeShellTest, OnlyTheCurrentRailEntryIsMarkedAndNoLabelIsCut)
             QFont bold = b->font();
             bold.setBold(true);
             const QString label = b->text();
-            EXPECT_EQ(QFontMetrics(bold).elidedText(label, Qt::ElideMiddle, b->width() - 8), label);
+            EXPECT_EQ(QFontMetrics(bold).elidedText(label, Qt::ElideMiddle, b->width() - 8).toStdString(),
+                      label.toStdString());
         }
     }
     // Icons and labels of the rail share one vertical axis with the logo.
