@@ -6,6 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
+#include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 
 #include <QAction>
@@ -61,6 +62,8 @@ void ouvrirDiscussions(QWidget* from, const NavContext& context)
 {
     ScreenArgs args;
     args.context = context.app;
+    args.title = QStringLiteral("Discussions");
+    args.icon = QStringLiteral("chat_bubble_outline");
     openPage(QStringLiteral("DiscussionsScreen"), args, from);
 }
 
@@ -189,6 +192,8 @@ bool ouvrirNav(QWidget* from, const NavContext& context, const QString& cle)
         args.showBack = e.pageForm;
         args.params = e.parametres;
         args.context = context.app;
+        args.title = e.libelle;
+        args.icon = e.icone;
         openPage(e.ecran, args, from);
         return true;
     }
@@ -276,7 +281,7 @@ void AppNavMenu::openMenu()
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
     const QColor iconColor = theme::ZeryaTheme::current().onSurface;
     for (const ElementNav& item : list) {
-        QAction* action = m_menu->addAction(icons::icon(item.icone, iconColor, 20), item.libelle);
+        QAction* action = m_menu->addAction(icons::icon(item.icone, iconColor, 20), mnemonicSafe(item.libelle));
         action->setObjectName(QStringLiteral("nav_") + item.cle);
         action->setData(item.cle);
     }

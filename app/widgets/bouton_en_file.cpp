@@ -5,6 +5,7 @@
 #include "common/theme/zerya_theme.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/home_shell_work.h"
+#include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/zerya_sheet.h"
 
@@ -12,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -80,6 +80,14 @@ QWidget* ligne(const models::ArgentEnFile& op, const QColor& hint, const QDateTi
     texts->addWidget(libelle);
     texts->addWidget(sous);
     layout->addLayout(texts, 1);
+    // What a sale or a payment brought in; stock moves carry no amount.
+    if (op.amount > 0) {
+        auto* montant = new QLabel(formatMoney(op.amount, op.devise), row);
+        montant->setObjectName(QStringLiteral("ligneMontant"));
+        montant->setTextFormat(Qt::PlainText);
+        montant->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+        layout->addWidget(montant, 0, Qt::AlignTop);
+    }
     return row;
 }
 
@@ -91,11 +99,9 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     const int refusees = compterRefusees(operations);
     const int total = static_cast<int>(operations.size());
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("detailEnFile"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
+    // The sheet scrolls it and gives it its card.
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("detailEnFile"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(10);
@@ -171,8 +177,7 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
         }
     }
     column->addStretch();
-    scroll->setWidget(body);
-    return scroll;
+    return body;
 }
 
 // The workspace's queue as the sync plugs it in; nothing while it is not there.

@@ -2,6 +2,8 @@
 
 #include "base/clock.h"
 
+#include <cmath>
+
 namespace zerya::ui {
 
 QString formatBytes(std::optional<qint64> bytes)
@@ -38,6 +40,20 @@ QString formatDurationMs(std::optional<qint64> milliseconds)
     if (!milliseconds || *milliseconds <= 0)
         return {};
     return formatDuration(std::chrono::milliseconds(*milliseconds));
+}
+
+QString formatMoney(double amount, const QString& currency)
+{
+    const bool whole = std::floor(amount) == amount && std::abs(amount) < 1e15;
+    const QString number = whole ? QString::number(static_cast<qint64>(amount)) : QString::number(amount, 'f', 2);
+    return currency.isEmpty() ? number : number + QLatin1Char(' ') + currency;
+}
+
+QString mnemonicSafe(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return out;
 }
 
 DateRange plageDuJour()

@@ -1,7 +1,7 @@
 #pragma once
 
-// Sizes and durations as short French texts (decimal comma), and the
-// default date range of period pickers.
+// Sizes, durations and amounts as short texts, the default date range of
+// period pickers, and data shown on buttons and menu entries.
 
 #include <QDateTime>
 #include <QString>
@@ -19,6 +19,16 @@ QString formatBytes(std::optional<qint64> bytes);
 QString formatDuration(std::chrono::milliseconds duration);
 // "" for none, zero or below; else formatDuration.
 QString formatDurationMs(std::optional<qint64> milliseconds);
+
+// An amount as the money screens write it: two decimals when it has a
+// fraction, none otherwise, a decimal point and no grouping of thousands,
+// then a space and the currency code when there is one ("1500 USD",
+// "12.50 EUR").
+QString formatMoney(double amount, const QString& currency = {});
+
+// A text from data for a button, an action or a menu entry: Qt reads "&"
+// as the mark of a keyboard shortcut, so it is doubled to show as itself.
+QString mnemonicSafe(const QString& text);
 
 struct DateRange {
     QDateTime start;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSizeGrip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,6 +26,8 @@ namespace {
 constexpr int kCrossSize = 22;
 constexpr int kCrossRight = 2;
 constexpr int kMaxSheetWidth = 640;
+// The dimming over the window under a sheet: black at 54 %, the usual modal barrier.
+constexpr QRgb kScrim = 0x8A000000;
 
 // The content under a close cross in the top right corner.
 class AvecCroix : public QWidget {
@@ -81,23 +84,52 @@ protected:
     void paintEvent(QPaintEvent*) override { paintGrabBar(*this, 32, 22, 0.4); }
 };
 
+// The dimmed layer over the window under an open sheet; it keeps the
+// window's size and stays above the window's own widgets.
+class Backdrop : public QWidget {
+public:
+    explicit Backdrop(QWidget* owner) : QWidget(owner)
+    {
+        setObjectName(QStringLiteral("zeryaSheetBackdrop"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        owner->installEventFilter(this);
+        setGeometry(owner->rect());
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        else if (watched == parent() && event->type() == QEvent::ChildAdded)
+            raise();
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgba(kScrim));
+    }
+};
+
 } // namespace
 
 ZeryaSheet::ZeryaSheet(QWidget* parent, SheetOptions options)
     : QDialog(parent), m_options(std::move(options))
 {
-    // A framed dialog: on the desktop its close button and Escape stand for
-    // the tap outside and the drag down of a bottom sheet.
+    // A card without a frame over a dimmed window; Escape and the close
+    // cross stand for the tap outside and the drag down of a bottom sheet.
     setObjectName(QStringLiteral("zeryaSheet"));
     if (parent)
         setWindowTitle(parent->window()->windowTitle());
-    if (!m_options.isDismissible)
-        setWindowFlag(Qt::WindowCloseButtonHint, false);
+    setWindowFlag(Qt::FramelessWindowHint);
     setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    setAttribute(Qt::WA_StyledBackground);
-    if (m_options.backgroundColor && m_options.backgroundColor->isValid())
-        setStyleSheet(QStringLiteral("QDialog#zeryaSheet { background: %1; }")
-                          .arg(m_options.backgroundColor->name(QColor::HexArgb)));
+    // The card paints its own rounded surface; the corners stay see-through.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setProperty("zeryaSheetCard", true);
+    setStyleSheet(QStringLiteral("QDialog[zeryaSheetCard=\"true\"] { background: transparent; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -120,9 +152,24 @@ void ZeryaSheet::setContent(QWidget* content)
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(body);
+        // On the card's surface, not on a square of their own.
+        scroll->viewport()->setAutoFillBackground(false);
+        body->setAutoFillBackground(false);
         body = scroll;
     }
     layout()->addWidget(body);
+    if (m_options.heightRange) {
+        // Without a frame, the corner grip is how the height is changed.
+        auto* grip = new QSizeGrip(this);
+        grip->setObjectName(QStringLiteral("zeryaSheetGrip"));
+        grip->setFixedSize(16, 16);
+        static_cast<QVBoxLayout*>(layout())->addWidget(grip, 0, Qt::AlignRight | Qt::AlignBottom);
+    }
+}
+
+ZeryaSheet::~ZeryaSheet()
+{
+    undimOwner();
 }
 
 void ZeryaSheet::pop(const QVariant& value)
@@ -178,8 +225,40 @@ void ZeryaSheet::dropFocusAndPop(QWidget* inside)
 
 void ZeryaSheet::showEvent(QShowEvent* event)
 {
+    dimOwner();
     QDialog::showEvent(event);
     placeOverParent();
+}
+
+void ZeryaSheet::hideEvent(QHideEvent* event)
+{
+    undimOwner();
+    QDialog::hideEvent(event);
+}
+
+void ZeryaSheet::dimOwner()
+{
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && !m_backdrop)
+        m_backdrop = new Backdrop(owner);
+}
+
+void ZeryaSheet::undimOwner()
+{
+    delete m_backdrop.data();
+}
+
+void ZeryaSheet::paintEvent(QPaintEvent*)
+{
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    const QColor fill = m_options.backgroundColor && m_options.backgroundColor->isValid() ? *m_options.backgroundColor
+                                                                                         : look.surface;
+    const qreal radius = m_options.cornerRadius.value_or(kCornerRadius);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(look.divider, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 void ZeryaSheet::placeOverParent()

@@ -1,11 +1,13 @@
 #pragma once
 
-// The one way the application opens a sheet: a modal dialog over the
-// screen's window that completes with the value it was closed with. By
-// default a close cross sits in its top right corner.
+// The one way the application opens a sheet: a modal card over the
+// screen's window, which a dimmed backdrop covers while the sheet is open;
+// it completes with the value it was closed with. By default a close cross
+// sits in its top right corner.
 
 #include <QColor>
 #include <QDialog>
+#include <QPointer>
 #include <QVariant>
 
 #include <functional>
@@ -35,8 +37,11 @@ class ZeryaSheet : public QDialog {
 public:
     // Pushed down under the close cross.
     static constexpr double kCrossClearance = 23.1;
+    // The card's corners when the options give none.
+    static constexpr int kCornerRadius = 16;
 
     explicit ZeryaSheet(QWidget* parent, SheetOptions options = {});
+    ~ZeryaSheet() override;
 
     const SheetOptions& options() const { return m_options; }
     // The height to open with (the window may be resized afterwards).
@@ -48,6 +53,8 @@ public:
     // Closes the sheet with this value (an invalid QVariant: no value).
     void pop(const QVariant& value = {});
     QVariant value() const { return m_value; }
+    // The dimmed layer over the window under the sheet while it is shown.
+    QWidget* backdrop() const { return m_backdrop; }
 
     // The sheet a widget stands in, if any.
     static ZeryaSheet* of(const QWidget* widget);
@@ -63,10 +70,16 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void placeOverParent();
+    void dimOwner();
+    void undimOwner();
+
+    QPointer<QWidget> m_backdrop;
 
     SheetOptions m_options;
     QWidget* m_content = nullptr;

@@ -3,6 +3,7 @@
 
 #include "base/clock.h"
 #include "common/models/conversation.h"
+#include "common/theme/zerya_theme.h"
 #include "common/services/notification_service.h"
 #include "inbox/state/chat_controller.h"
 #include "shell/state/home_shell_work.h"
@@ -11,7 +12,15 @@
 #include "store/drira_duda_repository.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/sync_coordinator.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_logo.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 
 using namespace zerya;
@@ -109,6 +118,130 @@ TEST_F(HomeShellTest, UnconfirmedSessionShowsTheRememberedBar)
     makeControllers();
     ASSERT_FALSE(auth->sessionConfirmee());
     EXPECT_EQ(HomeShell::clesPour(*auth, {}), (QStringList{"vente", "reglages"}));
+}
+
+TEST_F(HomeShellTest, TheRailKeepsOneLogoThroughRestoredSessionsAndRebuilds)
+{
+    const test::TestUser user = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t1"));
+    auto& prefs = prefs::Preferences::instance();
+    prefs.setValue(QStringLiteral("auth_uid"), user.uid);
+    prefs.setValue(QStringLiteral("auth_tenant"), QStringLiteral("t1"));
+    prefs.setValue(QStringLiteral("auth_role"), QStringLiteral("tenant_admin"));
+    prefs.setValue(QStringLiteral("auth_barre"), QStringList{QStringLiteral("vente"), QStringLiteral("reglages")});
+    state::AppContext context = makeControllers();
+    ASSERT_TRUE(test::waitUntil([&] { return auth->status() == state::AuthStatus::SignedIn; }));
+    ASSERT_FALSE(auth->sessionConfirmee()) << "restored from the device";
+    session = std::make_unique<state::WorkspaceSession>(
+        state::WorkspaceSession::User{QStringLiteral("t1"), user.uid, user.email, false});
+    context.session = session.get();
+    context.chat = session->chat();
+    auto shell = makeShell(context, 1200);
+    auto* rail = shell->findChild<QWidget*>(QStringLiteral("navigationRail"));
+    const auto logos = [&] {
+        int shown = 0;
+        for (ui::ZeryaLogo* logo : rail->findChildren<ui::ZeryaLogo*>())
+            shown += logo->isVisibleTo(rail) ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(logos(), 1);
+    EXPECT_EQ(barButtons(*shell), (QStringList{"vente", "reglages"}));
+
+    // The cloud confirms the session: the computed bar replaces the remembered one.
+    cloud.device.signIn(user);
+    ASSERT_TRUE(test::waitUntil([&] { return barButtons(*shell).size() == 5; }));
+    EXPECT_EQ(logos(), 1);
+    // Rebuilt again at once, before any deferred deletion has run.
+    shell->resize(600, 700);
+    shell->resize(1200, 700);
+    EXPECT_EQ(logos(), 1);
+}
+
+TEST_F(HomeShellTest, OnlyTheCurrentRailEntryIsMarkedAndNoLabelIsCut)
+{
+    state::AppContext context = signIn(QStringLiteral("tenant_admin"));
+    auto shell = makeShell(context, 1200);
+    const auto reddish = [](QToolButton* b) {
+        const QImage image = b->grab().toImage();
+        const QColor red = theme::brandRed();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - red.red()) + std::abs(c.green() - red.green())
+                                 + std::abs(c.blue() - red.blue()) < 40
+                             ? 1
+                             : 0;
+            }
+        }
+        return count > 10;
+    };
+    for (int section : {1, 2, 3}) {
+        shell->select(section);
+        test::drainEvents();
+        const QString current = HomeShell::sections().at(section).key;
+        for (QToolButton* b : shell->findChildren<QToolButton*>()) {
+            const QString key = b->objectName().mid(4);
+            if (!b->objectName().startsWith(u"tab_") || !b->isVisibleTo(shell.get()))
+                continue;
+            SCOPED_TRACE(key.toStdString() + " after choosing " + current.toStdString());
+            EXPECT_EQ(b->isChecked(), key == current);
+            EXPECT_EQ(reddish(b), key == current) << "only the current entry is in the brand red";
+            // The widest label in bold fits the button's width, with the style's margins.
+            QFont bold = b->font();
+            bold.setBold(true);
+            const QString label = b->text();
+            EXPECT_EQ(QFontMetrics(bold).elidedText(label, Qt::ElideMiddle, b->width() - 8).toStdString(),
+                      label.toStdString());
+        }
+    }
+    // Icons and labels of the rail share one vertical axis with the logo.
+    auto* rail = shell->findChild<QWidget*>(QStringLiteral("navigationRail"));
+    const int axis = rail->findChild<ui::ZeryaLogo*>()->geometry().center().x();
+    for (QToolButton* b : rail->findChildren<QToolButton*>()) {
+        if (!b->objectName().startsWith(u"tab_"))
+            continue;
+        EXPECT_LE(std::abs(b->geometry().center().x() - axis), 1) << b->objectName().toStdString();
+    }
+}
+
+TEST_F(HomeShellTest, PlaceholderPagesFromTheMenuCarryTheirEntrysTitleIconAndMenu)
+{
+    state::AppContext context = signIn(QStringLiteral("tenant_admin"));
+    auto shell = makeShell(context, 1200);
+    shell->select(2); // a section not built yet, with the menu in its bar
+    test::drainEvents();
+    auto* section = shell->findChild<QWidget*>(QStringLiteral("placeholder_SettingsScreen"));
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->findChild<ui::ZeryaAppBar*>()->title(), QStringLiteral("Réglages")) << "the tab's words";
+    auto* menu = section->findChild<ui::AppNavMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton);
+    ASSERT_NE(menu->currentMenu(), nullptr);
+    auto* pages = shell->findChild<QStackedWidget*>(QStringLiteral("shellPages"));
+    int placeholders = 0;
+    for (QAction* action : menu->currentMenu()->actions()) {
+        const QString shown = action->iconText(); // what the menu shows
+        SCOPED_TRACE(shown.toStdString());
+        action->trigger();
+        QWidget* page = pages->currentWidget();
+        ASSERT_EQ(pages->count(), 2);
+        if (page->objectName().startsWith(u"placeholder_")) {
+            ++placeholders;
+            EXPECT_EQ(page->findChild<ui::ZeryaAppBar*>()->title(), shown);
+            EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text(), shown);
+            QString icon;
+            for (const ui::EntreeNav& e : ui::kEntreesNav())
+                icon = e.cle == action->data().toString() ? e.icone : icon;
+            EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("placeholderIcon"))->property("symbole").toString(), icon);
+            EXPECT_NE(page->findChild<ui::AppNavMenu*>(), nullptr) << "the menu stays reachable";
+            EXPECT_NE(page->findChild<QToolButton*>(QStringLiteral("appBarBack")), nullptr);
+        }
+        QTest::keyClick(shell.get(), Qt::Key_Escape);
+        test::drainEvents();
+        ASSERT_EQ(pages->count(), 1);
+    }
+    EXPECT_GE(placeholders, 10);
+    menu->currentMenu()->close();
 }
 
 TEST_F(HomeShellTest, ClockInStationLandsOnItsFirstTab)

@@ -1,3 +1,4 @@
+#include "common/theme/zerya_theme.h"
 #include "tests/support/test_support.h"
 #include "widgets/sheet_header.h"
 #include "widgets/zerya_app_bar.h"
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -265,6 +267,70 @@ TEST(SheetTest, SheetHeaderShowsItsTextsAndClosesTheSheet)
     SheetHeader empty{QString()};
     EXPECT_EQ(empty.findChild<QLabel*>(QStringLiteral("sheetHeaderTitle")), nullptr);
     EXPECT_EQ(empty.findChild<QLabel*>(QStringLiteral("sheetHeaderSubtitle")), nullptr);
+}
+
+TEST(SheetTest, EverySheetIsACardOverADimmedWindow)
+{
+    const QColor surface = theme::ZeryaTheme::current().surface;
+    SheetOptions plain;
+    SheetOptions handleAndScroll;
+    handleAndScroll.showDragHandle = true;
+    handleAndScroll.isScrollControlled = true;
+    SheetOptions ownHeader;
+    ownHeader.closeButton = false;
+    ownHeader.isDismissible = false;
+    SheetOptions coloured;
+    coloured.backgroundColor = QColor(0x20, 0x40, 0x60);
+    coloured.heightRange = std::pair{0.3, 0.8};
+    const struct {
+        const char* name;
+        SheetOptions options;
+        QColor fill;
+    } cases[] = {
+        {"defaults", plain, surface},
+        {"drag handle and scrolling", handleAndScroll, surface},
+        {"no cross, not dismissible", ownHeader, surface},
+        {"own colour and height range", coloured, QColor(0x20, 0x40, 0x60)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLabel(QStringLiteral("Écran")));
+        window.resize(900, 700);
+        window.show();
+        QWidget* content = nullptr;
+        SheetBuilder builder = [&](ZeryaSheet&) -> QWidget* { return content = new QLabel(QStringLiteral("Contenu")); };
+        auto task = showZeryaSheet(&window, builder, c.options);
+        auto* sheet = qobject_cast<ZeryaSheet*>(findVisible("zeryaSheet"));
+        ASSERT_NE(sheet, nullptr);
+        test::drainEvents();
+
+        // The backdrop covers the whole window, above the window's own widgets, and follows its size.
+        QWidget* backdrop = sheet->backdrop();
+        ASSERT_NE(backdrop, nullptr);
+        EXPECT_EQ(backdrop->parentWidget(), &window);
+        EXPECT_TRUE(backdrop->isVisible());
+        EXPECT_EQ(backdrop->geometry(), window.rect());
+        EXPECT_EQ(window.childAt(window.rect().center()), backdrop);
+        const QColor dim = window.grab().toImage().pixelColor(5, 5);
+        EXPECT_LT(dim.lightness(), surface.lightness() / 2) << "the window is dimmed";
+        window.resize(1000, 750);
+        test::drainEvents();
+        EXPECT_EQ(backdrop->geometry(), window.rect());
+
+        // The card: no frame of the window system, rounded corners left clear, the sheet's colour, the content.
+        EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(sheet->isAncestorOf(content));
+        const QImage card = sheet->grab().toImage();
+        EXPECT_EQ(qAlpha(card.pixel(0, 0)), 0) << "rounded corner";
+        EXPECT_EQ(card.pixelColor(card.width() / 2, 3).rgb(), c.fill.rgb());
+
+        QPointer<QWidget> gone(backdrop);
+        sheet->pop();
+        EXPECT_FALSE(test::await(std::move(task)).isValid());
+        EXPECT_TRUE(gone.isNull()) << "the window is no longer dimmed";
+    }
 }
 
 TEST(SheetTest, ClosingTheWindowUnderTheSheetCompletesIt)

@@ -3,6 +3,7 @@
 #include "tests/support/test_support.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
+#include "widgets/zerya_app_bar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -150,7 +151,7 @@ TEST(NavMenuRules, IconsExistInTheFont)
     if (!icons::available())
         GTEST_SKIP() << "Material Icons font not installed";
     QStringList names{"more_vert", "cloud_queue", "cloud_off", "cloud_sync", "portable_wifi_off", "schedule",
-                      "error_outline", "verified"};
+                      "error_outline", "verified", "construction"};
     for (const auto& e : kEntreesNav())
         names << e.icone;
     for (const auto& p : PitchList::points())
@@ -206,6 +207,25 @@ TEST(NavMenuOpen, WithoutNavigatorAPageOpensAsAWindowItsBackArrowCloses)
     EXPECT_TRUE(test::waitUntil([&] { return guard.isNull(); }));
 }
 
+TEST(NavMenuOpen, EveryPlaceholderPageIsTitledAsItsEntry)
+{
+    QWidget from;
+    for (const EntreeNav& entry : kEntreesNav()) {
+        ASSERT_TRUE(ouvrirNav(&from, NavContext{}, entry.cle)) << entry.cle.toStdString();
+        QWidget* page = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName().startsWith(u"placeholder_"))
+                page = w;
+        }
+        ASSERT_NE(page, nullptr) << entry.cle.toStdString();
+        EXPECT_EQ(page->findChild<ZeryaAppBar*>()->title(), entry.libelle) << entry.cle.toStdString();
+        EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), entry.libelle);
+        EXPECT_EQ(page->findChild<QLabel*>("placeholderIcon")->property("symbole").toString(), entry.icone);
+        EXPECT_EQ(page->findChild<QLabel*>("placeholderText")->text(), "Cet écran arrive bientôt.");
+        delete page;
+    }
+}
+
 TEST(NavMenuButton, HiddenWhileEmptyAndFollowsChanges)
 {
     PageSpy spy;
@@ -231,7 +251,9 @@ TEST(NavMenuButton, HiddenWhileEmptyAndFollowsChanges)
     QMenu* popup = menu->currentMenu();
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(popup->actions().size(), 1);
-    EXPECT_EQ(popup->actions().first()->text(), "Stock & inventaire");
+    // "&" would mark a shortcut: doubled in the action, shown as itself.
+    EXPECT_EQ(popup->actions().first()->text(), "Stock && inventaire");
+    EXPECT_EQ(popup->actions().first()->iconText(), "Stock & inventaire");
 
     // Rights read again at the next opening.
     current.canManageDebts = true;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -190,6 +191,37 @@ TEST_F(BoutonEnFileTest, RefusedOperations)
     EXPECT_TRUE(lines[2]->styleSheet().contains("#ffe4322b")) << "a refused line's age is red";
     EXPECT_FALSE(lines[0]->styleSheet().contains("#ffe4322b"));
     ZeryaSheet::of(lines[0])->pop();
+}
+
+TEST_F(BoutonEnFileTest, QueuedMoneyShowsItsAmountOnTheCardOverTheWindow)
+{
+    queue("sale", outbox_kind::registerOperation, 30, "t1", R"({"paid":1500,"devise":"USD","lines":[{"name":"Savon"}]})");
+    queue("pay", outbox_kind::registerPayment, 20, "t1", R"({"amount":12.5,"devise":"EUR"})");
+    queue("moves", outbox_kind::registerStockMoves, 10, "t1", R"({"type":"entree"})");
+    BoutonEnFile* button = makeButton();
+    ASSERT_TRUE(test::waitUntil([&] { return button->operations().size() == 3; }));
+    button->findChild<QToolButton*>("boutonEnFile")->click();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (sheet = openSheet()) != nullptr; }));
+
+    QStringList amounts; // line by line; stock moves carry none
+    for (QWidget* line : sheet->findChildren<QWidget*>("ligneEnFile")) {
+        auto* amount = line->findChild<QLabel*>("ligneMontant");
+        amounts << (amount ? amount->text() : QString("-"));
+    }
+    EXPECT_EQ(amounts, (QStringList{"1500 USD", "12.50 EUR", "-"}));
+    bool onThisComputer = false;
+    for (QLabel* l : sheet->findChildren<QLabel*>())
+        onThisComputer = onThisComputer || l->text().contains("SUR CET ORDINATEUR");
+    EXPECT_TRUE(onThisComputer);
+
+    // The sheet's own card and backdrop, and its one scrolling area.
+    auto* card = qobject_cast<ZeryaSheet*>(sheet);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->backdrop(), nullptr);
+    EXPECT_EQ(card->backdrop()->geometry(), bar.rect());
+    EXPECT_EQ(sheet->findChildren<QScrollArea*>().size(), 1);
+    card->pop();
 }
 
 TEST_F(BoutonEnFileTest, FollowsTheSignedInWorkspace)

@@ -63,6 +63,24 @@ TEST(FormattersTest, FormatDurations)
     EXPECT_EQ(formatDurationMs(65'000), QStringLiteral("1:05"));
 }
 
+TEST(FormattersTest, MoneyAndTextsForButtons)
+{
+    const struct {
+        double amount;
+        const char* currency;
+        const char* text;
+    } money[] = {
+        {1500, "USD", "1500 USD"},  {12.5, "EUR", "12.50 EUR"}, {0.1 + 0.2, "USD", "0.30 USD"},
+        {1234567, "CDF", "1234567 CDF"}, {-3.5, "USD", "-3.50 USD"}, {5, "", "5"},
+    };
+    for (const auto& m : money)
+        EXPECT_EQ(formatMoney(m.amount, QString::fromUtf8(m.currency)), QString::fromUtf8(m.text)) << m.text;
+
+    EXPECT_EQ(mnemonicSafe("Stock & inventaire"), "Stock && inventaire");
+    EXPECT_EQ(mnemonicSafe("A&&B&"), "A&&&&B&&");
+    EXPECT_EQ(mnemonicSafe("Réglages"), "Réglages");
+}
+
 TEST(TimeFormatTest, DayTextsAroundWednesday12March2025)
 {
     const QDateTime now = at(3, 12, 15, 0);

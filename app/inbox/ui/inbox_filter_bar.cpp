@@ -2,7 +2,9 @@
 
 #include "common/theme/zerya_theme.h"
 #include "inbox/ui/conversation_tile.h"
+#include "widgets/formatters.h"
 #include "widgets/material_icons.h"
+#include "widgets/strip_scroller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,8 +96,7 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
     setObjectName(QStringLiteral("inboxFilterBar"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StripScroller::install(this); // no bar: wheel and drag move the chips
     setFixedHeight(46);
 
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
@@ -135,7 +136,7 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
             inner->addWidget(text);
             b->setMinimumSize(inner->sizeHint());
         } else {
-            b->setText(chip.label);
+            b->setText(mnemonicSafe(chip.label)); // stage names may hold "&"
         }
         b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:15px;padding:5px 12px;"
                                         "color:%1;background:%2;font-weight:%3;}")

@@ -16,6 +16,7 @@
 #include "shell/ui/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/connection_banner.h"
+#include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/responsive.h"
 #include "widgets/zerya_logo.h"
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -38,18 +41,31 @@ constexpr qint64 kSoundDelayMs = 600;
 constexpr qint64 kEmailDelayMs = 900;
 constexpr qint64 kStagesDelayMs = 2000;
 
-// A bar or rail destination: icon over its label, with a count pill.
+// A bar or rail destination: icon over its label, with a count pill. The
+// label is small and the button wide enough for it in bold, so no label is
+// cut; icon and label share the button's vertical axis.
 class NavButton : public QToolButton {
 public:
-    NavButton(const ShellSection& section, QWidget* parent) : QToolButton(parent), m_section(section)
+    static constexpr int kLabelPixels = 12;
+    static constexpr int kSidePadding = 8;
+    static constexpr int kPillWidth = 56;
+
+    // onRail: as wide as the label needs; the bottom bar shares its width out instead.
+    NavButton(const ShellSection& section, bool onRail, QWidget* parent) : QToolButton(parent), m_section(section)
     {
         setObjectName(QStringLiteral("tab_") + section.key);
-        setText(section.label);
+        setText(mnemonicSafe(section.label));
         setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         setCheckable(true);
         setAutoRaise(true);
         setIconSize(QSize(kBarIconSize, kBarIconSize));
-        setMinimumWidth(64);
+        QFont label = font();
+        label.setPixelSize(kLabelPixels);
+        setFont(label);
+        setMinimumWidth(onRail ? std::max(64, neededWidth()) : 64);
+        // On the rail every destination takes the rail's width: one axis for logo, icons and labels.
+        if (onRail)
+            setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_badge = new QLabel(this);
         m_badge->setObjectName(QStringLiteral("badge_") + section.key);
         m_badge->setAlignment(Qt::AlignCenter);
@@ -59,6 +75,14 @@ public:
                                    .arg(theme::css(theme::brandRed()), onRed));
         m_badge->hide();
         refresh();
+    }
+
+    // The width the label takes in bold, as when the destination is chosen.
+    int neededWidth() const
+    {
+        QFont bold = font();
+        bold.setBold(true);
+        return QFontMetrics(bold).horizontalAdvance(m_section.label) + 2 * kSidePadding;
     }
 
     void setSelected(bool selected)
@@ -79,6 +103,13 @@ public:
         placeBadge();
     }
 
+    // At the icon's full size: its growth on selection never moves the other destinations.
+    QSize sizeHint() const override
+    {
+        const QSize hint = QToolButton::sizeHint();
+        return {hint.width(), hint.height() + kBarIconSize - iconSize().height()};
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
@@ -86,14 +117,42 @@ protected:
         placeBadge();
     }
 
+    // The chosen destination shows a tinted pill behind its icon instead of a pressed frame.
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.state &= ~(QStyle::State_On | QStyle::State_Sunken);
+        if (isChecked()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(theme::brandRed(0.12));
+            const QRectF pill((width() - kPillWidth) / 2.0, 1, kPillWidth, kBarIconSize + 8);
+            painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        }
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+
 private:
+    // The chosen destination in the brand red and bold; the others in the
+    // text colour of the bar, which this button's own colours never reach.
     void refresh()
     {
         const bool on = isChecked();
-        const QColor colour = on ? theme::brandRed() : palette().color(QPalette::WindowText);
+        const QWidget* bar = parentWidget();
+        const QColor off = bar ? bar->palette().color(QPalette::WindowText) : theme::ZeryaTheme::current().onSurface;
+        const QColor colour = on ? theme::brandRed() : off;
         setIcon(icons::icon(on ? m_section.selectedIcon : m_section.icon, colour, kBarIconSize));
-        setStyleSheet(on ? QStringLiteral("QToolButton { color: %1; font-weight: bold; }").arg(theme::css(theme::brandRed()))
-                         : QString());
+        QPalette own; // only the text colours are the button's own
+        if (on) {
+            own.setColor(QPalette::ButtonText, colour);
+            own.setColor(QPalette::WindowText, colour);
+        }
+        setPalette(own);
+        QFont label = font();
+        label.setBold(on);
+        setFont(label);
     }
 
     // The chosen tab grows from 82 % to its size with a slight overshoot.
@@ -220,6 +279,16 @@ HomeShell::HomeShell(state::AppContext context, QWidget* parent) : QWidget(paren
     m_rail->setObjectName(QStringLiteral("navigationRail"));
     auto* railLayout = new QVBoxLayout(m_rail);
     railLayout->setContentsMargins(8, 12, 8, 12);
+    railLayout->setSpacing(4);
+    // The logo is the rail's for good: rebuilding the destinations leaves it alone.
+    m_railLogo = new ZeryaLogo(kRailLogoSize, m_rail);
+    m_railLogo->setObjectName(QStringLiteral("railLogo"));
+    railLayout->addWidget(m_railLogo, 0, Qt::AlignHCenter);
+    railLayout->addSpacing(12);
+    m_railTabs = new QVBoxLayout;
+    m_railTabs->setSpacing(4);
+    railLayout->addLayout(m_railTabs);
+    railLayout->addStretch();
     body->addWidget(m_rail);
     auto* railDivider = new QFrame(this);
     railDivider->setObjectName(QStringLiteral("railDivider"));
@@ -343,32 +412,25 @@ void HomeShell::barreAChange()
 
 void HomeShell::rebuildBar()
 {
+    // The old destinations leave their layouts and the screen at once, not
+    // when their deletion comes round.
+    auto* bottomLayout = static_cast<QBoxLayout*>(m_bottomBar->layout());
     for (QAbstractButton* b : std::as_const(m_buttons)) {
+        m_railTabs->removeWidget(b);
+        bottomLayout->removeWidget(b);
         b->hide();
         b->deleteLater();
     }
     m_buttons.clear();
 
-    auto* railLayout = static_cast<QVBoxLayout*>(m_rail->layout());
-    while (QLayoutItem* item = railLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    railLayout->addWidget(new ZeryaLogo(kRailLogoSize, m_rail), 0, Qt::AlignHCenter);
-    railLayout->addSpacing(12);
-
     QWidget* host = m_wide ? m_rail : m_bottomBar;
-    QBoxLayout* hostLayout = m_wide ? static_cast<QBoxLayout*>(railLayout)
-                                    : static_cast<QBoxLayout*>(m_bottomBar->layout());
+    QBoxLayout* hostLayout = m_wide ? static_cast<QBoxLayout*>(m_railTabs) : bottomLayout;
     for (int section : visibleTabs()) {
-        auto* button = new NavButton(sections().at(section), host);
+        auto* button = new NavButton(sections().at(section), m_wide, host);
         connect(button, &QToolButton::clicked, this, [this, section] { select(section, !m_wide); });
         hostLayout->addWidget(button);
         m_buttons.insert(section, button);
     }
-    if (m_wide)
-        railLayout->addStretch();
 
     const bool conversationFullScreen =
         !m_wide && m_section == 0 && m_context.chat && m_context.chat->selectedId().has_value();
@@ -426,6 +488,8 @@ QWidget* HomeShell::sectionFor(int section)
     if (section < 0 || section >= sections().size())
         return inboxArea();
     QString screen = sections().at(section).screen;
+    args.title = sections().at(section).label;
+    args.icon = sections().at(section).icon;
     if (section == 3) {
         const auto& user = m_context.auth->user();
         screen = user && user->isAdmin() ? QStringLiteral("DashboardScreen") : QStringLiteral("MyPerformanceScreen");

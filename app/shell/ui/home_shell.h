@@ -108,6 +108,8 @@ private:
     QStackedWidget* m_pages = nullptr;
     QWidget* m_banner = nullptr;
     QWidget* m_rail = nullptr;
+    QWidget* m_railLogo = nullptr;
+    QVBoxLayout* m_railTabs = nullptr; // the rail's destinations, under the logo
     QWidget* m_bottomBar = nullptr;
     QStackedWidget* m_content = nullptr;
     QHash<int, QPointer<QWidget>> m_built; // section -> its screen

@@ -4,11 +4,11 @@
 
 #include "widgets/app_nav_menu.h"
 #include "widgets/bouton_en_file.h"
+#include "widgets/material_icons.h"
+#include "widgets/zerya_app_bar.h"
 
-#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,41 +22,96 @@ QHash<QString, ScreenFactory>& registry()
     return factories;
 }
 
-// French titles of the screens that are named before they exist.
-QString titleOf(const QString& name)
+struct Named {
+    QString title;
+    QString icon; // Material Icons name
+};
+
+// French titles and icons of the screens that are named before they exist,
+// for a screen opened without the words of a tab or a menu entry.
+Named namedScreen(const QString& name)
 {
-    static const QHash<QString, QString> titles = {
-        {QStringLiteral("InboxPanel"), QStringLiteral("Discussions")},
-        {QStringLiteral("ContactsScreen"), QStringLiteral("Clients")},
-        {QStringLiteral("SettingsScreen"), QStringLiteral("Réglages")},
-        {QStringLiteral("DashboardScreen"), QStringLiteral("Activité")},
-        {QStringLiteral("MyPerformanceScreen"), QStringLiteral("Activité")},
-        {QStringLiteral("CampaignScreen"), QStringLiteral("Campagnes")},
-        {QStringLiteral("RemindersScreen"), QStringLiteral("Relances")},
-        {QStringLiteral("SaleScreen"), QStringLiteral("Vente")},
-        {QStringLiteral("SalesTrendScreen"), QStringLiteral("Tendance")},
-        {QStringLiteral("CashScreen"), QStringLiteral("Caisse")},
-        {QStringLiteral("AbonnementsScreen"), QStringLiteral("Abonnés")},
-        {QStringLiteral("EmailInboxScreen"), QStringLiteral("E-mails")},
-        {QStringLiteral("SocialInboxScreen"), QStringLiteral("Social")},
-        {QStringLiteral("PointerScreen"), QStringLiteral("Pointer")},
-        {QStringLiteral("PresenceStationScreen"), QStringLiteral("Poste")},
-        {QStringLiteral("ConversationScreen"), QStringLiteral("Conversation")},
-        {QStringLiteral("DiscussionsScreen"), QStringLiteral("Discussions")},
-        {QStringLiteral("TemplatesScreen"), QStringLiteral("Modèles de messages")},
-        {QStringLiteral("OperationsScreen"), QStringLiteral("Opérations")},
-        {QStringLiteral("DebtsScreen"), QStringLiteral("Dettes clients")},
-        {QStringLiteral("HandoffsScreen"), QStringLiteral("Transferts")},
-        {QStringLiteral("AiMutedScreen"), QStringLiteral("IA en silence")},
-        {QStringLiteral("StockScreen"), QStringLiteral("Stock")},
-        {QStringLiteral("TradeDocsScreen"), QStringLiteral("Documents commerciaux")},
-        {QStringLiteral("SuppliersScreen"), QStringLiteral("Fournisseurs")},
-        {QStringLiteral("CatalogScreen"), QStringLiteral("Catalogue")},
-        {QStringLiteral("SectorsScreen"), QStringLiteral("Secteurs d'activité")},
-        {QStringLiteral("InvoiceSettingsScreen"), QStringLiteral("Factures et reçus")},
-        {QStringLiteral("InterventionsAdminScreen"), QStringLiteral("Interventions")},
+    static const QHash<QString, Named> names = {
+        {QStringLiteral("InboxPanel"), {QStringLiteral("Discussions"), QStringLiteral("chat_bubble_outline")}},
+        {QStringLiteral("ContactsScreen"), {QStringLiteral("Clients"), QStringLiteral("badge")}},
+        {QStringLiteral("SettingsScreen"), {QStringLiteral("Réglages"), QStringLiteral("settings")}},
+        {QStringLiteral("DashboardScreen"), {QStringLiteral("Activité"), QStringLiteral("insights")}},
+        {QStringLiteral("MyPerformanceScreen"), {QStringLiteral("Activité"), QStringLiteral("insights")}},
+        {QStringLiteral("CampaignScreen"), {QStringLiteral("Campagnes"), QStringLiteral("campaign")}},
+        {QStringLiteral("RemindersScreen"), {QStringLiteral("Relances"), QStringLiteral("alarm")}},
+        {QStringLiteral("SaleScreen"), {QStringLiteral("Vente"), QStringLiteral("storefront")}},
+        {QStringLiteral("SalesTrendScreen"), {QStringLiteral("Tendance"), QStringLiteral("show_chart")}},
+        {QStringLiteral("CashScreen"), {QStringLiteral("Caisse"), QStringLiteral("point_of_sale")}},
+        {QStringLiteral("AbonnementsScreen"), {QStringLiteral("Abonnés"), QStringLiteral("card_membership")}},
+        {QStringLiteral("EmailInboxScreen"), {QStringLiteral("E-mails"), QStringLiteral("inbox")}},
+        {QStringLiteral("SocialInboxScreen"), {QStringLiteral("Social"), QStringLiteral("forum")}},
+        {QStringLiteral("PointerScreen"), {QStringLiteral("Pointer"), QStringLiteral("how_to_reg")}},
+        {QStringLiteral("PresenceStationScreen"), {QStringLiteral("Poste"), QStringLiteral("qr_code_2")}},
+        {QStringLiteral("ConversationScreen"), {QStringLiteral("Conversation"), QStringLiteral("chat")}},
+        {QStringLiteral("DiscussionsScreen"), {QStringLiteral("Discussions"), QStringLiteral("chat_bubble_outline")}},
+        {QStringLiteral("TemplatesScreen"), {QStringLiteral("Modèles de messages"), QStringLiteral("description")}},
+        {QStringLiteral("OperationsScreen"), {QStringLiteral("Opérations"), QStringLiteral("receipt_long")}},
+        {QStringLiteral("DebtsScreen"), {QStringLiteral("Dettes clients"), QStringLiteral("account_balance_wallet")}},
+        {QStringLiteral("HandoffsScreen"), {QStringLiteral("Transferts"), QStringLiteral("support_agent")}},
+        {QStringLiteral("AiMutedScreen"), {QStringLiteral("IA en silence"), QStringLiteral("voice_over_off")}},
+        {QStringLiteral("StockScreen"), {QStringLiteral("Stock"), QStringLiteral("warehouse")}},
+        {QStringLiteral("TradeDocsScreen"), {QStringLiteral("Documents commerciaux"), QStringLiteral("description")}},
+        {QStringLiteral("SuppliersScreen"), {QStringLiteral("Fournisseurs"), QStringLiteral("local_shipping")}},
+        {QStringLiteral("CatalogScreen"), {QStringLiteral("Catalogue"), QStringLiteral("inventory_2")}},
+        {QStringLiteral("SectorsScreen"), {QStringLiteral("Secteurs d'activité"), QStringLiteral("storefront")}},
+        {QStringLiteral("InvoiceSettingsScreen"), {QStringLiteral("Factures et reçus"), QStringLiteral("request_quote")}},
+        {QStringLiteral("InterventionsAdminScreen"), {QStringLiteral("Interventions"), QStringLiteral("build")}},
     };
-    return titles.value(name, name);
+    return names.value(name, Named{name, QStringLiteral("construction")});
+}
+
+QWidget* buildPlaceholder(const QString& title, const QString& icon, QWidget* parent, const ScreenArgs& args,
+                          QWidget* outbox)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const bool back = args.showBack && args.onBack;
+    auto* bar = new ZeryaAppBar(title, {}, nullptr, back, page);
+    if (back)
+        QObject::connect(bar, &ZeryaAppBar::backRequested, page, args.onBack);
+    if (args.context.tenant)
+        bar->followWorkspace(args.context.tenant);
+    bar->addActionWidget(outbox);
+    // The menu stays reachable from every page.
+    if (args.context.auth)
+        bar->addActionWidget(new AppNavMenu(NavContext::of(args.context)));
+    layout->addWidget(bar);
+
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(24, 24, 24, 24);
+    body->setSpacing(8);
+    body->addStretch();
+    auto* glyph = new QLabel(page);
+    glyph->setObjectName(QStringLiteral("placeholderIcon"));
+    glyph->setProperty("symbole", icon);
+    glyph->setAlignment(Qt::AlignCenter);
+    icons::setGlyph(glyph, icon.isEmpty() ? QStringLiteral("construction") : icon, look.hint, 56);
+    body->addWidget(glyph, 0, Qt::AlignHCenter);
+    auto* heading = new QLabel(title, page);
+    heading->setObjectName(QStringLiteral("placeholderTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    QFont font = theme::ZeryaTheme::scaled(heading->font(), 1.6);
+    font.setBold(true);
+    heading->setFont(font);
+    body->addWidget(heading);
+    auto* line = new QLabel(QStringLiteral("Cet écran arrive bientôt."), page);
+    line->setObjectName(QStringLiteral("placeholderText"));
+    line->setAlignment(Qt::AlignCenter);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    body->addWidget(line);
+    body->addStretch();
+    layout->addLayout(body, 1);
+    return page;
 }
 
 } // namespace
@@ -78,49 +133,22 @@ QWidget* createScreen(const QString& name, const ScreenArgs& args, QWidget* pare
         if (QWidget* w = (*it)(args, parent))
             return w;
     }
-    QWidget* page = placeholderScreen(titleOf(name), parent, args);
+    // Titled as the tab or menu entry that opened it.
+    const Named named = namedScreen(name);
+    const QString title = args.title.isEmpty() ? named.title : args.title;
+    const QString icon = args.icon.isEmpty() ? named.icon : args.icon;
     // The money screens show the operations still waiting on this device.
     static const QStringList moneyScreens = {QStringLiteral("CashScreen"), QStringLiteral("SaleScreen"),
                                              QStringLiteral("AbonnementsScreen"), QStringLiteral("StockScreen")};
-    if (moneyScreens.contains(name) && args.context.auth) {
-        if (auto* top = page->findChild<QHBoxLayout*>(QStringLiteral("placeholderTop")))
-            top->addWidget(new BoutonEnFile(args.context.auth, false, page));
-    }
+    QWidget* outbox = moneyScreens.contains(name) && args.context.auth ? new BoutonEnFile(args.context.auth) : nullptr;
+    QWidget* page = buildPlaceholder(title, icon, parent, args, outbox);
     page->setObjectName(QStringLiteral("placeholder_") + name);
     return page;
 }
 
 QWidget* placeholderScreen(const QString& title, QWidget* parent, const ScreenArgs& args)
 {
-    auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    auto* top = new QHBoxLayout;
-    top->setObjectName(QStringLiteral("placeholderTop"));
-    if (args.showBack && args.onBack) {
-        auto* back = new QPushButton(QStringLiteral("Retour"), page);
-        back->setObjectName(QStringLiteral("backButton"));
-        back->setFlat(true);
-        QObject::connect(back, &QPushButton::clicked, page, args.onBack);
-        top->addWidget(back);
-    } else if (args.context.auth) {
-        // The menu stays reachable from every section.
-        top->addWidget(new AppNavMenu(NavContext::of(args.context), page));
-    }
-    top->addStretch();
-    layout->addLayout(top);
-    auto* heading = new QLabel(title, page);
-    heading->setAlignment(Qt::AlignCenter);
-    QFont font = heading->font();
-    font = theme::ZeryaTheme::scaled(font, 1.6);
-    font.setBold(true);
-    heading->setFont(font);
-    auto* line = new QLabel(QStringLiteral("Cet écran arrive bientôt."), page);
-    line->setAlignment(Qt::AlignCenter);
-    layout->addStretch();
-    layout->addWidget(heading);
-    layout->addWidget(line);
-    layout->addStretch();
-    return page;
+    return buildPlaceholder(title, args.icon, parent, args, nullptr);
 }
 
 } // namespace zerya::ui

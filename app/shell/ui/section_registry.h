@@ -22,6 +22,10 @@ namespace zerya::ui {
 struct ScreenArgs {
     bool showBack = false; // a page of its own shows the "Retour" arrow
     QVariantMap params;
+    // The words and icon of the menu entry or tab that opens the screen
+    // (Material Icons name); empty: the screen's own.
+    QString title;
+    QString icon;
     state::AppContext context;
     std::function<void()> onBack; // what the "Retour" arrow does
     std::function<void(const models::Conversation&)> openConversation;
@@ -33,8 +37,9 @@ void registerScreen(const QString& name, ScreenFactory factory);
 bool hasScreen(const QString& name);
 // Never null: unknown names give the placeholder page.
 QWidget* createScreen(const QString& name, const ScreenArgs& args, QWidget* parent = nullptr);
-// The page shown for a screen that is not available yet, with the "Retour"
-// arrow when the arguments ask for it.
+// The page shown for a screen that is not available yet: the top bar with
+// the title, the "Retour" arrow when the arguments ask for it and the
+// navigation menu, then the icon, the title and a line saying it is on its way.
 QWidget* placeholderScreen(const QString& title, QWidget* parent = nullptr, const ScreenArgs& args = {});
 
 } // namespace zerya::ui

@@ -1,9 +1,12 @@
 #include "inbox/ui/inbox_filter_bar.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -105,4 +108,28 @@ TEST(InboxFilterBar, WidgetShowsChipsAndReportsTaps)
     EXPECT_EQ(tapped[0].key, "Goma");
     EXPECT_EQ(tapped[1].kind, K::Stage);
     EXPECT_EQ(tapped[1].key, "Devis");
+}
+
+TEST(InboxFilterBar, ChipsScrollWithoutABarAndShowAmpersands)
+{
+    FilterBarInputs in = inputs();
+    in.stageNames << QStringLiteral("Devis & relance");
+    InboxFilterBar bar(in, {});
+    bar.resize(260, 46);
+    bar.show();
+    QApplication::processEvents();
+    ASSERT_GT(bar.horizontalScrollBar()->maximum(), 0) << "the chips overflow";
+    EXPECT_FALSE(bar.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(bar.viewport()->height(), bar.contentsRect().height()) << "no bar takes the chips' height";
+
+    const QPoint at(5, 5);
+    QWidget* chip = bar.buttons().at(1);
+    QWheelEvent down(at, chip->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chip, &down);
+    EXPECT_GT(bar.horizontalScrollBar()->value(), 0) << "a vertical wheel moves the chips sideways";
+
+    auto* stage = bar.findChild<QAbstractButton*>("chip_stage:Devis & relance");
+    ASSERT_NE(stage, nullptr);
+    EXPECT_EQ(stage->text(), "Devis && relance"); // drawn as "Devis & relance"
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+// Scrolls a one-row strip (filter chips, tabs) sideways without a visible
+// bar: the mouse wheel in either direction, and a drag with the mouse. A
+// drag that moves past the drag distance scrolls instead of pressing the
+// chip it started on.
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+class QAbstractScrollArea;
+class QWidget;
+
+namespace zerya::ui {
+
+class StripScroller : public QObject {
+    Q_OBJECT
+public:
+    // Pixels moved by one notch of a wheel.
+    static constexpr int kNotch = 60;
+
+    // Hides the area's bars and scrolls it sideways from now on; the area
+    // owns the scroller. Content set on the area later is followed too.
+    static StripScroller* install(QAbstractScrollArea* area);
+
+    // True while a drag moves the strip.
+    bool dragging() const { return m_dragging; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit StripScroller(QAbstractScrollArea* area);
+    void watch(QWidget* widget);
+    void scrollBy(int pixels);
+
+    QAbstractScrollArea* m_area;
+    QPointer<QWidget> m_pressed;
+    QPoint m_pressAt;
+    int m_pressValue = 0;
+    bool m_dragging = false;
+};
+
+} // namespace zerya::ui
