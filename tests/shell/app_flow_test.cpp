@@ -12,10 +12,14 @@
 #include "shell/ui/zerya_app.h"
 #include "store/app_database.h"
 #include "store/local_database.h"
+#include "platform/cloud/local/local_auth.h"
+#include "platform/cloud/local/local_provisioning.h"
 #include "sync/sync_coordinator.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -133,6 +137,69 @@ QString errorShownBy(QWidget* login)
 const QString kNoWorkspace =
     QStringLiteral("Ce compte n'est rattaché à aucune entreprise. Contactez votre administrateur.");
 
+void fillSignup(QWidget* signup)
+{
+    signup->findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Chez Awa"));
+    signup->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Awa"));
+    signup->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@chez.sn"));
+    signup->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
+    signup->findChild<QCheckBox*>(QStringLiteral("termsBox"))->setChecked(true);
+}
+
+TEST(AppFlow, SignupWithItsWorkspaceOpensTheHomeShell)
+{
+    QTemporaryDir dir;
+    InstalledBackend backend(dir);
+    test::FakeFunctionsServer functions;
+    backend.settings.functionsHost = functions.url();
+    backend.restart();
+    // The server's part: the workspace, the caller as its administrator, the claims.
+    std::shared_ptr<cloud::local::LocalBackend> server = cloud::cloudServices().localBackend;
+    functions.on(QStringLiteral("signupTenant"), [server](const test::FakeFunctionsServer::Request& request) {
+        using Reply = test::FakeFunctionsServer::Reply;
+        cloud::local::LocalAuthAdmin admin(server);
+        const auto token = admin.verifyIdToken(request.bearerToken);
+        if (!token)
+            return Reply::error(QStringLiteral("UNAUTHENTICATED"), QStringLiteral("Jeton refusé."), 401);
+        const QString uid = token->value(QStringLiteral("uid")).toString();
+        const QVariantMap args = request.data.toMap();
+        cloud::local::LocalProvisioning provisioning(server);
+        provisioning.createWorkspace({QStringLiteral("chez-awa"), args.value(QStringLiteral("company")).toString()});
+        admin.setCustomClaims(uid, {{QStringLiteral("tenantId"), QStringLiteral("chez-awa")},
+                                    {QStringLiteral("role"), QStringLiteral("tenant_admin")}});
+        const QVariantMap profile{{QStringLiteral("tenantId"), QStringLiteral("chez-awa")},
+                                  {QStringLiteral("role"), QStringLiteral("tenant_admin")},
+                                  {QStringLiteral("displayName"), args.value(QStringLiteral("adminName"))}};
+        const QVariantMap documents{{QStringLiteral("users/") + uid, profile},
+                                    {QStringLiteral("tenants/chez-awa/users/") + uid, profile}};
+        provisioning.importDocuments(QJsonDocument::fromVariant(documents).toJson());
+        return Reply::ok(QVariantMap{{QStringLiteral("tenantId"), QStringLiteral("chez-awa")}});
+    });
+    {
+        QMainWindow window;
+        auto* app = new ui::ZeryaApp;
+        window.setCentralWidget(app);
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"login"; }));
+        QStringList shown;
+        QObject::connect(app->context().auth, &state::AuthController::changed, app,
+                         [&] { shown << app->currentKey(); });
+
+        app->currentScreen()->findChild<QPushButton*>(QStringLiteral("signupButton"))->click();
+        auto* signup = app->currentScreen()->findChild<ui::SignupScreen*>();
+        ASSERT_TRUE(signup);
+        fillSignup(signup);
+        signup->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
+        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"home"; }, 15000));
+        EXPECT_EQ(functions.callCount(QStringLiteral("signupTenant")), 1);
+        EXPECT_EQ(app->context().auth->user()->tenantId, QStringLiteral("chez-awa"));
+        EXPECT_TRUE(app->context().auth->user()->isAdmin());
+        // From the sign-up page straight to the new workspace.
+        EXPECT_EQ(shown.filter(QStringLiteral("splash")), QStringList()) << shown.join(u',').toStdString();
+    }
+}
+
 TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
 {
     QTemporaryDir dir;
@@ -153,11 +220,7 @@ TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
         auto* signup = login->findChild<ui::SignupScreen*>();
         ASSERT_TRUE(signup);
         ASSERT_TRUE(test::waitUntil([&] { return signup->isVisible(); }));
-        signup->findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Chez Awa"));
-        signup->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Awa"));
-        signup->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@chez.sn"));
-        signup->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
-        signup->findChild<QCheckBox*>(QStringLiteral("termsBox"))->setChecked(true);
+        fillSignup(signup);
         signup->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
         ASSERT_TRUE(signup->isBusy());
         ASSERT_TRUE(test::waitUntil([&] { return !signup->isBusy(); }, 15000));
