@@ -8,12 +8,19 @@
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
 #include "shell/state/workspace_session.h"
+#include "shell/ui/signup_screen.h"
 #include "shell/ui/zerya_app.h"
 #include "store/app_database.h"
 #include "store/local_database.h"
+#include "platform/cloud/local/local_auth.h"
+#include "platform/cloud/local/local_provisioning.h"
 #include "sync/sync_coordinator.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
@@ -86,6 +93,184 @@ TEST(AppFlow, SignInReachesTheHomeShellAndSignOutReturns)
     db::setLocalDatabase(nullptr);
     cloud::resetCloudApp();
     prefs::Preferences::useFile({});
+}
+
+// The embedded backend in a data folder of its own, installed as start-up
+// does, with the device's preferences and local database beside it.
+class InstalledBackend {
+public:
+    explicit InstalledBackend(const QTemporaryDir& dir) : m_dir(dir)
+    {
+        settings.dataFolder = dir.filePath(QStringLiteral("data"));
+        prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
+        start();
+        database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
+        db::setLocalDatabase(database);
+    }
+    ~InstalledBackend()
+    {
+        db::setLocalDatabase(nullptr);
+        cloud::resetCloudApp();
+        prefs::Preferences::useFile({});
+    }
+    // The next start of the application on the same folder.
+    void restart()
+    {
+        cloud::resetCloudApp();
+        start();
+    }
+
+    settings::AppSettings settings;
+    std::shared_ptr<db::AppDatabase> database;
+
+private:
+    void start() { cloud::installCloudApp(cloud::openCloud(settings), settings); }
+    const QTemporaryDir& m_dir;
+};
+
+QString errorShownBy(QWidget* login)
+{
+    auto* box = login->findChild<QLabel*>(QStringLiteral("errorBox"));
+    return box && box->isVisible() ? box->text() : QString();
+}
+
+const QString kNoWorkspace =
+    QStringLiteral("Ce compte n'est rattaché à aucune entreprise. Contactez votre administrateur.");
+
+void fillSignup(QWidget* signup)
+{
+    signup->findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Chez Awa"));
+    signup->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Awa"));
+    signup->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@chez.sn"));
+    signup->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
+    signup->findChild<QCheckBox*>(QStringLiteral("termsBox"))->setChecked(true);
+}
+
+TEST(AppFlow, SignupWithItsWorkspaceOpensTheHomeShell)
+{
+    QTemporaryDir dir;
+    InstalledBackend backend(dir);
+    test::FakeFunctionsServer functions;
+    backend.settings.functionsHost = functions.url();
+    backend.restart();
+    // The server's part: the workspace, the caller as its administrator, the claims.
+    std::shared_ptr<cloud::local::LocalBackend> server = cloud::cloudServices().localBackend;
+    functions.on(QStringLiteral("signupTenant"), [server](const test::FakeFunctionsServer::Request& request) {
+        using Reply = test::FakeFunctionsServer::Reply;
+        cloud::local::LocalAuthAdmin admin(server);
+        const auto token = admin.verifyIdToken(request.bearerToken);
+        if (!token)
+            return Reply::error(QStringLiteral("UNAUTHENTICATED"), QStringLiteral("Jeton refusé."), 401);
+        const QString uid = token->value(QStringLiteral("uid")).toString();
+        const QVariantMap args = request.data.toMap();
+        cloud::local::LocalProvisioning provisioning(server);
+        provisioning.createWorkspace({QStringLiteral("chez-awa"), args.value(QStringLiteral("company")).toString()});
+        admin.setCustomClaims(uid, {{QStringLiteral("tenantId"), QStringLiteral("chez-awa")},
+                                    {QStringLiteral("role"), QStringLiteral("tenant_admin")}});
+        const QVariantMap profile{{QStringLiteral("tenantId"), QStringLiteral("chez-awa")},
+                                  {QStringLiteral("role"), QStringLiteral("tenant_admin")},
+                                  {QStringLiteral("displayName"), args.value(QStringLiteral("adminName"))}};
+        const QVariantMap documents{{QStringLiteral("users/") + uid, profile},
+                                    {QStringLiteral("tenants/chez-awa/users/") + uid, profile}};
+        provisioning.importDocuments(QJsonDocument::fromVariant(documents).toJson());
+        return Reply::ok(QVariantMap{{QStringLiteral("tenantId"), QStringLiteral("chez-awa")}});
+    });
+    {
+        QMainWindow window;
+        auto* app = new ui::ZeryaApp;
+        window.setCentralWidget(app);
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"login"; }));
+        QStringList shown;
+        QObject::connect(app->context().auth, &state::AuthController::changed, app,
+                         [&] { shown << app->currentKey(); });
+
+        app->currentScreen()->findChild<QPushButton*>(QStringLiteral("signupButton"))->click();
+        auto* signup = app->currentScreen()->findChild<ui::SignupScreen*>();
+        ASSERT_TRUE(signup);
+        fillSignup(signup);
+        signup->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
+        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"home"; }, 15000));
+        EXPECT_EQ(functions.callCount(QStringLiteral("signupTenant")), 1);
+        EXPECT_EQ(app->context().auth->user()->tenantId, QStringLiteral("chez-awa"));
+        EXPECT_TRUE(app->context().auth->user()->isAdmin());
+        // From the sign-up page straight to the new workspace.
+        EXPECT_EQ(shown.filter(QStringLiteral("splash")), QStringList()) << shown.join(u',').toStdString();
+    }
+}
+
+TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
+{
+    QTemporaryDir dir;
+    InstalledBackend backend(dir);
+    {
+        QMainWindow window;
+        auto* app = new ui::ZeryaApp;
+        window.setCentralWidget(app);
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"login"; }));
+        QStringList shown;
+        QObject::connect(app->context().auth, &state::AuthController::changed, app,
+                         [&] { shown << app->currentKey(); });
+
+        QWidget* login = app->currentScreen();
+        login->findChild<QPushButton*>(QStringLiteral("signupButton"))->click();
+        auto* signup = login->findChild<ui::SignupScreen*>();
+        ASSERT_TRUE(signup);
+        ASSERT_TRUE(test::waitUntil([&] { return signup->isVisible(); }));
+        fillSignup(signup);
+        signup->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
+        ASSERT_TRUE(signup->isBusy());
+        ASSERT_TRUE(test::waitUntil([&] { return !signup->isBusy(); }, 15000));
+        test::drainEvents();
+
+        // The failure shows on the page still in front; the splash never came.
+        EXPECT_EQ(app->currentKey(), QStringLiteral("login"));
+        EXPECT_EQ(app->currentScreen(), login);
+        EXPECT_TRUE(signup->isVisible());
+        auto* error = signup->findChild<QLabel*>(QStringLiteral("signupError"));
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(),
+                  QStringLiteral("Réseau indisponible. Vérifiez votre connexion.\n\nVotre compte a bien été créé : "
+                                 "reconnectez-vous puis contactez-nous si le problème persiste."));
+        EXPECT_FALSE(shown.contains(QStringLiteral("splash"))) << shown.join(u',').toStdString();
+        // The account stays; this device no longer holds its session.
+        EXPECT_FALSE(cloud::cloudServices().auth->currentUser().has_value());
+
+        // Signing in with it, as the message asks, gives the reason on the login screen.
+        signup->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
+        auto* loginPage = login->findChild<QWidget*>(QStringLiteral("loginPage"));
+        ASSERT_TRUE(loginPage->isVisible());
+        loginPage->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@chez.sn"));
+        loginPage->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
+        loginPage->findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
+        ASSERT_TRUE(test::waitUntil([&] { return errorShownBy(login) == kNoWorkspace; }, 15000));
+        EXPECT_EQ(app->currentKey(), QStringLiteral("login"));
+    }
+}
+
+TEST(AppFlow, RestartWithAnAccountWithoutWorkspaceShowsTheLoginWithTheReason)
+{
+    QTemporaryDir dir;
+    InstalledBackend backend(dir);
+    // A sign-up that stopped after the account: its session is kept on the device.
+    test::await(cloud::cloudServices().auth->createUserWithEmailAndPassword(QStringLiteral("awa@chez.sn"),
+                                                                            QStringLiteral("secret-awa")));
+    backend.restart();
+    ASSERT_TRUE(cloud::cloudServices().auth->currentUser().has_value());
+    {
+        QMainWindow window;
+        auto* app = new ui::ZeryaApp;
+        window.setCentralWidget(app);
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return app->currentKey() == u"login" && errorShownBy(app->currentScreen()) == kNoWorkspace; },
+            15000));
+        EXPECT_FALSE(cloud::cloudServices().auth->currentUser().has_value());
+    }
 }
 
 } // namespace

@@ -60,7 +60,94 @@ TEST(SignupRules, FieldsAndAuthMessages)
     EXPECT_EQ(SignupScreen::authMessage(QStringLiteral("quota")), QStringLiteral("Création impossible (quota)."));
 }
 
-class LoginScreenTest : public test::ShellTest {};
+TEST(FormChecks, EachEmptyFieldHasItsOwnMessage)
+{
+    using Check = std::optional<QString> (*)(const QString&);
+    struct Case {
+        const char* form;
+        Check check;
+        const char* value;
+        std::optional<QString> message;
+    };
+    const QString noEmail = QStringLiteral("Saisissez votre adresse e-mail.");
+    const QString noPassword = QStringLiteral("Saisissez votre mot de passe.");
+    const Case cases[] = {
+        {"login e-mail", &LoginScreen::checkEmail, "", noEmail},
+        {"login e-mail", &LoginScreen::checkEmail, "   ", noEmail},
+        {"login e-mail", &LoginScreen::checkEmail, "awa", std::nullopt}, // the controller judges the rest
+        {"login password", &LoginScreen::checkPassword, "", noPassword},
+        {"login password", &LoginScreen::checkPassword, " ", std::nullopt},
+        {"signup e-mail", &SignupScreen::checkEmail, "", noEmail},
+        {"signup e-mail", &SignupScreen::checkEmail, "  ", noEmail},
+        {"signup e-mail", &SignupScreen::checkEmail, "awa", QStringLiteral("Adresse e-mail invalide.")},
+        {"signup password", &SignupScreen::checkPassword, "", noPassword},
+        {"signup password", &SignupScreen::checkPassword, "abcde", QStringLiteral("Au moins 6 caractères.")},
+        {"signup password", &SignupScreen::checkPassword, "      ", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.check(QString::fromUtf8(c.value)), c.message) << c.form << " «" << c.value << "»";
+}
+
+class LoginScreenTest : public test::ShellTest {
+protected:
+    // The cloud settings of the remote backend, over the same test cloud.
+    void useRemoteBackend()
+    {
+        settings::AppSettings remote;
+        remote.dataFolder = dir.path();
+        remote.backend = settings::Backend::Firebase;
+        cloud::installCloudApp(cloud.services(), remote);
+    }
+};
+
+QLabel* shownError(QWidget* screen, const QString& name)
+{
+    auto* label = screen->findChild<QLabel*>(name);
+    return label && label->isVisible() ? label : nullptr;
+}
+
+TEST_F(LoginScreenTest, EmptyFieldsAreNamedBeforeSigningInAndTheirMessageGoesOnEdit)
+{
+    state::AppContext context = makeControllers();
+    ASSERT_TRUE(test::waitUntil([&] { return auth->status() == state::AuthStatus::SignedOut; }));
+    LoginScreen screen(context);
+    screen.resize(500, 800);
+    screen.show();
+    auto* email = screen.findChild<QLineEdit*>(QStringLiteral("emailField"));
+    auto* password = screen.findChild<QLineEdit*>(QStringLiteral("passwordField"));
+    auto* submit = screen.findChild<QPushButton*>(QStringLiteral("signInButton"));
+
+    struct Case {
+        const char* email;
+        const char* password;
+        const char* emailMessage;
+        const char* passwordMessage;
+    };
+    for (const Case& c : {Case{"", "", "Saisissez votre adresse e-mail.", "Saisissez votre mot de passe."},
+                          Case{"  ", "secret", "Saisissez votre adresse e-mail.", nullptr},
+                          Case{"awa@chez.sn", "", nullptr, "Saisissez votre mot de passe."}}) {
+        email->setText(QString::fromUtf8(c.email));
+        password->setText(QString::fromUtf8(c.password));
+        submit->click();
+        QLabel* emailError = shownError(&screen, QStringLiteral("emailError"));
+        QLabel* passwordError = shownError(&screen, QStringLiteral("passwordError"));
+        EXPECT_EQ(emailError ? emailError->text() : QString(), QString::fromUtf8(c.emailMessage)) << c.email;
+        EXPECT_EQ(passwordError ? passwordError->text() : QString(), QString::fromUtf8(c.passwordMessage)) << c.password;
+        // Nothing reached the session controller.
+        EXPECT_EQ(auth->status(), state::AuthStatus::SignedOut);
+        EXPECT_FALSE(auth->error().has_value());
+    }
+
+    // Both messages up; each goes when its own field is edited.
+    email->clear();
+    password->clear();
+    submit->click();
+    QTest::keyClicks(email, QStringLiteral("awa@chez.sn"));
+    EXPECT_FALSE(shownError(&screen, QStringLiteral("emailError")));
+    EXPECT_TRUE(shownError(&screen, QStringLiteral("passwordError")));
+    QTest::keyClicks(password, QStringLiteral("s"));
+    EXPECT_FALSE(shownError(&screen, QStringLiteral("passwordError")));
+}
 
 TEST_F(LoginScreenTest, SignInShowsProgressThenTheControllersError)
 {
@@ -90,7 +177,7 @@ TEST_F(LoginScreenTest, SignInShowsProgressThenTheControllersError)
 
     auto* error = screen.findChild<QLabel*>(QStringLiteral("errorBox"));
     ASSERT_TRUE(test::waitUntil([&] { return error->isVisible(); }));
-    EXPECT_EQ(error->text(), QStringLiteral("Email ou mot de passe incorrect."));
+    EXPECT_EQ(error->text(), QStringLiteral("E-mail ou mot de passe incorrect."));
     EXPECT_TRUE(sawSigningIn);
     EXPECT_TRUE(email->isEnabled());
 
@@ -127,6 +214,7 @@ TEST_F(LoginScreenTest, PasswordVisibilityAndRememberedAccounts)
 
 TEST_F(LoginScreenTest, ForgottenPasswordDialog)
 {
+    useRemoteBackend();
     state::AppContext context = makeControllers();
     LoginScreen screen(context);
     screen.show();
@@ -145,7 +233,64 @@ TEST_F(LoginScreenTest, ForgottenPasswordDialog)
     // An unknown address reads like a known one.
     ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(&screen) != nullptr; }));
     EXPECT_TRUE(ui::SnackBar::current(&screen)->findChild<QLabel*>()->text().contains(
-        QStringLiteral("Si un compte existe, un email de réinitialisation a été envoyé.")));
+        QStringLiteral("Si un compte existe, un e-mail de réinitialisation a été envoyé.")));
+}
+
+TEST_F(LoginScreenTest, ForgottenPasswordOnTheEmbeddedBackendNamesTheTool)
+{
+    state::AppContext context = makeControllers();
+    LoginScreen screen(context);
+    screen.show();
+    screen.findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@chez.sn"));
+
+    screen.findChild<QPushButton*>(QStringLiteral("forgotButton"))->click();
+    QDialog* dialog = screen.forgotDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("forgotText"))->text(),
+              QStringLiteral("Sur ce poste, le mot de passe se change avec la commande zerya-local set-password."));
+    // No address to give, nothing sent.
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("forgotEmail")), nullptr);
+    dialog->findChild<QPushButton*>(QStringLiteral("forgotClose"))->click();
+    test::drainEvents();
+    EXPECT_FALSE(screen.forgotDialog());
+    EXPECT_EQ(ui::SnackBar::current(&screen), nullptr);
+}
+
+TEST_F(LoginScreenTest, SignupFieldMessagesGoWhenTheirFieldIsCorrected)
+{
+    state::AppContext context = makeControllers();
+    SignupScreen screen(context);
+    screen.show();
+    auto* create = screen.findChild<QPushButton*>(QStringLiteral("createButton"));
+    create->click();
+    const std::pair<const char*, const char*> expected[] = {
+        {"companyError", "Indiquez le nom de votre entreprise."},
+        {"nameError", "Indiquez votre nom."},
+        {"emailError", "Saisissez votre adresse e-mail."},
+        {"passwordError", "Saisissez votre mot de passe."},
+    };
+    for (const auto& [name, message] : expected) {
+        QLabel* label = shownError(&screen, QString::fromLatin1(name));
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->text(), QString::fromUtf8(message)) << name;
+    }
+
+    QTest::keyClicks(screen.findChild<QLineEdit*>(QStringLiteral("emailField")), QStringLiteral("awa@chez.sn"));
+    EXPECT_FALSE(shownError(&screen, QStringLiteral("emailError")));
+    EXPECT_TRUE(shownError(&screen, QStringLiteral("passwordError")));
+    for (const char* field : {"companyField", "nameField", "passwordField"})
+        QTest::keyClicks(screen.findChild<QLineEdit*>(QString::fromLatin1(field)), QStringLiteral("Awa Diop"));
+    for (const auto& [name, message] : expected)
+        EXPECT_FALSE(shownError(&screen, QString::fromLatin1(name))) << name;
+
+    // The terms' message goes once they are accepted, by the box or its text.
+    create->click();
+    auto* error = screen.findChild<QLabel*>(QStringLiteral("signupError"));
+    EXPECT_EQ(error->text(), QStringLiteral("Vous devez accepter les conditions d'utilisation pour continuer."));
+    auto* terms = screen.findChild<QLabel*>(QStringLiteral("termsLabel"));
+    QTest::mouseClick(terms, Qt::LeftButton);
+    EXPECT_TRUE(screen.findChild<QCheckBox*>(QStringLiteral("termsBox"))->isChecked());
+    EXPECT_FALSE(error->isVisible());
 }
 
 TEST_F(LoginScreenTest, SignupRefusesWithoutTermsAndReportsAUsedAddress)
@@ -189,7 +334,12 @@ TEST_F(LoginScreenTest, SignupWithoutCloudFunctionsKeepsTheNewAccount)
               QStringLiteral("Cette action passe par le serveur de l'espace, qui n'est pas configuré sur ce poste."
                              "\n\nVotre compte a bien été créé : "
                              "reconnectez-vous puis contactez-nous si le problème persiste."));
-    EXPECT_TRUE(cloud.auth()->currentUser().has_value());
+    // The account stays; the device lets go of its session, so that neither
+    // the next sign-in nor the next start waits on it.
+    EXPECT_TRUE(cloud.auth()->admin().accountByEmail(QStringLiteral("nouvelle@chez.sn")).has_value());
+    EXPECT_FALSE(cloud.auth()->currentUser().has_value());
+    EXPECT_FALSE(auth->signupRunning());
+    EXPECT_EQ(auth->status(), state::AuthStatus::SignedOut);
 }
 
 } // namespace

@@ -69,6 +69,7 @@ AuthController::Deps defaultDeps()
     const cloud::CloudServices& cloud = cloud::cloudServices();
     deps.auth = cloud.auth;
     deps.documents = cloud.documents;
+    deps.missingUserDocumentMeansNoWorkspace = cloud.localBackend != nullptr;
     return deps;
 }
 
@@ -132,6 +133,8 @@ void AuthController::start()
 
 QCoro::Task<void> AuthController::onAuthChanged(std::optional<cloud::AuthUser> user)
 {
+    if (m_inscription)
+        co_return;
     if (user)
         co_await onUser(*user);
     else
@@ -163,6 +166,10 @@ QCoro::Task<void> AuthController::onNoUser()
 
 QCoro::Task<void> AuthController::onUser(cloud::AuthUser user)
 {
+    // A stale event: the handle has signed out, or in as someone else, since.
+    const auto current = m_deps.auth->currentUser();
+    if (!current || current->uid != user.uid)
+        co_return;
     if (!m_user || m_user->uid != user.uid) {
         const QString cachedUid = nonEmptyPref(kUid);
         const QString cachedTenant = nonEmptyPref(kTenant);
@@ -246,6 +253,8 @@ QCoro::Task<void> AuthController::resoudre(cloud::AuthUser user, bool sansRelanc
                 } else {
                     lacksWorkspace = !snap->metadata.fromCache;
                 }
+            } else if (snap && !snap->metadata.fromCache && m_deps.missingUserDocumentMeansNoWorkspace) {
+                lacksWorkspace = true;
             }
         }
 
@@ -553,11 +562,11 @@ QCoro::Task<void> AuthController::renouveler()
 QString AuthController::messageFor(const QString& code)
 {
     if (code == u"invalid-email")
-        return QStringLiteral("Adresse email invalide.");
+        return QStringLiteral("Adresse e-mail invalide.");
     if (code == u"user-disabled")
         return QStringLiteral("Ce compte a été désactivé.");
     if (code == u"user-not-found" || code == u"wrong-password" || code == u"invalid-credential")
-        return QStringLiteral("Email ou mot de passe incorrect.");
+        return QStringLiteral("E-mail ou mot de passe incorrect.");
     if (code == u"too-many-requests")
         return QStringLiteral("Trop de tentatives. Réessayez dans quelques minutes.");
     if (code == u"network-request-failed")
@@ -651,7 +660,7 @@ QCoro::Task<std::optional<QString>> AuthController::sendPasswordReset(QString em
 {
     const QString trimmed = email.trimmed();
     if (trimmed.isEmpty() || !trimmed.contains(u'@'))
-        co_return QStringLiteral("Saisissez une adresse email valide.");
+        co_return QStringLiteral("Saisissez une adresse e-mail valide.");
     try {
         auto task = m_deps.auth->sendPasswordResetEmail(trimmed);
         co_await std::move(task);
@@ -661,7 +670,7 @@ QCoro::Task<std::optional<QString>> AuthController::sendPasswordReset(QString em
             co_return QStringLiteral("Échec de l'envoi. Réessayez.");
         const QString code = authCode(e);
         if (code == u"invalid-email")
-            co_return QStringLiteral("Adresse email invalide.");
+            co_return QStringLiteral("Adresse e-mail invalide.");
         // Never tell whether an account exists.
         if (code == u"user-not-found")
             co_return std::nullopt;
@@ -687,6 +696,32 @@ QCoro::Task<void> AuthController::reloadProfile()
     if (alive.expired())
         co_return;
     co_await onAuthChanged(*current);
+}
+
+void AuthController::beginSignup()
+{
+    m_inscription = true;
+}
+
+QCoro::Task<void> AuthController::endSignup(SignupEnd end)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    if (end == SignupEnd::WithoutWorkspace && m_deps.auth->currentUser()) {
+        try {
+            auto task = m_deps.auth->signOut();
+            co_await std::move(task);
+        } catch (const std::exception&) {
+        }
+        if (alive.expired())
+            co_return;
+    }
+    m_inscription = false;
+    if (end == SignupEnd::WithWorkspace) {
+        co_await reloadProfile();
+        co_return;
+    }
+    // The events the sign-up held back are settled by the state they led to.
+    co_await onAuthChanged(m_deps.auth->currentUser());
 }
 
 } // namespace zerya::state

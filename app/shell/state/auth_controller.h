@@ -53,7 +53,14 @@ public:
         // Loads the workspace's payment modes and currencies into their
         // process-wide lists when a profile starts being followed.
         std::function<void(const QString& tenantId)> loadWorkspaceLists;
+        // The embedded backend has no cloud function that could still write
+        // the user document: missing on its server, the account has no workspace.
+        bool missingUserDocumentMeansNoWorkspace = false;
     };
+
+    // How a sign-up ended: no account made, an account without its
+    // workspace, or both.
+    enum class SignupEnd { NoAccount, WithoutWorkspace, WithWorkspace };
 
     explicit AuthController(QObject* parent = nullptr);
     explicit AuthController(Deps deps, QObject* parent = nullptr);
@@ -73,6 +80,14 @@ public:
     QCoro::Task<std::optional<QString>> updateDisplayName(QString name);
     // Resolves the session again with a fresh ID token (after a sign-up).
     QCoro::Task<void> reloadProfile();
+    // While a sign-up makes an account and then its workspace, the new
+    // account's authentication events are left to it, so the pages shown
+    // stay. Its end resolves the session of the new workspace, or signs the
+    // device out of an account left without one, so that neither the next
+    // sign-in nor the next start waits on it (the account itself stays).
+    void beginSignup();
+    QCoro::Task<void> endSignup(SignupEnd end);
+    bool signupRunning() const { return m_inscription; }
     // Remembers the tab bar on the device; listeners are not told.
     void retenirLaBarre(const QStringList& keys);
 
@@ -122,6 +137,7 @@ private:
     Subscription m_profileSub;
     Subscription m_verification;
     bool m_deconnexionVoulue = false;
+    bool m_inscription = false; // a sign-up runs
     AuthStatus m_status = AuthStatus::Unknown;
     std::optional<models::AppUser> m_user;
     std::optional<QString> m_error;

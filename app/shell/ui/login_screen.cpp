@@ -1,6 +1,8 @@
 #include "shell/ui/login_screen.h"
 
 #include "common/theme/zerya_theme.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/signup_screen.h"
 #include "store/local_account_repository.h"
@@ -39,6 +41,8 @@ namespace {
 constexpr int kCompactMaxWidth = 430;
 constexpr int kLoginCardMaxWidth = 400;
 constexpr int kSuggestionsMaxHeight = 240;
+const QString kLocalPasswordReset =
+    QStringLiteral("Sur ce poste, le mot de passe se change avec la commande zerya-local set-password.");
 
 bool darkTheme()
 {
@@ -55,6 +59,41 @@ QAction* leadingIcon(QLineEdit* field, const QString& icon)
     return field->addAction(icons::icon(icon, hintColour(), 20), QLineEdit::LeadingPosition);
 }
 
+// The page's gradient shows around the content. QScrollArea makes its widget
+// fill its background; a widget that fills but never paints it counts as
+// opaque, and what lies beneath it would never be painted.
+void showPageThrough(QScrollArea* scroll, QWidget* content)
+{
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+}
+
+// The message under a field, hidden until a check fails.
+QLabel* fieldError(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::brandRed())));
+    label->hide();
+    return label;
+}
+
+void showFieldError(QLabel* label, const std::optional<QString>& message)
+{
+    label->setText(message.value_or(QString()));
+    label->setVisible(message.has_value());
+}
+
+// The embedded backend sends no mail: its passwords change with its
+// command-line tool.
+bool resetsPasswordsByMail()
+{
+    return !cloud::hasCloudApp() || cloud::cloudSettings().backend != settings::Backend::Local;
+}
+
 } // namespace
 
 LoginScreen::LoginScreen(state::AppContext context, QWidget* parent) : QWidget(parent), m_context(context)
@@ -67,7 +106,6 @@ LoginScreen::LoginScreen(state::AppContext context, QWidget* parent) : QWidget(p
 
     m_loginPage = new QWidget(m_pages);
     m_loginPage->setObjectName(QStringLiteral("loginPage"));
-    m_loginPage->setAttribute(Qt::WA_TranslucentBackground);
     m_pages->addWidget(m_loginPage);
     new QVBoxLayout(m_loginPage);
 
@@ -151,11 +189,13 @@ QWidget* LoginScreen::formCard()
 
     m_email = new QLineEdit(card);
     m_email->setObjectName(QStringLiteral("emailField"));
-    m_email->setPlaceholderText(QStringLiteral("Email"));
+    m_email->setPlaceholderText(QStringLiteral("E-mail"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     leadingIcon(m_email, QStringLiteral("alternate_email"));
     m_email->installEventFilter(this);
     layout->addWidget(m_email);
+    m_emailError = fieldError(QStringLiteral("emailError"), card);
+    layout->addWidget(m_emailError);
 
     m_suggestions = new QListWidget(card);
     m_suggestions->setObjectName(QStringLiteral("emailSuggestions"));
@@ -170,6 +210,8 @@ QWidget* LoginScreen::formCard()
     leadingIcon(m_password, QStringLiteral("lock_outline"));
     addPasswordToggle(m_password, hintColour());
     layout->addWidget(m_password);
+    m_passwordError = fieldError(QStringLiteral("passwordError"), card);
+    layout->addWidget(m_passwordError);
 
     m_forgot = new QPushButton(QStringLiteral("Mot de passe oublié ?"), card);
     m_forgot->setObjectName(QStringLiteral("forgotButton"));
@@ -223,6 +265,8 @@ QWidget* LoginScreen::formCard()
     layout->addWidget(m_signup);
 
     connect(m_email, &QLineEdit::textEdited, this, &LoginScreen::refreshSuggestions);
+    connect(m_email, &QLineEdit::textEdited, m_emailError, &QLabel::hide);
+    connect(m_password, &QLineEdit::textEdited, m_passwordError, &QLabel::hide);
     connect(m_email, &QLineEdit::returnPressed, this, [this] {
         m_suggestions->hide();
         m_password->setFocus();
@@ -230,6 +274,7 @@ QWidget* LoginScreen::formCard()
     connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
     connect(m_suggestions, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         m_email->setText(item->data(Qt::UserRole).toString());
+        m_emailError->hide();
         m_suggestions->hide();
         m_password->setFocus();
     });
@@ -247,7 +292,6 @@ void LoginScreen::buildLayout()
         m_layoutHost->deleteLater();
 
     m_layoutHost = new QWidget(m_loginPage);
-    m_layoutHost->setAttribute(Qt::WA_TranslucentBackground);
     pageLayout->addWidget(m_layoutHost);
     QList<QWidget*> parts;
 
@@ -267,26 +311,19 @@ void LoginScreen::buildLayout()
 
         auto* scroll = new QScrollArea(m_layoutHost);
         scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setAttribute(Qt::WA_TranslucentBackground);
-        scroll->viewport()->setAutoFillBackground(false);
         auto* holder = new QWidget;
-        holder->setAttribute(Qt::WA_TranslucentBackground);
         auto* holderLayout = new QVBoxLayout(holder);
         holderLayout->addStretch();
         m_card->setMaximumWidth(kLoginCardMaxWidth);
         holderLayout->addWidget(m_card, 0, Qt::AlignHCenter);
         holderLayout->addStretch();
-        scroll->setWidget(holder);
+        showPageThrough(scroll, holder);
         row->addWidget(scroll, 4);
     } else {
         auto* column = new QVBoxLayout(m_layoutHost);
         auto* scroll = new QScrollArea(m_layoutHost);
         scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->viewport()->setAutoFillBackground(false);
         auto* holder = new QWidget;
-        holder->setAttribute(Qt::WA_TranslucentBackground);
         holder->setMaximumWidth(kCompactMaxWidth);
         auto* holderLayout = new QVBoxLayout(holder);
         holderLayout->addStretch();
@@ -297,10 +334,9 @@ void LoginScreen::buildLayout()
         holderLayout->addWidget(m_card);
         holderLayout->addStretch();
         auto* centre = new QWidget;
-        centre->setAttribute(Qt::WA_TranslucentBackground);
         auto* centreLayout = new QHBoxLayout(centre);
         centreLayout->addWidget(holder, 0, Qt::AlignHCenter);
-        scroll->setWidget(centre);
+        showPageThrough(scroll, centre);
         column->addWidget(scroll);
     }
     parts << m_card;
@@ -400,13 +436,35 @@ void LoginScreen::followSession()
     m_errorBox->setVisible(error.has_value());
 }
 
+std::optional<QString> LoginScreen::checkEmail(const QString& value)
+{
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("Saisissez votre adresse e-mail.");
+    return std::nullopt;
+}
+
+std::optional<QString> LoginScreen::checkPassword(const QString& value)
+{
+    if (value.isEmpty())
+        return QStringLiteral("Saisissez votre mot de passe.");
+    return std::nullopt;
+}
+
 void LoginScreen::submit()
 {
     if (m_context.auth->status() == state::AuthStatus::SigningIn)
         return;
+    m_suggestions->hide();
+    const std::optional<QString> emailProblem = checkEmail(m_email->text());
+    const std::optional<QString> passwordProblem = checkPassword(m_password->text());
+    showFieldError(m_emailError, emailProblem);
+    showFieldError(m_passwordError, passwordProblem);
+    if (emailProblem || passwordProblem) {
+        (emailProblem ? m_email : m_password)->setFocus();
+        return;
+    }
     m_email->clearFocus();
     m_password->clearFocus();
-    m_suggestions->hide();
     m_context.auth->signIn(m_email->text(), m_password->text());
 }
 
@@ -471,14 +529,27 @@ void LoginScreen::forgotPassword()
     dialog->setWindowTitle(QStringLiteral("Mot de passe oublié"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
-    auto* text = new QLabel(
-        QStringLiteral("Entrez votre email : nous vous enverrons un lien pour réinitialiser votre mot de passe."),
-        dialog);
+    auto* text = new QLabel(dialog);
+    text->setObjectName(QStringLiteral("forgotText"));
     text->setWordWrap(true);
     layout->addWidget(text);
+    m_forgotDialog = dialog;
+    if (!resetsPasswordsByMail()) {
+        text->setText(kLocalPasswordReset);
+        auto* buttons = new QDialogButtonBox(dialog);
+        auto* close = buttons->addButton(QStringLiteral("Fermer"), QDialogButtonBox::AcceptRole);
+        close->setObjectName(QStringLiteral("forgotClose"));
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        dialog->open();
+        close->setFocus();
+        return;
+    }
+    text->setText(
+        QStringLiteral("Entrez votre e-mail : nous vous enverrons un lien pour réinitialiser votre mot de passe."));
     auto* field = new QLineEdit(m_email->text().trimmed(), dialog);
     field->setObjectName(QStringLiteral("forgotEmail"));
-    field->setPlaceholderText(QStringLiteral("Email"));
+    field->setPlaceholderText(QStringLiteral("E-mail"));
     field->addAction(icons::icon(QStringLiteral("alternate_email"), hintColour(), 20), QLineEdit::LeadingPosition);
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
@@ -500,11 +571,10 @@ void LoginScreen::forgotPassword()
             if (alive.expired())
                 co_return;
             const QString message =
-                answer.value_or(QStringLiteral("Si un compte existe, un email de réinitialisation a été envoyé."));
+                answer.value_or(QStringLiteral("Si un compte existe, un e-mail de réinitialisation a été envoyé."));
             SnackBar::showMessage(screen, message);
         }(this, alive, m_context.auth, email);
     });
-    m_forgotDialog = dialog;
     dialog->open();
     field->setFocus();
 }

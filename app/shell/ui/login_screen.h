@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QBoxLayout;
 class QDialog;
@@ -39,6 +40,11 @@ public:
     // else those whose e-mail holds it or whose name holds it (case ignored).
     static QList<data::LocalAccount> suggestionsFor(const QList<data::LocalAccount>& accounts,
                                                      const QString& typed);
+
+    // The checks made before signing in: none when the value passes, else
+    // the message shown under the field.
+    static std::optional<QString> checkEmail(const QString& value);
+    static std::optional<QString> checkPassword(const QString& value);
 
     void setAccounts(const QList<data::LocalAccount>& accounts);
     // The forgotten-password dialog while it is open.
@@ -72,6 +78,8 @@ private:
     QWidget* m_card = nullptr;
     QLineEdit* m_email = nullptr;
     QLineEdit* m_password = nullptr;
+    QLabel* m_emailError = nullptr;
+    QLabel* m_passwordError = nullptr;
     QListWidget* m_suggestions = nullptr;
     QLabel* m_errorBox = nullptr;
     QPushButton* m_forgot = nullptr;

@@ -28,6 +28,7 @@ namespace zerya::ui {
 namespace {
 
 constexpr int kSignupCardMaxWidth = 460;
+const QString kTermsRequired = QStringLiteral("Vous devez accepter les conditions d'utilisation pour continuer.");
 
 // Paints the brand gradient behind the page.
 class GradientPage : public QWidget {
@@ -50,6 +51,28 @@ protected:
     }
 };
 
+// The terms' text wraps where a check box's own text would be cut; a click
+// on it ticks the box as a click on the box's text does.
+class TermsLabel : public QLabel {
+public:
+    TermsLabel(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent), m_box(box)
+    {
+        setWordWrap(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (m_box->isEnabled())
+            m_box->toggle();
+    }
+
+private:
+    QCheckBox* m_box;
+};
+
 } // namespace
 
 std::optional<QString> SignupScreen::checkCompany(const QString& value)
@@ -69,6 +92,8 @@ std::optional<QString> SignupScreen::checkName(const QString& value)
 std::optional<QString> SignupScreen::checkEmail(const QString& value)
 {
     static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("Saisissez votre adresse e-mail.");
     if (!pattern.match(value.trimmed()).hasMatch())
         return QStringLiteral("Adresse e-mail invalide.");
     return std::nullopt;
@@ -76,6 +101,8 @@ std::optional<QString> SignupScreen::checkEmail(const QString& value)
 
 std::optional<QString> SignupScreen::checkPassword(const QString& value)
 {
+    if (value.isEmpty())
+        return QStringLiteral("Saisissez votre mot de passe.");
     if (value.size() < 6)
         return QStringLiteral("Au moins 6 caractères.");
     return std::nullopt;
@@ -119,7 +146,6 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
     auto* centre = new QWidget;
-    centre->setAttribute(Qt::WA_TranslucentBackground);
     auto* centreLayout = new QHBoxLayout(centre);
     auto* card = new QFrame(centre);
     card->setObjectName(QStringLiteral("signupCard"));
@@ -128,13 +154,18 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     card->setStyleSheet(QStringLiteral("QFrame#signupCard { border-radius: 18px; background: palette(base); }"));
     centreLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
     scroll->setWidget(centre);
+    // QScrollArea makes its widget fill its background; one that fills but
+    // never paints counts as opaque and hides the gradient beneath it.
+    centre->setAutoFillBackground(false);
     pageLayout->addWidget(scroll, 1);
 
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 24, 24, 24);
     auto* title = new QLabel(QStringLiteral("Créer le compte entreprise"), card);
     title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    title->setWordWrap(true);
     auto* subtitle = new QLabel(QStringLiteral("Votre espace est prêt en une minute."), card);
+    subtitle->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(subtitle);
 
@@ -152,10 +183,17 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     addPasswordToggle(m_password, Qt::gray);
 
-    m_terms = new QCheckBox(
-        QStringLiteral("J'accepte les conditions d'utilisation et la politique de confidentialité de Zerya."), card);
+    const QString termsText =
+        QStringLiteral("J'accepte les conditions d'utilisation et la politique de confidentialité de Zerya.");
+    auto* termsRow = new QHBoxLayout;
+    m_terms = new QCheckBox(card);
     m_terms->setObjectName(QStringLiteral("termsBox"));
-    layout->addWidget(m_terms);
+    m_terms->setAccessibleName(termsText);
+    m_termsLabel = new TermsLabel(termsText, m_terms, card);
+    m_termsLabel->setObjectName(QStringLiteral("termsLabel"));
+    termsRow->addWidget(m_terms, 0, Qt::AlignTop);
+    termsRow->addWidget(m_termsLabel, 1);
+    layout->addLayout(termsRow);
 
     auto* note = new QLabel(QStringLiteral("✔ Sans carte bancaire. Le module e-mail est actif immédiatement ; "
                                            "WhatsApp Business peut être ajouté ensuite par notre équipe."),
@@ -185,6 +223,14 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     submitLayout->addWidget(m_ring);
     layout->addWidget(m_submit);
 
+    // A message goes as soon as its field is corrected.
+    for (auto [edit, error] : {std::pair{m_company, m_companyError}, std::pair{m_name, m_nameError},
+                               std::pair{m_email, m_emailError}, std::pair{m_password, m_passwordError}})
+        connect(edit, &QLineEdit::textEdited, error, &QLabel::hide);
+    connect(m_terms, &QCheckBox::toggled, this, [this](bool accepted) {
+        if (accepted && m_error->text() == kTermsRequired)
+            showError(std::nullopt);
+    });
     connect(m_back, &QToolButton::clicked, this, &SignupScreen::closed);
     connect(m_submit, &QPushButton::clicked, this, &SignupScreen::submit);
 }
@@ -207,6 +253,7 @@ QWidget* SignupScreen::field(QLineEdit*& edit, QLabel*& error, const QString& ic
     edit->addAction(icons::icon(icon, Qt::gray, 20), QLineEdit::LeadingPosition);
     error = new QLabel(box);
     error->setObjectName(name + QStringLiteral("Error"));
+    error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::brandRed())));
     error->hide();
     layout->addWidget(edit);
@@ -218,7 +265,7 @@ void SignupScreen::setBusy(bool busy)
 {
     m_busy = busy;
     for (QWidget* w : std::initializer_list<QWidget*>{m_company, m_name, m_email, m_password, m_phone, m_terms,
-                                                      m_back, m_submit})
+                                                      m_termsLabel, m_back, m_submit})
         w->setEnabled(!busy);
     m_submit->setText(busy ? QString() : QStringLiteral("Créer mon espace"));
     m_ring->setVisible(busy);
@@ -247,7 +294,7 @@ void SignupScreen::submit()
     if (!ok)
         return;
     if (!m_terms->isChecked()) {
-        showError(QStringLiteral("Vous devez accepter les conditions d'utilisation pour continuer."));
+        showError(kTermsRequired);
         return;
     }
     setBusy(true);
@@ -258,20 +305,23 @@ void SignupScreen::submit()
 
 QCoro::Task<void> SignupScreen::create(QString company, QString name, QString email, QString password, QString phone)
 {
+    using End = state::AuthController::SignupEnd;
     std::weak_ptr<bool> alive = m_alive;
     std::optional<QString> failure;
     state::AuthController* auth = m_context.auth;
+    End end = End::NoAccount;
+    auth->beginSignup();
     try {
         auto account = cloud::cloudServices().auth->createUserWithEmailAndPassword(email, password);
         co_await std::move(account);
+        end = End::WithoutWorkspace;
         data::CallableClient client;
         QVariantMap args{{QStringLiteral("company"), company},
                          {QStringLiteral("adminName"), name},
                          {QStringLiteral("phone"), phone}};
         auto call = client.call(QStringLiteral("signupTenant"), args);
         co_await std::move(call);
-        auto reload = auth->reloadProfile();
-        co_await std::move(reload);
+        end = End::WithWorkspace;
     } catch (const cloud::AuthException& e) {
         failure = authMessage(e.code());
     } catch (const data::CallableException& e) {
@@ -280,6 +330,14 @@ QCoro::Task<void> SignupScreen::create(QString company, QString name, QString em
                                    "problème persiste.");
     } catch (const std::exception&) {
         failure = QStringLiteral("Création impossible pour le moment. Réessayez dans un instant.");
+    }
+    // The page stays while the session of the new workspace is resolved.
+    try {
+        auto ended = auth->endSignup(end);
+        co_await std::move(ended);
+    } catch (const std::exception&) {
+        if (!failure)
+            failure = QStringLiteral("Création impossible pour le moment. Réessayez dans un instant.");
     }
     if (alive.expired())
         co_return;

@@ -67,6 +67,7 @@ private:
     QLabel* m_passwordError = nullptr;
     QLabel* m_phoneError = nullptr;
     QCheckBox* m_terms = nullptr;
+    QLabel* m_termsLabel = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_submit = nullptr;
     ProgressRing* m_ring = nullptr;
