@@ -233,7 +233,8 @@ TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
         auto* error = signup->findChild<QLabel*>(QStringLiteral("signupError"));
         EXPECT_TRUE(error->isVisible());
         EXPECT_EQ(error->text(),
-                  QStringLiteral("Réseau indisponible. Vérifiez votre connexion.\n\nVotre compte a bien été créé : "
+                  QStringLiteral("Cette action passe par le serveur de l'espace, qui n'est pas configuré sur ce poste."
+                                 "\n\nVotre compte a bien été créé : "
                                  "reconnectez-vous puis contactez-nous si le problème persiste."));
         EXPECT_FALSE(shown.contains(QStringLiteral("splash"))) << shown.join(u',').toStdString();
         // The account stays; this device no longer holds its session.

@@ -92,7 +92,7 @@ TEST_F(AuthControllerTest, RefusedSignInsShareOneMessage)
     const auto wrongPassword = auth.error();
     test::await(auth.signIn(QStringLiteral("personne@nulle.part"), QStringLiteral("peu-importe")));
     EXPECT_EQ(auth.error(), wrongPassword);
-    EXPECT_EQ(auth.error(), QStringLiteral("E-mail ou mot de passe incorrect."));
+    EXPECT_EQ(auth.error(), QStringLiteral("Email ou mot de passe incorrect."));
 }
 
 TEST_F(AuthControllerTest, CachedProfileOpensTheSessionBeforeTheCloudAnswers)
@@ -245,7 +245,7 @@ TEST_F(AuthControllerTest, AccountOperationsAnswerInFrench)
     const test::TestUser user = cloud.createUser(QStringLiteral("agent"));
 
     EXPECT_EQ(test::await(auth.sendPasswordReset(QStringLiteral("sans-arobase"))),
-              QStringLiteral("Saisissez une adresse e-mail valide."));
+              QStringLiteral("Saisissez une adresse email valide."));
     // Never tells whether an account exists.
     EXPECT_EQ(test::await(auth.sendPasswordReset(QStringLiteral("inconnu@nulle.part"))), std::nullopt);
     EXPECT_EQ(test::await(auth.updatePassword(QStringLiteral("x"), QStringLiteral("abcdef"))),

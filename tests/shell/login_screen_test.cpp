@@ -177,9 +177,16 @@ TEST_F(LoginScreenTest, SignInShowsProgressThenTheControllersError)
 
     auto* error = screen.findChild<QLabel*>(QStringLiteral("errorBox"));
     ASSERT_TRUE(test::waitUntil([&] { return error->isVisible(); }));
-    EXPECT_EQ(error->text(), QStringLiteral("E-mail ou mot de passe incorrect."));
+    EXPECT_EQ(error->text(), QStringLiteral("Email ou mot de passe incorrect."));
     EXPECT_TRUE(sawSigningIn);
     EXPECT_TRUE(email->isEnabled());
+
+    // Typing again puts the answer away; the next failed try brings it back.
+    QTest::keyClick(password, Qt::Key_X);
+    EXPECT_FALSE(error->isVisible());
+    submit->click();
+    ASSERT_TRUE(test::waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(error->text(), QStringLiteral("Email ou mot de passe incorrect."));
 
     // Enter in the password field signs in.
     password->setText(user.password);
@@ -233,7 +240,7 @@ TEST_F(LoginScreenTest, ForgottenPasswordDialog)
     // An unknown address reads like a known one.
     ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(&screen) != nullptr; }));
     EXPECT_TRUE(ui::SnackBar::current(&screen)->findChild<QLabel*>()->text().contains(
-        QStringLiteral("Si un compte existe, un e-mail de réinitialisation a été envoyé.")));
+        QStringLiteral("Si un compte existe, un email de réinitialisation a été envoyé.")));
 }
 
 TEST_F(LoginScreenTest, ForgottenPasswordOnTheEmbeddedBackendNamesTheTool)

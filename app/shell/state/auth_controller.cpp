@@ -562,11 +562,11 @@ QCoro::Task<void> AuthController::renouveler()
 QString AuthController::messageFor(const QString& code)
 {
     if (code == u"invalid-email")
-        return QStringLiteral("Adresse e-mail invalide.");
+        return QStringLiteral("Adresse email invalide.");
     if (code == u"user-disabled")
         return QStringLiteral("Ce compte a été désactivé.");
     if (code == u"user-not-found" || code == u"wrong-password" || code == u"invalid-credential")
-        return QStringLiteral("E-mail ou mot de passe incorrect.");
+        return QStringLiteral("Email ou mot de passe incorrect.");
     if (code == u"too-many-requests")
         return QStringLiteral("Trop de tentatives. Réessayez dans quelques minutes.");
     if (code == u"network-request-failed")
@@ -660,7 +660,7 @@ QCoro::Task<std::optional<QString>> AuthController::sendPasswordReset(QString em
 {
     const QString trimmed = email.trimmed();
     if (trimmed.isEmpty() || !trimmed.contains(u'@'))
-        co_return QStringLiteral("Saisissez une adresse e-mail valide.");
+        co_return QStringLiteral("Saisissez une adresse email valide.");
     try {
         auto task = m_deps.auth->sendPasswordResetEmail(trimmed);
         co_await std::move(task);
@@ -670,7 +670,7 @@ QCoro::Task<std::optional<QString>> AuthController::sendPasswordReset(QString em
             co_return QStringLiteral("Échec de l'envoi. Réessayez.");
         const QString code = authCode(e);
         if (code == u"invalid-email")
-            co_return QStringLiteral("Adresse e-mail invalide.");
+            co_return QStringLiteral("Adresse email invalide.");
         // Never tell whether an account exists.
         if (code == u"user-not-found")
             co_return std::nullopt;

@@ -189,7 +189,7 @@ QWidget* LoginScreen::formCard()
 
     m_email = new QLineEdit(card);
     m_email->setObjectName(QStringLiteral("emailField"));
-    m_email->setPlaceholderText(QStringLiteral("E-mail"));
+    m_email->setPlaceholderText(QStringLiteral("Email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     leadingIcon(m_email, QStringLiteral("alternate_email"));
     m_email->installEventFilter(this);
@@ -267,6 +267,13 @@ QWidget* LoginScreen::formCard()
     connect(m_email, &QLineEdit::textEdited, this, &LoginScreen::refreshSuggestions);
     connect(m_email, &QLineEdit::textEdited, m_emailError, &QLabel::hide);
     connect(m_password, &QLineEdit::textEdited, m_passwordError, &QLabel::hide);
+    // The sign-in's answer is about what was typed: it goes once either field changes.
+    for (QLineEdit* field : {m_email, m_password}) {
+        connect(field, &QLineEdit::textEdited, this, [this] {
+            m_dismissedError = m_context.auth->error();
+            m_errorBox->hide();
+        });
+    }
     connect(m_email, &QLineEdit::returnPressed, this, [this] {
         m_suggestions->hide();
         m_password->setFocus();
@@ -432,8 +439,11 @@ void LoginScreen::followSession()
     m_submit->setText(busy ? QString() : QStringLiteral("Se connecter"));
     m_submitRing->setVisible(busy);
     const auto& error = m_context.auth->error();
-    m_errorBox->setText(error.value_or(QString()));
-    m_errorBox->setVisible(error.has_value());
+    if (busy || error != m_dismissedError)
+        m_dismissedError.reset();
+    const bool shown = error.has_value() && !m_dismissedError;
+    m_errorBox->setText(shown ? *error : QString());
+    m_errorBox->setVisible(shown);
 }
 
 std::optional<QString> LoginScreen::checkEmail(const QString& value)
@@ -546,10 +556,10 @@ void LoginScreen::forgotPassword()
         return;
     }
     text->setText(
-        QStringLiteral("Entrez votre e-mail : nous vous enverrons un lien pour réinitialiser votre mot de passe."));
+        QStringLiteral("Entrez votre email : nous vous enverrons un lien pour réinitialiser votre mot de passe."));
     auto* field = new QLineEdit(m_email->text().trimmed(), dialog);
     field->setObjectName(QStringLiteral("forgotEmail"));
-    field->setPlaceholderText(QStringLiteral("E-mail"));
+    field->setPlaceholderText(QStringLiteral("Email"));
     field->addAction(icons::icon(QStringLiteral("alternate_email"), hintColour(), 20), QLineEdit::LeadingPosition);
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
@@ -571,7 +581,7 @@ void LoginScreen::forgotPassword()
             if (alive.expired())
                 co_return;
             const QString message =
-                answer.value_or(QStringLiteral("Si un compte existe, un e-mail de réinitialisation a été envoyé."));
+                answer.value_or(QStringLiteral("Si un compte existe, un email de réinitialisation a été envoyé."));
             SnackBar::showMessage(screen, message);
         }(this, alive, m_context.auth, email);
     });

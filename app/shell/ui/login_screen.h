@@ -79,6 +79,7 @@ private:
     QLineEdit* m_email = nullptr;
     QLineEdit* m_password = nullptr;
     QLabel* m_emailError = nullptr;
+    std::optional<QString> m_dismissedError; // the sign-in error the user has typed over
     QLabel* m_passwordError = nullptr;
     QListWidget* m_suggestions = nullptr;
     QLabel* m_errorBox = nullptr;
