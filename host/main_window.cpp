@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -45,8 +46,21 @@ void MainWindow::saveFrame() const
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        saveFrame();
+    if (!event->isAccepted())
+        return;
+    saveFrame();
+    // Sheets and dialogs opened over the window go with it: the program ends
+    // with its window.
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == this || !other->isVisible())
+            continue;
+        for (QWidget* up = other->parentWidget(); up; up = up->parentWidget()) {
+            if (up == this) {
+                other->hide();
+                break;
+            }
+        }
+    }
 }
 
 } // namespace zerya::host

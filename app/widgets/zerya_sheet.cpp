@@ -8,13 +8,18 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSizeGrip>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -85,26 +90,49 @@ protected:
 };
 
 // The dimmed layer over the window under an open sheet; it keeps the
-// window's size and stays above the window's own widgets.
+// window's size and stays above the window's own widgets. It also keeps the
+// sheet modal: the window beneath gets no click, key or focus while the sheet
+// is open, yet stays unblocked for the window system, so that closing the
+// window still closes the program (Qt drops a close asked of a window a modal
+// dialog blocks).
 class Backdrop : public QWidget {
 public:
-    explicit Backdrop(QWidget* owner) : QWidget(owner)
+    Backdrop(QWidget* owner, QWidget* sheet) : QWidget(owner), m_sheet(sheet), m_focusBefore(owner->focusWidget())
     {
         setObjectName(QStringLiteral("zeryaSheetBackdrop"));
         setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::StrongFocus);
         owner->installEventFilter(this);
         setGeometry(owner->rect());
         raise();
         show();
+        setFocus(Qt::OtherFocusReason);
+    }
+    ~Backdrop() override
+    {
+        if (m_focusBefore)
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parent() && event->type() == QEvent::Resize)
+        if (watched != parent())
+            return QWidget::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::Resize:
             setGeometry(parentWidget()->rect());
-        else if (watched == parent() && event->type() == QEvent::ChildAdded)
+            break;
+        case QEvent::ChildAdded:
             raise();
+            break;
+        case QEvent::WindowActivate:
+            // The window came forward (a click on it, the task switcher): the sheet goes on top.
+            QTimer::singleShot(0, this, [this] { bringSheetForward(); });
+            break;
+        default:
+            break;
+        }
         return QWidget::eventFilter(watched, event);
     }
     void paintEvent(QPaintEvent*) override
@@ -112,6 +140,29 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor::fromRgba(kScrim));
     }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        bringSheetForward();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+    void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
+    bool focusNextPrevChild(bool) override { return true; }
+
+private:
+    void bringSheetForward()
+    {
+        if (!m_sheet || !m_sheet->isVisible())
+            return;
+        m_sheet->raise();
+        m_sheet->activateWindow();
+    }
+
+    QPointer<QWidget> m_sheet;
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace
@@ -125,7 +176,8 @@ ZeryaSheet::ZeryaSheet(QWidget* parent, SheetOptions options)
     if (parent)
         setWindowTitle(parent->window()->windowTitle());
     setWindowFlag(Qt::FramelessWindowHint);
-    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // Over a window, the backdrop keeps the sheet modal (see Backdrop).
+    setWindowModality(parent ? Qt::NonModal : Qt::ApplicationModal);
     // The card paints its own rounded surface; the corners stay see-through.
     setAttribute(Qt::WA_TranslucentBackground);
     setProperty("zeryaSheetCard", true);
@@ -240,7 +292,7 @@ void ZeryaSheet::dimOwner()
 {
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (owner && !m_backdrop)
-        m_backdrop = new Backdrop(owner);
+        m_backdrop = new Backdrop(owner, this);
 }
 
 void ZeryaSheet::undimOwner()
@@ -298,7 +350,7 @@ QCoro::Task<QVariant> showZeryaSheet(QWidget* context, SheetBuilder builder, She
         done->finish();
     });
     QObject::connect(sheet, &QObject::destroyed, [done] { done->finish(); });
-    sheet->open();
+    sheet->show(); // not open(): that would make it window-modal
     co_await Completion::wait(done);
     co_return *value;
 }

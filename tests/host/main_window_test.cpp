@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QScreen>
 #include <QSettings>
@@ -88,4 +89,29 @@ TEST(MainWindow, ComesBackWithTheFrameItWasClosedWith)
     QSettings().setValue(QLatin1String(MainWindow::kGeometryKey), QByteArray("pas une géométrie"));
     MainWindow fresh;
     EXPECT_EQ(fresh.geometry().size(), MainWindow::kInitialSize.boundedTo(fresh.screen()->availableGeometry().size()));
+}
+
+TEST(MainWindow, ClosingItWhileADialogIsOpenEndsTheProgram)
+{
+    QTemporaryDir config;
+    keepPreferencesIn(config);
+    MainWindow window;
+    window.show();
+    auto* sheet = new QDialog(&window);
+    auto* nested = new QDialog(sheet);
+    sheet->show();
+    nested->show();
+    bool timedOut = false;
+    QTimer::singleShot(0, &window, [&] { window.close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    guard.start(10000);
+    QApplication::exec();
+    EXPECT_FALSE(timedOut) << "a dialog kept the program running";
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(nested->isVisible());
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -331,6 +332,61 @@ TEST(SheetTest, EverySheetIsACardOverADimmedWindow)
         EXPECT_FALSE(test::await(std::move(task)).isValid());
         EXPECT_TRUE(gone.isNull()) << "the window is no longer dimmed";
     }
+}
+
+// Counts the window system's "blocked by a modal window" notices.
+class BlockedNotices : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            ++count;
+        return false;
+    }
+};
+
+TEST(SheetTest, TheWindowUnderASheetTakesNoInputYetStaysClosable)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Dessous"));
+    auto* field = new QLineEdit;
+    layout->addWidget(button);
+    layout->addWidget(field);
+    window.resize(800, 600);
+    window.show();
+    field->setFocus();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    BlockedNotices blocked;
+    window.installEventFilter(&blocked);
+
+    SheetBuilder builder = [](ZeryaSheet&) -> QWidget* { return new QLabel(QStringLiteral("Contenu")); };
+    auto task = showZeryaSheet(&window, builder);
+    auto* sheet = qobject_cast<ZeryaSheet*>(findVisible("zeryaSheet"));
+    ASSERT_NE(sheet, nullptr);
+    test::drainEvents();
+
+    // Not blocked in the window system's eyes: a close asked by it reaches the window.
+    EXPECT_EQ(blocked.count, 0);
+    // Yet clicks, keys and focus stop at the backdrop.
+    const QPoint onButton = button->mapTo(&window, button->rect().center());
+    QWidget* hit = window.childAt(onButton);
+    ASSERT_EQ(hit, sheet->backdrop());
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, onButton));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(window.focusWidget(), sheet->backdrop());
+    QTest::keyClicks(window.focusWidget(), QStringLiteral("abc"));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    sheet->pop();
+    test::await(std::move(task));
+    EXPECT_EQ(window.focusWidget(), field) << "the focus comes back where it was";
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(SheetTest, ClosingTheWindowUnderTheSheetCompletesIt)

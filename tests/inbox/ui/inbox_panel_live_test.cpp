@@ -56,6 +56,16 @@ using test::idsOf;
 
 namespace {
 
+// The sheet on screen, if any.
+ui::ZeryaSheet* openSheet()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* sheet = qobject_cast<ui::ZeryaSheet*>(top); sheet && sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
 class InboxPanelLive : public ::testing::Test, protected test::LocalInboxWorld {
 protected:
     void TearDown() override
@@ -419,7 +429,7 @@ TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
                     }
                 return;
             }
-            auto* box = qobject_cast<ui::ZeryaSheet*>(QApplication::activeModalWidget());
+            auto* box = openSheet();
             if (!box)
                 return;
             EXPECT_EQ(box->objectName(), "deleteConversationDialog");
@@ -470,7 +480,7 @@ TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
     rightClickRow(0);
     EXPECT_EQ(requested, QStringList{"243822222"});
     // The question is a sheet: the answer comes back to the event loop.
-    ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(waitUntil([] { return !openSheet(); }));
     drainEvents();
     EXPECT_EQ(shownIds(), (QStringList{"243822222", "243811111"}));
     EXPECT_FALSE(fakeCloud->calls.contains("deleteConversation 243822222"));
