@@ -19,6 +19,7 @@
 #include "shell/state/tenant_controller.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/app_nav_menu.h"
+#include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -834,7 +835,7 @@ void InboxPanel::openMenu()
     menu.setObjectName(QStringLiteral("inboxMenu"));
     for (const auto& e : inboxMenuEntries(u ? &*u : nullptr, tenant ? &*tenant : nullptr, m_model->rowCount() > 0,
                                           operatorTenantId())) {
-        QAction* a = menu.addAction(icons::icon(e.icon, palette().color(QPalette::Text), 20), e.label);
+        QAction* a = menu.addAction(icons::icon(e.icon, palette().color(QPalette::Text), 20), mnemonicSafe(e.label));
         a->setData(e.key);
         a->setEnabled(e.enabled);
     }
@@ -843,7 +844,7 @@ void InboxPanel::openMenu()
     if (!navItems.isEmpty())
         menu.addSeparator();
     for (const auto& item : navItems)
-        menu.addAction(icons::icon(item.icone, palette().color(QPalette::Text), 20), item.libelle)->setData(item.cle);
+        menu.addAction(icons::icon(item.icone, palette().color(QPalette::Text), 20), mnemonicSafe(item.libelle))->setData(item.cle);
     QAction* chosen = menu.exec(QCursor::pos());
     if (!chosen)
         return;

@@ -399,6 +399,22 @@ TEST_F(InboxPanelLive, MineFirstSwitchesAssignedToMeOnce)
     }
 }
 
+TEST_F(InboxPanelLive, MenuEntriesShowTheirAmpersand)
+{
+    signIn(QStringLiteral("tenant_admin"));
+    makePanel();
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                shown << a->iconText();
+            menu->close();
+        }
+    });
+    panel->findChild<QToolButton*>(QStringLiteral("inboxMenuButton"))->click();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Stock & inventaire"))) << shown.join(u'|').toStdString();
+}
+
 TEST_F(InboxPanelLive, OnlyAnAdministratorDeletesAndCancelKeepsTheRow)
 {
     store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
