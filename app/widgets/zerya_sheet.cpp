@@ -291,6 +291,8 @@ void ZeryaSheet::hideEvent(QHideEvent* event)
 void ZeryaSheet::dimOwner()
 {
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner)
+        owner->installEventFilter(this);
     if (owner && !m_backdrop)
         m_backdrop = new Backdrop(owner, this);
 }
@@ -334,8 +336,20 @@ void ZeryaSheet::placeOverParent()
         height = std::clamp(std::min(maxHeight, std::max(wanted, minimumSizeHint().height())), minimumHeight(),
                             maximumHeight());
     }
+    height = std::min(height, std::max(120, owner->height()));
     resize(width, height);
     move(owner->mapToGlobal(QPoint((owner->width() - width) / 2, (owner->height() - height) / 2)));
+}
+
+bool ZeryaSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // The sheet is a window of its own: it follows the one it stands over.
+    if (isVisible() && parentWidget() && watched == parentWidget()->window()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        m_initialHeight = height();
+        placeOverParent();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QCoro::Task<QVariant> showZeryaSheet(QWidget* context, SheetBuilder builder, SheetOptions options)

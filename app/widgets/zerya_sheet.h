@@ -63,6 +63,7 @@ public:
     static void dropFocusAndPop(QWidget* inside);
 
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // Once, when the sheet closes, with its value.

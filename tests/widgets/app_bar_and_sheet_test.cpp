@@ -319,6 +319,13 @@ TEST(SheetTest, EverySheetIsACardOverADimmedWindow)
         window.resize(1000, 750);
         test::drainEvents();
         EXPECT_EQ(backdrop->geometry(), window.rect());
+        // The card, a window of its own, stays centred over a window resized or moved, and within it.
+        window.setGeometry(QRect(QPoint(30, 20), QSize(600, 500)));
+        test::drainEvents();
+        const QPoint middle = window.mapToGlobal(window.rect().center());
+        EXPECT_LE((sheet->frameGeometry().center() - middle).manhattanLength(), 2);
+        EXPECT_LE(sheet->width(), 600);
+        EXPECT_LE(sheet->height(), 500);
 
         // The card: no frame of the window system, rounded corners left clear, the sheet's colour, the content.
         EXPECT_TRUE(sheet->windowFlags().testFlag(Qt::FramelessWindowHint));
