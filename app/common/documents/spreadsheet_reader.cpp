@@ -10,7 +10,9 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace zerya::services {
 
@@ -59,15 +61,59 @@ QChar guessSeparator(const QString& text)
     return u',';
 }
 
+QString windows1252(const QByteArray& bytes)
+{
+    // Latin-1 except 0x80–0x9F; the five bytes Windows leaves undefined
+    // keep their Latin-1 code.
+    static constexpr char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *out++ = QChar(u >= 0x80 && u < 0xA0 ? high[u - 0x80] : char16_t(u));
+    }
+    return text;
+}
+
+QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    return decoder(bytes);
+}
+
 } // namespace
+
+QString decodeCsv(const QByteArray& bytes)
+{
+    const QByteArrayView view(bytes);
+    QString text;
+    if (view.startsWith("\xFF\xFE"))
+        text = decodeWith(QStringConverter::Utf16LE, view.sliced(2));
+    else if (view.startsWith("\xFE\xFF"))
+        text = decodeWith(QStringConverter::Utf16BE, view.sliced(2));
+    else if (view.startsWith("\xEF\xBB\xBF"))
+        text = decodeWith(QStringConverter::Utf8, view.sliced(3));
+    else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8(view);
+        if (utf8.hasError())
+            text = windows1252(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
 
 SpreadsheetRows readCsv(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    return readCsvText(decodeCsv(bytes));
+}
 
+SpreadsheetRows readCsvText(const QString& text)
+{
     SpreadsheetRows rows;
     if (text.isEmpty())
         return rows;
@@ -148,7 +194,19 @@ SpreadsheetRows readCsv(const QByteArray& bytes)
 // ---------------------------------------------------------------------------
 // XLSX
 
+QString SpreadsheetRow::at(int column) const
+{
+    const auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const SpreadsheetCell& cell, int c) { return cell.column < c; });
+    return it != cells.end() && it->column == column ? it->text : QString();
+}
+
 namespace {
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(bytes / (1024 * 1024));
+}
 
 class Zip {
 public:
@@ -158,7 +216,7 @@ public:
         m_buffer.setBuffer(&m_bytes);
         m_zip.setIoDevice(&m_buffer);
         if (!m_zip.open(QuaZip::mdUnzip))
-            throw SpreadsheetError(QStringLiteral("Classeur illisible (format non reconnu)."));
+            throw SpreadsheetError(QStringLiteral("Ce fichier n'est pas un classeur Excel (.xlsx)."));
         const QStringList names = m_zip.getFileNameList();
         m_names = QSet<QString>(names.begin(), names.end());
     }
@@ -166,6 +224,8 @@ public:
 
     bool has(const QString& name) const { return m_names.contains(name); }
 
+    // Inflated piece by piece: a part that would grow past the limits is
+    // refused before it takes the memory, whatever its header claims.
     QByteArray read(const QString& name)
     {
         if (!m_zip.setCurrentFile(name))
@@ -173,7 +233,23 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly))
             throw SpreadsheetError(QStringLiteral("Classeur illisible : %1.").arg(name));
-        QByteArray data = file.readAll();
+        QByteArray data;
+        char chunk[64 * 1024];
+        for (;;) {
+            const qint64 n = file.read(chunk, sizeof chunk);
+            if (n < 0)
+                throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(name));
+            if (n == 0)
+                break;
+            if (data.size() + n > kSpreadsheetMaxPartBytes)
+                throw SpreadsheetError(QStringLiteral("Classeur trop volumineux : %1 dépasse %2 Mo une fois décompressé.")
+                                           .arg(name, megabytes(kSpreadsheetMaxPartBytes)));
+            if (m_inflated + n > kSpreadsheetMaxWorkbookBytes)
+                throw SpreadsheetError(QStringLiteral("Classeur trop volumineux : plus de %1 Mo une fois décompressé.")
+                                           .arg(megabytes(kSpreadsheetMaxWorkbookBytes)));
+            data.append(chunk, n);
+            m_inflated += n;
+        }
         file.close();
         if (file.getZipError() != 0)
             throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(name));
@@ -185,6 +261,7 @@ private:
     QBuffer m_buffer;
     QuaZip m_zip;
     QSet<QString> m_names;
+    qint64 m_inflated = 0;
 };
 
 void failOnXmlError(const QXmlStreamReader& xml, const QString& part)
@@ -216,10 +293,9 @@ QString richText(QXmlStreamReader& xml)
     return text;
 }
 
-QStringList sharedStrings(Zip& zip)
+QStringList sharedStrings(Zip& zip, const QString& part)
 {
     QStringList strings;
-    const QString part = QStringLiteral("xl/sharedStrings.xml");
     if (!zip.has(part))
         return strings;
     QXmlStreamReader xml(zip.read(part));
@@ -295,6 +371,12 @@ struct SheetRef {
     QString path;
 };
 
+struct WorkbookParts {
+    QList<SheetRef> sheets;
+    QString sharedStrings = QStringLiteral("xl/sharedStrings.xml");
+    bool date1904 = false;
+};
+
 QString resolveTarget(const QString& target)
 {
     if (target.startsWith(u'/'))
@@ -302,8 +384,9 @@ QString resolveTarget(const QString& target)
     return QStringLiteral("xl/") + target;
 }
 
-QList<SheetRef> sheets(Zip& zip, bool* date1904)
+WorkbookParts workbookParts(Zip& zip)
 {
+    WorkbookParts parts;
     QHash<QString, QString> targets;
     {
         const QString part = QStringLiteral("xl/_rels/workbook.xml.rels");
@@ -312,12 +395,15 @@ QList<SheetRef> sheets(Zip& zip, bool* date1904)
             xml.readNext();
             if (xml.isStartElement() && xml.name() == u"Relationship") {
                 const auto a = xml.attributes();
-                targets.insert(a.value(QLatin1String("Id")).toString(), resolveTarget(a.value(QLatin1String("Target")).toString()));
+                const QString target = resolveTarget(a.value(QLatin1String("Target")).toString());
+                targets.insert(a.value(QLatin1String("Id")).toString(), target);
+                // Some writers keep the shared strings under another name.
+                if (a.value(QLatin1String("Type")).endsWith(u"/sharedStrings"))
+                    parts.sharedStrings = target;
             }
         }
         failOnXmlError(xml, part);
     }
-    QList<SheetRef> list;
     const QString part = QStringLiteral("xl/workbook.xml");
     QXmlStreamReader xml(zip.read(part));
     while (!xml.atEnd()) {
@@ -327,34 +413,70 @@ QList<SheetRef> sheets(Zip& zip, bool* date1904)
         const auto a = xml.attributes();
         if (xml.name() == u"workbookPr") {
             const auto v = a.value(QLatin1String("date1904"));
-            *date1904 = v == u"1" || v == u"true";
+            parts.date1904 = v == u"1" || v == u"true";
         } else if (xml.name() == u"sheet") {
             QString rid;
             for (const auto& attr : a)
                 if (attr.name() == u"id")
                     rid = attr.value().toString();
             if (targets.contains(rid))
-                list.append({a.value(QLatin1String("name")).toString(), targets.value(rid)});
+                parts.sheets.append({a.value(QLatin1String("name")).toString(), targets.value(rid)});
         }
     }
     failOnXmlError(xml, part);
-    return list;
+    return parts;
 }
 
-// "AB12" → 27 (0-based column); -1 without letters.
+// "AB12" → 27 (0-based column); -1 without letters; kSpreadsheetMaxColumns
+// for anything past the last column, however long the name.
 int columnOf(QStringView ref)
 {
     int col = 0;
     bool any = false;
     for (QChar c : ref) {
-        if (c.isLetter()) {
-            col = col * 26 + (c.toUpper().unicode() - 'A' + 1);
-            any = true;
-        } else {
+        const char16_t u = c.unicode();
+        int letter = 0;
+        if (u >= u'A' && u <= u'Z')
+            letter = u - u'A' + 1;
+        else if (u >= u'a' && u <= u'z')
+            letter = u - u'a' + 1;
+        else
             break;
-        }
+        col = col * 26 + letter;
+        any = true;
+        if (col > kSpreadsheetMaxColumns)
+            return kSpreadsheetMaxColumns;
     }
     return any ? col - 1 : -1;
+}
+
+QString cellColumnName(int col)
+{
+    QString name;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+// A row's "r" (from 1), kept at most one past the last row; none when it
+// is missing or not a whole number.
+std::optional<qsizetype> rowNumberOf(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qsizetype number = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        number = std::min<qsizetype>(number * 10 + (c.unicode() - u'0'), kSpreadsheetMaxRows + 1);
+    }
+    return number;
+}
+
+// Serials Excel shows as dates: from its day 0 to 9999-12-31.
+bool isDateSerial(double serial)
+{
+    return serial >= 0 && serial < 2958466;
 }
 
 QString dateText(double serial, bool date1904)
@@ -370,34 +492,67 @@ QString dateText(double serial, bool date1904)
            + QTime(0, 0).addSecs(seconds).toString(QStringLiteral("HH:mm:ss"));
 }
 
-SpreadsheetRows readSheet(Zip& zip, const QString& path, const QStringList& strings,
-                          const QList<bool>& dates, bool date1904)
+void putCell(QList<SpreadsheetCell>& cells, int column, QString text)
 {
-    SpreadsheetRows rows;
+    if (cells.isEmpty() || cells.last().column < column) {
+        cells.append({column, std::move(text)});
+        return;
+    }
+    const auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                                     [](const SpreadsheetCell& cell, int c) { return cell.column < c; });
+    if (it != cells.end() && it->column == column)
+        it->text = std::move(text);
+    else
+        cells.insert(it, {column, std::move(text)});
+}
+
+struct SheetContext {
+    const QStringList& strings;
+    const QList<bool>& dates;
+    bool date1904 = false;
+};
+
+// Appends the sheet's rows that hold cells, placed from `first`; the
+// position after the sheet's last row.
+qsizetype readSheet(Zip& zip, const QString& path, const SheetContext& context, qsizetype first,
+                    QList<SpreadsheetRow>& out)
+{
     QXmlStreamReader xml(zip.read(path));
-    QStringList row;
-    int rowIndex = -1;
+    SpreadsheetRow row;
+    bool inRow = false;
+    qsizetype rowIndex = -1; // as the sheet numbers it, from 0
+    qsizetype next = 0;      // the place after the last row read
     int col = 0;
     QString type;
     int style = 0;
     QString value;
     bool inCell = false;
+    const auto beyondRows = [] {
+        return SpreadsheetError(QStringLiteral("Classeur illisible : une ligne dépasse la dernière ligne possible "
+                                               "(1 048 576)."));
+    };
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
             const auto name = xml.name();
             if (name == u"row") {
-                const int r = xml.attributes().value(QLatin1String("r")).toInt();
-                rowIndex = r > 0 ? r - 1 : rowIndex + 1;
-                while (rows.size() < rowIndex)
-                    rows.append(QStringList());
-                row.clear();
+                const std::optional<qsizetype> r = rowNumberOf(xml.attributes().value(QLatin1String("r")));
+                rowIndex = r && *r > 0 ? *r - 1 : rowIndex + 1;
+                if (rowIndex >= kSpreadsheetMaxRows)
+                    throw beyondRows();
+                // Rows out of order keep the order they come in.
+                row.position = std::max(rowIndex, next);
+                row.cells.clear();
+                inRow = true;
                 col = 0;
             } else if (name == u"c") {
                 const auto a = xml.attributes();
                 const int c = columnOf(a.value(QLatin1String("r")));
                 if (c >= 0)
                     col = c;
+                if (col >= kSpreadsheetMaxColumns)
+                    throw SpreadsheetError(QStringLiteral("Classeur illisible : une cellule dépasse la dernière "
+                                                          "colonne possible (XFD)."));
                 type = a.value(QLatin1String("t")).toString();
                 style = a.value(QLatin1String("s")).toInt();
                 value.clear();
@@ -412,8 +567,17 @@ SpreadsheetRows readSheet(Zip& zip, const QString& path, const QStringList& stri
             if (name == u"c" && inCell) {
                 QString text;
                 if (type == u"s") {
-                    const int idx = value.toInt();
-                    text = idx >= 0 && idx < strings.size() ? strings.at(idx) : QString();
+                    if (!value.trimmed().isEmpty()) {
+                        bool ok = false;
+                        const qlonglong index = value.trimmed().toLongLong(&ok);
+                        if (!ok || index < 0 || index >= context.strings.size())
+                            throw SpreadsheetError(
+                                QStringLiteral("Classeur endommagé : la cellule %1%2 renvoie à un texte partagé "
+                                               "qui n'existe pas.")
+                                    .arg(cellColumnName(col))
+                                    .arg(rowIndex + 1));
+                        text = context.strings.at(index);
+                    }
                 } else if (type == u"b") {
                     text = value.trimmed() == u"1" ? QStringLiteral("true") : QStringLiteral("false");
                 } else if (type == u"str" || type == u"inlineStr" || type == u"e" || type == u"d") {
@@ -423,41 +587,45 @@ SpreadsheetRows readSheet(Zip& zip, const QString& path, const QStringList& stri
                     const double number = value.toDouble(&ok);
                     if (!ok)
                         text = value;
-                    else if (style >= 0 && style < dates.size() && dates.at(style))
-                        text = dateText(number, date1904);
+                    else if (style >= 0 && style < context.dates.size() && context.dates.at(style)
+                             && isDateSerial(number))
+                        text = dateText(number, context.date1904);
                     else
                         text = spreadsheetNumberText(number);
                 }
-                while (row.size() < col)
-                    row.append(QString());
-                if (row.size() == col)
-                    row.append(text.trimmed());
-                else
-                    row[col] = text.trimmed();
+                text = text.trimmed();
+                if (inRow && !text.isEmpty())
+                    putCell(row.cells, col, std::move(text));
                 ++col;
                 inCell = false;
-            } else if (name == u"row") {
-                rows.append(row);
-                row.clear();
+            } else if (name == u"row" && inRow) {
+                next = row.position + 1;
+                if (!row.cells.isEmpty()) {
+                    row.position += first;
+                    out.append(std::move(row));
+                }
+                row = {};
+                inRow = false;
             }
         }
     }
     failOnXmlError(xml, path);
-    return rows;
+    return first + next;
 }
 
 } // namespace
 
-SpreadsheetRows readXlsx(const QByteArray& bytes)
+QList<SpreadsheetRow> readXlsx(const QByteArray& bytes)
 {
     Zip zip(bytes);
-    bool date1904 = false;
-    const QList<SheetRef> refs = sheets(zip, &date1904);
-    const QStringList strings = sharedStrings(zip);
+    const WorkbookParts parts = workbookParts(zip);
+    const QStringList strings = sharedStrings(zip, parts.sharedStrings);
     const QList<bool> dates = dateStyles(zip);
-    SpreadsheetRows rows;
-    for (const SheetRef& ref : refs)
-        rows += readSheet(zip, ref.path, strings, dates, date1904);
+    const SheetContext context{strings, dates, parts.date1904};
+    QList<SpreadsheetRow> rows;
+    qsizetype next = 0;
+    for (const SheetRef& ref : parts.sheets)
+        next = readSheet(zip, ref.path, context, next, rows);
     return rows;
 }
 

@@ -23,14 +23,45 @@ public:
 
 using SpreadsheetRows = QList<QStringList>;
 
-// UTF-8 with or without BOM, malformed sequences replaced; never fails.
+// The text of a CSV file: UTF-16 (LE or BE) or UTF-8 by its byte-order
+// mark, else UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+// Never fails.
+QString decodeCsv(const QByteArray& bytes);
+
 // Quoted fields may hold separators, doubled quotes and line breaks.
 SpreadsheetRows readCsv(const QByteArray& bytes);
+SpreadsheetRows readCsvText(const QString& text);
 
-// The rows of every sheet, sheet after sheet in the workbook's order; a
-// missing row inside a sheet comes back empty so row positions hold.
-// Throws SpreadsheetError when the bytes are not a readable workbook.
-SpreadsheetRows readXlsx(const QByteArray& bytes);
+// A workbook cell that holds text; column 0 is A.
+struct SpreadsheetCell {
+    int column = 0;
+    QString text;
+    bool operator==(const SpreadsheetCell&) const = default;
+};
+
+// A workbook row that holds at least one cell. Rows without cells are left
+// out, so a row far down a sheet costs no more than one at the top; the
+// position keeps its place: 0 is the first row of the first sheet, and each
+// sheet starts after the last row of the one before.
+struct SpreadsheetRow {
+    qsizetype position = 0;
+    QList<SpreadsheetCell> cells; // left to right
+
+    // The text at a column; empty where the row has no cell.
+    QString at(int column) const;
+};
+
+// Limits of the format; a reference beyond them is refused.
+inline constexpr qsizetype kSpreadsheetMaxRows = 1048576;
+inline constexpr int kSpreadsheetMaxColumns = 16384;
+// What a workbook may inflate to, per part and in all.
+inline constexpr qint64 kSpreadsheetMaxPartBytes = 64LL * 1024 * 1024;
+inline constexpr qint64 kSpreadsheetMaxWorkbookBytes = 128LL * 1024 * 1024;
+
+// The rows of every sheet, sheet after sheet in the workbook's order.
+// Throws SpreadsheetError, with a French message, when the bytes are not a
+// readable workbook, are damaged or reach beyond the limits above.
+QList<SpreadsheetRow> readXlsx(const QByteArray& bytes);
 
 // The text of a number cell: integers in plain digits, others shortest.
 QString spreadsheetNumberText(double value);

@@ -66,14 +66,22 @@ QCoro::Task<void> systemViewer(QString chemin)
     co_return;
 }
 
-// Cuts at most `length` characters without splitting a surrogate pair.
-QString leftChars(const QString& text, qsizetype length)
+// The longest start of the text within `length` UTF-16 units and `bytes`
+// UTF-8 bytes, never cutting through a character.
+QString leftWithin(const QString& text, qsizetype length, qsizetype bytes)
 {
-    if (text.size() <= length)
-        return text;
-    if (length > 0 && text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
+    qsizetype units = 0, used = 0;
+    while (units < text.size()) {
+        const char32_t c = text.at(units).unicode();
+        const bool pair = QChar::isHighSurrogate(c) && units + 1 < text.size() && text.at(units + 1).isLowSurrogate();
+        const qsizetype width = pair ? 2 : 1;
+        const qsizetype size = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (units + width > length || used + size > bytes)
+            break;
+        units += width;
+        used += size;
+    }
+    return text.left(units);
 }
 
 QString reduce(const QString& name)
@@ -102,11 +110,11 @@ QString reduce(const QString& name)
     while (kept.endsWith(QLatin1Char('.')) || kept.endsWith(QLatin1Char(' ')))
         kept.chop(1);
     kept = kept.trimmed();
-    if (kept.size() > kLongueurMaxNomDeFichier) {
-        // The extension survives the cut when it is plain and at most 16 long.
+    if (kept.size() > kLongueurMaxNomDeFichier || kept.toUtf8().size() > kOctetsMaxNomDeFichier) {
+        // The extension (plain ASCII, at most 16 long) survives the cut.
         const QString ext = paths::plainExtension(kept, 16);
         QString base = kept.left(kept.size() - ext.size());
-        base = leftChars(base, kLongueurMaxNomDeFichier - ext.size()).trimmed();
+        base = leftWithin(base, kLongueurMaxNomDeFichier - ext.size(), kOctetsMaxNomDeFichier - ext.size()).trimmed();
         while (base.endsWith(QLatin1Char('.')))
             base.chop(1);
         kept = base.isEmpty() ? QString() : base + ext;

@@ -25,13 +25,16 @@ public:
 };
 
 inline constexpr int kLongueurMaxNomDeFichier = 120;
+// What file systems allow for one name, in UTF-8 bytes.
+inline constexpr int kOctetsMaxNomDeFichier = 255;
 // The name used when nothing usable is left of the given one.
 QString nomDeFichierParDefaut();
 
 // A name safe to put under a folder: only the part after the last "/" or
 // "\", without control characters, runs of dots collapsed and no leading
-// or trailing dot, at most 120 characters with the extension kept; the
-// fallback (itself made safe, else the default name) when nothing is left.
+// or trailing dot, at most 120 characters and 255 UTF-8 bytes with the
+// extension kept, never cut inside a character; the fallback (itself made
+// safe, else the default name) when nothing is left.
 QString nomDeFichierSur(const QString& name, const QString& fallback = {});
 
 // Writes the bytes to the temporary folder under the (made safe) name,

@@ -105,13 +105,14 @@ const QList<ContactColumn>& columnTable()
     return table;
 }
 
-QString cellAt(const QStringList& row, const QMap<QString, int>& header, const QString& field)
+QString cellAt(const services::SpreadsheetRow& row, const QMap<QString, int>& header, const QString& field)
 {
     const int col = header.value(field, -1);
-    return col >= 0 && col < row.size() ? row.at(col).trimmed() : QString();
+    return col >= 0 ? row.at(col).trimmed() : QString();
 }
 
-std::optional<ContactMap> rowByHeader(const QStringList& row, const QMap<QString, int>& header, bool keepInvalid)
+std::optional<ContactMap> rowByHeader(const services::SpreadsheetRow& row, const QMap<QString, int>& header,
+                                      bool keepInvalid)
 {
     QString phone = asciiDigitsOf(cellAt(row, header, kPhone));
     if (phone.size() < 8) {
@@ -140,6 +141,17 @@ std::optional<ContactMap> rowByHeader(const QStringList& row, const QMap<QString
     return contact;
 }
 
+// A row of a text file in the workbook's form: its blank cells left out.
+services::SpreadsheetRow sparseRow(const QStringList& cells, qsizetype position)
+{
+    services::SpreadsheetRow row;
+    row.position = position;
+    for (int col = 0; col < cells.size(); ++col)
+        if (!cells.at(col).trimmed().isEmpty())
+            row.cells.append({col, cells.at(col)});
+    return row;
+}
+
 bool hasLetter(const QString& text)
 {
     for (QChar c : text) {
@@ -150,11 +162,11 @@ bool hasLetter(const QString& text)
     return false;
 }
 
-std::optional<ContactMap> rowToContact(const QStringList& row)
+std::optional<ContactMap> rowToContact(const services::SpreadsheetRow& row)
 {
     QString phone, name;
-    for (const QString& raw : row) {
-        const QString cell = raw.trimmed();
+    for (const services::SpreadsheetCell& raw : row.cells) {
+        const QString cell = raw.text.trimmed();
         const QString digits = asciiDigitsOf(cell);
         if (phone.isEmpty() && digits.size() >= 8)
             phone = digits;
@@ -334,13 +346,21 @@ QCoro::Task<void> ContactRepository::setDosraAutoRefresh(QString tenantId, bool 
     co_await ref.set(data, true);
 }
 
+QString ContactRepository::fileTooLargeText()
+{
+    return QStringLiteral("Fichier trop volumineux : %1 Mo au plus.").arg(kMaxFileBytes / (1024 * 1024));
+}
+
 QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid)
 {
+    if (bytes.size() > kMaxFileBytes)
+        throw services::SpreadsheetError(fileTooLargeText());
     if (extension.toLower() == u"csv") {
-        // Text has no NUL byte: this is some other kind of file renamed.
-        if (bytes.contains('\0'))
-            throw services::SpreadsheetError(QStringLiteral("not a text file"));
-        return rowsToContacts(services::readCsv(bytes), keepInvalid);
+        const QString text = services::decodeCsv(bytes);
+        // Text has no NUL character: this is some other kind of file renamed.
+        if (text.contains(QChar(0)))
+            throw services::SpreadsheetError(QStringLiteral("Ce n'est pas un fichier texte CSV."));
+        return rowsToContacts(services::readCsvText(text), keepInvalid);
     }
     return rowsToContacts(services::readXlsx(bytes), keepInvalid);
 }
@@ -367,9 +387,14 @@ const QStringList& ContactRepository::columnTitles()
 
 std::optional<QMap<QString, int>> ContactRepository::mapHeader(const QStringList& row)
 {
+    return mapHeader(sparseRow(row, 0));
+}
+
+std::optional<QMap<QString, int>> ContactRepository::mapHeader(const services::SpreadsheetRow& row)
+{
     QMap<QString, int> header;
-    for (int col = 0; col < row.size(); ++col) {
-        const QString cell = row.at(col).toLower().trimmed();
+    for (const services::SpreadsheetCell& raw : row.cells) {
+        const QString cell = raw.text.toLower().trimmed();
         if (cell.isEmpty())
             continue;
         if (asciiDigitsOf(cell).size() > 7)
@@ -380,7 +405,7 @@ std::optional<QMap<QString, int>> ContactRepository::mapHeader(const QStringList
             const bool matches = std::any_of(column.aliases.begin(), column.aliases.end(),
                                              [&cell](const QString& a) { return cell.contains(a); });
             if (matches) {
-                header.insert(column.key, col);
+                header.insert(column.key, raw.column);
                 break;
             }
         }
@@ -392,15 +417,25 @@ std::optional<QMap<QString, int>> ContactRepository::mapHeader(const QStringList
 
 QList<ContactMap> ContactRepository::rowsToContacts(const QList<QStringList>& rows, bool keepInvalid)
 {
+    QList<services::SpreadsheetRow> sparse;
+    sparse.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        sparse.append(sparseRow(rows.at(i), i));
+    return rowsToContacts(sparse, keepInvalid);
+}
+
+QList<ContactMap> ContactRepository::rowsToContacts(const QList<services::SpreadsheetRow>& rows, bool keepInvalid)
+{
     QList<ContactMap> contacts;
     QSet<QString> phones;
     std::optional<QMap<QString, int>> header;
-    for (int i = 0; i < rows.size(); ++i) {
-        const QStringList& row = rows.at(i);
-        const bool blank = std::all_of(row.begin(), row.end(), [](const QString& c) { return c.trimmed().isEmpty(); });
+    for (const services::SpreadsheetRow& row : rows) {
+        const bool blank = std::all_of(row.cells.begin(), row.cells.end(),
+                                       [](const services::SpreadsheetCell& c) { return c.text.trimmed().isEmpty(); });
         if (blank)
             continue;
-        if (!header && i <= 2) {
+        // The header, when there is one, is among the first three rows.
+        if (!header && row.position <= 2) {
             header = mapHeader(row);
             if (header)
                 continue;

@@ -18,6 +18,10 @@
 #include <optional>
 #include <utility>
 
+namespace zerya::services {
+struct SpreadsheetRow;
+}
+
 namespace zerya::data {
 
 // The eleven keys of a contact, in this order; an empty text means "not
@@ -104,10 +108,15 @@ public:
     static QCoro::Task<bool> dosraAutoRefresh(QString tenantId);
     static QCoro::Task<void> setDosraAutoRefresh(QString tenantId, bool on);
 
+    // The largest contact file read, and the French words of its refusal.
+    static constexpr qint64 kMaxFileBytes = 20LL * 1024 * 1024;
+    static QString fileTooLargeText();
+
     // The contacts of a picked file: "csv" (any case) as CSV, anything else
-    // as a workbook. An undecodable workbook, or a "csv" that is not text,
-    // throws SpreadsheetError. With keepInvalid, a row under a header whose
-    // number is missing or too short still gives a contact, its phone as read.
+    // as a workbook. An undecodable workbook, a "csv" that is not text or a
+    // file over kMaxFileBytes throws SpreadsheetError with a French message.
+    // With keepInvalid, a row under a header whose number is missing or too
+    // short still gives a contact, its phone as read.
     static QList<ContactMap> parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid = false);
     // The phone is a number of 8 digits or more.
     static bool hasValidPhone(const ContactMap& contact);
@@ -119,7 +128,9 @@ public:
 
     // Steps of the file reading, open to tests.
     static QList<ContactMap> rowsToContacts(const QList<QStringList>& rows, bool keepInvalid = false);
+    static QList<ContactMap> rowsToContacts(const QList<services::SpreadsheetRow>& rows, bool keepInvalid = false);
     static std::optional<QMap<QString, int>> mapHeader(const QStringList& row);
+    static std::optional<QMap<QString, int>> mapHeader(const services::SpreadsheetRow& row);
     static QString normalizeDate(const QString& text);
 
 private:

@@ -555,28 +555,49 @@ QCoro::Task<void> AddContactsSheet::readFile(PickedFile file)
         return data::ContactRepository::parseFile(bytes, ext, true);
     };
     struct Read {
-        bool empty = false; // no byte at all
+        bool empty = false;      // no byte at all
+        bool unopenable = false; // the file could not be opened
+        bool tooLarge = false;   // over the contact files' limit
         std::optional<QList<data::ContactMap>> contacts;
+        QString refusal; // the reader's own words when it refuses the file
     };
     // Read and parsed on a worker thread: a large workbook must not hold the screen.
     auto work = [file, parse]() -> Read {
+        const qint64 limit = data::ContactRepository::kMaxFileBytes;
         QByteArray bytes = file.bytes;
         if (bytes.isEmpty()) {
             QFile input(file.path);
+            Read unopenable;
+            unopenable.unopenable = true;
             if (!input.open(QIODevice::ReadOnly))
-                return {};
-            bytes = input.readAll();
+                return unopenable;
+            // Refused before it is read: a huge file would take the memory first.
+            Read tooLarge;
+            tooLarge.tooLarge = true;
+            if (input.size() > limit)
+                return tooLarge;
+            bytes = input.read(limit + 1);
+            if (bytes.isEmpty() && input.error() != QFileDevice::NoError)
+                return unopenable;
         }
-        if (bytes.isEmpty())
-            return {true, std::nullopt};
+        Read read;
+        read.empty = bytes.isEmpty();
+        if (read.empty)
+            return read;
         const QString extension = QFileInfo(file.name).suffix().toLower();
         if (extension != u"csv" && extension != u"xlsx" && extension != u"xls")
-            return {};
-        return {false, parse(bytes, extension)};
+            return read;
+        read.tooLarge = bytes.size() > limit;
+        if (!read.tooLarge)
+            read.contacts = parse(bytes, extension);
+        return read;
     };
     Read read;
     try {
         read = co_await inBackground(std::move(work));
+    } catch (const services::SpreadsheetError& e) {
+        read = {};
+        read.refusal = e.message();
     } catch (...) {
         read = {};
     }
@@ -597,10 +618,20 @@ QCoro::Task<void> AddContactsSheet::readFile(PickedFile file)
         snack(QStringLiteral("Le fichier « %1 » est vide : choisissez un fichier CSV ou Excel qui contient vos "
                              "contacts.")
                   .arg(file.name));
+    else if (read.unopenable)
+        snack(QStringLiteral("Impossible d'ouvrir « %1 » : vérifiez que le fichier existe toujours et que vous "
+                             "avez le droit de le lire.")
+                  .arg(file.name));
+    else if (read.tooLarge)
+        snack(QStringLiteral("Le fichier « %1 » est trop volumineux : %2 Mo au plus. Découpez-le en plusieurs "
+                             "fichiers.")
+                  .arg(file.name, QString::number(data::ContactRepository::kMaxFileBytes / (1024 * 1024))));
     else if (read.contacts)
         snack(QStringLiteral("Aucun contact trouvé dans « %1 » : sous la ligne d'en-tête, mettez une ligne par "
                              "contact avec son numéro WhatsApp.")
                   .arg(file.name));
+    else if (!read.refusal.isEmpty())
+        snack(QStringLiteral("Fichier illisible : « %1 ». %2").arg(file.name, read.refusal));
     else
         snack(QStringLiteral("Fichier illisible : « %1 » n'est ni un fichier CSV ni un classeur Excel (.xlsx).")
                   .arg(file.name));

@@ -31,6 +31,61 @@ QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts)
     return bytes;
 }
 
+// A one-sheet workbook around the given sheet data; other parts (shared
+// strings, styles) added as given.
+QByteArray oneSheetWorkbook(const QByteArray& sheetData, QList<std::pair<QString, QByteArray>> parts = {},
+                            const QByteArray& extraRelationship = {})
+{
+    const QByteArray workbook =
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+    const QByteArray rels =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="x" Target="worksheets/s.xml"/>)"
+        + extraRelationship + "</Relationships>";
+    const QByteArray sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                             + sheetData + "</sheetData></worksheet>";
+    parts.prepend({"xl/worksheets/s.xml", sheet});
+    parts.prepend({"xl/_rels/workbook.xml.rels", rels});
+    parts.prepend({"xl/workbook.xml", workbook});
+    return zipParts(parts);
+}
+
+QByteArray sharedStringsPart(const QStringList& strings)
+{
+    QByteArray xml = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    for (const QString& s : strings)
+        xml += "<si><t>" + s.toUtf8() + "</t></si>";
+    return xml + "</sst>";
+}
+
+// The zip with a byte of the part's compressed data changed.
+QByteArray damaged(QByteArray zip, const QByteArray& part)
+{
+    const qsizetype name = zip.indexOf(part); // in the part's local header
+    const auto extra = quint8(zip[name - 2]) | quint8(zip[name - 1]) << 8;
+    zip[name + part.size() + extra + 2] ^= 0x55;
+    return zip;
+}
+
+// The texts of a row from column A, empty where it has no cell.
+QStringList texts(const SpreadsheetRow& row)
+{
+    QStringList out;
+    for (const SpreadsheetCell& cell : row.cells) {
+        while (out.size() < cell.column)
+            out.append(QString());
+        out.append(cell.text);
+    }
+    return out;
+}
+
+QList<qsizetype> positions(const QList<SpreadsheetRow>& rows)
+{
+    QList<qsizetype> out;
+    for (const SpreadsheetRow& row : rows)
+        out.append(row.position);
+    return out;
+}
+
 } // namespace
 
 TEST(CsvReader, QuotesProtectSeparatorsQuotesAndLineBreaks)
@@ -52,8 +107,8 @@ TEST(CsvReader, GuessesSemicolonAndTabSeparators)
     EXPECT_EQ(readCsv("a;\"b;c\";d\n1,5;2;3").at(1), (QStringList{"1,5", "2", "3"}));
     EXPECT_EQ(readCsv("a\tb, c\n").at(0), (QStringList{"a", "b, c"}));
     EXPECT_TRUE(readCsv("").isEmpty());
-    // Malformed UTF-8 is replaced, not fatal.
-    EXPECT_EQ(readCsv("a\xFF,b").at(0).size(), 2);
+    // Bytes that are not UTF-8 are read as Windows-1252, not fatal.
+    EXPECT_EQ(readCsv("a\xFF,b").at(0), (QStringList{"aÿ", "b"}));
 }
 
 TEST(CsvReader, UnclosedQuoteDoesNotSwallowTheFollowingLines)
@@ -64,6 +119,34 @@ TEST(CsvReader, UnclosedQuoteDoesNotSwallowTheFollowingLines)
     EXPECT_EQ(rows[1], (QStringList{"243810000002", "Bo"}));
 }
 
+TEST(CsvReader, DecodesUtf16ByItsMarkAndWindows1252WhenNotUtf8)
+{
+    const QString expected = QStringLiteral("Numéro;Société €\n");
+    const auto utf16 = [&](QSysInfo::Endian endian) {
+        QByteArray bytes = endian == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : expected) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes.append(endian == QSysInfo::LittleEndian ? lo : hi);
+            bytes.append(endian == QSysInfo::LittleEndian ? hi : lo);
+        }
+        return bytes;
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"UTF-8", expected.toUtf8()},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + expected.toUtf8()},
+        {"UTF-16 LE", utf16(QSysInfo::LittleEndian)},
+        {"UTF-16 BE", utf16(QSysInfo::BigEndian)},
+        {"Windows-1252", "Num\xE9ro;Soci\xE9t\xE9 \x80\n"},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(decodeCsv(bytes), expected);
+        EXPECT_EQ(readCsv(bytes), (SpreadsheetRows{{"Numéro", "Société €"}}));
+    }
+    // The bytes Windows-1252 puts in 0x80–0x9F are not Latin-1's.
+    EXPECT_EQ(decodeCsv("\x92\x93\x94\x96\x9C"), QString::fromUtf8("’“”–œ"));
+}
+
 TEST(XlsxRoundTrip, TypesComeBackAsText)
 {
     SpreadsheetSheet first{QStringLiteral("Contacts"),
@@ -71,12 +154,15 @@ TEST(XlsxRoundTrip, TypesComeBackAsText)
                             {243812345678.0, QDate(2026, 9, 30), true},
                             {12.5, QVariant(), QStringLiteral("  texte  ")}}};
     SpreadsheetSheet second{{}, {{QStringLiteral("suite")}}};
-    const SpreadsheetRows rows = readXlsx(writeXlsx({first, second}));
+    const QList<SpreadsheetRow> rows = readXlsx(writeXlsx({first, second}));
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0], (QStringList{"Numéro", "Date", "Ok"}));
-    EXPECT_EQ(rows[1], (QStringList{"243812345678", "2026-09-30", "true"}));
-    EXPECT_EQ(rows[2], (QStringList{"12.5", "", "texte"}));
-    EXPECT_EQ(rows[3], (QStringList{"suite"}));
+    EXPECT_EQ(positions(rows), (QList<qsizetype>{0, 1, 2, 3}));
+    EXPECT_EQ(texts(rows[0]), (QStringList{"Numéro", "Date", "Ok"}));
+    EXPECT_EQ(texts(rows[1]), (QStringList{"243812345678", "2026-09-30", "true"}));
+    EXPECT_EQ(texts(rows[2]), (QStringList{"12.5", "", "texte"}));
+    EXPECT_EQ(texts(rows[3]), (QStringList{"suite"}));
+    EXPECT_EQ(rows[2].at(2), QStringLiteral("texte"));
+    EXPECT_EQ(rows[2].at(1), QString());
 }
 
 TEST(XlsxReader, InlineStringsGapsAndAbsoluteTargets)
@@ -89,16 +175,122 @@ TEST(XlsxReader, InlineStringsGapsAndAbsoluteTargets)
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
         R"(<row r="2"><c r="B2" t="inlineStr"><is><r><t>Jean </t></r><r><t>Dupont</t></r></is></c><c r="D2"><v>2.43812345678E11</v></c></row>)"
         R"(</sheetData></worksheet>)";
-    const SpreadsheetRows rows = readXlsx(zipParts({{"xl/workbook.xml", workbook},
-                                                    {"xl/_rels/workbook.xml.rels", rels},
-                                                    {"xl/worksheets/s.xml", sheet}}));
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_TRUE(rows[0].isEmpty());
-    EXPECT_EQ(rows[1], (QStringList{"", "Jean Dupont", "", "243812345678"}));
+    const QList<SpreadsheetRow> rows = readXlsx(zipParts({{"xl/workbook.xml", workbook},
+                                                          {"xl/_rels/workbook.xml.rels", rels},
+                                                          {"xl/worksheets/s.xml", sheet}}));
+    // The empty first row takes no room; the second keeps its place.
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].position, 1);
+    EXPECT_EQ(texts(rows[0]), (QStringList{"", "Jean Dupont", "", "243812345678"}));
+}
+
+// Only the cells present take memory: a row a million rows down and a cell
+// in the last column cost what one cell costs, and keep their places.
+TEST(XlsxReader, FarRowsAndColumnsKeepTheirPlacesWithoutFillingTheGap)
+{
+    const QList<SpreadsheetRow> rows = readXlsx(oneSheetWorkbook(
+        R"(<row r="1"><c r="a1" t="inlineStr"><is><t>haut</t></is></c></row>)"
+        R"(<row r="1000000"><c r="XFD1000000"><v>7</v></c><c r="B1000000" t="inlineStr"><is><t>b</t></is></c></row>)"
+        R"(<row r="1048576"><c><v>1</v></c><c/><c><v>3</v></c></row>)"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(positions(rows), (QList<qsizetype>{0, 999999, 1048575}));
+    EXPECT_EQ(rows[1].cells, (QList<SpreadsheetCell>{{1, "b"}, {16383, "7"}}));
+    EXPECT_EQ(rows[2].cells, (QList<SpreadsheetCell>{{0, "1"}, {2, "3"}}));
 }
 
 TEST(XlsxReader, UndecodableBytesThrow)
 {
     EXPECT_THROW(readXlsx("pas un classeur"), SpreadsheetError);
     EXPECT_THROW(readXlsx(zipParts({{"autre.txt", "x"}})), SpreadsheetError);
+}
+
+// References beyond the format's limits, and text cells whose shared string
+// does not exist, are refused with a French message, never read as empty.
+TEST(XlsxReader, RefusesReferencesBeyondTheFormatAndMissingSharedStrings)
+{
+    const auto strings = std::pair<QString, QByteArray>{"xl/sharedStrings.xml", sharedStringsPart({"un", "deux"})};
+    QByteArray cellsWithoutReference = R"(<row r="1">)";
+    for (int i = 0; i <= 16384; ++i)
+        cellsWithoutReference += "<c><v>1</v></c>";
+    cellsWithoutReference += "</row>";
+    struct Case {
+        const char* what;
+        QByteArray workbook;
+        QString message;
+    };
+    const Case cases[] = {
+        {"row past the last", oneSheetWorkbook(R"(<row r="2000000000"><c><v>1</v></c></row>)"), "ligne"},
+        {"row number past any integer", oneSheetWorkbook(R"(<row r="99999999999999999999999"/>)"), "ligne"},
+        {"row after the last, unnumbered", oneSheetWorkbook(R"(<row r="1048576"/><row><c><v>1</v></c></row>)"),
+         "ligne"},
+        {"column past the last", oneSheetWorkbook(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)"), "colonne"},
+        {"long column name", oneSheetWorkbook(R"(<row r="1"><c r="FXSHRXW1"><v>1</v></c></row>)"), "colonne"},
+        {"very long column name",
+         oneSheetWorkbook(R"(<row r="1"><c r=")" + QByteArray(40, 'Z') + R"(1"><v>1</v></c></row>)"), "colonne"},
+        {"cells without reference past the last column", oneSheetWorkbook(cellsWithoutReference), "colonne"},
+        {"shared string out of range", oneSheetWorkbook(R"(<row r="1"><c r="B1" t="s"><v>2</v></c></row>)", {strings}),
+         "cellule B1"},
+        {"negative shared string", oneSheetWorkbook(R"(<row r="3"><c r="A3" t="s"><v>-1</v></c></row>)", {strings}),
+         "cellule A3"},
+        {"huge shared string",
+         oneSheetWorkbook(R"(<row r="1"><c t="s"><v>4294967296</v></c></row>)", {strings}), "texte partagé"},
+        {"shared string not a number",
+         oneSheetWorkbook(R"(<row r="1"><c t="s"><v>un</v></c></row>)", {strings}), "texte partagé"},
+        {"shared string with a fraction",
+         oneSheetWorkbook(R"(<row r="1"><c t="s"><v>1.5</v></c></row>)", {strings}), "texte partagé"},
+        {"shared strings part missing", oneSheetWorkbook(R"(<row r="1"><c t="s"><v>0</v></c></row>)"),
+         "texte partagé"},
+        {"shared strings part cut short",
+         oneSheetWorkbook(R"(<row r="1"><c t="s"><v>0</v></c></row>)", {{"xl/sharedStrings.xml", "<sst><si><t>un"}}),
+         "sharedStrings"},
+        {"shared strings part damaged",
+         damaged(oneSheetWorkbook(R"(<row r="1"><c t="s"><v>0</v></c></row>)", {strings}), "xl/sharedStrings.xml"),
+         "Classeur endommagé : xl/sharedStrings.xml"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        try {
+            readXlsx(k.workbook);
+            ADD_FAILURE() << "read without error";
+        } catch (const SpreadsheetError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Classeur "))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(k.message)) << e.message().toStdString();
+        }
+    }
+    // At the limits, and with shared strings wherever the workbook keeps them.
+    const QList<SpreadsheetRow> rows = readXlsx(oneSheetWorkbook(
+        R"(<row r="1048576"><c r="XFD1048576" t="s"><v>1</v></c><c r="A1048576" t="s"><v> 0 </v></c></row>)",
+        {{"xl/textes.xml", sharedStringsPart({"un", "deux"})}},
+        R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="textes.xml"/>)"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].cells, (QList<SpreadsheetCell>{{0, "un"}, {16383, "deux"}}));
+}
+
+// Serials no calendar can show stay numbers in a date-formatted cell.
+TEST(XlsxReader, DateCellsOutsideTheCalendarStayNumbers)
+{
+    const QByteArray styles = R"(<styleSheet><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)";
+    const QList<SpreadsheetRow> rows = readXlsx(oneSheetWorkbook(
+        R"(<row r="1"><c s="1"><v>46295</v></c><c s="1"><v>1e300</v></c><c s="1"><v>-1e300</v></c>)"
+        R"(<c s="1"><v>-3</v></c><c s="1"><v>2958465.5</v></c><c s="1"><v>2958466</v></c></row>)",
+        {{"xl/styles.xml", styles}}));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(texts(rows[0]),
+              (QStringList{"2026-09-30", "1e+300", "-1e+300", "-3", "9999-12-31 12:00:00", "2958466"}));
+}
+
+// A small file that inflates past the limits is refused before it takes
+// the memory, and with a French message.
+TEST(XlsxReader, RefusesAPartThatInflatesPastTheLimit)
+{
+    const QByteArray bomb = "<sst>" + QByteArray(kSpreadsheetMaxPartBytes, ' ') + "</sst>";
+    const QByteArray workbook = oneSheetWorkbook({}, {{"xl/sharedStrings.xml", bomb}});
+    EXPECT_LT(workbook.size(), 1024 * 1024);
+    try {
+        readXlsx(workbook);
+        ADD_FAILURE() << "read without error";
+    } catch (const SpreadsheetError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Classeur trop volumineux : xl/sharedStrings.xml dépasse 64 Mo une fois "
+                                              "décompressé."));
+    }
 }

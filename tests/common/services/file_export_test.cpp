@@ -55,6 +55,36 @@ TEST(NomDeFichierSur, ReducesAnyNameToASafeBaseName)
     EXPECT_FALSE(cut.back().isHighSurrogate());
 }
 
+// Names are cut to what file systems take, 255 bytes of UTF-8, as well as
+// to 120 characters, whole characters only and the extension kept.
+TEST(NomDeFichierSur, CutsLongNamesToWhatFileSystemsTake)
+{
+    const auto repeat = [](const char* utf8, int n) { return QString::fromUtf8(utf8).repeated(n); };
+    const std::pair<QString, QString> cases[] = {
+        // 90 CJK characters are 270 bytes: 83 are kept, 253 bytes with ".pdf".
+        {repeat("報", 90) + QStringLiteral(".pdf"), repeat("報", 83) + QStringLiteral(".pdf")},
+        {QStringLiteral("a") + repeat("報", 90) + QStringLiteral(".pdf"),
+         QStringLiteral("a") + repeat("報", 83) + QStringLiteral(".pdf")},
+        {repeat("報", 100), repeat("報", 85)},
+        // Two-byte letters reach the 120 characters first.
+        {repeat("é", 100) + QStringLiteral(".pdf"), repeat("é", 100) + QStringLiteral(".pdf")},
+        {repeat("é", 130) + QStringLiteral(".pdf"), repeat("é", 116) + QStringLiteral(".pdf")},
+        // Four-byte characters take two units each.
+        {repeat("😀", 70) + QStringLiteral(".pdf"), repeat("😀", 58) + QStringLiteral(".pdf")},
+        {QString(254, QLatin1Char('a')), QString(120, QLatin1Char('a'))},
+    };
+    for (const auto& [name, safe] : cases) {
+        const QString cut = nomDeFichierSur(name);
+        EXPECT_EQ(cut, safe) << name.toStdString();
+        EXPECT_LE(cut.toUtf8().size(), kOctetsMaxNomDeFichier);
+    }
+    // The name is written as given, in the temporary folder.
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(nomDeFichierSur(repeat("報", 90) + QStringLiteral(".pdf")));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+}
+
 TEST(NomDeFichierDepuisUrl, TakesTheLastSegmentThatLooksLikeAFileName)
 {
     const QString seg81 = QString(77, QLatin1Char('x')) + QStringLiteral(".pdf");

@@ -7,6 +7,11 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 
+#include <QBuffer>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
 #include <gtest/gtest.h>
 
 using namespace zerya;
@@ -30,6 +35,38 @@ QStringList brief(const QList<ContactMap>& contacts)
 QByteArray xlsx(const QList<QVariantList>& rows)
 {
     return services::writeXlsx({services::SpreadsheetSheet{{}, rows}});
+}
+
+// A one-sheet workbook zipped by hand around the given sheet data.
+QByteArray handMadeWorkbook(const QByteArray& sheetData)
+{
+    const QList<std::pair<QString, QByteArray>> parts = {
+        {"xl/workbook.xml",
+         R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="A" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Type="x" Target="worksheets/s.xml"/></Relationships>)"},
+        {"xl/worksheets/s.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
+    };
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    EXPECT_TRUE(zip.open(QuaZip::mdCreate));
+    for (const auto& [name, data] : parts) {
+        QuaZipFile file(&zip);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
+        file.write(data);
+        file.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+QByteArray inlineRow(int r, const QStringList& cells)
+{
+    QByteArray row = "<row r=\"" + QByteArray::number(r) + "\">";
+    for (const QString& cell : cells)
+        row += "<c t=\"inlineStr\"><is><t>" + cell.toUtf8() + "</t></is></c>";
+    return row + "</row>";
 }
 
 } // namespace
@@ -65,6 +102,43 @@ TEST(ContactFileFormat, TableOfFiles)
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(brief(ContactRepository::parseFile(c.bytes, c.ext)), c.expected);
+    }
+}
+
+// Files other tools write: UTF-16 and Windows-1252 text, workbooks whose
+// rows stand far apart; the header is still looked for in the first three
+// rows only, and refusals come in French.
+TEST(ContactFileFormat, OtherEncodingsFarRowsAndRefusals)
+{
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : QStringLiteral("Numéro;Nom\r\n243810000001;Zoé\r\n"))
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const QByteArray farRows = inlineRow(3, {"Nom", "Numéro"}) + inlineRow(1000000, {"Zoé", "243810000001"});
+    const QList<FormatCase> cases = {
+        {"UTF-16 with its mark", "csv", utf16, {"243810000001|Zoé"}},
+        {"Windows-1252", "csv", "Num\xE9ro;Nom\n243810000001;Zo\xE9\n", {"243810000001|Zoé"}},
+        {"header on the third row, a contact a million rows down", "xlsx", handMadeWorkbook(farRows),
+         {"243810000001|Zoé"}},
+        {"header on the fourth row is data", "xlsx",
+         handMadeWorkbook(inlineRow(4, {"Numéro", "Nom"}) + inlineRow(9, {"243810000001", "Zoé"})),
+         {"243810000001|Zoé"}},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(brief(ContactRepository::parseFile(c.bytes, c.ext)), c.expected);
+    }
+
+    const std::pair<QByteArray, QString> refused[] = {
+        {QByteArray(ContactRepository::kMaxFileBytes + 1, ';'), "Fichier trop volumineux : 20 Mo au plus."},
+        {QByteArray("GIF89a\0\0\x01", 9), "Ce n'est pas un fichier texte CSV."},
+    };
+    for (const auto& [bytes, message] : refused) {
+        try {
+            ContactRepository::parseFile(bytes, "csv");
+            ADD_FAILURE() << message.toStdString();
+        } catch (const services::SpreadsheetError& e) {
+            EXPECT_EQ(e.message(), message);
+        }
     }
 }
 

@@ -371,8 +371,11 @@ TEST_F(AddContactsSheetTest, FilesWithNothingToImportSayWhyAndClearTheSelection)
         {"0 byte", {"vide.xlsx", {}, emptyPath}, "Le fichier « vide.xlsx » est vide"},
         {"header only", {"entete.csv", "Numéro WhatsApp;Nom\n", {}}, "Aucun contact trouvé dans « entete.csv »"},
         {"header only, workbook", {"entete.xlsx", headerOnlyWorkbook(), {}}, "Aucun contact trouvé dans « entete.xlsx »"},
-        {"not a workbook", {"photo.xlsx", "\x89PNG\r\n", {}}, "Fichier illisible : « photo.xlsx »"},
-        {"binary named csv", {"photo.csv", QByteArray("GIF89a\0\0\x01", 9), {}}, "Fichier illisible : « photo.csv »"},
+        // The reader's own words say why.
+        {"not a workbook", {"photo.xlsx", "\x89PNG\r\n", {}},
+         "Fichier illisible : « photo.xlsx ». Ce fichier n'est pas un classeur Excel (.xlsx)."},
+        {"binary named csv", {"photo.csv", QByteArray("GIF89a\0\0\x01", 9), {}},
+         "Fichier illisible : « photo.csv ». Ce n'est pas un fichier texte CSV."},
         {"other kind of file", {"devis.pdf", "%PDF-1.4", {}}, "Fichier illisible : « devis.pdf »"},
     };
     auto sheet = make(QStringLiteral("file"));
@@ -393,6 +396,41 @@ TEST_F(AddContactsSheetTest, FilesWithNothingToImportSayWhyAndClearTheSelection)
         EXPECT_FALSE(save->isEnabled());
         EXPECT_EQ(button->text(), QStringLiteral("Choisir un fichier (CSV / XLSX)"));
     }
+}
+
+// A file too large, or one that cannot be opened, is refused in French
+// before anything is parsed.
+TEST_F(AddContactsSheetTest, FilesTooLargeOrUnopenableAreRefusedBeforeParsing)
+{
+    QTemporaryDir dir;
+    const QString largePath = dir.filePath(QStringLiteral("gros.csv"));
+    {
+        QFile file(largePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(data::ContactRepository::kMaxFileBytes + 1));
+    }
+    auto parses = std::make_shared<std::atomic<int>>(0);
+    parseFile = [parses](const QByteArray& bytes, const QString& extension) {
+        ++*parses;
+        return data::ContactRepository::parseFile(bytes, extension);
+    };
+    const std::pair<AddContactsSheet::PickedFile, QString> cases[] = {
+        {{"gros.csv", {}, largePath},
+         "Le fichier « gros.csv » est trop volumineux : 20 Mo au plus. Découpez-le en plusieurs fichiers."},
+        {{"absent.csv", {}, dir.filePath(QStringLiteral("absent.csv"))},
+         "Impossible d'ouvrir « absent.csv » : vérifiez que le fichier existe toujours et que vous avez le droit "
+         "de le lire."},
+    };
+    auto sheet = make(QStringLiteral("file"));
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file.name.toStdString());
+        picked = file;
+        sheet->pickFile();
+        ASSERT_TRUE(test::waitUntil([&] { return !sheet->reading(); }));
+        EXPECT_EQ(snack(sheet.get()), message);
+        EXPECT_TRUE(sheet->contacts().isEmpty());
+    }
+    EXPECT_EQ(parses->load(), 0);
 }
 
 // Under a header, a row without a usable number is kept while "Importer les
