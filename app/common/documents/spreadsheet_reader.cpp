@@ -208,6 +208,13 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024));
 }
 
+// A part's name as a message shows it: the workbook names its parts, at
+// any length.
+QString shownPart(const QString& name)
+{
+    return name.size() <= 60 ? name : name.left(59) + QChar(0x2026);
+}
+
 class Zip {
 public:
     explicit Zip(const QByteArray& bytes)
@@ -228,31 +235,34 @@ public:
     // refused before it takes the memory, whatever its header claims.
     QByteArray read(const QString& name)
     {
+        const QString shown = shownPart(name);
         if (!m_zip.setCurrentFile(name))
-            throw SpreadsheetError(QStringLiteral("Classeur incomplet : %1 manquant.").arg(name));
+            throw SpreadsheetError(QStringLiteral("Classeur incomplet : %1 manquant.").arg(shown));
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly))
-            throw SpreadsheetError(QStringLiteral("Classeur illisible : %1.").arg(name));
+            throw SpreadsheetError(QStringLiteral("Classeur illisible : %1.").arg(shown));
         QByteArray data;
         char chunk[64 * 1024];
         for (;;) {
             const qint64 n = file.read(chunk, sizeof chunk);
             if (n < 0)
-                throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(name));
+                throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(shown));
             if (n == 0)
                 break;
             if (data.size() + n > kSpreadsheetMaxPartBytes)
-                throw SpreadsheetError(QStringLiteral("Classeur trop volumineux : %1 dépasse %2 Mo une fois décompressé.")
-                                           .arg(name, megabytes(kSpreadsheetMaxPartBytes)));
+                throw SpreadsheetError(QStringLiteral("Classeur trop volumineux : %1 dépasse %2 Mo une fois "
+                                                      "décompressé.")
+                                           .arg(shown, megabytes(kSpreadsheetMaxPartBytes)));
             if (m_inflated + n > kSpreadsheetMaxWorkbookBytes)
-                throw SpreadsheetError(QStringLiteral("Classeur trop volumineux : plus de %1 Mo une fois décompressé.")
+                throw SpreadsheetError(QStringLiteral("Classeur trop volumineux : plus de %1 Mo une fois "
+                                                      "décompressé.")
                                            .arg(megabytes(kSpreadsheetMaxWorkbookBytes)));
             data.append(chunk, n);
             m_inflated += n;
         }
         file.close();
         if (file.getZipError() != 0)
-            throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(name));
+            throw SpreadsheetError(QStringLiteral("Classeur endommagé : %1.").arg(shown));
         return data;
     }
 
@@ -267,7 +277,7 @@ private:
 void failOnXmlError(const QXmlStreamReader& xml, const QString& part)
 {
     if (xml.hasError())
-        throw SpreadsheetError(QStringLiteral("Classeur illisible : %1 (%2).").arg(part, xml.errorString()));
+        throw SpreadsheetError(QStringLiteral("Classeur illisible : %1 (%2).").arg(shownPart(part), xml.errorString()));
 }
 
 // Text of a <si> or <is>: every <t> except phonetic runs.
