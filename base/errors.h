@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <exception>
+#include <system_error>
+
+class QFileDevice;
 
 namespace zerya {
 
@@ -32,5 +35,10 @@ QString errorText(const std::exception_ptr& error);
 // What a failure tells the person: a UserFacingError's message as it is,
 // any other failure "Échec : " followed by its errorText.
 QString failureText(const std::exception_ptr& error);
+
+// Why an operation on this file failed, in French, as the end of a sentence
+// ("le disque est plein"): Qt's and the system's own texts are English.
+QString fileErrorText(const QFileDevice& file);
+QString fileErrorText(const std::error_code& error);
 
 } // namespace zerya

@@ -1,6 +1,7 @@
 // zerya-local: administration of the embedded local backend — workspaces,
 // users and imported documents, in the data folder the application uses.
 
+#include "base/errors.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_provisioning.h"
@@ -181,7 +182,7 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
         const Options o = parseOptions(args, {"file"});
         QFile file(o.value("file"));
         if (!file.open(QIODevice::ReadOnly))
-            throw ProvisioningError(QStringLiteral("Impossible de lire %1 : %2").arg(file.fileName(), file.errorString()));
+            throw ProvisioningError(QStringLiteral("Impossible de lire %1 : %2").arg(file.fileName(), fileErrorText(file)));
         const int count = provisioning.importDocuments(file.readAll());
         out << count << " document(s) importé(s).\n";
         return 0;
@@ -219,20 +220,23 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    // Settings options come first; the command follows.
+    // Settings options come first, each with its value; the command follows.
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QStringList settingsArgs;
-    while (!arguments.isEmpty() && arguments.first().startsWith(QStringLiteral("--"))) {
-        const QString a = arguments.takeFirst();
-        if (a == u"--help" || a == u"-h") {
-            out << usage();
-            return 0;
-        }
-        settingsArgs << a;
-        if (!a.contains(QLatin1Char('=')) && !arguments.isEmpty())
-            settingsArgs << arguments.takeFirst();
-    }
     try {
+        while (!arguments.isEmpty() && arguments.first().startsWith(QStringLiteral("--"))) {
+            const QString a = arguments.takeFirst();
+            if (a == u"--help") {
+                out << usage();
+                return 0;
+            }
+            const QString name = a.mid(2).section(QLatin1Char('='), 0, 0);
+            if (!settings::AppSettings::isOption(name))
+                throw UsageError(QStringLiteral("option inconnue : --%1").arg(name));
+            settingsArgs << a;
+            if (!a.contains(QLatin1Char('=')) && !arguments.isEmpty())
+                settingsArgs << arguments.takeFirst();
+        }
         const settings::AppSettings settings =
             settings::AppSettings::load(settingsArgs, QProcessEnvironment::systemEnvironment(),
                                         settings::AppSettings::defaultConfigFile());

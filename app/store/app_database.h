@@ -8,9 +8,13 @@
 // the version it reaches, so an interrupted upgrade resumes where it stopped.
 
 #include "base/completion.h"
+#include "base/stream.h"
+#include "common/db/sql_row.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <qcoro/qcorotask.h>
 
@@ -32,26 +36,58 @@ public:
     // "zerya.sqlite" in the application's documents folder.
     static QString defaultPath();
     // Opens the file (":memory:" for a private one) on its own worker; the
-    // schema is created or upgraded before any statement of the DAOs runs.
+    // file is checked (PRAGMA quick_check) and its schema created or
+    // upgraded before any statement of the DAOs runs. A damaged file is set
+    // aside beside it under "<name>.endommagee-<date>" (never deleted, with
+    // its -wal and -shm) and an empty store takes its place.
     static std::shared_ptr<AppDatabase> open(const QString& path);
     ~AppDatabase();
 
-    // Completes once the schema is ready; throws the open or upgrade failure.
+    // Completes once the schema is ready; throws the open or upgrade failure
+    // (a DbError in French) when no store could be made.
     QCoro::Task<void> ready();
 
-    Connection& connection() { return *m_connection; }
+    // The connection of a store that opened; throws that failure otherwise.
+    // Before ready() completes, its jobs queue behind the check and upgrade.
+    Connection& connection();
+    // A live query (Connection::watch) that starts once the store is ready;
+    // a store that could not be made is the stream's error.
+    Stream<QList<SqlRow>> watch(QString sql, QVariantList args, QStringList tables);
+
     ConversationDao& conversationDao() { return *m_conversationDao; }
     MessageDao& messageDao() { return *m_messageDao; }
     OutboxDao& outboxDao() { return *m_outboxDao; }
     AccountDao& accountDao() { return *m_accountDao; }
     ChipCounterDao& chipCounterDao() { return *m_chipCounterDao; }
 
-private:
-    AppDatabase() = default;
-    QCoro::Task<void> migrate();
+    // Once ready() has completed: the French sentence the person must read
+    // about this opening (a damaged file set aside, or no store at all), the
+    // first time it is asked for; empty otherwise.
+    QString takeNotice();
+    // Where a damaged file was set aside at this opening; empty when none.
+    QString setAsidePath() const { return m_setAsidePath; }
+    // True once per workspace when this opening replaced a damaged file:
+    // what the device kept about the old file's contents (sync cursors) no
+    // longer holds for the empty store.
+    bool takeFreshStart(const QString& tenantId);
 
+private:
+    explicit AppDatabase(QString path);
+    static QCoro::Task<void> prepare(std::shared_ptr<AppDatabase> self);
+    QCoro::Task<void> checkAndMigrate();
+    QCoro::Task<void> migrate();
+    // Closes the damaged file and renames it with its companions; false
+    // when it cannot be moved (nothing is deleted then).
+    bool setAside();
+
+    QString m_path;
     std::shared_ptr<Connection> m_connection;
+    std::exception_ptr m_failure; // why there is no connection
     std::shared_ptr<Completion> m_ready = std::make_shared<Completion>();
+    QString m_notice;
+    bool m_noticeTaken = false;
+    QString m_setAsidePath;
+    QSet<QString> m_freshStartsTaken;
     std::unique_ptr<ConversationDao> m_conversationDao;
     std::unique_ptr<MessageDao> m_messageDao;
     std::unique_ptr<OutboxDao> m_outboxDao;

@@ -27,4 +27,19 @@ void setLocalDatabase(std::shared_ptr<AppDatabase> database)
     slot() = std::move(database);
 }
 
+QCoro::Task<std::optional<StoreNotice>> takeLocalStoreNotice()
+{
+    const std::shared_ptr<AppDatabase> database = localDatabase();
+    bool failed = false;
+    try {
+        co_await database->ready();
+    } catch (...) {
+        failed = true;
+    }
+    const QString text = database->takeNotice();
+    if (text.isEmpty())
+        co_return std::nullopt;
+    co_return StoreNotice{text, failed};
+}
+
 } // namespace zerya::db

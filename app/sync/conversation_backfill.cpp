@@ -106,6 +106,14 @@ QCoro::Task<bool> runFullLoad(std::shared_ptr<State> s)
     std::exception_ptr failure;
     try {
         auto& prefs = prefs::Preferences::instance();
+        co_await s->db->ready();
+        // An empty store in place of a damaged file: the cursor speaks of rows it no longer holds.
+        if (s->db->takeFreshStart(s->tenantId)) {
+            for (const QString& key : {ConversationBackfill::doneKey(s->tenantId), ConversationBackfill::cursorKey(s->tenantId),
+                                       ConversationBackfill::cursorIdKey(s->tenantId)})
+                prefs.remove(key);
+            prefs.sync();
+        }
         if (prefs.flag(ConversationBackfill::doneKey(s->tenantId)).value_or(false)) {
             s->running = false;
             co_return true;

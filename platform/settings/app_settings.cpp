@@ -229,6 +229,11 @@ SettingsException::SettingsException(const QString& message)
 {
 }
 
+bool AppSettings::isOption(QStringView name)
+{
+    return fieldForOption(name) != nullptr;
+}
+
 AppSettings::AppSettings()
     : dataFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
 {

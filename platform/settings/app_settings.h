@@ -57,6 +57,10 @@ struct AppSettings {
     static AppSettings load(const QStringList& arguments, const QProcessEnvironment& env,
                             const QString& configFile);
 
+    // True for the name of a setting's option, without its "--"
+    // ("data-dir"); every one of them takes a value.
+    static bool isOption(QStringView name);
+
     // <AppConfigLocation>/settings.ini
     static QString defaultConfigFile();
     // load() over this process's arguments, environment and defaultConfigFile().

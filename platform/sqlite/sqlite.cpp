@@ -15,9 +15,46 @@ namespace {
 
 } // namespace
 
-SqliteError::SqliteError(int code, const QString& message)
-    : std::runtime_error(QStringLiteral("SQLite (%1) : %2").arg(code).arg(message).toStdString()), m_code(code)
+QString reasonText(int code)
 {
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("la base de données est occupée par une autre opération, réessayez dans un instant");
+    case SQLITE_FULL:
+        return QStringLiteral("le disque est plein");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("le fichier de la base de données est endommagé");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("l'écriture dans la base de données est refusée");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("le fichier de la base de données est inaccessible (dossier absent ou protégé en "
+                              "écriture)");
+    case SQLITE_IOERR:
+        return QStringLiteral("la lecture ou l'écriture du fichier de la base de données a échoué");
+    case SQLITE_NOMEM:
+        return QStringLiteral("la mémoire est insuffisante");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("l'enregistrement contredit une règle de la base de données");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("la donnée est trop volumineuse");
+    default:
+        return QStringLiteral("erreur interne de la base de données (code %1)").arg(code);
+    }
+}
+
+SqliteError::SqliteError(int code, const QString& message)
+    : UserFacingError(code == 0 ? message : QStringLiteral("Erreur de base de données : %1.").arg(reasonText(code))),
+      m_code(code), m_sqliteMessage(message)
+{
+}
+
+QString SqliteError::detail() const
+{
+    return QStringLiteral("SQLite (%1) : %2").arg(m_code).arg(m_sqliteMessage);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
@@ -184,6 +221,13 @@ Database::~Database()
 {
     m_cache.reset(); // statements first
     sqlite3_close_v2(m_db);
+}
+
+void Database::keepJournalOnClose()
+{
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    int persist = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 }
 
 void Database::exec(const QString& sql)

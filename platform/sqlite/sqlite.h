@@ -1,7 +1,10 @@
 #pragma once
 
 // Thin RAII wrapper over the SQLite C API, used synchronously by its owner.
-// Errors throw SqliteError carrying SQLite's message.
+// Errors throw SqliteError: a French text for the person, SQLite's own
+// (English) message kept aside for the logs.
+
+#include "base/errors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,13 +18,23 @@ struct sqlite3_stmt;
 
 namespace zerya::sqlite {
 
-class SqliteError : public std::runtime_error {
+// What a failure with this result code (primary or extended) means, in
+// French, as the end of a sentence: "la base de données est occupée…".
+QString reasonText(int code);
+
+class SqliteError : public UserFacingError {
 public:
+    // `message`: SQLite's text, for the logs. Code 0 is no SQLite failure:
+    // the message is then the French text itself.
     SqliteError(int code, const QString& message);
     int code() const { return m_code; }
+    const QString& sqliteMessage() const { return m_sqliteMessage; }
+    // "SQLite (code) : message", for the logs only.
+    QString detail() const;
 
 private:
     int m_code;
+    QString m_sqliteMessage;
 };
 
 class Statement {
@@ -78,6 +91,9 @@ public:
     int changes() const;
 
     sqlite3* handle() const { return m_db; }
+    // Closing leaves the journal files as they are (no checkpoint into the
+    // main file, no deletion): for a damaged file that is to be kept.
+    void keepJournalOnClose();
 
 private:
     sqlite3* m_db = nullptr;

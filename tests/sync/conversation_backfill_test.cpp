@@ -4,6 +4,10 @@
 
 #include "store/daos/conversation_dao.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 using namespace zerya;
 using sync::ConversationBackfill;
 using test::await;
@@ -166,6 +170,39 @@ TEST_F(BackfillTest, CursorSavedWithoutIdRereadsItsInstantRatherThanSkippingIt)
     Running<bool> run(full->runFull());
     EXPECT_TRUE(finish(run));
     EXPECT_EQ(localCount(), 8); // the 5 at the cursor's time and the 3 older
+}
+
+// A damaged store replaced by an empty one: what the device remembered of
+// the old file's load no longer holds, and the whole history comes again.
+TEST_F(BackfillTest, StoreThatReplacedADamagedFileLoadsEverythingAgain)
+{
+    put(spaced(12));
+    auto& prefs = prefs::Preferences::instance();
+    prefs.setValue(ConversationBackfill::doneKey(kTenant), true);
+    prefs.setValue(ConversationBackfill::cursorKey(kTenant), kBase.addSecs(-60 * 11).toMSecsSinceEpoch());
+    prefs.setValue(ConversationBackfill::cursorIdKey(kTenant), QStringLiteral("c0011"));
+    const QString path = dbDir.filePath(QStringLiteral("abime/zerya.sqlite"));
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(9000, '#'));
+    }
+    db = db::AppDatabase::open(path);
+
+    auto full = backfill();
+    Running<bool> run(full->runFull());
+    EXPECT_TRUE(finish(run));
+    ASSERT_FALSE(db->setAsidePath().isEmpty());
+    EXPECT_EQ(localCount(), 12);
+    EXPECT_TRUE(done());
+
+    // Forgotten once: a later run trusts the load it just finished.
+    cloud.faults()->setUnreachable(true);
+    auto later = backfill();
+    Running<bool> second(later->runFull());
+    EXPECT_TRUE(finish(second, 0));
+    cloud.faults()->clear();
 }
 
 TEST_F(BackfillTest, OneRunAtATimeAndFailuresKeepTheCursor)

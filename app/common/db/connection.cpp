@@ -44,23 +44,13 @@ QObject* deliveryContext()
     return context;
 }
 
-QString sqliteMessage(const sqlite::SqliteError& e)
-{
-    // The wrapper writes "SQLite (code) : message"; keep SQLite's message.
-    QString text = QString::fromUtf8(e.what());
-    if (text.startsWith(u"SQLite (")) {
-        const qsizetype end = text.indexOf(u") : ");
-        if (end >= 0)
-            text = text.mid(end + 4);
-    }
-    return text;
-}
-
+// The person reads the French reason; SQLite's own words and the statement
+// go to the log.
 DbError toDbError(const sqlite::SqliteError& e, const QString& sql)
 {
-    const QString message = sqliteMessage(e);
-    return DbError(QStringLiteral("Erreur de la base de données locale : %1 (code %2)").arg(message).arg(e.code()),
-                   e.code(), message, sql);
+    zlog(kTag, QStringLiteral("%1%2").arg(e.detail(), sql.isEmpty() ? QString() : QStringLiteral(" — ") + sql));
+    return DbError(QStringLiteral("Erreur de la base de données locale : %1.").arg(sqlite::reasonText(e.code())),
+                   e.code(), e.sqliteMessage(), sql);
 }
 
 bool isMemoryPath(const QString& path)
@@ -311,11 +301,14 @@ private:
             m_db = std::make_unique<sqlite::Database>(path);
             configure(path);
         } catch (const sqlite::SqliteError& e) {
+            const int primary = e.code() & 0xff;
+            if (m_db && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB))
+                m_db->keepJournalOnClose(); // the damaged file's journal stays with it
             m_db.reset();
-            const QString message = sqliteMessage(e);
-            const QString text =
-                QStringLiteral("Impossible d'ouvrir la base de données locale « %1 » : %2").arg(path, message);
-            opened.set_exception(std::make_exception_ptr(DbError(text, e.code(), message)));
+            zlog(kTag, QStringLiteral("ouverture de %1 : %2").arg(path, e.detail()));
+            const QString text = QStringLiteral("Impossible d'ouvrir la base de données locale « %1 » : %2.")
+                                     .arg(path, sqlite::reasonText(e.code()));
+            opened.set_exception(std::make_exception_ptr(DbError(text, e.code(), e.sqliteMessage())));
             return;
         } catch (...) {
             m_db.reset();

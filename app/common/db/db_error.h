@@ -1,25 +1,24 @@
 #pragma once
 
-// A failure of the local database. The text is French, for the user; the
-// code is SQLite's extended result code (0 when SQLite did not fail, e.g. a
-// missing capability), with SQLite's own message and the statement kept for
-// the logs.
+// A failure of the local database. The text is French, for the user, and
+// never carries SQLite's own message: that one, the extended result code (0
+// when SQLite did not fail, e.g. a missing capability) and the statement are
+// kept for the logs.
+
+#include "base/errors.h"
 
 #include <QString>
 
-#include <stdexcept>
-
 namespace zerya::db {
 
-class DbError : public std::runtime_error {
+class DbError : public UserFacingError {
 public:
     explicit DbError(const QString& message, int code = 0, QString sqliteMessage = {}, QString statement = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_code(code),
-          m_sqliteMessage(std::move(sqliteMessage)), m_statement(std::move(statement))
+        : UserFacingError(message), m_code(code), m_sqliteMessage(std::move(sqliteMessage)),
+          m_statement(std::move(statement))
     {
     }
 
-    QString message() const { return m_message; }
     // Extended code, e.g. SQLITE_CONSTRAINT_UNIQUE; primaryCode() is its low byte.
     int code() const { return m_code; }
     int primaryCode() const { return m_code & 0xff; }
@@ -27,7 +26,6 @@ public:
     QString statement() const { return m_statement; }
 
 private:
-    QString m_message;
     int m_code;
     QString m_sqliteMessage;
     QString m_statement;

@@ -16,6 +16,7 @@
 #include "shell/ui/login_screen.h"
 #include "store/local_account_repository.h"
 #include "store/local_database.h"
+#include "widgets/snack_bar.h"
 #include "widgets/zerya_logo.h"
 
 #include <QDate>
@@ -180,6 +181,8 @@ void ZeryaApp::show(QWidget* screen, const QString& key)
     m_stack->setCurrentWidget(screen);
     screen->raise();
     screen->setFocus();
+    if (key != u"splash")
+        tellStoreNotice();
 
     if (!old) {
         return;
@@ -218,6 +221,22 @@ void ZeryaApp::runOpening(const QString& tenantId)
             zlog(LogTag::auth, QStringLiteral("compte local non retenu : ") + QString::fromUtf8(e.what()));
         }
     }(accounts, user->displayName, user->email, tenantId);
+}
+
+// What the opening of the local store must tell the person (a damaged copy
+// set aside, or no store at all), once, over whichever screen is shown.
+void ZeryaApp::tellStoreNotice()
+{
+    if (m_storeNoticeAsked)
+        return;
+    m_storeNoticeAsked = true;
+    [](QPointer<ZeryaApp> self) -> QCoro::Task<void> {
+        const std::optional<db::StoreNotice> notice = co_await db::takeLocalStoreNotice();
+        if (!self || !notice)
+            co_return;
+        SnackBar::showMessage(self, notice->text, notice->failure ? SnackKind::Failure : SnackKind::Info,
+                              kStoreNoticeMs, true);
+    }(this);
 }
 
 void ZeryaApp::runClosing()

@@ -24,6 +24,8 @@ class ZeryaApp : public QWidget {
 
 public:
     static constexpr int kFadeMs = 250;
+    // How long the word about the local store stays (it also has a close button).
+    static constexpr int kStoreNoticeMs = 12000;
 
     // The controllers are created here unless given (tests).
     explicit ZeryaApp(QWidget* parent = nullptr, state::AuthController* auth = nullptr,
@@ -45,6 +47,7 @@ private:
     void runOpening(const QString& tenantId);
     void runClosing();
     void onApplicationStateChanged(Qt::ApplicationState state);
+    void tellStoreNotice();
 
     state::AppContext m_context;
     QStackedLayout* m_stack = nullptr;
@@ -54,6 +57,7 @@ private:
     std::optional<QString> m_tenantOuvert;
     QPointer<state::WorkspaceSession> m_session;
     Qt::ApplicationState m_appState = Qt::ApplicationActive;
+    bool m_storeNoticeAsked = false;
 };
 
 // The page shown while the session is being resolved.

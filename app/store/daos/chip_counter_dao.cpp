@@ -30,9 +30,8 @@ QCoro::Task<QList<ChipCounterRow>> ChipCounterDao::all(QString tenantId)
 
 Stream<std::optional<QString>> ChipCounterDao::watchJson(QString tenantId, QString docId)
 {
-    return m_db.connection()
-        .watch(QStringLiteral("SELECT counters_json FROM chip_counters WHERE tenant_id = ? AND doc_id = ?"),
-               {tenantId, docId}, {QStringLiteral("chip_counters")})
+    return m_db.watch(QStringLiteral("SELECT counters_json FROM chip_counters WHERE tenant_id = ? AND doc_id = ?"),
+                      {tenantId, docId}, {QStringLiteral("chip_counters")})
         .map([](const QList<SqlRow>& rows) -> std::optional<QString> {
             if (rows.isEmpty())
                 return std::nullopt;

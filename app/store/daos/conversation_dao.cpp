@@ -166,9 +166,8 @@ QCoro::Task<qint64> ConversationDao::applyLocal(QString tenantId, QString conver
 
 Stream<std::optional<ConversationRow>> ConversationDao::watchOne(QString tenantId, QString conversationId)
 {
-    return m_db.connection()
-        .watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND id = ?"), {tenantId, conversationId},
-               kTables)
+    return m_db.watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND id = ?"), {tenantId, conversationId},
+                      kTables)
         .map([](const QList<SqlRow>& rows) -> std::optional<ConversationRow> {
             if (rows.isEmpty())
                 return std::nullopt;
@@ -178,10 +177,9 @@ Stream<std::optional<ConversationRow>> ConversationDao::watchOne(QString tenantI
 
 Stream<QList<ConversationRow>> ConversationDao::watchList(int limit, QString tenantId)
 {
-    return m_db.connection()
-        .watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND blocked = 0 "
-                              "ORDER BY last_message_time DESC LIMIT ?"),
-               {tenantId, limit}, kTables)
+    return m_db.watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND blocked = 0 "
+                                     "ORDER BY last_message_time DESC LIMIT ?"),
+                      {tenantId, limit}, kTables)
         .map(toConversationRows);
 }
 
@@ -189,9 +187,8 @@ Stream<QList<ConversationRow>> ConversationDao::watchFiltered(int limit, QString
 {
     auto [where, args] = filterClause(tenantId, filter);
     args << limit;
-    return m_db.connection()
-        .watch(QStringLiteral("SELECT * FROM conversations WHERE %1 ORDER BY last_message_time DESC LIMIT ?").arg(where),
-               args, kTables)
+    return m_db.watch(QStringLiteral("SELECT * FROM conversations WHERE %1 ORDER BY last_message_time DESC LIMIT ?").arg(where),
+                      args, kTables)
         .map(toConversationRows);
 }
 
@@ -215,10 +212,9 @@ QCoro::Task<qint64> ConversationDao::count(QString tenantId)
 
 Stream<QList<ConversationRow>> ConversationDao::watchFollowUpsDue(QString tenantId, qint64 untilMs)
 {
-    return m_db.connection()
-        .watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND follow_up_active = 1 "
-                              "AND follow_up_due_at <= ? ORDER BY follow_up_due_at"),
-               {tenantId, untilMs}, kTables)
+    return m_db.watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND follow_up_active = 1 "
+                                     "AND follow_up_due_at <= ? ORDER BY follow_up_due_at"),
+                      {tenantId, untilMs}, kTables)
         .map(toConversationRows);
 }
 
@@ -284,10 +280,9 @@ QCoro::Task<QList<ConversationRow>> ConversationDao::fetchOlder(QDateTime before
 
 Stream<QList<ConversationRow>> ConversationDao::watchBlocked(QString tenantId)
 {
-    return m_db.connection()
-        .watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND blocked = 1 "
-                              "ORDER BY last_message_time DESC LIMIT 200"),
-               {tenantId}, kTables)
+    return m_db.watch(QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND blocked = 1 "
+                                     "ORDER BY last_message_time DESC LIMIT 200"),
+                      {tenantId}, kTables)
         .map(toConversationRows);
 }
 

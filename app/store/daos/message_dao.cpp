@@ -71,10 +71,9 @@ QCoro::Task<qint64> MessageDao::deleteForConversation(QString tenantId, QString 
 
 Stream<QList<MessageRow>> MessageDao::watchForConversation(QString tenantId, QString conversationId, int limit)
 {
-    return m_db.connection()
-        .watch(QStringLiteral("SELECT * FROM messages WHERE tenant_id = ? AND conversation_id = ? "
-                              "ORDER BY timestamp DESC LIMIT ?"),
-               {tenantId, conversationId, limit}, {QStringLiteral("messages")})
+    return m_db.watch(QStringLiteral("SELECT * FROM messages WHERE tenant_id = ? AND conversation_id = ? "
+                                     "ORDER BY timestamp DESC LIMIT ?"),
+                      {tenantId, conversationId, limit}, {QStringLiteral("messages")})
         .map(toMessageRows);
 }
 

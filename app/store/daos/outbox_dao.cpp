@@ -116,12 +116,11 @@ QCoro::Task<std::optional<OutboxRow>> OutboxDao::findByOptimisticMessage(QString
 
 Stream<QList<OutboxRow>> OutboxDao::watchPointages(QString tenantId)
 {
-    return m_db.connection()
-        .watch(QStringLiteral("SELECT * FROM outbox WHERE tenant_id = ? AND kind IN (?, ?) "
-                              "AND status IN (?, ?, ?) ORDER BY created_at"),
-               {tenantId, outbox_kind::pointerPresence, outbox_kind::presenceManuelle, outbox_status::pending,
-                outbox_status::failed, outbox_status::inFlight},
-               {QStringLiteral("outbox")})
+    return m_db.watch(QStringLiteral("SELECT * FROM outbox WHERE tenant_id = ? AND kind IN (?, ?) "
+                                     "AND status IN (?, ?, ?) ORDER BY created_at"),
+                      {tenantId, outbox_kind::pointerPresence, outbox_kind::presenceManuelle, outbox_status::pending,
+                       outbox_status::failed, outbox_status::inFlight},
+                      {QStringLiteral("outbox")})
         .map(toOutboxRows);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/cloud/local/local_backend.h"
 
+#include "base/log.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/sqlite/sqlite.h"
 
@@ -203,6 +204,10 @@ void LocalBackend::post(std::function<void(LocalBackend&)> job, std::function<vo
             std::exception_ptr error;
             try {
                 job(*this);
+            } catch (const sqlite::SqliteError& e) {
+                // SQLite's own words stay in the log; the caller gets the French text.
+                zlog("[BASE]", e.detail());
+                error = std::current_exception();
             } catch (...) {
                 error = std::current_exception();
             }

@@ -1,6 +1,7 @@
 #include "platform/cloud/local/local_storage.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "base/log.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_backend.h"
@@ -385,7 +386,7 @@ private:
                                 QStringLiteral(".part"));
         if (!m_temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             throw unknownError(QStringLiteral("Impossible d'écrire « %1 » : %2")
-                                   .arg(m_snapshot.fullPath, m_temporary.errorString()));
+                                   .arg(m_snapshot.fullPath, fileErrorText(m_temporary)));
         }
     }
 
@@ -404,7 +405,7 @@ private:
         }
         if (written != count) {
             throw unknownError(QStringLiteral("Impossible d'écrire « %1 » : %2")
-                                   .arg(m_snapshot.fullPath, m_temporary.errorString()));
+                                   .arg(m_snapshot.fullPath, fileErrorText(m_temporary)));
         }
     }
 
@@ -417,7 +418,7 @@ private:
         m_temporary.close();
         if (!flushed || m_temporary.error() != QFileDevice::NoError) {
             throw unknownError(QStringLiteral("Impossible d'écrire « %1 » : %2")
-                                   .arg(m_snapshot.fullPath, m_temporary.errorString()));
+                                   .arg(m_snapshot.fullPath, fileErrorText(m_temporary)));
         }
         m_input.close();
         const QString target = objectFile(m_folder, m_snapshot.fullPath);
@@ -445,7 +446,7 @@ private:
             std::filesystem::rename(temporary, file, error);
             if (error) {
                 throw unknownError(QStringLiteral("Impossible d'enregistrer « %1 » : %2")
-                                       .arg(path, QString::fromStdString(error.message())));
+                                       .arg(path, fileErrorText(error)));
             }
             transaction.commit();
         };

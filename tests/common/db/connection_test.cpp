@@ -1,4 +1,6 @@
 #include "common/db/capabilities.h"
+#include "base/errors.h"
+#include "base/log.h"
 #include "common/db/connection.h"
 #include "platform/sqlite/sqlite.h"
 #include "tests/support/test_support.h"
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -186,7 +189,9 @@ TEST_F(ConnectionTest, FailuresReachTheAwaitingCoroutineAsDbError)
             EXPECT_EQ(e.code(), c.code);
             EXPECT_TRUE(e.sqliteMessage().contains(c.sqliteText)) << e.sqliteMessage().toStdString();
             EXPECT_TRUE(e.message().startsWith(u"Erreur de la base de données locale : ")) << e.what();
-            EXPECT_TRUE(e.message().contains(e.sqliteMessage()));
+            // SQLite's English stays out of what the person reads.
+            EXPECT_FALSE(e.message().contains(e.sqliteMessage())) << e.what();
+            EXPECT_EQ(failureText(std::current_exception()), e.message());
             EXPECT_EQ(e.statement(), c.sql);
         }
     }
@@ -224,9 +229,10 @@ TEST_F(ConnectionTest, TransactionThatThrowsLeavesNothingWritten)
                 c.thenFail(tx);
             }));
             ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(dynamic_cast<const DbError*>(&e) != nullptr, c.dbError);
-            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.text)) << e.what();
+        } catch (const std::exception& e) {
+            const auto* dbError = dynamic_cast<const DbError*>(&e);
+            EXPECT_EQ(dbError != nullptr, c.dbError);
+            EXPECT_TRUE((dbError ? dbError->sqliteMessage() : QString::fromUtf8(e.what())).contains(c.text)) << e.what();
         }
         EXPECT_EQ(count(QStringLiteral("t")), 0);
     }
@@ -607,6 +613,64 @@ TEST(ConnectionOpen, FailureIsADbErrorNamingTheFile)
         EXPECT_EQ(e.primaryCode(), SQLITE_CANTOPEN);
         EXPECT_TRUE(e.message().contains(path)) << e.what();
     }
+}
+
+// What reaches the person is French; SQLite's own words reach the log only.
+TEST(DbErrorText, FrenchForThePersonSqliteWordsForTheLog)
+{
+    QTemporaryDir dir;
+    QStringList log;
+    logging::setSink([&log](const QString& line) { log << line; });
+    const QString garbage = dir.filePath(QStringLiteral("garbage.sqlite"));
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString shown;  // part of the French text
+        QString logged; // SQLite's words, in the log
+    };
+    const Case cases[] = {
+        {"not a database", [&] { Connection::open(garbage); }, "le fichier de la base de données est endommagé",
+         "file is not a database"},
+        {"missing folder", [&] { Connection::open(dir.filePath("absent/zerya.sqlite")); },
+         "le fichier de la base de données est inaccessible", "unable to open database file"},
+        {"constraint",
+         [&] {
+             auto conn = Connection::open(dir.filePath("c.sqlite"));
+             test::await(conn->executeScript(QStringLiteral("CREATE TABLE t(n INTEGER NOT NULL)")));
+             test::await(conn->execute(QStringLiteral("INSERT INTO t VALUES (NULL)")));
+         },
+         "l'enregistrement contredit une règle de la base de données", "NOT NULL constraint failed"},
+        {"wrapper alone",
+         [] {
+             sqlite::Database db(QStringLiteral(":memory:"));
+             db.exec(QStringLiteral("SELEC 1"));
+         },
+         "Erreur de base de données : erreur interne de la base de données (code 1).", "syntax error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        std::exception_ptr failure;
+        try {
+            c.fail();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ASSERT_TRUE(failure);
+        const QString shown = failureText(failure);
+        EXPECT_TRUE(shown.contains(c.shown)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(c.logged)) << shown.toStdString();
+        EXPECT_FALSE(errorText(failure).contains(c.logged)) << "log lines built from the error stay French too";
+        if (QLatin1String(c.name) != QLatin1String("wrapper alone")) { // the wrapper has no log of its own
+            EXPECT_TRUE(log.join('\n').contains(c.logged)) << log.join('\n').toStdString();
+        }
+    }
+    logging::setSink(nullptr);
 }
 
 TEST_F(ConnectionTest, DestroyingTheConnectionFinishesQueuedJobs)

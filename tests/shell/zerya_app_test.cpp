@@ -1,0 +1,81 @@
+// The root view tells the person, once, what the opening of the device's
+// store found: a damaged copy set aside, or no store at all.
+
+#include "shell/ui/zerya_app.h"
+
+#include "shell_fixture.h"
+#include "widgets/snack_bar.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace zerya;
+
+namespace {
+
+class RootViewTest : public test::ShellTest {};
+
+// Where no file can be made, even by root (who ignores permissions).
+QString folderWithoutWrites(const QTemporaryDir& dir)
+{
+    const QString folder = dir.filePath(QStringLiteral("protege"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(folder + QStringLiteral("/essai"));
+    if (!probe.open(QIODevice::WriteOnly))
+        return folder;
+    probe.remove();
+    return QStringLiteral("/proc/self");
+}
+
+} // namespace
+
+TEST_F(RootViewTest, StoreOpeningIsToldOnceOverTheFirstScreen)
+{
+    const QString damaged = dir.filePath(QStringLiteral("abime/zerya.sqlite"));
+    QDir().mkpath(dir.filePath(QStringLiteral("abime")));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(9000, '#'));
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        ui::SnackKind kind;
+        QString text;
+    };
+    const Case cases[] = {
+        {"damaged copy", damaged, ui::SnackKind::Info,
+         QStringLiteral("La copie locale de vos données était endommagée. Elle a été mise de côté sous le nom "
+                        "« zerya.sqlite.endommagee-")},
+        {"no store", folderWithoutWrites(dir) + QStringLiteral("/zerya.sqlite"), ui::SnackKind::Failure,
+         QStringLiteral("Impossible d'ouvrir la base de données locale")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = db::AppDatabase::open(c.path);
+        db::setLocalDatabase(store);
+        makeControllers();
+        {
+            ui::ZeryaApp app(nullptr, auth.get(), tenant.get(), theme.get());
+            app.resize(1000, 700);
+            app.QWidget::show();
+            ASSERT_TRUE(test::waitUntil([&] { return app.currentKey() == u"login"; }));
+            ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(&app) != nullptr; }));
+            EXPECT_EQ(ui::SnackBar::current(&app)->kind(), c.kind);
+            EXPECT_TRUE(ui::SnackBar::current(&app)->message().startsWith(c.text))
+                << ui::SnackBar::current(&app)->message().toStdString();
+        }
+        {
+            // Said once: the next root view over the same store is silent.
+            ui::ZeryaApp again(nullptr, auth.get(), tenant.get(), theme.get());
+            again.QWidget::show();
+            ASSERT_TRUE(test::waitUntil([&] { return again.currentKey() == u"login"; }));
+            test::drainEvents();
+            EXPECT_EQ(ui::SnackBar::current(&again), nullptr);
+        }
+        destroyControllers();
+        db::setLocalDatabase(database);
+    }
+}
