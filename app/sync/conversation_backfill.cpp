@@ -20,6 +20,7 @@ struct ConversationBackfill::State {
     std::shared_ptr<cloud::DocumentStore> documents;
     bool running = false;
     bool abandoned = false; // the owner is gone
+    PauseGroup pauses;      // woken when the owner goes
 
     std::shared_ptr<cloud::DocumentStore> store() const { return storeOr(documents); }
     QString collectionPath() const { return cloudpath::conversations(tenantId); }
@@ -134,7 +135,7 @@ QCoro::Task<bool> runFullLoad(std::shared_ptr<State> s)
                     outcome = false;
                     break;
                 }
-                co_await pause(ConversationBackfill::kOfflineRetryMs);
+                co_await s->pauses.pause(ConversationBackfill::kOfflineRetryMs);
                 continue;
             }
             if (!page.isEmpty()) {
@@ -150,7 +151,7 @@ QCoro::Task<bool> runFullLoad(std::shared_ptr<State> s)
                                            .arg(cloudTime(cursor->ms).toLocalTime().toString(
                                                QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
                     if (page.size() == ConversationBackfill::kPageSize) {
-                        co_await pause(ConversationBackfill::kPagePauseMs);
+                        co_await s->pauses.pause(ConversationBackfill::kPagePauseMs);
                         offline = 0;
                         continue;
                     }
@@ -203,6 +204,7 @@ ConversationBackfill::ConversationBackfill(std::shared_ptr<db::AppDatabase> db, 
 ConversationBackfill::~ConversationBackfill()
 {
     m_state->abandoned = true;
+    m_state->pauses.wakeAll();
 }
 
 QCoro::Task<bool> ConversationBackfill::runFull()

@@ -1,12 +1,14 @@
 #include "sync/outbox_drain.h"
 
 #include "base/clock.h"
+#include "base/completion.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/subscription.h"
 #include "base/timeout.h"
 #include "common/cloud/callable_client.h"
 #include "common/cloud/network_service.h"
+#include "common/db/connection.h"
 #include "common/models/client_details.h"
 #include "store/app_database.h"
 #include "store/daos/message_dao.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 
 namespace zerya::sync {
@@ -27,8 +30,79 @@ namespace zerya::sync {
 namespace okind = db::outbox_kind;
 namespace ostatus = db::outbox_status;
 
+namespace {
+
+// What a call ended with, kept while it cannot be written.
+struct Outcome {
+    bool delivered = false;
+    qint64 attempts = 0;
+    QString error;
+    QString status;
+    db::OutboxRow row;
+};
+
+// Shared by every drain of one local database. Passes take turns, so a
+// drain disposed at sign-out that still waits on the cloud with a row in
+// flight writes what became of it before the next drain's pass puts
+// "in_flight" rows back to "pending" and sends them again. Outcomes that
+// could not be written (the database failed) wait here for the next pass
+// of any drain, so a call that went through is not made twice.
+struct DatabaseTurns {
+    bool held = false;
+    std::deque<std::shared_ptr<Completion>> waiting;
+    QHash<QPair<QString, QString>, Outcome> unwritten; // (workspace, local id)
+};
+
+std::shared_ptr<DatabaseTurns> turnsFor(const db::AppDatabase* database)
+{
+    static QHash<const db::AppDatabase*, std::weak_ptr<DatabaseTurns>> turns;
+    for (auto it = turns.begin(); it != turns.end();)
+        it = it.value().expired() ? turns.erase(it) : std::next(it);
+    std::shared_ptr<DatabaseTurns> found = turns.value(database).lock();
+    if (!found) {
+        found = std::make_shared<DatabaseTurns>();
+        turns.insert(database, found);
+    }
+    return found;
+}
+
+QCoro::Task<void> takeTurn(std::shared_ptr<DatabaseTurns> turns)
+{
+    if (!turns->held) {
+        turns->held = true;
+        co_return;
+    }
+    auto mine = std::make_shared<Completion>();
+    turns->waiting.push_back(mine);
+    co_await Completion::wait(mine); // handed over still held
+}
+
+// Ends the turn when the pass ends, however it ends.
+class Turn {
+public:
+    explicit Turn(std::shared_ptr<DatabaseTurns> turns) : m_turns(std::move(turns)) {}
+    ~Turn()
+    {
+        if (m_turns->waiting.empty()) {
+            m_turns->held = false;
+            return;
+        }
+        const std::shared_ptr<Completion> next = m_turns->waiting.front();
+        m_turns->waiting.pop_front();
+        next->finish();
+    }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    std::shared_ptr<DatabaseTurns> m_turns;
+};
+
+} // namespace
+
 struct OutboxDrain::State {
     std::shared_ptr<db::AppDatabase> db;
+    std::shared_ptr<DatabaseTurns> turns;
     QString tenantId;
     std::shared_ptr<data::CloudChatRepository> cloud;
     OutboxLimits limits;
@@ -37,6 +111,9 @@ struct OutboxDrain::State {
     bool disposed = false;
     // A poke came while the pass was reading: it must look once more.
     bool pokedDuringPass = false;
+    // Passes in a row cut short by an error (the database failing): the
+    // next one waits as a row does after as many failures.
+    int passFailures = 0;
     // Network failures per row since its last counted failure. Kept in
     // memory only: they pace the retries, never the giving up, and a
     // restart or the network's return tries such rows again at once.
@@ -187,11 +264,46 @@ QCoro::Task<void> rendreEchecVisible(std::shared_ptr<DrainState> s, db::OutboxRo
     if (messageId.isEmpty() || conversationId.isEmpty())
         co_return;
     try {
-        co_await s->db->messageDao().setLocalStatus(s->tenantId, conversationId, messageId, QStringLiteral("failed"));
+        // A message whose server copy came back (sent, delivered, read) was
+        // not lost: a refusal of a later try does not make it fail.
+        const QVariantList args{s->tenantId, conversationId, messageId};
+        co_await s->db->connection().execute(
+            QStringLiteral("UPDATE messages SET status = 'failed' WHERE tenant_id = ? AND conversation_id = ? "
+                           "AND id = ? AND status = 'pending'"),
+            args);
     } catch (const std::exception& e) {
         outboxLog(QStringLiteral("message ") + messageId + QStringLiteral(" non marqué en échec : ") +
                   QString::fromUtf8(e.what()));
     }
+}
+
+// Writes what became of a call; when the database fails, keeps it for the
+// next pass (which then rewrites it before anything else) and fails the pass.
+QCoro::Task<void> ecrireIssue(std::shared_ptr<DrainState> s, Outcome outcome)
+{
+    const QPair<QString, QString> key{s->tenantId, outcome.row.localId};
+    s->turns->unwritten.insert(key, outcome);
+    db::OutboxDao& dao = s->db->outboxDao();
+    if (outcome.delivered)
+        co_await dao.deleteOne(s->tenantId, outcome.row.localId);
+    else
+        co_await dao.recordFailure(s->tenantId, outcome.row.localId, outcome.attempts, outcome.error,
+                                   outcome.status);
+    s->turns->unwritten.remove(key);
+    if (!outcome.delivered && outcome.status == ostatus::failed)
+        co_await rendreEchecVisible(s, outcome.row);
+}
+
+// Outcomes of this workspace that an earlier pass could not write.
+QCoro::Task<void> ecrireIssuesEnAttente(std::shared_ptr<DrainState> s)
+{
+    QList<Outcome> left;
+    for (auto it = s->turns->unwritten.cbegin(); it != s->turns->unwritten.cend(); ++it) {
+        if (it.key().first == s->tenantId)
+            left << it.value();
+    }
+    for (Outcome& outcome : left)
+        co_await ecrireIssue(s, std::move(outcome));
 }
 
 QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
@@ -213,8 +325,11 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     const QString head = QStringLiteral("%1 %2").arg(row.kind, conversationId);
     if (!error) {
         const int networkFailures = s->networkFailures.take(row.localId);
-        co_await dao.deleteOne(s->tenantId, row.localId);
         outboxLog(head + QStringLiteral(" ok (tentative %1)").arg(row.attempts + networkFailures + 1));
+        Outcome done;
+        done.delivered = true;
+        done.row = row;
+        co_await ecrireIssue(s, std::move(done));
         co_return;
     }
 
@@ -232,12 +347,14 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     const qint64 tryNumber = attempts + s->networkFailures.value(row.localId);
     outboxLog(head + QStringLiteral(" tentative %1").arg(tryNumber) +
               (abandon ? QStringLiteral(" — ABANDON") : QString()) + QStringLiteral(" : ") + text);
-    co_await dao.recordFailure(s->tenantId, row.localId, attempts, text,
-                               abandon ? ostatus::failed : ostatus::pending);
-    if (abandon) {
+    if (abandon)
         s->networkFailures.remove(row.localId);
-        co_await rendreEchecVisible(s, row);
-    }
+    Outcome failed;
+    failed.attempts = attempts;
+    failed.error = text;
+    failed.status = abandon ? ostatus::failed : ostatus::pending;
+    failed.row = row;
+    co_await ecrireIssue(s, std::move(failed));
 }
 
 QCoro::Task<void> passBody(std::shared_ptr<DrainState> s)
@@ -245,7 +362,9 @@ QCoro::Task<void> passBody(std::shared_ptr<DrainState> s)
     db::OutboxDao& dao = s->db->outboxDao();
     const QString tenantId = s->tenantId;
 
-    // Rows left "in_flight" by a pass that was cut off (the app closed).
+    co_await ecrireIssuesEnAttente(s);
+    // Rows left "in_flight" by a pass that was cut off (the app closed). No
+    // other pass of this database runs now: none of them is being sent.
     co_await dao.resetInFlight(tenantId);
 
     const QList<db::OutboxRow> failedMoney = co_await dao.argentEchoue(tenantId);
@@ -299,12 +418,31 @@ QCoro::Task<void> runPass(std::shared_ptr<DrainState> s)
         co_return;
     }
     s->running = true;
-    try {
-        co_await passBody(s);
-    } catch (const std::exception& e) {
-        outboxLog(QStringLiteral("passe interrompue : ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        outboxLog(QStringLiteral("passe interrompue"));
+    const std::shared_ptr<DatabaseTurns> turns = s->turns;
+    if (turns->held)
+        outboxLog(QStringLiteral("passe en attente de la fin d'un envoi en cours"));
+    co_await takeTurn(turns);
+    {
+        const Turn turn(turns);
+        if (s->disposed) {
+            s->running = false;
+            co_return;
+        }
+        std::exception_ptr error;
+        try {
+            co_await passBody(s);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error) {
+            outboxLog(QStringLiteral("passe interrompue : ") + errorText(error));
+            // Tried again like a row that failed: nothing else would wake the queue.
+            ++s->passFailures;
+            if (!s->disposed)
+                programmerReprise(s, OutboxDrain::recul(s->passFailures, s->limits.baseBackoffMs));
+        } else {
+            s->passFailures = 0;
+        }
     }
     s->running = false;
 }
@@ -321,6 +459,7 @@ OutboxDrain::OutboxDrain(std::shared_ptr<db::AppDatabase> db, QString tenantId,
                          std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits)
     : d(std::make_shared<DrainState>())
 {
+    d->turns = turnsFor(db.get());
     d->db = std::move(db);
     d->tenantId = std::move(tenantId);
     d->cloud = std::move(cloud);

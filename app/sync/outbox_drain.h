@@ -6,7 +6,12 @@
 // refuses it for good, a conversation operation also at its eighth counted
 // failure; money, stock and attendance requests only on a refusal. Failures
 // of the network (no link, no answer in time) never count toward giving up:
-// the row waits and leaves when the network is back.
+// the row waits and leaves when the network is back. A pass cut short by an
+// error of the database is tried again after the same back-off.
+//
+// The drains of one local database take turns: a pass starts only once no
+// other drain's pass runs, so a drain disposed while a call is on its way
+// writes that call's outcome before another drain sends the row again.
 
 #include <QHash>
 #include <QList>
@@ -44,7 +49,8 @@ public:
 
     OutboxDrain(std::shared_ptr<db::AppDatabase> db, QString tenantId,
                 std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits = {});
-    // Disposes: a pass still running stops before its next row.
+    // Disposes: a pass still running stops before its next row, once the
+    // call in progress, if any, has ended and its outcome is written.
     ~OutboxDrain();
     OutboxDrain(const OutboxDrain&) = delete;
     OutboxDrain& operator=(const OutboxDrain&) = delete;

@@ -210,8 +210,11 @@ QCoro::Task<void> SyncCoordinator::rattrapageDiffere(quint64 run)
     for (qint64 delay : backfillDelaysMs()) {
         if (!co_await m_pauses.pause(delay) || alive.expired() || m_run != run || !m_backfill)
             co_return;
-        auto backfill = m_backfill;
-        if (co_await backfill->runFull())
+        // The load holds its own state, not the backfill: stop() drops the
+        // backfill, which ends a load in progress before its next page
+        // instead of letting it run beside the next start's.
+        QCoro::Task<bool> load = m_backfill->runFull();
+        if (co_await std::move(load))
             co_return;
         if (alive.expired() || m_run != run)
             co_return;

@@ -269,6 +269,10 @@ TEST(OutboxDrainRules, RefusalsAndNetworkFailures)
         {std::make_exception_ptr(data::CallableException("Erreur (500).", "unknown")), "Erreur (500).", false, false},
         {std::make_exception_ptr(data::CallableException::networkUnavailable()),
          "Réseau indisponible. Vérifiez votre connexion. (unavailable)", false, true},
+        {std::make_exception_ptr(data::CallableException("Service indisponible", "UNAVAILABLE")),
+         "Service indisponible (unavailable)", false, true},
+        {std::make_exception_ptr(data::CallableException("Délai dépassé", "DEADLINE_EXCEEDED")),
+         "Délai dépassé (deadline-exceeded)", false, true},
         {std::make_exception_ptr(cloud::FirestoreException("not-found", "Aucun document")), "", true, false},
         {std::make_exception_ptr(cloud::FirestoreException("unavailable", "Hors ligne")), "", false, true},
         {std::make_exception_ptr(DeadlineExceeded(8000)), "", false, true},
@@ -693,4 +697,171 @@ TEST_F(OutboxDrainTest, MoneyTimeOutIsNinetySeconds)
     ASSERT_TRUE(test::waitUntil([&] { return !drain->isRunning(); }));
     EXPECT_EQ(row(id)->status, "pending");
     EXPECT_EQ(row(id)->attempts, 0) << "a time-out is a network failure";
+}
+
+TEST_F(OutboxDrainTest, ANewDrainWaitsForTheCallTheDisposedOneStillMakes)
+{
+    // Signed out and back in while a payment is on its way: the new drain
+    // must not take the row "in_flight" for a forgotten one and send it again.
+    struct Case {
+        const char* name;
+        std::exception_ptr answer;
+        qsizetype calls;        // in all, the first one included
+        QString statusAfter;    // empty: the row is gone
+    };
+    const Case cases[] = {
+        {"delivered", {}, 1, {}},
+        {"network failure", std::make_exception_ptr(data::CallableException::networkUnavailable()), 2, {}},
+        {"refused", std::make_exception_ptr(data::CallableException("Facture soldée", "failed-precondition")), 1,
+         "failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud->calls.clear();
+        logs.clear();
+        const QString id = queue(outbox_kind::registerPayment, std::nullopt, R"({"payId":"P1","amount":10})");
+        cloud->gate = std::make_shared<Completion>();
+        drain->poke();
+        ASSERT_TRUE(test::waitUntil([&] { return cloud->calls.size() == 1; }));
+
+        drain->dispose();
+        drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+        drain->poke();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return cloud->calls.size() > 1 || logs.contains("[OUTBOX] passe en attente de la fin d'un envoi en cours");
+        }));
+        EXPECT_EQ(cloud->calls.size(), 1) << "sent again while its first call runs";
+        EXPECT_EQ(row(id)->status, "in_flight");
+
+        const auto gate = std::exchange(cloud->gate, nullptr);
+        gate->finish(c.answer);
+        ASSERT_TRUE(test::waitUntil([&] { return !drain->isRunning(); }));
+        test::drainEvents();
+        EXPECT_EQ(cloud->calls.size(), c.calls);
+        const auto r = row(id);
+        EXPECT_EQ(r ? r->status : QString(), c.statusAfter);
+    }
+}
+
+TEST_F(OutboxDrainTest, DatabaseErrorsAreTriedAgainAfterTheBackOff)
+{
+    // Writes of the kind given fail as a busy database makes them fail.
+    const auto lockWrites = [this](const QString& event, const QString& condition) {
+        await(db->connection().execute(QStringLiteral("CREATE TRIGGER outbox_verrou BEFORE ") + event +
+                                       QStringLiteral(" ON outbox ") + condition +
+                                       QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'database is locked'); END")));
+    };
+    const auto unlockWrites = [this] { await(db->connection().execute(QStringLiteral("DROP TRIGGER outbox_verrou"))); };
+    const auto interrupted = [this] {
+        return std::count_if(logs.cbegin(), logs.cend(), [](const QString& l) {
+            return l.startsWith("[OUTBOX] passe interrompue") && l.contains("database is locked");
+        });
+    };
+
+    // The row cannot be taken: nothing is sent, the queue is looked at again
+    // after 2 s, then 4 s.
+    const QString id = queue(outbox_kind::markRead, "c1");
+    lockWrites(QStringLiteral("UPDATE OF status"), QStringLiteral("WHEN NEW.status = 'in_flight'"));
+    pass();
+    EXPECT_EQ(interrupted(), 1);
+    EXPECT_TRUE(cloud->calls.isEmpty());
+    advance(2000);
+    EXPECT_EQ(interrupted(), 2);
+    unlockWrites();
+    advance(3999);
+    EXPECT_TRUE(cloud->calls.isEmpty());
+    advance(1);
+    EXPECT_EQ(cloud->ops(), QStringList{"markRead c1"});
+    EXPECT_FALSE(row(id));
+
+    // The call went through but the row could not be removed: the next
+    // pass, even of a new drain, removes it without calling again.
+    const QString sent = queue(outbox_kind::registerPayment, std::nullopt, R"({"payId":"P2"})");
+    lockWrites(QStringLiteral("DELETE"), QString());
+    pass();
+    ASSERT_EQ(cloud->calls.size(), 2);
+    EXPECT_EQ(row(sent)->status, "in_flight");
+    unlockWrites();
+    drain->dispose();
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    pass();
+    EXPECT_EQ(cloud->calls.size(), 2);
+    EXPECT_FALSE(row(sent));
+}
+
+TEST_F(OutboxDrainTest, MoneyRequestsKeepTheirKeyAcrossRetriesAndRestarts)
+{
+    // The server tells a replay from a new request by this key only.
+    struct Case {
+        QString kind;
+        QString op;
+        QString payload;
+        QString key;
+    };
+    const Case cases[] = {
+        {outbox_kind::registerOperation, "registerOperation",
+         R"({"invoiceNumber":"F-0042","iu":"MK3Z9QAB4X2CHP","paid":12.5})", R"("iu":"MK3Z9QAB4X2CHP")"},
+        {outbox_kind::registerPayment, "registerPayment", R"({"amount":10,"payId":"7d1e0c52"})",
+         R"("payId":"7d1e0c52")"},
+        {outbox_kind::registerStockMoves, "registerStockMoves", R"({"mu":"MU-7","type":"sortie"})",
+         R"("mu":"MU-7")"},
+    };
+    for (const Case& c : cases)
+        queue(c.kind, std::nullopt, c.payload);
+    cloud->fail = [](const RecordingCloud::Call&) { throw internalError(); };
+    pass();
+    advance(OutboxDrain::recul(1));
+
+    // The app closes during a third try, and starts again.
+    const QList<OutboxRow> left = await(db->outboxDao().nextBatch("t1"));
+    ASSERT_EQ(left.size(), 3);
+    drain->dispose();
+    await(db->outboxDao().markInFlight("t1", left.first().localId));
+    drain.reset();
+    db.reset();
+    test::drainEvents();
+    db = AppDatabase::open(dir.filePath("zerya.sqlite"));
+    await(db->ready());
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    cloud->fail = {};
+    pass();
+    advance(OutboxDrain::recul(2));
+
+    EXPECT_TRUE(await(db->outboxDao().nextBatch("t1")).isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        QStringList sent;
+        for (const auto& call : cloud->calls) {
+            if (call.op == c.op)
+                sent << call.detail;
+        }
+        EXPECT_EQ(sent.size(), 3) << "two failures, then the try after the restart";
+        for (const QString& body : sent)
+            EXPECT_EQ(body.toStdString(), c.payload.toStdString()) << "the same request, key included";
+        EXPECT_TRUE(sent.value(0).contains(c.key));
+    }
+}
+
+TEST_F(OutboxDrainTest, ARefusalAfterTheServerHadTheTextLeavesItsStatus)
+{
+    // The server's copy came back (its status replaced the local one) before
+    // a later try was refused: the message was not lost.
+    struct Case {
+        QString localStatus;
+        QString after;
+    };
+    const Case cases[] = {{"pending", "failed"}, {"sent", "sent"}, {"delivered", "delivered"}, {"read", "read"}};
+    cloud->fail = [](const RecordingCloud::Call&) { throw data::CallableException("Refusé", "permission-denied"); };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString conversation = QStringLiteral("c%1").arg(++n);
+        optimisticMessage(conversation, "m");
+        await(db->messageDao().setLocalStatus("t1", conversation, "m", c.localStatus));
+        queue(outbox_kind::sendText, conversation, R"({"text":"x","clientAt":1})", QString("m"));
+    }
+    pass();
+    ASSERT_EQ(cloud->calls.size(), 4);
+    n = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(messageStatus(QStringLiteral("c%1").arg(++n), "m"), c.after) << c.localStatus.toStdString();
 }

@@ -3,10 +3,12 @@
 #include "base/clock.h"
 #include "common/db/connection.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/prefs/preferences.h"
 #include "store/app_database.h"
 #include "store/daos/message_dao.h"
 #include "store/daos/outbox_dao.h"
 #include "store/tables/messages_table.h"
+#include "sync/conversation_backfill.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
@@ -187,4 +189,50 @@ TEST_F(SyncCoordinatorTest, StoppingEndsTheDelayedJobsAtOnce)
         test::drainEvents();
     }
     EXPECT_EQ(counter->queries, before);
+}
+
+namespace {
+
+// Counts the pages the full conversation load asks for.
+class BackfillPageCounter final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    int pages = 0;
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        if (query.limit == sync::ConversationBackfill::kPageSize)
+            ++pages;
+        return ForwardingStore::runQuery(std::move(query), source);
+    }
+};
+
+} // namespace
+
+TEST_F(SyncCoordinatorTest, StopThenStartRunsOneCatchUp)
+{
+    // Offline, a catch-up asks three times, 5 s apart, then waits 30 s.
+    QTemporaryDir prefsDir;
+    prefs::Preferences::useFile(prefsDir.filePath(QStringLiteral("prefs.ini")));
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    cloud.faults()->setUnreachable(true);
+    auto counter = std::make_shared<BackfillPageCounter>(cloud.documents());
+    SyncCoordinator coordinator(database, counter);
+    const auto runFor = [&](qint64 ms) {
+        for (qint64 t = 0; t < ms; t += 500) {
+            clock.advance(500);
+            test::drainEvents();
+        }
+    };
+    coordinator.start(QStringLiteral("t1"), QStringLiteral("u1"));
+    runFor(7000);
+    ASSERT_EQ(counter->pages, 1) << "the first catch-up asked once, at 6 s";
+
+    coordinator.stop();
+    coordinator.start(QStringLiteral("t1"), QStringLiteral("u1"));
+    runFor(40000);
+    EXPECT_EQ(counter->pages, 1 + 3) << "the stopped catch-up asks no more; the new one three times";
+    coordinator.stop();
+    cloud.faults()->clear();
+    prefs::Preferences::useFile({});
 }

@@ -448,8 +448,11 @@ Subscription FunctionsHealth::onJoignableChanged(std::function<void(std::optiona
 
 bool estPanneReseau(const std::exception& error)
 {
-    if (const auto* callable = dynamic_cast<const data::CallableException*>(&error))
-        return callable->status() == u"unavailable" || callable->status() == u"deadline-exceeded";
+    if (const auto* callable = dynamic_cast<const data::CallableException*>(&error)) {
+        // Servers spell the code "UNAVAILABLE", "DEADLINE_EXCEEDED" as well.
+        const QString status = callable->status().trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+        return status == u"unavailable" || status == u"deadline-exceeded";
+    }
     const QString text = QString::fromUtf8(error.what()).toLower();
     static const char* const markers[] = {"unavailable", "deadline", "socket", "network", "timeout",
                                           "failed host lookup"};

@@ -152,7 +152,8 @@ private:
     std::shared_ptr<Impl> d;
 };
 
-// A CallableException with status "unavailable" or "deadline-exceeded"; any
+// A CallableException with status "unavailable" or "deadline-exceeded" (in
+// any case, "_" or "-"); any
 // other error whose text, lower-cased, holds "unavailable", "deadline",
 // "socket", "network", "timeout" or "failed host lookup".
 bool estPanneReseau(const std::exception& error);

@@ -62,7 +62,8 @@ public:
                                                                       int limit) = 0;
 
     // What the outbox drain replays. The text keeps the identifier of its
-    // optimistic local row, so a repeated delivery overwrites one document.
+    // optimistic local row and is written only when no message has it yet,
+    // so a repeated delivery leaves the one already there as the server has it.
     virtual QCoro::Task<void> sendTextAs(QString conversationId, QString messageId, QString text,
                                          QDateTime clientAt, std::optional<bool> replyToFromMe,
                                          std::optional<QString> replyToText,

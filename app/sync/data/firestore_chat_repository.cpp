@@ -827,11 +827,19 @@ QCoro::Task<void> FirestoreChatRepository::sendTextAs(QString conversationId, QS
         data.insert(QStringLiteral("replyToText"), *replyToText);
     if (replyToFromMe)
         data.insert(QStringLiteral("replyToFromMe"), *replyToFromMe);
-    // A whole replacement: a repeated delivery overwrites the same document.
+    // Sent again after an answer was lost, the message may already be on the
+    // server, which has moved it on (status, WhatsApp id): it is written only
+    // when absent, and with the conversation's preview in one batch, so a
+    // message found there means both were written.
     const DocumentReference ref = messageRef(conversationId, messageId);
-    co_await ref.set(data, false);
+    const DocumentSnapshot existing = co_await ref.get(cloud::Source::Server);
+    if (existing.exists)
+        co_return;
     const QVariantMap conversationFields = fullSet(vous(text));
-    co_await mergeConversation(conversationId, conversationFields);
+    cloud::WriteBatch batch = documents()->batch();
+    batch.set(ref, data, false);
+    batch.set(conversationRef(conversationId), conversationFields, true);
+    co_await batch.commit();
 }
 
 QCoro::Task<void> FirestoreChatRepository::sendMediaUrl(QString conversationId, std::optional<QString> caption,

@@ -1,6 +1,7 @@
 #include "common/cloud/network_service.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_error.h"
 #include "tests/common/services/services_fixture.h"
@@ -183,6 +184,11 @@ TEST(EstPanneReseau, TellsNetworkFailuresFromOtherErrors)
     const Case cases[] = {
         {std::make_exception_ptr(data::CallableException("Réseau indisponible.", "unavailable")), true},
         {std::make_exception_ptr(data::CallableException("Délai.", "deadline-exceeded")), true},
+        {std::make_exception_ptr(data::CallableException("Service indisponible.", "UNAVAILABLE")), true},
+        {std::make_exception_ptr(data::CallableException("Délai.", "DEADLINE_EXCEEDED")), true},
+        {std::make_exception_ptr(data::CallableException("Délai.", "Deadline-Exceeded ")), true},
+        {std::make_exception_ptr(data::CallableException("Refusé.", "PERMISSION_DENIED")), false},
+        {std::make_exception_ptr(data::CallableException("Indisponible ?", "unavailable-soon")), false},
         {std::make_exception_ptr(data::CallableException("Accès refusé (network).", "permission-denied")), false},
         {std::make_exception_ptr(std::runtime_error("FAILED HOST LOOKUP: 'exemple.test'")), true},
         {std::make_exception_ptr(std::runtime_error("SocketException: connexion refusée")), true},
@@ -195,7 +201,7 @@ TEST(EstPanneReseau, TellsNetworkFailuresFromOtherErrors)
         {std::make_exception_ptr(42), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(estPanneReseau(c.error), c.network);
+        EXPECT_EQ(estPanneReseau(c.error), c.network) << errorText(c.error).toStdString();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "base/completion.h"
 #include "common/models/app_user.h"
 #include "common/services/image_cache.h"
 #include "inbox/ui/conversation_tile.h"
@@ -11,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using zerya::models::AppUser;
 using zerya::models::Conversation;
@@ -34,9 +37,9 @@ QStringList keys(const QList<InboxMenuEntry>& entries)
     return out;
 }
 
-QCoro::Task<void> waitFor(QObject* gate)
+QCoro::Task<void> waitFor(std::shared_ptr<zerya::Completion> gate)
 {
-    co_await qCoro(gate, &QObject::objectNameChanged);
+    co_await zerya::Completion::wait(std::move(gate));
 }
 
 } // namespace
@@ -132,12 +135,14 @@ TEST(ConversationListModelPhotos, LoadedPhotoSignalsItsRowsOnce)
 TEST(InboxPanelRefresh, RecycleThenRecountWithIndicator)
 {
     InboxPanel panel(zerya::state::AppContext{}, false, {});
-    QObject gate;
+    // Each recycle waits until the test lets it end.
+    std::shared_ptr<zerya::Completion> gate;
     QStringList steps;
     panel.setRefreshSteps(
         [&] {
             steps << "recycle";
-            return waitFor(&gate);
+            gate = std::make_shared<zerya::Completion>();
+            return waitFor(gate);
         },
         [&] { steps << "recount"; });
     auto* indicator = panel.findChild<QWidget*>(QStringLiteral("refreshIndicator"));
@@ -150,7 +155,7 @@ TEST(InboxPanelRefresh, RecycleThenRecountWithIndicator)
     EXPECT_FALSE(indicator->isHidden());
     EXPECT_EQ(steps, QStringList({"recycle"}));
 
-    gate.setObjectName(QStringLiteral("done"));
+    gate->finish();
     ASSERT_TRUE(zerya::test::waitUntil([&] { return finished.size() == 1; }));
     EXPECT_EQ(steps, QStringList({"recycle", "recount"}));
     EXPECT_FALSE(panel.isRefreshing());
@@ -167,7 +172,7 @@ TEST(InboxPanelRefresh, RecycleThenRecountWithIndicator)
     EXPECT_FALSE(panel.isRefreshing());
     wheelUp();
     EXPECT_TRUE(panel.isRefreshing());
-    gate.setObjectName(QStringLiteral("again"));
+    gate->finish();
     ASSERT_TRUE(zerya::test::waitUntil([&] { return finished.size() == 2; }));
     EXPECT_EQ(steps.size(), 4);
 }

@@ -256,7 +256,7 @@ TEST_F(FirestoreChatRepositoryTest, UpdateBusinessWritesThePhoneFromEightDigitsA
 
 // Outgoing messages ------------------------------------------------------------------
 
-TEST_F(FirestoreChatRepositoryTest, SendTextAsReplacesTheDocumentOfItsIdAndUpdatesThePreview)
+TEST_F(FirestoreChatRepositoryTest, SendTextAsWritesTheDocumentOfItsIdOnceWithThePreview)
 {
     seed(kConv + "c1", {{"unreadCount", 3}, {"hasUnread", true}, {"slaWarnedAt", QDateTime::currentDateTimeUtc()}});
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
@@ -275,15 +275,29 @@ TEST_F(FirestoreChatRepositoryTest, SendTextAsReplacesTheDocumentOfItsIdAndUpdat
                            {"lastFromMe", true}, {"unreadCount", 0}, {"hasUnread", false},
                            {"slaWarnedAt", "<null>"}, {"slaEscalatedAt", "<null>"}}));
 
-    // A repeated delivery (here as a reply) overwrites the same document.
-    await(repo->sendTextAs("c1", "m1", "Bonjour", at, false, QStringLiteral("Prix ?"), QStringLiteral("wamid.1")));
     const auto docs = messagesOf("c1");
     ASSERT_EQ(docs.size(), 1);
-    EXPECT_EQ(docs[0].data.value("replyToWamid"), "wamid.1");
-    EXPECT_EQ(docs[0].data.value("replyToText"), "Prix ?");
-    EXPECT_EQ(docs[0].data.value("replyToFromMe"), false);
     EXPECT_EQ(docs[0].data.value("timestamp").typeId(), QMetaType::QDateTime);
     EXPECT_EQ(read(kConv + "c1").data.value("unreadCount"), 0);
+
+    // The server sent it and a reply came; then the same text is sent again
+    // (its answer was lost): what the server recorded stays.
+    seed(kConv + "c1/messages/m1", {{"status", "sent"}, {"wamid", "wamid.srv"}, {"text", " Bonjour "}});
+    seed(kConv + "c1", {{"lastMessagePreview", "Merci"}, {"lastFromMe", false}});
+    await(repo->sendTextAs("c1", "m1", " Bonjour ", at, false, QStringLiteral("Prix ?"), QStringLiteral("wamid.1")));
+    EXPECT_TRUE(store->writes.isEmpty());
+    const QVariantMap kept = read(kConv + "c1/messages/m1").data;
+    EXPECT_EQ(kept.value("status"), "sent");
+    EXPECT_EQ(kept.value("wamid"), "wamid.srv");
+    EXPECT_FALSE(kept.contains("replyToWamid"));
+    EXPECT_EQ(read(kConv + "c1").data.value("lastMessagePreview"), "Merci");
+
+    // Out of reach of the server nothing is written, not even on this device.
+    cloud.faults()->setUnreachable(true);
+    EXPECT_THROW(await(repo->sendTextAs("c1", "m2", "Re", at, std::nullopt, std::nullopt, std::nullopt)),
+                 std::exception);
+    EXPECT_TRUE(store->writes.isEmpty());
+    cloud.faults()->clear();
 
     // Blank agent names send as "Vous".
     FirestoreChatRepository anonymous(QStringLiteral("t1"), QStringLiteral("  "), store, cloud.storage());
