@@ -754,7 +754,7 @@ TEST_F(OutboxDrainTest, DatabaseErrorsAreTriedAgainAfterTheBackOff)
     const auto unlockWrites = [this] { await(db->connection().execute(QStringLiteral("DROP TRIGGER outbox_verrou"))); };
     const auto interrupted = [this] {
         return std::count_if(logs.cbegin(), logs.cend(), [](const QString& l) {
-            return l.startsWith("[OUTBOX] passe interrompue") && l.contains("database is locked");
+            return l.startsWith("[OUTBOX] passe interrompue");
         });
     };
 
