@@ -1,6 +1,7 @@
 #include "common/services/file_export.h"
 
 #include "base/completion.h"
+#include "base/errors.h"
 #include "base/log.h"
 #include "platform/files/reveal.h"
 #include "platform/files/save_dialog.h"
@@ -31,7 +32,7 @@ QString writeNow(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Écriture impossible dans « %1 » : %2").arg(path, file.errorString());
+        return QStringLiteral("Écriture impossible dans « %1 » : %2").arg(path, fileErrorText(file));
     return {};
 }
 

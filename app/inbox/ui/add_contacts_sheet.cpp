@@ -654,7 +654,7 @@ QCoro::Task<void> AddContactsSheet::downloadTemplate()
         const QString path = QDir(folder).filePath(QStringLiteral("zerya_modele_contacts.xlsx"));
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw std::runtime_error(out.errorString().toStdString());
+            throw std::runtime_error(fileErrorText(out).toStdString());
         return path;
     };
     QString path;
