@@ -107,7 +107,6 @@ T simAwait(QCoro::Task<T>&& task)
 
 // What was injected, printed after each run.
 struct SimCounts {
-    int steps = 0;
     int cuts = 0;
     int internalErrors = 0;
     int slowCalls = 0;
@@ -382,11 +381,8 @@ public:
     {
         const std::clock_t cpuStart = std::clock();
         // ZERYA_SIM_LOG=1 shows the drain's log, each line after its step.
-        const bool showLog = !qEnvironmentVariableIsEmpty("ZERYA_SIM_LOG");
-        logging::setSink([this, showLog](const QString& line) {
-            if (showLog)
-                std::cerr << "pas " << m_step << " : " << line.toStdString() << std::endl;
-        });
+        m_showLog = !qEnvironmentVariableIsEmpty("ZERYA_SIM_LOG");
+        logging::setSink([this](const QString& line) { trace(line); });
         try {
             setUp();
             for (m_step = 1; m_step <= m_steps; ++m_step) {
@@ -429,15 +425,22 @@ public:
                   << std::endl;
         if (m_failure.isEmpty())
             return {};
-        return QStringLiteral("graine %1, pas %2 (ZERYA_SIM_SEED=%1 ZERYA_SIM_STEPS=%3) : %4")
+        const QString step = m_step > m_steps ? QStringLiteral("fin") : QStringLiteral("pas %1").arg(m_step);
+        return QStringLiteral("graine %1, %2 (ZERYA_SIM_SEED=%1 ZERYA_SIM_STEPS=%3) : %4")
             .arg(m_seed)
-            .arg(m_step)
+            .arg(step)
             .arg(m_steps)
             .arg(m_failure);
     }
 
 private:
     [[noreturn]] static void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
+
+    void trace(const QString& line) const
+    {
+        if (m_showLog)
+            std::cerr << "pas " << m_step << " : " << line.toStdString() << std::endl;
+    }
 
     int draw(int n) { return int(m_rng() % quint64(n)); }
     QString conversation(int i) const { return QStringLiteral("24381000000%1").arg(i + 1); }
@@ -656,6 +659,7 @@ private:
     // is never held past its own time-out.
     void tick(qint64 ms)
     {
+        trace(QStringLiteral("[SIM] +%1 ms").arg(ms));
         const int slices = int(std::min<qint64>(4, std::max<qint64>(1, ms / 2000)));
         for (int i = 0; i < slices; ++i) {
             releaseSlowCalls();
@@ -668,6 +672,7 @@ private:
     void releaseSlowCalls()
     {
         while (!m_world->slow.isEmpty()) {
+            trace(QStringLiteral("[SIM] appel lent reçu par le serveur"));
             m_world->slow.takeFirst()->finish();
             settle();
         }
@@ -678,6 +683,7 @@ private:
         if (m_world->offline)
             return;
         ++m_world->counts.cuts;
+        trace(QStringLiteral("[SIM] coupure du réseau"));
         m_world->offline = true;
         m_cloud.faults()->setUnreachable(true);
     }
@@ -688,6 +694,7 @@ private:
             return;
         m_world->offline = false;
         m_cloud.faults()->setUnreachable(false);
+        trace(QStringLiteral("[SIM] réseau rétabli"));
         m_drain->reseauRetabli();
     }
 
@@ -735,6 +742,7 @@ private:
     {
         const QString c = anyConversation();
         const QString name = QStringLiteral("Nom %1").arg(++m_serial);
+        trace(QStringLiteral("[SIM] renommage %1 « %2 »").arg(c, name));
         simAwait(m_repo->renameContact(c, name));
         m_expected[c].name = name;
     }
@@ -817,6 +825,7 @@ private:
     void databaseError()
     {
         ++m_world->counts.dbErrors;
+        trace(QStringLiteral("[SIM] erreurs de base armées"));
         simAwait(m_db->connection().execute(QStringLiteral("UPDATE temp.panne SET active = 1")));
         m_drain->poke();
         if (draw(2) == 0)
@@ -830,6 +839,7 @@ private:
     void restart()
     {
         ++m_world->counts.restarts;
+        trace(QStringLiteral("[SIM] redémarrage (%1 appel(s) lent(s) en cours)").arg(m_world->slow.size()));
         m_drain.reset();
         m_oldDatabases.push_back(m_db);
         m_repo.reset();
@@ -976,6 +986,7 @@ private:
     int m_step = 0;
     int m_serial = 0;
     QString m_failure;
+    bool m_showLog = false;
 
     VirtualClock m_clock;
     ScopedClock m_scope{m_clock};
