@@ -146,8 +146,14 @@ struct SimWorld {
 
     int draw(int n) { return int(rng() % quint64(n)); }
 
+    // The next call is held as if the server were slow (a restart then
+    // comes while it is on its way).
+    bool slowNext = false;
+
     Plan plan()
     {
+        if (std::exchange(slowNext, false))
+            return Plan::Slow;
         const int r = draw(100);
         if (r < 3)
             return Plan::Internal;
@@ -390,7 +396,7 @@ public:
                 settle();
                 checkAttempts();
                 checkRetryArmed();
-                checkRenamesNeverGoBack();
+                checkEditsNeverGoBack();
                 if (m_step % kSimQuietEvery == 0)
                     quiet();
             }
@@ -456,7 +462,7 @@ private:
         openDatabase();
         for (int i = 0; i < kSimConversations; ++i) {
             const QString c = conversation(i);
-            ConversationExpectation e{QStringLiteral("Client %1").arg(i + 1), QStringLiteral("Nouveau"),
+            ConversationExpectation e{QStringLiteral("Client %1").arg(QChar(u'A' + i)), QStringLiteral("Nouveau"),
                                       QStringLiteral("Goma")};
             m_expected.insert(c, e);
             const QVariantMap doc{{QStringLiteral("contactName"), e.name},
@@ -626,22 +632,27 @@ private:
         }
     }
 
-    // Renames carry increasing numbers: the cloud's name never goes back to
-    // an older one.
-    void checkRenamesNeverGoBack()
+    // Names and cities carry increasing numbers: the cloud never goes back
+    // to an older one.
+    void checkEditsNeverGoBack()
     {
+        static const char* const fields[] = {"contactName", "city"};
         for (int i = 0; i < kSimConversations; ++i) {
             const QString c = conversation(i);
-            const QString name = m_world->serverDoc(simConversationPath(c))
-                                     .value_or(QVariantMap())
-                                     .value(QStringLiteral("contactName"))
-                                     .toString();
-            const int serial = name.startsWith(QLatin1String("Nom ")) ? name.mid(4).toInt() : 0;
-            if (serial < m_cloudNameSerial.value(c))
-                fail(QStringLiteral("renommage défait dans le cloud pour %1 : « %2 » après « Nom %3 »")
-                         .arg(c, name)
-                         .arg(m_cloudNameSerial.value(c)));
-            m_cloudNameSerial[c] = serial;
+            const QVariantMap doc = m_world->serverDoc(simConversationPath(c)).value_or(QVariantMap());
+            for (const char* field : fields) {
+                const QString key = QString::fromLatin1(field);
+                const QVariant value = doc.value(key);
+                if (!value.isValid() || value.isNull())
+                    continue; // a city taken away carries no number
+                const int serial = value.toString().section(QLatin1Char(' '), -1).toInt();
+                const int seen = m_cloudSerials.value(c + QLatin1Char('/') + key);
+                if (serial < seen)
+                    fail(QStringLiteral("modification défaite dans le cloud pour %1 : %2 « %3 » après le n° %4")
+                             .arg(c, key, value.toString())
+                             .arg(seen));
+                m_cloudSerials[c + QLatin1Char('/') + key] = serial;
+            }
         }
     }
 
@@ -704,11 +715,11 @@ private:
         if (r < 20)
             sendText();
         else if (r < 33)
-            rename();
+            rename(anyConversation());
         else if (r < 42)
             stage();
         else if (r < 49)
-            city();
+            city(anyConversation());
         else if (r < 58)
             queueMoney();
         else if (r < 72) {
@@ -738,9 +749,8 @@ private:
             m_undelivered << c + QLatin1Char('/') + *id;
     }
 
-    void rename()
+    void rename(const QString& c)
     {
-        const QString c = anyConversation();
         const QString name = QStringLiteral("Nom %1").arg(++m_serial);
         trace(QStringLiteral("[SIM] renommage %1 « %2 »").arg(c, name));
         simAwait(m_repo->renameContact(c, name));
@@ -756,12 +766,13 @@ private:
         m_expected[c].stage = s;
     }
 
-    void city()
+    void city(const QString& c)
     {
         static const char* const cities[] = {"Goma", "Bukavu", "Kinshasa", ""};
-        const QString c = anyConversation();
         const QString name = QString::fromUtf8(cities[draw(4)]);
-        const std::optional<QString> value = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+        const std::optional<QString> value =
+            name.isEmpty() ? std::nullopt : std::optional<QString>(QStringLiteral("%1 %2").arg(name).arg(++m_serial));
+        trace(QStringLiteral("[SIM] ville %1 « %2 »").arg(c, value.value_or(QStringLiteral("-"))));
         simAwait(m_repo->updateCity(c, value));
         m_expected[c].city = value;
     }
@@ -839,6 +850,18 @@ private:
     void restart()
     {
         ++m_world->counts.restarts;
+        // Half the time the user edits a conversation just before and just
+        // after, and the first edit is still on its way when the process
+        // starts again.
+        const bool aroundAnEdit = !m_world->offline && draw(2) == 0;
+        const QString c = anyConversation();
+        const bool renaming = draw(2) == 0;
+        if (aroundAnEdit) {
+            m_world->slowNext = true;
+            renaming ? rename(c) : city(c);
+            settle();
+            m_world->slowNext = false;
+        }
         trace(QStringLiteral("[SIM] redémarrage (%1 appel(s) lent(s) en cours)").arg(m_world->slow.size()));
         m_drain.reset();
         m_oldDatabases.push_back(m_db);
@@ -846,6 +869,10 @@ private:
         m_db.reset();
         openDatabase();
         startDrain();
+        if (aroundAnEdit) {
+            settle();
+            renaming ? rename(c) : city(c);
+        }
     }
 
     // The network is back and nothing new is queued: the queue must empty
@@ -1002,7 +1029,7 @@ private:
     long m_eventsPerWait = 1;
 
     QHash<QString, ConversationExpectation> m_expected;
-    QHash<QString, int> m_cloudNameSerial;
+    QHash<QString, int> m_cloudSerials; // "conversation/field" → number last seen in the cloud
     QStringList m_undelivered; // message ids the server has not handed to WhatsApp
     QList<SentText> m_texts;
     QList<QueuedMoney> m_money;
