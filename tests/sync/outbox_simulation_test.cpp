@@ -168,6 +168,17 @@ struct SimWorld {
     {
         return backend->runSync([path](cloud::local::LocalBackend& b) { return b.documents().get(path); });
     }
+
+    // Several documents in one visit to the backend's worker.
+    QList<std::optional<QVariantMap>> serverDocs(const QStringList& paths)
+    {
+        return backend->runSync([paths](cloud::local::LocalBackend& b) {
+            QList<std::optional<QVariantMap>> out;
+            for (const QString& path : paths)
+                out.append(b.documents().get(path));
+            return out;
+        });
+    }
 };
 
 class SimulatedCloud final : public data::CloudChatRepository {
@@ -607,8 +618,9 @@ private:
     {
         QHash<QString, qint64> attempts;
         for (const db::SqlRow& r : m_rows) {
-            const db::OutboxRow row = db::OutboxRow::fromRow(r);
-            attempts[laneOf(row)] += row.attempts;
+            const qint64 n = r.value(u"attempts").toLongLong();
+            if (n > 0)
+                attempts[laneOf(db::OutboxRow::fromRow(r))] += n;
         }
         for (auto it = attempts.cbegin(); it != attempts.cend(); ++it) {
             if (it.value() > m_world->counted.value(it.key()))
@@ -637,9 +649,13 @@ private:
     void checkEditsNeverGoBack()
     {
         static const char* const fields[] = {"contactName", "city"};
+        QStringList paths;
+        for (int i = 0; i < kSimConversations; ++i)
+            paths << simConversationPath(conversation(i));
+        const QList<std::optional<QVariantMap>> docs = m_world->serverDocs(paths);
         for (int i = 0; i < kSimConversations; ++i) {
             const QString c = conversation(i);
-            const QVariantMap doc = m_world->serverDoc(simConversationPath(c)).value_or(QVariantMap());
+            const QVariantMap doc = docs.at(i).value_or(QVariantMap());
             for (const char* field : fields) {
                 const QString key = QString::fromLatin1(field);
                 const QVariant value = doc.value(key);
@@ -803,24 +819,29 @@ private:
     void deliver()
     {
         QStringList waiting;
-        for (const QString& key : std::as_const(m_undelivered)) {
-            const QString conversationId = key.section(QLatin1Char('/'), 0, 0);
+        QList<cloud::Write> writes;
+        QStringList paths;
+        for (const QString& key : std::as_const(m_undelivered))
+            paths << simMessagePath(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1));
+        const QList<std::optional<QVariantMap>> docs = m_world->serverDocs(paths);
+        for (qsizetype i = 0; i < m_undelivered.size(); ++i) {
+            const QString& key = m_undelivered.at(i);
             const QString id = key.section(QLatin1Char('/'), 1);
-            const QString path = simMessagePath(conversationId, id);
-            const auto doc = m_world->serverDoc(path);
+            const QString& path = paths.at(i);
+            const auto& doc = docs.at(i);
             if (!doc || doc->value(QStringLiteral("status")).toString() != QLatin1String("pending")) {
                 waiting << key;
                 continue;
             }
             const QString wamid = QStringLiteral("wamid.HBg%1").arg(++m_serial);
-            const QList<cloud::Write> writes{
-                {cloud::WriteKind::Update, path,
-                 {{QStringLiteral("status"), QStringLiteral("sent")}, {QStringLiteral("wamid"), wamid}}}};
-            m_cloud.backend->runSync([writes](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+            writes.append({cloud::WriteKind::Update, path,
+                           {{QStringLiteral("status"), QStringLiteral("sent")}, {QStringLiteral("wamid"), wamid}}});
             m_world->delivered.insert(id, wamid);
             ++m_world->counts.deliveries;
         }
         m_undelivered = waiting;
+        if (!writes.isEmpty())
+            m_cloud.backend->runSync([writes](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
     }
 
     std::optional<QString> localMessageId(const SentText& t)
