@@ -43,6 +43,9 @@ public:
     static std::shared_ptr<AppDatabase> open(const QString& path);
     ~AppDatabase();
 
+    // The file it opened (":memory:" for a private one).
+    const QString& path() const { return m_path; }
+
     // Completes once the schema is ready; throws the open or upgrade failure
     // (a DbError in French) when no store could be made.
     QCoro::Task<void> ready();

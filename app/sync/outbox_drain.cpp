@@ -16,6 +16,7 @@
 #include "store/tables/outbox_table.h"
 #include "sync/data/cloud_chat_repository.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -53,15 +54,27 @@ struct DatabaseTurns {
     QHash<QPair<QString, QString>, Outcome> unwritten; // (workspace, local id)
 };
 
+// One file, one set of turns: a store opened again on the same file (a
+// restart of the session while a call of the old one is still out) waits
+// like the same store would.
+QString turnsKey(const db::AppDatabase* database)
+{
+    const QString& path = database->path();
+    if (path.isEmpty() || path == u":memory:")
+        return QStringLiteral("memoire:%1").arg(quintptr(database));
+    return QFileInfo(path).absoluteFilePath();
+}
+
 std::shared_ptr<DatabaseTurns> turnsFor(const db::AppDatabase* database)
 {
-    static QHash<const db::AppDatabase*, std::weak_ptr<DatabaseTurns>> turns;
+    static QHash<QString, std::weak_ptr<DatabaseTurns>> turns;
     for (auto it = turns.begin(); it != turns.end();)
         it = it.value().expired() ? turns.erase(it) : std::next(it);
-    std::shared_ptr<DatabaseTurns> found = turns.value(database).lock();
+    const QString key = turnsKey(database);
+    std::shared_ptr<DatabaseTurns> found = turns.value(key).lock();
     if (!found) {
         found = std::make_shared<DatabaseTurns>();
-        turns.insert(database, found);
+        turns.insert(key, found);
     }
     return found;
 }
@@ -306,6 +319,20 @@ QCoro::Task<void> ecrireIssuesEnAttente(std::shared_ptr<DrainState> s)
         co_await ecrireIssue(s, std::move(outcome));
 }
 
+// A refused text the server already holds; a failure to tell is a no.
+QCoro::Task<bool> texteDejaSurLeServeur(std::shared_ptr<DrainState> s, db::OutboxRow row)
+{
+    const QString messageId = row.optimisticMessageId.value_or(QString());
+    const QString conversationId = row.conversationId.value_or(QString());
+    if (row.kind != db::outbox_kind::sendText || messageId.isEmpty() || conversationId.isEmpty())
+        co_return false;
+    try {
+        co_return co_await s->cloud->messageOnServer(conversationId, messageId);
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
 QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
 {
     db::OutboxDao& dao = s->db->outboxDao();
@@ -335,6 +362,17 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
 
     const QString text = OutboxDrain::texteEchec(error);
     const bool refus = OutboxDrain::estRefusDefinitif(text);
+    if (refus && co_await texteDejaSurLeServeur(s, row)) {
+        // An earlier try reached the server (its answer was lost): the
+        // refusal of this one is no failure of the message.
+        s->networkFailures.remove(row.localId);
+        outboxLog(head + QStringLiteral(" refusé mais déjà sur le serveur : ") + text);
+        Outcome done;
+        done.delivered = true;
+        done.row = row;
+        co_await ecrireIssue(s, std::move(done));
+        co_return;
+    }
     const bool reseau = !refus && services::estPanneReseau(error);
     qint64 attempts = row.attempts;
     bool abandon = refus;

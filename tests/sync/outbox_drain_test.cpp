@@ -18,6 +18,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <stdexcept>
 #include <utility>
@@ -43,6 +44,7 @@ public:
     QStringList delivered; // "op conversation" of the calls that succeeded
     std::function<void(const Call&)> fail;
     std::shared_ptr<Completion> gate;
+    QSet<QString> onServer; // "conversation/message" the server holds
 
     QStringList ops() const
     {
@@ -50,6 +52,11 @@ public:
         for (const Call& c : calls)
             out << c.op + ' ' + c.conversationId;
         return out;
+    }
+
+    QCoro::Task<bool> messageOnServer(QString conversationId, QString messageId) override
+    {
+        co_return onServer.contains(conversationId + '/' + messageId);
     }
 
     QCoro::Task<void> sendTextAs(QString conversationId, QString messageId, QString text, QDateTime clientAt,
@@ -864,4 +871,13 @@ TEST_F(OutboxDrainTest, ARefusalAfterTheServerHadTheTextLeavesItsStatus)
     n = 0;
     for (const Case& c : cases)
         EXPECT_EQ(messageStatus(QStringLiteral("c%1").arg(++n), "m"), c.after) << c.localStatus.toStdString();
+
+    // Still pending here, yet an earlier try had reached the server (its
+    // answer was lost): the refusal is no failure, and the row is done.
+    optimisticMessage("c9", "m");
+    const QString id = queue(outbox_kind::sendText, "c9", R"({"text":"x","clientAt":1})", QString("m"));
+    cloud->onServer.insert("c9/m");
+    pass();
+    EXPECT_EQ(messageStatus("c9", "m"), "pending");
+    EXPECT_FALSE(row(id).has_value());
 }

@@ -209,6 +209,10 @@ public:
         };
         co_await through(c, std::move(op));
     }
+    QCoro::Task<bool> messageOnServer(QString c, QString messageId) override
+    {
+        co_return co_await m_world->inner->messageOnServer(c, messageId);
+    }
     QCoro::Task<void> renameContact(QString c, QString name) override
     {
         std::function<QCoro::Task<void>()> op = [inner = m_world->inner, c, name] {

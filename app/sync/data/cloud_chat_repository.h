@@ -68,6 +68,14 @@ public:
                                          QDateTime clientAt, std::optional<bool> replyToFromMe,
                                          std::optional<QString> replyToText,
                                          std::optional<QString> replyToWamid) = 0;
+    // Whether the server holds this message (read from the server, not the
+    // device's copy); false for a repository that cannot tell.
+    virtual QCoro::Task<bool> messageOnServer(QString conversationId, QString messageId)
+    {
+        Q_UNUSED(conversationId);
+        Q_UNUSED(messageId);
+        co_return false;
+    }
     virtual QCoro::Task<void> markRead(QString conversationId) = 0;
     virtual QCoro::Task<void> markUnread(QString conversationId) = 0;
     virtual QCoro::Task<void> renameContact(QString conversationId, QString name) = 0;

@@ -842,6 +842,12 @@ QCoro::Task<void> FirestoreChatRepository::sendTextAs(QString conversationId, QS
     co_await batch.commit();
 }
 
+QCoro::Task<bool> FirestoreChatRepository::messageOnServer(QString conversationId, QString messageId)
+{
+    const DocumentSnapshot snapshot = co_await messageRef(conversationId, messageId).get(cloud::Source::Server);
+    co_return snapshot.exists;
+}
+
 QCoro::Task<void> FirestoreChatRepository::sendMediaUrl(QString conversationId, std::optional<QString> caption,
                                                         std::optional<QString> fileName, QString mediaUrl,
                                                         std::optional<QString> mimeType, models::MessageType type)

@@ -67,6 +67,7 @@ public:
     // A new message id, the device's time, then sendTextAs.
     QCoro::Task<void> sendText(QString conversationId, QString text, std::optional<QString> replyToWamid = {},
                                std::optional<QString> replyToText = {}, std::optional<bool> replyToFromMe = {});
+    QCoro::Task<bool> messageOnServer(QString conversationId, QString messageId) override;
     QCoro::Task<void> sendTextAs(QString conversationId, QString messageId, QString text, QDateTime clientAt,
                                  std::optional<bool> replyToFromMe, std::optional<QString> replyToText,
                                  std::optional<QString> replyToWamid) override;
