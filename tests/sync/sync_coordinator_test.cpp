@@ -34,9 +34,6 @@ protected:
     void TearDown() override
     {
         sync.reset();
-        // The delayed jobs the coordinator woke end on the event loop; left
-        // suspended, their frames would outlive the test.
-        test::drainEvents();
         cloud::resetCloudApp();
     }
 
