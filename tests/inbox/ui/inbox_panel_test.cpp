@@ -1,3 +1,4 @@
+#include "base/completion.h"
 #include "common/models/app_user.h"
 #include "common/services/image_cache.h"
 #include "inbox/ui/conversation_tile.h"
@@ -10,8 +11,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWheelEvent>
-
-#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -34,9 +33,11 @@ QStringList keys(const QList<InboxMenuEntry>& entries)
     return out;
 }
 
-QCoro::Task<void> waitFor(QObject* gate)
+// A gate of its own rather than a Qt signal: a signal with a private tag
+// (objectNameChanged) reaches a QCoro wait through a null reference.
+QCoro::Task<void> waitFor(std::shared_ptr<zerya::Completion> gate)
 {
-    co_await qCoro(gate, &QObject::objectNameChanged);
+    co_await zerya::Completion::wait(std::move(gate));
 }
 
 } // namespace
@@ -132,12 +133,12 @@ TEST(ConversationListModelPhotos, LoadedPhotoSignalsItsRowsOnce)
 TEST(InboxPanelRefresh, RecycleThenRecountWithIndicator)
 {
     InboxPanel panel(zerya::state::AppContext{}, false, {});
-    QObject gate;
+    auto gate = std::make_shared<zerya::Completion>();
     QStringList steps;
     panel.setRefreshSteps(
         [&] {
             steps << "recycle";
-            return waitFor(&gate);
+            return waitFor(gate);
         },
         [&] { steps << "recount"; });
     auto* indicator = panel.findChild<QWidget*>(QStringLiteral("refreshIndicator"));
@@ -150,13 +151,14 @@ TEST(InboxPanelRefresh, RecycleThenRecountWithIndicator)
     EXPECT_FALSE(indicator->isHidden());
     EXPECT_EQ(steps, QStringList({"recycle"}));
 
-    gate.setObjectName(QStringLiteral("done"));
+    gate->finish();
     ASSERT_TRUE(zerya::test::waitUntil([&] { return finished.size() == 1; }));
     EXPECT_EQ(steps, QStringList({"recycle", "recount"}));
     EXPECT_FALSE(panel.isRefreshing());
     EXPECT_TRUE(indicator->isHidden());
 
     // An empty list still takes the pull; one notch is not enough.
+    gate = std::make_shared<zerya::Completion>();
     auto* empty = panel.findChild<QLabel*>(QStringLiteral("inboxEmpty"));
     const auto wheelUp = [&] {
         QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
@@ -167,7 +169,7 @@ TEST(InboxPanelRefresh, RecycleThenRecountWithIndicator)
     EXPECT_FALSE(panel.isRefreshing());
     wheelUp();
     EXPECT_TRUE(panel.isRefreshing());
-    gate.setObjectName(QStringLiteral("again"));
+    gate->finish();
     ASSERT_TRUE(zerya::test::waitUntil([&] { return finished.size() == 2; }));
     EXPECT_EQ(steps.size(), 4);
 }
