@@ -22,7 +22,9 @@ LibraryStart startApplicationLibrary(const QString& path, const ZeryaHostService
     if (!QFileInfo::exists(path))
         return {QStringLiteral("La bibliothèque de l'application est introuvable : %1").arg(path)};
 
-    auto* library = new QLibrary(path);
+    // Owned by the application so that the object goes with it; deleting a
+    // QLibrary never unloads the library.
+    auto* library = new QLibrary(path, QCoreApplication::instance());
     if (!library->load()) {
         const QString message =
             QStringLiteral("Impossible de charger la bibliothèque de l'application (%1) : %2")

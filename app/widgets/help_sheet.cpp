@@ -364,7 +364,8 @@ protected:
             [this] {
                 m_rebuildPending = false;
                 QWidget* fresh = helpContent(m_owner, m_theme.data());
-                layout()->replaceWidget(m_content, fresh);
+                // The layout hands back the item that held the old content.
+                delete layout()->replaceWidget(m_content, fresh);
                 m_content->deleteLater();
                 m_content = fresh;
             },

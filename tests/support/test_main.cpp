@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 
 int main(int argc, char** argv)
 {
@@ -8,5 +11,23 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef __SANITIZE_ADDRESS__
+    // The leak check runs when the program ends. Work a test's objects woke
+    // or left running on their way out (delayed jobs, a pass of the outbox,
+    // waits on a closed sheet) ends on the event loop and on worker threads:
+    // let it end first, else its suspended coroutines read as leaks.
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    const QDeadlineTimer deadline(3000);
+    for (int quiet = 0; quiet < 20 && !deadline.hasExpired();) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (dispatcher->processEvents(QEventLoop::AllEvents)) {
+            quiet = 0;
+        } else {
+            ++quiet;
+            QThread::msleep(5);
+        }
+    }
+#endif
+    return result;
 }

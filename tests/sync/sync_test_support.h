@@ -93,6 +93,14 @@ protected:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (condition())
                 return true;
+            // The backend's worker ends what it holds before virtual time moves
+            // on: on a slow or busy machine its answer would otherwise arrive
+            // after a virtual deadline.
+            for (const auto* wait : settleHooks())
+                (*wait)();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (condition())
+                return true;
             QThread::usleep(200);
             if (stepMs > 0)
                 clock.advance(stepMs);
