@@ -287,6 +287,16 @@ void LocalBackend::watchExternalChanges()
     });
     timer->start();
     m_worker->externalWatch = timer;
+    // A backend left to the end of the process may see its worker stop
+    // before its destructor runs: the timer goes on the worker as it ends.
+    QObject::connect(
+        &m_worker->thread, &QThread::finished, timer,
+        [worker = m_worker.get(), timer] {
+            if (worker->externalWatch == timer)
+                worker->externalWatch = nullptr;
+            delete timer;
+        },
+        Qt::DirectConnection);
 }
 
 Subscription LocalBackend::onCommit(std::function<void(const QStringList& paths)> callback)
