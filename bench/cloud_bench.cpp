@@ -67,7 +67,8 @@ void BM_InsertInBatches(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_InsertInBatches)->Arg(kDocuments)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The commits run on the backend's worker: the rate is over wall time.
+BENCHMARK(BM_InsertInBatches)->Arg(kDocuments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_OrderedFilteredLimitedQuery(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // The local store at scale: 100 000 conversations and 1 000 000 messages.
-// Ingest rate, the inbox lists, a full-text search, a window of 80 messages
+// Ingest rate, the inbox lists (one read while a sync batch is written),
+// every chip counter at once, a full-text search, a window of 80 messages
 // in a conversation holding 100 000, and retention over the whole table.
 
 #include "base/stream.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
+
+#include <vector>
 
 using namespace zerya;
 using namespace zerya::db;
@@ -106,7 +109,8 @@ void BM_IngestMessages(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * 100'000);
 }
-BENCHMARK(BM_IngestMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The writes run on the database's worker: the rate is over wall time.
+BENCHMARK(BM_IngestMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_InboxList(benchmark::State& state)
 {
@@ -115,6 +119,74 @@ void BM_InboxList(benchmark::State& state)
         benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchList(300, "bench")).size());
 }
 BENCHMARK(BM_InboxList)->Unit(benchmark::kMillisecond);
+
+// The first inbox page read while a sync batch of 1 000 conversations is
+// being written: the read's wait behind the write is what is measured.
+void BM_InboxListDuringSyncBatch(benchmark::State& state)
+{
+    Store& s = filled();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<ConversationsCompanion> batch;
+        const int first = (round++ % (kConversations / 1000)) * 1000;
+        for (int i = first; i < first + 1000; ++i)
+            batch << conversation(i);
+        auto write = s.db->conversationDao().upsertBatch("bench", batch);
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchList(300, "bench")).size());
+
+        state.PauseTiming();
+        QCoro::waitFor(std::move(write));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InboxListDuringSyncBatch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// Every chip counter of the inbox asked at once, as the list's header does:
+// all, unread, mine, pending, resolved, each stage, and each branch with its
+// unread.
+void BM_AllChipCounts(benchmark::State& state)
+{
+    Store& s = filled();
+    QList<ConversationFilter> filters;
+    ConversationFilter all;
+    filters << all;
+    ConversationFilter unread;
+    unread.unreadOnly = true;
+    filters << unread;
+    ConversationFilter mine;
+    mine.assignedTo = QStringLiteral("u1");
+    filters << mine;
+    for (const char* status : {"pending", "resolved"}) {
+        ConversationFilter f;
+        f.status = QString::fromLatin1(status);
+        filters << f;
+    }
+    for (const QString& stage : {QStringLiteral("Nouveau"), QStringLiteral("Intéressé")}) {
+        ConversationFilter f;
+        f.stage = stage;
+        filters << f;
+    }
+    for (int city = 0; city < 12; ++city) {
+        ConversationFilter f;
+        f.city = QStringLiteral("ville%1").arg(city);
+        filters << f;
+        f.unreadOnly = true;
+        filters << f;
+    }
+    for (auto _ : state) {
+        std::vector<QCoro::Task<qint64>> counts;
+        counts.reserve(std::size_t(filters.size()));
+        for (const ConversationFilter& f : filters)
+            counts.push_back(s.db->conversationDao().countFiltered("bench", f));
+        for (auto& count : counts)
+            benchmark::DoNotOptimize(QCoro::waitFor(std::move(count)));
+    }
+    state.counters["compteurs"] = double(filters.size());
+}
+BENCHMARK(BM_AllChipCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InboxFiltered(benchmark::State& state)
 {

@@ -1,7 +1,9 @@
 // The inbox over 100 000 conversations in the local store: the first page,
 // a filter change, a search keystroke, and the list model answering for
-// 2 000 rows while scrolling. Goal: each step under 16 ms of UI-thread time
-// (the database work runs on its own worker).
+// 2 000 rows while scrolling. A step's time is its wall time, from the action
+// to the list shown; its counter ui_cpu_ms is the UI thread's CPU time over
+// the same span. Goal: ui_cpu_ms under 16 per step (the database work runs
+// on its own worker, the UI thread sleeps while it waits).
 
 #include "base/clock.h"
 #include "common/models/conversation.h"
@@ -18,11 +20,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+#include <time.h>
 
 using namespace zerya;
 
@@ -72,21 +80,56 @@ struct Store {
     }
 };
 
-// Runs the event loop until the condition holds; returns the UI thread's
-// busy time in ms (the waits for the worker excluded).
-double uiTimeUntil(const std::function<bool()>& done)
+double threadCpuMs()
 {
-    double busyMs = 0;
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) {
-        QElapsedTimer step;
-        step.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        busyMs += double(step.nsecsElapsed()) / 1e6;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return busyMs;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
+
+// Runs the event loop until the condition holds, sleeping while no event is
+// pending; false when it still does not hold after 10 s.
+bool runUntil(const std::function<bool()>& done)
+{
+    QTimer guard; // its expiry wakes the loop
+    guard.setSingleShot(true);
+    guard.start(10000);
+    QEventLoop loop;
+    while (!done() && guard.isActive())
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// Steps of a benchmark: each one's wall time is the iteration's time, and
+// ui_cpu_ms the UI thread's CPU time per step, action and waits included.
+class Steps {
+public:
+    explicit Steps(benchmark::State& state)
+        : m_state(state)
+    {
+    }
+    ~Steps()
+    {
+        m_state.counters["ui_cpu_ms"] = benchmark::Counter(m_cpuMs, benchmark::Counter::kAvgIterations);
+    }
+
+    void measure(const std::function<void()>& action, const std::function<bool()>& done)
+    {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuStart = threadCpuMs();
+        action();
+        const bool finished = runUntil(done);
+        m_cpuMs += threadCpuMs() - cpuStart;
+        m_state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
+        if (!finished)
+            m_state.SkipWithError("délai dépassé");
+    }
+
+private:
+    benchmark::State& m_state;
+    double m_cpuMs = 0;
+};
 
 // Timers fire at the next turn of the loop: the search debounce is not measured.
 class ImmediateClock final : public Clock {
@@ -108,10 +151,11 @@ private:
 void BM_InboxFirstPage(benchmark::State& state)
 {
     Store& store = Store::get();
+    Steps steps(state);
     for (auto _ : state) {
-        state::ChatController controller(store.repository, false, QStringLiteral("u1"));
-        const double ms = uiTimeUntil([&] { return !controller.conversations().isEmpty(); });
-        state.SetIterationTime(ms / 1000.0);
+        std::optional<state::ChatController> controller;
+        steps.measure([&] { controller.emplace(store.repository, false, QStringLiteral("u1")); },
+                      [&] { return !controller->conversations().isEmpty(); });
     }
 }
 BENCHMARK(BM_InboxFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -120,16 +164,18 @@ void BM_InboxFilterChange(benchmark::State& state)
 {
     Store& store = Store::get();
     state::ChatController controller(store.repository, false, QStringLiteral("u1"));
-    uiTimeUntil([&] { return !controller.conversations().isEmpty(); });
+    runUntil([&] { return !controller.conversations().isEmpty(); });
+    Steps steps(state);
     bool unread = false;
     for (auto _ : state) {
         unread = !unread;
-        controller.setUnreadOnly(unread);
-        const double ms = uiTimeUntil([&] {
-            const auto& list = controller.conversations();
-            return !list.isEmpty() && (!unread || list.first().unreadCount > 0);
-        });
-        state.SetIterationTime(ms / 1000.0);
+        steps.measure([&] { controller.setUnreadOnly(unread); },
+                      [&] {
+                          const auto& list = controller.conversations();
+                          // The newest conversation is read: the list has turned once its
+                          // first row matches the filter.
+                          return !list.isEmpty() && (list.first().unreadCount > 0) == unread;
+                      });
     }
 }
 BENCHMARK(BM_InboxFilterChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -140,17 +186,20 @@ void BM_InboxSearchKeystroke(benchmark::State& state)
     ScopedClock scoped(clock);
     Store& store = Store::get();
     state::ChatController controller(store.repository, false, QStringLiteral("u1"));
-    uiTimeUntil([&] { return !controller.conversations().isEmpty(); });
+    runUntil([&] { return !controller.conversations().isEmpty(); });
+    // A search that starts and ends within one turn of the loop is still seen.
+    bool started = false;
+    QObject::connect(&controller, &state::ChatController::changed,
+                     [&] { started = started || controller.searching(); });
+    Steps steps(state);
     int round = 0;
     for (auto _ : state) {
         const QString needle = QStringLiteral("Client 9%1").arg(++round);
-        controller.setSearch(needle);
-        bool started = false;
-        const double ms = uiTimeUntil([&] {
-            started = started || controller.searching();
-            return started && !controller.searching();
-        });
-        state.SetIterationTime(ms / 1000.0);
+        started = false;
+        steps.measure([&] { controller.setSearch(needle); }, [&] {
+                          started = started || controller.searching();
+                          return started && !controller.searching();
+                      });
         state.counters["résultats"] = double(controller.conversations().size());
     }
 }
