@@ -70,7 +70,8 @@ QCoro::Task<void> optimizeOn(std::shared_ptr<Connection> connection)
     try {
         co_await connection->run(std::move(job));
     } catch (const std::exception& e) {
-        zlog(kStoreTag, QStringLiteral("optimisation de la base locale en échec : %1").arg(QString::fromUtf8(e.what())));
+        zlog(kStoreTag,
+             QStringLiteral("optimisation de la base locale en échec : %1").arg(QString::fromUtf8(e.what())));
     }
 }
 

@@ -106,7 +106,8 @@ TEST(AppDatabaseOpen, ReadyStoreHasItsPageCacheAndPlannerStatistics)
     const auto stat = await(db->connection().selectOne(
         QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = 'conversations' AND idx = 'idx_open_list'")));
     ASSERT_TRUE(stat) << "the inbox's table was analysed";
-    EXPECT_TRUE(stat->text(QStringLiteral("stat")).startsWith(QStringLiteral("400 "))) << stat->text(QStringLiteral("stat")).toStdString();
+    const QString counts = stat->text(QStringLiteral("stat"));
+    EXPECT_TRUE(counts.startsWith(QStringLiteral("400 "))) << counts.toStdString();
 }
 
 TEST(AppDatabaseOpen, DamagedFileIsSetAsideAndAnEmptyStoreTakesItsPlace)

@@ -132,7 +132,8 @@ TEST_F(ConversationDaoTest, FilteredListsAndCountsUseIndexes)
         return details.join(QStringLiteral(" | "));
     };
     const auto withIndex = [](const QString& plan) {
-        return plan.contains(QRegularExpression(QStringLiteral("^(SEARCH|SCAN) conversations USING (COVERING )?INDEX ")));
+        static const QRegularExpression indexed(QStringLiteral("^(SEARCH|SCAN) conversations USING (COVERING )?INDEX "));
+        return plan.contains(indexed);
     };
     ConversationFilter assigned;
     assigned.assignedTo = QString("uid-1");
