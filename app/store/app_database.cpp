@@ -44,6 +44,37 @@ void setTemporaryDirectory()
 
 constexpr char kStoreTag[] = "[BASE]";
 
+void configureStore(sqlite::Database& db)
+{
+    db.exec(QStringLiteral("PRAGMA cache_size = -32000"));
+}
+
+// Refreshes the planner's statistics where they are missing or stale. This
+// SQLite only weighs tables a statement of the connection has been planned
+// against: the inbox's list and the messages of a conversation are planned
+// (never run) first. Bounded sampling keeps the pass short on a large file.
+QCoro::Task<void> optimizeOn(std::shared_ptr<Connection> connection)
+{
+    auto job = [](sqlite::Database& db) {
+        ConversationFilter unreadInBranchAndStage;
+        unreadInBranchAndStage.city = QString();
+        unreadInBranchAndStage.stage = QString();
+        unreadInBranchAndStage.unreadOnly = true;
+        const QStringList planned{
+            filteredListQuery(QString(), unreadInBranchAndStage, 1).first,
+            QStringLiteral("SELECT 1 FROM messages WHERE tenant_id = ? AND conversation_id = ? ORDER BY timestamp")};
+        for (const QString& sql : planned)
+            db.prepare(sql);
+        db.exec(QStringLiteral("PRAGMA analysis_limit = 400; PRAGMA optimize"));
+    };
+    try {
+        co_await connection->run(std::move(job));
+    } catch (const std::exception& e) {
+        zlog(kStoreTag,
+             QStringLiteral("optimisation de la base locale en échec : %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
 // A file SQLite cannot read as a database, or reads with errors.
 bool isDamage(const std::exception_ptr& failure)
 {
@@ -199,6 +230,8 @@ QCoro::Task<void> AppDatabase::prepare(std::shared_ptr<AppDatabase> self)
         co_return;
     }
     self->m_ready->finish();
+    // Behind the first statements the store was waiting for.
+    optimizeOn(self->m_connection);
 }
 
 QCoro::Task<void> AppDatabase::checkAndMigrate()
@@ -208,6 +241,7 @@ QCoro::Task<void> AppDatabase::checkAndMigrate()
     // One job, first in the worker's queue: no statement runs on a damaged
     // file or an old schema.
     co_await m_connection->run([](sqlite::Database& db) {
+        configureStore(db);
         checkIntegrity(db);
         schema::migrate(db);
     });
@@ -289,7 +323,10 @@ bool AppDatabase::takeFreshStart(const QString& tenantId)
 QCoro::Task<void> AppDatabase::migrate()
 {
     // One job, first in the worker's queue: no statement runs on an old schema.
-    co_await m_connection->run([](sqlite::Database& db) { schema::migrate(db); });
+    co_await m_connection->run([](sqlite::Database& db) {
+        configureStore(db);
+        schema::migrate(db);
+    });
 }
 
 } // namespace zerya::db

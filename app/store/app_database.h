@@ -3,7 +3,7 @@
 // The device's local database "zerya.sqlite": conversations and messages of
 // every workspace that signs in here, the outbox of writes waiting for the
 // network, visibility tokens, the full-text index over contacts, counters
-// snapshots and the accounts that signed in. Schema version 7; older files
+// snapshots and the accounts that signed in. Schema version 8; older files
 // are upgraded step by step, each step in its own transaction together with
 // the version it reaches, so an interrupted upgrade resumes where it stopped.
 
@@ -31,15 +31,18 @@ class ChipCounterDao;
 
 class AppDatabase : public std::enable_shared_from_this<AppDatabase> {
 public:
-    static constexpr int schemaVersion = 7;
+    static constexpr int schemaVersion = 8;
 
     // "zerya.sqlite" in the application's documents folder.
     static QString defaultPath();
     // Opens the file (":memory:" for a private one) on its own worker; the
     // file is checked (PRAGMA quick_check) and its schema created or
-    // upgraded before any statement of the DAOs runs. A damaged file is set
-    // aside beside it under "<name>.endommagee-<date>" (never deleted, with
-    // its -wal and -shm) and an empty store takes its place.
+    // upgraded before any statement of the DAOs runs; a 32 MB page cache.
+    // Once ready, the planner's statistics are refreshed on the worker where
+    // missing or stale (PRAGMA optimize).
+    // A damaged file is set aside beside it under "<name>.endommagee-<date>"
+    // (never deleted, with its -wal and -shm) and an empty store takes its
+    // place.
     static std::shared_ptr<AppDatabase> open(const QString& path);
     ~AppDatabase();
 

@@ -46,11 +46,31 @@ QString createIndex(const IndexDef& index)
         .arg(QString::fromLatin1(index.name), QString::fromLatin1(index.table), QString::fromLatin1(index.columns));
 }
 
+QString createOpenIndex(const PartialIndexDef& index)
+{
+    return QStringLiteral("CREATE INDEX %1 ON conversations (%2) WHERE %3")
+        .arg(QString::fromLatin1(index.name), QString::fromLatin1(index.columns), QString::fromLatin1(index.where));
+}
+
+namespace {
+
+QStringList openIndexStatements()
+{
+    QStringList statements;
+    for (const auto& index : kOpenIndexes)
+        statements << createOpenIndex(index);
+    return statements;
+}
+
+} // namespace
+
 QStringList entityNames()
 {
     QStringList names{"conversations_fts", "conversations", "conversation_visibility", "messages",
                       "outbox",            "chip_counters", "local_accounts"};
     for (const auto& index : kIndexes)
+        names << QString::fromLatin1(index.name);
+    for (const auto& index : kOpenIndexes)
         names << QString::fromLatin1(index.name);
     return names;
 }
@@ -64,6 +84,7 @@ QStringList creationStatements()
     };
     for (const auto& index : kIndexes)
         statements << createIndex(index);
+    statements << openIndexStatements();
     return statements;
 }
 
@@ -86,6 +107,7 @@ QList<UpgradeStep> upgradeSteps()
          {messagesTable().addColumnSql(QStringLiteral("transcript")),
           messagesTable().addColumnSql(QStringLiteral("transcript_status"))}},
         {7, {conversationsTable().addColumnSql(QStringLiteral("ai_muted"))}},
+        {8, openIndexStatements()},
     };
 }
 

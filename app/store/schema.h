@@ -11,7 +11,7 @@ class Database;
 
 namespace zerya::db::schema {
 
-inline constexpr int kVersion = 7;
+inline constexpr int kVersion = 8;
 
 // The twenty entities in creation order, and their statements.
 QStringList entityNames();
@@ -50,5 +50,29 @@ inline constexpr IndexDef kIndexes[] = {
     {"idx_outbox_by_conv", "outbox", "tenant_id, conversation_id, status"},
 };
 QString createIndex(const IndexDef& index);
+
+// The inbox lists and chip counts leave blocked conversations out: partial
+// indexes over the open ones, tenant first and the list's sort order last,
+// for the filters the inbox offers (stage with or without a branch, branch,
+// assignee, status, unread alone or with a branch). Version 8 added them.
+struct PartialIndexDef {
+    const char* name;
+    const char* columns;
+    const char* where;
+};
+inline constexpr char kOpenRows[] = "blocked = 0";
+// Must read as the lists' unread condition word for word, or SQLite will not
+// see that the query implies it.
+inline constexpr char kOpenUnreadRows[] = "blocked = 0 AND (has_unread = 1 OR unread_count > 0)";
+inline constexpr PartialIndexDef kOpenIndexes[] = {
+    {"idx_open_list", "tenant_id, last_message_time", kOpenRows},
+    {"idx_open_stage_city", "tenant_id, stage, city, last_message_time", kOpenRows},
+    {"idx_open_city", "tenant_id, city, last_message_time", kOpenRows},
+    {"idx_open_assigned", "tenant_id, assigned_to, last_message_time", kOpenRows},
+    {"idx_open_status", "tenant_id, status, last_message_time", kOpenRows},
+    {"idx_open_unread", "tenant_id, last_message_time", kOpenUnreadRows},
+    {"idx_open_unread_city", "tenant_id, city, last_message_time", kOpenUnreadRows},
+};
+QString createOpenIndex(const PartialIndexDef& index);
 
 } // namespace zerya::db::schema

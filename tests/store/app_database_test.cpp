@@ -91,6 +91,25 @@ bool endsInDbError(Stream<T> stream)
 
 } // namespace
 
+TEST(AppDatabaseOpen, ReadyStoreHasItsPageCacheAndPlannerStatistics)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zerya.sqlite");
+    realDatabase(path);
+
+    auto db = AppDatabase::open(path);
+    await(db->ready());
+    const auto cache = await(db->connection().selectOne(QStringLiteral("PRAGMA cache_size")));
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(cache->integer(QStringLiteral("cache_size")), -32000);
+    // The statistics pass was queued behind the opening.
+    const auto stat = await(db->connection().selectOne(
+        QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = 'conversations' AND idx = 'idx_open_list'")));
+    ASSERT_TRUE(stat) << "the inbox's table was analysed";
+    const QString counts = stat->text(QStringLiteral("stat"));
+    EXPECT_TRUE(counts.startsWith(QStringLiteral("400 "))) << counts.toStdString();
+}
+
 TEST(AppDatabaseOpen, DamagedFileIsSetAsideAndAnEmptyStoreTakesItsPlace)
 {
     QTemporaryDir dir;

@@ -4,6 +4,8 @@
 #include "common/db/connection.h"
 #include "store/daos/conversation_dao.h"
 
+#include <QRegularExpression>
+
 using namespace zerya;
 using namespace zerya::db;
 using test::await;
@@ -115,6 +117,55 @@ TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)
     EXPECT_EQ(ids(page1), (QStringList{"c5", "c4"}));
     EXPECT_EQ(ids(await(dao().listContactsPage(2, "t1", page1.last().contactNameLower))), (QStringList{"c3", "c2"}));
     EXPECT_EQ(ids(await(dao().listContactsPage(2, "t1", QString()))), (QStringList{"c5", "c4"}));
+}
+
+// The inbox's lists and chip counts leave blocked rows out. Each goes
+// through an index, never a full scan, and the lists read in index order
+// rather than sort; the partial indexes over open rows serve them, unread
+// ones included, where no older index fits as well.
+TEST_F(ConversationDaoTest, FilteredListsAndCountsUseIndexes)
+{
+    const auto planOf = [&](const QPair<QString, QVariantList>& query) {
+        QStringList details;
+        for (const SqlRow& row : await(db->connection().select("EXPLAIN QUERY PLAN " + query.first, query.second)))
+            details << row.text(QStringLiteral("detail"));
+        return details.join(QStringLiteral(" | "));
+    };
+    const auto withIndex = [](const QString& plan) {
+        static const QRegularExpression indexed(QStringLiteral("^(SEARCH|SCAN) conversations USING (COVERING )?INDEX "));
+        return plan.contains(indexed);
+    };
+    ConversationFilter assigned;
+    assigned.assignedTo = QString("uid-1");
+    ConversationFilter status;
+    status.status = QString("pending");
+    struct Case {
+        ConversationFilter filter;
+        const char* index; // the start of the index name both must use; any when null
+    };
+    const Case cases[] = {
+        {filter(), "idx_open_"},
+        {filter({}, {}, true), "idx_open_unread"},
+        {assigned, "idx_open_assigned"},
+        {status, "idx_open_status"},
+        {filter({}, QString("Nouveau")), nullptr},
+        {filter(QString("goma")), "idx_open_city"},
+        {filter(QString("goma"), {}, true), "idx_open_unread_city"},
+        {filter(QString("goma"), QString("Nouveau")), "idx_open_stage_city"},
+        {filter(QString("goma"), QString("Nouveau"), true), "idx_open_stage_city"},
+    };
+    for (const Case& c : cases) {
+        const QString list = planOf(filteredListQuery("t1", c.filter, 50));
+        const QString count = planOf(filteredCountQuery("t1", c.filter));
+        SCOPED_TRACE(list.toStdString() + " / " + count.toStdString());
+        EXPECT_TRUE(withIndex(list));
+        EXPECT_FALSE(list.contains(QStringLiteral("TEMP B-TREE")));
+        EXPECT_TRUE(withIndex(count));
+        if (c.index) {
+            EXPECT_TRUE(list.contains(QStringLiteral("INDEX ") + QLatin1String(c.index)));
+            EXPECT_TRUE(count.contains(QStringLiteral("INDEX ") + QLatin1String(c.index)));
+        }
+    }
 }
 
 TEST_F(ConversationDaoTest, FullTextSearch)

@@ -89,7 +89,7 @@ TEST(Schema, ANewFileGetsEveryEntityInOrder)
     QTemporaryDir dir;
     sqlite::Database db(dir.filePath("zerya.sqlite"));
     schema::migrate(db);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 7);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
     QStringList created;
     auto s = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
                                        "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'conversations_fts_%' "
@@ -106,19 +106,27 @@ TEST(Schema, ANewFileGetsEveryEntityInOrder)
 
 TEST(Schema, UpgradesFromEveryOlderVersion)
 {
-    for (int version = 1; version <= 8; ++version) {
+    for (int version = 1; version <= 9; ++version) {
         SCOPED_TRACE(version);
         QTemporaryDir dir;
         sqlite::Database db(dir.filePath("zerya.sqlite"));
         buildVersion(db, version);
         schema::migrate(db);
 
-        EXPECT_EQ(scalar(db, "PRAGMA user_version"), 7);
+        EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
         EXPECT_TRUE(columnsOf(db, "conversations").contains("blocked"));
         EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
         EXPECT_TRUE(columnsOf(db, "messages").contains("transcript_status"));
         EXPECT_TRUE(exists(db, "local_accounts"));
-        EXPECT_FALSE(exists(db, "idx_conv_city")) << "upgrades create no index";
+        EXPECT_FALSE(exists(db, "idx_conv_city")) << "upgrades create no index older files lacked";
+        if (version < 8) {
+            for (const auto& index : schema::kOpenIndexes)
+                EXPECT_TRUE(exists(db, QString::fromLatin1(index.name))) << index.name;
+            EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations INDEXED BY idx_open_list "
+                                 "WHERE tenant_id = 't1' AND blocked = 0"),
+                      2)
+                << "the open rows' indexes hold the rows already there";
+        }
         const qint64 ftsRows = scalar(db, "SELECT COUNT(*) FROM conversations_fts");
         if (version < 5) {
             // Filled from the conversations, with all nine columns.
@@ -159,7 +167,7 @@ TEST(Schema, AnInterruptedUpgradeResumesWhereItStopped)
 
     db.exec("ALTER TABLE messages DROP COLUMN transcript");
     schema::migrate(db);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 7);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
     EXPECT_TRUE(columnsOf(db, "messages").contains("transcript"));
     EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
 }

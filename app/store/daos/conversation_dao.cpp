@@ -16,6 +16,7 @@ namespace {
 const QStringList kTables{QStringLiteral("conversations")};
 
 // Unread as Conversation::isUnread reads it: counted unread or marked unread.
+// The partial indexes of unread rows repeat this text (schema.h).
 const QString kUnreadCondition = QStringLiteral("(has_unread = 1 OR unread_count > 0)");
 
 QList<ConversationRow> toConversationRows(const QList<SqlRow>& rows)
@@ -82,6 +83,20 @@ QString ftsMatchOf(const QString& text)
             terms << QLatin1Char('"') + piece + QStringLiteral("\"*");
     }
     return terms.join(QLatin1Char(' '));
+}
+
+QPair<QString, QVariantList> filteredListQuery(const QString& tenantId, const ConversationFilter& filter, int limit)
+{
+    auto [where, args] = filterClause(tenantId, filter);
+    args << limit;
+    return {QStringLiteral("SELECT * FROM conversations WHERE %1 ORDER BY last_message_time DESC LIMIT ?").arg(where),
+            args};
+}
+
+QPair<QString, QVariantList> filteredCountQuery(const QString& tenantId, const ConversationFilter& filter)
+{
+    const auto [where, args] = filterClause(tenantId, filter);
+    return {QStringLiteral("SELECT COUNT(id) AS n FROM conversations WHERE ") + where, args};
 }
 
 QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<ConversationsCompanion> rows,
@@ -185,19 +200,15 @@ Stream<QList<ConversationRow>> ConversationDao::watchList(int limit, QString ten
 
 Stream<QList<ConversationRow>> ConversationDao::watchFiltered(int limit, QString tenantId, ConversationFilter filter)
 {
-    auto [where, args] = filterClause(tenantId, filter);
-    args << limit;
-    return m_db.watch(QStringLiteral("SELECT * FROM conversations WHERE %1 ORDER BY last_message_time DESC LIMIT ?").arg(where),
-                      args, kTables)
-        .map(toConversationRows);
+    auto [sql, args] = filteredListQuery(tenantId, filter, limit);
+    return m_db.watch(std::move(sql), std::move(args), kTables).map(toConversationRows);
 }
 
 QCoro::Task<qint64> ConversationDao::countFiltered(QString tenantId, ConversationFilter filter)
 {
-    const auto [where, args] = filterClause(tenantId, filter);
+    const auto [sql, args] = filteredCountQuery(tenantId, filter);
     co_await m_db.ready();
-    const auto row =
-        co_await m_db.connection().selectOne(QStringLiteral("SELECT COUNT(id) AS n FROM conversations WHERE ") + where, args);
+    const auto row = co_await m_db.connection().selectOne(sql, args);
     co_return row ? row->integer(QStringLiteral("n")) : 0;
 }
 

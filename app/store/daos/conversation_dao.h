@@ -34,6 +34,10 @@ struct ConversationFilter {
 // (letters, digits, '@' and '.'), joined by spaces. Empty without any word.
 QString ftsMatchOf(const QString& text);
 
+// The statements behind watchFiltered and countFiltered, with their arguments.
+QPair<QString, QVariantList> filteredListQuery(const QString& tenantId, const ConversationFilter& filter, int limit);
+QPair<QString, QVariantList> filteredCountQuery(const QString& tenantId, const ConversationFilter& filter);
+
 class ConversationDao {
 public:
     explicit ConversationDao(AppDatabase& db) : m_db(db) {}
