@@ -62,8 +62,9 @@ inline void drainEvents()
 
 // Runs a task to its end on the event loop and returns its value, or throws
 // its exception. (QCoro::waitFor does not come back from a failed task.)
+// pollMs < 0: sleep until the next event rather than wake every pollMs.
 template<class T>
-T await(QCoro::Task<T>&& task)
+T await(QCoro::Task<T>&& task, int pollMs = 50)
 {
     std::exception_ptr error;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
@@ -80,8 +81,12 @@ T await(QCoro::Task<T>&& task)
         done = true;
     };
     auto runner = run();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    while (!done) {
+        if (pollMs < 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, pollMs);
+    }
     if (error)
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>)

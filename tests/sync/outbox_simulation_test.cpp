@@ -77,32 +77,12 @@ long deliveredEvents()
     return g_simEvents.load();
 }
 
-// Runs a task to its end like test::await, sleeping until the next event
-// instead of polling: the database's worker then gets the processor.
+// Runs a task to its end sleeping until the next event instead of polling:
+// the database's worker then gets the processor.
 template<class T>
 T simAwait(QCoro::Task<T>&& task)
 {
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
-    bool done = false;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await std::move(task);
-            else
-                value.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto runner = run();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
+    return test::await(std::move(task), -1);
 }
 
 // What was injected, printed after each run.

@@ -1,11 +1,8 @@
 #include "common/documents/spreadsheet_reader.h"
 #include "common/documents/spreadsheet_writer.h"
+#include "tests/support/zip_parts.h"
 
-#include <QBuffer>
 #include <QDate>
-
-#include <quazip.h>
-#include <quazipfile.h>
 
 #include <gtest/gtest.h>
 
@@ -13,23 +10,7 @@ using namespace zerya::services;
 
 namespace {
 
-// A workbook zipped by hand, for what the writer never produces
-// (inline strings, a missing row, a 1904 date system is not needed).
-QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    EXPECT_TRUE(zip.open(QuaZip::mdCreate));
-    for (const auto& [name, data] : parts) {
-        QuaZipFile file(&zip);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
-        file.write(data);
-        file.close();
-    }
-    zip.close();
-    return bytes;
-}
+using zerya::test::zipParts;
 
 // A one-sheet workbook around the given sheet data; other parts (shared
 // strings, styles) added as given.

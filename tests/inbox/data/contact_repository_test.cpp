@@ -6,11 +6,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
-
-#include <QBuffer>
-
-#include <quazip.h>
-#include <quazipfile.h>
+#include "tests/support/zip_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,18 +43,7 @@ QByteArray handMadeWorkbook(const QByteArray& sheetData)
          R"(<Relationships><Relationship Id="rId1" Type="x" Target="worksheets/s.xml"/></Relationships>)"},
         {"xl/worksheets/s.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"},
     };
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    EXPECT_TRUE(zip.open(QuaZip::mdCreate));
-    for (const auto& [name, data] : parts) {
-        QuaZipFile file(&zip);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
-        file.write(data);
-        file.close();
-    }
-    zip.close();
-    return bytes;
+    return test::zipParts(parts);
 }
 
 QByteArray inlineRow(int r, const QStringList& cells)
