@@ -44,10 +44,8 @@ void setTemporaryDirectory()
 
 constexpr char kStoreTag[] = "[BASE]";
 
-void configureStore(sqlite::Database& db)
-{
-    db.exec(QStringLiteral("PRAGMA cache_size = -32000"));
-}
+// Each handle of the store (writer and reader) keeps up to 32 MB of pages.
+const QString kStoreSetup = QStringLiteral("PRAGMA cache_size = -32000");
 
 // Refreshes the planner's statistics where they are missing or stale. This
 // SQLite only weighs tables a statement of the connection has been planned
@@ -172,7 +170,7 @@ std::shared_ptr<AppDatabase> AppDatabase::open(const QString& path)
     setTemporaryDirectory();
     std::shared_ptr<AppDatabase> db(new AppDatabase(path));
     try {
-        db->m_connection = Connection::open(path);
+        db->m_connection = Connection::open(path, kStoreSetup);
     } catch (...) {
         db->m_failure = std::current_exception();
     }
@@ -204,7 +202,7 @@ QCoro::Task<void> AppDatabase::prepare(std::shared_ptr<AppDatabase> self)
             failure = {};
             self->m_failure = {};
             try {
-                self->m_connection = Connection::open(self->m_path);
+                self->m_connection = Connection::open(self->m_path, kStoreSetup);
                 co_await self->migrate();
             } catch (...) {
                 failure = std::current_exception();
@@ -241,7 +239,6 @@ QCoro::Task<void> AppDatabase::checkAndMigrate()
     // One job, first in the worker's queue: no statement runs on a damaged
     // file or an old schema.
     co_await m_connection->run([](sqlite::Database& db) {
-        configureStore(db);
         checkIntegrity(db);
         schema::migrate(db);
     });
@@ -324,7 +321,6 @@ QCoro::Task<void> AppDatabase::migrate()
 {
     // One job, first in the worker's queue: no statement runs on an old schema.
     co_await m_connection->run([](sqlite::Database& db) {
-        configureStore(db);
         schema::migrate(db);
     });
 }

@@ -102,7 +102,9 @@ TEST(AppDatabaseOpen, ReadyStoreHasItsPageCacheAndPlannerStatistics)
     const auto cache = await(db->connection().selectOne(QStringLiteral("PRAGMA cache_size")));
     ASSERT_TRUE(cache);
     EXPECT_EQ(cache->integer(QStringLiteral("cache_size")), -32000);
-    // The statistics pass was queued behind the opening.
+    // The statistics pass was queued behind the opening, on the writer.
+    auto nothing = [](sqlite::Database&) {};
+    await(db->connection().run(std::move(nothing)));
     const auto stat = await(db->connection().selectOne(
         QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl = 'conversations' AND idx = 'idx_open_list'")));
     ASSERT_TRUE(stat) << "the inbox's table was analysed";

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -239,10 +240,19 @@ void runScript(sqlite::Database& db, const QString& sql)
 class Worker : public std::enable_shared_from_this<Worker> {
 public:
     using Done = std::function<void(std::exception_ptr)>;
-    // Called on the worker after each job that wrote something.
-    using Written = std::function<void(quint64 seq, const QSet<QString>& tables)>;
+    // Called on the worker after each job that wrote something, and after
+    // the job that leaves the queue empty once something was written;
+    // `idle` tells whether the queue was empty then.
+    using Written = std::function<void(quint64 seq, const QSet<QString>& tables, bool idle)>;
 
-    explicit Worker(Written onWritten) : m_onWritten(std::move(onWritten)) {}
+    enum class Role { Writer, Reader };
+
+    Worker(Role role, QString setup, Written onWritten)
+        : m_role(role)
+        , m_setup(std::move(setup))
+        , m_onWritten(std::move(onWritten))
+    {
+    }
 
     // Opens the database on the new thread; throws what opening threw.
     void start(const QString& path)
@@ -337,6 +347,14 @@ private:
         sqlite3* h = m_db->handle();
         sqlite3_extended_result_codes(h, 1);
         m_db->exec(QStringLiteral("PRAGMA busy_timeout = 5000; PRAGMA foreign_keys = ON"));
+        if (!m_setup.isEmpty())
+            m_db->exec(m_setup);
+        if (m_role == Role::Reader) {
+            // The writer set the journal mode (kept in the file) and checked
+            // what this SQLite offers; a reader never writes.
+            m_db->exec(QStringLiteral("PRAGMA query_only = ON"));
+            return;
+        }
         sqlite::Statement journal = m_db->prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
         const QString mode = journal.step() ? journal.columnText(0) : QString();
         journal.reset();
@@ -373,8 +391,19 @@ private:
                     DbError(QStringLiteral("Erreur de la base de données locale : une transaction est restée ouverte "
                                            "et a été annulée.")));
         }
-        if (!m_written.isEmpty() && m_onWritten)
-            m_onWritten(entry.seq, withFtsOwners(std::exchange(m_written, {})));
+        if (m_onWritten) {
+            bool idle = false;
+            {
+                std::lock_guard lock(m_mutex);
+                idle = m_queue.empty();
+            }
+            const bool wrote = !m_written.isEmpty();
+            m_wroteSinceIdle = m_wroteSinceIdle || wrote;
+            if (wrote || (idle && m_wroteSinceIdle))
+                m_onWritten(entry.seq, withFtsOwners(std::exchange(m_written, {})), idle);
+            if (idle)
+                m_wroteSinceIdle = false;
+        }
         // The job's captures are released on the submitting thread, not here.
         QMetaObject::invokeMethod(
             entry.context,
@@ -432,6 +461,8 @@ private:
         return SQLITE_OK;
     }
 
+    const Role m_role;
+    const QString m_setup;
     Written m_onWritten;
     std::thread m_thread;
 
@@ -444,6 +475,7 @@ private:
     // Worker thread only.
     std::unique_ptr<sqlite::Database> m_db;
     QSet<QString> m_written;
+    bool m_wroteSinceIdle = false;
     std::string m_lastTable;
     std::string m_dropping;
 };
@@ -459,8 +491,15 @@ struct LiveQuery {
     quint64 generation = 0;          // results of an earlier activation are dropped
     std::optional<quint64> running;  // place in the queue of the run not yet back
     bool stale = false;              // a write came after that run
+    // With a reader: a write not yet re-read, since when.
+    std::optional<std::chrono::steady_clock::time_point> dirtySince;
     std::optional<QList<SqlRow>> last;
 };
+
+// Live queries on a reader wait for the writer's queue to empty, so that a
+// burst of writes causes one re-run, but never longer than this behind a
+// steady flow of writes.
+constexpr auto kMaxLiveLag = std::chrono::milliseconds(250);
 
 void postRows(zerya::detail::StreamCore& stream, QList<SqlRow> rows)
 {
@@ -478,6 +517,11 @@ struct Connection::Impl : std::enable_shared_from_this<Connection::Impl> {
     QString path;
     QObject* owner = nullptr; // delivery context of the thread that opened
     std::shared_ptr<Worker> worker;
+    // Reads of a file database run here, beside the writer (WAL): they never
+    // wait behind a batch being written. Null for a private in-memory one.
+    std::shared_ptr<Worker> reader;
+
+    Worker& readWorker() const { return reader ? *reader : *worker; }
     std::vector<std::shared_ptr<LiveQuery>> live; // those with listeners
 
     ~Impl()
@@ -508,6 +552,7 @@ struct Connection::Impl : std::enable_shared_from_this<Connection::Impl> {
     void rerun(const std::shared_ptr<LiveQuery>& q)
     {
         q->stale = false;
+        q->dirtySince.reset(); // this run sees every write so far
         auto rows = std::make_shared<QList<SqlRow>>();
         detail::Job job = [rows, sql = q->sql, args = q->args](detail::JobScope& scope) {
             *rows = runSelect(scope.db, sql, args, false);
@@ -519,7 +564,7 @@ struct Connection::Impl : std::enable_shared_from_this<Connection::Impl> {
             if (d && query && query->active && query->generation == generation)
                 d->finished(query, std::move(*rows), std::move(error));
         };
-        q->running = worker->enqueue(std::move(job), std::move(done), owner);
+        q->running = readWorker().enqueue(std::move(job), std::move(done), owner);
     }
 
     void finished(const std::shared_ptr<LiveQuery>& q, QList<SqlRow> rows, std::exception_ptr error)
@@ -541,18 +586,35 @@ struct Connection::Impl : std::enable_shared_from_this<Connection::Impl> {
             rerun(q);
     }
 
-    // A job with place `seq` in the queue wrote `tables`.
-    void tablesWritten(quint64 seq, const QSet<QString>& tables)
+    // A job with place `seq` in the writer's queue wrote `tables`; `idle`:
+    // nothing was queued behind it.
+    void tablesWritten(quint64 seq, const QSet<QString>& tables, bool idle)
     {
+        const auto now = std::chrono::steady_clock::now();
         const auto snapshot = live;
         for (const auto& q : snapshot) {
-            if (!q->active || !q->tables.intersects(tables))
+            if (!q->active)
                 continue;
-            if (!q->running)
+            const bool concerned = q->tables.intersects(tables);
+            if (!reader) {
+                if (!concerned)
+                    continue;
+                if (!q->running)
+                    rerun(q);
+                else if (*q->running < seq) // that run did not see this write
+                    q->stale = true;
+                // else: the run still to come sees it
+                continue;
+            }
+            if (concerned && !q->dirtySince)
+                q->dirtySince = now;
+            if (!q->dirtySince || (!idle && now - *q->dirtySince < kMaxLiveLag))
+                continue;
+            q->dirtySince.reset();
+            if (q->running)
+                q->stale = true; // that run may not see this write
+            else
                 rerun(q);
-            else if (*q->running < seq) // that run did not see this write
-                q->stale = true;
-            // else: the run still to come sees it
         }
     }
 };
@@ -600,23 +662,33 @@ sqlite::Database& Transaction::database()
     return m_scope.db;
 }
 
-std::shared_ptr<Connection> Connection::open(const QString& path)
+std::shared_ptr<Connection> Connection::open(const QString& path, const QString& setup)
 {
     auto d = std::make_shared<Impl>();
     d->path = path;
     d->owner = deliveryContext();
     QObject* owner = d->owner;
     d->worker = std::make_shared<Worker>(
-        [weak = std::weak_ptr<Impl>(d), owner](quint64 seq, const QSet<QString>& tables) {
+        Worker::Role::Writer, setup,
+        [weak = std::weak_ptr<Impl>(d), owner](quint64 seq, const QSet<QString>& tables, bool idle) {
             QMetaObject::invokeMethod(
                 owner,
-                [weak, seq, tables] {
+                [weak, seq, tables, idle] {
                     if (auto impl = weak.lock())
-                        impl->tablesWritten(seq, tables);
+                        impl->tablesWritten(seq, tables, idle);
                 },
                 Qt::QueuedConnection);
         });
     d->worker->start(path);
+    if (!isMemoryPath(path) && !path.startsWith(u"file:")) {
+        d->reader = std::make_shared<Worker>(Worker::Role::Reader, setup, Worker::Written());
+        try {
+            d->reader->start(path);
+        } catch (...) {
+            d->worker->stop();
+            throw;
+        }
+    }
     std::shared_ptr<Connection> connection(new Connection);
     connection->d = std::move(d);
     return connection;
@@ -624,6 +696,8 @@ std::shared_ptr<Connection> Connection::open(const QString& path)
 
 Connection::~Connection()
 {
+    if (d->reader)
+        d->reader->stop();
     d->worker->stop();
 }
 
@@ -632,12 +706,26 @@ QString Connection::path() const
     return d->path;
 }
 
-detail::JobAwaiter Connection::submit(detail::Job job)
+namespace {
+
+detail::JobAwaiter enqueueAwaited(Worker& worker, detail::Job job)
 {
     auto state = std::make_shared<detail::JobState>();
-    d->worker->enqueue(
+    worker.enqueue(
         std::move(job), [state](std::exception_ptr error) { state->finish(std::move(error)); }, deliveryContext());
     return detail::JobAwaiter(std::move(state));
+}
+
+} // namespace
+
+detail::JobAwaiter Connection::submit(detail::Job job)
+{
+    return enqueueAwaited(*d->worker, std::move(job));
+}
+
+detail::JobAwaiter Connection::submitRead(detail::Job job)
+{
+    return enqueueAwaited(d->readWorker(), std::move(job));
 }
 
 detail::JobAwaiter Connection::submitTransaction(std::function<void(Transaction&)> work)
@@ -666,7 +754,7 @@ QCoro::Task<QList<SqlRow>> Connection::select(QString sql, QVariantList args)
     detail::Job job = [rows, sql = std::move(sql), args = std::move(args)](detail::JobScope& scope) {
         *rows = runSelect(scope.db, sql, args, false);
     };
-    detail::JobAwaiter done = submit(std::move(job));
+    detail::JobAwaiter done = submitRead(std::move(job));
     co_await done;
     co_return std::move(*rows);
 }
@@ -677,7 +765,7 @@ QCoro::Task<std::optional<SqlRow>> Connection::selectOne(QString sql, QVariantLi
     detail::Job job = [rows, sql = std::move(sql), args = std::move(args)](detail::JobScope& scope) {
         *rows = runSelect(scope.db, sql, args, true);
     };
-    detail::JobAwaiter done = submit(std::move(job));
+    detail::JobAwaiter done = submitRead(std::move(job));
     co_await done;
     if (rows->isEmpty())
         co_return std::nullopt;
@@ -728,7 +816,7 @@ Stream<QList<SqlRow>> Connection::watch(QString sql, QVariantList args, QStringL
 void Connection::notifyTables(const QStringList& tables)
 {
     // Later than every job so far: runs already queued may not see it.
-    d->tablesWritten(std::numeric_limits<quint64>::max(), normalized(tables));
+    d->tablesWritten(std::numeric_limits<quint64>::max(), normalized(tables), true);
 }
 
 } // namespace zerya::db

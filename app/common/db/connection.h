@@ -6,6 +6,13 @@
 // on the thread that submitted them (normally the UI thread), which never
 // waits on SQLite.
 //
+// A file database has a second, read-only handle on its own thread for
+// select, selectOne and live queries, so that reads never wait behind a
+// batch being written (WAL lets them run beside the writer). A read sees
+// every write whose task completed before the read was submitted; a read
+// submitted while a write is still under way may see the state before it.
+// Transactions and run() stay on the writer and see their own writes.
+//
 // Live queries re-run after each job of this connection that wrote one of
 // the tables they name. Writes are seen through SQLite's update hook, which
 // misses WITHOUT ROWID tables and other connections: the schema avoids
@@ -107,7 +114,8 @@ public:
     // in-memory database): WAL journal, 5 s busy time-out, foreign keys on,
     // and the SQLite capabilities the application relies on. Blocks the
     // caller until that is done; throws DbError when it fails.
-    static std::shared_ptr<Connection> open(const QString& path);
+    // `setup` (pragmas) runs on each handle once it is open.
+    static std::shared_ptr<Connection> open(const QString& path, const QString& setup = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -160,6 +168,7 @@ private:
 
     Connection() = default;
     detail::JobAwaiter submit(detail::Job job);
+    detail::JobAwaiter submitRead(detail::Job job);
     detail::JobAwaiter submitTransaction(std::function<void(Transaction&)> work);
     detail::JobAwaiter submitRaw(std::function<void(sqlite::Database&)> work);
 

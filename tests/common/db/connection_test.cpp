@@ -39,9 +39,27 @@ protected:
     // Waits for every job submitted so far and for what their ends posted.
     static void settle(Connection& c)
     {
-        test::await(c.select(QStringLiteral("SELECT 1")));
+        auto nothing = [](sqlite::Database&) {};
+        test::await(c.run(std::move(nothing))); // the writer's queue…
+        test::await(c.select(QStringLiteral("SELECT 1"))); // …then the re-runs it caused
         test::drainEvents();
     }
+
+    // Holds the writer inside a transaction until released.
+    struct WriterGate {
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+
+        QCoro::Task<void> hold(Connection& c)
+        {
+            auto work = [this](Transaction&) {
+                entered.set_value();
+                released.wait();
+            };
+            co_await c.transaction(std::move(work));
+        }
+    };
 
     QTemporaryDir dir;
     std::shared_ptr<Connection> conn;
@@ -252,6 +270,36 @@ TEST_F(ConnectionTest, TransactionThatThrowsLeavesNothingWritten)
     EXPECT_EQ(count(QStringLiteral("t")), 2);
 }
 
+TEST_F(ConnectionTest, ReadsAndLiveQueriesDoNotWaitBehindTheWriter)
+{
+    test::await(conn->executeScript(QStringLiteral("CREATE TABLE t(n INTEGER); INSERT INTO t VALUES (1)")));
+    Seen seen;
+    WriterGate gate;
+    auto held = gate.hold(*conn);
+    gate.entered.get_future().wait();
+    auto write = conn->execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+
+    // The writer is busy: a read and a new live query still answer, with
+    // what was committed.
+    EXPECT_EQ(count(QStringLiteral("t")), 1);
+    const Subscription sub = follow(conn->watch(QStringLiteral("SELECT count(*) AS n FROM t"), {}, {"t"}), seen);
+    const bool delivered = test::waitUntil([&] { return seen.deliveries.size() == 1; });
+    gate.release.set_value();
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(seen.last("n"), "1");
+
+    test::await(std::move(held));
+    EXPECT_EQ(test::await(std::move(write)), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.last("n") == "2"; })) << "the live query follows the write";
+
+    // A private in-memory database has one handle: reads queue behind writes.
+    auto memory = Connection::open(QStringLiteral(":memory:"));
+    test::await(memory->executeScript(QStringLiteral("CREATE TABLE t(n INTEGER)")));
+    auto insert = memory->execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(count(*memory, QStringLiteral("t")), 1);
+    test::await(std::move(insert));
+}
+
 TEST_F(ConnectionTest, JobsRunAndCompleteInSubmissionOrder)
 {
     test::await(conn->executeScript(QStringLiteral("CREATE TABLE log(n INTEGER)")));
@@ -271,11 +319,6 @@ TEST_F(ConnectionTest, JobsRunAndCompleteInSubmissionOrder)
         seenByTransaction = co_await conn->transaction(std::move(work));
         completed.push_back(100);
     };
-    auto countInSelect = [&]() -> QCoro::Task<void> {
-        const auto row = co_await conn->selectOne(QStringLiteral("SELECT count(*) AS n FROM log"));
-        seenBySelect = row->integer(u"n");
-        completed.push_back(200);
-    };
 
     // All submitted before any has a chance to complete.
     std::vector<QCoro::Task<void>> tasks;
@@ -284,8 +327,7 @@ TEST_F(ConnectionTest, JobsRunAndCompleteInSubmissionOrder)
     tasks.push_back(countInTransaction());
     for (int i = 10; i < 20; ++i)
         tasks.push_back(insert(i));
-    tasks.push_back(countInSelect());
-    ASSERT_TRUE(test::waitUntil([&] { return completed.size() == 22; }));
+    ASSERT_TRUE(test::waitUntil([&] { return completed.size() == 21; }));
 
     std::vector<int> expected;
     for (int i = 0; i < 10; ++i)
@@ -293,10 +335,10 @@ TEST_F(ConnectionTest, JobsRunAndCompleteInSubmissionOrder)
     expected.push_back(100);
     for (int i = 10; i < 20; ++i)
         expected.push_back(i);
-    expected.push_back(200);
     EXPECT_EQ(completed, expected);
     EXPECT_EQ(seenByTransaction, 10);
-    EXPECT_EQ(seenBySelect, 20);
+    seenBySelect = count(QStringLiteral("log"));
+    EXPECT_EQ(seenBySelect, 20) << "a read sees every write completed before it";
     const QList<SqlRow> rows = test::await(conn->select(QStringLiteral("SELECT n FROM log ORDER BY rowid")));
     QStringList stored = texts(rows, QStringLiteral("n"));
     QStringList wanted;
@@ -387,9 +429,15 @@ TEST_F(ConnectionTest, LiveQueryIgnoresOtherTablesAndCoalescesBursts)
     settle(*conn);
     EXPECT_EQ(seen.deliveries.size(), 1) << "a write to another table re-ran the query";
 
+    // The whole burst is queued before the first write runs.
+    WriterGate gate;
+    auto held = gate.hold(*conn);
+    gate.entered.get_future().wait();
     std::vector<QCoro::Task<qint64>> burst;
     for (int i = 0; i < 20; ++i)
         burst.push_back(conn->execute(QStringLiteral("INSERT INTO items(name) VALUES (?)"), {i}));
+    gate.release.set_value();
+    test::await(std::move(held));
     for (auto& t : burst)
         test::await(std::move(t));
     ASSERT_TRUE(test::waitUntil([&] { return seen.last("n") == "20"; }));
@@ -684,12 +732,15 @@ TEST_F(ConnectionTest, DestroyingTheConnectionFinishesQueuedJobs)
     std::vector<QCoro::Task<qint64>> pending;
     for (int i = 0; i < 20; ++i)
         pending.push_back(conn->execute(QStringLiteral("INSERT INTO t VALUES (?)"), {i}));
-    auto last = conn->selectOne(QStringLiteral("SELECT count(*) AS n FROM t"));
+    auto countAfter = [](Transaction& tx) { return tx.selectOne(QStringLiteral("SELECT count(*) AS n FROM t"))->integer(u"n"); };
+    auto last = conn->transaction(std::move(countAfter));
+    auto read = conn->selectOne(QStringLiteral("SELECT count(*) AS n FROM t"));
     conn.reset();
 
     for (auto& t : pending)
         EXPECT_EQ(test::await(std::move(t)), 1);
-    EXPECT_EQ(test::await(std::move(last))->integer(u"n"), 20);
+    EXPECT_EQ(test::await(std::move(last)), 20);
+    EXPECT_TRUE(test::await(std::move(read)).has_value()) << "the reader's queue is finished too";
     ASSERT_TRUE(test::waitUntil([&] { return seen.done == 1; })) << "the live query ends with its connection";
     Seen late;
     const Subscription lateSub = follow(stream, late);
