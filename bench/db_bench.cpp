@@ -15,7 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <vector>
+#include <chrono>
 
 using namespace zerya;
 using namespace zerya::db;
@@ -144,47 +144,14 @@ void BM_InboxListDuringSyncBatch(benchmark::State& state)
 }
 BENCHMARK(BM_InboxListDuringSyncBatch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-// Every chip counter of the inbox asked at once, as the list's header does:
+// Every chip counter of the inbox at once, as the list's header asks them:
 // all, unread, mine, pending, resolved, each stage, and each branch with its
-// unread.
+// unread (5 + 2 stages + 2 × 12 branches here), in one read.
 void BM_AllChipCounts(benchmark::State& state)
 {
     Store& s = filled();
-    QList<ConversationFilter> filters;
-    ConversationFilter all;
-    filters << all;
-    ConversationFilter unread;
-    unread.unreadOnly = true;
-    filters << unread;
-    ConversationFilter mine;
-    mine.assignedTo = QStringLiteral("u1");
-    filters << mine;
-    for (const char* status : {"pending", "resolved"}) {
-        ConversationFilter f;
-        f.status = QString::fromLatin1(status);
-        filters << f;
-    }
-    for (const QString& stage : {QStringLiteral("Nouveau"), QStringLiteral("Intéressé")}) {
-        ConversationFilter f;
-        f.stage = stage;
-        filters << f;
-    }
-    for (int city = 0; city < 12; ++city) {
-        ConversationFilter f;
-        f.city = QStringLiteral("ville%1").arg(city);
-        filters << f;
-        f.unreadOnly = true;
-        filters << f;
-    }
-    for (auto _ : state) {
-        std::vector<QCoro::Task<qint64>> counts;
-        counts.reserve(std::size_t(filters.size()));
-        for (const ConversationFilter& f : filters)
-            counts.push_back(s.db->conversationDao().countFiltered("bench", f));
-        for (auto& count : counts)
-            benchmark::DoNotOptimize(QCoro::waitFor(std::move(count)));
-    }
-    state.counters["compteurs"] = double(filters.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().countOpen("bench", "u1")).total);
 }
 BENCHMARK(BM_AllChipCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -217,12 +184,19 @@ void BM_MessageWindow(benchmark::State& state)
 }
 BENCHMARK(BM_MessageWindow)->Unit(benchmark::kMillisecond);
 
+// The whole pass, and an inbox page asked while it runs.
 void BM_Retention(benchmark::State& state)
 {
     Store& s = filled();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QCoro::waitFor(s.db->messageDao().trimAll("bench")));
+    for (auto _ : state) {
+        auto trim = s.db->messageDao().trimAll("bench");
+        const auto asked = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchList(300, "bench")).size());
+        state.counters["liste_pendant_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+        benchmark::DoNotOptimize(QCoro::waitFor(std::move(trim)));
+    }
 }
-BENCHMARK(BM_Retention)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Retention)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -182,6 +182,11 @@ QCoro::Task<qint64> DriraDudaRepository::countConversations(std::optional<QStrin
                                                              filterOf(assignedTo, city, stage, status, unreadOnly));
 }
 
+QCoro::Task<db::OpenConversationCounts> DriraDudaRepository::countChips(QString assignee)
+{
+    co_return co_await m_db->conversationDao().countOpen(m_tenantId, assignee);
+}
+
 QCoro::Task<QList<Conversation>> DriraDudaRepository::listContacts(QString query, int limit)
 {
     const auto alive = keepAlive();

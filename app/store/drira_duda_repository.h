@@ -63,6 +63,8 @@ public:
     QCoro::Task<qint64> countConversations(std::optional<QString> assignedTo, std::optional<QString> city,
                                            std::optional<QString> stage, std::optional<QString> status,
                                            bool unreadOnly = false);
+    // Every chip count at once; `assignee` gives "mine".
+    QCoro::Task<db::OpenConversationCounts> countChips(QString assignee);
     QCoro::Task<QList<models::Conversation>> listContacts(QString query, int limit = 50);
     QCoro::Task<QList<models::Conversation>> listContactsPage(std::optional<QString> afterNameLower);
 

@@ -85,6 +85,9 @@ TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)
         c.set(conversations::city, std::optional<QString>(i < 3 ? "goma" : ""));
         c.set(conversations::hasUnread, i == 4);
         c.set(conversations::blocked, i == 5);
+        if (i == 1 || i == 5)
+            c.set(conversations::assignedTo, std::optional<QString>("u1"));
+        c.set(conversations::status, std::optional<QString>(i == 2 ? "pending" : i == 3 ? "resolved" : "open"));
         rows << c;
     }
     rows << conv("autre", 200, "Autre", "t2");
@@ -109,6 +112,17 @@ TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)
         EXPECT_EQ(await(dao().countFiltered("t1", c.filter)), c.expected.size());
     }
     EXPECT_EQ(await(dao().count("t1")), 6) << "count includes blocked conversations";
+
+    OpenConversationCounts expected;
+    expected.total = 5;
+    expected.unread = 1;
+    expected.mine = 1;
+    expected.pending = 1;
+    expected.resolved = 1;
+    expected.byStage = {{"Nouveau", 3}, {"Intéressé", 2}};
+    expected.byCity = {{"goma", {3, 0}}, {"", {2, 1}}};
+    EXPECT_EQ(await(dao().countOpen("t1", "u1")), expected) << "all chips in one read, blocked left out";
+    EXPECT_EQ(await(dao().countOpen("t3", "u1")), OpenConversationCounts());
     EXPECT_EQ(ids(test::firstValue(dao().watchBlocked("t1"))), QStringList{"c5"});
     EXPECT_EQ(ids(await(dao().fetchOlder(QDateTime::fromMSecsSinceEpoch(103), "t1"))), (QStringList{"c2", "c1", "c0"}));
 
@@ -154,6 +168,14 @@ TEST_F(ConversationDaoTest, FilteredListsAndCountsUseIndexes)
         {filter(QString("goma"), QString("Nouveau")), "idx_open_stage_city"},
         {filter(QString("goma"), QString("Nouveau"), true), "idx_open_stage_city"},
     };
+    // Each part of the all-chips read: no scan of the table, no sort.
+    const QStringList countsPlan = planOf(openCountsQuery("t1", "u1")).split(QStringLiteral(" | "));
+    for (const QString& step : countsPlan) {
+        if (step.contains(QStringLiteral("conversations"))) {
+            EXPECT_TRUE(step.contains(QStringLiteral("INDEX idx_open_"))) << step.toStdString();
+        }
+        EXPECT_FALSE(step.contains(QStringLiteral("TEMP B-TREE"))) << step.toStdString();
+    }
     for (const Case& c : cases) {
         const QString list = planOf(filteredListQuery("t1", c.filter, 50));
         const QString count = planOf(filteredCountQuery("t1", c.filter));

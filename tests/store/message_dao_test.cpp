@@ -86,3 +86,24 @@ TEST_F(MessageDaoTest, WindowOfTheNewestAndRetention)
     ASSERT_TRUE(test::waitUntil([&] { return !window.isEmpty() && window.last().id == "m120"; }));
     EXPECT_EQ(await(dao().trimAll("t1")), 0);
 }
+
+TEST_F(MessageDaoTest, RetentionTrimsLongConversationsAcrossSeveralSteps)
+{
+    // More to delete than one step takes, around conversations that keep all.
+    QList<MessagesCompanion> batch;
+    for (int i = 0; i < 5000; ++i)
+        batch << message("c2", QStringLiteral("b%1").arg(i, 4, 10, QLatin1Char('0')), 10'000 + i);
+    for (const char* small : {"c1", "c3"}) {
+        for (int i = 0; i < 100; ++i)
+            batch << message(small, QStringLiteral("%1-%2").arg(small).arg(i), 1000 + i);
+    }
+    batch << message("c3", "c3-dirty", 1, true);
+    await(dao().upsertBatch(batch));
+
+    EXPECT_EQ(await(dao().trimAll("t1")), 4900);
+    EXPECT_TRUE(await(dao().exists("t1", "c2", "b4900")));
+    EXPECT_FALSE(await(dao().exists("t1", "c2", "b4899")));
+    EXPECT_TRUE(await(dao().exists("t1", "c1", "c1-0")));
+    EXPECT_TRUE(await(dao().exists("t1", "c3", "c3-0"))) << "the unconfirmed message does not count";
+    EXPECT_TRUE(await(dao().exists("t1", "c3", "c3-dirty")));
+}

@@ -12,24 +12,8 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <vector>
 
 namespace zerya::state {
-
-namespace {
-
-// A failing count gives no value; the others go on.
-QCoro::Task<std::optional<qint64>> quietly(QCoro::Task<qint64> count)
-{
-    try {
-        co_return co_await std::move(count);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
-
-} // namespace
 
 qint64 ChatController::countsDelayMs(bool forced, std::optional<qint64> lastStartMs, qint64 nowMs)
 {
@@ -226,26 +210,15 @@ QCoro::Task<void> ChatController::runCounts()
     QPointer<ChatController> self(this);
     const std::shared_ptr<bool> alive = m_alive;
     data::DriraDudaRepository& repo = *m_repository;
-    const std::optional<QString> none;
     const QStringList stages = m_countStages;
     const QList<models::City> branches = cities();
 
-    std::vector<QCoro::Task<std::optional<qint64>>> tasks;
-    tasks.push_back(quietly(repo.countConversations(none, none, none, none, false)));
-    tasks.push_back(quietly(repo.countConversations(none, none, none, none, true)));
-    tasks.push_back(quietly(repo.countConversations(m_uid, none, none, none, false)));
-    tasks.push_back(quietly(repo.countConversations(none, none, none, QStringLiteral("pending"), false)));
-    tasks.push_back(quietly(repo.countConversations(none, none, none, QStringLiteral("resolved"), false)));
-    for (const QString& stage : stages)
-        tasks.push_back(quietly(repo.countConversations(none, none, stage, none, false)));
-    for (const models::City& city : branches) {
-        tasks.push_back(quietly(repo.countConversations(none, city.name, none, none, false)));
-        tasks.push_back(quietly(repo.countConversations(none, city.name, none, none, true)));
+    std::optional<db::OpenConversationCounts> counts;
+    try {
+        counts = co_await repo.countChips(m_uid);
+    } catch (...) {
+        // The chips keep their last numbers.
     }
-    std::vector<std::optional<qint64>> results;
-    results.reserve(tasks.size());
-    for (auto& task : tasks)
-        results.push_back(co_await std::move(task));
     if (!self || !*alive)
         co_return;
     if (countersLive()) {
@@ -254,30 +227,18 @@ QCoro::Task<void> ChatController::runCounts()
         applyCounters();
         co_return;
     }
-
-    const auto take = [&results](std::size_t index, qint64& field) {
-        if (results[index])
-            field = *results[index];
-    };
-    take(0, m_countTotal);
-    take(1, m_countUnread);
-    take(2, m_countMine);
-    take(3, m_countPending);
-    take(4, m_countResolved);
-    std::size_t index = 5;
-    for (const QString& stage : stages) {
-        if (results[index])
-            m_stageCounts.insert(stage, *results[index]);
-        ++index;
-    }
-    for (const models::City& city : branches) {
-        CityCount count = m_cityCounts.value(city.name, CityCount{});
-        if (results[index])
-            count.total = *results[index];
-        if (results[index + 1])
-            count.unread = *results[index + 1];
-        m_cityCounts.insert(city.name, count);
-        index += 2;
+    if (counts) {
+        m_countTotal = counts->total;
+        m_countUnread = counts->unread;
+        m_countMine = counts->mine;
+        m_countPending = counts->pending;
+        m_countResolved = counts->resolved;
+        for (const QString& stage : stages)
+            m_stageCounts.insert(stage, counts->byStage.value(stage));
+        for (const models::City& city : branches) {
+            const db::OpenConversationCounts::Branch branch = counts->byCity.value(city.name);
+            m_cityCounts.insert(city.name, CityCount{branch.total, branch.unread});
+        }
     }
     m_counting = false;
     notify();

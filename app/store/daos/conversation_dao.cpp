@@ -99,6 +99,24 @@ QPair<QString, QVariantList> filteredCountQuery(const QString& tenantId, const C
     return {QStringLiteral("SELECT COUNT(id) AS n FROM conversations WHERE ") + where, args};
 }
 
+QPair<QString, QVariantList> openCountsQuery(const QString& tenantId, const QString& assignee)
+{
+    // Each part reads one of the partial indexes over open conversations.
+    const QString open = QStringLiteral("FROM conversations WHERE tenant_id = ?1 AND blocked = 0");
+    const QString unread = QStringLiteral(" AND ") + kUnreadCondition;
+    const QStringList parts{
+        QStringLiteral("SELECT 'total' AS k, NULL AS v, COUNT(id) AS n ") + open,
+        QStringLiteral("SELECT 'unread', NULL, COUNT(id) ") + open + unread,
+        QStringLiteral("SELECT 'mine', NULL, COUNT(id) ") + open + QStringLiteral(" AND assigned_to = ?2"),
+        QStringLiteral("SELECT 'status', status, COUNT(id) ") + open +
+            QStringLiteral(" AND status IN ('pending', 'resolved') GROUP BY status"),
+        QStringLiteral("SELECT 'stage', stage, COUNT(id) ") + open + QStringLiteral(" GROUP BY stage"),
+        QStringLiteral("SELECT 'city', city, COUNT(id) ") + open + QStringLiteral(" GROUP BY city"),
+        QStringLiteral("SELECT 'city_unread', city, COUNT(id) ") + open + unread + QStringLiteral(" GROUP BY city"),
+    };
+    return {parts.join(QStringLiteral(" UNION ALL ")), {tenantId, assignee}};
+}
+
 QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<ConversationsCompanion> rows,
                                                VisibilityByConversation visibility)
 {
@@ -210,6 +228,37 @@ QCoro::Task<qint64> ConversationDao::countFiltered(QString tenantId, Conversatio
     co_await m_db.ready();
     const auto row = co_await m_db.connection().selectOne(sql, args);
     co_return row ? row->integer(QStringLiteral("n")) : 0;
+}
+
+QCoro::Task<OpenConversationCounts> ConversationDao::countOpen(QString tenantId, QString assignee)
+{
+    const auto [sql, args] = openCountsQuery(tenantId, assignee);
+    co_await m_db.ready();
+    const QList<SqlRow> rows = co_await m_db.connection().select(sql, args);
+    OpenConversationCounts counts;
+    for (const SqlRow& row : rows) {
+        const QString kind = row.text(QStringLiteral("k"));
+        const qint64 n = row.integer(QStringLiteral("n"));
+        if (row.isNull(QStringLiteral("v"))) {
+            if (kind == u"total")
+                counts.total = n;
+            else if (kind == u"unread")
+                counts.unread = n;
+            else if (kind == u"mine")
+                counts.mine = n;
+            continue; // a stage or branch that is not set
+        }
+        const QString value = row.text(QStringLiteral("v"));
+        if (kind == u"status")
+            (value == u"pending" ? counts.pending : counts.resolved) = n;
+        else if (kind == u"stage")
+            counts.byStage.insert(value, n);
+        else if (kind == u"city")
+            counts.byCity[value].total = n;
+        else if (kind == u"city_unread")
+            counts.byCity[value].unread = n;
+    }
+    co_return counts;
 }
 
 QCoro::Task<qint64> ConversationDao::count(QString tenantId)

@@ -7,6 +7,7 @@
 #include "store/tables/conversations_table.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPair>
 #include <QStringList>
 
@@ -38,6 +39,27 @@ QString ftsMatchOf(const QString& text);
 QPair<QString, QVariantList> filteredListQuery(const QString& tenantId, const ConversationFilter& filter, int limit);
 QPair<QString, QVariantList> filteredCountQuery(const QString& tenantId, const ConversationFilter& filter);
 
+// Every chip count of the inbox over the open (not blocked) conversations.
+struct OpenConversationCounts {
+    struct Branch {
+        qint64 total = 0;
+        qint64 unread = 0;
+        bool operator==(const Branch&) const = default;
+    };
+    qint64 total = 0;
+    qint64 unread = 0;
+    qint64 mine = 0;
+    qint64 pending = 0;
+    qint64 resolved = 0;
+    QHash<QString, qint64> byStage; // stages without a conversation are absent
+    QHash<QString, Branch> byCity;  // as are such branches
+
+    bool operator==(const OpenConversationCounts&) const = default;
+};
+
+// The one statement behind countOpen, with its arguments.
+QPair<QString, QVariantList> openCountsQuery(const QString& tenantId, const QString& assignee);
+
 class ConversationDao {
 public:
     explicit ConversationDao(AppDatabase& db) : m_db(db) {}
@@ -55,6 +77,8 @@ public:
     Stream<QList<ConversationRow>> watchList(int limit, QString tenantId);
     Stream<QList<ConversationRow>> watchFiltered(int limit, QString tenantId, ConversationFilter filter);
     QCoro::Task<qint64> countFiltered(QString tenantId, ConversationFilter filter);
+    // All chip counts in one read; `assignee` gives "mine".
+    QCoro::Task<OpenConversationCounts> countOpen(QString tenantId, QString assignee);
     QCoro::Task<qint64> count(QString tenantId);
     Stream<QList<ConversationRow>> watchFollowUpsDue(QString tenantId, qint64 untilMs);
     QCoro::Task<QList<ConversationRow>> listContactsPage(int limit, QString tenantId,

@@ -88,16 +88,74 @@ QCoro::Task<std::optional<qint64>> MessageDao::newestTimestamp(QString tenantId,
     co_return row->integer(QStringLiteral("newest"));
 }
 
+namespace {
+
+// One step of the retention pass: the next conversations in id order,
+// counted on the index alone; those over the limit lose their oldest
+// confirmed messages, at most kTrimRowsPerStep rows per step.
+struct TrimStep {
+    qint64 removed = 0;
+    std::optional<QString> resumeAt; // first conversation of the next step
+    bool resumeInclusive = false;    // that conversation still has rows to lose
+};
+
+constexpr int kTrimConversationsPerStep = 200;
+constexpr int kTrimRowsPerStep = 2000;
+
+TrimStep trimStep(Transaction& tx, const QString& tenantId, const std::optional<QString>& from, bool inclusive)
+{
+    QString sql = QStringLiteral("SELECT conversation_id, COUNT(*) AS n FROM messages WHERE tenant_id = ?");
+    QVariantList args{tenantId};
+    if (from) {
+        sql += inclusive ? QStringLiteral(" AND conversation_id >= ?") : QStringLiteral(" AND conversation_id > ?");
+        args << *from;
+    }
+    sql += QStringLiteral(" GROUP BY conversation_id ORDER BY conversation_id LIMIT ?");
+    args << kTrimConversationsPerStep;
+    const QList<SqlRow> counted = tx.select(sql, args);
+
+    TrimStep step;
+    int budget = kTrimRowsPerStep;
+    for (const SqlRow& row : counted) {
+        const QString conversationId = row.text(QStringLiteral("conversation_id"));
+        step.resumeAt = conversationId;
+        step.resumeInclusive = false;
+        if (row.integer(QStringLiteral("n")) <= MessageDao::kRetainedPerConversation)
+            continue; // not even counting the unconfirmed ones
+        const qint64 removed = tx.execute(
+            QStringLiteral("DELETE FROM messages WHERE rowid IN (SELECT rowid FROM messages WHERE tenant_id = ? AND "
+                           "conversation_id = ? AND local_dirty = 0 ORDER BY timestamp DESC LIMIT ? OFFSET ?)"),
+            {tenantId, conversationId, budget, MessageDao::kRetainedPerConversation});
+        step.removed += removed;
+        budget -= int(removed);
+        if (budget <= 0) {
+            step.resumeInclusive = true;
+            return step;
+        }
+    }
+    if (counted.size() < kTrimConversationsPerStep)
+        step.resumeAt.reset(); // the last conversations were seen
+    return step;
+}
+
+} // namespace
+
 QCoro::Task<qint64> MessageDao::trimAll(QString tenantId)
 {
     co_await m_db.ready();
-    const QVariantList args{tenantId, kRetainedPerConversation};
-    co_return co_await m_db.connection().execute(
-        QStringLiteral("DELETE FROM messages WHERE (tenant_id, conversation_id, id) IN ( SELECT tenant_id, "
-                       "conversation_id, id FROM (  SELECT tenant_id, conversation_id, id,   ROW_NUMBER() OVER (     "
-                       "PARTITION BY conversation_id ORDER BY timestamp DESC) AS rn  FROM messages WHERE tenant_id = "
-                       "?1 AND local_dirty = 0 ) WHERE rn > ?2)"),
-        args);
+    // Small steps, each its own job: writes queued meanwhile run between
+    // them, and reads never wait (they have their own handle).
+    qint64 removed = 0;
+    std::optional<QString> from;
+    bool inclusive = false;
+    do {
+        auto work = [tenantId, from, inclusive](Transaction& tx) { return trimStep(tx, tenantId, from, inclusive); };
+        const TrimStep step = co_await m_db.connection().transaction(std::move(work));
+        removed += step.removed;
+        from = step.resumeAt;
+        inclusive = step.resumeInclusive;
+    } while (from);
+    co_return removed;
 }
 
 } // namespace zerya::db

@@ -31,7 +31,8 @@ public:
     Stream<QList<MessageRow>> watchForConversation(QString tenantId, QString conversationId, int limit);
     QCoro::Task<std::optional<qint64>> newestTimestamp(QString tenantId, QString conversationId);
     // Keeps each conversation's 100 newest confirmed messages; unconfirmed
-    // (dirty) ones are never deleted and do not count.
+    // (dirty) ones are never deleted and do not count. Runs in small steps
+    // (a few thousand rows each) so that other writes are not held up.
     QCoro::Task<qint64> trimAll(QString tenantId);
 
 private:
