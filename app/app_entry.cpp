@@ -10,6 +10,7 @@
 #include "common/services/notification_service.h"
 #include "common/services/print_service.h"
 #include "common/services/single_instance.h"
+#include "common/services/user_activity.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/register.h"
 #include "inbox/register.h"
@@ -22,6 +23,7 @@
 #include "store/register.h"
 #include "sync/register.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
@@ -125,6 +127,8 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         zlog(LogTag::demarrage, appSettings.describe());
         if (!holdDataFolder(appSettings.dataFolder, services->window))
             return ZERYA_APP_ALREADY_RUNNING;
+        if (auto* app = QCoreApplication::instance())
+            services::UserActivity::follow(*app);
         cloud::CloudServices cloudServices = cloud::openCloud(appSettings);
         cloud::installCloudApp(std::move(cloudServices), std::move(appSettings));
     } catch (const cloud::CloudUnavailable& e) {

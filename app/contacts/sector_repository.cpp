@@ -13,7 +13,7 @@ namespace zerya::data {
 
 namespace {
 
-struct Paths {
+struct SectorPaths {
     std::shared_ptr<cloud::DocumentStore> store;
     QString tenant;
 
@@ -75,7 +75,7 @@ SectorRepository::SectorRepository(QString tenantId, std::shared_ptr<cloud::Docu
 
 QCoro::Task<QStringList> SectorRepository::fetch() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const SectorPaths p{m_documents, m_tenantId};
     const cloud::QuerySnapshot snap = co_await services::safeGet(p.byOrder());
     QStringList out;
     for (const auto& doc : snap.docs) {
@@ -88,7 +88,7 @@ QCoro::Task<QStringList> SectorRepository::fetch() const
 
 QCoro::Task<void> SectorRepository::ensureDefaults() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const SectorPaths p{m_documents, m_tenantId};
     const cloud::QuerySnapshot existing = co_await p.sectors().limit(1).get();
     if (!existing.isEmpty())
         co_return;
@@ -102,13 +102,13 @@ QCoro::Task<void> SectorRepository::ensureDefaults() const
 
 Stream<QList<SectorRepository::SectorDoc>> SectorRepository::watchDocs() const
 {
-    const Paths p{m_documents, m_tenantId};
+    const SectorPaths p{m_documents, m_tenantId};
     return services::SafeQuerySnapshots::safeSnapshots(p.byOrder()).map(&docsOf);
 }
 
 QCoro::Task<void> SectorRepository::rename(QString sectorId, QString name) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const SectorPaths p{m_documents, m_tenantId};
     const QVariantMap data{{QStringLiteral("name"), name.trimmed()}};
     co_await p.sectors().doc(sectorId).set(data, true);
 }
@@ -118,7 +118,7 @@ QCoro::Task<void> SectorRepository::add(QString name) const
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         co_return;
-    const Paths p{m_documents, m_tenantId};
+    const SectorPaths p{m_documents, m_tenantId};
     const cloud::QuerySnapshot all = co_await p.sectors().get();
     qint64 highest = -1;
     for (const auto& doc : all.docs)
@@ -130,7 +130,7 @@ QCoro::Task<void> SectorRepository::add(QString name) const
 
 QCoro::Task<void> SectorRepository::remove(QString sectorId) const
 {
-    const Paths p{m_documents, m_tenantId};
+    const SectorPaths p{m_documents, m_tenantId};
     co_await p.sectors().doc(sectorId).remove();
 }
 

@@ -5,6 +5,7 @@
 #include "base/tasks.h"
 #include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
+#include "common/services/user_activity.h"
 #include "platform/cloud/document_store.h"
 #include "platform/prefs/preferences.h"
 #include "store/app_database.h"
@@ -151,7 +152,9 @@ QCoro::Task<bool> runFullLoad(std::shared_ptr<State> s)
                                            .arg(cloudTime(cursor->ms).toLocalTime().toString(
                                                QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
                     if (page.size() == ConversationBackfill::kPageSize) {
-                        co_await s->pauses.pause(ConversationBackfill::kPagePauseMs);
+                        // Paced only while someone uses the program.
+                        if (services::UserActivity::activeWithin(ConversationBackfill::kUserActiveWindowMs))
+                            co_await s->pauses.pause(ConversationBackfill::kPagePauseMs);
                         offline = 0;
                         continue;
                     }

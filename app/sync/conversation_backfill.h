@@ -3,7 +3,8 @@
 // Brings the workspace's conversations beyond the live list's window into
 // the local store: a full history load, newest to oldest in pages of 300,
 // resuming across starts from a cursor kept in the device preferences; and
-// single pages of conversations older than a time, on demand.
+// single pages of conversations older than a time, on demand. The load
+// pauses between pages only while the person is using the program.
 
 #include <QDateTime>
 #include <QString>
@@ -28,6 +29,8 @@ class ConversationBackfill {
 public:
     static constexpr int kPageSize = 300;
     static constexpr qint64 kPagePauseMs = 400;
+    // Input less than this long ago counts as someone at the screen.
+    static constexpr qint64 kUserActiveWindowMs = 3000;
     static constexpr qint64 kOfflineRetryMs = 5000;
     static constexpr int kOfflineAnswersBeforeSuspend = 3;
     static constexpr int kMaxVisibilityTokens = 30;

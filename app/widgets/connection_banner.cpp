@@ -16,14 +16,14 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr int kIconSize = 14;
+constexpr int kBannerIconSize = 14;
 constexpr int kFonduMs = 200;
 
 } // namespace
 
 Bandeau::Bandeau(QWidget* parent)
     : QWidget(parent), m_fondu(new QVariantAnimation(this)), m_icone(new QLabel(this)),
-      m_anneau(new ProgressRing(kIconSize, 2, this)), m_message(new QLabel(this)), m_action(new QLabel(this))
+      m_anneau(new ProgressRing(kBannerIconSize, 2, this)), m_message(new QLabel(this)), m_action(new QLabel(this))
 {
     setObjectName(QStringLiteral("bandeau"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -68,7 +68,7 @@ void Bandeau::afficher(const Contenu& contenu)
         m_fondu->setEndValue(contenu.couleur);
         m_fondu->start();
     }
-    icons::setGlyph(m_icone, contenu.icone, Qt::white, kIconSize);
+    icons::setGlyph(m_icone, contenu.icone, Qt::white, kBannerIconSize);
     m_icone->setProperty("symbole", contenu.icone);
     m_icone->setVisible(!contenu.occupe);
     m_anneau->setVisible(contenu.occupe);

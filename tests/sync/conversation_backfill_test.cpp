@@ -2,6 +2,7 @@
 
 #include "sync_test_support.h"
 
+#include "common/services/user_activity.h"
 #include "store/daos/conversation_dao.h"
 
 #include <QDir>
@@ -27,6 +28,8 @@ struct Doc {
 
 class BackfillTest : public test::SyncTest {
 protected:
+    ~BackfillTest() override { services::UserActivity::forget(); }
+
     void put(const QList<Doc>& docs)
     {
         for (qsizetype start = 0; start < docs.size(); start += cloud::kMaxBatchWrites) {
@@ -104,6 +107,31 @@ TEST_F(BackfillTest, FullLoadWalksPagesToTheOldestThenIsDone)
     }
 }
 
+TEST_F(BackfillTest, PagesArePacedOnlyWhileSomeoneUsesTheProgram)
+{
+    put(spaced(650));
+    struct Case {
+        bool active;
+        qint64 minPausedMs; // virtual time the load must have waited
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 2 * ConversationBackfill::kPagePauseMs}}) {
+        SCOPED_TRACE(c.active);
+        prefs::Preferences::instance().remove(ConversationBackfill::doneKey(kTenant));
+        prefs::Preferences::instance().remove(ConversationBackfill::cursorKey(kTenant));
+        prefs::Preferences::instance().remove(ConversationBackfill::cursorIdKey(kTenant));
+        services::UserActivity::forget();
+        if (c.active)
+            services::UserActivity::noteInput();
+        const qint64 started = clock.nowMs();
+        auto full = backfill();
+        Running<bool> run(full->runFull());
+        // Away: the whole load ends without virtual time passing.
+        EXPECT_TRUE(finish(run, c.active ? 50 : 0));
+        EXPECT_EQ(localCount(), 650);
+        EXPECT_GE(clock.nowMs() - started, c.minPausedMs);
+    }
+}
+
 TEST_F(BackfillTest, ConversationsSharingTheBoundaryTimeAreAllLoaded)
 {
     // 320 conversations at the same instant straddle the first page's end.
@@ -128,6 +156,8 @@ TEST_F(BackfillTest, ResumesAfterItsCursorWhenInterruptedOffline)
     docs += spaced(20, 2000);
     put(docs);
 
+    // Someone at the screen: the load pauses between pages.
+    services::UserActivity::noteInput();
     auto first = backfill();
     Running<bool> run(first->runFull());
     // The first page is stored and the load pauses before the next one.
