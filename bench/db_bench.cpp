@@ -144,6 +144,29 @@ void BM_InboxListDuringSyncBatch(benchmark::State& state)
 }
 BENCHMARK(BM_InboxListDuringSyncBatch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
+// The same while a batch of 5 000 messages is being written.
+void BM_InboxListDuringMessageBatch(benchmark::State& state)
+{
+    Store& s = filled();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<MessagesCompanion> batch;
+        const int first = kMessages + (round++) * 5000;
+        for (int i = first; i < first + 5000; ++i)
+            batch << message(QStringLiteral("2438%1").arg(i % kConversations, 8, 10, QLatin1Char('0')), i);
+        auto write = s.db->messageDao().upsertBatch(batch);
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize(firstOf(s.db->conversationDao().watchList(300, "bench")).size());
+
+        state.PauseTiming();
+        QCoro::waitFor(std::move(write));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InboxListDuringMessageBatch)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
 // Every chip counter of the inbox at once, as the list's header asks them:
 // all, unread, mine, pending, resolved, each stage, and each branch with its
 // unread (5 + 2 stages + 2 × 12 branches here), in one read.
