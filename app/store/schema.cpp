@@ -16,7 +16,7 @@ QString createConversationsFts()
     return QStringLiteral(
         "CREATE VIRTUAL TABLE IF NOT EXISTS conversations_fts USING fts5("
         "workspace, contact_name, business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client, "
-        "prefix = '1 2 3', tokenize = 'unicode61 remove_diacritics 2')");
+        "prefix = '1 2 3 4 5 6', tokenize = 'unicode61 remove_diacritics 2')");
 }
 
 QString ftsWorkspaceToken(const QString& tenantId)

@@ -26,7 +26,9 @@ void migrate(sqlite::Database& db);
 // The full-text table over contacts; diacritics and case folded. Its rowid
 // is the conversation's; the column "workspace" holds ftsWorkspaceToken of
 // the row's tenant, so a search names its workspace inside the match rather
-// than reading each hit's row. Prefix indexes answer the first keystrokes.
+// than reading each hit's row. Prefixes of one to six characters, a word as
+// it is typed, have their own index: without one, a prefix query first
+// merges every matching term's hits, the whole table for a common word.
 QString createConversationsFts();
 // Fills it from "conversations" (version 9). Business details that are not
 // valid JSON give empty texts.
