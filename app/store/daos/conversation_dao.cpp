@@ -77,8 +77,8 @@ QString businessText(const QJsonObject& business, const char* key)
 
 // What searchFts reads from "conversations": the few hits' rows sorted, the
 // workspace by recency, one row.
-const QString kSearchHitRowsSql = QStringLiteral(
-    "SELECT * FROM conversations WHERE rowid IN (SELECT value FROM json_each(?)) ORDER BY last_message_time DESC LIMIT ?");
+const QString kSearchHitRowsSql = QStringLiteral("SELECT * FROM conversations WHERE rowid IN (SELECT value FROM "
+                                                 "json_each(?)) ORDER BY last_message_time DESC LIMIT ?");
 const QString kSearchWalkSql =
     QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? ORDER BY last_message_time DESC");
 const QString kSearchRowSql = QStringLiteral("SELECT * FROM conversations WHERE rowid = ?");
@@ -111,8 +111,9 @@ public:
 private:
     void readChunk()
     {
-        sqlite::Statement& st = m_tx.cached(QStringLiteral(
-            "SELECT rowid FROM conversations_fts WHERE conversations_fts MATCH ? AND rowid < ? ORDER BY rowid DESC LIMIT ?"));
+        sqlite::Statement& st = m_tx.cached(QStringLiteral("SELECT rowid FROM conversations_fts WHERE "
+                                                           "conversations_fts MATCH ? AND rowid < ? "
+                                                           "ORDER BY rowid DESC LIMIT ?"));
         FtsStatementReset reset{st};
         st.bindText(1, m_match).bindInt(2, m_floor).bindInt(3, m_chunk);
         int read = 0;
@@ -152,7 +153,8 @@ QList<SqlRow> searchConversationRows(Transaction& tx, const QString& tenantId, c
         QJsonArray rowids;
         for (qint64 rowid : hits.rowids())
             rowids.append(rowid);
-        return tx.select(kSearchHitRowsSql, {QString::fromUtf8(QJsonDocument(rowids).toJson(QJsonDocument::Compact)), limit});
+        const QString rowidList = QString::fromUtf8(QJsonDocument(rowids).toJson(QJsonDocument::Compact));
+        return tx.select(kSearchHitRowsSql, {rowidList, limit});
     }
     QList<qint64> page;
     {
@@ -242,7 +244,8 @@ QCoro::Task<void> ConversationDao::rebuildFts(QString tenantId, QList<Conversati
     // A named callable: GCC 12 destroys closures made inside co_await twice.
     auto work = [tenantId, rows](Transaction& tx) {
         const QString workspace = schema::ftsWorkspaceToken(tenantId);
-        sqlite::Statement& rowidOf = tx.cached(QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?"));
+        sqlite::Statement& rowidOf =
+            tx.cached(QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?"));
         sqlite::Statement& remove = tx.cached(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = ?"));
         sqlite::Statement& insert = tx.cached(
             QStringLiteral("INSERT INTO conversations_fts (rowid, workspace, contact_name, business_entreprise, phone, "
@@ -360,7 +363,10 @@ QCoro::Task<QList<ConversationRow>> ConversationDao::searchFts(QString tenantId,
     if (terms.isEmpty() || limit <= 0)
         co_return {};
     co_await m_db.ready();
-    auto work = [tenantId, terms, limit](Transaction& tx) { return toConversationRows(searchConversationRows(tx, tenantId, terms, limit)); };
+    // A named callable: GCC 12 destroys closures made inside co_await twice.
+    auto work = [tenantId, terms, limit](Transaction& tx) {
+        return toConversationRows(searchConversationRows(tx, tenantId, terms, limit));
+    };
     co_return co_await m_db.connection().transaction(std::move(work));
 }
 
