@@ -1,6 +1,7 @@
 // The local store at scale: 100 000 conversations and 1 000 000 messages.
 // Ingest rate, the inbox lists (one read while a sync batch is written),
-// every chip counter at once, a full-text search, a window of 80 messages
+// every chip counter at once, full-text searches (two words, a word in
+// every row, a first keystroke), a window of 80 messages
 // in a conversation holding 100 000, and retention over the whole table.
 
 #include "base/stream.h"
@@ -197,6 +198,24 @@ void BM_FullTextSearch(benchmark::State& state)
         benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", "societe 4242", 30)).size());
 }
 BENCHMARK(BM_FullTextSearch)->Unit(benchmark::kMillisecond);
+
+// A word in every conversation, then the first keystroke of one: the first
+// page of hits, newest first.
+void BM_FullTextSearchBroad(benchmark::State& state)
+{
+    Store& s = filled();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", "client", 30)).size());
+}
+BENCHMARK(BM_FullTextSearchBroad)->Unit(benchmark::kMillisecond);
+
+void BM_FullTextSearchFirstKeystroke(benchmark::State& state)
+{
+    Store& s = filled();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", "c", 30)).size());
+}
+BENCHMARK(BM_FullTextSearchFirstKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_MessageWindow(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // The inbox over 100 000 conversations in the local store: the first page,
-// a filter change, a search keystroke, and the list model answering for
+// a filter change, a search keystroke, typing a word every conversation
+// holds, and the list model answering for
 // 2 000 rows while scrolling. A step's time is its wall time, from the action
 // to the list shown; its counter ui_cpu_ms is the UI thread's CPU time over
 // the same span. Goal: ui_cpu_ms under 16 per step (the database work runs
@@ -204,6 +205,37 @@ void BM_InboxSearchKeystroke(benchmark::State& state)
     }
 }
 BENCHMARK(BM_InboxSearchKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Typing "client", a word in every conversation: the argument is the
+// keystroke measured ("c" is 1), the text before it already searched.
+void BM_InboxSearchTyping(benchmark::State& state)
+{
+    ImmediateClock clock;
+    ScopedClock scoped(clock);
+    Store& store = Store::get();
+    state::ChatController controller(store.repository, false, QStringLiteral("u1"));
+    runUntil([&] { return !controller.conversations().isEmpty(); });
+    bool started = false;
+    QObject::connect(&controller, &state::ChatController::changed,
+                     [&] { started = started || controller.searching(); });
+    const auto searched = [&] {
+        started = started || controller.searching();
+        return started && !controller.searching();
+    };
+    const QString word = QStringLiteral("client");
+    const int typed = int(state.range(0));
+    Steps steps(state);
+    for (auto _ : state) {
+        started = false;
+        controller.setSearch(word.left(typed - 1));
+        if (typed > 1)
+            runUntil(searched);
+        started = false;
+        steps.measure([&] { controller.setSearch(word.left(typed)); }, searched);
+        state.counters["résultats"] = double(controller.conversations().size());
+    }
+}
+BENCHMARK(BM_InboxSearchTyping)->DenseRange(1, 6)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_InboxListModelScroll2000Rows(benchmark::State& state)
 {

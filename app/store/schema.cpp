@@ -15,11 +15,16 @@ QString createConversationsFts()
 {
     return QStringLiteral(
         "CREATE VIRTUAL TABLE IF NOT EXISTS conversations_fts USING fts5("
-        "tenant_id UNINDEXED, conversation_id UNINDEXED, contact_name, business_entreprise, phone, "
-        "phone_whatsapp, phone_appel, email, idm_client, tokenize = 'unicode61 remove_diacritics 2')");
+        "workspace, contact_name, business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client, "
+        "prefix = '1 2 3 4 5 6', tokenize = 'unicode61 remove_diacritics 2')");
 }
 
-QString fillConversationsFts(bool allColumns)
+QString ftsWorkspaceToken(const QString& tenantId)
+{
+    return QLatin1Char('w') + QString::fromLatin1(tenantId.toUtf8().toHex());
+}
+
+QString fillConversationsFts()
 {
     // json_extract fails on text that is not JSON: such rows get empty texts
     // rather than stopping the upgrade for good.
@@ -28,15 +33,11 @@ QString fillConversationsFts(bool allColumns)
                               "AS TEXT), '') ELSE '' END")
             .arg(QString::fromLatin1(key));
     };
-    if (!allColumns) {
-        return QStringLiteral("INSERT INTO conversations_fts (rowid, tenant_id, conversation_id, contact_name, "
-                              "business_entreprise, phone, email, idm_client) "
-                              "SELECT rowid, tenant_id, id, contact_name, %1, phone, %2, %3 FROM conversations")
-            .arg(member("entreprise"), member("email"), member("idmClient"));
-    }
-    return QStringLiteral("INSERT INTO conversations_fts (rowid, tenant_id, conversation_id, contact_name, "
-                          "business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client) "
-                          "SELECT rowid, tenant_id, id, contact_name, %1, phone, %2, %3, %4, %5 FROM conversations")
+    // The workspace token as ftsWorkspaceToken writes it.
+    return QStringLiteral("INSERT INTO conversations_fts (rowid, workspace, contact_name, business_entreprise, phone, "
+                          "phone_whatsapp, phone_appel, email, idm_client) "
+                          "SELECT rowid, 'w' || lower(hex(tenant_id)), contact_name, %1, phone, %2, %3, %4, %5 "
+                          "FROM conversations")
         .arg(member("entreprise"), member("telWhatsapp"), member("telAppel"), member("email"), member("idmClient"));
 }
 
@@ -59,6 +60,15 @@ QStringList openIndexStatements()
     QStringList statements;
     for (const auto& index : kOpenIndexes)
         statements << createOpenIndex(index);
+    return statements;
+}
+
+QStringList version9Statements()
+{
+    QStringList statements{QStringLiteral("DROP TABLE IF EXISTS conversations_fts"), createConversationsFts(),
+                           fillConversationsFts()};
+    for (const auto& index : kRetiredIndexes)
+        statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(index.name));
     return statements;
 }
 
@@ -97,17 +107,18 @@ struct UpgradeStep {
 
 QList<UpgradeStep> upgradeSteps()
 {
-    const QString dropFts = QStringLiteral("DROP TABLE IF EXISTS conversations_fts");
+    // The full-text tables of versions 2 and 5 are replaced whole by version 9.
     return {
-        {2, {dropFts, createConversationsFts(), fillConversationsFts(false)}},
+        {2, {}},
         {3, {localAccountsTable().createSql()}},
         {4, {conversationsTable().addColumnSql(QStringLiteral("blocked"))}},
-        {5, {dropFts, createConversationsFts(), fillConversationsFts(true)}},
+        {5, {}},
         {6,
          {messagesTable().addColumnSql(QStringLiteral("transcript")),
           messagesTable().addColumnSql(QStringLiteral("transcript_status"))}},
         {7, {conversationsTable().addColumnSql(QStringLiteral("ai_muted"))}},
         {8, openIndexStatements()},
+        {9, version9Statements()},
     };
 }
 

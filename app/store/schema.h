@@ -11,7 +11,7 @@ class Database;
 
 namespace zerya::db::schema {
 
-inline constexpr int kVersion = 8;
+inline constexpr int kVersion = 9;
 
 // The twenty entities in creation order, and their statements.
 QStringList entityNames();
@@ -23,11 +23,18 @@ QStringList creationStatements();
 // back as the current version. Runs synchronously; throws on failure.
 void migrate(sqlite::Database& db);
 
-// The full-text table over contacts; diacritics and case folded.
+// The full-text table over contacts; diacritics and case folded. Its rowid
+// is the conversation's; the column "workspace" holds ftsWorkspaceToken of
+// the row's tenant, so a search names its workspace inside the match rather
+// than reading each hit's row. Prefixes of one to six characters, a word as
+// it is typed, have their own index: without one, a prefix query first
+// merges every matching term's hits, the whole table for a common word.
 QString createConversationsFts();
-// Fills it from "conversations"; version 2 wrote seven columns, version 5
-// all nine. Business details that are not valid JSON give empty texts.
-QString fillConversationsFts(bool allColumns);
+// Fills it from "conversations" (version 9). Business details that are not
+// valid JSON give empty texts.
+QString fillConversationsFts();
+// One token that unicode61 keeps whole: 'w' and the tenant's UTF-8 in hex.
+QString ftsWorkspaceToken(const QString& tenantId);
 
 struct IndexDef {
     const char* name;
@@ -37,10 +44,6 @@ struct IndexDef {
 inline constexpr IndexDef kIndexes[] = {
     {"idx_conv_list", "conversations", "tenant_id, last_message_time"},
     {"idx_conv_stage", "conversations", "tenant_id, stage, last_message_time"},
-    {"idx_conv_unread", "conversations", "tenant_id, has_unread, last_message_time"},
-    {"idx_conv_assigned", "conversations", "tenant_id, assigned_to, last_message_time"},
-    {"idx_conv_status", "conversations", "tenant_id, status, last_message_time"},
-    {"idx_conv_city", "conversations", "tenant_id, city, last_message_time"},
     {"idx_conv_contact_name", "conversations", "tenant_id, contact_name_lower"},
     {"idx_conv_followup_due", "conversations", "tenant_id, follow_up_active, follow_up_due_at"},
     {"idx_visibility_lookup", "conversation_visibility", "tenant_id, token, conversation_id"},
@@ -50,6 +53,17 @@ inline constexpr IndexDef kIndexes[] = {
     {"idx_outbox_by_conv", "outbox", "tenant_id, conversation_id, status"},
 };
 QString createIndex(const IndexDef& index);
+
+// Indexes of the inbox filters that the partial indexes over open rows
+// (version 8) replaced; version 9 drops them, as each one slowed every
+// conversation write. The stage alone keeps idx_conv_stage: no open-row
+// index lists a stage in time order without a branch.
+inline constexpr IndexDef kRetiredIndexes[] = {
+    {"idx_conv_unread", "conversations", "tenant_id, has_unread, last_message_time"},
+    {"idx_conv_assigned", "conversations", "tenant_id, assigned_to, last_message_time"},
+    {"idx_conv_status", "conversations", "tenant_id, status, last_message_time"},
+    {"idx_conv_city", "conversations", "tenant_id, city, last_message_time"},
+};
 
 // The inbox lists and chip counts leave blocked conversations out: partial
 // indexes over the open ones, tenant first and the list's sort order last,

@@ -3,6 +3,7 @@
 
 #include "common/db/connection.h"
 #include "store/daos/conversation_dao.h"
+#include "store/schema.h"
 
 #include <QRegularExpression>
 
@@ -190,17 +191,40 @@ TEST_F(ConversationDaoTest, FilteredListsAndCountsUseIndexes)
     }
 }
 
+// The search reads hits' rows by rowid and walks the workspace in the
+// index's order, never scanning or sorting the whole table.
+TEST_F(ConversationDaoTest, SearchStatementsUseIndexes)
+{
+    const QString expected[] = {
+        QStringLiteral("SEARCH conversations USING INTEGER PRIMARY KEY (rowid=?)"),
+        QStringLiteral("SEARCH conversations USING COVERING INDEX idx_conv_list (tenant_id=?)"),
+        QStringLiteral("SEARCH conversations USING INTEGER PRIMARY KEY (rowid=?)"),
+    };
+    const auto queries = searchConversationQueries("t1");
+    ASSERT_EQ(queries.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QStringList details;
+        for (const SqlRow& row :
+             await(db->connection().select("EXPLAIN QUERY PLAN " + queries[i].first, queries[i].second)))
+            details << row.text(QStringLiteral("detail"));
+        SCOPED_TRACE(details.join(QStringLiteral(" | ")).toStdString());
+        EXPECT_TRUE(details.contains(expected[i]));
+        EXPECT_FALSE(details.join(' ').contains(QStringLiteral("SCAN conversations")));
+    }
+}
+
 TEST_F(ConversationDaoTest, FullTextSearch)
 {
     const struct {
         const char* text;
         const char* expected;
     } matchCases[] = {
-        {"Garage-Central NORD", "\"garage\"* \"central\"* \"nord\"*"},
+        {"Garage-Central NORD", "\"garage\" \"central\" \"nord\"*"},
         {"a.b@c.cd", "\"a.b@c.cd\"*"},
         {" ,;!? ", ""},
-        {"l\"ami", "\"l\"* \"ami\"*"},
-        {"Société 42", "\"société\"* \"42\"*"},
+        {"l\"ami", "\"l\" \"ami\"*"},
+        {"Société 42 ", "\"société\" \"42\"*"},
+        {"\"\"\" x", "\"x\"*"},
     };
     for (const auto& c : matchCases)
         EXPECT_EQ(ftsMatchOf(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
@@ -219,6 +243,10 @@ TEST_F(ConversationDaoTest, FullTextSearch)
     EXPECT_TRUE(await(dao().searchFts("t1", "?!")).isEmpty());
     EXPECT_EQ(ids(await(dao().searchFts("t1", "gara", 1))), QStringList{"243810000002"});
     EXPECT_EQ(ids(await(dao().searchFts("t1", "garage"))), QStringList{"243810000001"}) << "prefixes, not substrings";
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "garage centr"))), QStringList{"243810000001"});
+    EXPECT_TRUE(await(dao().searchFts("t1", "gara central")).isEmpty()) << "only the last word is a prefix";
+    EXPECT_TRUE(await(dao().searchFts("t1", schema::ftsWorkspaceToken("t1"))).isEmpty())
+        << "the workspace column is no text to find";
 
     // A later snapshot re-indexes the row under its new name.
     await(dao().upsertBatch("t1", {conv("243810000001", 40, "Atelier Sud")}));
@@ -229,6 +257,48 @@ TEST_F(ConversationDaoTest, FullTextSearch)
     await(dao().deleteOne("t1", "243810000001"));
     EXPECT_TRUE(await(dao().searchFts("t1", "atelier")).isEmpty());
     EXPECT_EQ(await(dao().count("t1")), 1);
+}
+
+// Enough hits that they are not all read at once, the newest conversations
+// written first (lowest rowids), and newer ones in workspaces whose names
+// share a start: each page holds this workspace's newest hits only.
+TEST_F(ConversationDaoTest, BroadSearchGivesTheNewestPageOfItsWorkspace)
+{
+    QList<ConversationsCompanion> rows;
+    QStringList all;
+    QStringList matching;
+    for (int i = 0; i < 4500; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i, 4, 10, QLatin1Char('0'));
+        const bool client = i % 3 != 0;
+        rows << conv(id, 100'000 - i, QStringLiteral("%1 %2").arg(client ? "Client" : "Autre").arg(i));
+        all << id;
+        if (client)
+            matching << id;
+    }
+    await(dao().upsertBatch("t1", rows));
+    for (const QString tenant : {"t10", "t"}) {
+        QList<ConversationsCompanion> others;
+        for (int i = 0; i < 50; ++i)
+            others << conv(tenant + QString::number(i), 200'000 + i, QStringLiteral("Client ailleurs"), tenant);
+        await(dao().upsertBatch(tenant, others));
+    }
+
+    struct Case {
+        const char* text;
+        int limit;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"client", 30, matching.mid(0, 30)},
+        {"c", 30, all.mid(0, 30)}, // the phones ("c0000"…) too
+        {"cl", 1, matching.mid(0, 1)},
+        {"autre", 5, {"c0000", "c0003", "c0006", "c0009", "c0012"}},
+        {"client 449", 30, {"c0449", "c4490", "c4492", "c4493", "c4495", "c4496", "c4498", "c4499"}},
+        {"ailleurs", 30, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(await(dao().searchFts("t1", c.text, c.limit))), c.expected) << c.text;
+    EXPECT_EQ(await(dao().searchFts("t10", "client", 100)).size(), 50);
 }
 
 TEST_F(ConversationDaoTest, FollowUpsDue)

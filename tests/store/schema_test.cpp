@@ -1,4 +1,6 @@
 #include "platform/sqlite/sqlite.h"
+#include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
 #include "store/schema.h"
 #include "store/tables/chip_counters_table.h"
 #include "store/tables/conversation_visibility_table.h"
@@ -6,6 +8,7 @@
 #include "store/tables/local_accounts_table.h"
 #include "store/tables/messages_table.h"
 #include "store/tables/outbox_table.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +53,16 @@ bool exists(sqlite::Database& db, const QString& name)
     return found;
 }
 
+// The full-text table of versions 2 to 8: tenant and identifier stored in
+// each row, no prefix index.
+const char kOldFts[] =
+    "CREATE VIRTUAL TABLE conversations_fts USING fts5(tenant_id UNINDEXED, conversation_id UNINDEXED, "
+    "contact_name, business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client, "
+    "tokenize = 'unicode61 remove_diacritics 2')";
+
 // A file as an older release left it: the tables of that version, the FTS
-// table when it existed (empty), every index but idx_conv_city, and three
-// conversations.
+// table when it existed (filled with the names), every index of its time
+// but idx_conv_contact_name, and three conversations.
 void buildVersion(sqlite::Database& db, int version)
 {
     QStringList skippedConversations;
@@ -67,10 +77,16 @@ void buildVersion(sqlite::Database& db, int version)
     db.exec(chipCountersTable().createSql());
     if (version >= 3)
         db.exec(localAccountsTable().createSql());
-    if (version >= 2)
+    if (version >= 9)
         db.exec(schema::createConversationsFts());
+    else if (version >= 2)
+        db.exec(QString::fromLatin1(kOldFts));
     for (const auto& index : schema::kIndexes) {
-        if (QLatin1String(index.name) != QLatin1String("idx_conv_city"))
+        if (QLatin1String(index.name) != QLatin1String("idx_conv_contact_name"))
+            db.exec(schema::createIndex(index));
+    }
+    if (version < 9) {
+        for (const auto& index : schema::kRetiredIndexes)
             db.exec(schema::createIndex(index));
     }
     db.exec(QStringLiteral(
@@ -79,6 +95,11 @@ void buildVersion(sqlite::Database& db, int version)
         " '{\"entreprise\":\"Société Nord\",\"idmClient\":42,\"telWhatsapp\":\"+243 81\",\"email\":\"a@b.cd\"}'),"
         "('243810000002', 't1', 'Awa', '243810000002', 2, '{}'),"
         "('243810000003', 't2', 'Cassé', '243810000003', 3, 'pas du json')"));
+    if (version >= 9)
+        db.exec(schema::fillConversationsFts());
+    else if (version >= 2)
+        db.exec(QStringLiteral("INSERT INTO conversations_fts (rowid, tenant_id, conversation_id, contact_name) "
+                               "SELECT rowid, tenant_id, id, contact_name FROM conversations"));
     db.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
@@ -89,7 +110,7 @@ TEST(Schema, ANewFileGetsEveryEntityInOrder)
     QTemporaryDir dir;
     sqlite::Database db(dir.filePath("zerya.sqlite"));
     schema::migrate(db);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
     QStringList created;
     auto s = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
                                        "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'conversations_fts_%' "
@@ -106,19 +127,21 @@ TEST(Schema, ANewFileGetsEveryEntityInOrder)
 
 TEST(Schema, UpgradesFromEveryOlderVersion)
 {
-    for (int version = 1; version <= 9; ++version) {
+    for (int version = 1; version <= 10; ++version) {
         SCOPED_TRACE(version);
         QTemporaryDir dir;
         sqlite::Database db(dir.filePath("zerya.sqlite"));
         buildVersion(db, version);
         schema::migrate(db);
 
-        EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
+        EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
         EXPECT_TRUE(columnsOf(db, "conversations").contains("blocked"));
         EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
         EXPECT_TRUE(columnsOf(db, "messages").contains("transcript_status"));
         EXPECT_TRUE(exists(db, "local_accounts"));
-        EXPECT_FALSE(exists(db, "idx_conv_city")) << "upgrades create no index older files lacked";
+        EXPECT_FALSE(exists(db, "idx_conv_contact_name")) << "upgrades create no index older files lacked";
+        for (const auto& index : schema::kRetiredIndexes)
+            EXPECT_FALSE(exists(db, QString::fromLatin1(index.name))) << index.name;
         if (version < 8) {
             for (const auto& index : schema::kOpenIndexes)
                 EXPECT_TRUE(exists(db, QString::fromLatin1(index.name))) << index.name;
@@ -127,30 +150,45 @@ TEST(Schema, UpgradesFromEveryOlderVersion)
                       2)
                 << "the open rows' indexes hold the rows already there";
         }
-        const qint64 ftsRows = scalar(db, "SELECT COUNT(*) FROM conversations_fts");
-        if (version < 5) {
-            // Filled from the conversations, with all nine columns.
-            EXPECT_EQ(ftsRows, 3);
-            auto s = db.prepare(QStringLiteral(
-                "SELECT business_entreprise, phone_whatsapp, idm_client, email FROM conversations_fts "
-                "WHERE conversation_id = '243810000001'"));
-            ASSERT_TRUE(s.step());
-            EXPECT_EQ(s.columnText(0), "Société Nord");
-            EXPECT_EQ(s.columnText(1), "+243 81");
-            EXPECT_EQ(s.columnText(2), "42");
-            EXPECT_EQ(s.columnText(3), "a@b.cd");
-            s.reset();
-            EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations_fts WHERE conversations_fts MATCH '\"societe\"*'"),
-                      1)
-                << "accents and case are folded";
-            EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations_fts WHERE conversation_id = '243810000003' "
-                                 "AND business_entreprise = ''"),
-                      1)
-                << "business details that are not JSON give empty texts";
-        } else {
-            EXPECT_EQ(ftsRows, 0) << "no fill beyond version 5";
-        }
+        // Rebuilt from the conversations in the new layout, whatever was there.
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations_fts"), 3);
+        EXPECT_FALSE(columnsOf(db, "conversations_fts").contains("tenant_id"));
+        auto s = db.prepare(QStringLiteral(
+            "SELECT workspace, business_entreprise, phone_whatsapp, idm_client, email FROM conversations_fts "
+            "WHERE rowid = (SELECT rowid FROM conversations WHERE id = '243810000001')"));
+        ASSERT_TRUE(s.step());
+        EXPECT_EQ(s.columnText(0), schema::ftsWorkspaceToken("t1"));
+        EXPECT_EQ(s.columnText(1), "Société Nord");
+        EXPECT_EQ(s.columnText(2), "+243 81");
+        EXPECT_EQ(s.columnText(3), "42");
+        EXPECT_EQ(s.columnText(4), "a@b.cd");
+        s.reset();
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations_fts WHERE conversations_fts MATCH '\"societe\"*'"), 1)
+            << "accents and case are folded";
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations_fts WHERE contact_name = 'Cassé' "
+                             "AND business_entreprise = ''"),
+                  1)
+            << "business details that are not JSON give empty texts";
     }
+}
+
+// A version-8 store with conversations opens with its search working.
+TEST(Schema, SearchWorksOnAStoreUpgradedFromVersion8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zerya.sqlite");
+    {
+        sqlite::Database old(path);
+        buildVersion(old, 8);
+    }
+    auto store = AppDatabase::open(path);
+    test::await(store->ready());
+    QStringList found;
+    for (const auto& row : test::await(store->conversationDao().searchFts("t1", "societe no")))
+        found << row.id;
+    EXPECT_EQ(found, QStringList{"243810000001"});
+    EXPECT_TRUE(test::await(store->conversationDao().searchFts("t1", "casse")).isEmpty()) << "another workspace";
+    EXPECT_EQ(test::await(store->conversationDao().searchFts("t2", "casse")).size(), 1);
 }
 
 TEST(Schema, AnInterruptedUpgradeResumesWhereItStopped)
@@ -167,7 +205,7 @@ TEST(Schema, AnInterruptedUpgradeResumesWhereItStopped)
 
     db.exec("ALTER TABLE messages DROP COLUMN transcript");
     schema::migrate(db);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
     EXPECT_TRUE(columnsOf(db, "messages").contains("transcript"));
     EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
 }

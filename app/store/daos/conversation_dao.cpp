@@ -1,13 +1,17 @@
 #include "store/daos/conversation_dao.h"
 
 #include "common/db/connection.h"
+#include "platform/sqlite/sqlite.h"
 #include "store/app_database.h"
+#include "store/schema.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <limits>
 
 namespace zerya::db {
 
@@ -71,6 +75,106 @@ QString businessText(const QJsonObject& business, const char* key)
     return QString::fromUtf8(nested.toJson(QJsonDocument::Compact));
 }
 
+// What searchFts reads from "conversations": the few hits' rows sorted, the
+// workspace by recency, one row.
+const QString kSearchHitRowsSql = QStringLiteral("SELECT * FROM conversations WHERE rowid IN (SELECT value FROM "
+                                                 "json_each(?)) ORDER BY last_message_time DESC LIMIT ?");
+const QString kSearchWalkSql =
+    QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? ORDER BY last_message_time DESC");
+const QString kSearchRowSql = QStringLiteral("SELECT * FROM conversations WHERE rowid = ?");
+
+// Resets a hand-driven cached statement however its use ends.
+struct FtsStatementReset {
+    sqlite::Statement& statement;
+    ~FtsStatementReset() { statement.reset(); }
+};
+
+// The hits of one match, read by descending rowid in growing chunks: every
+// hit at or above floor() is known, so a walk by recency tells hits from
+// misses without asking the full-text index row by row. Conversations
+// written later have higher rowids and are usually the recent ones.
+class FtsHitWindow {
+public:
+    FtsHitWindow(Transaction& tx, const QString& match) : m_tx(tx), m_match(match) { readChunk(); }
+
+    bool complete() const { return m_complete; }
+    qint64 floor() const { return m_complete ? std::numeric_limits<qint64>::min() : m_floor; }
+    const QList<qint64>& rowids() const { return m_rowids; }
+    // Whether the conversation at this rowid is a hit.
+    bool contains(qint64 rowid)
+    {
+        while (rowid < floor())
+            readChunk();
+        return m_known.contains(rowid);
+    }
+
+private:
+    void readChunk()
+    {
+        sqlite::Statement& st = m_tx.cached(QStringLiteral("SELECT rowid FROM conversations_fts WHERE "
+                                                           "conversations_fts MATCH ? AND rowid < ? "
+                                                           "ORDER BY rowid DESC LIMIT ?"));
+        FtsStatementReset reset{st};
+        st.bindText(1, m_match).bindInt(2, m_floor).bindInt(3, m_chunk);
+        int read = 0;
+        while (st.step()) {
+            m_floor = st.columnInt(0);
+            m_rowids << m_floor;
+            m_known.insert(m_floor);
+            ++read;
+        }
+        m_complete = read < m_chunk;
+        // Each chunk is a new query, which for a long prefix merges its terms
+        // anew: fewer, larger chunks as the walk goes deeper.
+        if (m_chunk < (1 << 24))
+            m_chunk *= 4;
+    }
+
+    Transaction& m_tx;
+    QString m_match;
+    QList<qint64> m_rowids;
+    QSet<qint64> m_known;
+    qint64 m_floor = std::numeric_limits<qint64>::max();
+    int m_chunk = 2000;
+    bool m_complete = false;
+};
+
+// Newest first, at most `limit`, all in the calling job. Few hits: they are
+// read whole and sorted. Many: the workspace's conversations are walked by
+// recency until the page is full.
+QList<SqlRow> searchConversationRows(Transaction& tx, const QString& tenantId, const QString& terms, int limit)
+{
+    const QString match = QStringLiteral("workspace : \"%1\" AND -workspace : (%2)")
+                              .arg(schema::ftsWorkspaceToken(tenantId), terms);
+    FtsHitWindow hits(tx, match);
+    if (hits.complete()) {
+        if (hits.rowids().isEmpty())
+            return {};
+        QJsonArray rowids;
+        for (qint64 rowid : hits.rowids())
+            rowids.append(rowid);
+        const QString rowidList = QString::fromUtf8(QJsonDocument(rowids).toJson(QJsonDocument::Compact));
+        return tx.select(kSearchHitRowsSql, {rowidList, limit});
+    }
+    QList<qint64> page;
+    {
+        sqlite::Statement& walk = tx.cached(kSearchWalkSql);
+        FtsStatementReset reset{walk};
+        walk.bindText(1, tenantId);
+        while (page.size() < limit && walk.step()) {
+            const qint64 rowid = walk.columnInt(0);
+            if (hits.contains(rowid))
+                page << rowid;
+        }
+    }
+    QList<SqlRow> rows;
+    for (qint64 rowid : page) {
+        if (auto row = tx.selectOne(kSearchRowSql, {rowid}))
+            rows << *row;
+    }
+    return rows;
+}
+
 } // namespace
 
 QString ftsMatchOf(const QString& text)
@@ -80,9 +184,17 @@ QString ftsMatchOf(const QString& text)
     for (QString piece : text.toLower().split(separators, Qt::SkipEmptyParts)) {
         piece.remove(QLatin1Char('"'));
         if (!piece.isEmpty())
-            terms << QLatin1Char('"') + piece + QStringLiteral("\"*");
+            terms << QLatin1Char('"') + piece + QLatin1Char('"');
     }
+    // The last word may still be being typed; the earlier ones are whole.
+    if (!terms.isEmpty())
+        terms.last() += QLatin1Char('*');
     return terms.join(QLatin1Char(' '));
+}
+
+QList<QPair<QString, QVariantList>> searchConversationQueries(const QString& tenantId)
+{
+    return {{kSearchHitRowsSql, {QStringLiteral("[1,2,3]"), 30}}, {kSearchWalkSql, {tenantId}}, {kSearchRowSql, {1}}};
 }
 
 QPair<QString, QVariantList> filteredListQuery(const QString& tenantId, const ConversationFilter& filter, int limit)
@@ -147,41 +259,42 @@ QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<Conversat
 
 QCoro::Task<void> ConversationDao::rebuildFts(QString tenantId, QList<ConversationsCompanion> rows)
 {
-    struct FtsRow {
-        QString id;
-        QVariantList values;
-    };
-    QList<FtsRow> ftsRows;
-    for (const ConversationsCompanion& row : rows) {
-        const QString id = row.value(QStringLiteral("id")).toString();
-        const QVariant json = row.value(QStringLiteral("business_json"));
-        const QJsonDocument doc = QJsonDocument::fromJson(
-            (json.isValid() ? json.toString() : QStringLiteral("{}")).toUtf8());
-        const QJsonObject business = doc.isObject() ? doc.object() : QJsonObject();
-        const auto text = [&](const char* column) {
-            const QVariant v = row.value(QString::fromLatin1(column));
-            return v.isValid() ? v.toString() : QString();
-        };
-        ftsRows.append({id,
-                        {tenantId, id, text("contact_name"), businessText(business, "entreprise"), text("phone"),
-                         businessText(business, "telWhatsapp"), businessText(business, "telAppel"),
-                         businessText(business, "email"), businessText(business, "idmClient")}});
-    }
     // A named callable: GCC 12 destroys closures made inside co_await twice.
-    auto work = [tenantId, ftsRows](Transaction& tx) {
-        for (const FtsRow& r : ftsRows) {
-            // The full-text row shares the conversation's rowid: found
-            // through the index rather than by scanning the whole table.
-            tx.execute(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = "
-                                      "(SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?)"),
-                       {tenantId, r.id});
-            QVariantList args{tenantId, r.id};
-            args << r.values;
-            tx.execute(QStringLiteral("INSERT INTO conversations_fts(rowid, tenant_id, conversation_id, contact_name, "
-                                      "business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client) "
-                                      "VALUES ((SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?), "
-                                      "?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       args);
+    auto work = [tenantId, rows](Transaction& tx) {
+        const QString workspace = schema::ftsWorkspaceToken(tenantId);
+        sqlite::Statement& rowidOf =
+            tx.cached(QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?"));
+        sqlite::Statement& remove = tx.cached(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = ?"));
+        sqlite::Statement& insert = tx.cached(
+            QStringLiteral("INSERT INTO conversations_fts (rowid, workspace, contact_name, business_entreprise, phone, "
+                           "phone_whatsapp, phone_appel, email, idm_client) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const ConversationsCompanion& row : rows) {
+            const auto text = [&](const char* column) {
+                const QVariant v = row.value(QString::fromLatin1(column));
+                return v.isValid() ? v.toString() : QString();
+            };
+            rowidOf.bindText(1, tenantId).bindText(2, text("id"));
+            const bool found = rowidOf.step();
+            const qint64 rowid = found ? rowidOf.columnInt(0) : 0;
+            rowidOf.reset();
+            if (!found)
+                continue;
+            // The full-text row shares the conversation's rowid.
+            remove.bindInt(1, rowid).exec();
+            remove.reset();
+            const QJsonDocument doc = QJsonDocument::fromJson(text("business_json").toUtf8());
+            const QJsonObject business = doc.isObject() ? doc.object() : QJsonObject();
+            insert.bindInt(1, rowid)
+                .bindText(2, workspace)
+                .bindText(3, text("contact_name"))
+                .bindText(4, businessText(business, "entreprise"))
+                .bindText(5, text("phone"))
+                .bindText(6, businessText(business, "telWhatsapp"))
+                .bindText(7, businessText(business, "telAppel"))
+                .bindText(8, businessText(business, "email"))
+                .bindText(9, businessText(business, "idmClient"));
+            insert.exec();
+            insert.reset();
         }
         tx.touch(QStringLiteral("conversations_fts"));
     };
@@ -295,37 +408,15 @@ QCoro::Task<QList<ConversationRow>> ConversationDao::listContactsPage(int limit,
 
 QCoro::Task<QList<ConversationRow>> ConversationDao::searchFts(QString tenantId, QString text, int limit)
 {
-    const QString match = ftsMatchOf(text);
-    if (match.isEmpty())
+    const QString terms = ftsMatchOf(text);
+    if (terms.isEmpty() || limit <= 0)
         co_return {};
     co_await m_db.ready();
-    const QVariantList matchArgs{match, tenantId};
-    const auto hits = co_await m_db.connection().select(
-        QStringLiteral("SELECT conversation_id FROM conversations_fts WHERE conversations_fts MATCH ? AND tenant_id = ?"),
-        matchArgs);
-    QStringList ids;
-    QSet<QString> seen;
-    for (const SqlRow& hit : hits) {
-        const QString id = hit.text(QStringLiteral("conversation_id"));
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            ids << id;
-        }
-    }
-    if (ids.isEmpty())
-        co_return {};
-    QVariantList args{tenantId};
-    QStringList marks;
-    for (const QString& id : ids) {
-        args << id;
-        marks << QStringLiteral("?");
-    }
-    args << limit;
-    co_return toConversationRows(co_await m_db.connection().select(
-        QStringLiteral("SELECT * FROM conversations WHERE tenant_id = ? AND id IN (%1) "
-                       "ORDER BY last_message_time DESC LIMIT ?")
-            .arg(marks.join(QStringLiteral(", "))),
-        args));
+    // A named callable: GCC 12 destroys closures made inside co_await twice.
+    auto work = [tenantId, terms, limit](Transaction& tx) {
+        return toConversationRows(searchConversationRows(tx, tenantId, terms, limit));
+    };
+    co_return co_await m_db.connection().transaction(std::move(work));
 }
 
 QCoro::Task<QList<ConversationRow>> ConversationDao::fetchOlder(QDateTime before, QString tenantId)

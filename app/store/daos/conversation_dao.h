@@ -31,13 +31,16 @@ struct ConversationFilter {
     bool unreadOnly = false;
 };
 
-// A search text as an FTS5 expression: one quoted prefix term per word
-// (letters, digits, '@' and '.'), joined by spaces. Empty without any word.
+// A search text as an FTS5 expression: one quoted term per word (letters,
+// digits, '@' and '.'), joined by spaces, the last one a prefix. Empty
+// without any word.
 QString ftsMatchOf(const QString& text);
 
 // The statements behind watchFiltered and countFiltered, with their arguments.
 QPair<QString, QVariantList> filteredListQuery(const QString& tenantId, const ConversationFilter& filter, int limit);
 QPair<QString, QVariantList> filteredCountQuery(const QString& tenantId, const ConversationFilter& filter);
+// The statements of searchFts on "conversations", with sample arguments.
+QList<QPair<QString, QVariantList>> searchConversationQueries(const QString& tenantId);
 
 // Every chip count of the inbox over the open (not blocked) conversations.
 struct OpenConversationCounts {
@@ -83,6 +86,8 @@ public:
     Stream<QList<ConversationRow>> watchFollowUpsDue(QString tenantId, qint64 untilMs);
     QCoro::Task<QList<ConversationRow>> listContactsPage(int limit, QString tenantId,
                                                          std::optional<QString> afterNameLower);
+    // Conversations of the workspace matching every word, newest first, at
+    // most `limit`; one job on the worker.
     QCoro::Task<QList<ConversationRow>> searchFts(QString tenantId, QString text, int limit = 30);
     QCoro::Task<QList<ConversationRow>> fetchOlder(QDateTime before, QString tenantId);
     Stream<QList<ConversationRow>> watchBlocked(QString tenantId);
