@@ -743,6 +743,24 @@ detail::JobAwaiter Connection::submitTransaction(std::function<void(Transaction&
     });
 }
 
+detail::JobAwaiter Connection::submitReadTransaction(std::function<void(Transaction&)> work)
+{
+    return submitRead([work = std::move(work)](detail::JobScope& scope) {
+        scope.db.exec(QStringLiteral("BEGIN"));
+        try {
+            Transaction t(scope);
+            work(t);
+        } catch (...) {
+            try {
+                scope.db.exec(QStringLiteral("ROLLBACK"));
+            } catch (const sqlite::SqliteError&) {
+            }
+            throw;
+        }
+        scope.db.exec(QStringLiteral("COMMIT"));
+    });
+}
+
 detail::JobAwaiter Connection::submitRaw(std::function<void(sqlite::Database&)> work)
 {
     return submit([work = std::move(work)](detail::JobScope& scope) { work(scope.db); });

@@ -141,6 +141,16 @@ public:
         return perform<Transaction>(&Connection::submitTransaction, shared(std::forward<F>(work)));
     }
 
+    // Runs work(Transaction&) where reads run (see above), inside one read
+    // transaction: every statement of the work sees the same state. For
+    // reads that need several statements or hand-driven ones; it writes
+    // nothing.
+    template<class F>
+    auto read(F&& work) -> QCoro::Task<detail::WorkResult<F, Transaction&>>
+    {
+        return perform<Transaction>(&Connection::submitReadTransaction, shared(std::forward<F>(work)));
+    }
+
     // Runs work(sqlite::Database&) on the worker with no transaction around
     // it (schema upgrades that manage their own). A job must not leave a
     // transaction open: it would be rolled back and the job fail.
@@ -170,6 +180,7 @@ private:
     detail::JobAwaiter submit(detail::Job job);
     detail::JobAwaiter submitRead(detail::Job job);
     detail::JobAwaiter submitTransaction(std::function<void(Transaction&)> work);
+    detail::JobAwaiter submitReadTransaction(std::function<void(Transaction&)> work);
     detail::JobAwaiter submitRaw(std::function<void(sqlite::Database&)> work);
 
     // Shared so that move-only callables fit in std::function.

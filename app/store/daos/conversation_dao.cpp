@@ -416,7 +416,7 @@ QCoro::Task<QList<ConversationRow>> ConversationDao::searchFts(QString tenantId,
     auto work = [tenantId, terms, limit](Transaction& tx) {
         return toConversationRows(searchConversationRows(tx, tenantId, terms, limit));
     };
-    co_return co_await m_db.connection().transaction(std::move(work));
+    co_return co_await m_db.connection().read(std::move(work));
 }
 
 QCoro::Task<QList<ConversationRow>> ConversationDao::fetchOlder(QDateTime before, QString tenantId)

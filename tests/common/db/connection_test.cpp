@@ -282,6 +282,13 @@ TEST_F(ConnectionTest, ReadsAndLiveQueriesDoNotWaitBehindTheWriter)
     // The writer is busy: a read and a new live query still answer, with
     // what was committed.
     EXPECT_EQ(count(QStringLiteral("t")), 1);
+    auto twice = [](Transaction& tx) {
+        return tx.selectOne(QStringLiteral("SELECT count(*) AS n FROM t"))->integer(u"n") +
+               tx.selectOne(QStringLiteral("SELECT count(*) AS n FROM t"))->integer(u"n");
+    };
+    EXPECT_EQ(test::await(conn->read(std::move(twice))), 2);
+    auto writing = [](Transaction& tx) { return tx.execute(QStringLiteral("INSERT INTO t VALUES (3)")); };
+    EXPECT_THROW(test::await(conn->read(std::move(writing))), DbError) << "reads never write";
     const Subscription sub = follow(conn->watch(QStringLiteral("SELECT count(*) AS n FROM t"), {}, {"t"}), seen);
     const bool delivered = test::waitUntil([&] { return seen.deliveries.size() == 1; });
     gate.release.set_value();
