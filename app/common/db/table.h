@@ -136,8 +136,8 @@ void insertRows(Transaction& tx, qsizetype count, const std::function<const Comp
 template<class Row>
 void insertRows(Transaction& tx, const QList<Row>& rows, Companion::OnConflict conflict)
 {
-    insertRows(
-        tx, rows.size(), [&rows](qsizetype i) -> const Companion& { return rows.at(i); }, conflict);
+    const auto row = [&rows](qsizetype i) -> const Companion& { return rows.at(i); };
+    insertRows(tx, rows.size(), row, conflict);
 }
 
 // "Record(getter: value, …)" in column order, from a map keyed by getter names.
