@@ -1,22 +1,29 @@
 // The local store at scale: 100 000 conversations and 1 000 000 messages.
-// Ingest rate, the inbox lists (one read while a sync batch is written),
-// every chip counter at once, full-text searches (two words, a word in
-// every row, a first keystroke), a window of 80 messages
+// Ingest rate (against the same rows written straight through SQLite), the
+// inbox lists (one read while a sync batch or 5 000 messages are written),
+// every chip counter at once, full-text searches (two words, a word in every
+// row, a first keystroke), a window of 80 messages
 // in a conversation holding 100 000, and retention over the whole table.
 
 #include "base/stream.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
 #include "store/daos/message_dao.h"
+#include "store/schema.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
+#include <sqlite3.h>
+
 #include <chrono>
+#include <stdexcept>
+#include <vector>
 
 using namespace zerya;
 using namespace zerya::db;
@@ -26,6 +33,10 @@ namespace {
 constexpr int kConversations = 100'000;
 constexpr int kMessages = 1'000'000;
 constexpr int kBigConversationMessages = 100'000;
+constexpr int kIngestMessages = 100'000;
+constexpr int kMessageBatch = 5000;
+constexpr int kIngestConversations = 20'000;
+constexpr int kConversationBatch = 1000;
 
 template<class T>
 T firstOf(Stream<T> stream)
@@ -96,22 +107,191 @@ Store& filled()
     return store;
 }
 
+template<class F>
+double seconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The raw baselines: the same rows written straight through the sqlite3 C
+// API, one prepared statement, one transaction per batch, into a fresh file
+// that AppDatabase made (same schema, indexes and journal), with the
+// connection's settings. Rows per second.
+class RawStore {
+public:
+    RawStore()
+    {
+        {
+            auto db = AppDatabase::open(m_dir.filePath("brut.sqlite"));
+            QCoro::waitFor(db->ready());
+        }
+        // Its statistics pass holds the connection a little longer; the
+        // journal goes once it is closed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (QFile::exists(m_dir.filePath("brut.sqlite-wal")) && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        sqlite3_open_v2(m_dir.filePath("brut.sqlite").toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 5000);
+        exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -32000");
+    }
+    ~RawStore() { sqlite3_close_v2(m_db); }
+    RawStore(const RawStore&) = delete;
+    RawStore& operator=(const RawStore&) = delete;
+
+    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr));
+        return st;
+    }
+    void run(sqlite3_stmt* st)
+    {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            check(SQLITE_ERROR);
+        sqlite3_reset(st);
+    }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+
+    QTemporaryDir m_dir;
+    sqlite3* m_db = nullptr;
+};
+
+void bindText(sqlite3_stmt* st, int index, const QByteArray& utf8)
+{
+    sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+double rawMessageRate()
+{
+    RawStore raw;
+    sqlite3_stmt* insert = raw.prepare("INSERT OR REPLACE INTO messages (id, tenant_id, conversation_id, direction, "
+                                       "type, message_text, timestamp) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const double elapsed = seconds([&] {
+        for (int start = 0; start < kIngestMessages; start += kMessageBatch) {
+            raw.exec("BEGIN IMMEDIATE");
+            for (int i = start; i < start + kMessageBatch; ++i) {
+                const QByteArray id = QStringLiteral("m%1").arg(i).toUtf8();
+                const QByteArray conversation = QStringLiteral("c%1").arg(i % 1000).toUtf8();
+                const QByteArray text = QStringLiteral("Bonjour, message numéro %1").arg(i).toUtf8();
+                bindText(insert, 1, id);
+                sqlite3_bind_text(insert, 2, "bench", -1, SQLITE_STATIC);
+                bindText(insert, 3, conversation);
+                sqlite3_bind_text(insert, 4, "incoming", -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 5, "text", -1, SQLITE_STATIC);
+                bindText(insert, 6, text);
+                sqlite3_bind_int64(insert, 7, 1'700'000'000'000 + qint64(i));
+                raw.run(insert);
+            }
+            raw.exec("COMMIT");
+        }
+    });
+    sqlite3_finalize(insert);
+    return kIngestMessages / elapsed;
+}
+
+// Conversations with their full-text rows, as upsertBatch writes them. The
+// file is fresh: no full-text row to delete first.
+double rawConversationRate()
+{
+    RawStore raw;
+    sqlite3_stmt* insert = raw.prepare(
+        "INSERT INTO conversations (id, tenant_id, contact_name, contact_name_lower, last_message_time, has_unread, "
+        "stage, city, business_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt* fts = raw.prepare("INSERT INTO conversations_fts (rowid, workspace, contact_name, "
+                                    "business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client) "
+                                    "VALUES (?, ?, ?, ?, '', '', '', '', '')");
+    const QByteArray workspace = schema::ftsWorkspaceToken(QStringLiteral("bench")).toUtf8();
+    const double elapsed = seconds([&] {
+        for (int start = 0; start < kIngestConversations; start += kConversationBatch) {
+            raw.exec("BEGIN IMMEDIATE");
+            for (int i = start; i < start + kConversationBatch; ++i) {
+                const QByteArray id = QStringLiteral("2438%1").arg(i, 8, 10, QLatin1Char('0')).toUtf8();
+                const QString nameText = QStringLiteral("Client %1 Garage").arg(i);
+                const QByteArray name = nameText.toUtf8();
+                const QByteArray lower = nameText.toLower().toUtf8();
+                const QByteArray city = QStringLiteral("ville%1").arg(i % 12).toUtf8();
+                const QByteArray company = QStringLiteral("Société %1").arg(i).toUtf8();
+                const QByteArray business = QStringLiteral("{\"entreprise\":\"Société %1\"}").arg(i).toUtf8();
+                bindText(insert, 1, id);
+                sqlite3_bind_text(insert, 2, "bench", -1, SQLITE_STATIC);
+                bindText(insert, 3, name);
+                bindText(insert, 4, lower);
+                sqlite3_bind_int64(insert, 5, 1'700'000'000'000 + qint64(i) * 1000);
+                sqlite3_bind_int(insert, 6, i % 7 == 0);
+                sqlite3_bind_text(insert, 7, i % 5 ? "Nouveau" : "Intéressé", -1, SQLITE_STATIC);
+                bindText(insert, 8, city);
+                bindText(insert, 9, business);
+                raw.run(insert);
+                sqlite3_bind_int64(fts, 1, sqlite3_last_insert_rowid(raw.handle()));
+                bindText(fts, 2, workspace);
+                bindText(fts, 3, name);
+                bindText(fts, 4, company);
+                raw.run(fts);
+            }
+            raw.exec("COMMIT");
+        }
+    });
+    sqlite3_finalize(insert);
+    sqlite3_finalize(fts);
+    return kIngestConversations / elapsed;
+}
+
+// ratio_brut: the DAO's rate over the raw baseline's, run just before.
 void BM_IngestMessages(benchmark::State& state)
 {
+    const double raw = rawMessageRate();
+    double elapsed = 0;
     for (auto _ : state) {
         Store s;
         QCoro::waitFor(s.db->ready());
-        for (int start = 0; start < 100'000; start += 5000) {
-            QList<MessagesCompanion> batch;
-            for (int i = start; i < start + 5000; ++i)
-                batch << message(QStringLiteral("c%1").arg(i % 1000), i);
-            QCoro::waitFor(s.db->messageDao().upsertBatch(batch));
-        }
+        elapsed += seconds([&] {
+            for (int start = 0; start < kIngestMessages; start += kMessageBatch) {
+                QList<MessagesCompanion> batch;
+                for (int i = start; i < start + kMessageBatch; ++i)
+                    batch << message(QStringLiteral("c%1").arg(i % 1000), i);
+                QCoro::waitFor(s.db->messageDao().upsertBatch(batch));
+            }
+        });
     }
-    state.SetItemsProcessed(state.iterations() * 100'000);
+    state.SetItemsProcessed(state.iterations() * kIngestMessages);
+    state.counters["brut_par_s"] = raw;
+    state.counters["ratio_brut"] = double(state.iterations()) * kIngestMessages / elapsed / raw;
 }
 // The writes run on the database's worker: the rate is over wall time.
 BENCHMARK(BM_IngestMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Conversations with their full-text rows on both sides.
+void BM_IngestConversations(benchmark::State& state)
+{
+    const double raw = rawConversationRate();
+    double elapsed = 0;
+    for (auto _ : state) {
+        Store s;
+        QCoro::waitFor(s.db->ready());
+        elapsed += seconds([&] {
+            for (int start = 0; start < kIngestConversations; start += kConversationBatch) {
+                QList<ConversationsCompanion> batch;
+                for (int i = start; i < start + kConversationBatch; ++i)
+                    batch << conversation(i);
+                QCoro::waitFor(s.db->conversationDao().upsertBatch("bench", batch));
+            }
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * kIngestConversations);
+    state.counters["brut_par_s"] = raw;
+    state.counters["ratio_brut"] = double(state.iterations()) * kIngestConversations / elapsed / raw;
+}
+BENCHMARK(BM_IngestConversations)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_InboxList(benchmark::State& state)
 {

@@ -1,5 +1,8 @@
 #include "platform/sqlite/sqlite.h"
 
+#include <QStringEncoder>
+#include <QVarLengthArray>
+
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -107,6 +110,8 @@ Statement& Statement::bind(int index, const QVariant& value)
     }
     case QMetaType::QByteArray:
         return bindBlob(index, value.toByteArray());
+    case QMetaType::QString:
+        return bindText(index, *static_cast<const QString*>(value.constData()));
     default:
         return bindText(index, value.toString());
     }
@@ -114,8 +119,12 @@ Statement& Statement::bind(int index, const QVariant& value)
 
 Statement& Statement::bindText(int index, const QString& value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+    // SQLite copies the text: the UTF-8 form only needs to live here, on
+    // the stack for the usual short values (bulk writes bind many).
+    QVarLengthArray<char, 512> utf8(value.size() * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    const char* end = encoder.appendToBuffer(utf8.data(), value);
+    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.data(), sqlite3_uint64(end - utf8.data()), SQLITE_TRANSIENT,
                                        SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(m_db, rc);

@@ -77,6 +77,35 @@ TEST_F(ConversationDaoTest, SnapshotsReplaceLocalEditsAndTokens)
     EXPECT_THROW(await(dao().upsertBatch("t1", {ConversationsCompanion()})), InvalidDataError);
 }
 
+// Rows of one snapshot with different columns: each is written with its
+// own, the stored row updated in place (same rowid, so its full-text row
+// stays attached) and the columns it lacks back to their default.
+TEST_F(ConversationDaoTest, SnapshotRowsWithDifferentColumns)
+{
+    ConversationsCompanion first = conv("c1", 10, "Awa");
+    first.set(conversations::city, std::optional<QString>("goma"));
+    await(dao().upsertBatch("t1", {first}));
+    const QString rowidSql = QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = 't1' AND id = 'c1'");
+    const qint64 rowid = await(db->connection().selectOne(rowidSql))->integer(u"rowid");
+
+    ConversationsCompanion staged = ConversationsCompanion::insert("c1", "t1", 11);
+    staged.set(conversations::stage, std::optional<QString>("Nouveau"));
+    ConversationsCompanion other = conv("c2", 12, "Bea");
+    other.set(conversations::city, std::optional<QString>("bukavu"));
+    await(dao().upsertBatch("t1", {staged, other, conv("c3", 13)}, {{"c2", {"u1", "u2", "u3"}}}));
+
+    const auto c1 = test::firstValue(dao().watchOne("t1", "c1"));
+    ASSERT_TRUE(c1.has_value());
+    EXPECT_EQ(c1->lastMessageTime, 11);
+    EXPECT_EQ(c1->stage, std::optional<QString>("Nouveau"));
+    EXPECT_FALSE(c1->city.has_value());
+    EXPECT_EQ(c1->contactName, "");
+    EXPECT_EQ(await(db->connection().selectOne(rowidSql))->integer(u"rowid"), rowid);
+    EXPECT_EQ(test::firstValue(dao().watchOne("t1", "c2"))->city, std::optional<QString>("bukavu"));
+    EXPECT_EQ(await(dao().count("t1")), 3);
+    EXPECT_EQ(await(dao().visibilityTokens("t1", "c2")), (QStringList{"u1", "u2", "u3"}));
+}
+
 TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)
 {
     QList<ConversationsCompanion> rows;

@@ -1,5 +1,6 @@
 #include "tests/common/db/db_fixture.h"
 
+#include "common/db/db_error.h"
 #include "store/daos/message_dao.h"
 
 using namespace zerya;
@@ -47,6 +48,49 @@ TEST_F(MessageDaoTest, UpsertReplacesWholeRowsAndChecksFirst)
     bad.set(messages::id, QStringLiteral("m9"));
     EXPECT_THROW(await(dao().upsertBatch({message("c1", "m2", 12), bad})), InvalidDataError);
     EXPECT_FALSE(await(dao().exists("t1", "c1", "m2")));
+}
+
+// Rows of one batch carry different columns: each is written with its own
+// columns, in the batch's order, and a failure anywhere writes nothing.
+TEST_F(MessageDaoTest, MixedColumnSetsKeepOrderAndFailAsOne)
+{
+    MessagesCompanion bare = MessagesCompanion::insert("m1", "t1", "c1", "incoming", "text", 30);
+    MessagesCompanion withStatus = message("c1", "m3", 5);
+    withStatus.set(messages::status, QStringLiteral("read"));
+    // m1 twice, with other columns: the later one wins, whole.
+    await(dao().upsertBatch({message("c1", "m1", 10), message("c1", "m2", 20), bare, withStatus}));
+
+    QList<MessageRow> rows;
+    Subscription sub = dao().watchForConversation("t1", "c1", 10).listen([&](const QList<MessageRow>& r) { rows = r; });
+    ASSERT_TRUE(test::waitUntil([&] { return rows.size() == 3; }));
+    EXPECT_EQ(rows[0].id, "m1");
+    EXPECT_EQ(rows[0].timestamp, 30);
+    EXPECT_EQ(rows[0].messageText, "");
+    EXPECT_FALSE(rows[0].wamid.has_value());
+    EXPECT_EQ(rows[1].wamid, std::optional<QString>("wamid.m2"));
+    EXPECT_EQ(rows[2].status, "read");
+    EXPECT_EQ(rows[2].messageText, "texte m3");
+
+    MessagesCompanion nullDirection = message("c1", "m5", 50);
+    nullDirection.set(messages::direction, std::optional<QString>());
+    MessagesCompanion refusedBySqlite = message("c1", "m5", 50);
+    refusedBySqlite.setValue(QStringLiteral("reply_to_from_me"), qint64(2)); // outside the 0/1 check
+    const struct {
+        const char* what;
+        MessagesCompanion bad;
+        bool checkedFirst;
+    } cases[] = {{"null in a not-null column", nullDirection, true},
+                 {"a row SQLite refuses", refusedBySqlite, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<MessagesCompanion> batch{message("c1", "m4", 40), c.bad, message("c1", "m6", 60)};
+        if (c.checkedFirst)
+            EXPECT_THROW(await(dao().upsertBatch(batch)), InvalidDataError);
+        else
+            EXPECT_THROW(await(dao().upsertBatch(batch)), DbError);
+        EXPECT_FALSE(await(dao().exists("t1", "c1", "m4")));
+        EXPECT_FALSE(await(dao().exists("t1", "c1", "m6")));
+    }
 }
 
 TEST_F(MessageDaoTest, StatusExistsNewestAndDeletes)

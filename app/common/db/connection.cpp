@@ -637,6 +637,22 @@ qint64 Transaction::execute(const QString& sql, const QVariantList& args)
     return runExecute(m_scope.db, sql, args);
 }
 
+void Transaction::executeEach(const QString& sql, qsizetype count,
+                              const std::function<void(sqlite::Statement&, qsizetype)>& bindRow)
+{
+    guarded(sql, [&] {
+        sqlite::Statement& st = m_scope.db.cached(sql);
+        ResetOnExit reset(st);
+        for (qsizetype i = 0; i < count; ++i) {
+            bindRow(st, i);
+            while (st.step()) {
+            }
+            st.reset();
+        }
+        return 0;
+    });
+}
+
 void Transaction::executeScript(const QString& sql)
 {
     runScript(m_scope.db, sql);

@@ -98,6 +98,12 @@ public:
     // does not see (WITHOUT ROWID tables).
     void touch(const QString& table);
 
+    // Runs `sql`, prepared once (from the cache), for each of `count` rows:
+    // bindRow(statement, i) binds row i's arguments. For batches whose rows
+    // differ only by their values.
+    void executeEach(const QString& sql, qsizetype count,
+                     const std::function<void(sqlite::Statement&, qsizetype)>& bindRow);
+
     // The statement cache, for hand-driven statements. A statement from it
     // is reset by the next select/execute of the same text.
     sqlite::Statement& cached(const QString& sql);

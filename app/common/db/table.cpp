@@ -1,5 +1,8 @@
 #include "common/db/table.h"
 
+#include "common/db/connection.h"
+#include "platform/sqlite/sqlite.h"
+
 #include <algorithm>
 
 namespace zerya::db {
@@ -49,46 +52,47 @@ QString TableDef::selectColumnsSql(const QString& alias) const
     return names.join(QStringLiteral(", "));
 }
 
-Companion& Companion::setValue(const QString& column, const QVariant& value)
+qsizetype TableDef::indexOf(QAnyStringView name) const
 {
-    const auto order = [this](const QString& name) {
-        for (qsizetype i = 0; i < m_table->columns.size(); ++i) {
-            if (m_table->columns.at(i).name == name)
-                return i;
-        }
-        return qsizetype(-1);
-    };
-    const qsizetype index = order(column);
-    if (index < 0)
-        throw InvalidDataError(QStringLiteral("colonne inconnue de %1 : %2").arg(m_table->name, column));
-    for (auto& slot : m_slots) {
-        if (slot.first == column) {
-            slot.second = value;
-            return *this;
-        }
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (QAnyStringView::equal(columns.at(i).name, name))
+            return i;
     }
-    const auto pos = std::find_if(m_slots.begin(), m_slots.end(),
-                                  [&](const auto& slot) { return order(slot.first) > index; });
-    m_slots.insert(pos, {column, value});
+    return -1;
+}
+
+Companion& Companion::setValue(QAnyStringView column, QVariant value)
+{
+    const qsizetype index = m_table->indexOf(column);
+    if (index < 0)
+        throw InvalidDataError(
+            QStringLiteral("colonne inconnue de %1 : %2").arg(m_table->name, column.toString()));
+    auto pos = m_slots.begin();
+    while (pos != m_slots.end() && pos->column < index)
+        ++pos;
+    if (pos != m_slots.end() && pos->column == index)
+        pos->value = std::move(value);
+    else
+        m_slots.insert(pos, Slot{index, std::move(value)});
     return *this;
 }
 
 Companion& Companion::remove(const QString& column)
 {
-    m_slots.removeIf([&](const auto& slot) { return slot.first == column; });
+    m_slots.removeIf([&](const Slot& slot) { return nameOf(slot) == column; });
     return *this;
 }
 
 bool Companion::has(const QString& column) const
 {
-    return std::any_of(m_slots.begin(), m_slots.end(), [&](const auto& slot) { return slot.first == column; });
+    return std::any_of(m_slots.begin(), m_slots.end(), [&](const Slot& slot) { return nameOf(slot) == column; });
 }
 
 QVariant Companion::value(const QString& column) const
 {
-    for (const auto& slot : m_slots) {
-        if (slot.first == column)
-            return slot.second;
+    for (const Slot& slot : m_slots) {
+        if (nameOf(slot) == column)
+            return slot.value;
     }
     return {};
 }
@@ -96,21 +100,22 @@ QVariant Companion::value(const QString& column) const
 QStringList Companion::columns() const
 {
     QStringList out;
-    for (const auto& slot : m_slots)
-        out << slot.first;
+    out.reserve(m_slots.size());
+    for (const Slot& slot : m_slots)
+        out << nameOf(slot);
     return out;
 }
 
 void Companion::checkNotNull() const
 {
-    for (const auto& [name, value] : m_slots) {
-        const ColumnDef* c = m_table->column(name);
-        if (!c->nullable && !value.isValid())
-            throw InvalidDataError(QStringLiteral("%1 : valeur nulle interdite pour %2").arg(m_table->name, c->getter));
+    for (const Slot& slot : m_slots) {
+        const ColumnDef& c = m_table->columns.at(slot.column);
+        if (!c.nullable && !slot.value.isValid())
+            throw InvalidDataError(QStringLiteral("%1 : valeur nulle interdite pour %2").arg(m_table->name, c.getter));
     }
 }
 
-QPair<QString, QVariantList> Companion::insertSql(OnConflict conflict) const
+void Companion::checkInsert() const
 {
     for (const QString& required : m_table->requiredOnInsert) {
         if (!has(required))
@@ -118,12 +123,21 @@ QPair<QString, QVariantList> Companion::insertSql(OnConflict conflict) const
                 QStringLiteral("%1 : %2 manquant").arg(m_table->name, m_table->column(required)->getter));
     }
     checkNotNull();
+}
+
+bool Companion::sameColumns(const Companion& other) const
+{
+    return m_table == other.m_table
+           && std::equal(m_slots.begin(), m_slots.end(), other.m_slots.begin(), other.m_slots.end(),
+                         [](const Slot& a, const Slot& b) { return a.column == b.column; });
+}
+
+QString Companion::insertStatement(OnConflict conflict) const
+{
     QStringList names, marks;
-    QVariantList args;
-    for (const auto& [name, value] : m_slots) {
-        names << name;
+    for (const Slot& slot : m_slots) {
+        names << nameOf(slot);
         marks << QStringLiteral("?");
-        args << value;
     }
     const QString verb = conflict == OnConflict::Replace ? QStringLiteral("INSERT OR REPLACE INTO")
                                                          : QStringLiteral("INSERT INTO");
@@ -140,7 +154,17 @@ QPair<QString, QVariantList> Companion::insertSql(OnConflict conflict) const
         sql += QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
                    .arg(m_table->primaryKey.join(QStringLiteral(", ")), sets.join(QStringLiteral(", ")));
     }
-    return {sql, args};
+    return sql;
+}
+
+QPair<QString, QVariantList> Companion::insertSql(OnConflict conflict) const
+{
+    checkInsert();
+    QVariantList args;
+    args.reserve(m_slots.size());
+    for (const Slot& slot : m_slots)
+        args << slot.value;
+    return {insertStatement(conflict), args};
 }
 
 QPair<QString, QVariantList> Companion::updateSql(const QList<QPair<QString, QVariant>>& where) const
@@ -148,9 +172,9 @@ QPair<QString, QVariantList> Companion::updateSql(const QList<QPair<QString, QVa
     checkNotNull();
     QStringList sets, conditions;
     QVariantList args;
-    for (const auto& [name, value] : m_slots) {
-        sets << name + QStringLiteral(" = ?");
-        args << value;
+    for (const Slot& slot : m_slots) {
+        sets << nameOf(slot) + QStringLiteral(" = ?");
+        args << slot.value;
     }
     for (const auto& [name, value] : where) {
         conditions << name + QStringLiteral(" = ?");
@@ -172,6 +196,35 @@ QString Companion::toString(const QString& recordName) const
     }
     parts << QStringLiteral("rowid: Value.absent()");
     return recordName + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+void insertRows(Transaction& tx, qsizetype count, const std::function<const Companion&(qsizetype)>& row,
+                Companion::OnConflict conflict)
+{
+    // Statement texts already made, by the first row of their shape: mixed
+    // batches alternate between a few.
+    QList<QPair<const Companion*, QString>> made;
+    const auto statementFor = [&](const Companion& first) {
+        for (const auto& [shape, sql] : made) {
+            if (shape->sameColumns(first))
+                return sql;
+        }
+        made.append({&first, first.insertStatement(conflict)});
+        return made.last().second;
+    };
+    qsizetype begin = 0;
+    while (begin < count) {
+        const Companion& first = row(begin);
+        qsizetype end = begin + 1;
+        while (end < count && row(end).sameColumns(first))
+            ++end;
+        tx.executeEach(statementFor(first), end - begin, [&](sqlite::Statement& st, qsizetype i) {
+            const Companion& r = row(begin + i);
+            for (qsizetype v = 0; v < r.size(); ++v)
+                st.bind(int(v + 1), r.valueAt(v));
+        });
+        begin = end;
+    }
 }
 
 QString recordString(const QString& record, const TableDef& table, const QVariantMap& byGetter)

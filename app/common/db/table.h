@@ -6,6 +6,7 @@
 // for each column, a value or nothing; only the columns it carries are
 // written, and it is checked before any SQL runs.
 
+#include <QAnyStringView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,10 +14,13 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
 namespace zerya::db {
+
+class Transaction;
 
 enum class SqlType { Text, Integer, Boolean };
 
@@ -38,6 +42,7 @@ struct TableDef {
     QStringList requiredOnInsert; // SQL names
 
     const ColumnDef* column(const QString& name) const;
+    qsizetype indexOf(QAnyStringView name) const; // -1 when unknown
     QString createSql() const; // CREATE TABLE IF NOT EXISTS …
     QString addColumnSql(const QString& column) const;
     QString selectColumnsSql(const QString& alias = {}) const;
@@ -63,14 +68,14 @@ public:
     template<class T>
     Companion& set(Column<T> column, const T& value)
     {
-        return setValue(QString::fromLatin1(column.name), toVariant(value));
+        return setValue(QLatin1StringView(column.name), toVariant(value));
     }
     template<class T>
     Companion& set(Column<T> column, const std::optional<T>& value)
     {
-        return setValue(QString::fromLatin1(column.name), value ? toVariant(*value) : QVariant());
+        return setValue(QLatin1StringView(column.name), value ? toVariant(*value) : QVariant());
     }
-    Companion& setValue(const QString& column, const QVariant& value);
+    Companion& setValue(QAnyStringView column, QVariant value);
     Companion& remove(const QString& column);
 
     bool has(const QString& column) const;
@@ -85,6 +90,14 @@ public:
     enum class OnConflict { Fail, Replace, Update };
     // Checked: throws InvalidDataError before any SQL is made.
     QPair<QString, QVariantList> insertSql(OnConflict conflict) const;
+    // The parts of insertSql, for rows written in bulk: the check, the
+    // statement (shared by every row with the same columns) and its
+    // arguments in order, valueAt(0 … size() - 1).
+    void checkInsert() const;
+    QString insertStatement(OnConflict conflict) const;
+    bool sameColumns(const Companion& other) const;
+    qsizetype size() const { return m_slots.size(); }
+    const QVariant& valueAt(qsizetype i) const { return m_slots.at(i).value; }
     // UPDATE of the present columns WHERE each given column equals its value.
     QPair<QString, QVariantList> updateSql(const QList<QPair<QString, QVariant>>& where) const;
 
@@ -101,11 +114,31 @@ private:
         else
             return QVariant(v);
     }
+    struct Slot {
+        qsizetype column; // index in the table's columns
+        QVariant value;
+    };
     void checkNotNull() const;
+    const QString& nameOf(const Slot& slot) const { return m_table->columns.at(slot.column).name; }
 
     const TableDef* m_table;
-    QList<QPair<QString, QVariant>> m_slots; // kept in table order
+    QList<Slot> m_slots; // kept in table order
 };
+
+// Partial rows written in bulk inside a transaction's work, on the worker:
+// each run of consecutive rows carrying the same columns goes through one
+// prepared statement, only the values bound per row. Rows keep their order.
+// Nothing is checked here: check every row (Companion::checkInsert) before
+// the transaction, so that one bad row stops the batch before it starts.
+void insertRows(Transaction& tx, qsizetype count, const std::function<const Companion&(qsizetype)>& row,
+                Companion::OnConflict conflict);
+
+template<class Row>
+void insertRows(Transaction& tx, const QList<Row>& rows, Companion::OnConflict conflict)
+{
+    const auto row = [&rows](qsizetype i) -> const Companion& { return rows.at(i); };
+    insertRows(tx, rows.size(), row, conflict);
+}
 
 // "Record(getter: value, …)" in column order, from a map keyed by getter names.
 QString recordString(const QString& record, const TableDef& table, const QVariantMap& byGetter);

@@ -234,22 +234,21 @@ QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<Conversat
 {
     if (rows.isEmpty() && visibility.isEmpty())
         co_return;
-    QList<QPair<QString, QVariantList>> inserts;
+    // Checked before anything runs: one bad row fails the whole batch.
     for (const ConversationsCompanion& row : rows)
-        inserts.append(row.insertSql(Companion::OnConflict::Update));
+        row.checkInsert();
     co_await m_db.ready();
     // A named callable: GCC 12 destroys closures made inside co_await twice.
-    auto work = [tenantId, inserts, visibility](Transaction& tx) {
-        for (const auto& [sql, args] : inserts)
-            tx.execute(sql, args);
+    auto work = [tenantId, rows, visibility](Transaction& tx) {
+        insertRows(tx, rows, Companion::OnConflict::Update);
         for (const auto& [conversationId, tokens] : visibility) {
             tx.execute(QStringLiteral("DELETE FROM conversation_visibility WHERE tenant_id = ? AND conversation_id = ?"),
                        {tenantId, conversationId});
-            for (const QString& token : tokens) {
-                tx.execute(QStringLiteral("INSERT OR REPLACE INTO conversation_visibility (tenant_id, conversation_id, "
+            tx.executeEach(QStringLiteral("INSERT OR REPLACE INTO conversation_visibility (tenant_id, conversation_id, "
                                           "token) VALUES (?, ?, ?)"),
-                           {tenantId, conversationId, token});
-            }
+                           tokens.size(), [&](sqlite::Statement& st, qsizetype i) {
+                               st.bindText(1, tenantId).bindText(2, conversationId).bindText(3, tokens.at(i));
+                           });
         }
     };
     co_await m_db.connection().transaction(std::move(work));

@@ -25,15 +25,11 @@ QCoro::Task<void> MessageDao::upsertBatch(QList<MessagesCompanion> rows)
     if (rows.isEmpty())
         co_return;
     // Checked before anything runs: one bad row fails the whole batch.
-    QList<QPair<QString, QVariantList>> statements;
     for (const MessagesCompanion& row : rows)
-        statements.append(row.insertSql(Companion::OnConflict::Replace));
+        row.checkInsert();
     co_await m_db.ready();
     // A named callable: GCC 12 destroys closures made inside co_await twice.
-    auto work = [statements](Transaction& tx) {
-        for (const auto& [sql, args] : statements)
-            tx.execute(sql, args);
-    };
+    auto work = [rows = std::move(rows)](Transaction& tx) { insertRows(tx, rows, Companion::OnConflict::Replace); };
     co_await m_db.connection().transaction(std::move(work));
 }
 

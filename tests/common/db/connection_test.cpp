@@ -140,6 +140,11 @@ TEST_F(ConnectionTest, ValuesComeBackWithTheirStorageClass)
     EXPECT_EQ(test::await(conn->execute(QStringLiteral("UPDATE v SET n = 1 WHERE id < 0"))), 0);
     EXPECT_EQ(test::await(conn->execute(QStringLiteral("CREATE TABLE w(x)"))), 0) << "DDL changes no rows";
     EXPECT_FALSE(test::await(conn->selectOne(QStringLiteral("SELECT * FROM w"))).has_value());
+
+    // Longer than the stack buffer texts are encoded in, and outside the BMP.
+    const QString longText = QString(400, QChar(0xe9)) + QStringLiteral("😀");
+    test::await(conn->execute(QStringLiteral("INSERT INTO w(x) VALUES (?)"), {longText}));
+    EXPECT_EQ(test::await(conn->selectOne(QStringLiteral("SELECT x FROM w")))->value(0), QVariant(longText));
 }
 
 TEST_F(ConnectionTest, TypedReadersConvertAndFallBack)
