@@ -69,6 +69,10 @@ QStringList version9Statements()
                            fillConversationsFts()};
     for (const auto& index : kRetiredIndexes)
         statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(index.name));
+    // Version 8's open indexes lacked the columns of their own conditions.
+    for (const auto& index : kOpenIndexes)
+        statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(index.name));
+    statements << openIndexStatements();
     return statements;
 }
 
@@ -117,7 +121,7 @@ QList<UpgradeStep> upgradeSteps()
          {messagesTable().addColumnSql(QStringLiteral("transcript")),
           messagesTable().addColumnSql(QStringLiteral("transcript_status"))}},
         {7, {conversationsTable().addColumnSql(QStringLiteral("ai_muted"))}},
-        {8, openIndexStatements()},
+        {8, {}}, // the indexes over open conversations come with version 9
         {9, version9Statements()},
     };
 }

@@ -68,7 +68,10 @@ inline constexpr IndexDef kRetiredIndexes[] = {
 // The inbox lists and chip counts leave blocked conversations out: partial
 // indexes over the open ones, tenant first and the list's sort order last,
 // for the filters the inbox offers (stage with or without a branch, branch,
-// assignee, status, unread alone or with a branch). Version 8 added them.
+// assignee, status, unread alone or with a branch). The columns of their own
+// conditions come last: this SQLite does not see that a partial index holds
+// them, and would read every row of a count without them. Version 9 made
+// them so (version 8 had them without).
 struct PartialIndexDef {
     const char* name;
     const char* columns;
@@ -79,13 +82,13 @@ inline constexpr char kOpenRows[] = "blocked = 0";
 // see that the query implies it.
 inline constexpr char kOpenUnreadRows[] = "blocked = 0 AND (has_unread = 1 OR unread_count > 0)";
 inline constexpr PartialIndexDef kOpenIndexes[] = {
-    {"idx_open_list", "tenant_id, last_message_time", kOpenRows},
-    {"idx_open_stage_city", "tenant_id, stage, city, last_message_time", kOpenRows},
-    {"idx_open_city", "tenant_id, city, last_message_time", kOpenRows},
-    {"idx_open_assigned", "tenant_id, assigned_to, last_message_time", kOpenRows},
-    {"idx_open_status", "tenant_id, status, last_message_time", kOpenRows},
-    {"idx_open_unread", "tenant_id, last_message_time", kOpenUnreadRows},
-    {"idx_open_unread_city", "tenant_id, city, last_message_time", kOpenUnreadRows},
+    {"idx_open_list", "tenant_id, last_message_time, blocked", kOpenRows},
+    {"idx_open_stage_city", "tenant_id, stage, city, last_message_time, blocked, has_unread, unread_count", kOpenRows},
+    {"idx_open_city", "tenant_id, city, last_message_time, blocked, has_unread, unread_count", kOpenRows},
+    {"idx_open_assigned", "tenant_id, assigned_to, last_message_time, blocked", kOpenRows},
+    {"idx_open_status", "tenant_id, status, last_message_time, blocked", kOpenRows},
+    {"idx_open_unread", "tenant_id, last_message_time, blocked, has_unread, unread_count", kOpenUnreadRows},
+    {"idx_open_unread_city", "tenant_id, city, last_message_time, blocked, has_unread, unread_count", kOpenUnreadRows},
 };
 QString createOpenIndex(const PartialIndexDef& index);
 

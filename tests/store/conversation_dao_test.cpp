@@ -202,7 +202,7 @@ TEST_F(ConversationDaoTest, FilteredListsAndCountsUseIndexes)
     const QStringList countsPlan = planOf(openCountsQuery("t1", "u1")).split(QStringLiteral(" | "));
     for (const QString& step : countsPlan) {
         if (step.contains(QStringLiteral("conversations"))) {
-            EXPECT_TRUE(step.contains(QStringLiteral("INDEX idx_open_"))) << step.toStdString();
+            EXPECT_TRUE(step.contains(QStringLiteral("COVERING INDEX idx_open_"))) << step.toStdString();
         }
         EXPECT_FALSE(step.contains(QStringLiteral("TEMP B-TREE"))) << step.toStdString();
     }
@@ -213,6 +213,7 @@ TEST_F(ConversationDaoTest, FilteredListsAndCountsUseIndexes)
         EXPECT_TRUE(withIndex(list));
         EXPECT_FALSE(list.contains(QStringLiteral("TEMP B-TREE")));
         EXPECT_TRUE(withIndex(count));
+        EXPECT_TRUE(count.contains(QStringLiteral("COVERING INDEX"))) << "a count reads no row";
         if (c.index) {
             EXPECT_TRUE(list.contains(QStringLiteral("INDEX ") + QLatin1String(c.index)));
             EXPECT_TRUE(count.contains(QStringLiteral("INDEX ") + QLatin1String(c.index)));

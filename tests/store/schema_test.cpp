@@ -89,6 +89,14 @@ void buildVersion(sqlite::Database& db, int version)
         for (const auto& index : schema::kRetiredIndexes)
             db.exec(schema::createIndex(index));
     }
+    if (version == 8) {
+        // Version 8's open indexes: without the columns of their conditions.
+        for (const auto& index : schema::kOpenIndexes) {
+            const QString columns = QString::fromLatin1(index.columns).section(QStringLiteral(", blocked"), 0, 0);
+            db.exec(QStringLiteral("CREATE INDEX %1 ON conversations (%2) WHERE %3")
+                        .arg(QString::fromLatin1(index.name), columns, QString::fromLatin1(index.where)));
+        }
+    }
     db.exec(QStringLiteral(
         "INSERT INTO conversations (id, tenant_id, contact_name, phone, last_message_time, business_json) VALUES "
         "('243810000001', 't1', 'Garage Central', '243810000001', 1, "
@@ -142,9 +150,15 @@ TEST(Schema, UpgradesFromEveryOlderVersion)
         EXPECT_FALSE(exists(db, "idx_conv_contact_name")) << "upgrades create no index older files lacked";
         for (const auto& index : schema::kRetiredIndexes)
             EXPECT_FALSE(exists(db, QString::fromLatin1(index.name))) << index.name;
-        if (version < 8) {
-            for (const auto& index : schema::kOpenIndexes)
+        if (version < 9) {
+            for (const auto& index : schema::kOpenIndexes) {
                 EXPECT_TRUE(exists(db, QString::fromLatin1(index.name))) << index.name;
+                EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = '%1' AND sql "
+                                                    "LIKE '%, blocked%'")
+                                         .arg(QString::fromLatin1(index.name))),
+                          1)
+                    << index.name << " holds the columns of its condition";
+            }
             EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations INDEXED BY idx_open_list "
                                  "WHERE tenant_id = 't1' AND blocked = 0"),
                       2)

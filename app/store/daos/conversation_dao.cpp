@@ -208,7 +208,7 @@ QPair<QString, QVariantList> filteredListQuery(const QString& tenantId, const Co
 QPair<QString, QVariantList> filteredCountQuery(const QString& tenantId, const ConversationFilter& filter)
 {
     const auto [where, args] = filterClause(tenantId, filter);
-    return {QStringLiteral("SELECT COUNT(id) AS n FROM conversations WHERE ") + where, args};
+    return {QStringLiteral("SELECT COUNT(*) AS n FROM conversations WHERE ") + where, args};
 }
 
 QPair<QString, QVariantList> openCountsQuery(const QString& tenantId, const QString& assignee)
@@ -217,14 +217,14 @@ QPair<QString, QVariantList> openCountsQuery(const QString& tenantId, const QStr
     const QString open = QStringLiteral("FROM conversations WHERE tenant_id = ?1 AND blocked = 0");
     const QString unread = QStringLiteral(" AND ") + kUnreadCondition;
     const QStringList parts{
-        QStringLiteral("SELECT 'total' AS k, NULL AS v, COUNT(id) AS n ") + open,
-        QStringLiteral("SELECT 'unread', NULL, COUNT(id) ") + open + unread,
-        QStringLiteral("SELECT 'mine', NULL, COUNT(id) ") + open + QStringLiteral(" AND assigned_to = ?2"),
-        QStringLiteral("SELECT 'status', status, COUNT(id) ") + open +
+        QStringLiteral("SELECT 'total' AS k, NULL AS v, COUNT(*) AS n ") + open,
+        QStringLiteral("SELECT 'unread', NULL, COUNT(*) ") + open + unread,
+        QStringLiteral("SELECT 'mine', NULL, COUNT(*) ") + open + QStringLiteral(" AND assigned_to = ?2"),
+        QStringLiteral("SELECT 'status', status, COUNT(*) ") + open +
             QStringLiteral(" AND status IN ('pending', 'resolved') GROUP BY status"),
-        QStringLiteral("SELECT 'stage', stage, COUNT(id) ") + open + QStringLiteral(" GROUP BY stage"),
-        QStringLiteral("SELECT 'city', city, COUNT(id) ") + open + QStringLiteral(" GROUP BY city"),
-        QStringLiteral("SELECT 'city_unread', city, COUNT(id) ") + open + unread + QStringLiteral(" GROUP BY city"),
+        QStringLiteral("SELECT 'stage', stage, COUNT(*) ") + open + QStringLiteral(" GROUP BY stage"),
+        QStringLiteral("SELECT 'city', city, COUNT(*) ") + open + QStringLiteral(" GROUP BY city"),
+        QStringLiteral("SELECT 'city_unread', city, COUNT(*) ") + open + unread + QStringLiteral(" GROUP BY city"),
     };
     return {parts.join(QStringLiteral(" UNION ALL ")), {tenantId, assignee}};
 }
@@ -378,7 +378,7 @@ QCoro::Task<qint64> ConversationDao::count(QString tenantId)
     co_await m_db.ready();
     const QVariantList args{tenantId};
     const auto row = co_await m_db.connection().selectOne(
-        QStringLiteral("SELECT COUNT(id) AS n FROM conversations WHERE tenant_id = ?"), args);
+        QStringLiteral("SELECT COUNT(*) AS n FROM conversations WHERE tenant_id = ?"), args);
     co_return row ? row->integer(QStringLiteral("n")) : 0;
 }
 
