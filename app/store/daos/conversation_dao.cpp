@@ -229,6 +229,50 @@ QPair<QString, QVariantList> openCountsQuery(const QString& tenantId, const QStr
     return {parts.join(QStringLiteral(" UNION ALL ")), {tenantId, assignee}};
 }
 
+namespace {
+
+// The full-text rows of the batch's conversations, written again.
+void rebuildFtsIn(Transaction& tx, const QString& tenantId, const QList<ConversationsCompanion>& rows)
+{
+    const QString workspace = schema::ftsWorkspaceToken(tenantId);
+    sqlite::Statement& rowidOf = tx.cached(QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?"));
+    sqlite::Statement& remove = tx.cached(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = ?"));
+    sqlite::Statement& insert = tx.cached(
+        QStringLiteral("INSERT INTO conversations_fts (rowid, workspace, contact_name, business_entreprise, phone, "
+                       "phone_whatsapp, phone_appel, email, idm_client) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const ConversationsCompanion& row : rows) {
+        const auto text = [&](const char* column) {
+            const QVariant v = row.value(QString::fromLatin1(column));
+            return v.isValid() ? v.toString() : QString();
+        };
+        rowidOf.bindText(1, tenantId).bindText(2, text("id"));
+        const bool found = rowidOf.step();
+        const qint64 rowid = found ? rowidOf.columnInt(0) : 0;
+        rowidOf.reset();
+        if (!found)
+            continue;
+        // The full-text row shares the conversation's rowid.
+        remove.bindInt(1, rowid).exec();
+        remove.reset();
+        const QJsonDocument doc = QJsonDocument::fromJson(text("business_json").toUtf8());
+        const QJsonObject business = doc.isObject() ? doc.object() : QJsonObject();
+        insert.bindInt(1, rowid)
+            .bindText(2, workspace)
+            .bindText(3, text("contact_name"))
+            .bindText(4, businessText(business, "entreprise"))
+            .bindText(5, text("phone"))
+            .bindText(6, businessText(business, "telWhatsapp"))
+            .bindText(7, businessText(business, "telAppel"))
+            .bindText(8, businessText(business, "email"))
+            .bindText(9, businessText(business, "idmClient"));
+        insert.exec();
+        insert.reset();
+    }
+    tx.touch(QStringLiteral("conversations_fts"));
+}
+
+} // namespace
+
 QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<ConversationsCompanion> rows,
                                                VisibilityByConversation visibility)
 {
@@ -241,6 +285,9 @@ QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<Conversat
     // A named callable: GCC 12 destroys closures made inside co_await twice.
     auto work = [tenantId, rows, visibility](Transaction& tx) {
         insertRows(tx, rows, Companion::OnConflict::Update);
+        // In the same transaction: the search never disagrees with the rows.
+        if (!rows.isEmpty())
+            rebuildFtsIn(tx, tenantId, rows);
         for (const auto& [conversationId, tokens] : visibility) {
             tx.execute(QStringLiteral("DELETE FROM conversation_visibility WHERE tenant_id = ? AND conversation_id = ?"),
                        {tenantId, conversationId});
@@ -250,52 +297,6 @@ QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<Conversat
                                st.bindText(1, tenantId).bindText(2, conversationId).bindText(3, tokens.at(i));
                            });
         }
-    };
-    co_await m_db.connection().transaction(std::move(work));
-    if (!rows.isEmpty())
-        co_await rebuildFts(tenantId, rows);
-}
-
-QCoro::Task<void> ConversationDao::rebuildFts(QString tenantId, QList<ConversationsCompanion> rows)
-{
-    // A named callable: GCC 12 destroys closures made inside co_await twice.
-    auto work = [tenantId, rows](Transaction& tx) {
-        const QString workspace = schema::ftsWorkspaceToken(tenantId);
-        sqlite::Statement& rowidOf =
-            tx.cached(QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?"));
-        sqlite::Statement& remove = tx.cached(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = ?"));
-        sqlite::Statement& insert = tx.cached(
-            QStringLiteral("INSERT INTO conversations_fts (rowid, workspace, contact_name, business_entreprise, phone, "
-                           "phone_whatsapp, phone_appel, email, idm_client) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const ConversationsCompanion& row : rows) {
-            const auto text = [&](const char* column) {
-                const QVariant v = row.value(QString::fromLatin1(column));
-                return v.isValid() ? v.toString() : QString();
-            };
-            rowidOf.bindText(1, tenantId).bindText(2, text("id"));
-            const bool found = rowidOf.step();
-            const qint64 rowid = found ? rowidOf.columnInt(0) : 0;
-            rowidOf.reset();
-            if (!found)
-                continue;
-            // The full-text row shares the conversation's rowid.
-            remove.bindInt(1, rowid).exec();
-            remove.reset();
-            const QJsonDocument doc = QJsonDocument::fromJson(text("business_json").toUtf8());
-            const QJsonObject business = doc.isObject() ? doc.object() : QJsonObject();
-            insert.bindInt(1, rowid)
-                .bindText(2, workspace)
-                .bindText(3, text("contact_name"))
-                .bindText(4, businessText(business, "entreprise"))
-                .bindText(5, text("phone"))
-                .bindText(6, businessText(business, "telWhatsapp"))
-                .bindText(7, businessText(business, "telAppel"))
-                .bindText(8, businessText(business, "email"))
-                .bindText(9, businessText(business, "idmClient"));
-            insert.exec();
-            insert.reset();
-        }
-        tx.touch(QStringLiteral("conversations_fts"));
     };
     co_await m_db.connection().transaction(std::move(work));
 }

@@ -70,7 +70,7 @@ public:
     const TableDef& conversations() const { return conversationsTable(); }
 
     // Cloud snapshots: rows replaced whole, the listed conversations' tokens
-    // replaced, then their full-text rows rebuilt.
+    // replaced, and their full-text rows rebuilt, in one transaction.
     QCoro::Task<void> upsertBatch(QString tenantId, QList<ConversationsCompanion> rows,
                                   VisibilityByConversation visibility = {});
     // A local edit: the given columns, and the row marked dirty.
@@ -100,8 +100,6 @@ public:
     QCoro::Task<QStringList> visibilityTokens(QString tenantId, QString conversationId);
 
 private:
-    QCoro::Task<void> rebuildFts(QString tenantId, QList<ConversationsCompanion> rows);
-
     AppDatabase& m_db;
 };
 
