@@ -21,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <vector>
@@ -199,14 +200,27 @@ double rawMessageRate()
     return kIngestMessages / elapsed;
 }
 
-// Conversations with their full-text rows, as upsertBatch writes them. The
-// file is fresh: no full-text row to delete first.
+// Conversations with their full-text rows, through the statements
+// upsertBatch runs: a snapshot may replace a stored row, so each row is an
+// upsert, and its full-text row is found by rowid, deleted and written again.
+// The ratio is then the DAO's own cost, not a cheaper SQL.
 double rawConversationRate()
 {
     RawStore raw;
-    sqlite3_stmt* insert = raw.prepare(
-        "INSERT INTO conversations (id, tenant_id, contact_name, contact_name_lower, last_message_time, has_unread, "
-        "stage, city, business_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    QStringList sets;
+    for (const ColumnDef& c : conversationsTable().columns) {
+        if (!conversationsTable().primaryKey.contains(c.name))
+            sets << c.name + QStringLiteral(" = excluded.") + c.name;
+    }
+    const QByteArray upsert =
+        QStringLiteral("INSERT INTO conversations (id, tenant_id, contact_name, contact_name_lower, last_message_time, "
+                       "has_unread, stage, city, business_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (%1) DO UPDATE SET %2")
+            .arg(conversationsTable().primaryKey.join(QStringLiteral(", ")), sets.join(QStringLiteral(", ")))
+            .toUtf8();
+    sqlite3_stmt* insert = raw.prepare(upsert.constData());
+    sqlite3_stmt* rowidOf = raw.prepare("SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?");
+    sqlite3_stmt* remove = raw.prepare("DELETE FROM conversations_fts WHERE rowid = ?");
     sqlite3_stmt* fts = raw.prepare("INSERT INTO conversations_fts (rowid, workspace, contact_name, "
                                     "business_entreprise, phone, phone_whatsapp, phone_appel, email, idm_client) "
                                     "VALUES (?, ?, ?, ?, '', '', '', '', '')");
@@ -232,7 +246,14 @@ double rawConversationRate()
                 bindText(insert, 8, city);
                 bindText(insert, 9, business);
                 raw.run(insert);
-                sqlite3_bind_int64(fts, 1, sqlite3_last_insert_rowid(raw.handle()));
+                sqlite3_bind_text(rowidOf, 1, "bench", -1, SQLITE_STATIC);
+                bindText(rowidOf, 2, id);
+                sqlite3_step(rowidOf);
+                const sqlite3_int64 rowid = sqlite3_column_int64(rowidOf, 0);
+                sqlite3_reset(rowidOf);
+                sqlite3_bind_int64(remove, 1, rowid);
+                raw.run(remove);
+                sqlite3_bind_int64(fts, 1, rowid);
                 bindText(fts, 2, workspace);
                 bindText(fts, 3, name);
                 bindText(fts, 4, company);
@@ -242,56 +263,62 @@ double rawConversationRate()
         }
     });
     sqlite3_finalize(insert);
+    sqlite3_finalize(rowidOf);
+    sqlite3_finalize(remove);
     sqlite3_finalize(fts);
     return kIngestConversations / elapsed;
 }
 
 // ratio_brut: the DAO's rate over the raw baseline's, run just before.
-void BM_IngestMessages(benchmark::State& state)
+// Each round writes the raw baseline, then the same rows through the DAO;
+// the best round of each side gives the ratio, so that a slow disk moment
+// on one side alone does not make it.
+template<class RawRate, class Ingest>
+void ingestAgainstRaw(benchmark::State& state, int rows, RawRate rawRate, Ingest ingest)
 {
-    const double raw = rawMessageRate();
-    double elapsed = 0;
+    double bestRaw = 0;
+    double bestDao = 0;
     for (auto _ : state) {
+        bestRaw = std::max(bestRaw, rawRate());
         Store s;
         QCoro::waitFor(s.db->ready());
-        elapsed += seconds([&] {
-            for (int start = 0; start < kIngestMessages; start += kMessageBatch) {
-                QList<MessagesCompanion> batch;
-                for (int i = start; i < start + kMessageBatch; ++i)
-                    batch << message(QStringLiteral("c%1").arg(i % 1000), i);
-                QCoro::waitFor(s.db->messageDao().upsertBatch(batch));
-            }
-        });
+        const double elapsed = seconds([&] { ingest(s); });
+        state.SetIterationTime(elapsed);
+        bestDao = std::max(bestDao, rows / elapsed);
     }
-    state.SetItemsProcessed(state.iterations() * kIngestMessages);
-    state.counters["brut_par_s"] = raw;
-    state.counters["ratio_brut"] = double(state.iterations()) * kIngestMessages / elapsed / raw;
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["brut_par_s"] = bestRaw;
+    state.counters["dao_par_s"] = bestDao;
+    state.counters["ratio_brut"] = bestDao / bestRaw;
 }
-// The writes run on the database's worker: the rate is over wall time.
-BENCHMARK(BM_IngestMessages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_IngestMessages(benchmark::State& state)
+{
+    ingestAgainstRaw(state, kIngestMessages, rawMessageRate, [](Store& s) {
+        for (int start = 0; start < kIngestMessages; start += kMessageBatch) {
+            QList<MessagesCompanion> batch;
+            for (int i = start; i < start + kMessageBatch; ++i)
+                batch << message(QStringLiteral("c%1").arg(i % 1000), i);
+            QCoro::waitFor(s.db->messageDao().upsertBatch(batch));
+        }
+    });
+}
+// The writes run on the database's worker: the times are wall times.
+BENCHMARK(BM_IngestMessages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Conversations with their full-text rows on both sides.
 void BM_IngestConversations(benchmark::State& state)
 {
-    const double raw = rawConversationRate();
-    double elapsed = 0;
-    for (auto _ : state) {
-        Store s;
-        QCoro::waitFor(s.db->ready());
-        elapsed += seconds([&] {
-            for (int start = 0; start < kIngestConversations; start += kConversationBatch) {
-                QList<ConversationsCompanion> batch;
-                for (int i = start; i < start + kConversationBatch; ++i)
-                    batch << conversation(i);
-                QCoro::waitFor(s.db->conversationDao().upsertBatch("bench", batch));
-            }
-        });
-    }
-    state.SetItemsProcessed(state.iterations() * kIngestConversations);
-    state.counters["brut_par_s"] = raw;
-    state.counters["ratio_brut"] = double(state.iterations()) * kIngestConversations / elapsed / raw;
+    ingestAgainstRaw(state, kIngestConversations, rawConversationRate, [](Store& s) {
+        for (int start = 0; start < kIngestConversations; start += kConversationBatch) {
+            QList<ConversationsCompanion> batch;
+            for (int i = start; i < start + kConversationBatch; ++i)
+                batch << conversation(i);
+            QCoro::waitFor(s.db->conversationDao().upsertBatch("bench", batch));
+        }
+    });
 }
-BENCHMARK(BM_IngestConversations)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IngestConversations)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_InboxList(benchmark::State& state)
 {

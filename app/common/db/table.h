@@ -63,7 +63,7 @@ struct Column {
 
 class Companion {
 public:
-    explicit Companion(const TableDef& table) : m_table(&table) {}
+    explicit Companion(const TableDef& table) : m_table(&table) { m_slots.reserve(8); }
 
     template<class T>
     Companion& set(Column<T> column, const T& value)
