@@ -38,7 +38,20 @@ public:
     }
 
 private:
-    QVariant get(const char* column) const { return m_row.value(m_prefix + QString::fromLatin1(column)); }
+    QVariant get(const char* column) const
+    {
+        // The usual case, no prefix and the exact name: found without
+        // building a string for each field of each row.
+        if (m_prefix.isEmpty()) {
+            const QLatin1StringView name(column);
+            const QStringList& names = m_row.columns();
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (names.at(i) == name)
+                    return m_row.value(int(i));
+            }
+        }
+        return m_row.value(m_prefix + QString::fromLatin1(column));
+    }
     QVariant required(const char* column) const
     {
         const QVariant v = get(column);

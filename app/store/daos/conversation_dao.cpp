@@ -213,18 +213,18 @@ QPair<QString, QVariantList> filteredCountQuery(const QString& tenantId, const C
 
 QPair<QString, QVariantList> openCountsQuery(const QString& tenantId, const QString& assignee)
 {
-    // Each part reads one of the partial indexes over open conversations.
+    // Each part reads one of the partial indexes over open conversations;
+    // one pass over the stage and branch index gives the total, the stages
+    // and the branches together.
     const QString open = QStringLiteral("FROM conversations WHERE tenant_id = ?1 AND blocked = 0");
     const QString unread = QStringLiteral(" AND ") + kUnreadCondition;
     const QStringList parts{
-        QStringLiteral("SELECT 'total' AS k, NULL AS v, COUNT(*) AS n ") + open,
-        QStringLiteral("SELECT 'unread', NULL, COUNT(*) ") + open + unread,
-        QStringLiteral("SELECT 'mine', NULL, COUNT(*) ") + open + QStringLiteral(" AND assigned_to = ?2"),
-        QStringLiteral("SELECT 'status', status, COUNT(*) ") + open +
+        QStringLiteral("SELECT 'cell' AS k, stage AS a, city AS b, COUNT(*) AS n ") + open +
+            QStringLiteral(" GROUP BY stage, city"),
+        QStringLiteral("SELECT 'unread', NULL, city, COUNT(*) ") + open + unread + QStringLiteral(" GROUP BY city"),
+        QStringLiteral("SELECT 'mine', NULL, NULL, COUNT(*) ") + open + QStringLiteral(" AND assigned_to = ?2"),
+        QStringLiteral("SELECT 'status', status, NULL, COUNT(*) ") + open +
             QStringLiteral(" AND status IN ('pending', 'resolved') GROUP BY status"),
-        QStringLiteral("SELECT 'stage', stage, COUNT(*) ") + open + QStringLiteral(" GROUP BY stage"),
-        QStringLiteral("SELECT 'city', city, COUNT(*) ") + open + QStringLiteral(" GROUP BY city"),
-        QStringLiteral("SELECT 'city_unread', city, COUNT(*) ") + open + unread + QStringLiteral(" GROUP BY city"),
     };
     return {parts.join(QStringLiteral(" UNION ALL ")), {tenantId, assignee}};
 }
@@ -349,27 +349,26 @@ QCoro::Task<OpenConversationCounts> ConversationDao::countOpen(QString tenantId,
     co_await m_db.ready();
     const QList<SqlRow> rows = co_await m_db.connection().select(sql, args);
     OpenConversationCounts counts;
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
     for (const SqlRow& row : rows) {
         const QString kind = row.text(QStringLiteral("k"));
         const qint64 n = row.integer(QStringLiteral("n"));
-        if (row.isNull(QStringLiteral("v"))) {
-            if (kind == u"total")
-                counts.total = n;
-            else if (kind == u"unread")
-                counts.unread = n;
-            else if (kind == u"mine")
-                counts.mine = n;
-            continue; // a stage or branch that is not set
+        if (kind == u"cell") {
+            counts.total += n;
+            if (!row.isNull(a))
+                counts.byStage[row.text(a)] += n;
+            if (!row.isNull(b))
+                counts.byCity[row.text(b)].total += n;
+        } else if (kind == u"unread") {
+            counts.unread += n;
+            if (!row.isNull(b))
+                counts.byCity[row.text(b)].unread = n;
+        } else if (kind == u"mine") {
+            counts.mine = n;
+        } else if (kind == u"status") {
+            (row.text(a) == u"pending" ? counts.pending : counts.resolved) = n;
         }
-        const QString value = row.text(QStringLiteral("v"));
-        if (kind == u"status")
-            (value == u"pending" ? counts.pending : counts.resolved) = n;
-        else if (kind == u"stage")
-            counts.byStage.insert(value, n);
-        else if (kind == u"city")
-            counts.byCity[value].total = n;
-        else if (kind == u"city_unread")
-            counts.byCity[value].unread = n;
     }
     co_return counts;
 }
