@@ -2,6 +2,7 @@
 
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
+#include "common/models/template_variables.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
@@ -118,36 +117,12 @@ QStringList SendableTemplate::buttonLabels() const
 
 int SendableTemplate::variableCount() const
 {
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*\\d+\\s*\\}\\}"));
-    QSet<QString> seen;
-    auto it = placeholder.globalMatch(bodyText());
-    while (it.hasNext())
-        seen.insert(it.next().captured(0));
-    return int(seen.size());
+    return models::countTemplateVariables(bodyText());
 }
 
 QString SendableTemplate::fillVariables(const QString& text, const QStringList& values)
 {
-    if (values.isEmpty())
-        return text;
-    // One pass over the placeholders, so a typed value that itself reads
-    // "{{2}}" or holds backslashes goes in exactly as typed.
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*(\\d+)\\s*\\}\\}"));
-    QString out;
-    qsizetype from = 0;
-    auto it = placeholder.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        bool ok = false;
-        const int number = m.captured(1).toInt(&ok);
-        if (!ok || number < 1 || number > values.size() || m.captured(1) != QString::number(number))
-            continue;
-        out += QStringView(text).mid(from, m.capturedStart(0) - from);
-        out += values[number - 1];
-        from = m.capturedEnd(0);
-    }
-    out += QStringView(text).mid(from);
-    return out;
+    return models::fillTemplateVariables(text, values);
 }
 
 QVariantMap broadcastArgs(const BroadcastRequest& r)

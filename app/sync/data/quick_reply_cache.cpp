@@ -6,12 +6,11 @@
 #include "common/cloud/callable_client.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
+#include "common/models/template_variables.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "sync/data/sync_paths.h"
 
-#include <QRegularExpression>
-#include <QSet>
 
 namespace zerya::data {
 
@@ -63,15 +62,6 @@ QStringList buttonLabels(const QVariantMap& record)
     return labels;
 }
 
-int countVariables(const QString& body)
-{
-    static const QRegularExpression placeholder(QStringLiteral("\\{\\{\\s*\\d+\\s*\\}\\}"));
-    QSet<QString> spellings;
-    auto it = placeholder.globalMatch(body);
-    while (it.hasNext())
-        spellings.insert(it.next().captured(0));
-    return int(spellings.size());
-}
 
 Stream<QList<models::QuickReply>> watchRepliesFromCloud(const QString& tenantId)
 {
@@ -122,7 +112,7 @@ SlashTemplate SlashTemplate::fromTemplate(const QVariantMap& record, std::option
     t.name = values::text(record, QStringLiteral("name"));
     t.language = values::text(record, QStringLiteral("language"));
     t.body = componentText(record, QStringLiteral("BODY")).value_or(QString());
-    t.variableCount = countVariables(t.body);
+    t.variableCount = models::countTemplateVariables(t.body);
     t.shortcut = std::move(shortcut);
     t.header = componentText(record, QStringLiteral("HEADER"));
     t.footer = componentText(record, QStringLiteral("FOOTER"));

@@ -1,0 +1,713 @@
+#include "conversation/ui/chat_input_bar.h"
+
+#include "base/errors.h"
+#include "common/cloud/callable_client.h"
+#include "common/models/template_variables.h"
+#include "common/theme/zerya_theme.h"
+#include "conversation/ui/composer_rules.h"
+#include "inbox/state/chat_controller.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kIconSize = 22;
+constexpr int kMaxLines = 6;
+constexpr int kSlashPanelMaxHeight = 260;
+
+QWidget* explanationFace(QWidget* parent, const QString& iconName, const QString& objectName, const QString& text)
+{
+    auto* face = new QWidget(parent);
+    face->setObjectName(objectName);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(12, 10, 12, 10);
+    auto* icon = new QLabel(face);
+    icons::setGlyph(icon, iconName, QColor(0x8a, 0x8a, 0x8a), kIconSize);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* label = new QLabel(text, face);
+    label->setObjectName(objectName + QStringLiteral("Text"));
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(row);
+    return face;
+}
+
+QToolButton* roundButton(QWidget* parent, const QString& objectName, const QString& tooltip)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QString templateTitle(const data::SlashTemplate& t)
+{
+    return t.shortcut && !t.shortcut->isEmpty() ? QStringLiteral("/") + *t.shortcut : t.name;
+}
+
+QString templateSubtitle(const data::SlashTemplate& t)
+{
+    QString text = QStringLiteral("Modèle · ") + t.body;
+    if (t.variableCount >= 1)
+        text += QStringLiteral(" (%1 var.)").arg(t.variableCount);
+    return text;
+}
+
+// The variables of a template asked in a sheet: "Annuler" or dismissing
+// gives none.
+QCoro::Task<std::optional<QStringList>> askTemplateVariables(QWidget* context, int count)
+{
+    auto fields = std::make_shared<QList<QPointer<QLineEdit>>>();
+    auto values = std::make_shared<std::optional<QStringList>>();
+    SheetBuilder builder = [count, fields, values](ZeryaSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("variablesModele"));
+        auto* layout = new QVBoxLayout(content);
+        auto* title = new QLabel(QStringLiteral("Variables du modèle"), content);
+        title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
+        layout->addWidget(title);
+        for (int i = 1; i <= count; ++i) {
+            auto* field = new QLineEdit(content);
+            field->setObjectName(QStringLiteral("variableModele"));
+            field->setPlaceholderText(QStringLiteral("Variable {{%1}}").arg(i));
+            layout->addWidget(field);
+            fields->append(field);
+        }
+        auto* actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto* cancel = new QPushButton(QStringLiteral("Annuler"), content);
+        cancel->setObjectName(QStringLiteral("variablesAnnuler"));
+        auto* send = new QPushButton(QStringLiteral("Envoyer"), content);
+        send->setObjectName(QStringLiteral("variablesEnvoyer"));
+        actions->addWidget(cancel);
+        actions->addWidget(send);
+        layout->addLayout(actions);
+        QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(); });
+        QObject::connect(send, &QPushButton::clicked, &sheet, [&sheet, fields, values] {
+            QStringList filled;
+            for (const auto& field : *fields)
+                filled << (field ? field->text().trimmed() : QString());
+            *values = filled;
+            sheet.pop(true);
+        });
+        return content;
+    };
+    SheetOptions options;
+    options.closeButton = false;
+    const QVariant answer = co_await showZeryaSheet(context, std::move(builder), options);
+    if (!answer.toBool())
+        co_return std::nullopt;
+    co_return *values;
+}
+
+} // namespace
+
+ChatInputBar::ChatInputBar(Deps deps, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("chatInputBar"));
+    askVariables = askTemplateVariables;
+    build();
+    if (m_deps.quickReplies) {
+        connect(m_deps.quickReplies, &data::QuickReplyCache::changed, this, [this] {
+            if (m_slashOpen)
+                refreshSlashPanel();
+        });
+    }
+    refresh();
+}
+
+ChatInputBar::~ChatInputBar() = default;
+
+void ChatInputBar::build()
+{
+    m_faces = new QStackedLayout(this);
+    m_faces->setContentsMargins(0, 0, 0, 0);
+
+    m_blockedFace = explanationFace(this, QStringLiteral("block"), QStringLiteral("barreBloquee"),
+                                    QStringLiteral("Contact bloqué. L'historique reste consultable ; pour lui réécrire, "
+                                                   "débloquez-le depuis le menu ⋮."));
+    m_faces->addWidget(m_blockedFace);
+
+    m_lockedFace = explanationFace(this, QStringLiteral("lock_clock"), QStringLiteral("barreFenetreFermee"),
+                                   QStringLiteral("Fenêtre de 24h fermée : le client doit d'abord vous écrire, ou "
+                                                  "envoyez un modèle approuvé."));
+    auto* pickTemplate = new QPushButton(QStringLiteral("Envoyer un modèle"), m_lockedFace);
+    pickTemplate->setObjectName(QStringLiteral("envoyerUnModele"));
+    pickTemplate->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:6px;padding:8px;}")
+                                    .arg(theme::css(theme::brandRed())));
+    static_cast<QVBoxLayout*>(m_lockedFace->layout())->addWidget(pickTemplate);
+    static_cast<QVBoxLayout*>(m_lockedFace->layout())->setContentsMargins(0, 0, 12, 10);
+    connect(pickTemplate, &QPushButton::clicked, this, [this] { openTemplatePicker(); });
+    m_faces->addWidget(m_lockedFace);
+
+    m_composerFace = buildComposer();
+    m_faces->addWidget(m_composerFace);
+}
+
+QWidget* ChatInputBar::buildComposer()
+{
+    auto* face = new QWidget(this);
+    face->setObjectName(QStringLiteral("barreSaisie"));
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(8, 4, 8, 6);
+    column->setSpacing(4);
+
+    m_slashPanel = new QFrame(face);
+    m_slashPanel->setObjectName(QStringLiteral("panneauSlash"));
+    m_slashPanel->setFrameShape(QFrame::StyledPanel);
+    m_slashPanel->setMaximumHeight(kSlashPanelMaxHeight);
+    auto* slashLayout = new QVBoxLayout(m_slashPanel);
+    slashLayout->setContentsMargins(0, 0, 0, 0);
+    m_slashList = new QListWidget(m_slashPanel);
+    m_slashList->setObjectName(QStringLiteral("listeSlash"));
+    // The keyboard stays in the text field.
+    m_slashList->setFocusPolicy(Qt::NoFocus);
+    m_slashList->setIconSize(QSize(kIconSize, kIconSize));
+    m_slashList->setWordWrap(false);
+    m_slashList->setTextElideMode(Qt::ElideRight);
+    slashLayout->addWidget(m_slashList);
+    m_slashEmpty = new QLabel(QStringLiteral("Aucun modèle ou réponse rapide pour ce raccourci."), m_slashPanel);
+    m_slashEmpty->setObjectName(QStringLiteral("slashVide"));
+    m_slashEmpty->setMargin(12);
+    slashLayout->addWidget(m_slashEmpty);
+    connect(m_slashList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int index = item->data(Qt::UserRole).toInt();
+        const QList<composer::SlashEntry> entries =
+            m_deps.quickReplies ? composer::slashEntries(m_deps.quickReplies->templates(),
+                                                         m_deps.quickReplies->replies(), m_slashQuery)
+                                : QList<composer::SlashEntry>{};
+        if (index < 0 || index >= entries.size())
+            return;
+        if (const auto* t = std::get_if<data::SlashTemplate>(&entries[index]))
+            sendTemplate(*t);
+        else
+            applyQuickReply(std::get<models::QuickReply>(entries[index]));
+    });
+    column->addWidget(m_slashPanel);
+
+    m_pendingBar = new QFrame(face);
+    m_pendingBar->setObjectName(QStringLiteral("contenuJoint"));
+    auto* pendingRow = new QHBoxLayout(m_pendingBar);
+    pendingRow->setContentsMargins(8, 4, 4, 4);
+    m_pendingIcon = new QLabel(m_pendingBar);
+    pendingRow->addWidget(m_pendingIcon);
+    m_pendingText = new QLabel(m_pendingBar);
+    m_pendingText->setObjectName(QStringLiteral("contenuJointTexte"));
+    m_pendingText->setTextFormat(Qt::PlainText);
+    pendingRow->addWidget(m_pendingText, 1);
+    auto* remove = roundButton(m_pendingBar, QStringLiteral("retirerContenu"), QStringLiteral("Retirer"));
+    remove->setIcon(icons::icon(u"close", palette().color(QPalette::WindowText), 18));
+    pendingRow->addWidget(remove);
+    connect(remove, &QToolButton::clicked, this, [this] {
+        m_attached.reset();
+        refresh();
+        m_field->setFocus();
+    });
+    column->addWidget(m_pendingBar);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    m_emojiToggle = roundButton(face, QStringLiteral("basculerEmojis"), QString());
+    connect(m_emojiToggle, &QToolButton::clicked, this, &ChatInputBar::toggleEmojis);
+    row->addWidget(m_emojiToggle, 0, Qt::AlignBottom);
+
+    m_field = new QPlainTextEdit(face);
+    m_field->setObjectName(QStringLiteral("champMessage"));
+    m_field->setPlaceholderText(QStringLiteral("Écrire un message"));
+    m_field->setFrameShape(QFrame::NoFrame);
+    m_field->setTabChangesFocus(true);
+    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_field->installEventFilter(this);
+    connect(m_field, &QPlainTextEdit::textChanged, this, &ChatInputBar::onChanged);
+    row->addWidget(m_field, 1);
+
+    m_suggestButton = roundButton(face, QStringLiteral("proposerReponse"), QStringLiteral("Proposer une réponse"));
+    m_suggestButton->setIcon(icons::icon(u"auto_awesome", theme::brandRed(), kIconSize));
+    auto* ringHolder = new QHBoxLayout(m_suggestButton);
+    ringHolder->setContentsMargins(0, 0, 0, 0);
+    m_suggestRing = new ProgressRing(18, 2, m_suggestButton);
+    m_suggestRing->setObjectName(QStringLiteral("propositionEnCours"));
+    m_suggestRing->hide();
+    ringHolder->addWidget(m_suggestRing, 0, Qt::AlignCenter);
+    connect(m_suggestButton, &QToolButton::clicked, this, [this] { suggest(); });
+    row->addWidget(m_suggestButton, 0, Qt::AlignBottom);
+
+    m_attachButton = roundButton(face, QStringLiteral("joindre"), QStringLiteral("Joindre"));
+    m_attachButton->setIcon(icons::icon(u"attach_file", palette().color(QPalette::WindowText), kIconSize));
+    connect(m_attachButton, &QToolButton::clicked, this, &ChatInputBar::attachRequested);
+    row->addWidget(m_attachButton, 0, Qt::AlignBottom);
+
+    m_sendButton = roundButton(face, QStringLiteral("envoyerOuMicro"), QString());
+    m_sendButton->setAutoRaise(false);
+    m_sendButton->setFixedSize(40, 40);
+    m_sendButton->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:none;border-radius:20px;}").arg(theme::css(theme::brandRed())));
+    connect(m_sendButton, &QToolButton::clicked, this, [this] {
+        if (canSend())
+            sendText();
+        else
+            emit voiceNoteRequested();
+    });
+    row->addWidget(m_sendButton, 0, Qt::AlignBottom);
+    column->addLayout(row);
+
+    m_emojiPanel = new QWidget(face);
+    m_emojiPanel->setObjectName(QStringLiteral("panneauEmojis"));
+    auto* grid = new QGridLayout(m_emojiPanel);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(2);
+    constexpr int kColumns = 8;
+    const QStringList& all = composer::emojis();
+    for (int i = 0; i < all.size(); ++i) {
+        auto* button = new QToolButton(m_emojiPanel);
+        button->setObjectName(QStringLiteral("emoji"));
+        button->setText(all[i]);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        QFont font = button->font();
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+        button->setFont(font);
+        connect(button, &QToolButton::clicked, this, [this, emoji = all[i]] { insertEmoji(emoji); });
+        grid->addWidget(button, i / kColumns, i % kColumns);
+    }
+    column->addWidget(m_emojiPanel);
+
+    fitFieldHeight();
+    return face;
+}
+
+void ChatInputBar::setInputs(Inputs inputs)
+{
+    const bool keyChanged = inputs.threadKey != m_inputs.threadKey;
+    m_inputs = std::move(inputs);
+    refresh();
+    if (keyChanged) {
+        QPointer<ChatInputBar> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->focusFieldIfOpen();
+        });
+    }
+}
+
+void ChatInputBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_warmed)
+        return;
+    m_warmed = true;
+    // After the first frame: bind the cache to the workspace, then type.
+    QPointer<ChatInputBar> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        if (self->m_deps.quickReplies)
+            self->m_deps.quickReplies->warm(self->m_deps.tenantId);
+        self->focusFieldIfOpen();
+    });
+}
+
+void ChatInputBar::focusFieldIfOpen()
+{
+    if (m_inputs.windowOpen && face() == Face::Composer)
+        m_field->setFocus();
+}
+
+ChatInputBar::Face ChatInputBar::face() const
+{
+    if (m_inputs.blocked)
+        return Face::Blocked;
+    if (!m_inputs.windowOpen)
+        return Face::Locked;
+    return Face::Composer;
+}
+
+QString ChatInputBar::text() const
+{
+    return m_field->toPlainText();
+}
+
+void ChatInputBar::setText(const QString& text)
+{
+    m_field->setPlainText(text);
+    QTextCursor cursor = m_field->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    m_field->setTextCursor(cursor);
+}
+
+bool ChatInputBar::canSend() const
+{
+    return composer::canSend(text(), m_attached);
+}
+
+void ChatInputBar::refresh()
+{
+    switch (face()) {
+    case Face::Blocked:
+        m_faces->setCurrentWidget(m_blockedFace);
+        break;
+    case Face::Locked:
+        m_faces->setCurrentWidget(m_lockedFace);
+        break;
+    case Face::Composer:
+        m_faces->setCurrentWidget(m_composerFace);
+        break;
+    }
+    const QColor ink = palette().color(QPalette::WindowText);
+    m_emojiToggle->setIcon(icons::icon(m_emojiOpen ? u"keyboard" : u"emoji_emotions", ink, kIconSize));
+    m_emojiToggle->setToolTip(m_emojiOpen ? QStringLiteral("Revenir au clavier")
+                                          : QStringLiteral("Frimousses — baisse le clavier"));
+    m_emojiPanel->setVisible(m_emojiOpen);
+
+    m_suggestButton->setEnabled(!m_suggesting);
+    m_suggestRing->setVisible(m_suggesting);
+    m_suggestButton->setIcon(m_suggesting ? QIcon() : icons::icon(u"auto_awesome", theme::brandRed(), kIconSize));
+
+    m_sendShowsSend = canSend();
+    m_sendButton->setIcon(icons::icon(m_sendShowsSend ? u"send" : u"mic", theme::onBrandRed(), 20));
+    m_sendButton->setToolTip(m_sendShowsSend ? QStringLiteral("Envoyer") : QStringLiteral("Message vocal"));
+
+    m_slashPanel->setVisible(m_slashOpen);
+    if (m_slashOpen)
+        refreshSlashPanel();
+    refreshPendingBar();
+}
+
+void ChatInputBar::refreshSlashPanel()
+{
+    m_slashList->clear();
+    const QList<composer::SlashEntry> entries =
+        m_deps.quickReplies
+            ? composer::slashEntries(m_deps.quickReplies->templates(), m_deps.quickReplies->replies(), m_slashQuery)
+            : QList<composer::SlashEntry>{};
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (int i = 0; i < entries.size(); ++i) {
+        QString title;
+        QString subtitle;
+        QString icon;
+        if (const auto* t = std::get_if<data::SlashTemplate>(&entries[i])) {
+            title = templateTitle(*t);
+            subtitle = templateSubtitle(*t);
+            icon = QStringLiteral("description");
+        } else {
+            const auto& reply = std::get<models::QuickReply>(entries[i]);
+            title = QStringLiteral("/") + reply.shortcut;
+            subtitle = reply.preview();
+            icon = composer::contentIcon(reply.content);
+        }
+        // One line each: the subtitle is cut, never wrapped.
+        subtitle.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        auto* item = new QListWidgetItem(icons::icon(icon, ink, kIconSize), title + QLatin1Char('\n') + subtitle);
+        item->setData(Qt::UserRole, i);
+        item->setToolTip(subtitle);
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+        m_slashList->addItem(item);
+    }
+    m_slashList->setVisible(!entries.isEmpty());
+    m_slashEmpty->setVisible(entries.isEmpty());
+}
+
+void ChatInputBar::refreshPendingBar()
+{
+    m_pendingBar->setVisible(m_attached.has_value());
+    if (!m_attached)
+        return;
+    icons::setGlyph(m_pendingIcon, composer::contentIcon(*m_attached), palette().color(QPalette::WindowText), 18);
+    QString preview = m_attached->preview();
+    preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_pendingText->setText(QStringLiteral("Joint à ce message : ") + preview);
+}
+
+void ChatInputBar::fitFieldHeight()
+{
+    // One to six lines, then it scrolls.
+    const QFontMetrics metrics(m_field->font());
+    int lines = 0;
+    for (QTextBlock block = m_field->document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = std::clamp(lines, 1, kMaxLines);
+    const int frame = int(m_field->document()->documentMargin() * 2) + m_field->frameWidth() * 2;
+    m_field->setFixedHeight(lines * metrics.lineSpacing() + frame);
+}
+
+void ChatInputBar::onChanged()
+{
+    fitFieldHeight();
+    const QString current = text();
+    if (!m_applyingShortcut && m_deps.quickReplies) {
+        if (auto reply = composer::typingShortcutIn(m_deps.quickReplies->replies(), current)) {
+            m_applyingShortcut = true;
+            applyQuickReply(*reply);
+            m_applyingShortcut = false;
+            return;
+        }
+    }
+    const bool hasText = !current.trimmed().isEmpty();
+    if (hasText != m_hasText)
+        m_hasText = hasText;
+    if (hasText && m_deps.chat)
+        m_deps.chat->signalerFrappe();
+    const std::optional<QString> query = composer::slashQueryOf(current);
+    m_slashOpen = query.has_value();
+    m_slashQuery = query.value_or(QString());
+    refresh();
+}
+
+bool ChatInputBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier)
+                return false; // a line break
+            if (canSend())
+                sendText();
+            return true; // Enter alone never breaks the line
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChatInputBar::sendText()
+{
+    if (!canSend())
+        return;
+    const QString raw = text();
+    const QString typed = raw.trimmed();
+    const std::optional<models::AutoMessageContent> attached = std::exchange(m_attached, std::nullopt);
+    // Cleared before the send starts: a send that fails at once puts the
+    // text back.
+    m_field->clear();
+    m_field->setFocus();
+    refresh();
+    if (!attached) {
+        if (m_inputs.onSend)
+            m_inputs.onSend(typed);
+    } else {
+        models::AutoMessageContent content = *attached;
+        content.text = typed;
+        sendAttached(std::move(content), raw);
+    }
+}
+
+QCoro::Task<void> ChatInputBar::sendAttached(models::AutoMessageContent content, QString typed)
+{
+    QPointer<ChatInputBar> self(this);
+    QPointer<state::ChatController> chat = m_deps.chat;
+    if (!chat)
+        co_return;
+    const models::AutoMessageContent sent = content;
+    try {
+        co_await chat->sendQuickReply(std::move(content));
+    } catch (...) {
+        const QString reason = errorText(std::current_exception());
+        if (!self)
+            co_return;
+        // What was typed comes back unless something else was typed since.
+        if (self->text().trimmed().isEmpty() && !self->m_attached) {
+            self->m_attached = sent;
+            self->setText(typed);
+            self->refresh();
+        }
+        SnackBar::failure(self, QStringLiteral("Échec : ") + reason);
+    }
+}
+
+void ChatInputBar::toggleEmojis()
+{
+    if (m_emojiOpen) {
+        m_emojiOpen = false;
+        refresh();
+        m_field->setFocus();
+    } else {
+        m_field->clearFocus();
+        m_emojiOpen = true;
+        refresh();
+    }
+}
+
+void ChatInputBar::insertEmoji(const QString& emoji)
+{
+    QTextCursor cursor = m_field->textCursor();
+    if (cursor.isNull()) {
+        cursor = QTextCursor(m_field->document());
+        cursor.movePosition(QTextCursor::End);
+    }
+    cursor.insertText(emoji); // replaces the selection, if any
+    m_field->setTextCursor(cursor);
+}
+
+QCoro::Task<QVariantMap> ChatInputBar::call(QString name, QVariantMap args)
+{
+    if (m_deps.callFunction)
+        co_return co_await m_deps.callFunction(std::move(name), std::move(args));
+    const data::CallableClient client;
+    co_return co_await client.call(std::move(name), std::move(args));
+}
+
+QCoro::Task<void> ChatInputBar::suggest()
+{
+    if (m_suggesting || !m_deps.chat)
+        co_return;
+    const std::optional<QString> conversationId = m_deps.chat->selectedId();
+    if (!conversationId || conversationId->isEmpty())
+        co_return;
+    const QString instruction = text().trimmed();
+    m_suggesting = true;
+    refresh();
+    QPointer<ChatInputBar> self(this);
+    QVariantMap args{{QStringLiteral("convId"), *conversationId}};
+    if (!instruction.isEmpty())
+        args.insert(QStringLiteral("consigne"), instruction);
+    std::optional<QVariantMap> result;
+    QString failure;
+    try {
+        result = co_await call(QStringLiteral("suggererReponseWhatsApp"), args);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (result) {
+        const QString proposal = result->value(QStringLiteral("texte")).toString();
+        if (!proposal.isEmpty()) {
+            setText(proposal);
+            m_field->setFocus();
+        } else {
+            const QString reason = result->value(QStringLiteral("raison")).toString();
+            SnackBar::showMessage(this, reason.isEmpty() ? QStringLiteral("Aucune proposition.") : reason,
+                                  SnackKind::Info, SnackBar::kDefaultDurationMs, true);
+        }
+    } else {
+        SnackBar::showMessage(this, composer::withoutLogTag(failure), SnackKind::Failure, SnackBar::kDefaultDurationMs,
+                              true);
+    }
+    m_suggesting = false;
+    refresh();
+}
+
+void ChatInputBar::applyQuickReply(const models::QuickReply& reply)
+{
+    const bool guard = m_applyingShortcut;
+    m_applyingShortcut = true; // the text set below must not expand again
+    setText(reply.content.text);
+    m_applyingShortcut = guard;
+    m_slashOpen = false;
+    m_slashQuery.clear();
+    if (reply.isPlainText())
+        m_attached.reset();
+    else
+        m_attached = reply.content;
+    refresh();
+    m_field->setFocus();
+}
+
+QCoro::Task<void> ChatInputBar::sendTemplate(data::SlashTemplate item)
+{
+    QPointer<ChatInputBar> self(this);
+    QStringList values;
+    if (item.variableCount >= 1) {
+        const std::optional<QStringList> asked = co_await askVariables(this, item.variableCount);
+        if (!self || !asked)
+            co_return; // the field, the query and the panel stay
+        values = *asked;
+    }
+    const QString typed = text();
+    m_field->clear();
+    m_slashOpen = false;
+    m_slashQuery.clear();
+    refresh();
+    QPointer<state::ChatController> chat = m_deps.chat;
+    if (!chat)
+        co_return;
+    const QString body = models::fillTemplateVariables(item.body, values);
+    const QString header = item.header ? models::fillTemplateVariables(*item.header, values) : QString();
+    try {
+        co_await chat->sendTemplate(item.buttons, item.footer.value_or(QString()), header, values, body, item.language,
+                                    item.name);
+    } catch (...) {
+        const QString reason = errorText(std::current_exception());
+        if (!self)
+            co_return;
+        if (self->text().trimmed().isEmpty())
+            self->setText(typed);
+        SnackBar::failure(self, QStringLiteral("Échec : ") + reason);
+    }
+}
+
+QCoro::Task<void> ChatInputBar::openTemplatePicker()
+{
+    const QList<data::SlashTemplate> templates =
+        m_deps.quickReplies ? m_deps.quickReplies->templates() : QList<data::SlashTemplate>{};
+    SheetBuilder builder = [templates](ZeryaSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("choixModele"));
+        auto* layout = new QVBoxLayout(content);
+        if (templates.isEmpty()) {
+            auto* none = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), content);
+            none->setObjectName(QStringLiteral("aucunModele"));
+            layout->addWidget(none);
+            return content;
+        }
+        auto* title = new QLabel(QStringLiteral("Choisir un modèle"), content);
+        title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
+        layout->addWidget(title);
+        auto* list = new QListWidget(content);
+        list->setObjectName(QStringLiteral("modelesDisponibles"));
+        list->setWordWrap(true);
+        const QColor ink = content->palette().color(QPalette::WindowText);
+        for (int i = 0; i < templates.size(); ++i) {
+            QString body = templates[i].body;
+            const QStringList lines = body.split(QLatin1Char('\n'));
+            if (lines.size() > 2)
+                body = lines.mid(0, 2).join(QLatin1Char('\n')) + QStringLiteral("…");
+            auto* row = new QListWidgetItem(icons::icon(u"description", ink, kIconSize),
+                                            templates[i].name + QLatin1Char('\n') + body);
+            row->setData(Qt::UserRole, i);
+            list->addItem(row);
+        }
+        layout->addWidget(list);
+        QObject::connect(list, &QListWidget::itemClicked, &sheet,
+                         [&sheet](QListWidgetItem* row) { sheet.pop(row->data(Qt::UserRole)); });
+        return content;
+    };
+    QPointer<ChatInputBar> self(this);
+    const QVariant picked = co_await showZeryaSheet(this, std::move(builder));
+    if (!self || !picked.isValid())
+        co_return;
+    const int index = picked.toInt();
+    if (index >= 0 && index < templates.size())
+        co_await self->sendTemplate(templates[index]);
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,145 @@
+#pragma once
+
+// The composer under a conversation's thread: the one way a user writes to
+// the open conversation. A text field (Enter sends, Shift+Enter breaks the
+// line), a send button that turns into a microphone when there is nothing
+// to send, the emoji panel, the AI reply suggestion, and the "/" panel of
+// quick replies and approved templates with the strip of an attached quick
+// reply. It sends nothing itself: every send goes to the inbox controller.
+// A blocked contact or a closed 24-hour window shows a fixed explanation
+// instead of the field.
+
+#include "common/models/auto_message_content.h"
+#include "common/models/quick_reply.h"
+#include "sync/data/quick_reply_cache.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QStackedLayout;
+class QToolButton;
+class QPushButton;
+
+namespace zerya::state {
+class ChatController;
+}
+
+namespace zerya::ui {
+
+class ProgressRing;
+
+class ChatInputBar : public QWidget {
+    Q_OBJECT
+public:
+    // What the conversation screen sets on each of its builds.
+    struct Inputs {
+        bool windowOpen = true;
+        bool blocked = false;
+        std::function<void(QString)> onSend; // a plain text
+        QString threadKey;                   // its changes focus the field
+    };
+
+    struct Deps {
+        QPointer<state::ChatController> chat;
+        QPointer<data::QuickReplyCache> quickReplies; // none: no "/" entries
+        QString tenantId;                             // the cache is warmed for it
+        // A cloud function call; none: the process's callable client.
+        std::function<QCoro::Task<QVariantMap>(QString name, QVariantMap args)> callFunction;
+    };
+
+    enum class Face { Blocked, Locked, Composer };
+
+    explicit ChatInputBar(Deps deps, QWidget* parent = nullptr);
+    ~ChatInputBar() override;
+
+    void setInputs(Inputs inputs);
+
+    Face face() const;
+    QString text() const;
+    void setText(const QString& text);
+    bool canSend() const;
+    bool slashPanelOpen() const { return m_slashOpen; }
+    QString slashQuery() const { return m_slashQuery; }
+    const std::optional<models::AutoMessageContent>& attached() const { return m_attached; }
+    bool emojiPanelOpen() const { return m_emojiOpen; }
+    bool suggesting() const { return m_suggesting; }
+
+    // The actions of the bar's buttons, also reachable for tests.
+    void sendText();
+    void toggleEmojis();
+    void insertEmoji(const QString& emoji);
+    QCoro::Task<void> suggest();
+    void applyQuickReply(const models::QuickReply& reply);
+    QCoro::Task<void> sendTemplate(data::SlashTemplate item);
+    QCoro::Task<void> openTemplatePicker();
+
+    // The variables dialog: n trimmed values, or none when cancelled. Tests
+    // replace it.
+    std::function<QCoro::Task<std::optional<QStringList>>(QWidget* context, int count)> askVariables;
+
+signals:
+    // The attach button and the microphone (the attachments menu and the
+    // voice notes come with their own parts).
+    void attachRequested();
+    void voiceNoteRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    QWidget* buildComposer();
+    void onChanged();
+    void refresh();
+    void refreshSlashPanel();
+    void refreshPendingBar();
+    void fitFieldHeight();
+    void focusFieldIfOpen();
+    QCoro::Task<void> sendAttached(models::AutoMessageContent content, QString typed);
+    QCoro::Task<QVariantMap> call(QString name, QVariantMap args);
+
+    Deps m_deps;
+    Inputs m_inputs;
+    bool m_warmed = false;
+
+    QStackedLayout* m_faces = nullptr;
+    QWidget* m_blockedFace = nullptr;
+    QWidget* m_lockedFace = nullptr;
+    QWidget* m_composerFace = nullptr;
+    QFrame* m_slashPanel = nullptr;
+    QListWidget* m_slashList = nullptr;
+    QLabel* m_slashEmpty = nullptr;
+    QFrame* m_pendingBar = nullptr;
+    QLabel* m_pendingIcon = nullptr;
+    QLabel* m_pendingText = nullptr;
+    QToolButton* m_emojiToggle = nullptr;
+    QPlainTextEdit* m_field = nullptr;
+    QToolButton* m_suggestButton = nullptr;
+    ProgressRing* m_suggestRing = nullptr;
+    QToolButton* m_attachButton = nullptr;
+    QToolButton* m_sendButton = nullptr;
+    QWidget* m_emojiPanel = nullptr;
+
+    bool m_hasText = false;
+    bool m_slashOpen = false;
+    QString m_slashQuery;
+    std::optional<models::AutoMessageContent> m_attached;
+    bool m_applyingShortcut = false;
+    bool m_emojiOpen = false;
+    bool m_suggesting = false;
+    bool m_sendShowsSend = false;
+};
+
+} // namespace zerya::ui

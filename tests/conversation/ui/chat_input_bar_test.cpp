@@ -1,0 +1,266 @@
+// The composer over a real inbox controller reading the local store, its
+// cloud sends recorded.
+
+#include "conversation/ui/chat_input_bar.h"
+
+#include "common/cloud/network_service.h"
+#include "common/services/notification_service.h"
+#include "inbox/state/chat_controller.h"
+#include "sync/data/quick_reply_cache.h"
+#include "tests/fixtures/inbox_store.h"
+#include "tests/support/test_support.h"
+#include "widgets/snack_bar.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using test::await;
+using test::drainEvents;
+using test::waitUntil;
+using ui::ChatInputBar;
+
+namespace {
+
+QVariantMap templateRecord(const QString& name, const QString& body)
+{
+    return {{"name", name},
+            {"language", "fr"},
+            {"status", "APPROVED"},
+            {"components", QVariantList{QVariantMap{{"type", "BODY"}, {"text", body}}}}};
+}
+
+class ChatInputBarTest : public ::testing::Test, protected test::LocalInboxWorld {
+protected:
+    void SetUp() override
+    {
+        test::storeInboxRows(*db, {test::InboxRow{.id = "243810000001", .time = 100, .name = "Awa"}});
+        state::ChatControllerServices s;
+        s.isOnline = [] { return true; };
+        s.network = &network;
+        s.notifications = &notifications;
+        s.watchCloudMessages = [](const QString&) {};
+        s.callFunction = [](QString, QVariantMap) -> QCoro::Task<QVariantMap> { co_return QVariantMap{}; };
+        chat = std::make_unique<state::ChatController>(repo, false, "u1", nullptr, s);
+
+        data::QuickReplyCache::Sources sources;
+        sources.watchReplies = [this](const QString&) { return replies.stream(); };
+        sources.listTemplates = [](QString) -> QCoro::Task<QVariantList> {
+            co_return QVariantList{templateRecord("relance_facture", "Bonjour {{1}}, votre facture {{ 2 }} ({{1}})")};
+        };
+        sources.templateShortcuts = [](QString) -> QCoro::Task<QMap<QString, QString>> {
+            co_return QMap<QString, QString>{{"relance_facture", "rf"}};
+        };
+        cache = std::make_unique<data::QuickReplyCache>(sources);
+
+        ChatInputBar::Deps deps;
+        deps.chat = chat.get();
+        deps.quickReplies = cache.get();
+        deps.tenantId = "t1";
+        deps.callFunction = [this](QString name, QVariantMap args) -> QCoro::Task<QVariantMap> {
+            called << name;
+            lastArgs = args;
+            if (!failure.isEmpty())
+                throw UserFacingError(failure);
+            co_return suggestion;
+        };
+        bar = std::make_unique<ChatInputBar>(deps);
+        bar->setInputs({true, false, [this](QString text) { sent << text; }, "243810000001"});
+        bar->resize(700, 120);
+        bar->show();
+        drainEvents();
+    }
+    void TearDown() override
+    {
+        bar.reset();
+        cache.reset();
+        chat.reset();
+    }
+
+    QPlainTextEdit* field() const { return bar->findChild<QPlainTextEdit*>("champMessage"); }
+    void type(const QString& text) { QTest::keyClicks(field(), text); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(field(), key, modifiers); }
+    QString snack() const
+    {
+        auto* shown = ui::SnackBar::current(bar.get());
+        return shown ? shown->message() : QString();
+    }
+
+    services::NetworkService network;
+    services::NotificationService notifications{nullptr, nullptr, {}};
+    std::unique_ptr<state::ChatController> chat;
+    StreamController<QList<models::QuickReply>> replies;
+    std::unique_ptr<data::QuickReplyCache> cache;
+    std::unique_ptr<ChatInputBar> bar;
+    QStringList sent;
+    QStringList called;
+    QVariantMap lastArgs;
+    QVariantMap suggestion;
+    QString failure;
+};
+
+models::QuickReply quickReply(const QString& shortcut, bool expand, models::AutoMessageKind kind)
+{
+    models::QuickReply r;
+    r.id = shortcut;
+    r.shortcut = shortcut;
+    r.expand = expand;
+    r.content.kind = kind;
+    r.content.text = QStringLiteral("Texte de ") + shortcut;
+    if (kind == models::AutoMessageKind::Buttons)
+        r.content.buttons = QStringList{"Oui", "Non"};
+    return r;
+}
+
+} // namespace
+
+TEST_F(ChatInputBarTest, EnterSendsShiftEnterBreaksTheLineBlankTextSendsNothing)
+{
+    type("   ");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(field()->toPlainText(), "   ") << "Enter is consumed without a line break";
+    EXPECT_EQ(bar->findChild<QToolButton*>("envoyerOuMicro")->toolTip(), "Message vocal");
+
+    field()->clear();
+    type("Bonjour");
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    type("a demain ");
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(bar->findChild<QToolButton*>("envoyerOuMicro")->toolTip(), "Envoyer");
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(sent, QStringList{"Bonjour\na demain"}) << "trimmed, from the keypad's Enter too";
+    EXPECT_TRUE(field()->toPlainText().isEmpty());
+    EXPECT_TRUE(field()->hasFocus());
+}
+
+TEST_F(ChatInputBarTest, FacesFollowBlockAndWindow)
+{
+    type("brouillon");
+    bar->setInputs({true, true, {}, "243810000001"});
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Blocked);
+    bar->setInputs({false, true, {}, "243810000001"});
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Blocked) << "blocked wins over a closed window";
+    bar->setInputs({false, false, {}, "243810000001"});
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Locked);
+    bar->setInputs({true, false, {}, "243810000001"});
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Composer);
+    EXPECT_EQ(bar->text(), "brouillon") << "the text waits for the composer to come back";
+}
+
+TEST_F(ChatInputBarTest, EmojisReplaceTheSelectionOrGoAtTheEnd)
+{
+    type("Merci beaucoup");
+    QTextCursor cursor = field()->textCursor();
+    cursor.setPosition(6);
+    cursor.setPosition(15 - 1, QTextCursor::KeepAnchor);
+    field()->setTextCursor(cursor);
+    bar->toggleEmojis();
+    EXPECT_TRUE(bar->emojiPanelOpen());
+    bar->insertEmoji(QString::fromUtf8("👍"));
+    EXPECT_EQ(bar->text(), QString::fromUtf8("Merci 👍"));
+    bar->insertEmoji(QString::fromUtf8("🙏"));
+    EXPECT_EQ(bar->text(), QString::fromUtf8("Merci 👍🙏")) << "after the caret, the panel still open";
+    EXPECT_TRUE(bar->emojiPanelOpen());
+}
+
+TEST_F(ChatInputBarTest, Suggestions)
+{
+    type("propose un rendez-vous");
+    await(bar->suggest());
+    EXPECT_TRUE(called.isEmpty()) << "no conversation open";
+
+    chat->select("243810000001");
+    suggestion = {{"raison", "Pas assez de contexte."}};
+    await(bar->suggest());
+    EXPECT_EQ(lastArgs, (QVariantMap{{"convId", "243810000001"}, {"consigne", "propose un rendez-vous"}}));
+    EXPECT_EQ(snack(), "Pas assez de contexte.");
+    EXPECT_EQ(bar->text(), "propose un rendez-vous");
+
+    suggestion = {};
+    await(bar->suggest());
+    EXPECT_EQ(snack(), "Aucune proposition.");
+
+    failure = "[IA] quota dépassé";
+    await(bar->suggest());
+    EXPECT_EQ(snack(), "quota dépassé");
+    EXPECT_FALSE(bar->suggesting());
+
+    failure.clear();
+    suggestion = {{"texte", "Bonjour Awa, quand êtes-vous disponible ?"}};
+    field()->clear();
+    await(bar->suggest());
+    EXPECT_FALSE(lastArgs.contains("consigne")) << "no instruction without text";
+    EXPECT_EQ(bar->text(), "Bonjour Awa, quand êtes-vous disponible ?");
+}
+
+TEST_F(ChatInputBarTest, SlashPanelShortcutsAndAttachedContent)
+{
+    chat->select("243810000001");
+    replies.add({quickReply("prix", true, models::AutoMessageKind::Simple),
+                 quickReply("choix", false, models::AutoMessageKind::Buttons)});
+    ASSERT_TRUE(waitUntil([&] { return cache->replies().size() == 2 && cache->templates().size() == 1; }));
+
+    type("/");
+    EXPECT_TRUE(bar->slashPanelOpen());
+    EXPECT_EQ(bar->slashQuery(), "");
+    type("CH");
+    EXPECT_EQ(bar->slashQuery(), "ch");
+    type(" x");
+    EXPECT_FALSE(bar->slashPanelOpen()) << "a space closes it";
+
+    field()->clear();
+    type("PRIX");
+    EXPECT_EQ(bar->text(), "Texte de prix") << "an expanding shortcut is applied at once";
+    EXPECT_FALSE(bar->attached()) << "plain text attaches nothing";
+
+    field()->clear();
+    bar->applyQuickReply(quickReply("choix", false, models::AutoMessageKind::Buttons));
+    ASSERT_TRUE(bar->attached());
+    field()->clear();
+    EXPECT_FALSE(bar->canSend()) << "buttons without a text";
+    type("Votre choix ?");
+    fakeCloud->failWith = "Service indisponible";
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), "Échec : Service indisponible");
+    EXPECT_EQ(bar->text(), "Votre choix ?") << "a failed send keeps what was typed";
+    EXPECT_TRUE(bar->attached());
+
+    fakeCloud->failWith.clear();
+    fakeCloud->calls.clear();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !fakeCloud->calls.isEmpty(); }));
+    EXPECT_EQ(fakeCloud->calls, QStringList{"sendAutoContent 243810000001"});
+    EXPECT_FALSE(bar->attached());
+    EXPECT_TRUE(bar->text().isEmpty());
+}
+
+TEST_F(ChatInputBarTest, TemplatesAskTheirVariablesOrStay)
+{
+    chat->select("243810000001");
+    ASSERT_TRUE(waitUntil([&] { return cache->templates().size() == 1; }));
+    std::optional<QStringList> answer;
+    int asked = 0;
+    bar->askVariables = [&](QWidget*, int count) -> QCoro::Task<std::optional<QStringList>> {
+        asked = count;
+        co_return answer;
+    };
+    type("/rf");
+    fakeCloud->calls.clear();
+    await(bar->sendTemplate(cache->templates().first()));
+    EXPECT_EQ(asked, 2) << "two placeholders, one used twice";
+    EXPECT_TRUE(bar->slashPanelOpen()) << "cancelled: the query and the panel stay";
+    EXPECT_EQ(bar->text(), "/rf");
+    EXPECT_TRUE(fakeCloud->calls.isEmpty());
+
+    answer = QStringList{"Awa", "F-12"};
+    await(bar->sendTemplate(cache->templates().first()));
+    EXPECT_EQ(fakeCloud->calls, QStringList{"sendTemplate 243810000001"});
+    EXPECT_FALSE(bar->slashPanelOpen());
+    EXPECT_TRUE(bar->text().isEmpty());
+}
