@@ -1,6 +1,8 @@
 #include "conversation/ui/chat_input_bar.h"
 
+#include "base/clock.h"
 #include "base/errors.h"
+#include "common/services/audio_recorder.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/template_variables.h"
 #include "common/theme/zerya_theme.h"
@@ -12,6 +14,7 @@
 #include "widgets/zerya_sheet.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -144,6 +147,7 @@ ChatInputBar::ChatInputBar(Deps deps, QWidget* parent)
     refresh();
 }
 
+// A note in progress is abandoned, not sent.
 ChatInputBar::~ChatInputBar() = default;
 
 void ChatInputBar::build()
@@ -168,8 +172,39 @@ void ChatInputBar::build()
     connect(pickTemplate, &QPushButton::clicked, this, [this] { openTemplatePicker(); });
     m_faces->addWidget(m_lockedFace);
 
+    m_recordingFace = buildRecordingFace();
+    m_faces->addWidget(m_recordingFace);
+
     m_composerFace = buildComposer();
     m_faces->addWidget(m_composerFace);
+}
+
+QWidget* ChatInputBar::buildRecordingFace()
+{
+    auto* face = new QWidget(this);
+    face->setObjectName(QStringLiteral("barreEnregistrement"));
+    auto* row = new QHBoxLayout(face);
+    row->setContentsMargins(8, 6, 8, 6);
+    auto* discard = roundButton(face, QStringLiteral("annulerVocal"), QStringLiteral("Annuler"));
+    discard->setIcon(icons::icon(u"delete", palette().color(QPalette::WindowText), kIconSize));
+    connect(discard, &QToolButton::clicked, this, [this] { cancelRecording(); });
+    row->addWidget(discard);
+    auto* dot = new QLabel(face);
+    dot->setFixedSize(10, 10);
+    dot->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(theme::css(theme::brandRed())));
+    row->addWidget(dot);
+    m_recordingText = new QLabel(face);
+    m_recordingText->setObjectName(QStringLiteral("dureeVocal"));
+    row->addWidget(m_recordingText, 1);
+    auto* send = roundButton(face, QStringLiteral("envoyerVocal"), QStringLiteral("Envoyer"));
+    send->setAutoRaise(false);
+    send->setFixedSize(40, 40);
+    send->setIcon(icons::icon(u"send", theme::onBrandRed(), 20));
+    send->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:none;border-radius:20px;}").arg(theme::css(theme::brandRed())));
+    connect(send, &QToolButton::clicked, this, [this] { stopAndSend(); });
+    row->addWidget(send);
+    return face;
 }
 
 QWidget* ChatInputBar::buildComposer()
@@ -274,7 +309,7 @@ QWidget* ChatInputBar::buildComposer()
         if (canSend())
             sendText();
         else
-            emit voiceNoteRequested();
+            startRecording();
     });
     row->addWidget(m_sendButton, 0, Qt::AlignBottom);
     column->addLayout(row);
@@ -347,6 +382,8 @@ ChatInputBar::Face ChatInputBar::face() const
         return Face::Blocked;
     if (!m_inputs.windowOpen)
         return Face::Locked;
+    if (m_recording)
+        return Face::Recording;
     return Face::Composer;
 }
 
@@ -377,10 +414,14 @@ void ChatInputBar::refresh()
     case Face::Locked:
         m_faces->setCurrentWidget(m_lockedFace);
         break;
+    case Face::Recording:
+        m_faces->setCurrentWidget(m_recordingFace);
+        break;
     case Face::Composer:
         m_faces->setCurrentWidget(m_composerFace);
         break;
     }
+    m_recordingText->setText(QStringLiteral("Enregistrement…  ") + formatElapsed(m_elapsedSeconds));
     const QColor ink = palette().color(QPalette::WindowText);
     m_emojiToggle->setIcon(icons::icon(m_emojiOpen ? u"keyboard" : u"emoji_emotions", ink, kIconSize));
     m_emojiToggle->setToolTip(m_emojiOpen ? QStringLiteral("Revenir au clavier")
@@ -708,6 +749,97 @@ QCoro::Task<void> ChatInputBar::openTemplatePicker()
     const int index = picked.toInt();
     if (index >= 0 && index < templates.size())
         co_await self->sendTemplate(templates[index]);
+}
+
+QString ChatInputBar::formatElapsed(qint64 seconds)
+{
+    return QStringLiteral("%1:%2")
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<void> ChatInputBar::startRecording()
+{
+    if (m_recording)
+        co_return;
+    if (!m_recorder)
+        m_recorder = services::AudioRecorder::create();
+    QPointer<ChatInputBar> self(this);
+    services::AudioRecorder* recorder = m_recorder.get();
+    const bool allowed = co_await recorder->hasPermission();
+    if (!self)
+        co_return;
+    if (!allowed) {
+        SnackBar::showMessage(this, QStringLiteral("Accès au micro refusé."), SnackKind::Info, 4000);
+        co_return;
+    }
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("zerya_%1.m4a").arg(Clock::current().nowMs()));
+    try {
+        co_await recorder->start(path);
+    } catch (...) {
+        co_return; // the normal face stays
+    }
+    if (!self)
+        co_return;
+    m_recordPath = path;
+    m_elapsedSeconds = 0;
+    m_tick = Clock::current().periodic(1000, [self] {
+        if (!self)
+            return;
+        ++self->m_elapsedSeconds;
+        self->refresh();
+    });
+    m_recording = true;
+    refresh();
+}
+
+QCoro::Task<void> ChatInputBar::stopAndSend()
+{
+    if (!m_recording || !m_recorder)
+        co_return;
+    m_tick.cancel();
+    const qint64 durationMs = m_elapsedSeconds * 1000;
+    const QString remembered = m_recordPath;
+    QPointer<ChatInputBar> self(this);
+    std::optional<QString> path = co_await m_recorder->stop();
+    if (!self)
+        co_return;
+    m_recording = false;
+    refresh();
+    if (!path || path->isEmpty())
+        path = remembered;
+    if (!path->isEmpty())
+        co_await sendFile(*path, models::MessageType::Audio, QStringLiteral("audio/mp4"), durationMs);
+}
+
+QCoro::Task<void> ChatInputBar::cancelRecording()
+{
+    if (!m_recording || !m_recorder)
+        co_return;
+    m_tick.cancel();
+    QPointer<ChatInputBar> self(this);
+    co_await m_recorder->stop();
+    if (!self)
+        co_return;
+    m_recording = false; // the file stays in the temporary folder
+    refresh();
+}
+
+QCoro::Task<void> ChatInputBar::sendFile(QString path, models::MessageType type, QString mimeType,
+                                         std::optional<qint64> durationMs, std::optional<QString> fileName)
+{
+    QPointer<state::ChatController> chat = m_deps.chat;
+    QPointer<ChatInputBar> self(this);
+    if (!chat)
+        co_return;
+    try {
+        co_await chat->sendMediaFile(durationMs, fileName, path, mimeType, type);
+    } catch (...) {
+        const QString reason = errorText(std::current_exception());
+        if (self)
+            SnackBar::failure(self, QStringLiteral("Impossible de préparer l'envoi : ") + reason);
+    }
 }
 
 } // namespace zerya::ui

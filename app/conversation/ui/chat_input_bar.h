@@ -9,7 +9,9 @@
 // A blocked contact or a closed 24-hour window shows a fixed explanation
 // instead of the field.
 
+#include "base/stream.h"
 #include "common/models/auto_message_content.h"
+#include "common/models/message.h"
 #include "common/models/quick_reply.h"
 #include "sync/data/quick_reply_cache.h"
 
@@ -30,6 +32,10 @@ class QPlainTextEdit;
 class QStackedLayout;
 class QToolButton;
 class QPushButton;
+
+namespace zerya::services {
+class AudioRecorder;
+}
 
 namespace zerya::state {
 class ChatController;
@@ -58,7 +64,7 @@ public:
         std::function<QCoro::Task<QVariantMap>(QString name, QVariantMap args)> callFunction;
     };
 
-    enum class Face { Blocked, Locked, Composer };
+    enum class Face { Blocked, Locked, Recording, Composer };
 
     explicit ChatInputBar(Deps deps, QWidget* parent = nullptr);
     ~ChatInputBar() override;
@@ -74,6 +80,13 @@ public:
     const std::optional<models::AutoMessageContent>& attached() const { return m_attached; }
     bool emojiPanelOpen() const { return m_emojiOpen; }
     bool suggesting() const { return m_suggesting; }
+    bool recording() const { return m_recording; }
+    qint64 elapsedSeconds() const { return m_elapsedSeconds; }
+    const QString& recordingPath() const { return m_recordPath; }
+
+    // A recording's elapsed time as minutes and seconds, "07:05" (hours
+    // are not shown).
+    static QString formatElapsed(qint64 seconds);
 
     // The actions of the bar's buttons, also reachable for tests.
     void sendText();
@@ -83,16 +96,22 @@ public:
     void applyQuickReply(const models::QuickReply& reply);
     QCoro::Task<void> sendTemplate(data::SlashTemplate item);
     QCoro::Task<void> openTemplatePicker();
+    QCoro::Task<void> startRecording();
+    QCoro::Task<void> stopAndSend();
+    QCoro::Task<void> cancelRecording();
+    // Hands a file to the controller; a failure shows "Impossible de
+    // préparer l'envoi : " and the error.
+    QCoro::Task<void> sendFile(QString path, models::MessageType type, QString mimeType,
+                               std::optional<qint64> durationMs = std::nullopt,
+                               std::optional<QString> fileName = std::nullopt);
 
     // The variables dialog: n trimmed values, or none when cancelled. Tests
     // replace it.
     std::function<QCoro::Task<std::optional<QStringList>>(QWidget* context, int count)> askVariables;
 
 signals:
-    // The attach button and the microphone (the attachments menu and the
-    // voice notes come with their own parts).
+    // The attach button (the attachments menu comes with its own part).
     void attachRequested();
-    void voiceNoteRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +120,7 @@ protected:
 private:
     void build();
     QWidget* buildComposer();
+    QWidget* buildRecordingFace();
     void onChanged();
     void refresh();
     void refreshSlashPanel();
@@ -118,6 +138,8 @@ private:
     QWidget* m_blockedFace = nullptr;
     QWidget* m_lockedFace = nullptr;
     QWidget* m_composerFace = nullptr;
+    QWidget* m_recordingFace = nullptr;
+    QLabel* m_recordingText = nullptr;
     QFrame* m_slashPanel = nullptr;
     QListWidget* m_slashList = nullptr;
     QLabel* m_slashEmpty = nullptr;
@@ -140,6 +162,12 @@ private:
     bool m_emojiOpen = false;
     bool m_suggesting = false;
     bool m_sendShowsSend = false;
+
+    std::unique_ptr<services::AudioRecorder> m_recorder; // made on the first note
+    bool m_recording = false;
+    QString m_recordPath;
+    qint64 m_elapsedSeconds = 0;
+    Subscription m_tick;
 };
 
 } // namespace zerya::ui

@@ -3,7 +3,9 @@
 
 #include "conversation/ui/chat_input_bar.h"
 
+#include "base/clock.h"
 #include "common/cloud/network_service.h"
+#include "common/services/audio_recorder.h"
 #include "common/services/notification_service.h"
 #include "inbox/state/chat_controller.h"
 #include "sync/data/quick_reply_cache.h"
@@ -12,6 +14,8 @@
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -263,4 +267,96 @@ TEST_F(ChatInputBarTest, TemplatesAskTheirVariablesOrStay)
     EXPECT_EQ(fakeCloud->calls, QStringList{"sendTemplate 243810000001"});
     EXPECT_FALSE(bar->slashPanelOpen());
     EXPECT_TRUE(bar->text().isEmpty());
+}
+
+namespace {
+
+class FakeRecorder final : public services::AudioRecorder {
+public:
+    struct Log {
+        bool allowed = true;
+        bool failStart = false;
+        QStringList started;
+        int stops = 0;
+    };
+    explicit FakeRecorder(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
+    QCoro::Task<bool> hasPermission() override { co_return m_log->allowed; }
+    QCoro::Task<void> start(QString path) override
+    {
+        if (m_log->failStart)
+            throw UserFacingError("pas de micro");
+        m_log->started << path;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        ++m_log->stops;
+        co_return m_log->started.isEmpty() ? std::nullopt : std::optional<QString>(m_log->started.last());
+    }
+
+private:
+    std::shared_ptr<Log> m_log;
+};
+
+class VoiceNoteTest : public ChatInputBarTest {
+protected:
+    void SetUp() override
+    {
+        previous = services::AudioRecorder::factory();
+        services::AudioRecorder::factory() = [log = log] { return std::make_unique<FakeRecorder>(log); };
+        ChatInputBarTest::SetUp();
+        chat->select("243810000001");
+    }
+    void TearDown() override
+    {
+        ChatInputBarTest::TearDown();
+        services::AudioRecorder::factory() = previous;
+    }
+    VirtualClock clock;
+    ScopedClock scope{clock};
+    std::shared_ptr<FakeRecorder::Log> log = std::make_shared<FakeRecorder::Log>();
+    services::AudioRecorder::Factory previous;
+};
+
+} // namespace
+
+TEST(VoiceNoteFormat, MinutesAndSecondsOnly)
+{
+    const std::pair<qint64, const char*> cases[] = {{0, "00:00"}, {7, "00:07"}, {12 * 60 + 40, "12:40"}, {3600 + 5, "00:05"}};
+    for (const auto& [seconds, shown] : cases)
+        EXPECT_EQ(ChatInputBar::formatElapsed(seconds), shown) << seconds;
+}
+
+TEST_F(VoiceNoteTest, RecordsWithWholeTicksThenSendsOrDiscards)
+{
+    log->allowed = false;
+    await(bar->startRecording());
+    EXPECT_EQ(snack(), "Accès au micro refusé.");
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Composer);
+
+    log->allowed = true;
+    log->failStart = true;
+    await(bar->startRecording());
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Composer) << "a recorder that fails to start changes nothing";
+
+    log->failStart = false;
+    bar->findChild<QToolButton*>("envoyerOuMicro")->click(); // nothing typed: the microphone
+    ASSERT_TRUE(waitUntil([&] { return bar->recording(); }));
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Recording);
+    EXPECT_TRUE(bar->recordingPath().endsWith(".m4a"));
+    EXPECT_TRUE(QFileInfo(bar->recordingPath()).fileName().startsWith("zerya_"));
+    EXPECT_EQ(bar->findChild<QLabel*>("dureeVocal")->text(), "Enregistrement…  00:00");
+    clock.advance(2700);
+    EXPECT_EQ(bar->elapsedSeconds(), 2) << "whole ticks only";
+    EXPECT_EQ(bar->findChild<QLabel*>("dureeVocal")->text(), "Enregistrement…  00:02");
+    await(bar->stopAndSend());
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Composer);
+    EXPECT_EQ(fakeCloud->calls.filter("sendMediaFile"), QStringList{"sendMediaFile 243810000001"});
+
+    await(bar->startRecording());
+    clock.advance(1000);
+    await(bar->cancelRecording());
+    EXPECT_FALSE(bar->recording());
+    EXPECT_EQ(fakeCloud->calls.filter("sendMediaFile").size(), 1) << "a discarded note is not sent";
+    EXPECT_EQ(log->stops, 2);
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+// The microphone, for voice notes: AAC-LC at 128 kbit/s, 44.1 kHz, two
+// channels, in an ".m4a" file. Behind an interface so that screens and
+// their tests do not need a sound device.
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zerya::services {
+
+class AudioRecorder {
+public:
+    virtual ~AudioRecorder() = default;
+
+    // Whether a microphone may be used (there is one to use).
+    virtual QCoro::Task<bool> hasPermission() = 0;
+    // Starts recording into `path` and completes once recording runs;
+    // failures reach the caller.
+    virtual QCoro::Task<void> start(QString path) = 0;
+    // Stops; the file written, none when nothing was.
+    virtual QCoro::Task<std::optional<QString>> stop() = 0;
+
+    // What makes a new recorder; tests replace it.
+    using Factory = std::function<std::unique_ptr<AudioRecorder>()>;
+    static Factory& factory();
+    static std::unique_ptr<AudioRecorder> create() { return factory()(); }
+};
+
+} // namespace zerya::services
