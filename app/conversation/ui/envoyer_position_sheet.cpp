@@ -40,7 +40,7 @@ QLineEdit* positionField(const QString& label, const QString& hint, const QStrin
     return field;
 }
 
-QString shortest(double value)
+QString positionNumber(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
@@ -128,8 +128,8 @@ void EnvoyerPositionSheet::relire()
     m_erreurLabel->setText(m_erreur);
     m_erreurLabel->setVisible(!m_erreur.isEmpty());
     if (m_coordonnees)
-        m_trouveTexte->setText(shortest(m_coordonnees->latitude) + QStringLiteral(", ")
-                               + shortest(m_coordonnees->longitude));
+        m_trouveTexte->setText(positionNumber(m_coordonnees->latitude) + QStringLiteral(", ")
+                               + positionNumber(m_coordonnees->longitude));
     m_trouve->setVisible(m_coordonnees.has_value());
     setSending(m_sending);
 }

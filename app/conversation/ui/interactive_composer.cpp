@@ -31,7 +31,7 @@ QLabel* composerHint(const QString& text, QWidget* parent)
     return label;
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent)
+QLabel* composerFieldLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(QStringLiteral("font-size:12px;"));
@@ -72,7 +72,7 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
     connect(m_listSegment, &QPushButton::clicked, this, [this] { setKind(QStringLiteral("list")); });
     root->addLayout(segments);
 
-    root->addWidget(fieldLabel(QStringLiteral("Message"), this));
+    root->addWidget(composerFieldLabel(QStringLiteral("Message"), this));
     m_message = new QPlainTextEdit(this);
     m_message->setObjectName(QStringLiteral("composerMessage"));
     m_message->setPlaceholderText(QStringLiteral("Bonjour 👋 Dites-nous ce dont vous avez besoin."));
@@ -86,7 +86,7 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
     m_labelBox->setObjectName(QStringLiteral("composerMenuLabelBox"));
     auto* labelLayout = new QVBoxLayout(m_labelBox);
     labelLayout->setContentsMargins(0, 0, 0, 0);
-    labelLayout->addWidget(fieldLabel(QStringLiteral("Libellé du bouton du menu"), m_labelBox));
+    labelLayout->addWidget(composerFieldLabel(QStringLiteral("Libellé du bouton du menu"), m_labelBox));
     m_label = new QLineEdit(QStringLiteral("Voir les options"), m_labelBox);
     m_label->setObjectName(QStringLiteral("composerMenuLabel"));
     m_label->setPlaceholderText(QStringLiteral("Voir les options"));
@@ -144,7 +144,7 @@ InteractiveComposer::Opt InteractiveComposer::makeOption()
     line->setContentsMargins(0, 0, 0, 0);
     auto* fields = new QVBoxLayout();
     fields->setSpacing(4);
-    opt.number = fieldLabel(QString(), opt.row);
+    opt.number = composerFieldLabel(QString(), opt.row);
     fields->addWidget(opt.number);
     opt.title = new QLineEdit(opt.row);
     opt.title->setObjectName(QStringLiteral("optionTitle"));
