@@ -44,6 +44,11 @@ QColor onBrandRed()
     return QColor(Qt::white);
 }
 
+QColor onMediaViewer()
+{
+    return QColor(Qt::white);
+}
+
 QColor errorBackground()
 {
     return QColor(0xFD, 0xEC, 0xEA);

@@ -24,6 +24,8 @@ namespace zerya::theme {
 QColor brandRed(qreal opacity = 1.0);
 // What stands on the brand red (texts, icons, rings): white.
 QColor onBrandRed();
+// What stands on the black of the full-screen media viewers: white.
+QColor onMediaViewer();
 // The pale red behind an error message (FDECEA).
 QColor errorBackground();
 // A colour as style-sheet text: "#rrggbb", or rgba() when translucent.
