@@ -47,7 +47,7 @@ QWidget* explanationFace(QWidget* parent, const QString& iconName, const QString
     row->setContentsMargins(12, 10, 12, 10);
     auto* icon = new QLabel(face);
     icons::setGlyph(icon, iconName, QColor(0x8a, 0x8a, 0x8a), kIconSize);
-    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
     auto* label = new QLabel(text, face);
     label->setObjectName(objectName + QStringLiteral("Text"));
     label->setWordWrap(true);
@@ -167,8 +167,10 @@ void ChatInputBar::build()
     pickTemplate->setObjectName(QStringLiteral("envoyerUnModele"));
     pickTemplate->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:6px;padding:8px;}")
                                     .arg(theme::css(theme::brandRed())));
-    static_cast<QVBoxLayout*>(m_lockedFace->layout())->addWidget(pickTemplate);
-    static_cast<QVBoxLayout*>(m_lockedFace->layout())->setContentsMargins(0, 0, 12, 10);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(12, 0, 12, 10);
+    buttonRow->addWidget(pickTemplate);
+    static_cast<QVBoxLayout*>(m_lockedFace->layout())->addLayout(buttonRow);
     connect(pickTemplate, &QPushButton::clicked, this, [this] { openTemplatePicker(); });
     m_faces->addWidget(m_lockedFace);
 
@@ -279,7 +281,6 @@ QWidget* ChatInputBar::buildComposer()
     m_field->setPlaceholderText(QStringLiteral("Écrire un message"));
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(true);
-    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, &ChatInputBar::onChanged);
     row->addWidget(m_field, 1);
@@ -466,14 +467,39 @@ void ChatInputBar::refreshSlashPanel()
         }
         // One line each: the subtitle is cut, never wrapped.
         subtitle.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        auto* item = new QListWidgetItem(icons::icon(icon, ink, kIconSize), title + QLatin1Char('\n') + subtitle);
+        auto* item = new QListWidgetItem(m_slashList);
         item->setData(Qt::UserRole, i);
+        item->setData(Qt::DisplayRole, QString()); // drawn by the row below
         item->setToolTip(subtitle);
-        QFont bold = item->font();
+        auto* rowWidget = new QWidget;
+        rowWidget->setObjectName(QStringLiteral("ligneSlash"));
+        auto* rowLayout = new QHBoxLayout(rowWidget);
+        rowLayout->setContentsMargins(10, 4, 10, 4);
+        auto* iconLabel = new QLabel(rowWidget);
+        icons::setGlyph(iconLabel, icon, ink, kIconSize);
+        rowLayout->addWidget(iconLabel);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto* titleLabel = new QLabel(title, rowWidget);
+        titleLabel->setTextFormat(Qt::PlainText);
+        QFont bold = titleLabel->font();
         bold.setBold(true);
-        item->setFont(bold);
-        m_slashList->addItem(item);
+        titleLabel->setFont(bold);
+        texts->addWidget(titleLabel);
+        auto* subtitleLabel = new QLabel(rowWidget);
+        subtitleLabel->setTextFormat(Qt::PlainText);
+        const int room = std::max(80, m_slashList->viewport()->width() - kIconSize - 40);
+        subtitleLabel->setText(subtitleLabel->fontMetrics().elidedText(subtitle, Qt::ElideRight, room));
+        texts->addWidget(subtitleLabel);
+        rowLayout->addLayout(texts, 1);
+        item->setSizeHint(rowWidget->sizeHint());
+        m_slashList->setItemWidget(item, rowWidget);
     }
+    // As high as its rows, at most the panel's height.
+    int rowsHeight = 2 * m_slashList->frameWidth();
+    for (int i = 0; i < m_slashList->count(); ++i)
+        rowsHeight += m_slashList->sizeHintForRow(i);
+    m_slashList->setFixedHeight(std::min(rowsHeight, kSlashPanelMaxHeight));
     m_slashList->setVisible(!entries.isEmpty());
     m_slashEmpty->setVisible(entries.isEmpty());
 }
@@ -496,8 +522,10 @@ void ChatInputBar::fitFieldHeight()
     int lines = 0;
     for (QTextBlock block = m_field->document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    m_field->setVerticalScrollBarPolicy(lines > kMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, kMaxLines);
-    const int frame = int(m_field->document()->documentMargin() * 2) + m_field->frameWidth() * 2;
+    const QMargins margins = m_field->contentsMargins();
+    const int frame = int(m_field->document()->documentMargin() * 2) + margins.top() + margins.bottom() + 4;
     m_field->setFixedHeight(lines * metrics.lineSpacing() + frame);
 }
 
