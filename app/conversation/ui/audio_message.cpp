@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QSlider>
 #include <QStackedWidget>
@@ -53,6 +54,40 @@ QToolButton* audioIconButton(QWidget* parent, const QString& icon, int size, con
 
 } // namespace
 
+// The download ring: the share done when the size is known, else turning.
+class AudioDownloadRing : public QWidget {
+public:
+    explicit AudioDownloadRing(QWidget* parent) : QWidget(parent), m_spinner(new ui::ProgressRing(28, 2.5, this))
+    {
+        setFixedSize(36, 36);
+        m_spinner->move(4, 4);
+    }
+    void setFraction(std::optional<double> fraction)
+    {
+        m_fraction = fraction;
+        m_spinner->setVisible(!fraction);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_fraction)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(5, 5, -5, -5);
+        painter.setPen(QPen(theme::brandRed(0.2), 2.5));
+        painter.drawEllipse(box);
+        painter.setPen(QPen(theme::brandRed(), 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(box, 90 * 16, -int(std::clamp(*m_fraction, 0.0, 1.0) * 360 * 16));
+    }
+
+private:
+    ui::ProgressRing* m_spinner;
+    std::optional<double> m_fraction;
+};
+
 ShareTarget& ShareTarget::current()
 {
     static ShareTarget target;
@@ -73,7 +108,7 @@ AudioMessage::AudioMessage(QUrl url, QColor textColor, std::optional<qint64> siz
 
     m_lead = new QStackedWidget(this);
     m_lead->setFixedSize(36, 36);
-    m_ring = new ui::ProgressRing(28, 2.5, m_lead);
+    m_ring = new AudioDownloadRing(m_lead);
     m_ring->setToolTip(QStringLiteral("Téléchargement…"));
     m_play = audioIconButton(m_lead, QStringLiteral("play_circle_filled"), 34, {});
     m_play->setObjectName(QStringLiteral("audioToggle"));
@@ -195,6 +230,11 @@ void AudioMessage::toggle()
         m_player->play(*m_source);
 }
 
+QWidget* AudioMessage::ring() const
+{
+    return m_ring;
+}
+
 QString AudioMessage::fmt(qint64 ms)
 {
     const qint64 seconds = std::max<qint64>(0, ms) / 1000;
@@ -219,6 +259,7 @@ QString AudioMessage::nomParDefaut(const QDateTime& at)
 void AudioMessage::refresh()
 {
     m_lead->setCurrentWidget(m_source ? static_cast<QWidget*>(m_play) : m_ring);
+    m_ring->setFraction(m_progress);
     m_play->setIcon(ui::icons::icon(m_state == AudioPlayerState::Playing ? QStringLiteral("pause_circle_filled")
                                                                          : QStringLiteral("play_circle_filled"),
                                     theme::brandRed(), 34));
@@ -227,12 +268,22 @@ void AudioMessage::refresh()
     m_slider->setRange(0, m_totalMs > 0 ? int(std::min<qint64>(m_totalMs, INT_MAX)) : 1);
     m_slider->setValue(int(std::clamp<qint64>(m_positionMs, 0, m_slider->maximum())));
     m_slider->setEnabled(m_totalMs > 0);
-    const QString line = metaLine();
-    m_meta->setText(m_meta->fontMetrics().elidedText(line, Qt::ElideRight, std::max(m_meta->width(), 1) > 1
-                                                                                  ? m_meta->width()
-                                                                                  : QWIDGETSIZE_MAX));
-    m_meta->setToolTip(line);
+    showMetaLine();
     emit changed();
+}
+
+void AudioMessage::showMetaLine()
+{
+    const QString line = metaLine();
+    m_meta->setText(m_meta->fontMetrics().elidedText(line, Qt::ElideRight, m_meta->width() > 1 ? m_meta->width()
+                                                                                                : QWIDGETSIZE_MAX));
+    m_meta->setToolTip(line);
+}
+
+void AudioMessage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showMetaLine();
 }
 
 QCoro::Task<void> AudioMessage::share()

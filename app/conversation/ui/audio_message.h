@@ -25,12 +25,9 @@ class QSlider;
 class QStackedWidget;
 class QToolButton;
 
-namespace zerya::ui {
-class ProgressRing;
-}
-
 namespace zerya::conversation {
 
+class AudioDownloadRing;
 class MediaCache;
 
 // Where the system's share sheet is reached; each answers false when it
@@ -64,7 +61,7 @@ public:
     QString metaLine() const;
     QSlider* slider() const { return m_slider; }
     QToolButton* playButton() const { return m_play; }
-    ui::ProgressRing* ring() const { return m_ring; }
+    QWidget* ring() const;
 
     // "2:05": minutes within the hour and seconds.
     static QString fmt(qint64 ms);
@@ -78,10 +75,14 @@ public:
 signals:
     void changed();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void resolveSource();
     void listen();
     void refresh();
+    void showMetaLine();
 
     QUrl m_url;
     QColor m_textColor;
@@ -96,7 +97,7 @@ private:
     std::optional<double> m_progress;
 
     QStackedWidget* m_lead = nullptr;
-    ui::ProgressRing* m_ring = nullptr;
+    AudioDownloadRing* m_ring = nullptr;
     QToolButton* m_play = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_meta = nullptr;
