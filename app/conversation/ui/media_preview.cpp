@@ -1,0 +1,232 @@
+#include "conversation/ui/media_preview.h"
+
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "conversation/data/media_cache.h"
+#include "conversation/ui/audio_message.h"
+#include "widgets/formatters.h"
+#include "widgets/material_icons.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::conversation {
+
+namespace {
+
+const QString kSeparator = QStringLiteral("  ·  ");
+
+bool openOutside(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+QString tinted(qreal opacity)
+{
+    return theme::brandRed(opacity).name(QColor::HexArgb);
+}
+
+} // namespace
+
+MediaViewers& MediaViewers::current()
+{
+    static MediaViewers viewers{
+        [](QWidget*, const QUrl& url) { MediaViewers::current().external(url); },
+        [](QWidget*, const QUrl& url) { MediaViewers::current().external(url); },
+        openOutside,
+    };
+    return viewers;
+}
+
+MediaPreview::MediaPreview(QString type, QUrl url, QString fileName, std::optional<qint64> durationMs,
+                           std::optional<qint64> size, QWidget* parent, MediaCache* cache)
+    : QWidget(parent), m_type(std::move(type)), m_url(std::move(url)), m_fileName(std::move(fileName)),
+      m_durationMs(durationMs), m_size(size), m_cache(cache ? *cache : MediaCache::instance())
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_type == u"image")
+        buildImage();
+    else if (m_type == u"audio") {
+        auto* box = new QWidget(this);
+        box->setObjectName(QStringLiteral("mediaAudioBox"));
+        box->setStyleSheet(QStringLiteral("#mediaAudioBox { background: %1; border-radius: 8px; }").arg(tinted(0.06)));
+        auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(8, 8, 8, 8);
+        QColor text = palette().color(QPalette::WindowText);
+        if (!text.isValid())
+            text = QColor(0, 0, 0, 222);
+        inner->addWidget(new AudioMessage(m_url, text, m_size, m_durationMs, box, &m_cache));
+        layout->addWidget(box);
+    } else if (m_type == u"video")
+        buildVideo();
+    else if (m_type == u"document")
+        buildDocument();
+    else
+        setFixedSize(0, 0);
+    if (m_type == u"image" || m_type == u"video" || m_type == u"document")
+        setCursor(Qt::PointingHandCursor);
+}
+
+QString MediaPreview::badgeText(const QString& type, std::optional<qint64> durationMs, std::optional<qint64> size)
+{
+    if (type == u"image")
+        return ui::formatBytes(size);
+    if (type == u"video") {
+        QStringList parts;
+        for (const QString& part : {ui::formatDurationMs(durationMs), ui::formatBytes(size)})
+            if (!part.isEmpty())
+                parts << part;
+        return parts.join(kSeparator);
+    }
+    return {};
+}
+
+void MediaPreview::addBadge(QVBoxLayout* layout)
+{
+    const QString text = badgeText(m_type, m_durationMs, m_size);
+    if (text.isEmpty())
+        return;
+    m_badge = new QLabel(text, layout->parentWidget());
+    m_badge->setObjectName(QStringLiteral("mediaBadge"));
+    m_badge->setStyleSheet(QStringLiteral("color: white; font-size: 10.5pt; background: rgba(0,0,0,140); "
+                                          "border-radius: 6px; padding: 2px 6px;"));
+    layout->addWidget(m_badge, 0, Qt::AlignLeft | Qt::AlignBottom);
+}
+
+void MediaPreview::buildImage()
+{
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("mediaImage"));
+    picture->setMaximumHeight(180);
+    picture->setMinimumHeight(60);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("border-radius: 8px; background: %1;").arg(tinted(0.06)));
+    layout()->addWidget(picture);
+    auto* over = new QVBoxLayout(picture);
+    over->setContentsMargins(6, 6, 6, 6);
+    over->addStretch();
+    addBadge(over);
+    QPointer<QLabel> target(picture);
+    auto load = [](QPointer<QLabel> target, MediaCache* cache, QUrl url) -> QCoro::Task<void> {
+        try {
+            const QString path = co_await cache->file(url);
+            QImageReader reader(path);
+            const QSize full = reader.size();
+            if (full.width() > 540)
+                reader.setScaledSize(full.scaled(540, full.height(), Qt::KeepAspectRatio));
+            const QImage image = reader.read();
+            if (target && !image.isNull())
+                target->setPixmap(QPixmap::fromImage(image).scaledToHeight(std::min(180, image.height()),
+                                                                          Qt::SmoothTransformation));
+        } catch (...) {
+            // The placeholder stays; the viewer can still be opened.
+        }
+    };
+    QCoro::connect(load(target, &m_cache, m_url), this, [] {});
+}
+
+void MediaPreview::buildVideo()
+{
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("mediaVideo"));
+    box->setFixedHeight(150);
+    box->setStyleSheet(QStringLiteral("#mediaVideo { background: rgba(0,0,0,222); border-radius: 8px; }"));
+    auto* play = new QToolButton(box);
+    play->setIcon(ui::icons::icon(QStringLiteral("play_arrow"), Qt::white, 34));
+    play->setIconSize(QSize(34, 34));
+    play->setStyleSheet(QStringLiteral("background: rgba(255,255,255,77); border-radius: 27px; padding: 10px;"));
+    connect(play, &QToolButton::clicked, this, &MediaPreview::open);
+    layout()->addWidget(box);
+    auto* over = new QVBoxLayout(box);
+    over->setContentsMargins(6, 6, 6, 6);
+    over->addStretch();
+    over->addWidget(play, 0, Qt::AlignCenter);
+    over->addStretch();
+    addBadge(over);
+}
+
+void MediaPreview::buildDocument()
+{
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("mediaDocument"));
+    box->setStyleSheet(QStringLiteral("#mediaDocument { background: %1; border-radius: 8px; }").arg(tinted(0.06)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(ui::icons::icon(QStringLiteral("description"), theme::brandRed(), 26).pixmap(26, 26));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    auto* name = new QLabel(m_fileName.isEmpty() ? QStringLiteral("Document") : m_fileName, box);
+    name->setObjectName(QStringLiteral("mediaDocumentName"));
+    name->setWordWrap(true);
+    name->setStyleSheet(QStringLiteral("font-size: 13.5pt; font-weight: 600;"));
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
+    column->addWidget(name);
+    const QString size = ui::formatBytes(m_size);
+    if (!size.isEmpty()) {
+        auto* sizeLabel = new QLabel(size, box);
+        sizeLabel->setObjectName(QStringLiteral("mediaDocumentSize"));
+        sizeLabel->setStyleSheet(QStringLiteral("font-size: 11.5pt; color: #667781;"));
+        column->addWidget(sizeLabel);
+    }
+    row->addLayout(column, 1);
+    layout()->addWidget(box);
+}
+
+void MediaPreview::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        open();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MediaPreview::open()
+{
+    const MediaViewers& viewers = MediaViewers::current();
+    if (m_type == u"image" && viewers.image)
+        viewers.image(this, m_url);
+    else if (m_type == u"video" && viewers.video)
+        viewers.video(this, m_url);
+    else if (m_type == u"document")
+        QCoro::connect(openDocument(), this, [] {});
+}
+
+QCoro::Task<void> MediaPreview::openDocument()
+{
+    QPointer<MediaPreview> screen(this);
+    const QUrl url = m_url;
+    const QString fileName = m_fileName;
+    MediaCache& cache = m_cache;
+    const auto external = MediaViewers::current().external;
+    bool opened = false;
+    try {
+        const QString path = co_await cache.file(url);
+        if (fileName.toLower().endsWith(u".pdf")) {
+            if (!screen)
+                co_return;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw services::FileExportException(file.errorString());
+            // The in-app viewer installed for PDFs, else the system's.
+            opened = co_await services::ouvrirPdf(screen.data(), file.readAll(), fileName);
+            co_return;
+        }
+        opened = external && external(QUrl::fromLocalFile(path));
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened && external)
+        external(url);
+}
+
+} // namespace zerya::conversation

@@ -1,0 +1,153 @@
+#include "conversation/ui/audio_recorder_sheet.h"
+
+#include "base/clock.h"
+#include "common/services/audio_recorder.h"
+#include "tests/support/test_support.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace zerya;
+using namespace zerya::conversation;
+using test::await;
+using test::waitUntil;
+
+namespace {
+
+class SheetFakeRecorder final : public services::AudioRecorder {
+public:
+    struct Log {
+        bool allowed = true;
+        QStringList started;
+        int stops = 0;
+    };
+    explicit SheetFakeRecorder(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
+    QCoro::Task<bool> hasPermission() override { co_return m_log->allowed; }
+    QCoro::Task<void> start(QString path) override
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("aac-frames");
+        m_log->started << path;
+        co_return;
+    }
+    QCoro::Task<std::optional<QString>> stop() override
+    {
+        ++m_log->stops;
+        co_return std::nullopt; // the sheet falls back to the path it kept
+    }
+
+private:
+    std::shared_ptr<Log> m_log;
+};
+
+class AudioRecorderSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous = services::AudioRecorder::factory();
+        services::AudioRecorder::factory() = [log = log] { return std::make_unique<SheetFakeRecorder>(log); };
+        host.resize(700, 600);
+        host.show();
+    }
+    void TearDown() override
+    {
+        for (const QString& path : log->started)
+            QFile::remove(path);
+        services::AudioRecorder::factory() = previous;
+    }
+    void open()
+    {
+        recording.emplace(AudioRecorderSheet::record(&host));
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!body && top != &host && top->isVisible())
+                    body = top->findChild<AudioRecorderBody*>();
+            return body != nullptr;
+        });
+        ASSERT_NE(body, nullptr);
+    }
+    QPushButton* button(const char* name) const { return body->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QString elapsed() const { return body->findChild<QLabel*>(QStringLiteral("recorderElapsed"))->text(); }
+
+    VirtualClock clock;
+    ScopedClock scope{clock};
+    std::shared_ptr<SheetFakeRecorder::Log> log = std::make_shared<SheetFakeRecorder::Log>();
+    services::AudioRecorder::Factory previous;
+    QWidget host;
+    std::optional<QCoro::Task<std::optional<RecordedAudio>>> recording;
+    AudioRecorderBody* body = nullptr;
+};
+
+} // namespace
+
+TEST_F(AudioRecorderSheetTest, RecordsThreeTicksAndReturnsTheFile)
+{
+    open();
+    const ui::ZeryaSheet* sheet = ui::ZeryaSheet::of(body);
+    EXPECT_FALSE(sheet->options().isDismissible);
+    EXPECT_FALSE(sheet->options().enableDrag);
+    EXPECT_TRUE(sheet->options().closeButton);
+    EXPECT_EQ(button("recorderMain")->text(), QStringLiteral("Démarrer"));
+    EXPECT_EQ(elapsed(), QStringLiteral("0:00"));
+
+    button("recorderMain")->click();
+    ASSERT_TRUE(waitUntil([&] { return body->recording(); }));
+    ASSERT_EQ(log->started.size(), 1);
+    EXPECT_TRUE(log->started[0].contains(QStringLiteral("adwelcome_")));
+    EXPECT_TRUE(log->started[0].endsWith(QStringLiteral(".m4a")));
+    EXPECT_EQ(button("recorderMain")->text(), QStringLiteral("Terminer"));
+
+    clock.advance(3000);
+    EXPECT_EQ(elapsed(), QStringLiteral("0:03"));
+    button("recorderMain")->click();
+    const std::optional<RecordedAudio> recorded = await(std::move(*recording));
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->durationMs, 3000);
+    EXPECT_EQ(recorded->mimeType, QStringLiteral("audio/mp4"));
+    EXPECT_EQ(recorded->bytes, QByteArray("aac-frames"));
+    EXPECT_EQ(log->stops, 1);
+}
+
+TEST_F(AudioRecorderSheetTest, CancelAndCrossCloseWithoutARecording)
+{
+    open();
+    button("recorderCancel")->click();
+    EXPECT_EQ(await(std::move(*recording)), std::nullopt);
+    EXPECT_EQ(log->stops, 0) << "nothing was recording";
+
+    body = nullptr;
+    open();
+    await(body->start());
+    clock.advance(2000);
+    button("recorderCancel")->click();
+    EXPECT_EQ(await(std::move(*recording)), std::nullopt);
+    EXPECT_EQ(log->stops, 1) << "a running recording is stopped first";
+    EXPECT_TRUE(QFile::exists(log->started.last())) << "the file stays where it is";
+
+    body = nullptr;
+    open();
+    ui::ZeryaSheet::dropFocusAndPop(body);
+    EXPECT_EQ(await(std::move(*recording)), std::nullopt);
+}
+
+TEST_F(AudioRecorderSheetTest, RefusedMicrophoneKeepsTheSheetIdle)
+{
+    log->allowed = false;
+    open();
+    await(body->start());
+    EXPECT_FALSE(body->recording());
+    EXPECT_TRUE(log->started.isEmpty());
+    auto* bar = ui::SnackBar::current(body);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), QStringLiteral("Accès au micro refusé."));
+    EXPECT_TRUE(ui::ZeryaSheet::of(body)->isVisible());
+    ui::ZeryaSheet::dropFocusAndPop(body);
+    EXPECT_EQ(await(std::move(*recording)), std::nullopt);
+}
