@@ -4,6 +4,7 @@
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
+#include "common/theme/zerya_theme.h"
 #include "conversation/ui/delete_client_dialog.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/snack_bar.h"
@@ -46,7 +47,7 @@ QCoro::Task<void> ConversationActions::bloquer(QWidget* screen, state::ChatContr
                                        "depuis « Contacts bloqués ».");
         question.cancelLabel = QStringLiteral("Annuler");
         question.confirmLabel = QStringLiteral("Bloquer");
-        question.confirmColor = SnackBar::colorFor(SnackKind::Failure);
+        question.confirmColor = theme::brandRed();
         const bool yes = co_await confirmInSheet(screen, question);
         if (!yes || !self || !controller)
             co_return;
