@@ -138,7 +138,7 @@ public:
     std::function<QCoro::Task<std::optional<QStringList>>(QWidget* context, int count)> askVariables;
 
 signals:
-    // The attach button (the attachments menu comes with its own part).
+    // The attach button; the bar answers it with its attachments menu.
     void attachRequested();
 
 protected:
