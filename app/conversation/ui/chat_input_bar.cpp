@@ -137,6 +137,7 @@ ChatInputBar::ChatInputBar(Deps deps, QWidget* parent)
 {
     setObjectName(QStringLiteral("chatInputBar"));
     askVariables = askTemplateVariables;
+    pickFile = &ChatInputBar::systemPicker;
     build();
     if (m_deps.quickReplies) {
         connect(m_deps.quickReplies, &data::QuickReplyCache::changed, this, [this] {
@@ -299,6 +300,7 @@ QWidget* ChatInputBar::buildComposer()
     m_attachButton = roundButton(face, QStringLiteral("joindre"), QStringLiteral("Joindre"));
     m_attachButton->setIcon(icons::icon(u"attach_file", palette().color(QPalette::WindowText), kIconSize));
     connect(m_attachButton, &QToolButton::clicked, this, &ChatInputBar::attachRequested);
+    connect(this, &ChatInputBar::attachRequested, this, [this] { openAttachSheet(); });
     row->addWidget(m_attachButton, 0, Qt::AlignBottom);
 
     m_sendButton = roundButton(face, QStringLiteral("envoyerOuMicro"), QString());

@@ -13,6 +13,7 @@
 #include "common/models/auto_message_content.h"
 #include "common/models/message.h"
 #include "common/models/quick_reply.h"
+#include "conversation/data/rh_repository.h"
 #include "sync/data/quick_reply_cache.h"
 
 #include <QPointer>
@@ -35,6 +36,7 @@ class QPushButton;
 
 namespace zerya::services {
 class AudioRecorder;
+struct VerdictTaille;
 }
 
 namespace zerya::state {
@@ -62,7 +64,17 @@ public:
         QString tenantId;                             // the cache is warmed for it
         // A cloud function call; none: the process's callable client.
         std::function<QCoro::Task<QVariantMap>(QString name, QVariantMap args)> callFunction;
+        // The workspace's workers; none: RhRepository over the process's cloud.
+        std::function<QCoro::Task<QList<data::Travailleur>>(QString tenantId)> fetchStaff;
     };
+
+    // What a file picker returned; the MIME type when the picker knows it.
+    struct PickedFile {
+        QString path;
+        QString fileName;
+        std::optional<QString> mimeType;
+    };
+    enum class Picker { Image, Video, Document };
 
     enum class Face { Blocked, Locked, Recording, Composer };
 
@@ -105,12 +117,28 @@ public:
                                std::optional<qint64> durationMs = std::nullopt,
                                std::optional<QString> fileName = std::nullopt);
 
+    // The attachments menu (the attach button opens it) and its entries.
+    QCoro::Task<void> openAttachSheet();
+    QCoro::Task<void> pickImage();
+    QCoro::Task<void> pickVideo();
+    QCoro::Task<void> pickDocument();
+    QCoro::Task<void> envoyerUnePosition();
+    QCoro::Task<void> envoyerUneCarte();
+    // Loads the staff once per bar; failures leave the list empty for good.
+    QCoro::Task<void> chargerLEquipe();
+    const QList<data::Travailleur>& staff() const { return m_staff; }
+    bool staffLoadStarted() const { return m_staffLoadStarted; }
+
+    // The system file picker of a kind: none when nothing was chosen; a
+    // failure is the picker's. Tests replace it.
+    std::function<QCoro::Task<std::optional<PickedFile>>(QWidget* context, Picker kind)> pickFile;
+
     // The variables dialog: n trimmed values, or none when cancelled. Tests
     // replace it.
     std::function<QCoro::Task<std::optional<QStringList>>(QWidget* context, int count)> askVariables;
 
 signals:
-    // The attach button (the attachments menu comes with its own part).
+    // The attach button; the bar answers it with its attachments menu.
     void attachRequested();
 
 protected:
@@ -118,6 +146,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static QCoro::Task<std::optional<PickedFile>> systemPicker(QWidget* context, Picker kind);
     void build();
     QWidget* buildComposer();
     QWidget* buildRecordingFace();
@@ -129,6 +158,14 @@ private:
     void focusFieldIfOpen();
     QCoro::Task<void> sendAttached(models::AutoMessageContent content, QString typed);
     QCoro::Task<QVariantMap> call(QString name, QVariantMap args);
+    // Runs a picker's action; a failure shows "<label> indisponible sur cet appareil.".
+    QCoro::Task<void> protege(QCoro::Task<void> action, QString label);
+    QCoro::Task<void> choisirImage();
+    QCoro::Task<void> choisirVideo();
+    QCoro::Task<void> choisirDocument();
+    // Whether the verdict lets the file go; a refusal is shown (8 s when it
+    // proposes the document route, else 5 s).
+    bool accepte(const services::VerdictTaille& verdict);
 
     Deps m_deps;
     Inputs m_inputs;
@@ -168,6 +205,9 @@ private:
     QString m_recordPath;
     qint64 m_elapsedSeconds = 0;
     Subscription m_tick;
+
+    QList<data::Travailleur> m_staff;
+    bool m_staffLoadStarted = false;
 };
 
 } // namespace zerya::ui
