@@ -220,3 +220,25 @@ TEST_F(DosraAccountSheetTest, NobodySignedInOpensNothing)
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(top->findChild<DosraAccountSheet*>(), nullptr);
 }
+
+TEST_F(DosraAccountSheetTest, UnreadableSectorsLeaveNoChoiceAndCreationStops)
+{
+    // Written from another device: nothing in this one's cache to fall back on.
+    const auto other = cloud.addDevice();
+    other->signIn(user);
+    await(other->documents->doc(QStringLiteral("tenants/t1/sectors/s0")).set(QVariantMap{{"name", "Commerce"}, {"order", 0}}));
+    cloud.faults()->setUnreachable(true, /*hang=*/true);
+    operateur = models::AppUser(user.uid, QStringLiteral("Awa"), user.email, user.tenantId, user.role);
+    opened.emplace(DosraAccountSheet::show(&host, conversation(), &operateur));
+    sheet = openedSheet<DosraAccountSheet>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->sectorsLoaded(); }));
+    EXPECT_EQ(sheet->options(), QStringList());
+
+    fillValid();
+    create();
+    EXPECT_EQ(sheet->erreur(), QStringLiteral("Choisissez le secteur d'activité."));
+    cloud.faults()->clear();
+    test::drainEvents();
+    EXPECT_TRUE(server.requests().isEmpty());
+}
