@@ -564,13 +564,25 @@ private:
         return deliveredEvents() - before <= own;
     }
 
-    // Waits for every job queued on the database; the events this wait
-    // delivered itself (none when the job was done before it could wait).
+    // Waits for every job queued on the database, the writer's then the
+    // reader's (reads and live queries have their own handle); the events
+    // these waits delivered themselves.
     long barrier(db::AppDatabase& database)
+    {
+        db::Connection& connection = database.connection();
+        long own = waitFor([&connection] { return connection.execute(QStringLiteral("SELECT 1")); });
+        own += waitFor([&connection]() -> QCoro::Task<void> { co_await connection.select(QStringLiteral("SELECT 1")); });
+        return own;
+    }
+
+    // Runs one database job to its end; the events its wait delivered
+    // itself (none when it was done before it could wait).
+    template<class Start>
+    long waitFor(Start start)
     {
         bool done = false;
         auto run = [&]() -> QCoro::Task<void> {
-            co_await database.connection().execute(QStringLiteral("SELECT 1"));
+            co_await start();
             done = true;
         };
         auto runner = run();
@@ -589,7 +601,8 @@ private:
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             const long before = deliveredEvents();
-            if (barrier(*m_db) > 0)
+            db::Connection& connection = m_db->connection();
+            if (waitFor([&connection] { return connection.execute(QStringLiteral("SELECT 1")); }) > 0)
                 fewest = std::min(fewest, deliveredEvents() - before);
         }
         if (fewest < 1000)
