@@ -7,6 +7,7 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/sector_repository.h"
 #include "conversation/ui/dosra_rules.h"
+#include "conversation/ui/sheet_labels.h"
 #include "widgets/material_icons.h"
 #include "widgets/password_toggle.h"
 #include "widgets/snack_bar.h"
@@ -27,13 +28,6 @@ namespace zerya::ui {
 namespace {
 
 constexpr int kSectorsDeadlineMs = 6000;
-
-QLabel* dosraCaption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size:12px;"));
-    return label;
-}
 
 QLabel* dosraFieldError(const QString& name, QWidget* parent)
 {
@@ -93,7 +87,7 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
     auto addLine = [&](QBoxLayout* into, const QString& caption, const QString& name, const QString& value) {
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        column->addWidget(dosraCaption(caption, body));
+        column->addWidget(sheetCaption(caption, body));
         auto* field = new QLineEdit(value, body);
         field->setObjectName(name);
         column->addWidget(field);
@@ -116,7 +110,7 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
     m_telephone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     auto* deviseColumn = new QVBoxLayout;
     deviseColumn->setSpacing(2);
-    deviseColumn->addWidget(dosraCaption(QStringLiteral("Devise"), body));
+    deviseColumn->addWidget(sheetCaption(QStringLiteral("Devise"), body));
     m_devise = new QComboBox(body);
     m_devise->setObjectName(QStringLiteral("dosraDevise"));
     m_devise->addItems(dosra::deviseChoix(devises, QStringLiteral("USD")));
@@ -130,14 +124,14 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
                       client.email);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
 
-    layout->addWidget(dosraCaption(QStringLiteral("Secteur d'activité"), body));
+    layout->addWidget(sheetCaption(QStringLiteral("Secteur d'activité"), body));
     m_secteurBox = new QComboBox(body);
     m_secteurBox->setObjectName(QStringLiteral("dosraSecteur"));
     connect(m_secteurBox, &QComboBox::activated, this,
             [this](int index) { m_secteur = m_secteurBox->itemText(index); });
     layout->addWidget(m_secteurBox);
 
-    layout->addWidget(dosraCaption(QStringLiteral("Adresse"), body));
+    layout->addWidget(sheetCaption(QStringLiteral("Adresse"), body));
     m_adresse = new QPlainTextEdit(client.adresse, body);
     m_adresse->setObjectName(QStringLiteral("dosraAdresse"));
     m_adresse->setTabChangesFocus(true);

@@ -1,6 +1,7 @@
 #include "conversation/ui/envoyer_contact_sheet.h"
 
 #include "common/theme/zerya_theme.h"
+#include "conversation/ui/sheet_labels.h"
 #include "widgets/material_icons.h"
 #include "widgets/sheet_header.h"
 #include "widgets/zerya_sheet.h"
@@ -66,9 +67,7 @@ namespace {
 
 QLineEdit* carteField(const QString& label, const QString& name, QWidget* parent, QVBoxLayout* layout)
 {
-    auto* caption = new QLabel(label, parent);
-    caption->setStyleSheet(QStringLiteral("font-size:12px;"));
-    layout->addWidget(caption);
+    layout->addWidget(sheetCaption(label, parent));
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     layout->addWidget(field);

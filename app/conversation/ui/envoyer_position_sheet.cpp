@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
+#include "conversation/ui/sheet_labels.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/sheet_header.h"
@@ -19,20 +20,10 @@ namespace zerya::ui {
 
 namespace {
 
-QLabel* positionNote(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
-    return label;
-}
-
 QLineEdit* positionField(const QString& label, const QString& hint, const QString& name, QWidget* parent,
                          QVBoxLayout* layout)
 {
-    auto* caption = new QLabel(label, parent);
-    caption->setStyleSheet(QStringLiteral("font-size:12px;"));
-    layout->addWidget(caption);
+    layout->addWidget(sheetCaption(label, parent));
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setPlaceholderText(hint);
@@ -61,7 +52,7 @@ EnvoyerPositionSheet::EnvoyerPositionSheet(state::ChatController& chat, QWidget*
     layout->setSpacing(8);
     root->addWidget(body);
 
-    layout->addWidget(positionNote(QStringLiteral("Dans Google Maps : appui long sur le lieu → Partager → copier le "
+    layout->addWidget(sheetHint(QStringLiteral("Dans Google Maps : appui long sur le lieu → Partager → copier le "
                                                   "lien. Collez-le ci-dessous."),
                                    body));
     m_lien = positionField(QStringLiteral("Lien Maps, ou « latitude, longitude »"),
@@ -93,7 +84,7 @@ EnvoyerPositionSheet::EnvoyerPositionSheet(state::ChatController& chat, QWidget*
                           QStringLiteral("positionNom"), body, layout);
     m_adresse = positionField(QStringLiteral("Adresse (facultative)"), QString(), QStringLiteral("positionAdresse"),
                               body, layout);
-    layout->addWidget(positionNote(QStringLiteral("Le nom s'affiche sur la carte que reçoit le client."), body));
+    layout->addWidget(sheetHint(QStringLiteral("Le nom s'affiche sur la carte que reçoit le client."), body));
 
     m_envoyer = new QPushButton(QStringLiteral("Envoyer la position"), body);
     m_envoyer->setObjectName(QStringLiteral("positionEnvoyer"));

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/interactive_rules.h"
+#include "conversation/ui/sheet_labels.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -23,21 +24,6 @@ namespace zerya::ui {
 
 namespace {
 
-QLabel* composerHint(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
-    return label;
-}
-
-QLabel* composerFieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size:12px;"));
-    return label;
-}
-
 } // namespace
 
 InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* parent) : QWidget(parent), m_chat(&chat)
@@ -51,7 +37,7 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
     title->setObjectName(QStringLiteral("composerTitle"));
     title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
     root->addWidget(title);
-    root->addWidget(composerHint(
+    root->addWidget(sheetHint(
         QStringLiteral("Proposez un menu au client (il tape sur une option). Utilisable dans la fenêtre de 24h."), this));
 
     auto* segments = new QHBoxLayout();
@@ -72,7 +58,7 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
     connect(m_listSegment, &QPushButton::clicked, this, [this] { setKind(QStringLiteral("list")); });
     root->addLayout(segments);
 
-    root->addWidget(composerFieldLabel(QStringLiteral("Message"), this));
+    root->addWidget(sheetCaption(QStringLiteral("Message"), this));
     m_message = new QPlainTextEdit(this);
     m_message->setObjectName(QStringLiteral("composerMessage"));
     m_message->setPlaceholderText(QStringLiteral("Bonjour 👋 Dites-nous ce dont vous avez besoin."));
@@ -86,7 +72,7 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
     m_labelBox->setObjectName(QStringLiteral("composerMenuLabelBox"));
     auto* labelLayout = new QVBoxLayout(m_labelBox);
     labelLayout->setContentsMargins(0, 0, 0, 0);
-    labelLayout->addWidget(composerFieldLabel(QStringLiteral("Libellé du bouton du menu"), m_labelBox));
+    labelLayout->addWidget(sheetCaption(QStringLiteral("Libellé du bouton du menu"), m_labelBox));
     m_label = new QLineEdit(QStringLiteral("Voir les options"), m_labelBox);
     m_label->setObjectName(QStringLiteral("composerMenuLabel"));
     m_label->setPlaceholderText(QStringLiteral("Voir les options"));
@@ -144,7 +130,7 @@ InteractiveComposer::Opt InteractiveComposer::makeOption()
     line->setContentsMargins(0, 0, 0, 0);
     auto* fields = new QVBoxLayout();
     fields->setSpacing(4);
-    opt.number = composerFieldLabel(QString(), opt.row);
+    opt.number = sheetCaption(QString(), opt.row);
     fields->addWidget(opt.number);
     opt.title = new QLineEdit(opt.row);
     opt.title->setObjectName(QStringLiteral("optionTitle"));

@@ -6,6 +6,7 @@
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/dosra_rules.h"
+#include "conversation/ui/sheet_labels.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "widgets/material_icons.h"
@@ -25,13 +26,6 @@ namespace zerya::ui {
 namespace {
 
 const QColor kBlueGrey(0x60, 0x7D, 0x8B);
-
-QLabel* subscriptionCaption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size:12px;"));
-    return label;
-}
 
 QString initialMontant(const models::ClientDetails& client)
 {
@@ -70,7 +64,7 @@ SubscriptionSheet::SubscriptionSheet(models::Conversation conversation, bool may
     auto addField = [&](const QString& caption, const QString& name, const QString& value) {
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        column->addWidget(subscriptionCaption(caption, this));
+        column->addWidget(sheetCaption(caption, this));
         auto* field = new QLineEdit(value, this);
         field->setObjectName(name);
         connect(field, &QLineEdit::textChanged, this, [this] { redraw(); });
@@ -85,7 +79,7 @@ SubscriptionSheet::SubscriptionSheet(models::Conversation conversation, bool may
     m_montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     layout->addLayout(row);
 
-    layout->addWidget(subscriptionCaption(QStringLiteral("Mode de paiement"), this));
+    layout->addWidget(sheetCaption(QStringLiteral("Mode de paiement"), this));
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("subscriptionMode"));
     for (const models::PaymentMode& m : models::PaymentMode::all())
