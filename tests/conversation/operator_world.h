@@ -7,6 +7,7 @@
 #include "common/models/conversation.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "tests/conversation/sheet_host.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
@@ -16,7 +17,7 @@
 
 namespace zerya::test {
 
-class OperatorWorld {
+class OperatorWorld : public SheetHost {
 public:
     static inline const QString kConversation = QStringLiteral("243811111");
 
@@ -27,15 +28,10 @@ public:
         settings.functionsHost = server.url();
         settings.operatorTenantId = QStringLiteral("t1");
         cloud::installCloudApp(cloud.services(), settings);
-        host.resize(900, 800);
-        host.show();
     }
     ~OperatorWorld()
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != &host && top->isVisible())
-                top->close();
-        drainEvents();
+        closeSheets();
         cloud::resetCloudApp();
     }
 
@@ -47,20 +43,6 @@ public:
         c.phone = QStringLiteral("+243 811 111");
         c.business = client;
         return c;
-    }
-
-    // The content of the sheet of this type standing over the host, once shown.
-    template<class Content>
-    Content* openedSheet()
-    {
-        Content* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (!found && top != &host && top->isVisible())
-                    found = top->findChild<Content*>();
-            return found != nullptr;
-        });
-        return found;
     }
 
     // The one call of `function` the server received, as sent.
@@ -79,7 +61,6 @@ public:
     CloudFixture cloud;
     FakeFunctionsServer server;
     TestUser user;
-    QWidget host;
 };
 
 } // namespace zerya::test

@@ -9,6 +9,7 @@
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/document_store.h"
 #include "sync/data/firestore_chat_repository.h"
+#include "tests/conversation/sheet_host.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
 
@@ -19,7 +20,7 @@
 
 namespace zerya::test {
 
-class SendingWorld : public LocalInboxWorld {
+class SendingWorld : public LocalInboxWorld, public SheetHost {
 public:
     static inline const QString kConversation = QStringLiteral("243811111");
 
@@ -45,15 +46,10 @@ public:
         s.callFunction = [](QString, QVariantMap) -> QCoro::Task<QVariantMap> { co_return QVariantMap{}; };
         chat = std::make_unique<state::ChatController>(repo, false, user.uid, nullptr, s);
         chat->select(kConversation);
-        host.resize(900, 800);
-        host.show();
     }
     ~SendingWorld()
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != &host && top->isVisible())
-                top->close();
-        drainEvents();
+        closeSheets();
         chat.reset();
     }
 
@@ -69,26 +65,11 @@ public:
         return out;
     }
 
-    // The content of the sheet of this type standing over the host, once shown.
-    template<class Content>
-    Content* openedSheet()
-    {
-        Content* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (!found && top != &host && top->isVisible())
-                    found = top->findChild<Content*>();
-            return found != nullptr;
-        });
-        return found;
-    }
-
     TestUser user;
     services::NetworkService network;
     services::NotificationService notifications{nullptr, nullptr, {}};
     std::shared_ptr<data::FirestoreChatRepository> firestore;
     std::unique_ptr<state::ChatController> chat;
-    QWidget host;
 };
 
 } // namespace zerya::test

@@ -9,6 +9,7 @@
 #include "conversation/ui/delete_client_dialog.h"
 #include "inbox/state/chat_controller.h"
 #include "store/daos/outbox_dao.h"
+#include "tests/conversation/sheet_host.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
@@ -38,7 +39,7 @@ const QString kClient = QStringLiteral("243822222");
 
 // The inbox controller over the local store, the cloud edits recorded, and
 // the client functions answered by a loopback server.
-class ConversationActionsTest : public ::testing::Test, protected test::LocalInboxWorld {
+class ConversationActionsTest : public ::testing::Test, protected test::LocalInboxWorld, protected test::SheetHost {
 protected:
     ConversationActionsTest()
     {
@@ -53,30 +54,14 @@ protected:
         chat->select(kClient);
         conversation.conversationId = kClient;
         conversation.contactName = QStringLiteral("Ben");
-        host.resize(900, 800);
-        host.show();
     }
     ~ConversationActionsTest() override
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != &host && top->isVisible())
-                top->close();
-        test::drainEvents();
+        closeSheets();
         chat.reset();
     }
 
-    template<class Content>
-    Content* opened()
-    {
-        Content* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (!found && top != &host && top->isVisible())
-                    found = top->findChild<Content*>();
-            return found != nullptr;
-        });
-        return found;
-    }
+    using test::SheetHost::openedSheet;
     ui::ZeryaSheet* openedSheet(const QString& name)
     {
         ui::ZeryaSheet* found = nullptr;
@@ -126,7 +111,7 @@ protected:
     bool deleteAs(const models::AppUser& user, std::optional<ui::DeleteClientChoice> answer)
     {
         auto task = ConversationActions::supprimerClient(&host, *chat, &user, conversation, contacts());
-        auto* dialog = opened<ui::DeleteClientDialog>();
+        auto* dialog = openedSheet<ui::DeleteClientDialog>();
         EXPECT_NE(dialog, nullptr);
         if (!dialog)
             return false;
@@ -148,7 +133,6 @@ protected:
     std::unique_ptr<state::ChatController> chat;
     models::Conversation conversation;
     FakeFunctionsServer server;
-    QWidget host;
 };
 
 } // namespace

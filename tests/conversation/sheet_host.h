@@ -1,0 +1,47 @@
+#pragma once
+
+// A window for the conversation screen's sheets to open over, and what
+// stands over it.
+
+#include "tests/support/test_support.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace zerya::test {
+
+class SheetHost {
+public:
+    SheetHost()
+    {
+        host.resize(900, 800);
+        host.show();
+    }
+
+    // Closes every other window still shown, and lets them go.
+    void closeSheets()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &host && top->isVisible())
+                top->close();
+        drainEvents();
+    }
+
+    // The content of the sheet of this type standing over the host, once shown.
+    template<class Content>
+    Content* openedSheet()
+    {
+        Content* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!found && top != &host && top->isVisible())
+                    found = top->findChild<Content*>();
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    QWidget host;
+};
+
+} // namespace zerya::test
