@@ -181,6 +181,34 @@ void BM_InboxFilterChange(benchmark::State& state)
 }
 BENCHMARK(BM_InboxFilterChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
+// Whether a search asked of the controller has run and ended; one that
+// starts and ends within one turn of the loop is still seen.
+class SearchWatch {
+public:
+    explicit SearchWatch(state::ChatController& controller)
+        : m_controller(controller)
+        , m_connection(QObject::connect(&controller, &state::ChatController::changed, [this] { note(); }))
+    {
+    }
+    ~SearchWatch() { QObject::disconnect(m_connection); }
+    SearchWatch(const SearchWatch&) = delete;
+    SearchWatch& operator=(const SearchWatch&) = delete;
+
+    void reset() { m_started = false; }
+    bool done()
+    {
+        note();
+        return m_started && !m_controller.searching();
+    }
+
+private:
+    void note() { m_started = m_started || m_controller.searching(); }
+
+    state::ChatController& m_controller;
+    QMetaObject::Connection m_connection;
+    bool m_started = false;
+};
+
 void BM_InboxSearchKeystroke(benchmark::State& state)
 {
     ImmediateClock clock;
@@ -188,19 +216,13 @@ void BM_InboxSearchKeystroke(benchmark::State& state)
     Store& store = Store::get();
     state::ChatController controller(store.repository, false, QStringLiteral("u1"));
     runUntil([&] { return !controller.conversations().isEmpty(); });
-    // A search that starts and ends within one turn of the loop is still seen.
-    bool started = false;
-    QObject::connect(&controller, &state::ChatController::changed,
-                     [&] { started = started || controller.searching(); });
+    SearchWatch search(controller);
     Steps steps(state);
     int round = 0;
     for (auto _ : state) {
         const QString needle = QStringLiteral("Client 9%1").arg(++round);
-        started = false;
-        steps.measure([&] { controller.setSearch(needle); }, [&] {
-                          started = started || controller.searching();
-                          return started && !controller.searching();
-                      });
+        search.reset();
+        steps.measure([&] { controller.setSearch(needle); }, [&] { return search.done(); });
         state.counters["résultats"] = double(controller.conversations().size());
     }
 }
@@ -215,22 +237,17 @@ void BM_InboxSearchTyping(benchmark::State& state)
     Store& store = Store::get();
     state::ChatController controller(store.repository, false, QStringLiteral("u1"));
     runUntil([&] { return !controller.conversations().isEmpty(); });
-    bool started = false;
-    QObject::connect(&controller, &state::ChatController::changed,
-                     [&] { started = started || controller.searching(); });
-    const auto searched = [&] {
-        started = started || controller.searching();
-        return started && !controller.searching();
-    };
+    SearchWatch search(controller);
+    const auto searched = [&] { return search.done(); };
     const QString word = QStringLiteral("client");
     const int typed = int(state.range(0));
     Steps steps(state);
     for (auto _ : state) {
-        started = false;
+        search.reset();
         controller.setSearch(word.left(typed - 1));
         if (typed > 1)
             runUntil(searched);
-        started = false;
+        search.reset();
         steps.measure([&] { controller.setSearch(word.left(typed)); }, searched);
         state.counters["résultats"] = double(controller.conversations().size());
     }
