@@ -88,12 +88,6 @@ private:
     std::optional<double> m_fraction;
 };
 
-ShareTarget& ShareTarget::current()
-{
-    static ShareTarget target;
-    return target;
-}
-
 AudioMessage::AudioMessage(QUrl url, QColor textColor, std::optional<qint64> size, std::optional<qint64> durationMs,
                            QWidget* parent, MediaCache* cache)
     : QWidget(parent), m_url(std::move(url)), m_textColor(std::move(textColor)), m_size(size),

@@ -7,6 +7,7 @@
 
 #include "base/subscription.h"
 #include "conversation/state/audio_playback.h"
+#include "conversation/ui/share_target.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -29,15 +30,6 @@ namespace zerya::conversation {
 
 class AudioDownloadRing;
 class MediaCache;
-
-// Where the system's share sheet is reached; each answers false when it
-// could not share. Unset entries count as unavailable (the desktop has no
-// share sheet of its own); tests and platforms that have one set them.
-struct ShareTarget {
-    std::function<bool(const QString& path, const QString& mimeType, const QString& name, QRect anchor)> file;
-    std::function<bool(const QString& text, QRect anchor)> text;
-    static ShareTarget& current();
-};
 
 class AudioMessage : public QWidget {
     Q_OBJECT
