@@ -13,6 +13,7 @@
 #include "common/services/user_activity.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/register.h"
+#include "conversation/register.h"
 #include "inbox/register.h"
 #include "platform/channel/host_services.h"
 #include "platform/cloud/cloud_app.h"
@@ -146,6 +147,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerStore();
     registerSync();
     registerInbox();
+    registerConversation();
     registerContacts();
     registerAutomations();
     services::PrintService::instance().setMessenger(services->messenger);

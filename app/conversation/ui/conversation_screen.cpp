@@ -1,0 +1,406 @@
+#include "conversation/ui/conversation_screen.h"
+
+#include "base/clock.h"
+#include "common/models/app_user.h"
+#include "common/theme/zerya_theme.h"
+#include "conversation/ui/chat_input_bar.h"
+#include "conversation/ui/message_actions.h"
+#include "conversation/ui/message_list.h"
+#include "inbox/state/chat_controller.h"
+#include "shell/state/auth_controller.h"
+#include "shell/state/tenant_controller.h"
+#include "shell/state/workspace_session.h"
+#include "shell/ui/section_registry.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/contact_avatar.h"
+#include "widgets/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace zerya::ui {
+
+using models::Message;
+using theme::ZeryaTheme;
+
+namespace {
+
+// The contact's identity in the bar; a click opens the contact record.
+class ConversationTitle : public QWidget {
+public:
+    ConversationTitle(std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QToolButton* barButton(const QString& icon, const QString& tip, const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setIconSize({24, 24});
+    button->setIcon(icons::icon(icon, ZeryaTheme::current().appBarForeground, 24));
+    button->setToolTip(tip);
+    return button;
+}
+
+} // namespace
+
+ConversationScreen::ConversationScreen(state::AppContext context, Inputs inputs, QWidget* parent)
+    : QWidget(parent), m_context(context), m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("conversationScreen"));
+    m_conversation.conversationId = m_inputs.conversationId;
+    if (m_context.chat) {
+        if (auto selected = m_context.chat->selected(); selected && selected->conversationId == m_inputs.conversationId)
+            m_conversation = *selected;
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildAppBar());
+
+    m_searchBar = new ConversationSearchBar(this);
+    m_searchBar->hide();
+    connect(m_searchBar, &ConversationSearchBar::textChanged, this, &ConversationScreen::onSearchText);
+    connect(m_searchBar, &ConversationSearchBar::older, this, [this] { goToMatch(m_search.index + 1); });
+    connect(m_searchBar, &ConversationSearchBar::newer, this, [this] { goToMatch(m_search.index - 1); });
+    connect(m_searchBar, &ConversationSearchBar::closeRequested, this, [this] {
+        m_search.close();
+        m_searchBar->hide();
+        refreshSearchCounter();
+    });
+    column->addWidget(m_searchBar);
+
+    const QString tenantId = m_context.session ? m_context.session->tenantId()
+                             : (m_context.auth && m_context.auth->user()) ? m_context.auth->user()->tenantId
+                                                                           : QString();
+    m_tiles = new ContextTilesBar(tenantId, this);
+    column->addWidget(m_tiles);
+
+    m_banners = new QVBoxLayout;
+    m_banners->setContentsMargins(0, 0, 0, 0);
+    m_banners->setSpacing(0);
+    column->addLayout(m_banners);
+
+    BubbleDeps deps;
+    deps.chat = m_context.chat;
+    deps.transferts = m_context.session ? &m_context.session->uploads() : nullptr;
+    m_thread = new QStackedWidget(this);
+    m_thread->setObjectName(QStringLiteral("thread"));
+    m_placeholder = new MessagesPlaceholder({}, m_thread);
+    m_list = new MessageList(deps, m_thread);
+    m_thread->addWidget(m_placeholder);
+    m_thread->addWidget(m_list);
+    connect(m_list, &MessageList::actionsRequested, this, &ConversationScreen::openActions);
+    column->addWidget(m_thread, 1);
+
+    m_replySlot = new QVBoxLayout;
+    m_replySlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_replySlot);
+
+    m_bottom = new QStackedWidget(this);
+    ChatInputBar::Deps inputDeps;
+    inputDeps.chat = m_context.chat;
+    inputDeps.tenantId = tenantId;
+    if (m_context.session)
+        inputDeps.quickReplies = &m_context.session->quickReplies();
+    m_inputBar = new ChatInputBar(inputDeps, m_bottom);
+    m_bottom->addWidget(m_inputBar);
+    auto* off = new QLabel(m_bottom); // replaced by the notice bar below
+    m_whatsappOff = off;
+    m_bottom->addWidget(m_whatsappOff);
+    column->addWidget(m_bottom);
+
+    if (m_context.chat)
+        connect(m_context.chat, &state::ChatController::changed, this, &ConversationScreen::refresh);
+    if (m_context.tenant)
+        connect(m_context.tenant, &state::TenantController::changed, this, &ConversationScreen::refresh);
+    refresh();
+}
+
+ConversationScreen::~ConversationScreen() = default;
+
+QWidget* ConversationScreen::buildAppBar()
+{
+    const theme::ThemeData& look = ZeryaTheme::current();
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("conversationAppBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#conversationAppBar { background: %1; border-bottom: 1px solid %2; }")
+                           .arg(theme::css(look.appBarBackground), theme::css(look.divider)));
+    bar->setFixedHeight(60);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(m_inputs.showBack ? 4 : 16, 0, 4, 0);
+    row->setSpacing(0);
+    if (m_inputs.showBack) {
+        QToolButton* back = barButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"),
+                                      QStringLiteral("conversationBack"), bar);
+        connect(back, &QToolButton::clicked, this, [this] {
+            if (m_inputs.onBack)
+                m_inputs.onBack();
+        });
+        row->addWidget(back);
+    }
+    QPointer<ConversationScreen> self(this);
+    auto* title = new ConversationTitle(
+        [self] {
+            if (!self)
+                return;
+            ScreenArgs args;
+            args.context = self->m_context;
+            args.showBack = true;
+            args.params.insert(QStringLiteral("conversationId"), self->m_conversation.conversationId);
+            openPage(QStringLiteral("ContactSheet"), args, self);
+        },
+        bar);
+    title->setObjectName(QStringLiteral("conversationTitle"));
+    auto* titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(10);
+    m_avatarSlot = new QWidget(title);
+    auto* avatarLayout = new QHBoxLayout(m_avatarSlot);
+    avatarLayout->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(m_avatarSlot);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_title = new QLabel(title);
+    m_title->setObjectName(QStringLiteral("conversationName"));
+    QFont semi = m_title->font();
+    semi.setWeight(QFont::DemiBold);
+    semi.setPointSizeF(semi.pointSizeF() * 1.1);
+    m_title->setFont(semi);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_phone = new QLabel(title);
+    m_phone->setObjectName(QStringLiteral("conversationPhone"));
+    m_phone->setTextFormat(Qt::PlainText);
+    m_phone->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_phone->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    texts->addWidget(m_title);
+    texts->addWidget(m_phone);
+    titleRow->addLayout(texts, 1);
+    row->addWidget(title, 1);
+
+    QToolButton* search = barButton(QStringLiteral("search"), QStringLiteral("Rechercher dans la discussion"),
+                                    QStringLiteral("conversationSearch"), bar);
+    connect(search, &QToolButton::clicked, this, &ConversationScreen::toggleSearch);
+    row->addWidget(search);
+    return bar;
+}
+
+const QList<Message>& ConversationScreen::loadedMessages() const
+{
+    static const QList<Message> kNone;
+    if (!m_context.chat || m_context.chat->selectedId() != m_inputs.conversationId)
+        return kNone;
+    return m_context.chat->messages();
+}
+
+QString ConversationScreen::focusKey() const
+{
+    if (m_context.chat && m_context.chat->replyingTo())
+        return QStringLiteral("r:") + m_context.chat->replyingTo()->id;
+    return m_inputs.conversationId;
+}
+
+QWidget* ConversationScreen::bottomBar() const
+{
+    return m_bottom->currentWidget();
+}
+
+QString ConversationScreen::titleText() const
+{
+    return m_title->text();
+}
+
+QString ConversationScreen::phoneText() const
+{
+    return m_phone->text();
+}
+
+void ConversationScreen::refresh()
+{
+    state::ChatController* chat = m_context.chat;
+    if (chat) {
+        if (auto selected = chat->selected(); selected && selected->conversationId == m_inputs.conversationId)
+            m_conversation = *selected;
+    }
+    const QDateTime now = zerya::now().toLocalTime();
+    const QList<Message>& messages = loadedMessages();
+
+    // App bar.
+    m_title->setText(m_conversation.contactName.isEmpty() ? m_conversation.conversationId
+                                                          : m_conversation.contactName);
+    const QString phone = m_conversation.phone.isEmpty() ? m_conversation.conversationId : m_conversation.phone;
+    m_phone->setText(QStringLiteral("+") + phone);
+    const QString avatarKey = m_conversation.initials() + QChar(0x1f) + m_conversation.avatarUrl.value_or(QString());
+    if (avatarKey != m_avatarKey) {
+        m_avatarKey = avatarKey;
+        QLayout* slot = m_avatarSlot->layout();
+        while (QLayoutItem* item = slot->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        slot->addWidget(new ContactAvatar(m_conversation.initials(), m_conversation.avatarUrl, 18, m_avatarSlot));
+    }
+
+    m_tiles->setConversation(m_conversation);
+
+    // Thread.
+    if (messages.isEmpty()) {
+        MessagesPlaceholder::Inputs inputs;
+        inputs.ready = chat && chat->selectedId() == m_inputs.conversationId && chat->messagesReady();
+        inputs.preview = m_conversation.lastMessagePreview;
+        inputs.lastTime = m_conversation.lastMessageTime;
+        inputs.lastFromMe = m_conversation.lastFromMe;
+        m_placeholder->setInputs(inputs);
+        m_thread->setCurrentWidget(m_placeholder);
+    } else {
+        QPointer<state::ChatController> weak(chat);
+        MessageList::Inputs inputs;
+        inputs.messages = messages;
+        inputs.now = now;
+        inputs.contactName = m_conversation.contactName;
+        inputs.onReply = [weak](const Message& message) {
+            if (weak)
+                weak->setReplyingTo(message);
+        };
+        inputs.hasOlder = chat && chat->canLoadOlderMessages();
+        inputs.onLoadOlder = [weak] {
+            if (weak)
+                weak->loadOlderMessages();
+        };
+        m_thread->setCurrentWidget(m_list);
+        m_list->setInputs(std::move(inputs));
+    }
+
+    // Reply preview.
+    const std::optional<Message> replying = chat ? chat->replyingTo() : std::nullopt;
+    const std::optional<QString> replyId = replying ? std::optional(replying->id) : std::nullopt;
+    if (replyId != m_replyShownId) {
+        delete m_replyPreview;
+        m_replyPreview = nullptr;
+        if (replying) {
+            QPointer<state::ChatController> weak(chat);
+            m_replyPreview = new ReplyPreviewBar(
+                *replying, m_conversation.contactName,
+                [weak] {
+                    if (weak)
+                        weak->cancelReply();
+                },
+                ZeryaTheme::current().dark, this);
+            m_replySlot->addWidget(m_replyPreview);
+        }
+        m_replyShownId = replyId;
+    }
+
+    // Composer, or the notice that WhatsApp is off.
+    const auto& tenant = m_context.tenant ? m_context.tenant->tenant() : std::nullopt;
+    const bool whatsappOn = !tenant || tenant->modules.whatsapp;
+    m_bottom->setCurrentWidget(whatsappOn ? static_cast<QWidget*>(m_inputBar) : m_whatsappOff);
+    QPointer<state::ChatController> weak(chat);
+    ChatInputBar::Inputs composer;
+    composer.windowOpen = m_conversation.windowOpenWith(messages, now);
+    composer.blocked = m_conversation.blocked;
+    composer.threadKey = focusKey();
+    composer.onSend = [weak](QString text) {
+        if (weak)
+            QCoro::connect(weak->sendText(std::move(text)), weak.data(), [] {});
+    };
+    m_inputBar->setInputs(std::move(composer));
+
+    refreshSearchCounter();
+}
+
+// ---- In-thread search ----------------------------------------------------------------
+
+QList<Message> ConversationScreen::searchHits() const
+{
+    return searchMatches(loadedMessages(), m_search);
+}
+
+void ConversationScreen::toggleSearch()
+{
+    const bool wasClosed = !m_search.open;
+    m_search.toggle();
+    m_searchBar->setVisible(m_search.open);
+    if (!m_search.open)
+        m_searchBar->field()->clear();
+    if (wasClosed && m_context.chat)
+        m_context.chat->ensureSearchWindow();
+    refreshSearchCounter();
+}
+
+void ConversationScreen::refreshSearchCounter()
+{
+    if (!m_search.open)
+        return;
+    const qsizetype n = searchHits().size();
+    const int current = n > 0 ? std::clamp(m_search.index, 0, int(n - 1)) : 0;
+    m_searchBar->setCounter(n > 0 ? current + 1 : 0, int(n));
+}
+
+void ConversationScreen::onSearchText(const QString& text)
+{
+    if (!m_search.open)
+        return;
+    m_search.setQuery(text);
+    refreshSearchCounter();
+    const QList<Message> hits = searchHits();
+    if (hits.isEmpty())
+        return;
+    // After the next frame, once the list shows the new query's state.
+    QPointer<MessageList> list(m_list);
+    QTimer::singleShot(0, this, [list, id = hits.first().id] {
+        if (list && list->isVisible())
+            list->scrollToMessage(id);
+    });
+}
+
+void ConversationScreen::goToMatch(int index)
+{
+    const QList<Message> hits = searchHits();
+    if (hits.isEmpty())
+        return;
+    const int j = std::clamp(index, 0, int(hits.size() - 1));
+    m_search.index = j;
+    refreshSearchCounter();
+    m_list->scrollToMessage(hits[j].id);
+}
+
+// ---- Message actions --------------------------------------------------------------------
+
+void ConversationScreen::openActions(QWidget* bubble, const Message& message)
+{
+    if (!m_context.chat)
+        return;
+    QPointer<state::ChatController> weak(m_context.chat);
+    auto onReply = [weak, message] {
+        if (weak)
+            weak->setReplyingTo(message);
+    };
+    QCoro::connect(showMessageActions(bubble, *m_context.chat, message, std::move(onReply)), this, [] {});
+}
+
+} // namespace zerya::ui
