@@ -186,9 +186,8 @@ QWidget* ConversationScreen::buildAppBar()
     texts->setSpacing(0);
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("conversationName"));
-    QFont semi = m_title->font();
+    QFont semi = ZeryaTheme::scaled(m_title->font(), 1.1);
     semi.setWeight(QFont::DemiBold);
-    semi.setPointSizeF(semi.pointSizeF() * 1.1);
     m_title->setFont(semi);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -122,9 +122,7 @@ DaySeparator::DaySeparator(const QString& label, QWidget* parent) : QWidget(pare
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
     m_label = new QLabel(label, this);
-    QFont font = m_label->font();
-    font.setPointSizeF(9);
-    m_label->setFont(font);
+    m_label->setFont(ZeryaTheme::scaled(m_label->font(), 0.86));
     const theme::ThemeData& look = ZeryaTheme::current();
     m_label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 10px; }")
                                .arg(theme::css(look.hint), theme::css(look.surface)));
@@ -177,8 +175,7 @@ void JumpToBottom::paintEvent(QPaintEvent*)
     const QString badge = badgeText();
     if (badge.isEmpty())
         return;
-    QFont font = p.font();
-    font.setPointSizeF(7.5);
+    QFont font = ZeryaTheme::scaled(p.font(), 0.72);
     font.setBold(true);
     p.setFont(font);
     const int w = std::max(18, QFontMetrics(font).horizontalAdvance(badge) + 8);
