@@ -60,7 +60,7 @@ QString extensionForMime(const QString& mimeType)
     return known.value(mimeType, QStringLiteral("bin"));
 }
 
-QString fileBaseForType(MessageType type)
+QString fileBaseForType(models::MessageType type)
 {
     switch (type) {
     case models::MessageType::Image:

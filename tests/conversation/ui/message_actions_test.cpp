@@ -164,8 +164,9 @@ TEST(MessageActionEntries, FollowDirectionStatusTextAndMedia)
             titles << entry.title;
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(ui::copyableText(c.message), c.copyable);
-        if (!c.fileName.isEmpty())
+        if (!c.fileName.isEmpty()) {
             EXPECT_EQ(ui::messageFileName(c.message), c.fileName);
+        }
     }
 }
 
