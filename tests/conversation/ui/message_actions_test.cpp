@@ -6,6 +6,7 @@
 #include "conversation/ui/share_target.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/files/save_dialog.h"
+#include "store/daos/outbox_dao.h"
 #include "tests/conversation/media_server.h"
 #include "tests/conversation/sending_world.h"
 #include "tests/conversation/sheet_host.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -330,6 +332,13 @@ TEST_F(MessageForwardTest, PickerSearchesContactsAndForwardsAVideoByUrl)
     EXPECT_EQ(messages.first().value("mimeType"), "video/mp4");
     EXPECT_EQ(messages.first().value("caption"), "Démo");
     EXPECT_EQ(snackOver(&host), QStringLiteral("Transféré à Ben ✅"));
+
+    cloud.faults()->refuse(QStringLiteral("permission-denied"), QStringLiteral("tenants/t1/conversations"));
+    picker = forward(video);
+    ASSERT_NE(picker, nullptr);
+    picker->choose(1); // Ben, in name order
+    await(std::move(*task));
+    EXPECT_EQ(snackOver(&host), QStringLiteral("Échec du transfert."));
 }
 
 TEST_F(MessageForwardTest, TemplatesGoAsPlainTextAndDismissingForwardsNothing)
@@ -350,8 +359,15 @@ TEST_F(MessageForwardTest, TemplatesGoAsPlainTextAndDismissingForwardsNothing)
     ASSERT_GE(ben, 0);
     picker->choose(ben);
     await(std::move(*task));
-    const QList<QVariantMap> messages = cloudMessages();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first().value("type"), "text");
-    EXPECT_EQ(messages.first().value("text"), "Votre commande est prête");
+    // A plain text goes through the outbox like any text typed.
+    QList<db::OutboxRow> texts;
+    for (const db::OutboxRow& row : await(db->outboxDao().nextBatch(QStringLiteral("t1"))))
+        if (row.kind == db::outbox_kind::sendText)
+            texts << row;
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts.first().conversationId, kConversation);
+    EXPECT_EQ(QJsonDocument::fromJson(texts.first().payloadJson.toUtf8())["text"].toString(),
+              QStringLiteral("Votre commande est prête"));
+    EXPECT_TRUE(cloudMessages().isEmpty());
+    EXPECT_EQ(snackOver(&host), QStringLiteral("Transféré à Ben ✅"));
 }
