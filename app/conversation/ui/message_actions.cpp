@@ -1,11 +1,488 @@
 #include "conversation/ui/message_actions.h"
 
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "conversation/data/media_cache.h"
+#include "conversation/ui/share_target.h"
+#include "inbox/state/chat_controller.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_search_field.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+
 namespace zerya::ui {
 
-QCoro::Task<void> showMessageActions(QWidget*, state::ChatController&, models::Message, std::function<void()>,
-                                     conversation::MediaCache*)
+namespace {
+
+void actionSnack(QWidget* context, const QString& text, int durationMs = SnackBar::kDefaultDurationMs)
 {
-    co_return;
+    SnackBar::showMessage(context, text, SnackKind::Info, durationMs);
+}
+
+// The save confirmation as a plain snack bar over the bubble's window.
+class ActionSnackZone final : public services::ZoneMessages {
+public:
+    explicit ActionSnackZone(QWidget* context) : m_context(context) {}
+    void afficher(const services::AnnonceRangement& annonce) override
+    {
+        SnackBar::showMessage(m_context, annonce.texte, SnackKind::Info, annonce.dureeMs, annonce.croix);
+    }
+
+private:
+    QWidget* m_context;
+};
+
+QString extensionForMime(const QString& mimeType)
+{
+    static const QHash<QString, QString> known{
+        {QStringLiteral("image/jpeg"), QStringLiteral("jpg")},  {QStringLiteral("image/png"), QStringLiteral("png")},
+        {QStringLiteral("image/webp"), QStringLiteral("webp")}, {QStringLiteral("audio/mp4"), QStringLiteral("m4a")},
+        {QStringLiteral("audio/aac"), QStringLiteral("m4a")},   {QStringLiteral("audio/mpeg"), QStringLiteral("mp3")},
+        {QStringLiteral("audio/ogg"), QStringLiteral("ogg")},   {QStringLiteral("video/mp4"), QStringLiteral("mp4")},
+        {QStringLiteral("application/pdf"), QStringLiteral("pdf")},
+    };
+    return known.value(mimeType, QStringLiteral("bin"));
+}
+
+QString fileBaseForType(models::MessageType type)
+{
+    switch (type) {
+    case models::MessageType::Image:
+        return QStringLiteral("photo");
+    case models::MessageType::Video:
+        return QStringLiteral("video");
+    case models::MessageType::Audio:
+        return QStringLiteral("audio");
+    default:
+        return QStringLiteral("fichier");
+    }
+}
+
+QRect shareAnchorOf(QWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return {};
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, models::Message message)
+{
+    QPointer<QWidget> alive(bubble);
+    QPointer<state::ChatController> controller(&chat);
+    auto picked = std::make_shared<std::optional<models::Conversation>>();
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    QWidget* window = bubble->window();
+    SheetBuilder builder = [controller, picked, window](ZeryaSheet& sheet) -> QWidget* {
+        QPointer<ZeryaSheet> owner(&sheet);
+        auto onChosen = [picked, owner](const models::Conversation& conversation) {
+            *picked = conversation;
+            if (owner)
+                owner->pop(true);
+        };
+        sheet.setInitialHeight(int(window->height() * 0.7));
+        if (!controller)
+            return new QWidget;
+        return new ForwardPicker(*controller, std::move(onChosen));
+    };
+    co_await showZeryaSheet(bubble, builder, options);
+    if (!alive || !*picked || !controller)
+        co_return;
+    const models::Conversation target = **picked;
+    bool ok = true;
+    try {
+        co_await controller->forwardMessage(target.conversationId, message);
+    } catch (...) {
+        ok = false;
+    }
+    if (!alive)
+        co_return;
+    actionSnack(alive, ok ? QStringLiteral("Transféré à ") + target.contactName + QStringLiteral(" ✅")
+                    : QStringLiteral("Échec du transfert."));
+}
+
+QCoro::Task<void> saveMessageFile(QWidget* bubble, conversation::MediaCache& cache, models::Message message)
+{
+    if (!messageHasFile(message))
+        co_return;
+    QPointer<QWidget> alive(bubble);
+    actionSnack(bubble, QStringLiteral("Préparation du fichier…"), 2000);
+    try {
+        const QString path = co_await cache.file(QUrl(*message.mediaUrl));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw services::FileExportException(file.errorString());
+        QByteArray bytes = file.readAll();
+        const services::RangementFichier rangement =
+            co_await services::rangerFichier(std::move(bytes), messageFileName(message));
+        if (!alive)
+            co_return;
+        ActionSnackZone zone(alive);
+        services::annoncerRangement(zone, rangement);
+    } catch (...) {
+        if (alive)
+            actionSnack(alive, QStringLiteral("Enregistrement impossible : fichier introuvable."));
+    }
+}
+
+QCoro::Task<void> shareMessage(QWidget* bubble, conversation::MediaCache& cache, models::Message message, QString text)
+{
+    QPointer<QWidget> alive(bubble);
+    const QRect anchor = shareAnchorOf(bubble);
+    const conversation::ShareTarget target = conversation::ShareTarget::current();
+    bool shared = false;
+    if (messageHasFile(message)) {
+        // The seam shares one file without an accompanying text.
+        try {
+            const QString path = co_await cache.file(QUrl(*message.mediaUrl));
+            shared = target.file && target.file(path, message.mimeType.value_or(QString()),
+                                                messageFileName(message), anchor);
+        } catch (...) {
+        }
+    } else {
+        if (text.isEmpty())
+            co_return;
+        shared = target.text && target.text(text, anchor);
+    }
+    if (!shared && alive)
+        actionSnack(alive, QStringLiteral("Partage indisponible sur cet appareil."));
+}
+
+// A round person symbol on a light wash of the brand red.
+class ForwardAvatar final : public QWidget {
+public:
+    explicit ForwardAvatar(QWidget* parent) : QWidget(parent) { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::brandRed(0.15));
+        painter.drawEllipse(rect());
+        painter.drawPixmap(8, 8, icons::pixmap(u"person", theme::brandRed(), 24));
+    }
+};
+
+QWidget* forwardRow(const models::Conversation& conversation, QWidget* parent, std::function<void()> onTap)
+{
+    auto* row = new QPushButton(parent);
+    row->setObjectName(QStringLiteral("forwardRow"));
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(60);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(12);
+    layout->addWidget(new ForwardAvatar(row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(conversation.contactName, row);
+    name->setObjectName(QStringLiteral("forwardName"));
+    auto* phone = new QLabel(conversation.phone, row);
+    phone->setObjectName(QStringLiteral("forwardPhone"));
+    phone->setStyleSheet(QStringLiteral("color: gray;"));
+    texts->addWidget(name);
+    texts->addWidget(phone);
+    layout->addLayout(texts, 1);
+    QObject::connect(row, &QPushButton::clicked, row, std::move(onTap));
+    return row;
+}
+
+QFrame* pickerDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+} // namespace
+
+QString copyableText(const models::Message& message)
+{
+    const QString text = message.text.trimmed();
+    if (text.isEmpty() || message.type == models::MessageType::Document)
+        return message.caption.value_or(QString()).trimmed();
+    return text;
+}
+
+bool messageHasFile(const models::Message& message)
+{
+    return message.mediaUrl && !message.mediaUrl->isEmpty();
+}
+
+QString messageFileName(const models::Message& message)
+{
+    const QString byType = fileBaseForType(message.type) + QLatin1Char('.') + extensionForMime(message.mimeType.value_or(QString()));
+    const QString text = message.text.trimmed();
+    // The text comes from outside: only its safe base name may reach a path.
+    if (!text.isEmpty() && text.contains(QLatin1Char('.')))
+        return services::nomDeFichierSur(text, byType);
+    return services::nomDeFichierSur(byType);
+}
+
+QList<MessageActionEntry> messageActionEntries(const models::Message& message)
+{
+    if (message.type == models::MessageType::System)
+        return {};
+    const bool file = messageHasFile(message);
+    const bool copyable = !copyableText(message).isEmpty();
+    QList<MessageActionEntry> out;
+    if (message.direction == models::MessageDirection::Outgoing && message.status == models::MessageStatus::Failed)
+        out.append({QStringLiteral("resend"), QStringLiteral("Renvoyer"),
+                    QStringLiteral("Le message part à nouveau, tel quel"), QStringLiteral("refresh"), true});
+    out.append({QStringLiteral("reply"), QStringLiteral("Répondre"), {}, QStringLiteral("reply")});
+    if (copyable)
+        out.append({QStringLiteral("copy"), QStringLiteral("Copier le texte"), {}, QStringLiteral("content_copy")});
+    out.append({QStringLiteral("forward"), QStringLiteral("Transférer"), {}, QStringLiteral("forward")});
+    if (file)
+        out.append({QStringLiteral("save"), QStringLiteral("Enregistrer le fichier"),
+                    QStringLiteral("Choisir où le ranger sur cet appareil"), QStringLiteral("download")});
+    if (copyable || file)
+        out.append({QStringLiteral("share"), file ? QStringLiteral("Partager le fichier") : QStringLiteral("Partager"),
+                    {}, QStringLiteral("share")});
+    return out;
+}
+
+// MessageActionSheet ---------------------------------------------------------
+
+MessageActionSheet::MessageActionSheet(QList<MessageActionEntry> entries, ZeryaSheet& sheet, QWidget* parent)
+    : QWidget(parent), m_entries(std::move(entries)), m_sheet(&sheet)
+{
+    setObjectName(QStringLiteral("messageActions"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 12);
+    layout->setSpacing(2);
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (const MessageActionEntry& entry : m_entries) {
+        QString text = entry.title;
+        if (!entry.subtitle.isEmpty())
+            text += QLatin1Char('\n') + entry.subtitle;
+        auto* row = new QPushButton(text, this);
+        row->setObjectName(QStringLiteral("messageAction_") + entry.key);
+        row->setFlat(true);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setIcon(icons::icon(entry.icon, entry.alert ? theme::brandRed() : ink, 24));
+        row->setIconSize(QSize(24, 24));
+        row->setStyleSheet(entry.alert ? QStringLiteral("text-align:left;padding:8px;color:%1;")
+                                             .arg(theme::brandRed().name())
+                                       : QStringLiteral("text-align:left;padding:8px;"));
+        const QString key = entry.key;
+        connect(row, &QPushButton::clicked, this, [this, key] { choose(key); });
+        layout->addWidget(row);
+    }
+}
+
+QStringList MessageActionSheet::titles() const
+{
+    QStringList out;
+    for (const MessageActionEntry& entry : m_entries)
+        out << entry.title;
+    return out;
+}
+
+bool MessageActionSheet::choose(const QString& key)
+{
+    for (const MessageActionEntry& entry : m_entries) {
+        if (entry.key == key) {
+            if (m_sheet)
+                m_sheet->pop(key);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ForwardPicker --------------------------------------------------------------
+
+ForwardPicker::ForwardPicker(state::ChatController& chat, std::function<void(const models::Conversation&)> onChosen,
+                             QWidget* parent)
+    : QWidget(parent), m_chat(&chat), m_onChosen(std::move(onChosen))
+{
+    setObjectName(QStringLiteral("forwardPicker"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setSpacing(0);
+
+    auto* title = new QLabel(QStringLiteral("Transférer à…"), this);
+    title->setObjectName(QStringLiteral("forwardTitle"));
+    QFont bold = title->font();
+    bold.setPointSizeF(16);
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setContentsMargins(16, 0, 16, 4);
+    layout->addWidget(title);
+
+    QPointer<ForwardPicker> self(this);
+    auto onChanged = [self](const QString& text) {
+        if (self)
+            QCoro::connect(self->load(text), self.data(), [] {});
+    };
+    m_search = new ZeryaSearchField(std::move(onChanged), QStringLiteral("Rechercher un nom ou un numéro"),
+                                    ZeryaSearchField::standardInsets(), {}, this);
+    layout->addWidget(m_search);
+    layout->addWidget(pickerDivider(this));
+
+    auto* body = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_spinner = new ProgressRing(28, 2.5, body);
+    m_status = new QLabel(body);
+    m_status->setObjectName(QStringLiteral("forwardStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    bodyLayout->addStretch(1);
+    bodyLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    bodyLayout->addWidget(m_status);
+    bodyLayout->addStretch(1);
+
+    auto* scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* rows = new QWidget(scroll);
+    m_rows = new QVBoxLayout(rows);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    scroll->setWidget(rows);
+    bodyLayout->addWidget(scroll, 100);
+    layout->addWidget(body, 1);
+    m_list = scroll;
+
+    refresh();
+    QCoro::connect(load(QString()), this, [] {});
+}
+
+QString ForwardPicker::statusText() const
+{
+    return m_status->isHidden() ? QString() : m_status->text();
+}
+
+void ForwardPicker::choose(int index)
+{
+    if (index < 0 || index >= m_results.size() || !m_onChosen)
+        return;
+    const models::Conversation chosen = m_results.at(index);
+    m_onChosen(chosen);
+}
+
+QCoro::Task<void> ForwardPicker::load(QString text)
+{
+    QPointer<ForwardPicker> self(this);
+    const int search = ++m_lastSearch;
+    m_loading = true;
+    m_failed = false;
+    refresh();
+    QList<models::Conversation> found;
+    bool failed = false;
+    try {
+        if (!m_chat)
+            throw std::runtime_error("no controller");
+        found = co_await m_chat->listContacts(text);
+    } catch (...) {
+        failed = true;
+    }
+    // An older search finishing after a newer one started is not shown.
+    if (!self || search != self->m_lastSearch)
+        co_return;
+    m_results = failed ? QList<models::Conversation>{} : found;
+    m_failed = failed;
+    m_loading = false;
+    refresh();
+}
+
+void ForwardPicker::refresh()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_spinner->setVisible(m_loading);
+    const bool empty = !m_loading && m_results.isEmpty();
+    m_status->setVisible(empty);
+    m_status->setText(m_failed ? QStringLiteral("Recherche impossible.") : QStringLiteral("Aucun contact."));
+    m_list->setVisible(!m_loading && !m_results.isEmpty());
+    if (m_loading)
+        return;
+    QWidget* rowsParent = m_rows->parentWidget();
+    for (int i = 0; i < m_results.size(); ++i) {
+        if (i > 0)
+            m_rows->addWidget(pickerDivider(rowsParent));
+        QPointer<ForwardPicker> self(this);
+        m_rows->addWidget(forwardRow(m_results.at(i), rowsParent, [self, i] {
+            if (self)
+                self->choose(i);
+        }));
+    }
+    m_rows->addStretch(1);
+}
+
+// The action sheet -------------------------------------------------------------
+
+QCoro::Task<void> showMessageActions(QWidget* bubble, state::ChatController& chat, models::Message message,
+                                     std::function<void()> onReply, conversation::MediaCache* cache)
+{
+    QList<MessageActionEntry> entries = messageActionEntries(message);
+    if (!bubble || entries.isEmpty())
+        co_return;
+    QPointer<QWidget> alive(bubble);
+    QPointer<state::ChatController> controller(&chat);
+    conversation::MediaCache& media = cache ? *cache : conversation::MediaCache::instance();
+    const QString text = copyableText(message);
+
+    SheetOptions options;
+    options.useSafeArea = true;
+    SheetBuilder builder = [entries](ZeryaSheet& sheet) -> QWidget* {
+        return new MessageActionSheet(entries, sheet);
+    };
+    const QVariant choice = co_await showZeryaSheet(bubble, builder, options);
+    if (!alive || !choice.isValid() || !controller)
+        co_return;
+    const QString key = choice.toString();
+
+    if (key == QLatin1String("resend")) {
+        bool ok = true;
+        try {
+            co_await controller->resend(message);
+        } catch (...) {
+            ok = false;
+        }
+        if (!alive)
+            co_return;
+        if (ok)
+            actionSnack(alive, QStringLiteral("Message renvoyé."), 2000);
+        else
+            actionSnack(alive, QStringLiteral("Renvoi impossible pour l'instant."), 4000);
+    } else if (key == QLatin1String("reply")) {
+        if (onReply)
+            onReply();
+    } else if (key == QLatin1String("copy")) {
+        QGuiApplication::clipboard()->setText(text);
+        actionSnack(alive, QStringLiteral("Texte copié ✅"));
+    } else if (key == QLatin1String("forward")) {
+        co_await forwardToPicked(alive, *controller, message);
+    } else if (key == QLatin1String("save")) {
+        co_await saveMessageFile(alive, media, message);
+    } else if (key == QLatin1String("share")) {
+        co_await shareMessage(alive, media, message, text);
+    }
 }
 
 } // namespace zerya::ui

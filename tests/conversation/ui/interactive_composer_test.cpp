@@ -113,6 +113,8 @@ TEST_F(InteractiveComposerTest, OptionLimitsFollowTheKind)
     open();
     auto* add = child<QPushButton>(QStringLiteral("composerAddOption"));
     auto* title = child<QLabel>(QStringLiteral("composerOptionsTitle"));
+    EXPECT_EQ(title->text(), QStringLiteral("Options (2/3)"));
+    EXPECT_EQ(visible(QStringLiteral("optionTitle")).first()->maxLength(), 20);
     add->click();
     EXPECT_EQ(title->text(), QStringLiteral("Options (3/3)"));
     EXPECT_TRUE(add->isHidden()) << "the maximum of buttons is reached";
@@ -123,6 +125,8 @@ TEST_F(InteractiveComposerTest, OptionLimitsFollowTheKind)
     add->click();
     const QList<QLineEdit*> fields = visible(QStringLiteral("optionTitle"));
     ASSERT_EQ(fields.size(), 5);
+    EXPECT_EQ(fields.first()->maxLength(), 24);
+    EXPECT_EQ(visible(QStringLiteral("optionDescription")).first()->maxLength(), 72);
     for (int i = 0; i < 5; ++i)
         fields[i]->setText(QStringLiteral("Option numéro %1").arg(i + 1));
     EXPECT_EQ(title->text(), QStringLiteral("Options (5/10)"));
