@@ -42,7 +42,7 @@ public:
     }
 };
 
-models::Message media(models::MessageType type, const QString& text = {}, std::optional<qint64> size = {})
+models::Message uploadMessage(models::MessageType type, const QString& text = {}, std::optional<qint64> size = {})
 {
     models::Message m;
     m.id = QStringLiteral("m1");
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(EnvoiEnCoursTest, WithoutARegisteredUploadSpinsAndOffersOnlyTheCancel)
 {
-    EnvoiEnCours* row = view(media(models::MessageType::Document, {}, 0), &transferts);
+    EnvoiEnCours* row = view(uploadMessage(models::MessageType::Document, {}, 0), &transferts);
     EXPECT_EQ(row->forme(), EnvoiEnCours::Forme::Fichier);
     EXPECT_EQ(row->texteTaille(), QStringLiteral("En attente du réseau"));
     EXPECT_FALSE(row->anneau()->valeur());
@@ -112,7 +112,7 @@ TEST_F(EnvoiEnCoursTest, WithoutARegisteredUploadSpinsAndOffersOnlyTheCancel)
     row->controle()->click();
     EXPECT_EQ(cancels, 1);
 
-    EnvoiEnCours* unknown = view(media(models::MessageType::Audio, QStringLiteral("a.m4a"), 4096), nullptr);
+    EnvoiEnCours* unknown = view(uploadMessage(models::MessageType::Audio, QStringLiteral("a.m4a"), 4096), nullptr);
     EXPECT_EQ(unknown->texteTaille(), QStringLiteral("4,0 Ko"));
 }
 
@@ -120,7 +120,7 @@ TEST_F(EnvoiEnCoursTest, FollowsTheUploadAndPausesResumesOrCancelsIt)
 {
     auto task = std::make_shared<EnvoiScriptedTask>();
     transferts.suivre(QStringLiteral("m1"), task, 0);
-    EnvoiEnCours* row = view(media(models::MessageType::Document, QStringLiteral("devis.pdf")), &transferts);
+    EnvoiEnCours* row = view(uploadMessage(models::MessageType::Document, QStringLiteral("devis.pdf")), &transferts);
 
     // The total is not known yet: the ring spins, the pause sits beside it.
     EXPECT_FALSE(row->anneau()->valeur());
@@ -159,13 +159,13 @@ TEST_F(EnvoiEnCoursTest, ChoosesItsFormAndTitleByType)
         EnvoiEnCours::Forme forme;
         QString titre; // file rows only
     } cases[] = {
-        {media(models::MessageType::Audio, QStringLiteral("note.m4a")), EnvoiEnCours::Forme::Fichier,
+        {uploadMessage(models::MessageType::Audio, QStringLiteral("note.m4a")), EnvoiEnCours::Forme::Fichier,
          QStringLiteral("Message vocal")},
-        {media(models::MessageType::Document), EnvoiEnCours::Forme::Fichier, QStringLiteral("Document")},
-        {media(models::MessageType::Document, QStringLiteral("contrat.pdf")), EnvoiEnCours::Forme::Fichier,
+        {uploadMessage(models::MessageType::Document), EnvoiEnCours::Forme::Fichier, QStringLiteral("Document")},
+        {uploadMessage(models::MessageType::Document, QStringLiteral("contrat.pdf")), EnvoiEnCours::Forme::Fichier,
          QStringLiteral("contrat.pdf")},
-        {media(models::MessageType::Image), EnvoiEnCours::Forme::Image, {}},
-        {media(models::MessageType::Video), EnvoiEnCours::Forme::Video, {}},
+        {uploadMessage(models::MessageType::Image), EnvoiEnCours::Forme::Image, {}},
+        {uploadMessage(models::MessageType::Video), EnvoiEnCours::Forme::Video, {}},
     };
     for (const auto& c : cases) {
         EnvoiEnCours* row = view(c.message, &transferts);
@@ -184,7 +184,7 @@ TEST_F(EnvoiEnCoursTest, APictureWhoseFileWentAwayShowsTheGreyPlaceholder)
     QImage picture(400, 300, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     ASSERT_TRUE(picture.save(path));
-    models::Message message = media(models::MessageType::Image, {}, 5000);
+    models::Message message = uploadMessage(models::MessageType::Image, {}, 5000);
     message.localPath = path;
 
     EnvoiEnCours* preview = view(message, &transferts);

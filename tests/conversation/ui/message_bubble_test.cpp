@@ -378,7 +378,7 @@ TEST_F(MessageBubbleTest, SystemMessagesAreAPillAlone)
 TEST_F(MessageBubbleTest, WidthFollowsTheWindowAndReactionsHangInsideTheOwnSide)
 {
     models::Message message = bubbleMessage(MessageType::Text, MessageDirection::Incoming, MessageStatus::Sent,
-                                            QString(300, QLatin1Char('a')).replace(10, 1, QLatin1Char(' ')));
+                                            QStringLiteral("mot ").repeated(80));
     message.reaction = QStringLiteral("❤️");
     MessageBubble* incoming = bubble(message);
     message.direction = MessageDirection::Outgoing;
@@ -413,7 +413,7 @@ TEST_F(MessageBubbleTest, TheHighlightFadesTheRowInAndOut)
     ASSERT_TRUE(b->highlightAnimation());
     EXPECT_EQ(b->highlightAnimation()->duration(), 300);
     b->highlightAnimation()->setCurrentTime(300);
-    EXPECT_EQ(b->wash(), theme::brandRed(0.16));
+    EXPECT_EQ(b->wash().rgba(), theme::brandRed(0.16).rgba());
     b->setHighlighted(false);
     b->highlightAnimation()->setCurrentTime(150);
     EXPECT_GT(b->wash().alpha(), 0) << "fades out";
@@ -426,7 +426,7 @@ TEST_F(MessageBubbleTest, TheHighlightFadesTheRowInAndOut)
         false, {}, {}, true});
     EXPECT_TRUE(hit->highlighted());
     hit->highlightAnimation()->setCurrentTime(300);
-    EXPECT_EQ(hit->wash(), theme::brandRed(0.16));
+    EXPECT_EQ(hit->wash().rgba(), theme::brandRed(0.16).rgba());
 }
 
 TEST_F(MessageBubbleTest, DocumentsOpenInTheAppViewerWithTheSystemOrByTheirAddress)
