@@ -9,16 +9,19 @@
 #include "platform/files/save_dialog.h"
 #include "sync/data/transferts.h"
 #include "tests/conversation/media_server.h"
+#include "tests/conversation/sending_world.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -521,4 +524,34 @@ TEST_F(MessageBubbleTest, DocumentsAreSavedUnderASafeName)
     test::await(tile(QStringLiteral("a.pdf"), QStringLiteral("absent"))->enregistrer());
     EXPECT_EQ(snack(), QStringLiteral("Enregistrement impossible : fichier introuvable."));
     EXPECT_TRUE(dialog.suggested.isEmpty());
+}
+
+TEST(MessageBubbleUploadTest, TheCrossCancelsTheSendThroughTheController)
+{
+    test::SendingWorld world;
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("clip.mp4"));
+    {
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("video");
+    }
+    const QString kept = QStringLiteral("tenants/t1/conversations/%1/messages/m9").arg(test::SendingWorld::kConversation);
+    test::await(world.cloud.documents()->doc(kept).set(
+        {{"type", "video"}, {"direction", "outgoing"}, {"status", "queued"}, {"localPath", local}}));
+    ASSERT_EQ(world.cloudMessages().size(), 1);
+
+    models::Message video = bubbleMessage(MessageType::Video, MessageDirection::Outgoing, MessageStatus::Queued);
+    video.id = QStringLiteral("m9");
+    video.conversationId = test::SendingWorld::kConversation;
+    video.localPath = local;
+    conversation::MediaCache cache{dir.filePath(QStringLiteral("cache"))};
+    MessageBubble bubble(BubbleInputs{video, {}, false, {}, {}, false}, {world.chat.get(), nullptr, &cache});
+    bubble.show();
+    auto* upload = bubble.findChild<ui::EnvoiEnCours*>();
+    ASSERT_TRUE(upload);
+    upload->controle()->click();
+
+    ASSERT_TRUE(test::waitUntil([&] { return !QFile::exists(local); }));
+    EXPECT_TRUE(world.cloudMessages().isEmpty());
 }
