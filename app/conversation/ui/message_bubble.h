@@ -6,12 +6,20 @@
 
 #include "common/models/message.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
+
+class QFrame;
+class QLabel;
+class QVariantAnimation;
 
 namespace zerya::conversation {
 class MediaCache;
@@ -24,6 +32,47 @@ class ChatController;
 }
 
 namespace zerya::ui {
+
+class AnneauProgression;
+
+// The delivery mark under an outgoing message.
+enum class StatusTick { None, Clock, Single, Double, Read, Failed };
+// None for incoming messages.
+StatusTick statusTickFor(const models::Message& message);
+// The label of a media whose file is not there (yet): "Photo", "Vidéo",
+// "Message vocal", or the document's name ("Document" when empty).
+QString mediaChipLabel(const models::Message& message);
+
+// The document row of a document message: opens the document (a PDF in the
+// in-app viewer, anything else with the system) and saves it to the device.
+// One open or save at a time.
+class DocumentTile : public QWidget {
+    Q_OBJECT
+public:
+    // cache: null for MediaCache::instance().
+    DocumentTile(QString name, QUrl url, QColor textColor, std::optional<qint64> size, QString mimeType,
+                 QWidget* parent = nullptr, conversation::MediaCache* cache = nullptr);
+
+    static bool isPdf(const QString& mimeType, const QString& name);
+    bool busy() const { return m_busy; }
+
+    QCoro::Task<void> open();
+    QCoro::Task<void> enregistrer();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void setBusy(bool busy);
+
+    QString m_name;
+    QUrl m_url;
+    QString m_mimeType;
+    conversation::MediaCache& m_cache;
+    bool m_busy = false;
+    QWidget* m_icon = nullptr;
+    QWidget* m_spinner = nullptr;
+};
 
 struct BubbleInputs {
     models::Message message;
@@ -54,9 +103,39 @@ public:
     // The widest a bubble may be in a window of that width.
     static int maxBubbleWidth(int windowWidth);
 
+    // The framed bubble; null for a system message (a pill alone).
+    QFrame* frame() const { return m_frame; }
+    // The row's wash: transparent, the highlight, or between while fading.
+    QColor wash() const { return m_wash; }
+    QVariantAnimation* highlightAnimation() const { return m_fade; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void buildSystemPill();
+    void buildBubble();
+    QWidget* buildQuote(QWidget* parent);
+    QWidget* buildContent(QWidget* parent);
+    QWidget* buildCore(QWidget* parent);
+    QWidget* buildImage(QWidget* parent);
+    QWidget* buildVideo(QWidget* parent);
+    QWidget* buildTemplate(QWidget* parent);
+    QWidget* withSendingOverlay(QWidget* media, QWidget* parent);
+    QWidget* mediaChip(QWidget* parent);
+    QWidget* buildMeta(QWidget* parent);
+    void placeReaction();
+    void fitWidth();
+    conversation::MediaCache& cache() const;
+
     BubbleInputs m_inputs;
     BubbleDeps m_deps;
+    QFrame* m_frame = nullptr;
+    QLabel* m_reaction = nullptr;
+    QColor m_wash = Qt::transparent;
+    QVariantAnimation* m_fade = nullptr;
 };
 
 } // namespace zerya::ui
