@@ -232,15 +232,17 @@ TEST(MessageList, CountsArrivalsOnlyAwayFromTheBottom)
     EXPECT_EQ(h.list.scrollArea()->verticalScrollBar()->value(), value) << "the rows in view stay where they were";
 
     h.list.setOffsetFromBottom(40);
+    const int before = h.list.newCount();
     messages += manyMessages(2, 43);
     h.show(messages);
-    EXPECT_EQ(h.list.newCount(), 3) << "at the bottom nothing is counted";
+    EXPECT_EQ(h.list.newCount(), before) << "at the bottom nothing is counted";
     EXPECT_EQ(h.list.offsetFromBottom(), 0) << "and the newest message stays in view";
 
     h.list.setOffsetFromBottom(400);
     EXPECT_TRUE(h.list.jumpShown());
+    const int shown = h.list.newCount();
     h.show(manyMessages(46, 100)); // a window without the old newest message
-    EXPECT_EQ(h.list.newCount(), 4);
+    EXPECT_EQ(h.list.newCount(), shown + 1);
     h.list.setOffsetFromBottom(300);
     EXPECT_FALSE(h.list.jumpShown());
     EXPECT_EQ(h.list.newCount(), 0) << "hiding the button resets the count";
