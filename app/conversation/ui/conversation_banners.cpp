@@ -231,6 +231,15 @@ BannerStrip::BannerStrip(const QColor& color, const QString& icon, QWidget* pare
     m_label->setMinimumWidth(1);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_label, 1);
+    m_label->installEventFilter(this);
+}
+
+bool BannerStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    // The label gets its width after the strip's own resize.
+    if (watched == m_label && event->type() == QEvent::Resize)
+        elide();
+    return QFrame::eventFilter(watched, event);
 }
 
 void BannerStrip::setText(const QString& text, const QString& tooltip)
@@ -243,12 +252,6 @@ void BannerStrip::setText(const QString& text, const QString& tooltip)
 void BannerStrip::addTrailing(QWidget* control)
 {
     static_cast<QHBoxLayout*>(layout())->addWidget(control);
-}
-
-void BannerStrip::resizeEvent(QResizeEvent* event)
-{
-    QFrame::resizeEvent(event);
-    elide();
 }
 
 void BannerStrip::elide()

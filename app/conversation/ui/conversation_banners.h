@@ -88,7 +88,7 @@ public:
     void addTrailing(QWidget* control);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void elide();

@@ -6,6 +6,7 @@
 #include "widgets/app_nav_menu.h"
 #include "widgets/snack_bar.h"
 #include "widgets/time_format.h"
+#include "widgets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -152,8 +153,9 @@ TEST(ConversationBanners, RelaunchSheetOpensTheChosenReminderWithKindAndConversa
         banner->relaunchButton()->click();
         QPushButton* button = nullptr;
         ASSERT_TRUE(waitUntil([&] {
+            // The host holds the sheets closed before as children too.
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (!button && top->isVisible())
+                if (!button && top->isVisible() && qobject_cast<ZeryaSheet*>(top))
                     button = top->findChild<QPushButton*>(QString::fromLatin1(c.choice));
             return button != nullptr;
         }));
