@@ -1,6 +1,6 @@
 #include "conversation/ui/media_viewers.h"
 
-#include "base/errors.h"
+#include "base/background.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
@@ -267,10 +267,14 @@ QRect MediaViewerPage::anchor() const
 QCoro::Task<QByteArray> MediaViewerPage::cachedBytes()
 {
     const QString path = co_await m_cache.file(m_url);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw services::FileExportException(file.errorString());
-    co_return file.readAll();
+    // A video can weigh hundreds of megabytes: read it off the UI thread.
+    auto read = [path]() -> QByteArray {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw services::FileExportException(file.errorString());
+        return file.readAll();
+    };
+    co_return co_await inBackground(std::move(read));
 }
 
 QString MediaViewerPage::proposedName(const QString& fallback) const
