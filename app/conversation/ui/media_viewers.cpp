@@ -1,15 +1,619 @@
 #include "conversation/ui/media_viewers.h"
 
+#include "base/background.h"
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "conversation/data/media_cache.h"
+#include "conversation/state/media_player_playback.h"
+#include "conversation/ui/share_target.h"
+#include "conversation/ui/zoomable_image.h"
+#include "widgets/formatters.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QPainter>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QWidgetAction>
+
+#include <algorithm>
+
 namespace zerya::ui {
 
-QWidget* ImageViewerScreen::open(QWidget*, const QUrl&, conversation::MediaCache*)
+namespace {
+
+constexpr int kViewerBarHeight = 56;
+const QColor kViewerLightGrey(0xBD, 0xBD, 0xBD);
+
+// Save confirmations as snack bars over the viewer.
+class ViewerSnackZone final : public services::ZoneMessages {
+public:
+    explicit ViewerSnackZone(QWidget* context) : m_context(context) {}
+    void afficher(const services::AnnonceRangement& annonce) override
+    {
+        SnackBar::showMessage(m_context, annonce.texte, SnackKind::Success, annonce.dureeMs, annonce.croix);
+    }
+
+private:
+    QWidget* m_context;
+};
+
+QToolButton* viewerBarButton(QWidget* parent, const QString& icon, const QString& tooltip)
 {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(icons::icon(icon, theme::onMediaViewer(), 24));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 8px; }"));
+    return button;
+}
+
+// One entry of the options menu: an icon, the label and an optional small
+// second line; a click triggers the action.
+class ViewerOptionRow final : public QWidget {
+public:
+    ViewerOptionRow(QAction* action, const QString& icon, const QString& label, const QString& detail)
+        : m_action(action)
+    {
+        const QColor ink = theme::ZeryaTheme::current().onSurface;
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 8, 18, 8);
+        row->setSpacing(12);
+        auto* glyph = new QLabel(this);
+        icons::setGlyph(glyph, icon, ink, 20);
+        row->addWidget(glyph);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(0);
+        column->addWidget(new QLabel(label, this));
+        if (!detail.isEmpty()) {
+            auto* small = new QLabel(detail, this);
+            QFont font = small->font();
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+            small->setFont(font);
+            small->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+            column->addWidget(small);
+        }
+        row->addLayout(column, 1);
+        setCursor(Qt::PointingHandCursor);
+        setEnabled(action->isEnabled());
+        QObject::connect(action, &QAction::changed, this, [this] { setEnabled(m_action->isEnabled()); });
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QWidget::mouseReleaseEvent(event);
+        if (!m_action->isEnabled())
+            return;
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* menu = qobject_cast<QMenu*>(up)) {
+                menu->hide();
+                break;
+            }
+        m_action->trigger();
+    }
+
+private:
+    QAction* m_action;
+};
+
+} // namespace
+
+// The white ring of a download: the share done when known, else turning.
+class VideoProgressRing final : public QWidget {
+public:
+    explicit VideoProgressRing(QWidget* parent) : QWidget(parent), m_spinner(new ProgressRing(44, 3, this))
+    {
+        m_spinner->setColor(theme::onMediaViewer());
+    }
+    void setFraction(std::optional<double> fraction)
+    {
+        m_fraction = fraction;
+        m_spinner->setVisible(!fraction);
+        update();
+    }
+    std::optional<double> fraction() const { return m_fraction; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_spinner->move((width() - 44) / 2, (height() - 44) / 2); }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_fraction)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(width() / 2.0 - 20, height() / 2.0 - 20, 40, 40);
+        QColor track = theme::onMediaViewer();
+        track.setAlphaF(0.25);
+        painter.setPen(QPen(track, 3));
+        painter.drawEllipse(box);
+        painter.setPen(QPen(theme::onMediaViewer(), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(box, 90 * 16, -int(std::clamp(*m_fraction, 0.0, 1.0) * 360 * 16));
+    }
+
+private:
+    ProgressRing* m_spinner;
+    std::optional<double> m_fraction;
+};
+
+// The video's frames, centred at their own aspect ratio.
+class VideoSurface final : public QWidget {
+public:
+    explicit VideoSurface(QWidget* parent) : QWidget(parent) {}
+    void watch(QVideoSink* sink)
+    {
+        connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            m_frame = frame.toImage();
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_frame.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QSize fitted = m_frame.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        painter.drawImage(target, m_frame);
+    }
+
+private:
+    QImage m_frame;
+};
+
+// ---- The page
+
+MediaViewerPage::MediaViewerPage(QUrl url, conversation::MediaCache& cache, QWidget* parent)
+    : QWidget(parent), m_cache(cache), m_url(std::move(url))
+{
+    setObjectName(QStringLiteral("mediaViewer"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#mediaViewer, QWidget#mediaViewerBar { background: black; }"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("mediaViewerBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(kViewerBarHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 0, 4, 0);
+    m_back = viewerBarButton(bar, QStringLiteral("arrow_back"), QStringLiteral("Retour"));
+    m_back->setObjectName(QStringLiteral("viewerBack"));
+    row->addWidget(m_back);
+    row->addStretch(1);
+    m_options = viewerBarButton(bar, QStringLiteral("more_vert"), QStringLiteral("Options"));
+    m_options->setObjectName(QStringLiteral("viewerOptions"));
+    m_options->setPopupMode(QToolButton::InstantPopup);
+    m_menu = new QMenu(m_options);
+    m_options->setMenu(m_menu);
+    row->addWidget(m_options);
+    column->addWidget(bar);
+
+    connect(m_back, &QToolButton::clicked, this, &MediaViewerPage::closePage);
+}
+
+void MediaViewerPage::showOver(QWidget* from)
+{
+    QWidget* window = parentWidget();
+    if (window) {
+        m_window = window;
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+    } else {
+        setWindowTitle(QStringLiteral("Zerya Business"));
+        resize(from ? from->size().expandedTo(QSize(640, 480)) : QSize(900, 700));
+    }
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MediaViewerPage::setBody(QWidget* body)
+{
+    m_body = body;
+    static_cast<QVBoxLayout*>(layout())->addWidget(body, 1);
+}
+
+void MediaViewerPage::addOption(const QString& value, const QString& icon, const QString& label, const QString& detail)
+{
+    auto* action = new QWidgetAction(m_menu);
+    action->setData(value);
+    action->setText(label);
+    action->setDefaultWidget(new ViewerOptionRow(action, icon, label, detail));
+    connect(action, &QAction::triggered, this, [this, value] { runOption(value); });
+    m_menu->addAction(action);
+}
+
+QAction* MediaViewerPage::option(const QString& value) const
+{
+    for (QAction* action : m_menu->actions())
+        if (action->data().toString() == value)
+            return action;
     return nullptr;
 }
 
-QWidget* VideoPlayerScreen::open(QWidget*, const QUrl&, conversation::MediaCache*)
+void MediaViewerPage::ouvrir()
 {
-    return nullptr;
+    QDesktopServices::openUrl(m_url);
+}
+
+QRect MediaViewerPage::anchor() const
+{
+    return isVisible() ? QRect(mapToGlobal(QPoint(0, 0)), size()) : QRect();
+}
+
+QCoro::Task<QByteArray> MediaViewerPage::cachedBytes()
+{
+    const QString path = co_await m_cache.file(m_url);
+    // A video can weigh hundreds of megabytes: read it off the UI thread.
+    auto read = [path]() -> QByteArray {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw services::FileExportException(file.errorString());
+        return file.readAll();
+    };
+    co_return co_await inBackground(std::move(read));
+}
+
+QString MediaViewerPage::proposedName(const QString& fallback) const
+{
+    // The URL is the sender's: only a safe base name may reach the dialog.
+    return services::nomDeFichierSur(services::nomDeFichierDepuisUrl(m_url.toString(), fallback), fallback);
+}
+
+QCoro::Task<void> MediaViewerPage::shareFile(QString mimeType, QString name, QRect anchor)
+{
+    QPointer<MediaViewerPage> self(this);
+    const conversation::ShareTarget target = conversation::ShareTarget::current();
+    bool shared = false;
+    try {
+        const QString path = co_await m_cache.file(m_url);
+        shared = target.file && target.file(path, mimeType, name, anchor);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (!shared)
+        shared = target.text && target.text(m_url.toString(), anchor);
+    if (!shared)
+        SnackBar::showMessage(this, QStringLiteral("Partage indisponible sur cet appareil."), SnackKind::Info, 4000);
+}
+
+QCoro::Task<void> MediaViewerPage::saveFile(QString fallbackName, QString word, QString failure)
+{
+    QPointer<MediaViewerPage> self(this);
+    try {
+        QByteArray bytes = co_await cachedBytes();
+        if (!self)
+            co_return;
+        QString nom = proposedName(fallbackName);
+        const services::RangementFichier rangement = co_await services::rangerFichier(std::move(bytes), std::move(nom));
+        if (!self)
+            co_return;
+        ViewerSnackZone zone(this);
+        services::annoncerRangement(zone, rangement, word);
+    } catch (...) {
+        if (self)
+            SnackBar::showMessage(self, failure, SnackKind::Failure, 4000);
+    }
+}
+
+void MediaViewerPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closePage();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool MediaViewerPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        setGeometry(m_window->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void MediaViewerPage::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (!m_closing) {
+        m_closing = true;
+        emit closed();
+        deleteLater();
+    }
+}
+
+void MediaViewerPage::closePage()
+{
+    if (std::exchange(m_closing, true))
+        return;
+    emit closed();
+    hide();
+    deleteLater();
+}
+
+// ---- Picture
+
+ImageViewerScreen::ImageViewerScreen(QUrl url, conversation::MediaCache& cache, QWidget* parent)
+    : MediaViewerPage(std::move(url), cache, parent)
+{
+    setObjectName(QStringLiteral("mediaViewer"));
+    m_image = new conversation::ZoomableImage(this->url(), cache, this);
+    setBody(m_image);
+    addOption(QStringLiteral("enregistrer"), QStringLiteral("download"), QStringLiteral("Enregistrer"),
+              QStringLiteral("Choisir où le ranger"));
+    addOption(QStringLiteral("partager"), QStringLiteral("share"), QStringLiteral("Partager"));
+    addOption(QStringLiteral("ouvrir"), QStringLiteral("open_in_browser"), QStringLiteral("Ouvrir dans le navigateur"));
+}
+
+QWidget* ImageViewerScreen::open(QWidget* from, const QUrl& url, conversation::MediaCache* cache)
+{
+    auto* page = new ImageViewerScreen(url, cache ? *cache : conversation::MediaCache::instance(),
+                                       from ? from->window() : nullptr);
+    page->showOver(from);
+    return page;
+}
+
+void ImageViewerScreen::runOption(const QString& value)
+{
+    if (value == QLatin1String("enregistrer"))
+        QCoro::connect(enregistrer(), this, [] {});
+    else if (value == QLatin1String("partager"))
+        QCoro::connect(partager(), this, [] {});
+    else
+        ouvrir();
+}
+
+QCoro::Task<void> ImageViewerScreen::enregistrer()
+{
+    SnackBar::showMessage(this, QStringLiteral("Préparation du fichier…"), SnackKind::Info, 2000);
+    co_await saveFile(QStringLiteral("image.jpg"), QStringLiteral("Image"),
+                      QStringLiteral("Enregistrement impossible : image introuvable."));
+}
+
+QCoro::Task<void> ImageViewerScreen::partager()
+{
+    co_await shareFile(QStringLiteral("image/jpeg"), QStringLiteral("photo.jpg"), anchor());
+}
+
+// ---- Video
+
+conversation::VideoPlaybackFactory& VideoPlayerScreen::playbackFactory()
+{
+    static conversation::VideoPlaybackFactory factory = [] {
+        return std::make_unique<conversation::MediaPlayerPlayback>();
+    };
+    return factory;
+}
+
+VideoPlayerScreen::VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, QWidget* parent)
+    : MediaViewerPage(std::move(url), cache, parent)
+{
+    m_stack = new QStackedWidget(this);
+    m_ring = new VideoProgressRing(m_stack);
+    m_stack->addWidget(m_ring);
+
+    m_videoPage = new QWidget(m_stack);
+    auto* videoColumn = new QVBoxLayout(m_videoPage);
+    videoColumn->setContentsMargins(0, 0, 0, 0);
+    videoColumn->setSpacing(0);
+    m_surface = new VideoSurface(m_videoPage);
+    videoColumn->addWidget(m_surface, 1);
+    m_playbackError = new QLabel(m_videoPage);
+    m_playbackError->setObjectName(QStringLiteral("videoPlaybackError"));
+    m_playbackError->setAlignment(Qt::AlignCenter);
+    m_playbackError->setWordWrap(true);
+    m_playbackError->setContentsMargins(24, 24, 24, 24);
+    m_playbackError->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 13pt;").arg(theme::css(kViewerLightGrey)));
+    m_playbackError->hide();
+    videoColumn->addWidget(m_playbackError, 1);
+    m_stack->addWidget(m_videoPage);
+
+    m_error = new QLabel(QStringLiteral("Impossible de lire la vidéo."), m_stack);
+    m_error->setObjectName(QStringLiteral("videoError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(kViewerLightGrey)));
+    m_stack->addWidget(m_error);
+    setBody(m_stack);
+
+    addOption(QStringLiteral("enregistrer"), QStringLiteral("download"), QStringLiteral("Enregistrer"),
+              QStringLiteral("Choisir où la ranger"));
+    addOption(QStringLiteral("partager"), QStringLiteral("share"), QStringLiteral("Partager"));
+    addOption(QStringLiteral("ouvrir"), QStringLiteral("open_in_new"), QStringLiteral("Ouvrir en externe"));
+
+    // The player shows its frames here from the start; the sink lives with
+    // the player, which may outlive the page while it is still loading.
+    QPointer<VideoPlayerScreen> self(this);
+    conversation::VideoPlaybackFactory make = [self]() -> std::unique_ptr<conversation::VideoPlayback> {
+        std::unique_ptr<conversation::VideoPlayback> playback = playbackFactory()();
+        auto* qt = dynamic_cast<conversation::MediaPlayerPlayback*>(playback.get());
+        if (qt && self) {
+            auto* sink = new QVideoSink(qt->player());
+            qt->player()->setVideoSink(sink);
+            self->m_sink = sink;
+            self->m_player = qt->player();
+            self->m_surface->watch(sink);
+        }
+        return playback;
+    };
+    m_opening = new conversation::VideoOpening(this->url(), cache, std::move(make), this);
+    connect(m_opening, &conversation::VideoOpening::changed, this, &VideoPlayerScreen::refresh);
+    refresh();
+    m_opening->start();
+}
+
+QWidget* VideoPlayerScreen::open(QWidget* from, const QUrl& url, conversation::MediaCache* cache)
+{
+    auto* page = new VideoPlayerScreen(url, cache ? *cache : conversation::MediaCache::instance(),
+                                       from ? from->window() : nullptr);
+    page->showOver(from);
+    return page;
+}
+
+VideoPlayerScreen::Body VideoPlayerScreen::body() const
+{
+    if (!m_opening->error().isEmpty())
+        return Body::Error;
+    return m_opening->playback() ? Body::Video : Body::Progress;
+}
+
+QString VideoPlayerScreen::errorText() const
+{
+    return body() == Body::Error ? m_error->text() : QString();
+}
+
+void VideoPlayerScreen::refresh()
+{
+    m_ring->setFraction(m_opening->progress());
+    const Body shown = body();
+    if (shown == Body::Video && m_player && !m_videoPage->property("controls").toBool())
+        buildControls(m_player);
+    m_stack->setCurrentWidget(shown == Body::Error ? static_cast<QWidget*>(m_error)
+                              : shown == Body::Video ? m_videoPage
+                                                     : static_cast<QWidget*>(m_ring));
+}
+
+void VideoPlayerScreen::buildControls(QMediaPlayer* player)
+{
+    m_videoPage->setProperty("controls", true);
+    auto* controls = new QWidget(m_videoPage);
+    controls->setObjectName(QStringLiteral("videoControls"));
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(8, 4, 8, 8);
+    row->setSpacing(8);
+
+    auto* toggle = viewerBarButton(controls, QStringLiteral("pause"), QStringLiteral("Pause"));
+    row->addWidget(toggle);
+    auto* position = new QLabel(controls);
+    position->setStyleSheet(QStringLiteral("color: white;"));
+    row->addWidget(position);
+    auto* slider = new QSlider(Qt::Horizontal, controls);
+    QColor rest = theme::onMediaViewer();
+    rest.setAlphaF(0.35);
+    slider->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: %1; }"
+                                         "QSlider::add-page:horizontal { background: %2; }"
+                                         "QSlider::groove:horizontal { height: 4px; background: %2; }"
+                                         "QSlider::handle:horizontal { background: %1; width: 12px;"
+                                         " margin: -4px 0; border-radius: 6px; }")
+                              .arg(theme::css(theme::brandRed()), theme::css(rest)));
+    row->addWidget(slider, 1);
+    auto* duration = new QLabel(controls);
+    duration->setStyleSheet(QStringLiteral("color: white;"));
+    row->addWidget(duration);
+    auto* speed = new QToolButton(controls);
+    speed->setText(QStringLiteral("1x"));
+    speed->setToolTip(QStringLiteral("Vitesse de lecture"));
+    speed->setPopupMode(QToolButton::InstantPopup);
+    speed->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; }"));
+    auto* speeds = new QMenu(speed);
+    for (double rate : conversation::kVideoSpeeds) {
+        const QString label = QLocale(QLocale::French).toString(rate) + QLatin1Char('x');
+        QAction* action = speeds->addAction(label);
+        connect(action, &QAction::triggered, player, [player, speed, rate, label] {
+            player->setPlaybackRate(rate);
+            speed->setText(label);
+        });
+    }
+    speed->setMenu(speeds);
+    row->addWidget(speed);
+    static_cast<QVBoxLayout*>(m_videoPage->layout())->addWidget(controls);
+
+    connect(toggle, &QToolButton::clicked, player, [player] {
+        if (player->playbackState() == QMediaPlayer::PlayingState)
+            player->pause();
+        else
+            player->play();
+    });
+    connect(player, &QMediaPlayer::playbackStateChanged, toggle, [toggle](QMediaPlayer::PlaybackState state) {
+        const bool playing = state == QMediaPlayer::PlayingState;
+        toggle->setIcon(icons::icon(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"),
+                                    theme::onMediaViewer(), 24));
+        toggle->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Lire"));
+    });
+    auto showTimes = [player, slider, position, duration] {
+        const qint64 total = std::max<qint64>(0, player->duration());
+        const QSignalBlocker quiet(slider);
+        slider->setRange(0, int(std::min<qint64>(total, INT_MAX)));
+        slider->setValue(int(std::min<qint64>(player->position(), INT_MAX)));
+        position->setText(formatDurationMs(player->position()));
+        duration->setText(formatDurationMs(total));
+    };
+    connect(player, &QMediaPlayer::positionChanged, slider, showTimes);
+    connect(player, &QMediaPlayer::durationChanged, slider, showTimes);
+    connect(slider, &QSlider::sliderMoved, player, [player](int ms) { player->setPosition(ms); });
+    connect(player, &QMediaPlayer::errorOccurred, m_playbackError, [this](QMediaPlayer::Error, const QString& text) {
+        m_surface->hide();
+        m_playbackError->setText(text);
+        m_playbackError->show();
+    });
+    showTimes();
+}
+
+void VideoPlayerScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    option(QStringLiteral("enregistrer"))->setEnabled(!busy);
+    option(QStringLiteral("partager"))->setEnabled(!busy);
+}
+
+void VideoPlayerScreen::runOption(const QString& value)
+{
+    if (value == QLatin1String("enregistrer"))
+        QCoro::connect(enregistrer(), this, [] {});
+    else if (value == QLatin1String("partager"))
+        QCoro::connect(partager(), this, [] {});
+    else
+        ouvrir();
+}
+
+QCoro::Task<void> VideoPlayerScreen::enregistrer()
+{
+    if (m_busy)
+        co_return;
+    QPointer<VideoPlayerScreen> self(this);
+    setBusy(true);
+    SnackBar::showMessage(this, QStringLiteral("Préparation du fichier…"), SnackKind::Info, 3000);
+    co_await saveFile(QStringLiteral("video.mp4"), QStringLiteral("Vidéo"),
+                      QStringLiteral("Enregistrement impossible : vidéo introuvable."));
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<void> VideoPlayerScreen::partager()
+{
+    if (m_busy)
+        co_return;
+    QPointer<VideoPlayerScreen> self(this);
+    setBusy(true);
+    const QRect where = anchor();
+    SnackBar::showMessage(this, QStringLiteral("Préparation du partage…"), SnackKind::Info, 4000);
+    co_await shareFile(QStringLiteral("video/mp4"), QStringLiteral("video.mp4"), where);
+    if (self)
+        setBusy(false);
 }
 
 } // namespace zerya::ui
