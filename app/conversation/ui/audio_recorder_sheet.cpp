@@ -30,7 +30,7 @@ AudioRecorderBody::AudioRecorderBody(QWidget* parent)
     column->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto* title = new QLabel(QStringLiteral("Enregistrer un message vocal"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: bold;"));
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addSpacing(20);
     m_mic = new QLabel(this);
@@ -39,7 +39,7 @@ AudioRecorderBody::AudioRecorderBody(QWidget* parent)
     column->addSpacing(10);
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("recorderElapsed"));
-    m_time->setStyleSheet(QStringLiteral("font-size: 26pt; font-weight: 300;"));
+    m_time->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 300;"));
     column->addWidget(m_time, 0, Qt::AlignHCenter);
     column->addSpacing(24);
 

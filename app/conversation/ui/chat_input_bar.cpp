@@ -330,9 +330,7 @@ QWidget* ChatInputBar::buildComposer()
         button->setText(all[i]);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        QFont font = button->font();
-        font.setPointSizeF(font.pointSizeF() * 1.5);
-        button->setFont(font);
+        button->setFont(theme::ZeryaTheme::scaled(button->font(), 1.5));
         connect(button, &QToolButton::clicked, this, [this, emoji = all[i]] { insertEmoji(emoji); });
         grid->addWidget(button, i / kColumns, i % kColumns);
     }

@@ -36,7 +36,7 @@ constexpr QRgb kBannerBlueGrey = 0xFF607D8B;
 QFont bannerFont(const QFont& base)
 {
     QFont font = base;
-    font.setPointSizeF(11.5);
+    font.setPixelSize(12); // 11.5, rounded
     font.setWeight(QFont::DemiBold);
     return font;
 }

@@ -4,9 +4,12 @@
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/chat_input_bar.h"
+#include "conversation/ui/conversation_banners.h"
 #include "conversation/ui/message_actions.h"
 #include "conversation/ui/message_list.h"
 #include "inbox/state/chat_controller.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
 #include "shell/state/workspace_session.h"
@@ -127,8 +130,7 @@ ConversationScreen::ConversationScreen(state::AppContext context, Inputs inputs,
         inputDeps.quickReplies = &m_context.session->quickReplies();
     m_inputBar = new ChatInputBar(inputDeps, m_bottom);
     m_bottom->addWidget(m_inputBar);
-    auto* off = new QLabel(m_bottom); // replaced by the notice bar below
-    m_whatsappOff = off;
+    m_whatsappOff = new WhatsappOffBar(m_bottom);
     m_bottom->addWidget(m_whatsappOff);
     column->addWidget(m_bottom);
 
@@ -265,6 +267,7 @@ void ConversationScreen::refresh()
     }
 
     m_tiles->setConversation(m_conversation);
+    refreshBanners(now);
 
     // Thread.
     if (messages.isEmpty()) {
@@ -330,6 +333,50 @@ void ConversationScreen::refresh()
     m_inputBar->setInputs(std::move(composer));
 
     refreshSearchCounter();
+}
+
+// ---- Banners ----------------------------------------------------------------------------
+
+bool ConversationScreen::inOperatorWorkspace() const
+{
+    const QString operatorId = cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
+    const auto& user = m_context.auth ? m_context.auth->user() : std::nullopt;
+    return !operatorId.isEmpty() && user && user->tenantId == operatorId;
+}
+
+void ConversationScreen::refreshBanners(const QDateTime& now)
+{
+    const models::Conversation& c = m_conversation;
+    const bool subscription = inOperatorWorkspace() && !c.business.finAbonnement.trimmed().isEmpty();
+    const bool freeOpen = c.freeWindowOpenAt(now);
+    const bool external = c.externalOrigin && c.externalOrigin->hasContext();
+    const auto& user = m_context.auth ? m_context.auth->user() : std::nullopt;
+    // What the strips show; they are built again only when it changes.
+    const QVariantList key{subscription ? c.business.finAbonnement + c.business.idmClient : QString(),
+                           user ? user->uid : QString(),
+                           c.referral ? QVariant(c.referral->toMap()) : QVariant(),
+                           freeOpen ? QVariant(c.freeWindowExpiresAt.value_or(QDateTime())) : QVariant(),
+                           external ? QVariant(c.externalOrigin->templateName + u'\n' + c.externalOrigin->description)
+                                    : QVariant(),
+                           c.followUpActive, c.followUpDueAt.value_or(QDateTime()), c.followUpStage,
+                           now.date()};
+    if (key == m_bannersKey)
+        return;
+    m_bannersKey = key;
+    while (QLayoutItem* item = m_banners->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (subscription) {
+        if (auto* banner = SubscriptionBanner::create(c, user ? &*user : nullptr, this))
+            m_banners->addWidget(banner);
+    }
+    if (c.referral)
+        m_banners->addWidget(new AdReferralBanner(*c.referral, freeOpen ? c.freeWindowExpiresAt : std::nullopt, this));
+    if (external)
+        m_banners->addWidget(new ExternalOriginBanner(*c.externalOrigin, this));
+    if (c.followUpActive)
+        m_banners->addWidget(new FollowUpBanner(c, this));
 }
 
 // ---- In-thread search ----------------------------------------------------------------

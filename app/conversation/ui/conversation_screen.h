@@ -63,6 +63,8 @@ public:
 private:
     void refresh();
     void refreshSearchCounter();
+    void refreshBanners(const QDateTime& now);
+    bool inOperatorWorkspace() const;
     void onSearchText(const QString& text);
     QWidget* buildAppBar();
     void openActions(QWidget* bubble, const models::Message& message);
@@ -80,6 +82,7 @@ private:
     ConversationSearchBar* m_searchBar = nullptr;
     ContextTilesBar* m_tiles = nullptr;
     QVBoxLayout* m_banners = nullptr;
+    QVariantList m_bannersKey;
     QStackedWidget* m_thread = nullptr;
     MessagesPlaceholder* m_placeholder = nullptr;
     MessageList* m_list = nullptr;

@@ -253,14 +253,14 @@ QLabel* EnvoiEnCours::construireTaille(bool surApercu)
     m_taille = new QLabel(this);
     m_taille->setObjectName(QStringLiteral("envoiTaille"));
     if (surApercu) {
-        m_taille->setStyleSheet(QStringLiteral("color: white; font-size: 10.5pt; font-weight: 600;"));
+        m_taille->setStyleSheet(QStringLiteral("color: white; font-size: 10px; font-weight: 600;"));
         auto* ombre = new QGraphicsDropShadowEffect(m_taille);
         ombre->setBlurRadius(4);
         ombre->setOffset(0, 1);
         ombre->setColor(QColor(0, 0, 0, 140));
         m_taille->setGraphicsEffect(ombre);
     } else {
-        m_taille->setStyleSheet(QStringLiteral("color: %1; font-size: 10.5pt;").arg(theme::css(gris())));
+        m_taille->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(theme::css(gris())));
     }
     return m_taille;
 }
@@ -281,7 +281,7 @@ void EnvoiEnCours::construire()
                                                                            : m_message.text;
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("envoiTitre"));
-        label->setStyleSheet(QStringLiteral("font-size: 14.5pt;"));
+        label->setStyleSheet(QStringLiteral("font-size: 14px;"));
         label->setText(label->fontMetrics().elidedText(titre, Qt::ElideRight, 220));
         label->setProperty("texteComplet", titre);
         colonne->addStretch();

@@ -97,7 +97,7 @@ void MediaPreview::addBadge(QVBoxLayout* layout)
         return;
     m_badge = new QLabel(text, layout->parentWidget());
     m_badge->setObjectName(QStringLiteral("mediaBadge"));
-    m_badge->setStyleSheet(QStringLiteral("color: white; font-size: 10.5pt; background: rgba(0,0,0,140); "
+    m_badge->setStyleSheet(QStringLiteral("color: white; font-size: 10px; background: rgba(0,0,0,140); "
                                           "border-radius: 6px; padding: 2px 6px;"));
     layout->addWidget(m_badge, 0, Qt::AlignLeft | Qt::AlignBottom);
 }
@@ -169,14 +169,14 @@ void MediaPreview::buildDocument()
     auto* name = new QLabel(m_fileName.isEmpty() ? QStringLiteral("Document") : m_fileName, box);
     name->setObjectName(QStringLiteral("mediaDocumentName"));
     name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-size: 13.5pt; font-weight: 600;"));
+    name->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(name);
     const QString size = ui::formatBytes(m_size);
     if (!size.isEmpty()) {
         auto* sizeLabel = new QLabel(size, box);
         sizeLabel->setObjectName(QStringLiteral("mediaDocumentSize"));
-        sizeLabel->setStyleSheet(QStringLiteral("font-size: 11.5pt; color: #667781;"));
+        sizeLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: #667781;"));
         column->addWidget(sizeLabel);
     }
     row->addLayout(column, 1);

@@ -82,9 +82,7 @@ public:
         column->addWidget(new QLabel(label, this));
         if (!detail.isEmpty()) {
             auto* small = new QLabel(detail, this);
-            QFont font = small->font();
-            font.setPointSizeF(font.pointSizeF() * 0.85);
-            small->setFont(font);
+            small->setFont(theme::ZeryaTheme::scaled(small->font(), 0.85));
             small->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
             column->addWidget(small);
         }
@@ -428,7 +426,7 @@ VideoPlayerScreen::VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, 
     m_playbackError->setWordWrap(true);
     m_playbackError->setContentsMargins(24, 24, 24, 24);
     m_playbackError->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13pt;").arg(theme::css(kViewerLightGrey)));
+        QStringLiteral("color: %1; font-size: 13px;").arg(theme::css(kViewerLightGrey)));
     m_playbackError->hide();
     videoColumn->addWidget(m_playbackError, 1);
     m_stack->addWidget(m_videoPage);

@@ -326,7 +326,7 @@ ForwardPicker::ForwardPicker(state::ChatController& chat, std::function<void(con
     auto* title = new QLabel(QStringLiteral("Transférer à…"), this);
     title->setObjectName(QStringLiteral("forwardTitle"));
     QFont bold = title->font();
-    bold.setPointSizeF(16);
+    bold.setPixelSize(16);
     bold.setBold(true);
     title->setFont(bold);
     title->setContentsMargins(16, 0, 16, 4);

@@ -221,7 +221,7 @@ private:
         const QString badge = conversation::MediaPreview::badgeText(QStringLiteral("image"), {}, m_size);
         if (!badge.isEmpty())
             box->poser(styledLabel(badge, QStringLiteral("bubbleSizeBadge"),
-                                   QStringLiteral("color: white; font-size: 10.5pt; background: rgba(0,0,0,140); "
+                                   QStringLiteral("color: white; font-size: 10px; background: rgba(0,0,0,140); "
                                                   "border-radius: 6px; padding: 2px 6px;"),
                                    nullptr),
                        Superposition::Place::BasGauche, 6);
@@ -338,12 +338,12 @@ DocumentTile::DocumentTile(QString name, QUrl url, QColor textColor, std::option
     auto* title = new BubbleLine(m_name, this);
     title->setObjectName(QStringLiteral("documentName"));
     title->setStyleSheet(
-        QStringLiteral("font-size: 14.5pt; text-decoration: underline; color: %1;").arg(theme::css(textColor)));
+        QStringLiteral("font-size: 14px; text-decoration: underline; color: %1;").arg(theme::css(textColor)));
     column->addWidget(title);
     const QString bytes = formatBytes(size);
     if (!bytes.isEmpty())
         column->addWidget(styledLabel(bytes, QStringLiteral("documentSize"),
-                                      QStringLiteral("font-size: 11pt; color: %1;")
+                                      QStringLiteral("font-size: 11px; color: %1;")
                                           .arg(theme::css(withAlpha(textColor, 0.7))),
                                       this));
     row->addLayout(column, 1);
@@ -518,7 +518,7 @@ void MessageBubble::buildSystemPill()
     inner->setContentsMargins(10, 4, 10, 4);
     inner->setSpacing(6);
     auto* text = styledLabel(message.text, QStringLiteral("bubbleSystemText"),
-                             QStringLiteral("font-size: 12pt; color: %1; font-weight: %2;")
+                             QStringLiteral("font-size: 12px; color: %1; font-weight: %2;")
                                  .arg(theme::css(ink))
                                  .arg(alert ? 600 : 400),
                              pill);
@@ -526,7 +526,7 @@ void MessageBubble::buildSystemPill()
     text->setWordWrap(true);
     inner->addWidget(text, 1);
     inner->addWidget(styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleSystemTime"),
-                                 QStringLiteral("font-size: 11pt; color: %1;").arg(theme::css(withAlpha(ink, 0.75))),
+                                 QStringLiteral("font-size: 11px; color: %1;").arg(theme::css(withAlpha(ink, 0.75))),
                                  pill),
                      0, Qt::AlignBottom);
     row->addStretch();
@@ -573,7 +573,7 @@ void MessageBubble::buildBubble()
 
     if (reaction) {
         m_reaction = styledLabel(*message.reaction, QStringLiteral("bubbleReaction"),
-                                 QStringLiteral("font-size: 13pt; background: %1; border-radius: 10px; "
+                                 QStringLiteral("font-size: 13px; background: %1; border-radius: 10px; "
                                                 "padding: 1px 6px; border: 1px solid rgba(0,0,0,25);")
                                      .arg(theme::css(colours.badge)),
                                  this);
@@ -595,12 +595,12 @@ QWidget* MessageBubble::buildQuote(QWidget* parent)
     column->setSpacing(1);
     column->addWidget(styledLabel(m_inputs.quoteIsMine ? QStringLiteral("Vous") : m_inputs.contactName,
                                   QStringLiteral("bubbleQuoteAuthor"),
-                                  QStringLiteral("font-size: 12pt; font-weight: 600; color: %1;")
+                                  QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
                                       .arg(theme::css(theme::brandRed())),
                                   box));
     auto* text = new BubbleLine(*m_inputs.quotedText, box);
     text->setObjectName(QStringLiteral("bubbleQuoteText"));
-    text->setStyleSheet(QStringLiteral("font-size: 12.5pt; color: %1;").arg(theme::css(colours.time)));
+    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colours.time)));
     column->addWidget(text);
     return box;
 }
@@ -609,7 +609,7 @@ QWidget* MessageBubble::buildContent(QWidget* parent)
 {
     const models::Message& message = m_inputs.message;
     const BubbleColours colours = bubbleColours();
-    const QString textStyle = QStringLiteral("font-size: 15pt; color: %1;").arg(theme::css(colours.text));
+    const QString textStyle = QStringLiteral("font-size: 15px; color: %1;").arg(theme::css(colours.text));
     if (message.type == MessageType::Text) {
         auto* text = styledLabel(message.text, QStringLiteral("bubbleText"), textStyle, parent);
         text->setWordWrap(true);
@@ -677,7 +677,7 @@ QWidget* MessageBubble::buildCore(QWidget* parent)
             icons::setGlyph(icon, u"subtitles", withAlpha(colours.text, 0.55), 13);
             row->addWidget(icon, 0, Qt::AlignTop);
             auto* text = styledLabel(transcript, QStringLiteral("bubbleTranscriptText"),
-                                     QStringLiteral("font-size: 13.5pt; font-style: italic; color: %1;")
+                                     QStringLiteral("font-size: 14px; font-style: italic; color: %1;")
                                          .arg(theme::css(withAlpha(colours.text, 0.85))),
                                      line);
             text->setWordWrap(true);
@@ -724,7 +724,7 @@ QWidget* MessageBubble::buildVideo(QWidget* parent)
         conversation::MediaPreview::badgeText(QStringLiteral("video"), message.mediaDurationMs, message.mediaSize);
     if (!badge.isEmpty())
         box->poser(styledLabel(badge, QStringLiteral("bubbleVideoBadge"),
-                               QStringLiteral("color: white; font-size: 10.5pt; background: rgba(0,0,0,140); "
+                               QStringLiteral("color: white; font-size: 10px; background: rgba(0,0,0,140); "
                                               "border-radius: 6px; padding: 2px 6px;"),
                                nullptr),
                    Superposition::Place::BasGauche, 6);
@@ -770,7 +770,7 @@ QWidget* MessageBubble::mediaChip(QWidget* parent)
     auto* label = new BubbleLine(mediaChipLabel(message), chip);
     label->setObjectName(QStringLiteral("bubbleMediaChipLabel"));
     label->setStyleSheet(
-        QStringLiteral("font-size: 14.5pt; font-style: italic; color: %1;").arg(theme::css(colours.text)));
+        QStringLiteral("font-size: 14px; font-style: italic; color: %1;").arg(theme::css(colours.text)));
     row->addWidget(label, 1);
     return chip;
 }
@@ -792,17 +792,17 @@ QWidget* MessageBubble::buildTemplate(QWidget* parent)
     const QString header = message.templateHeader.value_or(QString());
     if (!header.isEmpty()) {
         addText(header, QStringLiteral("bubbleTemplateHeader"),
-                QStringLiteral("font-size: 15pt; font-weight: bold; color: %1;").arg(theme::css(colours.text)));
+                QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(theme::css(colours.text)));
         column->addSpacing(4);
     }
     if (!message.text.isEmpty())
         addText(message.text, QStringLiteral("bubbleText"),
-                QStringLiteral("font-size: 15pt; color: %1;").arg(theme::css(colours.text)));
+                QStringLiteral("font-size: 15px; color: %1;").arg(theme::css(colours.text)));
     const QString footer = message.templateFooter.value_or(QString());
     if (!footer.isEmpty()) {
         column->addSpacing(4);
         addText(footer, QStringLiteral("bubbleTemplateFooter"),
-                QStringLiteral("font-size: 12.5pt; color: %1;").arg(theme::css(colours.time)));
+                QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colours.time)));
     }
     const QStringList buttons = message.templateButtons.value_or(QStringList());
     if (!buttons.isEmpty()) {
@@ -823,7 +823,7 @@ QWidget* MessageBubble::buildTemplate(QWidget* parent)
             icons::setGlyph(icon, u"reply", theme::brandRed(), 16);
             row->addWidget(icon);
             row->addWidget(styledLabel(label, QStringLiteral("bubbleTemplateButtonLabel"),
-                                       QStringLiteral("font-size: 14pt; font-weight: 600; color: %1;")
+                                       QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
                                            .arg(theme::css(theme::brandRed())),
                                        line),
                            1);
@@ -843,14 +843,14 @@ QWidget* MessageBubble::buildMeta(QWidget* parent)
     row->setSpacing(4);
     row->addStretch(1);
     row->addWidget(styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleTime"),
-                               QStringLiteral("font-size: 11pt; color: %1;").arg(theme::css(colours.time)), meta));
+                               QStringLiteral("font-size: 11px; color: %1;").arg(theme::css(colours.time)), meta));
     if (message.direction != MessageDirection::Outgoing)
         return meta;
     const QString agent = message.agentName.value_or(QString());
     if (!agent.isEmpty()) {
         auto* label = new BubbleLine(agent.toLower(), meta);
         label->setObjectName(QStringLiteral("bubbleAgent"));
-        label->setStyleSheet(QStringLiteral("font-size: 11pt; font-style: italic; color: %1;")
+        label->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic; color: %1;")
                                  .arg(theme::css(theme::brandRed())));
         row->addWidget(label);
     }
