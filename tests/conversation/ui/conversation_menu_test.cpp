@@ -151,8 +151,9 @@ TEST(ConversationMenuEntries, LabelsFollowTheConversation)
             ++separators;
             continue;
         }
-        if (action->data() == "wa_open")
+        if (action->data() == "wa_open") {
             EXPECT_FALSE(action->icon().isNull());
+        }
         if (action->data() == "report")
             action->trigger();
     }
