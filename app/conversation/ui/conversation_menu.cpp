@@ -256,7 +256,7 @@ QMenu* buildConversationMenu(const QList<ConversationMenuEntry>& entries, std::f
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("conversationMenu"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:%1px;padding:0 16px;}").arg(kMenuItemHeight - 8));
+    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:%1px;padding:0 16px;}").arg(kMenuItemHeight));
     for (const ConversationMenuEntry& e : entries) {
         if (e.divider) {
             menu->addSeparator();

@@ -1,6 +1,7 @@
 #include "sync/data/collaboration_repository.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/settings/app_settings.h"
@@ -250,8 +251,8 @@ TEST_F(CollaborationTest, NotesAreAddedWatchedNewestFirstAndDeleted)
 
     // Someone else's note stays unless an administrator deletes it.
     const QString other = std::find_if(seen.begin(), seen.end(), [](const auto& n) { return n.authorUid == "u1"; })->id;
-    EXPECT_THROW(await(r.deleteNote("c1", other, "u2", false)), UserFacingError);
-    EXPECT_THROW(await(r.deleteNote("c1", other, "", false)), UserFacingError);
+    EXPECT_THROW(await(r.deleteNote("c1", other, "u2", false)), zerya::UserFacingError);
+    EXPECT_THROW(await(r.deleteNote("c1", other, "", false)), zerya::UserFacingError);
     EXPECT_TRUE(await(notes.doc(other).get()).exists);
     await(r.deleteNote("c1", other, "u1", false));
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
