@@ -1,10 +1,13 @@
 #include "conversation/ui/conversation_menu.h"
 
+#include "common/cloud/callable_client.h"
 #include "common/models/tenant.h"
 #include "conversation/ui/report_sheet.h"
+#include "shell/state/conversation_hooks.h"
 #include "store/daos/outbox_dao.h"
 #include "sync/data/collaboration_repository.h"
 #include "tests/conversation/sending_world.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
 
@@ -350,6 +353,64 @@ TEST_F(ConversationMenuActionsTest, WhatsappOpensTheNumberOrElseTheConversation)
         EXPECT_EQ(catcher.urls.takeLast().toString(), expected) << number.toStdString();
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+TEST_F(ConversationMenuActionsTest, DosraRefreshTellsWhatTheServerDid)
+{
+    test::FakeFunctionsServer server;
+    actions.functions = data::CallableClient(server.url(), nullptr);
+    actions.conversation.business.idmClient = QStringLiteral(" 77 ");
+    QVariantMap seen;
+    struct Case {
+        test::FakeFunctionsServer::Reply reply;
+        QString message;
+        SnackKind kind;
+    };
+    const QList<Case> cases{
+        {test::FakeFunctionsServer::Reply::ok(QVariantMap{{"matched", 1}, {"updated", 0}}),
+         QStringLiteral("La fiche était déjà à jour."), SnackKind::Info},
+        {test::FakeFunctionsServer::Reply::ok(QVariantMap{{"matched", 1}, {"updated", 1}}),
+         QStringLiteral("Fiche actualisée depuis Dosra."), SnackKind::Success},
+        {test::FakeFunctionsServer::Reply::error("NOT_FOUND", "Client Dosra introuvable.", 404),
+         QStringLiteral("Client Dosra introuvable."), SnackKind::Failure},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const auto reply = c.reply;
+        server.on("refreshDosraInfo", [&seen, reply](const test::FakeFunctionsServer::Request& r) {
+            seen = r.data.toMap();
+            return reply;
+        });
+        await(actions.select(QStringLiteral("dosra_refresh")));
+        EXPECT_EQ(seen.value("idm"), "77");
+        SnackBar* bar = snackSaying(c.message);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->kind(), c.kind);
+    }
+
+    // Without a Dosra identifier nothing is asked.
+    seen.clear();
+    actions.conversation.business.idmClient = QStringLiteral("  ");
+    await(actions.select(QStringLiteral("dosra_refresh")));
+    EXPECT_TRUE(seen.isEmpty());
+}
+
+TEST_F(ConversationMenuActionsTest, StageChosenThroughTheHookIsSaved)
+{
+    auto& hook = ui::ConversationHooks::instance().pickStage;
+    const auto previous = hook;
+    QString askedFor;
+    hook = [&askedFor](QWidget*, QString contactName, std::optional<QString>, QString,
+                       std::optional<QString>) -> QCoro::Task<std::optional<ui::StagePick>> {
+        askedFor = contactName;
+        co_return ui::StagePick{QStringLiteral("Gagné"), true, std::nullopt, QStringLiteral("payé")};
+    };
+    await(actions.select(QStringLiteral("stage")));
+    hook = previous;
+    EXPECT_EQ(askedFor, "Ben");
+    EXPECT_NE(snackSaying(QStringLiteral("Étape enregistrée : Gagné ✅")), nullptr);
+    ASSERT_TRUE(chat->selected().has_value());
+    EXPECT_EQ(chat->selected()->stage, QStringLiteral("Gagné"));
 }
 
 #include "conversation_menu_test.moc"
