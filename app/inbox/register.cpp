@@ -10,7 +10,9 @@
 #include "inbox/ui/follow_up_screen.h"
 #include "inbox/ui/inbox_panel.h"
 #include "inbox/ui/message_search_screen.h"
+#include "inbox/ui/stage_picker.h"
 #include "shell/state/auth_controller.h"
+#include "shell/state/conversation_hooks.h"
 #include "shell/state/home_shell_work.h"
 #include "shell/ui/section_registry.h"
 
@@ -104,12 +106,27 @@ void bindFollowUps()
     };
 }
 
+// The conversation screen's stage entry opens the inbox's stage picker.
+QCoro::Task<std::optional<StagePick>> pickStage(QWidget* context, QString contactName,
+                                                std::optional<QString> currentStage, QString tenantId,
+                                                std::optional<QString> currentNote)
+{
+    auto chosen = std::make_shared<std::optional<StagePick>>();
+    StageChosen onChosen = [chosen](std::optional<QString> stage, std::optional<QString> lostReason, bool won,
+                                    QString note) {
+        *chosen = StagePick{std::move(stage), won, std::move(lostReason), std::move(note)};
+    };
+    co_await StagePicker::show(context, contactName, currentStage, onChosen, tenantId, currentNote);
+    co_return *chosen;
+}
+
 } // namespace
 
 void registerInbox()
 {
     registerScreens();
     bindFollowUps();
+    ConversationHooks::instance().pickStage = pickStage;
     // The default sales stages, then "Intéressé", once the shell has settled.
     ui::HomeShellWork::instance().ensureDefaultStages = [](QString tenantId) -> QCoro::Task<void> {
         const data::StageRepository repository(tenantId);

@@ -1,5 +1,6 @@
 #include "conversation/ui/internal_notes_sheet.h"
 
+#include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
@@ -9,9 +10,11 @@
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/sheet_header.h"
+#include "widgets/time_format.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QTextEdit>
@@ -38,20 +41,30 @@ QCoro::Task<void> logNoteFailure(QCoro::Task<void> add)
 
 QString noteLine(const models::InternalNote& note)
 {
-    return note.text + u'\n' + note.authorName + QStringLiteral(" · ")
-           + note.createdAt.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return note.text + u'\n' + note.authorName + QStringLiteral(" · ") + TimeFormat::noteStamp(note.createdAt, now());
+}
+
+// A failed deletion keeps the note in the list; the log tells why.
+QCoro::Task<void> logDeleteFailure(QCoro::Task<void> removal)
+{
+    try {
+        co_await std::move(removal);
+    } catch (...) {
+        zlog("[NOTES]", QStringLiteral("note non supprimée : ") + errorText(std::current_exception()));
+    }
 }
 
 } // namespace
 
 InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId, QString authorUid,
                                        QString authorName, std::shared_ptr<data::CollaborationRepository> repo,
-                                       QWidget* parent)
+                                       QWidget* parent, bool isAdmin)
     : QWidget(parent)
     , m_tenantId(std::move(tenantId))
     , m_conversationId(std::move(conversationId))
     , m_authorUid(std::move(authorUid))
     , m_authorName(std::move(authorName))
+    , m_isAdmin(isAdmin)
     , m_repo(std::move(repo))
 {
     setObjectName(QStringLiteral("internalNotesSheet"));
@@ -71,6 +84,15 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     root->addWidget(m_list, 1);
+    m_empty = new QLabel(QStringLiteral("Aucune note.\nAjoutez un rappel ou un contexte pour l'équipe (non visible "
+                                        "par le client)."),
+                         this);
+    m_empty->setObjectName(QStringLiteral("internalNotesEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_empty->setStyleSheet(QStringLiteral("color:grey;"));
+    m_empty->hide();
+    root->addWidget(m_empty, 1);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 0, 16, 0);
@@ -121,8 +143,34 @@ void InternalNotesSheet::showNotes(const QList<models::InternalNote>& notes)
 {
     m_notes = notes;
     m_list->clear();
-    for (const auto& note : notes)
-        m_list->addItem(noteLine(note));
+    m_list->setVisible(!notes.isEmpty());
+    m_empty->setVisible(notes.isEmpty());
+    for (const auto& note : notes) {
+        auto* item = new QListWidgetItem(noteLine(note), m_list);
+        if (!mayDelete(note))
+            continue;
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 8, 0);
+        row->addStretch(1);
+        auto* remove = new QToolButton(holder);
+        remove->setObjectName(QStringLiteral("internalNoteDelete"));
+        remove->setIcon(icons::icon(u"delete_outline", QColor(Qt::gray), 16));
+        remove->setAutoRaise(true);
+        remove->setToolTip(QStringLiteral("Supprimer la note"));
+        const QString noteId = note.id;
+        connect(remove, &QToolButton::clicked, this, [this, noteId] {
+            QCoro::connect(logDeleteFailure(repository().deleteNote(m_conversationId, noteId, m_authorUid, m_isAdmin)),
+                           this, [] {});
+        });
+        row->addWidget(remove, 0, Qt::AlignBottom);
+        m_list->setItemWidget(item, holder);
+    }
+}
+
+bool InternalNotesSheet::mayDelete(const models::InternalNote& note) const
+{
+    return m_isAdmin || (!m_authorUid.isEmpty() && note.authorUid == m_authorUid);
 }
 
 void InternalNotesSheet::setSending(bool sending)
@@ -156,7 +204,7 @@ QCoro::Task<void> InternalNotesSheet::add()
 
 QCoro::Task<void> InternalNotesSheet::show(QWidget* parent, QString authorName, QString authorUid,
                                            QString conversationId, QString tenantId,
-                                           std::shared_ptr<data::CollaborationRepository> repo)
+                                           std::shared_ptr<data::CollaborationRepository> repo, bool isAdmin)
 {
     SheetOptions options;
     options.closeButton = false;
@@ -167,7 +215,7 @@ QCoro::Task<void> InternalNotesSheet::show(QWidget* parent, QString authorName, 
     SheetBuilder builder = [=](ZeryaSheet& sheet) -> QWidget* {
         if (height > 0)
             sheet.setInitialHeight(height);
-        return new InternalNotesSheet(tenantId, conversationId, authorUid, authorName, repo);
+        return new InternalNotesSheet(tenantId, conversationId, authorUid, authorName, repo, nullptr, isAdmin);
     };
     co_await showZeryaSheet(parent, builder, options);
 }

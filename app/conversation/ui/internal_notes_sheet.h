@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QLabel;
 class QListWidget;
 class QTextEdit;
 class QToolButton;
@@ -32,12 +33,14 @@ public:
     // repo: none means the workspace's on the process's document store,
     // made on first use.
     InternalNotesSheet(QString tenantId, QString conversationId, QString authorUid, QString authorName,
-                       std::shared_ptr<data::CollaborationRepository> repo = nullptr, QWidget* parent = nullptr);
+                       std::shared_ptr<data::CollaborationRepository> repo = nullptr, QWidget* parent = nullptr,
+                       bool isAdmin = false);
     ~InternalNotesSheet() override;
 
     // Opens the sheet over the parent's window; completes when it closes.
     static QCoro::Task<void> show(QWidget* parent, QString authorName, QString authorUid, QString conversationId,
-                                  QString tenantId, std::shared_ptr<data::CollaborationRepository> repo = nullptr);
+                                  QString tenantId, std::shared_ptr<data::CollaborationRepository> repo = nullptr,
+                                  bool isAdmin = false);
 
     const QList<models::InternalNote>& notes() const { return m_notes; }
     bool sending() const { return m_sending; }
@@ -45,6 +48,8 @@ public:
     // for a blank text or while a note is being sent. A failed write keeps
     // the text and reaches the caller.
     QCoro::Task<void> add();
+    // Its author and administrators may delete a note.
+    bool mayDelete(const models::InternalNote& note) const;
 
 private:
     data::CollaborationRepository& repository();
@@ -55,12 +60,14 @@ private:
     const QString m_conversationId;
     const QString m_authorUid;
     const QString m_authorName;
+    const bool m_isAdmin;
     std::shared_ptr<data::CollaborationRepository> m_repo;
     QList<models::InternalNote> m_notes;
     Subscription m_watch;
     bool m_sending = false;
 
     QListWidget* m_list = nullptr;
+    QLabel* m_empty = nullptr;
     QTextEdit* m_field = nullptr;
     QToolButton* m_send = nullptr;
     ProgressRing* m_ring = nullptr;

@@ -1,6 +1,7 @@
 #include "sync/data/collaboration_repository.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "base/log.h"
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
@@ -294,10 +295,17 @@ QCoro::Task<void> CollaborationRepository::addNote(QString conversationId, QStri
     co_await notes.add(data);
 }
 
-QCoro::Task<void> CollaborationRepository::deleteNote(QString conversationId, QString noteId) const
+QCoro::Task<void> CollaborationRepository::deleteNote(QString conversationId, QString noteId, QString callerUid,
+                                                      bool callerIsAdmin) const
 {
     const auto s = m_state;
     const DocumentReference ref = s->notes(conversationId).doc(noteId);
+    if (!callerIsAdmin) {
+        const cloud::DocumentSnapshot note = co_await ref.get();
+        const QString author = values::text(note.data, QStringLiteral("authorUid"));
+        if (note.exists && (callerUid.isEmpty() || author != callerUid))
+            throw UserFacingError(QStringLiteral("Seul l'auteur de la note ou un administrateur peut la supprimer."));
+    }
     co_await ref.remove();
 }
 

@@ -75,7 +75,10 @@ public:
     // Newest first, again on each change.
     Stream<QList<models::InternalNote>> watchNotes(const QString& conversationId) const;
     QCoro::Task<void> addNote(QString conversationId, QString text, QString authorUid, QString authorName) const;
-    QCoro::Task<void> deleteNote(QString conversationId, QString noteId) const;
+    // Only the note's author or an administrator may delete it; anyone else
+    // gets a UserFacingError and the note stays.
+    QCoro::Task<void> deleteNote(QString conversationId, QString noteId, QString callerUid,
+                                 bool callerIsAdmin) const;
 
     struct State;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -102,4 +103,37 @@ TEST_F(InternalNotesSheetTest, AFailedWriteKeepsTheText)
     EXPECT_EQ(field()->toPlainText(), QStringLiteral("Client difficile"));
     cloud.faults()->clear();
     EXPECT_TRUE(cloudNotes().isEmpty());
+}
+
+TEST_F(InternalNotesSheetTest, OnlyTheAuthorOrAnAdministratorMayDeleteANote)
+{
+    open();
+    auto* empty = sheet->findChild<QLabel*>(QStringLiteral("internalNotesEmpty"));
+    ASSERT_TRUE(waitUntil([&] { return !empty->isHidden(); }));
+    EXPECT_EQ(empty->text(), QStringLiteral("Aucune note.\nAjoutez un rappel ou un contexte pour l'équipe (non "
+                                            "visible par le client)."));
+
+    await(notesRepo->addNote(kConversation, QStringLiteral("De moi"), user.uid, QStringLiteral("Awa")));
+    await(notesRepo->addNote(kConversation, QStringLiteral("D'un autre"), QStringLiteral("other"),
+                             QStringLiteral("Ben")));
+    ASSERT_TRUE(waitUntil([&] { return sheet->notes().size() == 2; }));
+    EXPECT_TRUE(empty->isHidden());
+    for (const auto& note : sheet->notes())
+        EXPECT_EQ(sheet->mayDelete(note), note.authorUid == user.uid) << note.text.toStdString();
+    auto deletes = sheet->findChildren<QToolButton*>(QStringLiteral("internalNoteDelete"));
+    ASSERT_EQ(deletes.size(), 1);
+    deletes[0]->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet->notes().size() == 1; }));
+    EXPECT_EQ(sheet->notes()[0].text, QStringLiteral("D'un autre"));
+    closeSheets();
+    opened.reset();
+
+    // An administrator sees the delete button on someone else's note.
+    opened.emplace(InternalNotesSheet::show(&host, QStringLiteral("Awa"), user.uid, kConversation,
+                                            QStringLiteral("t1"), notesRepo, true));
+    sheet = openedSheet<InternalNotesSheet>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->notes().size() == 1; }));
+    EXPECT_TRUE(sheet->mayDelete(sheet->notes()[0]));
+    EXPECT_EQ(sheet->findChildren<QToolButton*>(QStringLiteral("internalNoteDelete")).size(), 1);
 }

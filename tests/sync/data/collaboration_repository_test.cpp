@@ -1,6 +1,7 @@
 #include "sync/data/collaboration_repository.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/settings/app_settings.h"
@@ -248,6 +249,13 @@ TEST_F(CollaborationTest, NotesAreAddedWatchedNewestFirstAndDeleted)
     ASSERT_NE(pending, seen.end());
     EXPECT_EQ(pending->createdAt, clock.now());
 
-    await(r.deleteNote("c1", seen[0].id));
+    // Someone else's note stays unless an administrator deletes it.
+    const QString other = std::find_if(seen.begin(), seen.end(), [](const auto& n) { return n.authorUid == "u1"; })->id;
+    EXPECT_THROW(await(r.deleteNote("c1", other, "u2", false)), zerya::UserFacingError);
+    EXPECT_THROW(await(r.deleteNote("c1", other, "", false)), zerya::UserFacingError);
+    EXPECT_TRUE(await(notes.doc(other).get()).exists);
+    await(r.deleteNote("c1", other, "u1", false));
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
+    await(r.deleteNote("c1", "pending", "u2", true));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
 }

@@ -1,0 +1,689 @@
+#include "conversation/ui/conversation_menu.h"
+
+#include "automations/follow_up_repository.h"
+#include "base/errors.h"
+#include "base/text.h"
+#include "common/models/tenant.h"
+#include "common/theme/zerya_theme.h"
+#include "conversation/data/report_repository.h"
+#include "conversation/ui/conversation_actions.h"
+#include "conversation/ui/dosra_account_sheet.h"
+#include "conversation/ui/internal_notes_sheet.h"
+#include "conversation/ui/report_sheet.h"
+#include "conversation/ui/subscription_sheet.h"
+#include "inbox/data/contact_repository.h"
+#include "inbox/state/chat_controller.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_services.h"
+#include "platform/settings/app_settings.h"
+#include "shell/state/auth_controller.h"
+#include "shell/state/conversation_hooks.h"
+#include "sync/data/collaboration_repository.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kMenuItemHeight = 48;
+constexpr int kWhatsappLogoSize = 18;
+constexpr int kMinWhatsappDigits = 8;
+const QString kWhatsappLogo = QStringLiteral(":/assets/logo/whatsapp.svg");
+const QString kClickToChat = QStringLiteral("https://wa.me/");
+const QString kPayPath = QStringLiteral("/varko/mob/pcard2.php");
+const QColor kWhatsappGreen(0x25, 0xD3, 0x66);
+
+ConversationMenuEntry entry(QString key, QString label)
+{
+    return {std::move(key), std::move(label), false, {}};
+}
+
+ConversationMenuEntry divider()
+{
+    return {{}, {}, true, {}};
+}
+
+// The window stays when the screen goes (a conversation closed meanwhile):
+// messages are told there.
+struct Messenger {
+    QPointer<QWidget> screen;
+    QPointer<QWidget> window;
+    explicit Messenger(QWidget* s) : screen(s), window(s ? s->window() : nullptr) {}
+    QWidget* context() const { return screen ? screen.data() : window.data(); }
+    void info(const QString& text, int ms = SnackBar::kDefaultDurationMs, bool close = false) const
+    {
+        SnackBar::showMessage(context(), text, SnackKind::Info, ms, close);
+    }
+    void green(const QString& text, int ms = SnackBar::kDefaultDurationMs) const
+    {
+        SnackBar::showMessage(context(), text, SnackKind::Success, ms);
+    }
+    void red(const QString& text, int ms = SnackBar::kDefaultDurationMs, bool close = false) const
+    {
+        SnackBar::showMessage(context(), text, SnackKind::Failure, ms, close);
+    }
+};
+
+// One line of a choice sheet.
+struct Choice {
+    QString value;
+    QString label;
+    QPixmap leading;
+    bool selected = false;
+};
+
+QPixmap letterAvatar(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    const QString letter = trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+    QPixmap pix(32, 32);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::brandRed(0.15));
+    p.drawEllipse(pix.rect());
+    p.setPen(theme::brandRed());
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(15);
+    p.setFont(f);
+    p.drawText(pix.rect(), Qt::AlignCenter, letter);
+    return pix;
+}
+
+// A bottom sheet listing the choices under a title; the chosen value, or
+// nothing when closed.
+QCoro::Task<std::optional<QString>> chooseInSheet(QWidget* context, QString objectName, QString title,
+                                                  QList<Choice> choices)
+{
+    SheetOptions options;
+    options.useSafeArea = true;
+    SheetBuilder builder = [objectName, title, choices](ZeryaSheet& sheet) -> QWidget* {
+        sheet.setObjectName(objectName);
+        auto* body = new QWidget;
+        auto* layout = new QVBoxLayout(body);
+        layout->setContentsMargins(12, 16, 12, 12);
+        auto* heading = new QLabel(title, body);
+        QFont f = heading->font();
+        f.setBold(true);
+        f.setPixelSize(16);
+        heading->setFont(f);
+        layout->addWidget(heading);
+        QPointer<ZeryaSheet> owner(&sheet);
+        for (const Choice& choice : choices) {
+            auto* row = new QPushButton(QIcon(choice.leading), choice.label, body);
+            row->setObjectName(QStringLiteral("choice_") + choice.value);
+            row->setFlat(true);
+            row->setCheckable(true);
+            row->setChecked(choice.selected);
+            row->setMinimumHeight(kMenuItemHeight);
+            row->setIconSize(QSize(32, 32));
+            row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:4px 8px;}"
+                                              "QPushButton:checked{font-weight:bold;}"));
+            auto* line = new QHBoxLayout;
+            line->addWidget(row, 1);
+            if (choice.selected) {
+                auto* tick = new QLabel(body);
+                tick->setObjectName(QStringLiteral("choiceTick"));
+                tick->setPixmap(icons::pixmap(u"check", theme::brandRed(), 20));
+                line->addWidget(tick);
+            }
+            layout->addLayout(line);
+            const QString value = choice.value;
+            QObject::connect(row, &QPushButton::clicked, body, [owner, value] {
+                if (owner)
+                    owner->pop(value);
+            });
+        }
+        return body;
+    };
+    const QVariant value = co_await showZeryaSheet(context, builder, options);
+    if (!value.isValid())
+        co_return std::nullopt;
+    co_return value.toString();
+}
+
+struct StatusChoice {
+    QString value;
+    QString label;
+    QStringView icon;
+};
+
+const QList<StatusChoice>& statusChoices()
+{
+    static const QList<StatusChoice> list{{QStringLiteral("open"), QStringLiteral("Ouverte"), u"mark_chat_unread"},
+                                          {QStringLiteral("pending"), QStringLiteral("En attente"), u"schedule"},
+                                          {QStringLiteral("resolved"), QStringLiteral("Résolue"), u"check_circle"}};
+    return list;
+}
+
+const QString kNobody = QStringLiteral("__none__");
+
+} // namespace
+
+QList<ConversationMenuEntry> conversationMenuEntries(const models::Conversation& c, const models::AppUser* user,
+                                                     const models::Tenant* tenant, bool operatorWorkspace)
+{
+    const bool admin = user && user->isAdmin();
+    const QString idm = c.business.idmClient.trimmed();
+    const bool whatsappOn = !tenant || tenant->modules.whatsapp;
+    const bool emailOn = tenant && tenant->modules.email;
+    const bool followUps = user && user->mayReminders() && whatsappOn;
+
+    QList<ConversationMenuEntry> out;
+    if (!c.stageNote.value_or(QString()).trimmed().isEmpty())
+        out << entry(QStringLiteral("observation"), QStringLiteral("ℹ️ Observation"));
+    if (!c.invalidPhone) {
+        ConversationMenuEntry wa = entry(QStringLiteral("wa_open"), QStringLiteral("Ouvrir dans WhatsApp"));
+        wa.iconAsset = kWhatsappLogo;
+        out << wa;
+    }
+    out << entry(QStringLiteral("unread"), QStringLiteral("🔵 Marquer comme non lue"))
+        << entry(QStringLiteral("notes"), QStringLiteral("📝 Notes internes"))
+        << entry(QStringLiteral("ai_mute"), c.aiMuted ? QStringLiteral("🤖 Rendre la parole à l'IA")
+                                                      : QStringLiteral("🤫 Couper la parole à l'IA"));
+    if (user && user->mayAssign())
+        out << entry(QStringLiteral("assign"), QStringLiteral("👥 Assigner à…"));
+    if (!idm.isEmpty())
+        out << entry(QStringLiteral("dosra_refresh"), QStringLiteral("📥 Actualiser les infos Dosra"));
+    if (user && user->mayChangeStatus())
+        out << entry(QStringLiteral("status"), QStringLiteral("🔄 Changer le statut"));
+    out << divider();
+    if (admin || (user && user->canReminders))
+        out << entry(QStringLiteral("reminder"), QStringLiteral("⏰ Programmer un rappel"));
+    if ((admin || (user && user->canEmailClient)) && emailOn && !c.business.email.trimmed().isEmpty())
+        out << entry(QStringLiteral("email"), QStringLiteral("✉️ Envoyer un e-mail"));
+    if (followUps && c.followUpActive)
+        out << entry(QStringLiteral("followup_done"), QStringLiteral("✅ Relance faite ▸ suivante"))
+            << entry(QStringLiteral("followup_snooze"), QStringLiteral("⏰ Reporter à demain"))
+            << entry(QStringLiteral("followup_stop"), QStringLiteral("✖ Arrêter les relances"));
+    if (followUps && !c.followUpActive)
+        out << entry(QStringLiteral("followup_start"), QStringLiteral("🔔 Démarrer la séquence de relance"));
+    out << divider() << entry(QStringLiteral("rename"), QStringLiteral("📇 Fiche du contact"));
+    if (user && user->maySetStage())
+        out << entry(QStringLiteral("stage"), QStringLiteral("📈 Étape de vente"));
+    if (admin || (user && user->canRegisterSale))
+        out << entry(QStringLiteral("operation"), QStringLiteral("💳 Encaisser ou établir la facture"));
+    if (user && user->mayProforma())
+        out << entry(QStringLiteral("proforma"), QStringLiteral("📄 Générer la facture proforma"));
+    if (user && user->mayContracts())
+        out << entry(QStringLiteral("contract"), QStringLiteral("✍️ Générer le contrat"));
+    if (operatorWorkspace) {
+        out << entry(QStringLiteral("intervention"), QStringLiteral("🛠️ Enregistrer une intervention"));
+        if (idm.isEmpty())
+            out << entry(QStringLiteral("dosra_create"), QStringLiteral("🆕 Créer le compte Dosra"));
+        if (!idm.isEmpty() && user && user->maySubscription())
+            out << entry(QStringLiteral("dosra_reabo"), QStringLiteral("🔁 Activer / prolonger l'abonnement"));
+        if (!idm.isEmpty())
+            out << entry(QStringLiteral("paylink"), QStringLiteral("🔗 Copier le lien de paiement"));
+    }
+    out << divider() << entry(QStringLiteral("report"), QStringLiteral("🚩 Signaler ce contact"))
+        << entry(QStringLiteral("block"),
+                 c.blocked ? QStringLiteral("🔓 Débloquer ce contact") : QStringLiteral("🚫 Bloquer ce contact"));
+    if (admin)
+        out << entry(QStringLiteral("delete"), QStringLiteral("🗑️ Supprimer la conversation"));
+    return out;
+}
+
+bool isOperatorWorkspace(const models::AppUser* user)
+{
+    const QString operatorTenantId = cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
+    return user && !operatorTenantId.isEmpty() && user->tenantId == operatorTenantId;
+}
+
+QMenu* buildConversationMenu(const QList<ConversationMenuEntry>& entries, std::function<void(QString key)> onSelect,
+                             QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("conversationMenu"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:%1px;padding:0 16px;}").arg(kMenuItemHeight));
+    for (const ConversationMenuEntry& e : entries) {
+        if (e.divider) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(e.label);
+        action->setData(e.key);
+        action->setObjectName(QStringLiteral("menu_") + e.key);
+        if (!e.iconAsset.isEmpty()) {
+            // The logo when the resources carry it, else a chat bubble in WhatsApp's green.
+            action->setIcon(QFile::exists(e.iconAsset) ? QIcon(e.iconAsset)
+                                                       : icons::icon(u"chat", kWhatsappGreen, kWhatsappLogoSize));
+        }
+        const QString key = e.key;
+        QObject::connect(action, &QAction::triggered, menu, [onSelect, key] {
+            if (onSelect)
+                onSelect(key);
+        });
+    }
+    return menu;
+}
+
+QString whatsappChatUrl(const models::Conversation& conversation)
+{
+    QString number = asciiDigitsOf(conversation.business.telWhatsapp);
+    if (number.size() < kMinWhatsappDigits)
+        number = QString::fromUtf8(QUrl::toPercentEncoding(conversation.conversationId));
+    return kClickToChat + number;
+}
+
+QString payLink(const QString& makerWebsite, const QString& idmClient)
+{
+    const QString digits = asciiDigitsOf(idmClient);
+    if (digits.isEmpty() || makerWebsite.isEmpty())
+        return {};
+    QString host = makerWebsite;
+    while (host.endsWith(u'/'))
+        host.chop(1);
+    return host + kPayPath + QStringLiteral("?idm=") + digits;
+}
+
+ConversationMenuActions::ConversationMenuActions(const state::AppContext& app) : context(app)
+{
+    chat = app.chat;
+    QPointer<state::AuthController> auth(app.auth);
+    user = [auth]() -> std::optional<models::AppUser> {
+        if (!auth)
+            return std::nullopt;
+        return auth->user();
+    };
+    if (cloud::hasCloudApp())
+        makerWebsite = cloud::cloudSettings().makerWebsite;
+    const std::optional<models::AppUser> now = user();
+    operatorWorkspace = isOperatorWorkspace(now ? &*now : nullptr);
+}
+
+QString ConversationMenuActions::tenantId() const
+{
+    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+    return u ? u->tenantId : QString();
+}
+
+data::CollaborationRepository ConversationMenuActions::collaborationRepository() const
+{
+    if (collaboration)
+        return collaboration(tenantId());
+    std::shared_ptr<cloud::DocumentStore> store = documents;
+    if (!store && cloud::hasCloudApp())
+        store = cloud::cloudServices().documents;
+    return data::CollaborationRepository(tenantId(), store);
+}
+
+QWidget* ConversationMenuActions::page(const QString& name, QVariantMap params)
+{
+    params.insert(QStringLiteral("conversationId"), conversation.conversationId);
+    params.insert(QStringLiteral("tenantId"), tenantId());
+    ScreenArgs args;
+    args.showBack = true;
+    args.params = std::move(params);
+    args.context = context;
+    return openPage(name, args, screen);
+}
+
+QCoro::Task<void> ConversationMenuActions::select(QString key)
+{
+    if (key == QStringLiteral("observation"))
+        observation();
+    else if (key == QStringLiteral("wa_open"))
+        openInWhatsapp();
+    else
+        co_await onMenu(key);
+}
+
+void ConversationMenuActions::observation()
+{
+    auto* dialog = new QDialog(screen ? screen->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("observationDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = conversation.stage ? QStringLiteral("Observation — ") + *conversation.stage
+                                             : QStringLiteral("Observation");
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    QFont f = heading->font();
+    f.setBold(true);
+    heading->setFont(f);
+    layout->addWidget(heading);
+    auto* text = new QLabel(conversation.stageNote.value_or(QString()).trimmed(), dialog);
+    text->setObjectName(QStringLiteral("observationText"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* close = new QPushButton(QStringLiteral("Fermer"), dialog);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    dialog->open();
+}
+
+void ConversationMenuActions::openInWhatsapp()
+{
+    QDesktopServices::openUrl(QUrl(whatsappChatUrl(conversation)));
+}
+
+QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
+{
+    if (key == QStringLiteral("ai_mute"))
+        co_await muteAi();
+    else if (key == QStringLiteral("unread"))
+        co_await markUnread();
+    else if (key == QStringLiteral("notes"))
+        co_await openNotes();
+    else if (key == QStringLiteral("assign"))
+        co_await assignDialog();
+    else if (key == QStringLiteral("dosra_refresh"))
+        co_await actualiserDosra();
+    else if (key == QStringLiteral("status"))
+        co_await statusDialog();
+    else if (key == QStringLiteral("reminder")) {
+        if (!tenantId().isEmpty())
+            page(QStringLiteral("ReminderForm"), {{QStringLiteral("contactName"), conversation.contactName}});
+    } else if (key == QStringLiteral("email")) {
+        if (!tenantId().isEmpty())
+            page(QStringLiteral("EmailComposeScreen"), {{QStringLiteral("to"), conversation.business.email.trimmed()},
+                                                        {QStringLiteral("contactName"), conversation.contactName}});
+    } else if (key == QStringLiteral("followup_start") || key == QStringLiteral("followup_done")
+               || key == QStringLiteral("followup_snooze") || key == QStringLiteral("followup_stop"))
+        co_await followUp(key);
+    else if (key == QStringLiteral("rename"))
+        page(QStringLiteral("ContactSheet"), {});
+    else if (key == QStringLiteral("stage"))
+        co_await stageDialog();
+    else if (key == QStringLiteral("operation")) {
+        if (!tenantId().isEmpty())
+            page(QStringLiteral("OperationSheet"), {});
+    } else if (key == QStringLiteral("proforma")) {
+        const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+        if (u) {
+            const QString entreprise = conversation.business.entreprise.trimmed();
+            page(QStringLiteral("TradeDocEditorScreen"),
+                 {{QStringLiteral("type"), QStringLiteral("proforma")},
+                  {QStringLiteral("partyName"), entreprise.isEmpty() ? conversation.contactName : entreprise},
+                  {QStringLiteral("phone"), conversation.phone},
+                  {QStringLiteral("email"), conversation.business.email},
+                  {QStringLiteral("userName"), u->displayName}});
+        }
+    } else if (key == QStringLiteral("contract")) {
+        const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+        if (u)
+            page(QStringLiteral("ContractGenerator"), {{QStringLiteral("userName"), u->displayName}});
+    } else if (key == QStringLiteral("intervention")) {
+        const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+        if (u)
+            page(QStringLiteral("InterventionSheet"),
+                 {{QStringLiteral("userName"), u->displayName}, {QStringLiteral("uid"), u->uid}});
+    } else if (key == QStringLiteral("dosra_create")) {
+        const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+        co_await DosraAccountSheet::show(screen, conversation, u ? &*u : nullptr);
+    } else if (key == QStringLiteral("dosra_reabo")) {
+        const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+        co_await SubscriptionSheet::show(screen, conversation, u ? &*u : nullptr);
+    } else if (key == QStringLiteral("paylink"))
+        copyPayLink();
+    else if (key == QStringLiteral("report"))
+        co_await signaler();
+    else if (key == QStringLiteral("block")) {
+        if (chat)
+            co_await ConversationActions::bloquer(screen, *chat, conversation);
+    } else if (key == QStringLiteral("delete"))
+        co_await deleteDialog();
+}
+
+QCoro::Task<void> ConversationMenuActions::muteAi()
+{
+    const bool muted = !conversation.aiMuted;
+    const Messenger messenger(screen);
+    if (!tenantId().isEmpty()) {
+        const data::CollaborationRepository repository = collaborationRepository();
+        try {
+            co_await repository.setAiMuted(conversation.conversationId, muted);
+        } catch (...) {
+            messenger.red(QStringLiteral("Changement impossible : ") + failureText(std::current_exception()));
+            co_return;
+        }
+    }
+    messenger.info(muted ? QStringLiteral("L'IA ne répondra plus à ce client. Elle reprendra quand vous le lui rendrez.")
+                         : QStringLiteral("L'IA répond de nouveau à ce client."));
+}
+
+QCoro::Task<void> ConversationMenuActions::markUnread()
+{
+    const Messenger messenger(screen);
+    const std::function<void()> back = showBack ? onBack : nullptr;
+    if (chat) {
+        const QStringList ids{conversation.conversationId};
+        QCoro::Task<void> marking = chat->markUnread(ids);
+        if (back)
+            back();
+        messenger.info(QStringLiteral("Marquée comme non lue."), 2000);
+        co_await std::move(marking);
+        co_return;
+    }
+    if (back)
+        back();
+    messenger.info(QStringLiteral("Marquée comme non lue."), 2000);
+}
+
+QCoro::Task<void> ConversationMenuActions::openNotes()
+{
+    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+    if (!u)
+        co_return;
+    std::shared_ptr<data::CollaborationRepository> repository;
+    if (collaboration)
+        repository = std::make_shared<data::CollaborationRepository>(collaboration(u->tenantId));
+    co_await InternalNotesSheet::show(screen, u->displayName, u->uid, conversation.conversationId, u->tenantId,
+                                      repository, u->isAdmin());
+}
+
+QCoro::Task<void> ConversationMenuActions::assignDialog()
+{
+    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+    if (!u)
+        co_return;
+    const Messenger messenger(screen);
+    const data::CollaborationRepository repository = collaborationRepository();
+    const QList<data::TeamMember> members = co_await repository.teamMembers();
+    if (!messenger.screen)
+        co_return;
+    QList<Choice> choices;
+    choices << Choice{kNobody, QStringLiteral("Non assignée"), icons::pixmap(u"person_off", theme::brandRed(), 32),
+                      !conversation.assignedTo.has_value()};
+    for (const data::TeamMember& m : members)
+        choices << Choice{m.uid, m.uid == u->uid ? m.name + QStringLiteral(" (moi)") : m.name, letterAvatar(m.name),
+                          conversation.assignedTo && *conversation.assignedTo == m.uid};
+    const std::optional<QString> chosen = co_await chooseInSheet(
+        screen, QStringLiteral("assignSheet"), QStringLiteral("Assigner la conversation"), choices);
+    if (!chosen)
+        co_return;
+    if (*chosen == kNobody) {
+        co_await repository.assign(conversation.conversationId);
+        messenger.info(QStringLiteral("Assignation retirée."), 4000);
+        co_return;
+    }
+    QString name;
+    for (const data::TeamMember& m : members)
+        if (m.uid == *chosen)
+            name = m.name;
+    co_await repository.assign(conversation.conversationId, *chosen, name);
+    messenger.info(QStringLiteral("Assignée à ") + name + QStringLiteral("."));
+}
+
+QCoro::Task<void> ConversationMenuActions::actualiserDosra()
+{
+    const QString idm = conversation.business.idmClient.trimmed();
+    if (idm.isEmpty())
+        co_return;
+    const Messenger messenger(screen);
+    messenger.info(QStringLiteral("Lecture des infos Dosra…"), 2000);
+    const data::ContactRepository contacts(functions);
+    try {
+        const data::RefreshResult result = co_await contacts.refreshDosraInfo(idm);
+        if (result.updated < 1)
+            messenger.info(QStringLiteral("La fiche était déjà à jour."), 3000);
+        else
+            messenger.green(QStringLiteral("Fiche actualisée depuis Dosra."), 3000);
+    } catch (...) {
+        messenger.red(failureText(std::current_exception()), 6000, true);
+    }
+}
+
+QCoro::Task<void> ConversationMenuActions::statusDialog()
+{
+    if (!(user && user()))
+        co_return;
+    const Messenger messenger(screen);
+    QList<Choice> choices;
+    for (const StatusChoice& s : statusChoices())
+        choices << Choice{s.value, s.label, icons::pixmap(s.icon, theme::brandRed(), 24),
+                          s.value == conversation.status};
+    const std::optional<QString> chosen = co_await chooseInSheet(
+        screen, QStringLiteral("statusSheet"), QStringLiteral("Statut de la conversation"), choices);
+    if (!chosen)
+        co_return;
+    QString label;
+    for (const StatusChoice& s : statusChoices())
+        if (s.value == *chosen)
+            label = s.label;
+
+    // Modal, and only closed here: it goes once the write is over.
+    QPointer<QDialog> progress = new QDialog(messenger.context() ? messenger.context()->window() : nullptr,
+                                             Qt::FramelessWindowHint);
+    progress->setObjectName(QStringLiteral("statusProgress"));
+    progress->setModal(true);
+    auto* ring = new ProgressRing(32, 3, progress);
+    (new QVBoxLayout(progress))->addWidget(ring);
+    progress->show();
+
+    const data::CollaborationRepository repository = collaborationRepository();
+    try {
+        co_await repository.setStatus(conversation.conversationId, *chosen);
+        messenger.info(QStringLiteral("Statut : ") + label + QStringLiteral(" ✅"), 2000);
+    } catch (...) {
+        messenger.red(QStringLiteral("Changement de statut impossible : ") + failureText(std::current_exception()));
+    }
+    if (progress) {
+        progress->close();
+        progress->deleteLater();
+    }
+}
+
+QCoro::Task<void> ConversationMenuActions::followUp(QString key)
+{
+    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+    if (!u)
+        co_return;
+    const Messenger messenger(screen);
+    const data::FollowUpRepository repository(u->tenantId, documents);
+    const QString id = conversation.conversationId;
+    if (key == QStringLiteral("followup_start")) {
+        co_await repository.start(id);
+        messenger.info(QStringLiteral("Relance programmée (J+1) 🔔"));
+    } else if (key == QStringLiteral("followup_done")) {
+        co_await repository.markDone(conversation);
+        messenger.info(QStringLiteral("Relance suivante programmée ✅"));
+    } else if (key == QStringLiteral("followup_snooze")) {
+        co_await repository.snooze(id);
+        messenger.info(QStringLiteral("Relance reportée à demain ⏰"));
+    } else if (key == QStringLiteral("followup_stop")) {
+        co_await repository.stop(id);
+        messenger.info(QStringLiteral("Relances arrêtées."));
+    }
+}
+
+QCoro::Task<void> ConversationMenuActions::stageDialog()
+{
+    const QString tenant = tenantId();
+    if (tenant.isEmpty())
+        co_return;
+    const auto& pickStage = ConversationHooks::instance().pickStage;
+    if (!pickStage) {
+        page(QStringLiteral("StagePicker"), {{QStringLiteral("contactName"), conversation.contactName}});
+        co_return;
+    }
+    const Messenger messenger(screen);
+    const QPointer<state::ChatController> controller = chat;
+    const std::optional<StagePick> pick =
+        co_await pickStage(screen, conversation.contactName, conversation.stage, tenant, conversation.stageNote);
+    if (!pick || !controller)
+        co_return;
+    try {
+        co_await controller->setStage(conversation.conversationId, pick->stage, pick->won, pick->lostReason,
+                                      pick->note);
+        messenger.info(QStringLiteral("Étape enregistrée : ") + pick->stage.value_or(QString())
+                           + QStringLiteral(" ✅"),
+                       2000);
+    } catch (...) {
+        messenger.red(QStringLiteral("Étape non enregistrée : ") + failureText(std::current_exception()));
+    }
+}
+
+void ConversationMenuActions::copyPayLink()
+{
+    const QString link = payLink(makerWebsite, conversation.business.idmClient);
+    if (link.isEmpty())
+        return;
+    QApplication::clipboard()->setText(link);
+    Messenger(screen).info(QStringLiteral("Lien de paiement copié 🔗"), 4000);
+}
+
+QCoro::Task<void> ConversationMenuActions::signaler()
+{
+    const QString tenant = tenantId();
+    if (tenant.isEmpty())
+        co_return;
+    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+    const Messenger messenger(screen);
+    const QPointer<state::ChatController> controller = chat;
+    const std::optional<ReportAnswer> answer = co_await ReportSheet::show(screen, conversation.contactName);
+    if (!answer)
+        co_return;
+    try {
+        const data::ReportRepository reports(tenant, documents);
+        data::ContactReport report{conversation.contactName, conversation.conversationId, answer->motif,
+                                   answer->note, u ? u->displayName : QString(), u ? u->uid : QString()};
+        co_await reports.signaler(report);
+        messenger.info(QStringLiteral("Signalement transmis à votre administrateur ✅"), 3000);
+        if (answer->bloquer && !conversation.blocked) {
+            if (!controller)
+                throw UserFacingError(QStringLiteral("la boîte de réception n'est plus ouverte"));
+            co_await controller->setBlocked(conversation.conversationId, true);
+            messenger.info(QStringLiteral("Contact bloqué 🚫"), 2000);
+        }
+    } catch (...) {
+        messenger.red(QStringLiteral("Signalement non transmis : ") + failureText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> ConversationMenuActions::deleteDialog()
+{
+    if (!chat)
+        co_return;
+    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+    const std::function<void()> back = showBack ? onBack : nullptr;
+    const data::ContactRepository contacts(functions);
+    const bool gone =
+        co_await ConversationActions::supprimerClient(screen, *chat, u ? &*u : nullptr, conversation, contacts);
+    if (gone && back)
+        back();
+}
+
+} // namespace zerya::ui
