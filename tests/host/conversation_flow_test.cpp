@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -114,6 +116,22 @@ TEST(ConversationFlow, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
         << "the imported message is in the thread";
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("conversationName"))->text(), "Moussa Ndiaye");
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("conversationPhone"))->text(), "+221770000001");
+
+    // The menu offers an administrator the whole list, deletion included.
+    screen->findChild<QToolButton*>(QStringLiteral("conversationMenu"))->click();
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        menu = screen->findChild<QMenu*>();
+        return menu && menu->isVisible();
+    }));
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            entries << action->text();
+    }
+    EXPECT_TRUE(entries.contains(QStringLiteral("🔵 Marquer comme non lue"))) << entries.join(u'|').toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("🗑️ Supprimer la conversation")));
+    menu->close();
 
     auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("champMessage"));
     ASSERT_NE(field, nullptr);

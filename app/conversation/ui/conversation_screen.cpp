@@ -5,6 +5,7 @@
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/chat_input_bar.h"
 #include "conversation/ui/conversation_banners.h"
+#include "conversation/ui/conversation_menu.h"
 #include "conversation/ui/message_actions.h"
 #include "conversation/ui/message_list.h"
 #include "inbox/state/chat_controller.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -208,6 +210,10 @@ QWidget* ConversationScreen::buildAppBar()
                                     QStringLiteral("conversationSearch"), bar);
     connect(search, &QToolButton::clicked, this, &ConversationScreen::toggleSearch);
     row->addWidget(search);
+    QToolButton* menu = barButton(QStringLiteral("more_vert"), QStringLiteral("Plus d'actions"),
+                                  QStringLiteral("conversationMenu"), bar);
+    connect(menu, &QToolButton::clicked, this, [this, menu] { openMenu(menu); });
+    row->addWidget(menu);
     return bar;
 }
 
@@ -334,6 +340,46 @@ void ConversationScreen::refresh()
     m_inputBar->setInputs(std::move(composer));
 
     refreshSearchCounter();
+}
+
+// ---- Menu ----------------------------------------------------------------------------------
+
+QMenu* ConversationScreen::openedMenu() const
+{
+    return m_menu;
+}
+
+ConversationMenuActions ConversationScreen::menuActions()
+{
+    ConversationMenuActions actions(m_context);
+    actions.screen = this;
+    actions.conversation = m_conversation;
+    actions.showBack = m_inputs.showBack;
+    actions.onBack = m_inputs.onBack;
+    return actions;
+}
+
+void ConversationScreen::openMenu(QWidget* anchor)
+{
+    // Worked out at each opening: rights, modules and the conversation move.
+    ConversationMenuActions actions = menuActions();
+    const std::optional<models::AppUser> user = actions.user ? actions.user() : std::nullopt;
+    const auto& tenant = m_context.tenant ? m_context.tenant->tenant() : std::nullopt;
+    const QList<ConversationMenuEntry> entries = conversationMenuEntries(
+        m_conversation, user ? &*user : nullptr, tenant ? &*tenant : nullptr, actions.operatorWorkspace);
+    QPointer<ConversationScreen> self(this);
+    QMenu* menu = buildConversationMenu(
+        entries,
+        [self](QString key) {
+            if (!self)
+                return;
+            auto actions = std::make_shared<ConversationMenuActions>(self->menuActions());
+            QCoro::connect(actions->select(std::move(key)), self.data(), [actions] {});
+        },
+        this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu = menu;
+    menu->popup(anchor->mapToGlobal(QPoint(anchor->width() - menu->sizeHint().width(), anchor->height())));
 }
 
 // ---- Banners ----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -24,6 +25,7 @@ class QVBoxLayout;
 namespace zerya::ui {
 
 class ChatInputBar;
+class ConversationMenuActions;
 class MessageList;
 
 class ConversationScreen : public QWidget {
@@ -47,6 +49,8 @@ public:
     QList<models::Message> searchHits() const;
 
     MessageList* messageList() const { return m_list; }
+    // The menu last opened by the dots button (null when closed).
+    QMenu* openedMenu() const;
     MessagesPlaceholder* placeholder() const { return m_placeholder; }
     ChatInputBar* inputBar() const { return m_inputBar; }
     ConversationSearchBar* searchBar() const { return m_searchBar; }
@@ -64,6 +68,8 @@ private:
     void refresh();
     void refreshSearchCounter();
     void refreshBanners(const QDateTime& now);
+    void openMenu(QWidget* anchor);
+    ConversationMenuActions menuActions();
     bool inOperatorWorkspace() const;
     void onSearchText(const QString& text);
     QWidget* buildAppBar();
@@ -92,6 +98,7 @@ private:
     QStackedWidget* m_bottom = nullptr;
     ChatInputBar* m_inputBar = nullptr;
     QWidget* m_whatsappOff = nullptr;
+    QPointer<QMenu> m_menu;
 };
 
 } // namespace zerya::ui
