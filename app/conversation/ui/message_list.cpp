@@ -69,8 +69,20 @@ MessageList::MessageList(BubbleDeps deps, QWidget* parent) : QWidget(parent), m_
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { bar()->setValue(value.toInt()); });
 
-    connect(bar(), &QScrollBar::valueChanged, this, &MessageList::onScroll);
-    connect(bar(), &QScrollBar::rangeChanged, this, &MessageList::onScroll);
+    connect(bar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_rebuilding && !m_rangeMoving)
+            m_stickToBottom = offsetFromBottom() <= kAtBottomWithin;
+        onScroll();
+    });
+    // Wrapped rows settle their height after a resize: the newest message
+    // stays in view while the user was at the bottom.
+    connect(bar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_stickToBottom && !m_rebuilding) {
+            const QScopedValueRollback<bool> moving(m_rangeMoving, true);
+            bar()->setValue(bar()->maximum());
+        }
+        onScroll();
+    });
     // A press on the thread takes the focus from the composer; the press
     // itself still reaches the bubble.
     qApp->installEventFilter(this);
@@ -261,6 +273,7 @@ void MessageList::rebuildRows(const Inputs& previous)
     else if (anchor && m_rowByKey.values().contains(anchor))
         bar()->setValue(anchor->y() - anchorY);
     m_rebuilding = false;
+    m_stickToBottom = offsetFromBottom() <= kAtBottomWithin;
     onScroll();
 }
 

@@ -100,6 +100,8 @@ private:
     int m_newCount = 0;
     bool m_olderGuard = false;
     bool m_rebuilding = false;
+    bool m_rangeMoving = false;
+    bool m_stickToBottom = true;
 };
 
 } // namespace zerya::ui
