@@ -35,6 +35,9 @@ namespace zerya::ui {
 
 namespace {
 
+constexpr int kFieldPadding = 4; // above and below the text of the message field
+
+
 constexpr int kIconSize = 22;
 constexpr int kMaxLines = 6;
 constexpr int kSlashPanelMaxHeight = 260;
@@ -281,6 +284,10 @@ QWidget* ChatInputBar::buildComposer()
     m_field->setObjectName(QStringLiteral("champMessage"));
     m_field->setPlaceholderText(QStringLiteral("Écrire un message"));
     m_field->setFrameShape(QFrame::NoFrame);
+    // The fields' common padding (10 px) would leave one line no room: the
+    // height below counts this one.
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#champMessage { padding: %1px 10px; border-radius: 18px; }")
+                               .arg(kFieldPadding));
     m_field->setTabChangesFocus(true);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, &ChatInputBar::onChanged);
@@ -525,7 +532,8 @@ void ChatInputBar::fitFieldHeight()
     m_field->setVerticalScrollBarPolicy(lines > kMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, kMaxLines);
     const QMargins margins = m_field->contentsMargins();
-    const int frame = int(m_field->document()->documentMargin() * 2) + margins.top() + margins.bottom() + 4;
+    const int frame = int(m_field->document()->documentMargin() * 2) + margins.top() + margins.bottom() +
+                      2 * kFieldPadding + 4;
     m_field->setFixedHeight(lines * metrics.lineSpacing() + frame);
 }
 
