@@ -5,7 +5,9 @@
 #include "conversation/ui/conversation_screen.h"
 
 #include "conversation/ui/chat_input_bar.h"
+#include "conversation/ui/conversation_banners.h"
 #include "conversation/ui/message_list.h"
+#include "shell/state/tenant_controller.h"
 #include "store/app_database.h"
 #include "store/daos/message_dao.h"
 #include "store/tables/messages_table.h"
@@ -30,10 +32,11 @@ namespace {
 
 class ConversationScreenTest : public ::testing::Test, protected test::SendingWorld {
 protected:
-    std::unique_ptr<ConversationScreen> open(bool showBack = false)
+    std::unique_ptr<ConversationScreen> open(bool showBack = false, state::TenantController* tenant = nullptr)
     {
         state::AppContext context;
         context.chat = chat.get();
+        context.tenant = tenant;
         ConversationScreen::Inputs inputs;
         inputs.conversationId = kConversation;
         inputs.showBack = showBack;
@@ -135,4 +138,22 @@ TEST_F(ConversationScreenTest, SearchStepsThroughTextHitsNewestFirst)
     EXPECT_FALSE(screen->searchBar()->isVisible());
     EXPECT_TRUE(screen->search().query.isEmpty());
     EXPECT_EQ(screen->search().index, 0);
+}
+
+TEST_F(ConversationScreenTest, TheComposerGivesWayToTheNoticeWhenWhatsAppIsOff)
+{
+    state::TenantController tenant(
+        [this](const QString& path) { return cloud.documents()->watchDocument(path, false); }, QString());
+    auto screen = open(false, &tenant);
+    EXPECT_EQ(screen->bottomBar(), screen->inputBar()) << "the workspace is not loaded yet";
+
+    await(cloud.documents()->doc(QStringLiteral("tenants/t1")).set(
+        {{"name", "Boutique"}, {"modules", QVariantMap{{"whatsapp", false}}}}));
+    tenant.load(QStringLiteral("t1"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ui::WhatsappOffBar*>(screen->bottomBar()) != nullptr; }));
+    EXPECT_TRUE(screen->messageList()->isVisible() || screen->placeholder()->isVisible()) << "the thread stays";
+
+    await(cloud.documents()->doc(QStringLiteral("tenants/t1")).set(
+        {{"name", "Boutique"}, {"modules", QVariantMap{{"whatsapp", true}}}}));
+    ASSERT_TRUE(waitUntil([&] { return screen->bottomBar() == screen->inputBar(); }));
 }
