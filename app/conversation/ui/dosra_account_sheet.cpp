@@ -300,7 +300,7 @@ QCoro::Task<void> DosraAccountSheet::submit()
 QCoro::Task<void> DosraAccountSheet::show(QWidget* parent, const models::Conversation& conversation,
                                           const models::AppUser* user, QStringList devises)
 {
-    if (!user)
+    if (!user || user->tenantId.isEmpty())
         co_return;
     SheetOptions options;
     options.closeButton = false;

@@ -214,9 +214,11 @@ TEST_F(DosraAccountSheetTest, RefusalKeepsTheSheetOpenWithTheServerMessage)
     EXPECT_EQ(onlyCall("createDosraAccount").value("secteur"), "Commerce");
 }
 
-TEST_F(DosraAccountSheetTest, NobodySignedInOpensNothing)
+TEST_F(DosraAccountSheetTest, NobodySignedInOrNoWorkspaceOpensNothing)
 {
     await(DosraAccountSheet::show(&host, conversation(), nullptr));
+    const models::AppUser homeless(user.uid, QStringLiteral("Awa"), user.email, QString(), user.role);
+    await(DosraAccountSheet::show(&host, conversation(), &homeless));
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_EQ(top->findChild<DosraAccountSheet*>(), nullptr);
 }
