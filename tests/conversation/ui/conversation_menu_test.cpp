@@ -409,8 +409,8 @@ TEST_F(ConversationMenuActionsTest, StageChosenThroughTheHookIsSaved)
     hook = previous;
     EXPECT_EQ(askedFor, "Ben");
     EXPECT_NE(snackSaying(QStringLiteral("Étape enregistrée : Gagné ✅")), nullptr);
-    ASSERT_TRUE(chat->selected().has_value());
-    EXPECT_EQ(chat->selected()->stage, QStringLiteral("Gagné"));
+    // The open row follows the local store's watch.
+    EXPECT_TRUE(waitUntil([&] { return chat->selected() && chat->selected()->stage == QStringLiteral("Gagné"); }));
 }
 
 #include "conversation_menu_test.moc"
