@@ -1,6 +1,7 @@
 #include "platform/media/sound_player.h"
 
 #include "base/log.h"
+#include "platform/media/media_support.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -39,7 +40,7 @@ private:
     {
         if (m_player)
             return true;
-        if (QMediaDevices::audioOutputs().isEmpty()) {
+        if (QMediaDevices::audioOutputs().isEmpty() || !canPlayMedia()) {
             if (!m_warned)
                 zlog(soundTag, QStringLiteral("Aucune sortie audio : les sons sont coupés."));
             m_warned = true;

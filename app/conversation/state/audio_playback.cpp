@@ -1,5 +1,7 @@
 #include "conversation/state/audio_playback.h"
 
+#include "platform/media/media_support.h"
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 
@@ -7,10 +9,49 @@ namespace zerya::conversation {
 
 namespace {
 
+// The Qt player is built at the first play: a thread of many voice notes
+// builds none, and a machine that cannot play says so instead of crashing.
 class MediaPlayerAudio final : public AudioPlayback {
 public:
-    MediaPlayerAudio() : m_player(std::make_unique<QMediaPlayer>()), m_output(std::make_unique<QAudioOutput>())
+    ~MediaPlayerAudio() override
     {
+        m_listener = {};
+        if (m_player)
+            m_player->stop();
+    }
+
+    void setListener(Listener listener) override { m_listener = std::move(listener); }
+    void play(const QUrl& source) override
+    {
+        if (!ensurePlayer()) {
+            if (m_listener.failed)
+                m_listener.failed(QStringLiteral("aucun lecteur audio sur cet appareil"));
+            return;
+        }
+        if (m_player->source() != source)
+            m_player->setSource(source);
+        m_player->play();
+    }
+    void pause() override
+    {
+        if (m_player)
+            m_player->pause();
+    }
+    void seek(qint64 ms) override
+    {
+        if (m_player)
+            m_player->setPosition(ms);
+    }
+
+private:
+    bool ensurePlayer()
+    {
+        if (m_player)
+            return true;
+        if (!media::canPlayMedia())
+            return false;
+        m_output = std::make_unique<QAudioOutput>();
+        m_player = std::make_unique<QMediaPlayer>();
         m_player->setAudioOutput(m_output.get());
         QObject::connect(m_player.get(), &QMediaPlayer::durationChanged, [this](qint64 ms) {
             if (m_listener.duration)
@@ -36,34 +77,25 @@ public:
                              if (m_listener.failed)
                                  m_listener.failed(text);
                          });
-    }
-    ~MediaPlayerAudio() override
-    {
-        m_listener = {};
-        m_player->stop();
+        return true;
     }
 
-    void setListener(Listener listener) override { m_listener = std::move(listener); }
-    void play(const QUrl& source) override
-    {
-        if (m_player->source() != source)
-            m_player->setSource(source);
-        m_player->play();
-    }
-    void pause() override { m_player->pause(); }
-    void seek(qint64 ms) override { m_player->setPosition(ms); }
-
-private:
     Listener m_listener;
-    std::unique_ptr<QMediaPlayer> m_player;
+    // Declared first so the player, which points to it, goes before it.
     std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<QMediaPlayer> m_player;
 };
 
 } // namespace
 
+std::unique_ptr<AudioPlayback> AudioPlayback::qtPlayback()
+{
+    return std::make_unique<MediaPlayerAudio>();
+}
+
 AudioPlayback::Factory& AudioPlayback::factory()
 {
-    static Factory make = [] { return std::unique_ptr<AudioPlayback>(std::make_unique<MediaPlayerAudio>()); };
+    static Factory make = [] { return qtPlayback(); };
     return make;
 }
 

@@ -35,6 +35,8 @@ public:
 
     // What makes a new player; tests replace it.
     using Factory = std::function<std::unique_ptr<AudioPlayback>()>;
+    // Qt Multimedia's player, built at the first play (the default factory).
+    static std::unique_ptr<AudioPlayback> qtPlayback();
     static Factory& factory();
     static std::unique_ptr<AudioPlayback> create() { return factory()(); }
 };

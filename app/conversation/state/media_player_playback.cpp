@@ -9,6 +9,12 @@
 
 namespace zerya::conversation {
 
+QCoro::Task<void> UnavailablePlayback::open(QUrl)
+{
+    throw UserFacingError(QStringLiteral("Aucun lecteur vidéo sur cet appareil."));
+    co_return;
+}
+
 MediaPlayerPlayback::MediaPlayerPlayback()
     : m_player(std::make_unique<QMediaPlayer>()), m_audio(std::make_unique<QAudioOutput>())
 {

@@ -12,6 +12,14 @@ class QMediaPlayer;
 
 namespace zerya::conversation {
 
+// For a machine without a usable player: opening fails with a French text.
+class UnavailablePlayback final : public VideoPlayback {
+public:
+    QCoro::Task<void> open(QUrl source) override;
+    void setLooping(bool) override {}
+    void play() override {}
+};
+
 class MediaPlayerPlayback final : public VideoPlayback {
 public:
     MediaPlayerPlayback();

@@ -181,10 +181,11 @@ void AudioMessage::listen()
         m_positionMs = 0;
         refresh();
     };
-    listener.failed = [this](const QString&) {
+    listener.failed = [this](const QString& text) {
         // Nothing plays any more: the control offers to play again.
         m_state = AudioPlayerState::Stopped;
         refresh();
+        ui::SnackBar::failure(this, QStringLiteral("Lecture impossible : ") + text);
     };
     m_player->setListener(std::move(listener));
 }

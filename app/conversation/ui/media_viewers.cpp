@@ -7,6 +7,7 @@
 #include "conversation/state/media_player_playback.h"
 #include "conversation/ui/share_target.h"
 #include "conversation/ui/zoomable_image.h"
+#include "platform/media/media_support.h"
 #include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -401,7 +402,9 @@ QCoro::Task<void> ImageViewerScreen::partager()
 
 conversation::VideoPlaybackFactory& VideoPlayerScreen::playbackFactory()
 {
-    static conversation::VideoPlaybackFactory factory = [] {
+    static conversation::VideoPlaybackFactory factory = []() -> std::unique_ptr<conversation::VideoPlayback> {
+        if (!media::canPlayMedia())
+            return std::make_unique<conversation::UnavailablePlayback>();
         return std::make_unique<conversation::MediaPlayerPlayback>();
     };
     return factory;

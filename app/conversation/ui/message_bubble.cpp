@@ -40,6 +40,9 @@ using models::MessageType;
 
 namespace {
 
+constexpr int kAudioMinWidth = 260;
+
+
 constexpr int kImageDecodeWidth = 540;
 constexpr int kImageShownWidth = 300;
 constexpr int kImageMaxHeight = 280;
@@ -663,8 +666,11 @@ QWidget* MessageBubble::buildCore(QWidget* parent)
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new conversation::AudioMessage(url, colours.text, message.mediaSize,
-                                                         message.mediaDurationMs, box, &cache()));
+        auto* player = new conversation::AudioMessage(url, colours.text, message.mediaSize, message.mediaDurationMs,
+                                                      box, &cache());
+        // Room for the slider and the whole line of times and size.
+        player->setMinimumWidth(kAudioMinWidth);
+        column->addWidget(player);
         const QString transcript = message.transcript.value_or(QString()).trimmed();
         if (!transcript.isEmpty()) {
             column->addSpacing(6);

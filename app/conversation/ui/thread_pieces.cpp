@@ -11,6 +11,8 @@
 #include "widgets/time_format.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -211,6 +213,12 @@ SwipeToReply::SwipeToReply(QWidget* content, QString messageId, QWidget* parent)
     m_longPress->setInterval(kLongPressMs);
     connect(m_longPress, &QTimer::timeout, this, [this] {
         m_pressAt.reset();
+        // A press that opened something else (a picture's viewer takes the
+        // release) is no long press.
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) || !isVisible() ||
+            !rect().contains(mapFromGlobal(QCursor::pos())) || QApplication::activePopupWidget() ||
+            QApplication::activeModalWidget())
+            return;
         emit actionsRequested();
     });
 }
