@@ -1,5 +1,6 @@
 #include "conversation/state/audio_playback.h"
 
+#include "base/log.h"
 #include "platform/media/media_support.h"
 
 #include <QAudioOutput>
@@ -8,6 +9,20 @@
 namespace zerya::conversation {
 
 namespace {
+
+QString playbackErrorText(QMediaPlayer::Error error)
+{
+    switch (error) {
+    case QMediaPlayer::FormatError:
+        return QStringLiteral("format audio non pris en charge");
+    case QMediaPlayer::NetworkError:
+        return QStringLiteral("le réseau ne répond pas");
+    case QMediaPlayer::AccessDeniedError:
+        return QStringLiteral("accès au fichier refusé");
+    default:
+        return QStringLiteral("le fichier audio ne peut pas être lu");
+    }
+}
 
 // The Qt player is built at the first play: a thread of many voice notes
 // builds none, and a machine that cannot play says so instead of crashing.
@@ -73,9 +88,11 @@ private:
                 m_listener.ended();
         });
         QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred,
-                         [this](QMediaPlayer::Error, const QString& text) {
+                         [this](QMediaPlayer::Error error, const QString& text) {
+                             // The backend's own words are English: they go to the log.
+                             zlog("[MEDIA]", QStringLiteral("lecture audio : ") + text);
                              if (m_listener.failed)
-                                 m_listener.failed(text);
+                                 m_listener.failed(playbackErrorText(error));
                          });
         return true;
     }
