@@ -375,6 +375,7 @@ QCoro::Task<void> InternalNotesSheet::show(QWidget* parent, QString authorName, 
     SheetOptions options;
     options.closeButton = false;
     options.isScrollControlled = true;
+    options.useSafeArea = true;
     // The panel's colour, under the resize grip too.
     options.backgroundColor = panelColour(theme::ZeryaTheme::current().dark);
     options.cornerRadius = kPanelRadius;
