@@ -9,24 +9,88 @@
 #include "sync/data/collaboration_repository.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
-#include "widgets/sheet_header.h"
 #include "widgets/time_format.h"
 #include "widgets/zerya_sheet.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zerya::ui {
 
 namespace {
 
 constexpr int kNoteFieldMaxLines = 4;
+constexpr int kNoteFieldPadding = 9; // above and below the note's text
 constexpr double kNotesStartShare = 0.7;
+constexpr int kPanelRadius = 18;
+constexpr int kSendSize = 36;
+
+QColor panelColour(bool dark)
+{
+    return dark ? QColor(0x11, 0x1B, 0x21) : QColor(Qt::white);
+}
+
+QColor noteTextColour(bool dark)
+{
+    return dark ? QColor(0xE9, 0xED, 0xEF) : QColor(0x11, 0x1B, 0x21);
+}
+
+// The grey pill at the top of the panel.
+class NotesHandle : public QWidget {
+public:
+    explicit NotesHandle(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("internalNotesHandle"));
+        setFixedHeight(10 + 4 + 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x9E, 0x9E, 0x9E, 150));
+        p.drawRoundedRect(QRectF((width() - 40) / 2.0, 10, 40, 4), 2, 2);
+    }
+};
+
+// A pale amber card with an orange bar down its left edge.
+class NoteCard : public QWidget {
+public:
+    NoteCard(bool dark, QWidget* parent) : QWidget(parent), m_dark(dark)
+    {
+        setObjectName(QStringLiteral("internalNoteCard"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        p.setClipPath(shape);
+        p.fillRect(rect(), m_dark ? QColor(0xFF, 0xF8, 0xE1, 26) : QColor(0xFF, 0xF8, 0xE1));
+        p.fillRect(QRect(0, 0, 3, height()), QColor(0xEF, 0x6C, 0x00));
+    }
+
+private:
+    bool m_dark;
+};
 
 // The button's own task: a failed write is logged, the sheet already shows
 // the field as it was.
@@ -37,11 +101,6 @@ QCoro::Task<void> logNoteFailure(QCoro::Task<void> add)
     } catch (...) {
         zlog("[NOTES]", QStringLiteral("note non enregistrée : ") + errorText(std::current_exception()));
     }
-}
-
-QString noteLine(const models::InternalNote& note)
-{
-    return note.text + u'\n' + note.authorName + QStringLiteral(" · ") + TimeFormat::noteStamp(note.createdAt, now());
 }
 
 // A failed deletion keeps the note in the list; the log tells why.
@@ -65,60 +124,120 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     , m_authorUid(std::move(authorUid))
     , m_authorName(std::move(authorName))
     , m_isAdmin(isAdmin)
+    , m_dark(theme::ZeryaTheme::current().dark)
     , m_repo(std::move(repo))
 {
     setObjectName(QStringLiteral("internalNotesSheet"));
-    setAttribute(Qt::WA_StyledBackground);
     const auto& look = theme::ZeryaTheme::current();
-    setStyleSheet(QStringLiteral("#internalNotesSheet{background:%1;border-top-left-radius:16px;"
-                                 "border-top-right-radius:16px;}")
-                      .arg(theme::css(look.surface)));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    root->addWidget(new SheetHeader(QStringLiteral("Notes internes"), QStringLiteral("privées à l'équipe"), {},
-                                    SheetHeader::standardInsets(), this));
+    root->setSpacing(0);
+    root->addWidget(new NotesHandle(this));
 
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("internalNotesList"));
-    m_list->setWordWrap(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    root->addWidget(m_list, 1);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 2, 16, 10);
+    header->setSpacing(8);
+    auto* noteIcon = new QLabel(this);
+    noteIcon->setObjectName(QStringLiteral("internalNotesIcon"));
+    icons::setGlyph(noteIcon, u"sticky_note_2", theme::brandRed(), 20);
+    header->addWidget(noteIcon);
+    auto* title = new QLabel(QStringLiteral("Notes internes"), this);
+    title->setObjectName(QStringLiteral("internalNotesTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(16);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(noteTextColour(m_dark))));
+    header->addWidget(title);
+    auto* subtitle = new QLabel(QStringLiteral("privées à l'équipe"), this);
+    subtitle->setObjectName(QStringLiteral("internalNotesSubtitle"));
+    QFont subtitleFont = subtitle->font();
+    subtitleFont.setPixelSize(12); // 11.5, rounded
+    subtitle->setFont(subtitleFont);
+    subtitle->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(look.hint)));
+    header->addWidget(subtitle);
+    header->addStretch(1);
+    root->addLayout(header);
+
+    m_body = new QStackedWidget(this);
+    m_loading = new QWidget(m_body);
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    auto* loadingRing = new ProgressRing(28, 3, m_loading);
+    loadingRing->setObjectName(QStringLiteral("internalNotesLoading"));
+    loadingLayout->addWidget(loadingRing, 0, Qt::AlignCenter);
+    m_body->addWidget(m_loading);
+
     m_empty = new QLabel(QStringLiteral("Aucune note.\nAjoutez un rappel ou un contexte pour l'équipe (non visible "
                                         "par le client)."),
-                         this);
+                         m_body);
     m_empty->setObjectName(QStringLiteral("internalNotesEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setStyleSheet(QStringLiteral("color:grey;"));
-    m_empty->hide();
-    root->addWidget(m_empty, 1);
+    m_empty->setContentsMargins(24, 0, 24, 0);
+    m_empty->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(look.hint)));
+    m_body->addWidget(m_empty);
+
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setObjectName(QStringLiteral("internalNotesList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_list = new QWidget(scroll);
+    m_list->setAutoFillBackground(false);
+    m_cards = new QVBoxLayout(m_list);
+    m_cards->setContentsMargins(16, 4, 16, 8);
+    m_cards->setSpacing(8);
+    m_cards->addStretch(1);
+    scroll->setWidget(m_list);
+    // The panel shows through the list (setWidget turned the fill on).
+    m_list->setAutoFillBackground(false);
+    m_body->addWidget(scroll);
+    m_listArea = scroll;
+    m_body->setCurrentWidget(m_loading);
+    root->addWidget(m_body, 1);
 
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(16, 0, 16, 0);
-    m_field = new QTextEdit(this);
+    row->setContentsMargins(12, 8, 12, 0);
+    row->setSpacing(8);
+    m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("internalNoteField"));
-    m_field->setAcceptRichText(false);
     m_field->setPlaceholderText(QStringLiteral("Ajouter une note interne…"));
-    const int line = m_field->fontMetrics().lineSpacing();
-    const int frame = 2 * m_field->frameWidth() + 2 * int(m_field->document()->documentMargin());
-    m_field->setMinimumHeight(line + frame);
-    m_field->setMaximumHeight(kNoteFieldMaxLines * line + frame);
-    row->addWidget(m_field, 1);
+    m_field->setFrameShape(QFrame::NoFrame);
+    m_field->setTabChangesFocus(true);
+    // Its own padding, counted in fitFieldHeight, instead of the application's.
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#internalNoteField{background:%1;color:%2;border:none;"
+                                          "border-radius:20px;padding:%3px 14px;}")
+                               .arg(theme::css(m_dark ? QColor(0x20, 0x2C, 0x33) : QColor(0xF0, 0xF2, 0xF5)),
+                                    theme::css(noteTextColour(m_dark)))
+                               .arg(kNoteFieldPadding));
+    m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitFieldHeight(); });
+    row->addWidget(m_field, 1, Qt::AlignBottom);
 
     m_send = new QToolButton(this);
     m_send->setObjectName(QStringLiteral("internalNoteSend"));
+    m_send->setFixedSize(kSendSize, kSendSize);
     m_send->setIcon(icons::icon(u"send", theme::onBrandRed(), 18));
-    m_send->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:16px;padding:6px;}"
-                                         "QToolButton:disabled{background:%2;}")
-                              .arg(theme::css(theme::brandRed()), theme::css(theme::brandRed(0.38))));
-    connect(m_send, &QToolButton::clicked, this, [this] { QCoro::connect(logNoteFailure(add()), this, [] {}); });
-    row->addWidget(m_send);
-    m_ring = new ProgressRing(20, 2, this);
+    m_send->setIconSize(QSize(18, 18));
+    m_send->setToolTip(QStringLiteral("Ajouter la note"));
+    // Stays red while busy: the white spinner stands on it.
+    m_send->setStyleSheet(QStringLiteral("QToolButton#internalNoteSend{background:%1;border:none;border-radius:%2px;"
+                                         "padding:0;}")
+                              .arg(theme::css(theme::brandRed()))
+                              .arg(kSendSize / 2));
+    auto* inButton = new QHBoxLayout(m_send);
+    inButton->setContentsMargins(0, 0, 0, 0);
+    m_ring = new ProgressRing(18, 2, m_send);
     m_ring->setObjectName(QStringLiteral("internalNoteProgress"));
+    m_ring->setColor(theme::onBrandRed());
     m_ring->hide();
-    row->addWidget(m_ring);
+    inButton->addWidget(m_ring, 0, Qt::AlignCenter);
+    connect(m_send, &QToolButton::clicked, this, [this] { QCoro::connect(logNoteFailure(add()), this, [] {}); });
+    row->addWidget(m_send, 0, Qt::AlignBottom);
     root->addLayout(row);
+    fitFieldHeight();
 
     // One stream per sheet.
     m_watch = repository().watchNotes(m_conversationId).listen([this](const QList<models::InternalNote>& notes) {
@@ -139,23 +258,55 @@ data::CollaborationRepository& InternalNotesSheet::repository()
     return *m_repo;
 }
 
-void InternalNotesSheet::showNotes(const QList<models::InternalNote>& notes)
+void InternalNotesSheet::fitFieldHeight()
 {
-    m_notes = notes;
-    m_list->clear();
-    m_list->setVisible(!notes.isEmpty());
-    m_empty->setVisible(notes.isEmpty());
-    for (const auto& note : notes) {
-        auto* item = new QListWidgetItem(noteLine(note), m_list);
-        if (!mayDelete(note))
-            continue;
-        auto* holder = new QWidget;
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 8, 0);
-        row->addStretch(1);
-        auto* remove = new QToolButton(holder);
+    // One to four lines, then it scrolls.
+    const QFontMetrics metrics(m_field->font());
+    int lines = 0;
+    for (QTextBlock block = m_field->document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    m_field->setVerticalScrollBarPolicy(lines > kNoteFieldMaxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    lines = std::clamp(lines, 1, kNoteFieldMaxLines);
+    // The style sheet's padding sits around the document's own margin.
+    const int frame = int(m_field->document()->documentMargin() * 2) + 2 * kNoteFieldPadding + 2;
+    m_field->setFixedHeight(lines * metrics.lineSpacing() + frame);
+}
+
+QWidget* InternalNotesSheet::noteCard(const models::InternalNote& note)
+{
+    const auto& look = theme::ZeryaTheme::current();
+    auto* card = new NoteCard(m_dark, m_list);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(3 + 12, 10, 8, 6);
+    column->setSpacing(4);
+    auto* text = new QLabel(note.text, card);
+    text->setObjectName(QStringLiteral("internalNoteText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont textFont = text->font();
+    textFont.setPixelSize(14);
+    text->setFont(textFont);
+    text->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(theme::css(noteTextColour(m_dark))));
+    column->addWidget(text);
+
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    auto* meta = new QLabel(note.authorName + QStringLiteral(" · ") + TimeFormat::noteStamp(note.createdAt, now()),
+                            card);
+    meta->setObjectName(QStringLiteral("internalNoteMeta"));
+    meta->setTextFormat(Qt::PlainText);
+    QFont metaFont = meta->font();
+    metaFont.setPixelSize(11);
+    meta->setFont(metaFont);
+    meta->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(theme::css(look.hint)));
+    line->addWidget(meta, 1);
+    if (mayDelete(note)) {
+        auto* remove = new QToolButton(card);
         remove->setObjectName(QStringLiteral("internalNoteDelete"));
-        remove->setIcon(icons::icon(u"delete_outline", QColor(Qt::gray), 16));
+        remove->setIcon(icons::icon(u"delete_outline", look.hint, 18));
+        remove->setIconSize(QSize(18, 18));
         remove->setAutoRaise(true);
         remove->setToolTip(QStringLiteral("Supprimer la note"));
         const QString noteId = note.id;
@@ -163,9 +314,24 @@ void InternalNotesSheet::showNotes(const QList<models::InternalNote>& notes)
             QCoro::connect(logDeleteFailure(repository().deleteNote(m_conversationId, noteId, m_authorUid, m_isAdmin)),
                            this, [] {});
         });
-        row->addWidget(remove, 0, Qt::AlignBottom);
-        m_list->setItemWidget(item, holder);
+        line->addWidget(remove);
     }
+    column->addLayout(line);
+    return card;
+}
+
+void InternalNotesSheet::showNotes(const QList<models::InternalNote>& notes)
+{
+    m_notes = notes;
+    // Drop the old cards, keep the closing stretch.
+    while (m_cards->count() > 1) {
+        QLayoutItem* item = m_cards->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < notes.size(); ++i)
+        m_cards->insertWidget(int(i), noteCard(notes[i]));
+    m_body->setCurrentWidget(notes.isEmpty() ? static_cast<QWidget*>(m_empty) : m_listArea);
 }
 
 bool InternalNotesSheet::mayDelete(const models::InternalNote& note) const
@@ -177,7 +343,7 @@ void InternalNotesSheet::setSending(bool sending)
 {
     m_sending = sending;
     m_send->setEnabled(!sending);
-    m_send->setVisible(!sending);
+    m_send->setIcon(sending ? QIcon() : icons::icon(u"send", theme::onBrandRed(), 18));
     m_ring->setVisible(sending);
 }
 
@@ -209,7 +375,10 @@ QCoro::Task<void> InternalNotesSheet::show(QWidget* parent, QString authorName, 
     SheetOptions options;
     options.closeButton = false;
     options.isScrollControlled = true;
-    options.backgroundColor = QColor(Qt::transparent);
+    options.useSafeArea = true;
+    // The panel's colour, under the resize grip too.
+    options.backgroundColor = panelColour(theme::ZeryaTheme::current().dark);
+    options.cornerRadius = kPanelRadius;
     options.heightRange = std::make_pair(0.4, 0.95);
     const int height = parent ? int(parent->window()->height() * kNotesStartShare) : 0;
     SheetBuilder builder = [=](ZeryaSheet& sheet) -> QWidget* {

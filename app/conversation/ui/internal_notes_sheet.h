@@ -15,9 +15,10 @@
 #include <memory>
 
 class QLabel;
-class QListWidget;
-class QTextEdit;
+class QPlainTextEdit;
+class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 namespace zerya::data {
 class CollaborationRepository;
@@ -55,20 +56,27 @@ private:
     data::CollaborationRepository& repository();
     void setSending(bool sending);
     void showNotes(const QList<models::InternalNote>& notes);
+    QWidget* noteCard(const models::InternalNote& note);
+    void fitFieldHeight();
 
     const QString m_tenantId;
     const QString m_conversationId;
     const QString m_authorUid;
     const QString m_authorName;
     const bool m_isAdmin;
+    const bool m_dark; // the theme it was built in
     std::shared_ptr<data::CollaborationRepository> m_repo;
     QList<models::InternalNote> m_notes;
     Subscription m_watch;
     bool m_sending = false;
 
-    QListWidget* m_list = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_loading = nullptr;
     QLabel* m_empty = nullptr;
-    QTextEdit* m_field = nullptr;
+    QWidget* m_listArea = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_cards = nullptr;
+    QPlainTextEdit* m_field = nullptr;
     QToolButton* m_send = nullptr;
     ProgressRing* m_ring = nullptr;
 };

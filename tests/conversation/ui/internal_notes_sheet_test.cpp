@@ -8,8 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QListWidget>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 using namespace zerya;
@@ -29,9 +28,17 @@ protected:
         sheet = openedSheet<InternalNotesSheet>();
         ASSERT_NE(sheet, nullptr);
     }
-    QTextEdit* field() const { return sheet->findChild<QTextEdit*>(QStringLiteral("internalNoteField")); }
+    QPlainTextEdit* field() const { return sheet->findChild<QPlainTextEdit*>(QStringLiteral("internalNoteField")); }
     QToolButton* send() const { return sheet->findChild<QToolButton*>(QStringLiteral("internalNoteSend")); }
     QWidget* ring() const { return sheet->findChild<QWidget*>(QStringLiteral("internalNoteProgress")); }
+    // The cards' texts, top to bottom.
+    QStringList cardTexts() const
+    {
+        QStringList out;
+        for (auto* card : sheet->findChildren<QWidget*>(QStringLiteral("internalNoteCard")))
+            out.append(card->findChild<QLabel*>(QStringLiteral("internalNoteText"))->text());
+        return out;
+    }
     // The note documents of the conversation, in the cloud.
     QList<QVariantMap> cloudNotes()
     {
@@ -82,9 +89,10 @@ TEST_F(InternalNotesSheetTest, AddsOneNoteAndListsIt)
     EXPECT_EQ(notes[0].value("authorUid"), user.uid);
 
     ASSERT_TRUE(waitUntil([&] { return sheet->notes().size() == 1; }));
-    auto* list = sheet->findChild<QListWidget*>(QStringLiteral("internalNotesList"));
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Rappeler après la livraison.\nAwa · ")));
+    EXPECT_EQ(cardTexts(), QStringList{QStringLiteral("Rappeler après la livraison.")});
+    auto* meta = sheet->findChild<QLabel*>(QStringLiteral("internalNoteMeta"));
+    ASSERT_NE(meta, nullptr);
+    EXPECT_TRUE(meta->text().startsWith(QStringLiteral("Awa · "))) << meta->text().toStdString();
 }
 
 TEST_F(InternalNotesSheetTest, AFailedWriteKeepsTheText)
@@ -120,8 +128,15 @@ TEST_F(InternalNotesSheetTest, OnlyTheAuthorOrAnAdministratorMayDeleteANote)
     EXPECT_TRUE(empty->isHidden());
     for (const auto& note : sheet->notes())
         EXPECT_EQ(sheet->mayDelete(note), note.authorUid == user.uid) << note.text.toStdString();
+    // One card per note in the stream's order; the icon only on the user's own.
+    QStringList streamOrder;
+    for (const auto& note : sheet->notes())
+        streamOrder.append(note.text);
+    EXPECT_EQ(cardTexts(), streamOrder);
     auto deletes = sheet->findChildren<QToolButton*>(QStringLiteral("internalNoteDelete"));
     ASSERT_EQ(deletes.size(), 1);
+    EXPECT_EQ(deletes[0]->parentWidget()->findChild<QLabel*>(QStringLiteral("internalNoteText"))->text(),
+              QStringLiteral("De moi"));
     deletes[0]->click();
     ASSERT_TRUE(waitUntil([&] { return sheet->notes().size() == 1; }));
     EXPECT_EQ(sheet->notes()[0].text, QStringLiteral("D'un autre"));
@@ -135,5 +150,39 @@ TEST_F(InternalNotesSheetTest, OnlyTheAuthorOrAnAdministratorMayDeleteANote)
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sheet->notes().size() == 1; }));
     EXPECT_TRUE(sheet->mayDelete(sheet->notes()[0]));
-    EXPECT_EQ(sheet->findChildren<QToolButton*>(QStringLiteral("internalNoteDelete")).size(), 1);
+    auto adminDeletes = sheet->findChildren<QToolButton*>(QStringLiteral("internalNoteDelete"));
+    ASSERT_EQ(adminDeletes.size(), 1);
+    EXPECT_EQ(adminDeletes[0]->parentWidget()->findChild<QLabel*>(QStringLiteral("internalNoteText"))->text(),
+              QStringLiteral("D'un autre"));
+}
+
+TEST_F(InternalNotesSheetTest, ASpinnerStandsUntilTheFirstNotesArrive)
+{
+    // The stream answers from the event loop: right after construction
+    // nothing has arrived yet.
+    notesRepo = std::make_shared<data::CollaborationRepository>(QStringLiteral("t1"), cloud.documents(), db);
+    InternalNotesSheet bare(QStringLiteral("t1"), kConversation, user.uid, QStringLiteral("Awa"), notesRepo);
+    auto* loading = bare.findChild<QWidget*>(QStringLiteral("internalNotesLoading"));
+    auto* empty = bare.findChild<QLabel*>(QStringLiteral("internalNotesEmpty"));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_TRUE(loading->isVisibleTo(&bare));
+    EXPECT_FALSE(empty->isVisibleTo(&bare));
+
+    ASSERT_TRUE(waitUntil([&] { return empty->isVisibleTo(&bare); }));
+    EXPECT_FALSE(loading->isVisibleTo(&bare));
+}
+
+TEST_F(InternalNotesSheetTest, OpensWithoutACloseCrossAtSeventyPercentOfTheWindow)
+{
+    open();
+    auto* frame = ui::ZeryaSheet::of(sheet);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->findChild<QWidget*>(QStringLiteral("zeryaSheetClose")), nullptr);
+    // No other button than the send one: no header cross either.
+    for (auto* button : frame->findChildren<QToolButton*>())
+        EXPECT_EQ(button->objectName(), QStringLiteral("internalNoteSend"));
+    // The host window is 800 high: 70 %, movable between 40 % and 95 %.
+    EXPECT_EQ(frame->height(), 560);
+    EXPECT_EQ(frame->minimumHeight(), 320);
+    EXPECT_EQ(frame->maximumHeight(), 760);
 }
