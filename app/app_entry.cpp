@@ -15,14 +15,18 @@
 #include "contacts/register.h"
 #include "conversation/register.h"
 #include "inbox/register.h"
+#include "mail/register.h"
 #include "platform/channel/host_services.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/settings/app_settings.h"
+#include "settings/register.h"
 #include "shell/register.h"
 #include "shell/ui/zerya_app.h"
 #include "store/register.h"
 #include "sync/register.h"
+#include "targets/register.h"
+#include "users/register.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -150,6 +154,10 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerConversation();
     registerContacts();
     registerAutomations();
+    registerSettings();
+    registerTargets();
+    registerMail();
+    registerUsers();
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 

@@ -18,7 +18,7 @@ struct LogState {
     std::function<void(const QString&)> sink;
 };
 
-LogState& state()
+LogState& logState()
 {
     static LogState s;
     return s;
@@ -30,7 +30,7 @@ void zlog(const char* tag, const QString& message)
 {
     // An empty tag writes the message alone.
     const QString line = (tag && *tag) ? QString::fromUtf8(tag) + QLatin1Char(' ') + message : message;
-    LogState& s = state();
+    LogState& s = logState();
     QMutexLocker lock(&s.mutex);
     if (s.sink) {
         s.sink(line);
@@ -50,7 +50,7 @@ namespace logging {
 
 bool setLogFile(const QString& path)
 {
-    LogState& s = state();
+    LogState& s = logState();
     QMutexLocker lock(&s.mutex);
     s.file.reset();
     if (path.isEmpty())
@@ -64,7 +64,7 @@ bool setLogFile(const QString& path)
 
 void setSink(std::function<void(const QString&)> sink)
 {
-    LogState& s = state();
+    LogState& s = logState();
     QMutexLocker lock(&s.mutex);
     s.sink = std::move(sink);
 }

@@ -1,0 +1,11 @@
+#include "mail/register.h"
+
+#include "shell/ui/section_registry.h"
+
+namespace zerya {
+
+void registerMail()
+{
+}
+
+} // namespace zerya

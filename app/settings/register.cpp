@@ -1,0 +1,11 @@
+#include "settings/register.h"
+
+#include "shell/ui/section_registry.h"
+
+namespace zerya {
+
+void registerSettings()
+{
+}
+
+} // namespace zerya

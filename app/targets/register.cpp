@@ -1,0 +1,11 @@
+#include "targets/register.h"
+
+#include "shell/ui/section_registry.h"
+
+namespace zerya {
+
+void registerTargets()
+{
+}
+
+} // namespace zerya
