@@ -1,0 +1,20 @@
+#pragma once
+
+// What the settings hub's own rows do in the hub itself: the display name,
+// the password, the workspace's default tab bar and the sign-out. (The three
+// theme rows call the theme controller directly.)
+
+#include "shell/state/app_context.h"
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace zerya::ui::settings {
+
+QCoro::Task<void> editName(QWidget* hub, state::AppContext context);
+QCoro::Task<void> changePassword(QWidget* hub, state::AppContext context);
+QCoro::Task<void> reglerOnglets(QWidget* hub, state::AppContext context);
+QCoro::Task<void> signOut(QWidget* hub, state::AppContext context);
+
+} // namespace zerya::ui::settings
