@@ -222,9 +222,13 @@ TEST_F(AccountActionsTest, TheTabBarIsMergedIntoTheWorkspaceAndItsFailureShown)
     await(std::move(task));
 
     const QStringList chosen{"relances", "chat"};
-    QVariantMap expected = before;
-    expected.insert(QStringLiteral("defaultTabs"), chosen);
-    EXPECT_EQ(workspaceDocument(), expected);
+    QVariantMap after = workspaceDocument();
+    EXPECT_EQ(after.take(QStringLiteral("defaultTabs")).toStringList(), chosen);
+    QVariantMap untouched = before;
+    untouched.remove(QStringLiteral("defaultTabs"));
+    EXPECT_EQ(after.keys(), untouched.keys());
+    for (const QString& key : untouched.keys())
+        EXPECT_EQ(after.value(key), untouched.value(key)) << key.toStdString();
     EXPECT_EQ(snack(), QStringLiteral("Barre enregistrée. Elle arrive en quelques secondes sur les appareils "
                                       "concernés, sans les redémarrer."));
     EXPECT_TRUE(waitUntil([&] { return tenant->tenant()->defaultTabs == chosen; }));
