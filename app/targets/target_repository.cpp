@@ -96,7 +96,18 @@ QCoro::Task<void> TargetRepository::save(SalesTargets targets) const
 
 QCoro::Task<void> TargetRepository::clearCompany() const
 {
-    co_await merge(SalesTargets{}.toMap());
+    // A merged empty map would keep the stored entries: drop the period maps,
+    // then write them empty, in one commit.
+    const cloud::DocumentReference ref = m_documents->doc(targetsPath(m_tenantId));
+    QVariantMap dropped;
+    QVariantMap cleared = SalesTargets{}.toMap();
+    for (models::TargetPeriod p : models::kTargetPeriods)
+        dropped.insert(models::periodName(p), cloud::FieldValue::deleteField());
+    cleared.insert(QStringLiteral("updatedAt"), cloud::FieldValue::serverTimestamp());
+    cloud::WriteBatch batch = m_documents->batch();
+    batch.set(ref, dropped, true);
+    batch.set(ref, cleared, true);
+    co_await batch.commit();
 }
 
 QCoro::Task<void> TargetRepository::setCompanyEnabled(bool enabled) const
