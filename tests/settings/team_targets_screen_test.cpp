@@ -224,3 +224,27 @@ TEST_F(TargetsScreenTest, ChoosingTheCommercialStageWritesIt)
     EXPECT_EQ(written, QVariant(QString()));
     EXPECT_EQ(stage->currentIndex(), 0);
 }
+
+TEST_F(TargetsScreenTest, RefusedWritesShowInTheRedBar)
+{
+    seed();
+    signIn("tenant_admin");
+    open();
+    cloud.faults()->refuse("permission-denied", "tenants/t1/automations/targets");
+
+    card("targetsCard_company")->findChild<QPushButton*>("targetsToggle")->click();
+    ASSERT_TRUE(waitUntil([&] { return ui::SnackBar::current(screen.get()) != nullptr; }));
+    EXPECT_EQ(ui::SnackBar::current(screen.get())->kind(), ui::SnackKind::Failure);
+    ui::SnackBar::current(screen.get())->dismiss();
+
+    screen->findChild<QToolButton*>("indicatorChipDelete_demos")->click();
+    ui::ZeryaSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = shownSheet("indicatorDeleteConfirm")) != nullptr; }));
+    sheet->findChild<QPushButton*>("confirmYes")->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* bar = ui::SnackBar::current(screen.get());
+        return bar && bar->isVisible() && bar->kind() == ui::SnackKind::Failure;
+    }));
+    EXPECT_EQ(screen->indicators(), models::TargetIndicator::defaults());
+    EXPECT_TRUE(screen->bundle().company.enabled);
+}
