@@ -57,6 +57,7 @@ Named namedScreen(const QString& name)
         {QStringLiteral("StockScreen"), {QStringLiteral("Stock"), QStringLiteral("warehouse")}},
         {QStringLiteral("TradeDocsScreen"), {QStringLiteral("Documents commerciaux"), QStringLiteral("description")}},
         {QStringLiteral("SuppliersScreen"), {QStringLiteral("Fournisseurs"), QStringLiteral("local_shipping")}},
+        {QStringLiteral("TargetsScreen"), {QStringLiteral("Objectifs de l'équipe"), QStringLiteral("flag")}},
         {QStringLiteral("CatalogScreen"), {QStringLiteral("Catalogue"), QStringLiteral("inventory_2")}},
         {QStringLiteral("SectorsScreen"), {QStringLiteral("Secteurs d'activité"), QStringLiteral("storefront")}},
         {QStringLiteral("InvoiceSettingsScreen"), {QStringLiteral("Factures et reçus"), QStringLiteral("request_quote")}},
