@@ -1,11 +1,15 @@
 #include "settings/register.h"
 
+#include "settings/settings_screen.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
 
 void registerSettings()
 {
+    ui::registerScreen(QStringLiteral("SettingsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new ui::settings::SettingsScreen(args.context, parent);
+    });
 }
 
 } // namespace zerya
