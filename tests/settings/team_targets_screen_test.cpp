@@ -36,7 +36,7 @@ ui::ZeryaSheet* shownSheet(const QString& name)
 
 class TargetsScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override { cloud::installCloudApp(cloud.services(), settings::AppSettings{}); }
+    void SetUp() override { cloud::installCloudApp(cloud.services(), zerya::settings::AppSettings{}); }
     void TearDown() override
     {
         screen.reset();
