@@ -1,11 +1,31 @@
 #include "settings/register.h"
 
+#include "settings/cities_screen.h"
+#include "settings/subscriber_reminders_screen.h"
+#include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
 
+namespace {
+
+std::optional<models::AppUser> signedInUser(const ui::ScreenArgs& args)
+{
+    return args.context.auth ? args.context.auth->user() : std::nullopt;
+}
+
+} // namespace
+
 void registerSettings()
 {
+    using ui::registerScreen;
+    using ui::ScreenArgs;
+    registerScreen(QStringLiteral("CitiesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new ui::CitiesScreen(signedInUser(args), nullptr, args.onBack, parent);
+    });
+    registerScreen(QStringLiteral("RappelAbonnementScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new ui::RappelAbonnementScreen(signedInUser(args), nullptr, args.onBack, parent);
+    });
 }
 
 } // namespace zerya
