@@ -219,8 +219,12 @@ void CitiesScreen::showCities(const QList<City>& cities)
 {
     m_cities = cities;
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            // Out of the tree now: the click that rebuilds may still be running in it.
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     if (cities.isEmpty()) {

@@ -78,7 +78,7 @@ TEST(CityFormRules, AddingToAChipsList)
 }
 
 class CityFormTest : public ::testing::Test, protected test::SettingsWorld {
-protected:
+public:
     CityForm* open(std::optional<City> city, QList<CityForm::Member> members = {})
     {
         form = new CityForm(std::move(city), std::move(members), cloud.documents(), &host);

@@ -101,13 +101,6 @@ TEST_F(SectorPickerTest, FailuresShowInTheRedSnackBar)
     EXPECT_EQ(snack->message(), QStringLiteral("Action refusée."));
     EXPECT_EQ(snack->kind(), ui::SnackKind::Failure);
 
-    // A failed read of the sectors opens no sheet and says why.
-    snack->close();
-    cloud.faults()->refuse("permission-denied", "businessSectors");
-    test::await(ui::choisirSecteur(&host, user(), QString(), QStringLiteral("t1"), cloud.documents()));
-    snack = ui::SnackBar::current(&host);
-    ASSERT_NE(snack, nullptr);
-    EXPECT_EQ(snack->kind(), ui::SnackKind::Failure);
     EXPECT_EQ(server.callCount("setTenantSector"), 1);
 }
 

@@ -53,7 +53,7 @@ protected:
 
     RappelAbonnementScreen* openScreen()
     {
-        screen = new RappelAbonnementScreen(user(), cloud.documents(), {}, &host);
+        screen = new RappelAbonnementScreen(user(), device->documents, {}, &host);
         screen->show();
         return screen;
     }
@@ -75,6 +75,13 @@ protected:
         return out;
     }
 
+    // A second computer of the same user, whose cache has never seen the
+    // settings: a refused read cannot fall back on it.
+    std::unique_ptr<test::CloudDevice> device = [this] {
+        auto d = cloud.addDevice();
+        d->signIn(signedIn);
+        return d;
+    }();
     RappelAbonnementScreen* screen = nullptr;
 };
 
@@ -84,7 +91,7 @@ TEST_F(SubscriberRemindersTest, FailedReadBlocksSavingUntilARetrySucceeds)
 {
     test::await(cloud.documents()->doc(kPath).set(
         {{"actif", true}, {"jours", QVariantList{2, 9}}, {"modeleEcheance", "fin"}, {"modeleExpire", "exp"}}));
-    cloud.faults()->refuse("permission-denied", kPath);
+    device->faults->refuse("permission-denied", kPath);
     openScreen();
     ASSERT_TRUE(test::waitUntil([&] { return !screen->loading(); }));
     EXPECT_TRUE(screen->readFailed());
@@ -92,7 +99,7 @@ TEST_F(SubscriberRemindersTest, FailedReadBlocksSavingUntilARetrySucceeds)
     EXPECT_FALSE(child<QLabel>("rappelReadMessage")->text().isEmpty());
     EXPECT_FALSE(child<QPushButton>("rappelSave")->isEnabled());
     test::await(screen->save());
-    cloud.faults()->clear();
+    device->faults->clear();
     EXPECT_EQ(days(stored()), (QList<int>{2, 9}));
     EXPECT_TRUE(stored().get("actif").toBool());
 
