@@ -1,18 +1,38 @@
 #include "settings/register.h"
 
+#include "settings/cities_screen.h"
 #include "settings/settings_screen.h"
+#include "settings/subscriber_reminders_screen.h"
 #include "settings/team_targets_screen.h"
+#include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
 
+namespace {
+
+std::optional<models::AppUser> signedInUser(const ui::ScreenArgs& args)
+{
+    return args.context.auth ? args.context.auth->user() : std::nullopt;
+}
+
+} // namespace
+
 void registerSettings()
 {
-    ui::registerScreen(QStringLiteral("SettingsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+    using ui::registerScreen;
+    using ui::ScreenArgs;
+    registerScreen(QStringLiteral("SettingsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::settings::SettingsScreen(args.context, parent);
     });
-    ui::registerScreen(QStringLiteral("TargetsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+    registerScreen(QStringLiteral("TargetsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::TargetsScreen(args, parent);
+    });
+    registerScreen(QStringLiteral("CitiesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new ui::CitiesScreen(signedInUser(args), nullptr, args.onBack, parent);
+    });
+    registerScreen(QStringLiteral("RappelAbonnementScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new ui::RappelAbonnementScreen(signedInUser(args), nullptr, args.onBack, parent);
     });
 }
 

@@ -62,6 +62,8 @@ Named namedScreen(const QString& name)
         {QStringLiteral("SectorsScreen"), {QStringLiteral("Secteurs d'activité"), QStringLiteral("storefront")}},
         {QStringLiteral("InvoiceSettingsScreen"), {QStringLiteral("Factures et reçus"), QStringLiteral("request_quote")}},
         {QStringLiteral("InterventionsAdminScreen"), {QStringLiteral("Interventions"), QStringLiteral("build")}},
+        {QStringLiteral("CitiesScreen"), {QStringLiteral("Succursales"), QStringLiteral("location_city")}},
+        {QStringLiteral("RappelAbonnementScreen"), {QStringLiteral("Rappels d'abonnement"), QStringLiteral("event_repeat")}},
     };
     return names.value(name, Named{name, QStringLiteral("construction")});
 }

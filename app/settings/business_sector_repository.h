@@ -1,0 +1,39 @@
+#pragma once
+
+// The platform-wide list of business sectors, "businessSectors", and the
+// server call that records a workspace's sector (the workspace document's
+// sector is the server's to change).
+
+#include "common/models/business_sector.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::data {
+
+class BusinessSectorRepository {
+public:
+    // Null documents: the process's cloud connection.
+    explicit BusinessSectorRepository(std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+
+    // The active sectors ordered by `order`. Fails when the read fails.
+    QCoro::Task<QList<models::BusinessSector>> fetch() const;
+    // Every sector, withdrawn ones included, in stored order.
+    QCoro::Task<QList<models::BusinessSector>> fetchAll() const;
+    // "setTenantSector"; an empty sector takes the workspace's sector away.
+    // Fails with the server's CallableException.
+    QCoro::Task<void> setTenantSector(QString tenantId, QString sectorId) const;
+
+private:
+    std::shared_ptr<cloud::DocumentStore> m_documents;
+};
+
+} // namespace zerya::data
