@@ -61,6 +61,8 @@ Named namedScreen(const QString& name)
         {QStringLiteral("SectorsScreen"), {QStringLiteral("Secteurs d'activité"), QStringLiteral("storefront")}},
         {QStringLiteral("InvoiceSettingsScreen"), {QStringLiteral("Factures et reçus"), QStringLiteral("request_quote")}},
         {QStringLiteral("InterventionsAdminScreen"), {QStringLiteral("Interventions"), QStringLiteral("build")}},
+        {QStringLiteral("DiagnosticScreen"), {QStringLiteral("Diagnostic"), QStringLiteral("speed")}},
+        {QStringLiteral("EmailScreen"), {QStringLiteral("Canaux & envoi par e-mail"), QStringLiteral("swap_horiz")}},
     };
     return names.value(name, Named{name, QStringLiteral("construction")});
 }
