@@ -150,16 +150,15 @@ QString diagnosticReport(const DiagnosticFacts& facts)
 }
 
 DiagnosticProbe::DiagnosticProbe(std::shared_ptr<cloud::Auth> auth, std::shared_ptr<cloud::DocumentStore> documents)
-    : m_auth(auth ? std::move(auth) : cloud::cloudServices().auth)
-    , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
+    : m_auth(std::move(auth)), m_documents(std::move(documents))
 {
 }
 
 QCoro::Task<QString> DiagnosticProbe::checkToken() const
 {
-    if (!m_auth || !m_auth->currentUser())
+    const std::shared_ptr<cloud::Auth> auth = m_auth ? m_auth : cloud::cloudServices().auth;
+    if (!auth || !auth->currentUser())
         co_return QStringLiteral("EXPIRÉ — aucun compte Firebase");
-    const std::shared_ptr<cloud::Auth> auth = m_auth;
     cloud::IdTokenResult result;
     try {
         QCoro::Task<cloud::IdTokenResult> renewal = auth->getIdTokenResult(true);
@@ -177,7 +176,7 @@ QCoro::Task<QString> DiagnosticProbe::checkToken() const
 
 QCoro::Task<qint64> DiagnosticProbe::measureServer(QString tenantId) const
 {
-    const std::shared_ptr<cloud::DocumentStore> documents = m_documents;
+    const std::shared_ptr<cloud::DocumentStore> documents = m_documents ? m_documents : cloud::cloudServices().documents;
     const qint64 started = Clock::current().nowMs();
     try {
         QCoro::Task<cloud::DocumentSnapshot> read =

@@ -51,7 +51,7 @@ QString diagnosticReport(const DiagnosticFacts& facts);
 
 class DiagnosticProbe {
 public:
-    // Null services: the process's cloud connection.
+    // Null services: the process's cloud connection, read at each use.
     DiagnosticProbe(std::shared_ptr<cloud::Auth> auth = nullptr,
                     std::shared_ptr<cloud::DocumentStore> documents = nullptr);
 

@@ -1,11 +1,18 @@
 #include "settings/diagnostic.h"
 
+#include "settings/diagnostic_screen.h"
+
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/test_support.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +146,55 @@ TEST(DiagnosticProbe, TheTokenTellsItsWorkspaceAndASilentServerTimesOutAfterTwen
     EXPECT_EQ(failure, QStringLiteral("Aucune réponse en 20 s"));
     store->released->finish();
     test::drainEvents();
+}
+
+TEST(DiagnosticScreen, AServerTestDisablesItsButtonUntilTheReadEndsAndTheReportCarriesItsFailure)
+{
+    test::CloudFixture cloud;
+    cloud.signInAs(QStringLiteral("tenant_admin"));
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    auto store = std::make_shared<SilentServerStore>(cloud.documents());
+
+    ui::settings::DiagnosticScreen::Deps deps;
+    deps.tenantId = QStringLiteral("t1");
+    deps.probe = data::DiagnosticProbe(cloud.auth(), store);
+    deps.readLinks = [] { return QList<LinkType>{LinkType::Wifi, LinkType::Vpn}; };
+    deps.reconnect = [] {};
+    ui::settings::DiagnosticScreen screen(std::move(deps));
+    screen.show();
+    auto value = [&](const char* name) { return screen.findChild<QLabel*>(QLatin1String(name))->text(); };
+    EXPECT_EQ(value("linkValue"), QStringLiteral("Wi-Fi + VPN"));
+    EXPECT_EQ(value("tokenValue"), QStringLiteral("non vérifié"));
+    EXPECT_EQ(value("roundTripValue"), QStringLiteral("non testé"));
+    EXPECT_TRUE(screen.report().contains(QStringLiteral("Réseau : Wi-Fi + VPN\nServeur : non testé\n")));
+
+    auto* button = screen.findChild<QPushButton*>(QStringLiteral("testButton"));
+    button->click();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(value("roundTripValue"), QStringLiteral("mesure en cours…"));
+    ASSERT_TRUE(test::waitUntil([&] { return value("tokenValue").startsWith(QStringLiteral("valide")); }));
+    EXPECT_FALSE(button->isEnabled());
+
+    clock.advance(20000);
+    ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled(); }));
+    EXPECT_EQ(value("roundTripValue"), QStringLiteral("Aucune réponse en 20 s"));
+    EXPECT_TRUE(screen.report().contains(QStringLiteral("Serveur : Aucune réponse en 20 s\n")));
+
+    screen.copyReport();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), screen.report());
+    store->released->finish();
+    test::drainEvents();
+}
+
+TEST(DiagnosticScreen, AFailingLinkReadShowsUnknown)
+{
+    test::CloudFixture cloud;
+    ui::settings::DiagnosticScreen::Deps deps;
+    deps.probe = data::DiagnosticProbe(cloud.auth(), cloud.documents());
+    deps.readLinks = []() -> QList<LinkType> { throw std::runtime_error("no backend"); };
+    ui::settings::DiagnosticScreen screen(std::move(deps));
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("linkValue"))->text(), QStringLiteral("Inconnu"));
 }
 
 } // namespace
