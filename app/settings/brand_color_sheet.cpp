@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QHBoxLayout>
@@ -177,7 +178,7 @@ void BrandColorSheet::refresh()
     m_errorLabel->setVisible(!m_error.isEmpty());
     m_apply->setEnabled(!m_busy);
     m_apply->setText(m_busy ? QStringLiteral("Application…") : QStringLiteral("Appliquer cette couleur"));
-    m_apply->setIcon(m_busy ? QIcon() : icons::icon(u"palette", Qt::white, 20));
+    m_apply->setIcon(m_busy ? QIcon(ProgressRing::frame(16, 2, Qt::white, 0)) : icons::icon(u"palette", Qt::white, 20));
     QColor opaque = m_selected;
     opaque.setAlpha(255);
     m_apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "

@@ -419,6 +419,9 @@ QWidget* EmailScreen::buildForm()
     auto* buttons = new QHBoxLayout;
     m_save = new QPushButton(form);
     m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #E4322B; color: white; border-radius: 8px; "
+                                         "padding: 10px 16px; font-weight: 600; } "
+                                         "QPushButton:disabled { background: rgba(228, 50, 43, 0.45); }"));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(m_save, 1);
     m_test = new QPushButton(icons::icon(u"send", theme::ZeryaTheme::current().onSurface, 18),
@@ -715,7 +718,7 @@ void EmailScreen::refresh()
         remove->setEnabled(!m_busy);
     m_save->setEnabled(!m_busy && m_loaded);
     m_save->setText(m_busy ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer"));
-    m_save->setIcon(m_busy ? QIcon() : icons::icon(u"check", Qt::white, 18));
+    m_save->setIcon(m_busy ? QIcon(ProgressRing::frame(16, 2, Qt::white, 0)) : icons::icon(u"check", Qt::white, 18));
     m_test->setEnabled(m_config.configured && !m_busy);
 }
 
