@@ -1,6 +1,8 @@
 #include "settings/register.h"
 
 #include "settings/cities_screen.h"
+#include "settings/diagnostic_screen.h"
+#include "settings/email_screen.h"
 #include "settings/settings_screen.h"
 #include "settings/subscriber_reminders_screen.h"
 #include "settings/team_targets_screen.h"
@@ -33,6 +35,23 @@ void registerSettings()
     });
     registerScreen(QStringLiteral("RappelAbonnementScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::RappelAbonnementScreen(signedInUser(args), nullptr, args.onBack, parent);
+    });
+    registerScreen(QStringLiteral("DiagnosticScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::settings::DiagnosticScreen::Deps deps;
+        if (const auto user = signedInUser(args))
+            deps.tenantId = user->tenantId;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::settings::DiagnosticScreen(std::move(deps), parent);
+    });
+    registerScreen(QStringLiteral("EmailScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const auto user = signedInUser(args);
+        ui::settings::EmailScreen::Deps deps;
+        deps.isAdmin = user && user->isAdmin();
+        deps.tenant = args.context.tenant;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::settings::EmailScreen(std::move(deps), parent);
     });
 }
 

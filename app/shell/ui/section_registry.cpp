@@ -64,6 +64,8 @@ Named namedScreen(const QString& name)
         {QStringLiteral("InterventionsAdminScreen"), {QStringLiteral("Interventions"), QStringLiteral("build")}},
         {QStringLiteral("CitiesScreen"), {QStringLiteral("Succursales"), QStringLiteral("location_city")}},
         {QStringLiteral("RappelAbonnementScreen"), {QStringLiteral("Rappels d'abonnement"), QStringLiteral("event_repeat")}},
+        {QStringLiteral("DiagnosticScreen"), {QStringLiteral("Diagnostic"), QStringLiteral("speed")}},
+        {QStringLiteral("EmailScreen"), {QStringLiteral("Canaux & envoi par e-mail"), QStringLiteral("swap_horiz")}},
     };
     return names.value(name, Named{name, QStringLiteral("construction")});
 }
