@@ -5,6 +5,8 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "settings/account_actions.h"
+#include "settings/brand_color_sheet.h"
+#include "settings/sector_picker.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
 #include "shell/ui/section_registry.h"
@@ -181,7 +183,7 @@ SettingEntry own(const char* section, const char* title, const char* icon, Setti
     e.icon = QString::fromUtf8(icon);
     e.trailing = chevron;
     e.visible = std::move(visible);
-    e.onTap = [action](QWidget* hub, const AppContext& app) { action(hub, app); };
+    e.onTap = [action](QWidget* hub, const AppContext& app) { QCoro::connect(action(hub, app), hub, [] {}); };
     e.keywords = words(keywords);
     return e;
 }
@@ -237,12 +239,12 @@ QList<SettingEntry> buildEntries()
         e.visible = [](const Ctx& c) { return c.isAdmin; };
         e.keywords = words("marque, charte, teinte, personnalisation, brand, logo, "
                            "rouge, identite");
-        e.screen = QStringLiteral("BrandColorSheet");
-        e.onTap = push(e.screen, e.title, e.icon, {}, [brand](const AppContext& app) {
+        e.onTap = [brand](QWidget* hub, const AppContext& app) {
             const auto user = userOf(app);
-            return QVariantMap{{QStringLiteral("brandColor"), brand(app)},
-                               {QStringLiteral("tenantId"), user ? user->tenantId : QString()}};
-        });
+            QCoro::connect(BrandColorSheet::showSheet(hub, brand(app), user ? user->tenantId : QString(),
+                                                      user && user->isAdmin()),
+                           hub, [] {});
+        };
         t << e;
     }
     {
@@ -596,12 +598,13 @@ QList<SettingEntry> buildEntries()
                 return sector->name;
             return QStringLiteral("Choisir votre activité pour débloquer les écrans qui vont avec");
         };
-        e.onTap = push(e.screen, e.title, e.icon, {}, [](const AppContext& app) {
+        e.onTap = [](QWidget* hub, const AppContext& app) {
             const models::Tenant* tenant = tenantOf(app);
             const auto user = userOf(app);
-            return QVariantMap{{QStringLiteral("sectorId"), tenant ? tenant->sectorId : QString()},
-                               {QStringLiteral("tenantId"), user ? user->tenantId : QString()}};
-        });
+            QCoro::connect(choisirSecteur(hub, user, tenant ? tenant->sectorId : QString(),
+                                          user ? user->tenantId : QString()),
+                           hub, [] {});
+        };
         t << e;
     }
     t << opens(
