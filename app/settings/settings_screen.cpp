@@ -314,6 +314,9 @@ SettingsScreen::SettingsScreen(state::AppContext context, QWidget* parent)
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setUniformItemSizes(false);
+    // Rows follow the width: nothing to scroll sideways.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     connect(m_list, &QListView::clicked, this, &SettingsScreen::activate);
     m_stack->addWidget(m_list);
 
