@@ -61,6 +61,9 @@ Named namedScreen(const QString& name)
         {QStringLiteral("SectorsScreen"), {QStringLiteral("Secteurs d'activité"), QStringLiteral("storefront")}},
         {QStringLiteral("InvoiceSettingsScreen"), {QStringLiteral("Factures et reçus"), QStringLiteral("request_quote")}},
         {QStringLiteral("InterventionsAdminScreen"), {QStringLiteral("Interventions"), QStringLiteral("build")}},
+        {QStringLiteral("SocialNetworksScreen"), {QStringLiteral("Réseaux sociaux"), QStringLiteral("forum")}},
+        {QStringLiteral("DosraImportScreen"), {QStringLiteral("Reprise des ventes"), QStringLiteral("download")}},
+        {QStringLiteral("DeleteAccountScreen"), {QStringLiteral("Supprimer mes données"), QStringLiteral("delete_forever")}},
     };
     return names.value(name, Named{name, QStringLiteral("construction")});
 }
