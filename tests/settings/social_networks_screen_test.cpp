@@ -43,8 +43,9 @@ protected:
         deps.repository = data::SocialRepository(data::CallableClient(server.url(), nullptr));
         screen = new SocialNetworksScreen(std::move(deps));
         screen->show();
-        if (admin)
+        if (admin) {
             ASSERT_TRUE(waitUntil([&] { return !screen->loading(); }));
+        }
     }
     QWidget* card(const QString& key) const { return screen->findChild<QWidget*>("card:" + key); }
     static QString textOf(QWidget* parent, const QString& name)
