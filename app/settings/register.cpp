@@ -1,13 +1,24 @@
 #include "settings/register.h"
 
+#include "common/models/app_user.h"
+#include "common/services/notification_service.h"
+#include "platform/cloud/cloud_app.h"
 #include "settings/cities_screen.h"
+#include "settings/delete_account_screen.h"
 #include "settings/diagnostic_screen.h"
+#include "settings/dosra_import_screen.h"
 #include "settings/email_screen.h"
 #include "settings/settings_screen.h"
+#include "settings/social_networks_screen.h"
 #include "settings/subscriber_reminders_screen.h"
 #include "settings/team_targets_screen.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QPointer>
+
+#include <optional>
 
 namespace zerya {
 
@@ -18,25 +29,44 @@ std::optional<models::AppUser> signedInUser(const ui::ScreenArgs& args)
     return args.context.auth ? args.context.auth->user() : std::nullopt;
 }
 
+// The history import is a sheet of the social inbox, opened by name.
+void openHistoryImport(const state::AppContext& context, const data::CompteSocial& compte, QWidget* from)
+{
+    ui::ScreenArgs args;
+    args.context = context;
+    args.params = {{QStringLiteral("reseau"), compte.reseau},   {QStringLiteral("compteId"), compte.compteId},
+                   {QStringLiteral("nom"), compte.nom},         {QStringLiteral("abonnee"), compte.abonnee},
+                   {QStringLiteral("vivant"), compte.vivant},   {QStringLiteral("raison"), compte.raison}};
+    ui::SheetBuilder builder = [args](ui::ZeryaSheet&) -> QWidget* {
+        return ui::createScreen(QStringLiteral("ImportHistoriqueSheet"), args);
+    };
+    ui::SheetOptions options;
+    options.isDismissible = false;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    ui::showZeryaSheet(from, std::move(builder), options);
+}
+
 } // namespace
 
 void registerSettings()
 {
-    using ui::registerScreen;
     using ui::ScreenArgs;
-    registerScreen(QStringLiteral("SettingsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+    using namespace ui::settings;
+
+    ui::registerScreen(QStringLiteral("SettingsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::settings::SettingsScreen(args.context, parent);
     });
-    registerScreen(QStringLiteral("TargetsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+    ui::registerScreen(QStringLiteral("TargetsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::TargetsScreen(args, parent);
     });
-    registerScreen(QStringLiteral("CitiesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+    ui::registerScreen(QStringLiteral("CitiesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::CitiesScreen(signedInUser(args), nullptr, args.onBack, parent);
     });
-    registerScreen(QStringLiteral("RappelAbonnementScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+    ui::registerScreen(QStringLiteral("RappelAbonnementScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::RappelAbonnementScreen(signedInUser(args), nullptr, args.onBack, parent);
     });
-    registerScreen(QStringLiteral("DiagnosticScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+    ui::registerScreen(QStringLiteral("DiagnosticScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::settings::DiagnosticScreen::Deps deps;
         if (const auto user = signedInUser(args))
             deps.tenantId = user->tenantId;
@@ -44,7 +74,7 @@ void registerSettings()
         deps.onBack = args.onBack;
         return new ui::settings::DiagnosticScreen(std::move(deps), parent);
     });
-    registerScreen(QStringLiteral("EmailScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+    ui::registerScreen(QStringLiteral("EmailScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         const auto user = signedInUser(args);
         ui::settings::EmailScreen::Deps deps;
         deps.isAdmin = user && user->isAdmin();
@@ -52,6 +82,44 @@ void registerSettings()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::settings::EmailScreen(std::move(deps), parent);
+    });
+
+    ui::registerScreen(QStringLiteral("SocialNetworksScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = signedInUser(args);
+        SocialNetworksScreen::Deps deps;
+        deps.admin = user && user->isAdmin();
+        deps.onBack = args.onBack;
+        const state::AppContext context = args.context;
+        deps.openHistory = [context](const data::CompteSocial& compte, QWidget* from) {
+            openHistoryImport(context, compte, from);
+        };
+        return new SocialNetworksScreen(std::move(deps), parent);
+    });
+
+    ui::registerScreen(QStringLiteral("DosraImportScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = signedInUser(args);
+        const QString operatorTenantId = cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
+        DosraImportScreen::Deps deps;
+        deps.tenantId = user ? user->tenantId : QString();
+        deps.allowed = user && user->isAdmin() && !operatorTenantId.isEmpty() && user->tenantId == operatorTenantId;
+        deps.onBack = args.onBack;
+        auto* screen = new DosraImportScreen(std::move(deps), parent);
+        screen->load();
+        return screen;
+    });
+
+    ui::registerScreen(QStringLiteral("DeleteAccountScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = signedInUser(args);
+        DeleteAccountScreen::Deps deps;
+        deps.userEmail = user ? user->email : QString();
+        deps.detachPushToken = [] { return services::NotificationService::instance().onSignedOut(); };
+        QPointer<state::AuthController> auth(args.context.auth);
+        deps.signOut = [auth] {
+            if (auth)
+                auth->signOut();
+        };
+        deps.onBack = args.onBack;
+        return new DeleteAccountScreen(std::move(deps), parent);
     });
 }
 

@@ -66,6 +66,9 @@ Named namedScreen(const QString& name)
         {QStringLiteral("RappelAbonnementScreen"), {QStringLiteral("Rappels d'abonnement"), QStringLiteral("event_repeat")}},
         {QStringLiteral("DiagnosticScreen"), {QStringLiteral("Diagnostic"), QStringLiteral("speed")}},
         {QStringLiteral("EmailScreen"), {QStringLiteral("Canaux & envoi par e-mail"), QStringLiteral("swap_horiz")}},
+        {QStringLiteral("SocialNetworksScreen"), {QStringLiteral("Réseaux sociaux"), QStringLiteral("forum")}},
+        {QStringLiteral("DosraImportScreen"), {QStringLiteral("Reprise des ventes"), QStringLiteral("download")}},
+        {QStringLiteral("DeleteAccountScreen"), {QStringLiteral("Supprimer mes données"), QStringLiteral("delete_forever")}},
     };
     return names.value(name, Named{name, QStringLiteral("construction")});
 }

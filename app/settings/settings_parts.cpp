@@ -1,0 +1,84 @@
+#include "settings/settings_parts.h"
+
+#include "common/theme/zerya_theme.h"
+#include "widgets/material_icons.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zerya::ui::settings {
+
+NoticeBox::NoticeBox(const QString& icon, const QColor& colour, const QString& text, QWidget* parent)
+    : QFrame(parent)
+{
+    QColor tint = colour;
+    tint.setAlphaF(0.10);
+    setObjectName(QStringLiteral("noticeBox"));
+    setStyleSheet(QStringLiteral("QFrame#noticeBox{background:%1;border:1px solid %2;border-radius:10px;}")
+                      .arg(theme::css(tint), theme::css(colour)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    auto* glyph = new QLabel(this);
+    icons::setGlyph(glyph, icon, colour, 20);
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("noticeText"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    row->addWidget(m_text, 1);
+    setText(text);
+}
+
+void NoticeBox::setText(const QString& text)
+{
+    m_text->setText(text);
+    setVisible(!text.isEmpty());
+}
+
+QString NoticeBox::text() const
+{
+    return m_text->text();
+}
+
+QLabel* hintLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    return label;
+}
+
+ZeryaAppBar* settingsPage(const QString& title, std::function<void()> onBack, QWidget* page, QVBoxLayout** body)
+{
+    auto* lay = new QVBoxLayout(page);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto* bar = new ZeryaAppBar(title, {}, nullptr, true, page);
+    bar->setObjectName(QStringLiteral("settingsAppBar"));
+    QObject::connect(bar, &ZeryaAppBar::backRequested, page, [onBack] {
+        if (onBack)
+            onBack();
+    });
+    lay->addWidget(bar);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    lay->addLayout(column, 1);
+    *body = column;
+    return bar;
+}
+
+QLabel* centredNotice(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("centredNotice"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace zerya::ui::settings
