@@ -9,7 +9,7 @@ namespace {
 const QString kMalformed = QStringLiteral("Réponse du serveur illisible.");
 
 // A text member: absent or null gives the empty text, another type fails.
-QString textOf(const QVariantMap& map, const QString& key)
+QString strictTextOf(const QVariantMap& map, const QString& key)
 {
     const QVariant v = map.value(key);
     if (!v.isValid() || v.isNull())
@@ -41,12 +41,12 @@ QString anyAsText(const QVariant& v)
 CompteSocial CompteSocial::fromMap(const QVariantMap& map)
 {
     CompteSocial c;
-    c.reseau = textOf(map, QStringLiteral("reseau"));
+    c.reseau = strictTextOf(map, QStringLiteral("reseau"));
     c.compteId = anyAsText(map.value(QStringLiteral("compteId")));
-    c.nom = textOf(map, QStringLiteral("nom"));
+    c.nom = strictTextOf(map, QStringLiteral("nom"));
     c.abonnee = isTrue(map.value(QStringLiteral("abonnee")));
     c.vivant = isTrue(map.value(QStringLiteral("vivant")));
-    c.raison = textOf(map, QStringLiteral("raison"));
+    c.raison = strictTextOf(map, QStringLiteral("raison"));
     return c;
 }
 
@@ -77,8 +77,8 @@ QCoro::Task<ConnexionSociale> SocialRepository::connecter(QString compteId, QStr
     const QVariantMap result = co_await m_client.call(QStringLiteral("connecterReseauSocial"), std::move(args));
     ConnexionSociale c;
     c.abonnee = isTrue(result.value(QStringLiteral("abonnee")));
-    c.nom = textOf(result, QStringLiteral("nom"));
-    c.raison = textOf(result, QStringLiteral("abonnementRaison"));
+    c.nom = strictTextOf(result, QStringLiteral("nom"));
+    c.raison = strictTextOf(result, QStringLiteral("abonnementRaison"));
     co_return c;
 }
 
