@@ -1,5 +1,6 @@
 // The program's own start-up on a workspace made with zerya-local: sign in,
-// open a conversation from the inbox, read its thread and answer it.
+// then reach a screen through the application's own wiring (a conversation
+// from the inbox, a settings screen from the hub).
 
 #include "app_loader.h"
 #include "main_window.h"
@@ -35,6 +36,23 @@ void zeryaLocal(const QString& dataDir, const QStringList& arguments)
     tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), QStringList{QStringLiteral("--data-dir"), dataDir} + arguments);
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+}
+
+// Waits for the login or the inbox, and signs in when the login shows.
+void signInIfAsked(QWidget& window, const QString& email, const QString& password)
+{
+    QLineEdit* field = nullptr;
+    QListView* inbox = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        field = window.findChild<QLineEdit*>(QStringLiteral("emailField"));
+        inbox = window.findChild<QListView*>(QStringLiteral("inboxList"));
+        return (field && field->isVisible()) || (inbox && inbox->isVisible());
+    }, 15000));
+    if (field && field->isVisible()) {
+        field->setText(email);
+        window.findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(password);
+        window.findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
+    }
 }
 
 bool showsText(QWidget* root, const QString& text)
@@ -83,19 +101,8 @@ TEST(ConversationFlow, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
     window.show();
 
     // The embedded backend may keep the account signed in on this device.
-    QLineEdit* email = nullptr;
+    signInIfAsked(window, QStringLiteral("awa@boutique.sn"), QStringLiteral("secret-awa"));
     QListView* inbox = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        email = window.findChild<QLineEdit*>(QStringLiteral("emailField"));
-        inbox = window.findChild<QListView*>(QStringLiteral("inboxList"));
-        return (email && email->isVisible()) || (inbox && inbox->isVisible());
-    }, 15000));
-    if (email && email->isVisible()) {
-        email->setText(QStringLiteral("awa@boutique.sn"));
-        window.findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
-        window.findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
-    }
-
     ASSERT_TRUE(test::waitUntil([&] {
         inbox = window.findChild<QListView*>(QStringLiteral("inboxList"));
         return inbox && inbox->isVisible() && inbox->model() && inbox->model()->rowCount() == 1;
@@ -141,4 +148,57 @@ TEST(ConversationFlow, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(test::waitUntil([&] { return showsText(thread, QStringLiteral("Oui, il vous attend en boutique.")); },
                                 15000));
+}
+
+TEST(SettingsFlow, TheHubOpensFromItsTabFindsARowAndOpensItsScreen)
+{
+    QTemporaryDir dir;
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    const QString data = dir.filePath(QStringLiteral("data"));
+    zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
+    zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "awa@boutique.sn", "--password",
+                      "secret-awa", "--name", "Awa", "--role", "tenant_admin"});
+
+    qputenv("ZERYA_DATA_DIR", data.toUtf8());
+    host::MainWindow window;
+    channel::LocalMessenger messenger;
+    const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
+    ASSERT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure, QString());
+    window.resize(1400, 900);
+    window.show();
+    signInIfAsked(window, QStringLiteral("awa@boutique.sn"), QStringLiteral("secret-awa"));
+
+    QToolButton* tab = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        tab = window.findChild<QToolButton*>(QStringLiteral("tab_reglages"));
+        return tab && tab->isVisible();
+    }, 20000));
+    tab->click();
+    QListView* hub = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        hub = window.findChild<QListView*>(QStringLiteral("settingsList"));
+        return hub && hub->isVisible() && hub->model() && hub->model()->rowCount() > 20;
+    }, 15000));
+
+    // An accent-free search finds the administrator's branches row.
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"));
+    ASSERT_NE(search, nullptr);
+    search->setText(QStringLiteral("succursale"));
+    QModelIndex row;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (int i = 0; i < hub->model()->rowCount(); ++i) {
+            const QModelIndex index = hub->model()->index(i, 0);
+            if (index.data(Qt::DisplayRole).toString() == QStringLiteral("Succursales"))
+                row = index;
+        }
+        return row.isValid() && hub->visualRect(row).height() > 10;
+    }));
+    QTest::mouseClick(hub->viewport(), Qt::LeftButton, {}, hub->visualRect(row).center());
+    QWidget* cities = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] {
+        cities = window.findChild<QWidget*>(QStringLiteral("citiesScreen"));
+        return cities && cities->isVisible();
+    }, 15000)) << "the row opens the branches screen";
 }
