@@ -158,8 +158,13 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
     auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Succursale"), body);
     add->setObjectName(QStringLiteral("citiesAdd"));
     theme::ZeryaTheme::makeRaised(add);
-    grid->addWidget(add, 0, 0, Qt::AlignRight | Qt::AlignBottom);
-    add->raise();
+    // The floating button keeps its distance from the window's corner.
+    auto* corner = new QWidget(body);
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 0, 16, 16);
+    cornerLayout->addWidget(add);
+    grid->addWidget(corner, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+    corner->raise();
     connect(add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
 
     const std::weak_ptr<bool> alive = m_alive;
