@@ -244,6 +244,23 @@ TEST_F(HomeShellTest, PlaceholderPagesFromTheMenuCarryTheirEntrysTitleIconAndMen
     menu->currentMenu()->close();
 }
 
+TEST_F(HomeShellTest, APagesBarNamesTheWorkspaceEvenWhenItsScreenDidNotAsk)
+{
+    state::AppContext context = signIn(QStringLiteral("tenant_admin"));
+    test::await(cloud.documents()->doc(QStringLiteral("tenants/t1")).set(QVariantMap{{"name", "Chez Awa"}}));
+    context.tenant->load(QStringLiteral("t1"));
+    ASSERT_TRUE(test::waitUntil([&] { return context.tenant->headerName() == QStringLiteral("Chez Awa"); }));
+    auto shell = makeShell(context, 1200);
+    ui::registerScreen(QStringLiteral("BareBarPage"), [](const ui::ScreenArgs&, QWidget* parent) -> QWidget* {
+        auto* page = new QWidget(parent);
+        new ui::ZeryaAppBar(QStringLiteral("Page"), {}, nullptr, true, page);
+        return page;
+    });
+    QWidget* page = shell->openPage(QStringLiteral("BareBarPage"), {});
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->findChild<ui::ZeryaAppBar*>()->headerName(), context.tenant->headerName());
+}
+
 TEST_F(HomeShellTest, ClockInStationLandsOnItsFirstTab)
 {
     state::AppContext context = signIn(QStringLiteral("presence"));

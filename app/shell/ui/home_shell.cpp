@@ -19,6 +19,7 @@
 #include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/responsive.h"
+#include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_logo.h"
 
 #include <QBoxLayout>
@@ -344,6 +345,11 @@ QWidget* HomeShell::openPage(const QString& screen, ScreenArgs args)
         (*page)->deleteLater();
     };
     QWidget* widget = createScreen(screen, args, m_pages);
+    // A page's bar names the workspace under its title, as the sections do,
+    // even when the screen did not ask its bar to follow the workspace.
+    if (auto* bar = widget->findChild<ZeryaAppBar*>(QString(), Qt::FindDirectChildrenOnly);
+        bar && bar->headerName() == QStringLiteral("Zerya Business"))
+        bar->followWorkspace(m_context.tenant);
     *page = widget;
     m_pages->addWidget(widget);
     m_pages->setCurrentWidget(widget);
