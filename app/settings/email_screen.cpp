@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace zerya::ui::settings {
 
 namespace {
@@ -59,6 +61,26 @@ QLineEdit* labelledField(QWidget* parent, QVBoxLayout* into, const QString& labe
     if (!help.isEmpty())
         into->addWidget(greyNote(parent, help));
     return field;
+}
+
+// A server's address field beside its port field, on one row.
+std::pair<QLineEdit*, QLineEdit*> serverRow(QWidget* parent, QVBoxLayout* into, const QString& label,
+                                            const QString& hostName, const QString& placeholder,
+                                            const QString& portName, const QString& defaultPort)
+{
+    auto* row = new QHBoxLayout;
+    auto* hostColumn = new QVBoxLayout;
+    QLineEdit* host = labelledField(parent, hostColumn, label, hostName);
+    host->setPlaceholderText(placeholder);
+    row->addLayout(hostColumn, 3);
+    auto* portColumn = new QVBoxLayout;
+    QLineEdit* port = labelledField(parent, portColumn, QStringLiteral("Port"), portName);
+    port->setFixedWidth(96);
+    port->setInputMethodHints(Qt::ImhDigitsOnly);
+    port->setText(defaultPort);
+    row->addLayout(portColumn);
+    into->addLayout(row);
+    return {host, port};
 }
 
 QCheckBox* switchRow(QWidget* parent, QVBoxLayout* into, const QString& icon, const QString& title,
@@ -341,18 +363,9 @@ QWidget* EmailScreen::buildForm()
     chipsRow->addStretch();
     list->addLayout(chipsRow);
 
-    auto* smtpRow = new QHBoxLayout;
-    auto* smtpHostCol = new QVBoxLayout;
-    m_host = labelledField(form, smtpHostCol, QStringLiteral("Serveur SMTP"), QStringLiteral("host"));
-    m_host->setPlaceholderText(QStringLiteral("mail.votre-entreprise.com"));
-    smtpRow->addLayout(smtpHostCol, 3);
-    auto* smtpPortCol = new QVBoxLayout;
-    m_port = labelledField(form, smtpPortCol, QStringLiteral("Port"), QStringLiteral("port"));
-    m_port->setFixedWidth(96);
-    m_port->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_port->setText(QStringLiteral("587"));
-    smtpRow->addLayout(smtpPortCol);
-    list->addLayout(smtpRow);
+    std::tie(m_host, m_port) = serverRow(form, list, QStringLiteral("Serveur SMTP"), QStringLiteral("host"),
+                                         QStringLiteral("mail.votre-entreprise.com"), QStringLiteral("port"),
+                                         QStringLiteral("587"));
     list->addWidget(
         greyNote(form, QStringLiteral("587 pour STARTTLS (le cas courant), 465 pour SSL. Le port 25 est bloqué.")));
     m_username = labelledField(form, list, QStringLiteral("Identifiant"), QStringLiteral("username"),
@@ -368,18 +381,9 @@ QWidget* EmailScreen::buildForm()
     list->addWidget(greyNote(form, QStringLiteral("Facultatif. Renseignez le serveur IMAP pour lire et répondre aux "
                                                   "e-mails de vos clients directement dans Zerya, avec une alerte à "
                                                   "chaque message reçu.")));
-    auto* imapRow = new QHBoxLayout;
-    auto* imapHostCol = new QVBoxLayout;
-    m_imapHost = labelledField(form, imapHostCol, QStringLiteral("Serveur IMAP"), QStringLiteral("imapHost"));
-    m_imapHost->setPlaceholderText(QStringLiteral("imap.votre-entreprise.com"));
-    imapRow->addLayout(imapHostCol, 3);
-    auto* imapPortCol = new QVBoxLayout;
-    m_imapPort = labelledField(form, imapPortCol, QStringLiteral("Port"), QStringLiteral("imapPort"));
-    m_imapPort->setFixedWidth(96);
-    m_imapPort->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_imapPort->setText(QStringLiteral("993"));
-    imapRow->addLayout(imapPortCol);
-    list->addLayout(imapRow);
+    std::tie(m_imapHost, m_imapPort) =
+        serverRow(form, list, QStringLiteral("Serveur IMAP"), QStringLiteral("imapHost"),
+                  QStringLiteral("imap.votre-entreprise.com"), QStringLiteral("imapPort"), QStringLiteral("993"));
     list->addWidget(greyNote(form, QStringLiteral("Mêmes identifiants que l'envoi. Port 993 dans la quasi-totalité "
                                                   "des cas.")));
     m_enabled = switchRow(form, list, QStringLiteral("send"), QStringLiteral("Autoriser les envois"),

@@ -640,18 +640,7 @@ QCoro::Task<void> TargetsScreen::editIndicator(std::optional<TargetIndicator> in
         *same = *answer;
     else
         next << *answer;
-    const data::TargetRepository repo = *m_repo;
-    try {
-        co_await repo.saveIndicators(next);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, errorText(std::current_exception()));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    m_indicators = next;
-    rebuild();
+    co_await storeIndicators(std::move(next));
 }
 
 QCoro::Task<void> TargetsScreen::deleteIndicator(TargetIndicator indicator)
@@ -670,6 +659,13 @@ QCoro::Task<void> TargetsScreen::deleteIndicator(TargetIndicator indicator)
         co_return;
     QList<TargetIndicator> next = m_indicators;
     next.removeIf([&](const TargetIndicator& i) { return i.id == indicator.id; });
+    co_await storeIndicators(std::move(next));
+}
+
+// Writes the indicators; the screen shows them once written, else the failure.
+QCoro::Task<void> TargetsScreen::storeIndicators(QList<TargetIndicator> next)
+{
+    QPointer<TargetsScreen> self(this);
     const data::TargetRepository repo = *m_repo;
     try {
         co_await repo.saveIndicators(next);

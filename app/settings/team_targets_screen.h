@@ -65,6 +65,7 @@ private:
     QCoro::Task<void> add();
     QCoro::Task<void> editIndicator(std::optional<models::TargetIndicator> indicator);
     QCoro::Task<void> deleteIndicator(models::TargetIndicator indicator);
+    QCoro::Task<void> storeIndicators(QList<models::TargetIndicator> next);
     QCoro::Task<void> setCommercialStage(QString stage);
 
     std::optional<data::TargetRepository> m_repo;

@@ -66,17 +66,42 @@ bool showsText(QWidget* root, const QString& text)
 
 } // namespace
 
-TEST(ConversationFlow, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
-{
-    // The device's own folders (preferences, database, caches) start empty.
+// A workspace made with zerya-local, with its administrator, in a fresh
+// data folder; the device's own folders (preferences, database, caches)
+// start empty too.
+class ScreenFlows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
+        zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
+        zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "awa@boutique.sn", "--password",
+                          "secret-awa", "--name", "Awa", "--role", "tenant_admin"});
+    }
+
+    // Starts the program's library in the window on that folder and signs
+    // in (the embedded backend may keep the account signed in).
+    void startAndSignIn()
+    {
+        qputenv("ZERYA_DATA_DIR", data.toUtf8());
+        const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
+        ASSERT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure,
+                  QString());
+        window.resize(1400, 900);
+        window.show();
+        signInIfAsked(window, QStringLiteral("awa@boutique.sn"), QStringLiteral("secret-awa"));
+    }
+
     QTemporaryDir dir;
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
     const QString data = dir.filePath(QStringLiteral("data"));
-    zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
-    zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "awa@boutique.sn", "--password",
-                      "secret-awa", "--name", "Awa", "--role", "tenant_admin"});
+    host::MainWindow window;
+    channel::LocalMessenger messenger;
+};
+
+TEST_F(ScreenFlows, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
+{
     const QString at = QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODate);
     const QString conv = QStringLiteral("tenants/boutique/conversations/221770000001");
     QFile imported(dir.filePath(QStringLiteral("import.json")));
@@ -92,16 +117,7 @@ TEST(ConversationFlow, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
     imported.close();
     zeryaLocal(data, {"import", "--file", imported.fileName()});
 
-    qputenv("ZERYA_DATA_DIR", data.toUtf8());
-    host::MainWindow window;
-    channel::LocalMessenger messenger;
-    const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
-    ASSERT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure, QString());
-    window.resize(1400, 900);
-    window.show();
-
-    // The embedded backend may keep the account signed in on this device.
-    signInIfAsked(window, QStringLiteral("awa@boutique.sn"), QStringLiteral("secret-awa"));
+    startAndSignIn();
     QListView* inbox = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         inbox = window.findChild<QListView*>(QStringLiteral("inboxList"));
@@ -150,25 +166,9 @@ TEST(ConversationFlow, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
                                 15000));
 }
 
-TEST(SettingsFlow, TheHubOpensFromItsTabFindsARowAndOpensItsScreen)
+TEST_F(ScreenFlows, TheSettingsHubOpensFromItsTabFindsARowAndOpensItsScreen)
 {
-    QTemporaryDir dir;
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-    const QString data = dir.filePath(QStringLiteral("data"));
-    zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
-    zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "awa@boutique.sn", "--password",
-                      "secret-awa", "--name", "Awa", "--role", "tenant_admin"});
-
-    qputenv("ZERYA_DATA_DIR", data.toUtf8());
-    host::MainWindow window;
-    channel::LocalMessenger messenger;
-    const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
-    ASSERT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure, QString());
-    window.resize(1400, 900);
-    window.show();
-    signInIfAsked(window, QStringLiteral("awa@boutique.sn"), QStringLiteral("secret-awa"));
+    startAndSignIn();
 
     QToolButton* tab = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
