@@ -3,6 +3,7 @@
 #include "conversation/data/media_cache.h"
 #include "platform/files/save_dialog.h"
 #include "tests/conversation/media_server.h"
+#include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 
@@ -45,16 +46,7 @@ private:
     std::shared_ptr<AudioPlayerLog> m_log;
 };
 
-class AudioSaveDialog final : public files::SaveDialog {
-public:
-    std::optional<QString> askSavePath(const QString& suggestedName) override
-    {
-        suggested << suggestedName;
-        return answer;
-    }
-    QStringList suggested;
-    std::optional<QString> answer;
-};
+using AudioSaveDialog = test::RecordingSaveDialog;
 
 class AudioMessageTest : public ::testing::Test {
 protected:

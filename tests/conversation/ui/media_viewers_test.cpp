@@ -7,6 +7,7 @@
 #include "conversation/ui/zoomable_image.h"
 #include "platform/files/save_dialog.h"
 #include "tests/conversation/media_server.h"
+#include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 
@@ -59,16 +60,7 @@ private:
     std::shared_ptr<ViewerPlayerLog> m_log;
 };
 
-class ViewerSaveDialog final : public files::SaveDialog {
-public:
-    std::optional<QString> askSavePath(const QString& suggestedName) override
-    {
-        suggested << suggestedName;
-        return answer;
-    }
-    QStringList suggested;
-    std::optional<QString> answer;
-};
+using ViewerSaveDialog = test::RecordingSaveDialog;
 
 class MediaViewersTest : public ::testing::Test {
 protected:

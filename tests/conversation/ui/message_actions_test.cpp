@@ -11,6 +11,7 @@
 #include "tests/conversation/sending_world.h"
 #include "tests/conversation/sheet_host.h"
 #include "tests/fixtures/inbox_store.h"
+#include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -52,16 +53,7 @@ Message actionMessage(MessageType type, QString text, std::optional<QString> url
     return m;
 }
 
-class ActionsSaveDialog final : public files::SaveDialog {
-public:
-    std::optional<QString> askSavePath(const QString& suggestedName) override
-    {
-        suggested << suggestedName;
-        return answer;
-    }
-    QStringList suggested;
-    std::optional<QString> answer;
-};
+using ActionsSaveDialog = test::RecordingSaveDialog;
 
 QString snackOver(const QWidget* window)
 {

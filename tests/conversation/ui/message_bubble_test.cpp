@@ -10,6 +10,7 @@
 #include "sync/data/transferts.h"
 #include "tests/conversation/media_server.h"
 #include "tests/conversation/sending_world.h"
+#include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 
@@ -68,16 +69,7 @@ public:
     void seek(qint64) override {}
 };
 
-class BubbleSaveDialog final : public files::SaveDialog {
-public:
-    std::optional<QString> askSavePath(const QString& suggestedName) override
-    {
-        suggested << suggestedName;
-        return answer;
-    }
-    QStringList suggested;
-    std::optional<QString> answer;
-};
+using BubbleSaveDialog = test::RecordingSaveDialog;
 
 class MessageBubbleTest : public ::testing::Test {
 protected:
