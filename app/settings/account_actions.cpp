@@ -3,6 +3,7 @@
 #include "base/completion.h"
 #include "base/errors.h"
 #include "common/services/notification_service.h"
+#include "common/theme/zerya_theme.h"
 #include "settings/default_tabs_repository.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
@@ -48,6 +49,7 @@ QPushButton* addAction(QHBoxLayout* actions, QDialog* dialog, const QString& obj
     auto* button = new QPushButton(label, dialog);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
+    theme::ZeryaTheme::makeTextButton(button);
     actions->addWidget(button);
     return button;
 }

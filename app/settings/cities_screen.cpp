@@ -8,6 +8,7 @@
 #include "sync/data/collaboration_repository.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/toggle_switch.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -142,7 +143,7 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
         QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
     scopeText->addWidget(m_scopeSubtitle);
     scopeRow->addLayout(scopeText, 1);
-    m_scopeSwitch = new QCheckBox(list);
+    m_scopeSwitch = new ui::ToggleSwitch(list);
     m_scopeSwitch->setObjectName(QStringLiteral("cityScopeSwitch"));
     scopeRow->addWidget(m_scopeSwitch);
     v->addLayout(scopeRow);

@@ -85,11 +85,9 @@ QPushButton* deletionButton(const QString& text, const QString& name, bool red, 
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     if (red)
-        b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:10px 16px;}"
-                                        "QPushButton:disabled{background:rgba(228,50,43,0.4);}")
-                             .arg(theme::css(theme::brandRed())));
+        theme::ZeryaTheme::makeFilled(b);
     else
-        b->setFlat(true);
+        theme::ZeryaTheme::makeTextButton(b);
     return b;
 }
 

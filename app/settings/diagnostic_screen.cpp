@@ -121,10 +121,12 @@ DiagnosticScreen::DiagnosticScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_test = new QPushButton(icons::icon(u"speed", theme::ZeryaTheme::current().onSurface, 18),
                              QStringLiteral("Tester le serveur"), connection.frame);
     m_test->setObjectName(QStringLiteral("testButton"));
+    theme::ZeryaTheme::makeOutlined(m_test);
     connect(m_test, &QPushButton::clicked, this, [this] { testServer(); });
     auto* reconnect = new QPushButton(icons::icon(u"refresh", theme::ZeryaTheme::current().onSurface, 18),
                                       QStringLiteral("Reconnecter"), connection.frame);
     reconnect->setObjectName(QStringLiteral("reconnectButton"));
+    theme::ZeryaTheme::makeOutlined(reconnect);
     connect(reconnect, &QPushButton::clicked, this, [this] {
         if (m_deps.reconnect)
             m_deps.reconnect();

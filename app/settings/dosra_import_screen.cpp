@@ -93,6 +93,8 @@ DosraImportScreen::DosraImportScreen(Deps deps, QWidget* parent)
     m_duTile->setObjectName(QStringLiteral("duTile"));
     m_auTile = new QPushButton(content);
     m_auTile->setObjectName(QStringLiteral("auTile"));
+    theme::ZeryaTheme::makeOutlined(m_duTile);
+    theme::ZeryaTheme::makeOutlined(m_auTile);
     dates->addWidget(m_duTile);
     dates->addWidget(m_auTile);
     v->addLayout(dates);
@@ -137,17 +139,17 @@ DosraImportScreen::DosraImportScreen(Deps deps, QWidget* parent)
 
     m_import = new QPushButton(content);
     m_import->setObjectName(QStringLiteral("importButton"));
-    m_import->setIcon(icons::icon(QStringLiteral("download"), theme::brandRed(), 18));
+    m_import->setIcon(icons::icon(QStringLiteral("download"), theme::onBrandRed(), 18));
+    theme::ZeryaTheme::makeRaised(m_import);
     v->addWidget(m_import);
     v->addWidget(hintLabel(QStringLiteral("Vous pouvez relancer autant de fois que nécessaire : une vente déjà "
                                           "reprise n'est jamais reprise deux fois. Si la reprise s'interrompt, "
                                           "relancez-la — elle repart d'où elle s'est arrêtée."),
                            content));
-    auto* separator = new QFrame(content);
-    separator->setFrameShape(QFrame::HLine);
-    v->addWidget(separator);
+    v->addWidget(theme::ZeryaTheme::divider(content));
     m_categories = new QPushButton(QStringLiteral("Mettre à jour les catégories seulement"), content);
     m_categories->setObjectName(QStringLiteral("categoriesButton"));
+    theme::ZeryaTheme::makeOutlined(m_categories);
     v->addWidget(m_categories);
     v->addWidget(hintLabel(QStringLiteral("Reprend la catégorie de chaque encaissement déjà enregistré d'après votre "
                                           "catalogue. À relancer après chaque rangement de références : le tableau "

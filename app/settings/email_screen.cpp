@@ -6,6 +6,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/password_toggle.h"
 #include "widgets/progress_ring.h"
+#include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
 
@@ -99,7 +100,7 @@ QCheckBox* switchRow(QWidget* parent, QVBoxLayout* into, const QString& icon, co
     if (subtitleOut)
         *subtitleOut = sub;
     row->addLayout(texts, 1);
-    auto* box = new QCheckBox(parent);
+    auto* box = new ui::ToggleSwitch(parent);
     box->setObjectName(objectName);
     box->setAccessibleName(title);
     row->addWidget(box, 0, Qt::AlignVCenter);
@@ -215,6 +216,7 @@ EmailScreen::EmailScreen(Deps deps, QWidget* parent)
     failureLayout->addWidget(m_loadError);
     auto* retry = new QPushButton(QStringLiteral("Réessayer"), failure);
     retry->setObjectName(QStringLiteral("retryButton"));
+    theme::ZeryaTheme::makeTextButton(retry);
     connect(retry, &QPushButton::clicked, this, [this] { load(); });
     failureLayout->addWidget(retry, 0, Qt::AlignHCenter);
     failureLayout->addStretch();
@@ -431,6 +433,7 @@ QWidget* EmailScreen::buildForm()
     m_test = new QPushButton(icons::icon(u"send", theme::ZeryaTheme::current().onSurface, 18),
                              QStringLiteral("Tester"), form);
     m_test->setObjectName(QStringLiteral("testButton"));
+    theme::ZeryaTheme::makeOutlined(m_test);
     connect(m_test, &QPushButton::clicked, this, [this] { sendTest(); });
     buttons->addWidget(m_test);
     list->addLayout(buttons);

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -107,11 +106,9 @@ QCoro::Task<void> choisirSecteur(QWidget* context, std::optional<models::AppUser
     options.useSafeArea = true;
     options.backgroundColor = theme::ZeryaTheme::current().surface;
     SheetBuilder builder = [sectors, currentSectorId](ZeryaSheet& sheet) -> QWidget* {
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("sectorPicker"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto* body = new QWidget(scroll);
+        // The sheet scrolls it.
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("sectorPicker"));
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(20, 16, 20, 20);
         const QColor hint = theme::ZeryaTheme::current().hint;
@@ -155,8 +152,7 @@ QCoro::Task<void> choisirSecteur(QWidget* context, std::optional<models::AppUser
                                    [s] { s->pop(QString()); }));
         }
         v->addStretch(1);
-        scroll->setWidget(body);
-        return scroll;
+        return body;
     };
     const QVariant chosen = co_await showZeryaSheet(guard, std::move(builder), options);
     if (!chosen.isValid() || !guard)

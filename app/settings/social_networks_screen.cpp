@@ -49,7 +49,10 @@ QLabel* socialBold(const QString& text, QWidget* parent, int pixelSize = 0)
 QLabel* socialGlyph(const QString& name, const QColor& colour, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    icons::setGlyph(label, name, colour, size);
+    // TikTok's near-black mark would vanish on the dark background.
+    const theme::ThemeData& t = theme::ZeryaTheme::current();
+    const QColor shown = t.dark && colour.lightness() < 40 ? t.onSurface : colour;
+    icons::setGlyph(label, name, shown, size);
     return label;
 }
 
@@ -87,9 +90,7 @@ QPushButton* filledButton(const QString& text, const QString& name, QWidget* par
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:8px;padding:8px 14px;}"
-                                    "QPushButton:disabled{background:rgba(228,50,43,0.4);}")
-                         .arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::makeFilled(b);
     return b;
 }
 
@@ -314,6 +315,7 @@ QWidget* SocialNetworksScreen::card(const SocialNetwork& network, const std::opt
         if (c.vivant) {
             auto* history = new QPushButton(QStringLiteral("Rapatrier l'historique"), box);
             history->setObjectName(QStringLiteral("historyButton"));
+            theme::ZeryaTheme::makeOutlined(history);
             history->setIcon(icons::icon(QStringLiteral("history"), theme::brandRed(), 18));
             connect(history, &QPushButton::clicked, this, [this, c] {
                 if (m_deps.openHistory)
@@ -326,7 +328,7 @@ QWidget* SocialNetworksScreen::card(const SocialNetwork& network, const std::opt
     auto* buttons = new QHBoxLayout;
     auto* guide = new QPushButton(QStringLiteral("Marche à suivre"), box);
     guide->setObjectName(QStringLiteral("tutorialButton"));
-    guide->setFlat(true);
+    theme::ZeryaTheme::makeTextButton(guide);
     guide->setIcon(icons::icon(QStringLiteral("menu_book"), theme::brandRed(), 18));
     connect(guide, &QPushButton::clicked, this, [this, network] { tutoriel(network); });
     buttons->addWidget(guide);
@@ -334,8 +336,7 @@ QWidget* SocialNetworksScreen::card(const SocialNetwork& network, const std::opt
     if (compte) {
         auto* unplug = new QPushButton(QStringLiteral("Débrancher"), box);
         unplug->setObjectName(QStringLiteral("debrancherButton"));
-        unplug->setFlat(true);
-        unplug->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+        theme::ZeryaTheme::makeTextButton(unplug);
         const data::CompteSocial c = *compte;
         connect(unplug, &QPushButton::clicked, this, [this, network, c] { debrancher(network, c); });
         buttons->addWidget(unplug);
@@ -428,6 +429,7 @@ QCoro::Task<void> SocialNetworksScreen::tutoriel(SocialNetwork network)
         }
         auto* explorer = new QPushButton(QStringLiteral("Ouvrir l'explorateur d'API Graph"), w);
         explorer->setIcon(icons::icon(QStringLiteral("open_in_new"), theme::brandRed(), 18));
+        theme::ZeryaTheme::makeOutlined(explorer);
         QObject::connect(explorer, &QPushButton::clicked, explorer,
                          [] { QDesktopServices::openUrl(QUrl(kMetaDevelopers + QStringLiteral("/tools/explorer/"))); });
         v->addWidget(explorer, 0, Qt::AlignLeft);
@@ -488,7 +490,7 @@ SocialAccountForm::SocialAccountForm(SocialNetwork network, data::SocialReposito
 
     auto* paste = new QPushButton(QStringLiteral("Coller le jeton"), this);
     paste->setObjectName(QStringLiteral("collerJetonButton"));
-    paste->setFlat(true);
+    theme::ZeryaTheme::makeTextButton(paste);
     paste->setIcon(icons::icon(QStringLiteral("content_paste"), theme::brandRed(), 18));
     connect(paste, &QPushButton::clicked, this, &SocialAccountForm::collerJeton);
     v->addWidget(paste, 0, Qt::AlignLeft);

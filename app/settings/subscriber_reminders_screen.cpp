@@ -5,6 +5,7 @@
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/toggle_switch.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 
@@ -145,6 +146,7 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
         h->addWidget(m_readMessage, 1);
         auto* retry = new QPushButton(QStringLiteral("Réessayer"), m_readBanner);
         retry->setObjectName(QStringLiteral("rappelRetry"));
+        theme::ZeryaTheme::makeTextButton(retry);
         connect(retry, &QPushButton::clicked, this, [this] { read(); });
         h->addWidget(retry);
     }
@@ -176,7 +178,7 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
     m_switchSubtitle = wrapped(QString(), page, hintStyle);
     switchText->addWidget(m_switchSubtitle);
     switchRow->addLayout(switchText, 1);
-    m_switch = new QCheckBox(page);
+    m_switch = new ui::ToggleSwitch(page);
     m_switch->setObjectName(QStringLiteral("rappelSwitch"));
     connect(m_switch, &QCheckBox::toggled, this, [this](bool on) {
         m_settings.actif = on;
@@ -220,6 +222,7 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
     m_dryRunButton = new QPushButton(icons::icon(u"visibility", theme::brandRed(), 18),
                                      QStringLiteral("Voir qui serait relancé aujourd'hui"), page);
     m_dryRunButton->setObjectName(QStringLiteral("rappelDryRun"));
+    theme::ZeryaTheme::makeOutlined(m_dryRunButton);
     connect(m_dryRunButton, &QPushButton::clicked, this, [this] { dryRun(); });
     v->addWidget(m_dryRunButton);
     m_resultBox = wrapped(QString(), page);

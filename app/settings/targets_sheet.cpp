@@ -41,9 +41,7 @@ QLabel* targetsText(const QString& text, QWidget* parent, int pixelSize = 13, bo
 QPushButton* filledButton(const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;"
-                                    "padding:8px 16px;font-size:14px;}")
-                         .arg(theme::brandRed().name()));
+    theme::ZeryaTheme::makeFilled(b);
     return b;
 }
 
@@ -190,6 +188,7 @@ TargetsSheetContent::TargetsSheetContent(TargetsSheetInput input, QWidget* paren
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Annuler"), body);
     cancel->setObjectName(QStringLiteral("targetsSheetCancel"));
+    theme::ZeryaTheme::makeTextButton(cancel);
     connect(cancel, &QPushButton::clicked, this, &TargetsSheetContent::cancelled);
     buttons->addWidget(cancel);
     auto* save = filledButton(QStringLiteral("Enregistrer"), body);
@@ -278,6 +277,7 @@ IndicatorDialogContent::IndicatorDialogContent(std::optional<TargetIndicator> ed
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
     cancel->setObjectName(QStringLiteral("indicatorCancel"));
+    theme::ZeryaTheme::makeTextButton(cancel);
     connect(cancel, &QPushButton::clicked, this, &IndicatorDialogContent::cancelled);
     buttons->addWidget(cancel);
     auto* save = filledButton(QStringLiteral("Enregistrer"), this);

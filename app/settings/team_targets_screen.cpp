@@ -361,7 +361,7 @@ QWidget* TargetsScreen::card(const QString& name, const QString& icon, const QSt
         auto* toggleButton =
             new QPushButton(targets.enabled ? QStringLiteral("Suspendre") : QStringLiteral("Réactiver"), frame);
         toggleButton->setObjectName(QStringLiteral("targetsToggle"));
-        toggleButton->setFlat(true);
+        theme::ZeryaTheme::makeTextButton(toggleButton);
         const bool next = !targets.enabled;
         connect(toggleButton, &QPushButton::clicked, this, [this, next, role, uid] { toggle(next, role, uid); });
         actions->addWidget(toggleButton);

@@ -100,16 +100,20 @@ TabLayoutSheet::TabLayoutSheet(models::AppUser account, const QStringList& initi
     explanationLabel->setWordWrap(true);
     root->addWidget(explanationLabel);
 
-    m_scroll = new QScrollArea(this);
+    // Only the list scrolls: the buttons stay in view.
+    m_scroll = new FittingScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->setAutoFillBackground(false);
     root->addWidget(m_scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     m_reset = new QPushButton(QStringLiteral("Revenir au défaut"), this);
     m_reset->setObjectName(QStringLiteral("resetTabs"));
+    theme::ZeryaTheme::makeTextButton(m_reset);
     auto* save = new QPushButton(QStringLiteral("Enregistrer"), this);
     save->setObjectName(QStringLiteral("saveTabs"));
+    theme::ZeryaTheme::makeFilled(save);
     buttons->addWidget(m_reset);
     buttons->addStretch(1);
     buttons->addWidget(save);
@@ -179,6 +183,7 @@ void TabLayoutSheet::rebuild()
         old->deleteLater();
     }
     m_scroll->setWidget(buildBody());
+    m_scroll->widget()->setAutoFillBackground(false); // on the sheet's surface
     if (m_scroll->verticalScrollBar())
         m_scroll->verticalScrollBar()->setValue(scrolled);
     m_reset->setEnabled(!m_choix.isEmpty());

@@ -189,6 +189,14 @@ ZeryaSheet::ZeryaSheet(QWidget* parent, SheetOptions options)
         layout->addWidget(new DragHandle(this));
 }
 
+QSize FittingScrollArea::sizeHint() const
+{
+    QSize hint = QScrollArea::sizeHint();
+    if (widget())
+        hint.setHeight(widget()->sizeHint().height() + 2 * frameWidth());
+    return hint;
+}
+
 void ZeryaSheet::setContent(QWidget* content)
 {
     if (m_content || !content)
@@ -198,7 +206,7 @@ void ZeryaSheet::setContent(QWidget* content)
     if (m_options.closeButton)
         body = new AvecCroix(content, !m_options.showDragHandle.value_or(false), this);
     if (m_options.isScrollControlled) {
-        auto* scroll = new QScrollArea(this);
+        auto* scroll = new FittingScrollArea(this);
         scroll->setObjectName(QStringLiteral("zeryaSheetScroll"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);

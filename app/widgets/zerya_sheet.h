@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVariant>
 
 #include <functional>
@@ -17,6 +18,15 @@
 #include <qcoro/qcorotask.h>
 
 namespace zerya::ui {
+
+// A scroll area that asks for the whole height of what it shows (a plain one
+// stops at about 24 lines), so that a sheet opens as tall as its content and
+// the window allow.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override;
+};
 
 struct SheetOptions {
     bool closeButton = true;         // lay the close cross over the content

@@ -11,12 +11,14 @@
 #include "widgets/mini_tile.h"
 #include "widgets/responsive.h"
 #include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
 #include "widgets/zerya_logo.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -241,6 +243,23 @@ TEST(IconeIATest, RunsOnlyWhenGivenAnActionAndNotBusy)
     QTest::mouseClick(&icon, Qt::LeftButton);
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(icon.toolTip(), QStringLiteral("Régénérer")); // the tip shows even when inactive
+}
+
+TEST(ToggleSwitchTest, AClickAnywhereOnTheTrackFlipsItOnceAndCodeSetsItSilently)
+{
+    ToggleSwitch toggle;
+    toggle.show();
+    QSignalSpy clicked(&toggle, &QCheckBox::clicked);
+    // The far right end of the track: a check box would only answer on its box.
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(toggle.width() - 3, toggle.height() / 2));
+    EXPECT_TRUE(toggle.isChecked());
+    QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(3, toggle.height() / 2));
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_EQ(clicked.count(), 2);
+
+    toggle.setChecked(true);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(clicked.count(), 2);
 }
 
 TEST(SnackBarTest, ColoursReplacementAndTimeOut)

@@ -236,6 +236,7 @@ QString ThemeData::styleSheet() const
              "QWidget#zeryaAppBar QToolButton { color: %2; background: transparent; border: none;"
              " border-radius: 20px; padding: 8px; }\n"
              "QWidget#zeryaAppBar QToolButton:hover { background: rgba(255, 255, 255, 0.12); }\n"
+             "QWidget#zeryaAppBar QToolButton::menu-indicator { image: none; width: 0; }\n"
              "QWidget#zeryaAppBar QTabBar { background: transparent; }\n"
              "QWidget#zeryaAppBar QTabBar::tab { color: rgba(255, 255, 255, 0.70); background: transparent;"
              " border: none; border-bottom: 2px solid transparent; padding: 12px 16px; min-height: 22px; }\n"
@@ -259,10 +260,27 @@ QString ThemeData::styleSheet() const
              " border-radius: 10px; padding: 8px 12px; font-weight: 600; }\n"
              "QPushButton[kind=\"text\"]:hover { background: %6; }\n"
              "QPushButton[kind=\"text\"]:disabled { color: %5; }\n"
+             "QPushButton[kind=\"filled\"] { background: %1; color: %2; border: none; border-radius: 8px;"
+             " padding: 8px 16px; font-weight: 600; }\n"
+             "QPushButton[kind=\"filled\"]:hover { background: %3; }\n"
+             "QPushButton[kind=\"filled\"]:disabled { background: %4; color: %5; }\n"
+             "QPushButton[kind=\"outlined\"] { background: transparent; color: %1; border: 1px solid %7;"
+             " border-radius: 10px; padding: 8px 16px; font-weight: 600; }\n"
+             "QPushButton[kind=\"outlined\"]:hover { background: %6; }\n"
+             "QPushButton[kind=\"outlined\"]:disabled { color: %5; border-color: %4; }\n"
              "QPushButton[kind=\"fab\"], QToolButton[kind=\"fab\"] { background: %1; color: %2; border: none;"
              " border-radius: 16px; min-width: 56px; min-height: 56px; }\n")
              .arg(css(primary), css(onPrimary), css(primary.lighter(110)), onSurfaceFaint, onSurfaceOff,
-                  css(withAlpha(primary, 0.08)));
+                  css(withAlpha(primary, 0.08)), css(withAlpha(onSurface, 0.30)));
+    // Check boxes: a clear outline, filled with the seed when ticked.
+    s += QStringLiteral(
+             "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 3px;"
+             " background: transparent; }\n"
+             "QCheckBox::indicator:checked { background: %2; border-color: %2;"
+             " image: url(:/assets/ui/check.svg); }\n"
+             "QCheckBox::indicator:disabled { border-color: %3; }\n"
+             "QCheckBox::indicator:checked:disabled { background: %3; border-color: transparent; }\n")
+             .arg(css(hint), css(primary), onSurfaceOff);
     // Progress indicators are always the brand red.
     s += QStringLiteral(
              "QProgressBar { border: none; border-radius: 2px; background: %1; text-align: center; color: %3; }\n"
@@ -325,6 +343,16 @@ void ZeryaTheme::makeRaised(QPushButton* button)
 void ZeryaTheme::makeTextButton(QPushButton* button)
 {
     setKind(button, "text");
+}
+
+void ZeryaTheme::makeFilled(QPushButton* button)
+{
+    setKind(button, "filled");
+}
+
+void ZeryaTheme::makeOutlined(QPushButton* button)
+{
+    setKind(button, "outlined");
 }
 
 QFrame* ZeryaTheme::divider(QWidget* parent)

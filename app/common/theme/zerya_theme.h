@@ -83,6 +83,9 @@ public:
     // Marks a push button as the main (raised) button, or a text button.
     static void makeRaised(QPushButton* button);
     static void makeTextButton(QPushButton* button);
+    // A compact filled button, for sheets and rows.
+    static void makeFilled(QPushButton* button);
+    static void makeOutlined(QPushButton* button);
     // A one-pixel horizontal line in the divider colour.
     static QFrame* divider(QWidget* parent = nullptr);
     // The font made `factor` times larger, whether it is sized in points or pixels.
