@@ -1,10 +1,38 @@
 #include "contacts/register.h"
 
+#include "contacts/ui/clients_directory_screen.h"
+#include "contacts/ui/contacts_screen.h"
+#include "shell/ui/section_registry.h"
+
 namespace zerya {
+
+using namespace ui;
 
 void registerContacts()
 {
-    // Nothing to plug in: nothing is opened by name yet.
+    registerScreen(QStringLiteral("ContactsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new ContactsScreen(args.context, args.openConversation, parent);
+    });
+    registerScreen(QStringLiteral("ClientsDirectoryScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ClientsDirectoryScreen::Options options;
+        options.tenantId = args.params.value(QStringLiteral("tenantId")).toString();
+        const QString title = args.params.value(QStringLiteral("title")).toString();
+        if (!title.isEmpty())
+            options.title = title;
+        options.mayRegister = args.params.value(QStringLiteral("mayRegister")).toBool();
+        options.context = args.context;
+        options.onBack = args.onBack;
+        const auto open = args.openConversation;
+        options.open = [open](const QString& conversationId) {
+            if (!open)
+                return;
+            models::Conversation conversation;
+            conversation.conversationId = conversationId;
+            conversation.phone = conversationId;
+            open(conversation);
+        };
+        return new ClientsDirectoryScreen(std::move(options), parent);
+    });
 }
 
 } // namespace zerya

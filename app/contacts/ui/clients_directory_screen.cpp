@@ -1,0 +1,622 @@
+#include "contacts/ui/clients_directory_screen.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/text.h"
+#include "common/theme/zerya_theme.h"
+#include "shell/state/auth_controller.h"
+#include "shell/ui/section_registry.h"
+#include "sync/data/collaboration_repository.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/contact_avatar.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace zerya::ui {
+
+using data::DirectoryContact;
+
+namespace {
+
+// A directory row that opens its client when clicked.
+class DirectoryRow final : public QWidget {
+public:
+    DirectoryRow(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
+            m_onClick();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QLabel* directoryGrey(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    return label;
+}
+
+QCoro::Task<void> directoryUntilClosed(QPointer<QWidget> page)
+{
+    if (page)
+        co_await qCoro(page.data(), &QObject::destroyed);
+}
+
+} // namespace
+
+QList<FieldAction> fieldActionsFor(const models::AppUser* user, const QString& phone)
+{
+    QList<FieldAction> out;
+    if (!user)
+        return out;
+    // Collecting a payment records a sale; the proforma has its own right.
+    if (user->mayRegisterSale())
+        out << FieldAction{QStringLiteral("encaisser"), QStringLiteral("Encaisser"), QStringLiteral("payments")};
+    if (user->mayContracts())
+        out << FieldAction{QStringLiteral("contrat"), QStringLiteral("Générer le contrat"), QStringLiteral("description")};
+    out << FieldAction{QStringLiteral("intervention"), QStringLiteral("Enregistrer l'intervention"),
+                       QStringLiteral("build")};
+    if (user->mayProforma())
+        out << FieldAction{QStringLiteral("proforma"), QStringLiteral("Facture proforma"),
+                           QStringLiteral("request_quote")};
+    if (asciiDigitsOf(phone).size() >= 8)
+        out << FieldAction{QStringLiteral("whatsapp"), QStringLiteral("Ouvrir dans WhatsApp"), QStringLiteral("chat")};
+    return out;
+}
+
+ClientsDirectoryScreen::ClientsDirectoryScreen(Options options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("clientsDirectoryScreen"));
+    if (!m_options.user) {
+        QPointer<state::AuthController> auth(m_options.context.auth);
+        m_options.user = [auth]() -> std::optional<models::AppUser> { return auth ? auth->user() : std::nullopt; };
+    }
+    if (!m_options.fetch || !m_options.searchLocal) {
+        auto repository = std::make_shared<data::DirectoryRepository>(m_options.tenantId);
+        if (!m_options.fetch)
+            m_options.fetch = [repository](int limit, QString after, QString query) {
+                return repository->fetch(limit, std::move(after), std::move(query));
+            };
+        if (!m_options.searchLocal)
+            m_options.searchLocal = [repository](QString query, QString uid, bool salesAgent) {
+                return repository->searchLocal(std::move(query), std::move(uid), salesAgent);
+            };
+    }
+    if (!m_options.claim) {
+        const QString tenantId = m_options.tenantId;
+        m_options.claim = [tenantId](QString id, QString uid, QString name) -> QCoro::Task<void> {
+            const data::CollaborationRepository repository(tenantId, nullptr);
+            co_await repository.assign(std::move(id), std::move(uid), std::move(name));
+        };
+    }
+    if (!m_options.registerContacts) {
+        const state::AppContext app = m_options.context;
+        m_options.registerContacts = [app](QWidget* from) -> QCoro::Task<void> {
+            ScreenArgs args;
+            args.showBack = true;
+            args.context = app;
+            args.params.insert(QStringLiteral("initialMode"), QStringLiteral("manual"));
+            return directoryUntilClosed(openPage(QStringLiteral("AddContactsSheet"), args, from));
+        };
+    }
+    if (!m_options.openScreen) {
+        const state::AppContext app = m_options.context;
+        QPointer<ClientsDirectoryScreen> self(this);
+        m_options.openScreen = [app, self](const QString& screen, const QVariantMap& params) {
+            ScreenArgs args;
+            args.showBack = true;
+            args.context = app;
+            args.params = params;
+            openPage(screen, args, self);
+        };
+    }
+    if (!m_options.showFiche)
+        m_options.showFiche = [this](const DirectoryContact& c) { ficheSheet(c); };
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* bar = new ZeryaAppBar(m_options.title, {}, nullptr, true, this);
+    bar->followWorkspace(m_options.context.tenant);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_options.onBack)
+            m_options.onBack();
+    });
+    root->addWidget(bar);
+
+    m_search = new ZeryaSearchField([this](const QString& text) { onSearch(text); },
+                                    QStringLiteral("Rechercher un nom…"), ZeryaSearchField::standardInsets(), {}, this);
+    m_search->setObjectName(QStringLiteral("directorySearch"));
+    root->addWidget(m_search);
+
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setContentsMargins(16, 0, 16, 4);
+    m_status = directoryGrey(QString(), this);
+    m_status->setObjectName(QStringLiteral("directoryStatus"));
+    statusRow->addWidget(m_status, 1);
+    m_statusRing = new ProgressRing(14, 2, this);
+    statusRow->addWidget(m_statusRing);
+    root->addLayout(statusRow);
+
+    m_stack = new QStackedWidget(this);
+    root->addWidget(m_stack, 1);
+    m_loadingPage = new QWidget(m_stack);
+    auto* waiting = new QVBoxLayout(m_loadingPage);
+    waiting->addWidget(new ProgressRing(28, 3, m_loadingPage), 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loadingPage);
+
+    m_errorPage = new QWidget(m_stack);
+    auto* error = new QVBoxLayout(m_errorPage);
+    error->addStretch(1);
+    auto* cloudOff = new QLabel(m_errorPage);
+    icons::setGlyph(cloudOff, u"cloud_off", theme::ZeryaTheme::current().hint, 48);
+    error->addWidget(cloudOff, 0, Qt::AlignHCenter);
+    auto* errorTitle = new QLabel(QStringLiteral("Liste des clients indisponible."), m_errorPage);
+    errorTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    error->addWidget(errorTitle, 0, Qt::AlignHCenter);
+    m_errorLabel = directoryGrey(QString(), m_errorPage);
+    m_errorLabel->setObjectName(QStringLiteral("directoryErrorText"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    error->addWidget(m_errorLabel);
+    auto* retry = new QPushButton(icons::icon(u"refresh", theme::onBrandRed(), 18), QStringLiteral("Réessayer"),
+                                  m_errorPage);
+    retry->setObjectName(QStringLiteral("directoryRetry"));
+    theme::ZeryaTheme::makeFilled(retry);
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (!m_query.isEmpty())
+            runSearch();
+        else
+            loadNextPage();
+    });
+    error->addWidget(retry, 0, Qt::AlignHCenter);
+    error->addStretch(1);
+    m_stack->addWidget(m_errorPage);
+
+    m_emptyLabel = directoryGrey(QString(), m_stack);
+    m_emptyLabel->setObjectName(QStringLiteral("directoryEmpty"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_emptyLabel);
+
+    m_list = new QScrollArea(m_stack);
+    m_list->setObjectName(QStringLiteral("directoryList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(m_list);
+    m_rows = new QVBoxLayout(host);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_list->setWidget(host);
+    m_stack->addWidget(m_list);
+    QScrollBar* scroll = m_list->verticalScrollBar();
+    connect(scroll, &QScrollBar::valueChanged, this, [this, scroll](int value) { onScroll(value, scroll->maximum()); });
+
+    if (m_options.mayRegister) {
+        auto* button = new QPushButton(icons::icon(u"person_add", theme::onBrandRed(), 20), QStringLiteral("Enregistrer"),
+                                       this);
+        button->setObjectName(QStringLiteral("directoryRegister"));
+        theme::ZeryaTheme::makeRaised(button);
+        connect(button, &QPushButton::clicked, this, [this] { enregistrerContact(); });
+        m_registerButton = button;
+    }
+
+    render();
+    loadNextPage();
+}
+
+ClientsDirectoryScreen::~ClientsDirectoryScreen() = default;
+
+std::optional<models::AppUser> ClientsDirectoryScreen::user() const
+{
+    return m_options.user ? m_options.user() : std::nullopt;
+}
+
+QList<DirectoryContact> ClientsDirectoryScreen::shown() const
+{
+    if (m_query.isEmpty())
+        return m_loaded;
+    return m_results.value_or(QList<DirectoryContact>{});
+}
+
+QString ClientsDirectoryScreen::statusText() const
+{
+    if (m_firstLoad && m_loaded.isEmpty())
+        return {};
+    if (!m_query.isEmpty()) {
+        if (m_searching)
+            return QStringLiteral("Recherche…");
+        return QStringLiteral("%1 résultat(s)").arg(m_results ? m_results->size() : 0);
+    }
+    if (m_scoped)
+        return QStringLiteral("%1 client(s) de votre portefeuille").arg(m_loaded.size());
+    QString text = QStringLiteral("%1 contact(s) chargé(s)").arg(m_loaded.size());
+    if (m_hasMore)
+        text += QStringLiteral(" — faites défiler pour la suite");
+    return text;
+}
+
+QString ClientsDirectoryScreen::bodyState() const
+{
+    if (m_firstLoad && m_loaded.isEmpty())
+        return QStringLiteral("loading");
+    const bool empty = shown().isEmpty();
+    if (m_error && empty)
+        return QStringLiteral("error");
+    return empty ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+QString ClientsDirectoryScreen::emptyText() const
+{
+    if (!m_query.isEmpty())
+        return m_searching ? QStringLiteral("Recherche en cours…") : QStringLiteral("Aucun contact trouvé.");
+    if (m_options.mayRegister)
+        return QStringLiteral("Aucun client pour l'instant.\nTouchez « Enregistrer » pour ajouter votre premier prospect.");
+    return QStringLiteral("Aucun contact enregistré.");
+}
+
+QString ClientsDirectoryScreen::titleOf(const DirectoryContact& c)
+{
+    if (!c.contactName.isEmpty())
+        return c.contactName;
+    if (!c.phone.isEmpty())
+        return QStringLiteral("+") + c.phone;
+    return c.id;
+}
+
+QString ClientsDirectoryScreen::subtitleOf(const DirectoryContact& c)
+{
+    if (!c.entreprise.isEmpty())
+        return c.entreprise;
+    if (!c.phone.isEmpty())
+        return QStringLiteral("+") + c.phone;
+    return c.email;
+}
+
+QString ClientsDirectoryScreen::followedNote(const DirectoryContact& c)
+{
+    const QString who = c.assignedToName.isEmpty() ? QStringLiteral("un autre agent") : c.assignedToName;
+    return QStringLiteral("Ce client est suivi par %1. Sa DISCUSSION lui reste réservée — mais votre travail sur le "
+                          "terrain, lui, ne dépend pas de qui répond aux messages.")
+        .arg(who);
+}
+
+void ClientsDirectoryScreen::onSearch(const QString& text)
+{
+    m_query = text.trimmed();
+    m_debounce = {};
+    if (m_query.size() >= 2) {
+        m_searching = true;
+        QPointer<ClientsDirectoryScreen> self(this);
+        m_debounce = Clock::current().singleShot(kDebounceMs, [self] {
+            if (self)
+                self->runSearch();
+        });
+    } else {
+        m_results.reset();
+        m_searching = false;
+    }
+    render();
+}
+
+QCoro::Task<void> ClientsDirectoryScreen::loadNextPage()
+{
+    if (m_loading || !m_hasMore)
+        co_return;
+    QPointer<ClientsDirectoryScreen> self(this);
+    m_loading = true;
+    m_error.reset();
+    render();
+    std::optional<QString> failure;
+    try {
+        const data::DirectoryPage page =
+            co_await m_options.fetch(data::DirectoryRepository::kPageSize, m_cursor, QString());
+        if (!self)
+            co_return;
+        m_scoped = page.scoped;
+        m_loaded += page.contacts;
+        if (!page.contacts.isEmpty())
+            m_cursor = page.contacts.last().pagingKey();
+        m_hasMore = !page.scoped && page.contacts.size() == data::DirectoryRepository::kPageSize;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        m_error = failure;
+    m_loading = false;
+    m_firstLoad = false;
+    render();
+}
+
+QCoro::Task<void> ClientsDirectoryScreen::runSearch()
+{
+    QPointer<ClientsDirectoryScreen> self(this);
+    const QString query = m_query;
+    const int generation = ++m_generation;
+    const std::optional<models::AppUser> me = user();
+    const QString uid = me ? me->uid : QString();
+    const bool salesAgent = me && me->isCommercial();
+    QList<DirectoryContact> local;
+    try {
+        local = co_await m_options.searchLocal(query, uid, salesAgent);
+    } catch (...) {
+        local.clear(); // silent: the server answers instead
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (!local.isEmpty()) {
+        m_results = local;
+        m_searching = false;
+        render();
+        co_return;
+    }
+    std::optional<QString> failure;
+    data::DirectoryPage page;
+    try {
+        page = co_await m_options.fetch(data::DirectoryRepository::kSearchLimit, QString(), query);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (failure) {
+        m_error = failure;
+    } else {
+        m_results = page.contacts;
+        m_scoped = page.scoped;
+    }
+    m_searching = false;
+    render();
+}
+
+void ClientsDirectoryScreen::onScroll(int value, int maximum)
+{
+    if (!m_query.isEmpty())
+        return;
+    if (value >= maximum - kPagingMargin)
+        loadNextPage();
+}
+
+QCoro::Task<void> ClientsDirectoryScreen::ouvrir(DirectoryContact contact)
+{
+    const std::optional<models::AppUser> me = user();
+    const QString uid = me ? me->uid : QString();
+    const bool admin = me && me->isAdmin();
+    const bool salesAgent = me && me->isCommercial();
+    const bool followedByOther = !admin && !contact.assignedTo.isEmpty() && contact.assignedTo != uid;
+    if (followedByOther && salesAgent) {
+        m_options.showFiche(contact);
+        co_return;
+    }
+    QPointer<ClientsDirectoryScreen> self(this);
+    if (!followedByOther && !admin && contact.assignedTo.isEmpty() && me) {
+        try {
+            co_await m_options.claim(contact.id, uid, me->displayName);
+        } catch (...) {
+            // The conversation opens all the same.
+        }
+        if (!self)
+            co_return;
+    }
+    if (m_options.open)
+        m_options.open(contact.id);
+}
+
+QCoro::Task<void> ClientsDirectoryScreen::enregistrerContact()
+{
+    QPointer<ClientsDirectoryScreen> self(this);
+    co_await m_options.registerContacts(this);
+    if (!self)
+        co_return;
+    m_loaded.clear();
+    m_cursor.clear();
+    m_hasMore = true;
+    m_firstLoad = true;
+    m_results.reset();
+    m_search->clearQuietly();
+    m_query.clear();
+    m_debounce = {};
+    m_searching = false;
+    render();
+    co_await loadNextPage();
+}
+
+void ClientsDirectoryScreen::runAction(const QString& key, const DirectoryContact& contact)
+{
+    const std::optional<models::AppUser> me = user();
+    if (!me)
+        return;
+    QVariantMap params{{QStringLiteral("conversationId"), contact.id}, {QStringLiteral("tenantId"), m_options.tenantId},
+                       {QStringLiteral("contactName"), contact.contactName}};
+    if (key == QStringLiteral("encaisser")) {
+        m_options.openScreen(QStringLiteral("OperationSheet"), params);
+    } else if (key == QStringLiteral("contrat")) {
+        params.insert(QStringLiteral("userName"), me->displayName);
+        m_options.openScreen(QStringLiteral("ContractGenerator"), params);
+    } else if (key == QStringLiteral("intervention")) {
+        params.insert(QStringLiteral("userName"), me->displayName);
+        params.insert(QStringLiteral("uid"), me->uid);
+        m_options.openScreen(QStringLiteral("InterventionSheet"), params);
+    } else if (key == QStringLiteral("proforma")) {
+        params.insert(QStringLiteral("type"), QStringLiteral("proforma"));
+        params.insert(QStringLiteral("partyName"), contact.entreprise.isEmpty() ? contact.contactName : contact.entreprise);
+        params.insert(QStringLiteral("phone"), contact.phone);
+        params.insert(QStringLiteral("email"), contact.email);
+        params.insert(QStringLiteral("userName"), me->displayName);
+        m_options.openScreen(QStringLiteral("TradeDocEditorScreen"), params);
+    } else if (key == QStringLiteral("whatsapp")) {
+        const QString digits = asciiDigitsOf(contact.phone);
+        if (digits.size() >= 8)
+            QDesktopServices::openUrl(QUrl(QStringLiteral("https://wa.me/") + digits));
+    }
+}
+
+void ClientsDirectoryScreen::ficheSheet(const DirectoryContact& contact)
+{
+    const std::optional<models::AppUser> me = user();
+    const QList<FieldAction> actions = fieldActionsFor(me ? &*me : nullptr, contact.phone);
+    SheetBuilder builder = [contact, actions](ZeryaSheet& sheet) -> QWidget* {
+        auto* body = new QWidget();
+        body->setObjectName(QStringLiteral("directoryFiche"));
+        auto* v = new QVBoxLayout(body);
+        v->setContentsMargins(20, 16, 20, 16);
+        auto* head = new QHBoxLayout();
+        head->addWidget(new ContactAvatar(contact.initials(), std::nullopt, 22, body));
+        auto* name = new QLabel(contact.contactName.isEmpty() ? QStringLiteral("+") + contact.phone : contact.contactName,
+                                body);
+        QFont big = name->font();
+        big.setPixelSize(20);
+        big.setBold(true);
+        name->setFont(big);
+        head->addWidget(name, 1);
+        v->addLayout(head);
+        const QList<QPair<QString, QString>> lines = {
+            {QStringLiteral("business"), contact.entreprise},
+            {QStringLiteral("phone"), contact.phone.isEmpty() ? QString() : QStringLiteral("+") + contact.phone},
+            {QStringLiteral("email"), contact.email}};
+        for (const auto& [icon, text] : lines) {
+            if (text.isEmpty())
+                continue;
+            auto* row = new QHBoxLayout();
+            auto* glyph = new QLabel(body);
+            icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().hint, 18);
+            row->addWidget(glyph);
+            auto* label = new QLabel(text, body);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            row->addWidget(label, 1);
+            v->addLayout(row);
+        }
+        auto* note = directoryGrey(followedNote(contact), body);
+        note->setObjectName(QStringLiteral("directoryFicheNote"));
+        note->setWordWrap(true);
+        v->addWidget(note);
+        v->addWidget(theme::ZeryaTheme::divider(body));
+        QPointer<ZeryaSheet> owner(&sheet);
+        for (const FieldAction& action : actions) {
+            auto* button = new QPushButton(icons::icon(action.icon, theme::brandRed(), 20), action.label, body);
+            button->setObjectName(QStringLiteral("directoryAction_") + action.key);
+            button->setFlat(true);
+            button->setStyleSheet(QStringLiteral("text-align:left;padding:6px 4px;"));
+            const QString key = action.key;
+            QObject::connect(button, &QPushButton::clicked, body, [owner, key] {
+                if (owner)
+                    owner->pop(key);
+            });
+            v->addWidget(button);
+        }
+        return body;
+    };
+    QPointer<ClientsDirectoryScreen> self(this);
+    QCoro::connect(showZeryaSheet(this, builder), this, [self, contact](const QVariant& chosen) {
+        if (self && chosen.isValid())
+            self->runAction(chosen.toString(), contact);
+    });
+}
+
+void ClientsDirectoryScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_registerButton) {
+        m_registerButton->adjustSize();
+        m_registerButton->move(width() - m_registerButton->width() - 16, height() - m_registerButton->height() - 16);
+        m_registerButton->raise();
+    }
+}
+
+void ClientsDirectoryScreen::render()
+{
+    const QString status = statusText();
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
+    m_statusRing->setVisible(!status.isEmpty() && (m_searching || m_loading));
+    const QString state = bodyState();
+    if (state == QStringLiteral("loading")) {
+        m_stack->setCurrentWidget(m_loadingPage);
+    } else if (state == QStringLiteral("error")) {
+        m_errorLabel->setText(m_error.value_or(QString()));
+        m_stack->setCurrentWidget(m_errorPage);
+    } else if (state == QStringLiteral("empty")) {
+        m_emptyLabel->setText(emptyText());
+        m_stack->setCurrentWidget(m_emptyLabel);
+    } else {
+        renderList(shown());
+        m_stack->setCurrentWidget(m_list);
+    }
+}
+
+void ClientsDirectoryScreen::renderList(const QList<DirectoryContact>& list)
+{
+    QScrollBar* scroll = m_list->verticalScrollBar();
+    const int keep = scroll->value();
+    QWidget* host = m_list->widget();
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    QPointer<ClientsDirectoryScreen> self(this);
+    for (int i = 0; i < list.size(); ++i) {
+        const DirectoryContact& c = list[i];
+        if (i > 0) {
+            auto* line = theme::ZeryaTheme::divider(host);
+            line->setContentsMargins(72, 0, 0, 0);
+            m_rows->addWidget(line);
+        }
+        auto* row = new DirectoryRow(
+            [self, c] {
+                if (self)
+                    self->ouvrir(c);
+            },
+            host);
+        row->setObjectName(QStringLiteral("directoryRow_") + c.id);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(16, 8, 16, 8);
+        h->addWidget(new ContactAvatar(c.initials(), std::nullopt, 22, row));
+        auto* texts = new QVBoxLayout();
+        auto* title = new QLabel(titleOf(c), row);
+        title->setStyleSheet(QStringLiteral("font-weight:600;"));
+        texts->addWidget(title);
+        const QString subtitle = subtitleOf(c);
+        if (!subtitle.isEmpty())
+            texts->addWidget(directoryGrey(subtitle, row));
+        h->addLayout(texts, 1);
+        m_rows->addWidget(row);
+    }
+    if (m_query.isEmpty() && m_hasMore)
+        m_rows->addWidget(new ProgressRing(24, 2, host), 0, Qt::AlignHCenter);
+    m_rows->addSpacing(24);
+    m_rows->addStretch(1);
+    scroll->setValue(keep);
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,665 @@
+#include "contacts/ui/contacts_screen.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/text.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/ui/contact_sheet.h"
+#include "inbox/data/stage_repository.h"
+#include "shell/state/auth_controller.h"
+#include "shell/ui/section_registry.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/contact_avatar.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/responsive.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace zerya::ui {
+
+using models::Conversation;
+
+namespace {
+
+const QColor kContactsWonGreen(0x38, 0x8E, 0x3C);
+
+// A card row that opens its contact when clicked.
+class ContactsCardRow final : public QWidget {
+public:
+    ContactsCardRow(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
+            m_onClick();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+QLabel* contactsGreyLine(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    return label;
+}
+
+QCoro::Task<void> contactsUntilClosed(QPointer<QWidget> page)
+{
+    if (page)
+        co_await qCoro(page.data(), &QObject::destroyed);
+}
+
+} // namespace
+
+ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* parent, Sources sources)
+    : QWidget(parent), m_context(context), m_open(std::move(open)), m_sources(std::move(sources))
+{
+    setObjectName(QStringLiteral("contactsScreen"));
+    if (!m_sources.user) {
+        QPointer<state::AuthController> auth(m_context.auth);
+        m_sources.user = [auth]() -> std::optional<models::AppUser> {
+            return auth ? auth->user() : std::nullopt;
+        };
+    }
+    QPointer<state::ChatController> chat(m_context.chat);
+    if (!m_sources.listPage) {
+        m_sources.listPage = [chat](std::optional<QString> cursor) -> QCoro::Task<state::ContactsPage> {
+            if (!chat)
+                throw UserFacingError(QStringLiteral("Aucune entreprise."));
+            co_return co_await chat->listContactsPage(std::move(cursor));
+        };
+    }
+    if (!m_sources.listContacts) {
+        m_sources.listContacts = [chat](QString query, int limit) -> QCoro::Task<QList<Conversation>> {
+            if (!chat)
+                co_return QList<Conversation>{};
+            co_return co_await chat->listContacts(std::move(query), limit);
+        };
+    }
+    if (!m_sources.wonStages) {
+        m_sources.wonStages = [](QString tenantId) -> QCoro::Task<QSet<QString>> {
+            const data::StageRepository repository(tenantId);
+            const auto stages = co_await repository.fetch();
+            QSet<QString> won;
+            for (const auto& stage : stages) {
+                if (stage.isWon)
+                    won.insert(stage.name);
+            }
+            co_return won;
+        };
+    }
+    if (!m_sources.edit) {
+        const state::AppContext app = m_context;
+        m_sources.edit = [app](QWidget* from, Conversation c) -> QCoro::Task<std::optional<Conversation>> {
+            return ContactSheet::show(from, app, std::move(c));
+        };
+    }
+    if (!m_sources.add) {
+        const state::AppContext app = m_context;
+        m_sources.add = [app](QWidget* from) -> QCoro::Task<void> {
+            ScreenArgs args;
+            args.showBack = true;
+            args.context = app;
+            args.params.insert(QStringLiteral("initialMode"), QStringLiteral("manual"));
+            return contactsUntilClosed(openPage(QStringLiteral("AddContactsSheet"), args, from));
+        };
+    }
+
+    const std::optional<models::AppUser> me = user();
+    const bool mayEdit = me && me->mayEditContact();
+    const bool mayCreate = me && me->mayCreateContact();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    QList<QWidget*> actions;
+    if (mayEdit) {
+        auto* more = new QToolButton(this);
+        more->setObjectName(QStringLiteral("contactsMenu"));
+        more->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+        more->setPopupMode(QToolButton::InstantPopup);
+        more->setAutoRaise(true);
+        auto* menu = new QMenu(more);
+        QAction* villes = menu->addAction(icons::icon(u"location_off", theme::ZeryaTheme::current().onSurface, 20),
+                                          QStringLiteral("Clients sans succursale\nLes rattacher d'un coup"));
+        villes->setData(QStringLiteral("villes"));
+        connect(villes, &QAction::triggered, this, [this] {
+            ScreenArgs args;
+            args.showBack = true;
+            args.context = m_context;
+            openPage(QStringLiteral("VillesSansAffectationScreen"), args, this);
+        });
+        more->setMenu(menu);
+        actions << more;
+    }
+    auto* bar = new ZeryaAppBar(QStringLiteral("Clients"), actions, nullptr, false, this);
+    bar->followWorkspace(m_context.tenant);
+    root->addWidget(bar);
+
+    m_search = new ZeryaSearchField([this](const QString& text) { onSearch(text); },
+                                    QStringLiteral("Rechercher (nom, entreprise, numéro, email…)"),
+                                    ZeryaSearchField::standardInsets(), {}, this);
+    m_search->setObjectName(QStringLiteral("contactsSearch"));
+    root->addWidget(m_search);
+
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setContentsMargins(16, 0, 16, 4);
+    m_status = contactsGreyLine(QString(), this);
+    m_status->setObjectName(QStringLiteral("contactsStatus"));
+    statusRow->addWidget(m_status, 1);
+    m_statusRing = new ProgressRing(14, 2, this);
+    statusRow->addWidget(m_statusRing);
+    root->addLayout(statusRow);
+
+    m_stack = new QStackedWidget(this);
+    root->addWidget(m_stack, 1);
+
+    m_loadingPage = new QWidget(m_stack);
+    auto* waiting = new QVBoxLayout(m_loadingPage);
+    waiting->addWidget(new ProgressRing(28, 3, m_loadingPage), 0, Qt::AlignCenter);
+    m_stack->addWidget(m_loadingPage);
+
+    m_errorPage = new QWidget(m_stack);
+    auto* error = new QVBoxLayout(m_errorPage);
+    error->addStretch(1);
+    auto* cloudOff = new QLabel(m_errorPage);
+    icons::setGlyph(cloudOff, u"cloud_off", theme::ZeryaTheme::current().hint, 48);
+    error->addWidget(cloudOff, 0, Qt::AlignHCenter);
+    auto* errorTitle = new QLabel(QStringLiteral("Liste des contacts indisponible."), m_errorPage);
+    errorTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    error->addWidget(errorTitle, 0, Qt::AlignHCenter);
+    m_errorLabel = contactsGreyLine(QString(), m_errorPage);
+    m_errorLabel->setObjectName(QStringLiteral("contactsErrorText"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    error->addWidget(m_errorLabel);
+    auto* retry = new QPushButton(icons::icon(u"refresh", theme::onBrandRed(), 18), QStringLiteral("Réessayer"),
+                                  m_errorPage);
+    retry->setObjectName(QStringLiteral("contactsRetry"));
+    theme::ZeryaTheme::makeFilled(retry);
+    connect(retry, &QPushButton::clicked, this, [this] { loadNextPage(); });
+    error->addWidget(retry, 0, Qt::AlignHCenter);
+    error->addStretch(1);
+    m_stack->addWidget(m_errorPage);
+
+    m_emptyLabel = contactsGreyLine(QString(), m_stack);
+    m_emptyLabel->setObjectName(QStringLiteral("contactsEmpty"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_emptyLabel);
+
+    m_cards = new QScrollArea(m_stack);
+    m_cards->setObjectName(QStringLiteral("contactsCards"));
+    m_cards->setWidgetResizable(true);
+    m_cards->setFrameShape(QFrame::NoFrame);
+    auto* cardHost = new QWidget(m_cards);
+    m_cardRows = new QVBoxLayout(cardHost);
+    m_cardRows->setContentsMargins(0, 0, 0, 0);
+    m_cardRows->setSpacing(0);
+    m_cards->setWidget(cardHost);
+    m_stack->addWidget(m_cards);
+
+    m_table = new QTableWidget(m_stack);
+    m_table->setObjectName(QStringLiteral("contactsTable"));
+    m_table->setColumnCount(6);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Entreprise"), QStringLiteral("WhatsApp"),
+                                        QStringLiteral("Téléphone"), QStringLiteral("Étape de vente"), QString()});
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setFixedHeight(40);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->setMinimumSectionSize(42);
+    m_table->verticalHeader()->setDefaultSectionSize(48);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
+        const QList<Conversation> list = shown();
+        if (row >= 0 && row < list.size() && m_open)
+            m_open(list[row]);
+    });
+    m_stack->addWidget(m_table);
+
+    for (QScrollBar* scroll : {m_cards->verticalScrollBar(), m_table->verticalScrollBar()}) {
+        connect(scroll, &QScrollBar::valueChanged, this, [this, scroll](int value) { onScroll(value, scroll->maximum()); });
+    }
+
+    if (mayCreate) {
+        m_addButton = new QPushButton(icons::icon(u"person_add", theme::onBrandRed(), 20), QStringLiteral("Ajouter"), this);
+        m_addButton->setObjectName(QStringLiteral("contactsAdd"));
+        theme::ZeryaTheme::makeRaised(m_addButton);
+        connect(m_addButton, &QPushButton::clicked, this, [this] { add(); });
+    }
+
+    render();
+    loadNextPage();
+    loadWonStages();
+}
+
+ContactsScreen::~ContactsScreen() = default;
+
+std::optional<models::AppUser> ContactsScreen::user() const
+{
+    return m_sources.user ? m_sources.user() : std::nullopt;
+}
+
+QList<Conversation> ContactsScreen::chercherLocalement(const QString& query, const QList<Conversation>& loaded)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList words = query.toLower().split(space, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    const QString digits = anyDigitsOf(query);
+    QList<Conversation> out;
+    for (const Conversation& c : loaded) {
+        const QString haystack = QStringList{c.contactName.toLower(), c.phone, c.business.entreprise.toLower(),
+                                             c.business.email.toLower(), c.business.idmClient}
+                                     .join(QLatin1Char(' '));
+        bool all = true;
+        for (const QString& word : words) {
+            if (!haystack.contains(word)) {
+                all = false;
+                break;
+            }
+        }
+        if (all || (digits.size() >= 4 && c.phone.contains(digits)))
+            out << c;
+    }
+    return out;
+}
+
+QList<Conversation> ContactsScreen::merged(const QList<Conversation>& found, const QList<Conversation>& local)
+{
+    QList<Conversation> out;
+    QSet<QString> seen;
+    for (const QList<Conversation>* list : {&found, &local}) {
+        for (const Conversation& c : *list) {
+            if (!seen.contains(c.conversationId)) {
+                seen.insert(c.conversationId);
+                out << c;
+            }
+        }
+    }
+    return out;
+}
+
+QList<Conversation> ContactsScreen::shown() const
+{
+    if (m_query.isEmpty())
+        return m_loaded;
+    const QList<Conversation> results = m_results.value_or(QList<Conversation>{});
+    return results.size() > kShownLimit ? results.first(kShownLimit) : results;
+}
+
+QString ContactsScreen::statusText() const
+{
+    if (m_firstLoad && m_loaded.isEmpty())
+        return {};
+    if (!m_query.isEmpty()) {
+        if (m_searching)
+            return QStringLiteral("Recherche…");
+        const int n = m_results ? int(m_results->size()) : 0;
+        if (n > kShownLimit)
+            return QStringLiteral("%1 résultats — les %2 premiers affichés, précisez la recherche").arg(n).arg(kShownLimit);
+        return QStringLiteral("%1 résultat(s)").arg(n);
+    }
+    QString text = QStringLiteral("%1 contact(s) chargé(s)").arg(m_loaded.size());
+    if (m_hasMore)
+        text += QStringLiteral(" — faites défiler pour la suite");
+    return text;
+}
+
+QString ContactsScreen::bodyState() const
+{
+    if (m_firstLoad && m_loaded.isEmpty())
+        return QStringLiteral("loading");
+    if (m_error && m_loaded.isEmpty())
+        return QStringLiteral("error");
+    if (shown().isEmpty())
+        return QStringLiteral("empty");
+    return Responsive::isWide(this) ? QStringLiteral("table") : QStringLiteral("cards");
+}
+
+QString ContactsScreen::emptyText() const
+{
+    if (!m_query.isEmpty())
+        return m_searching ? QStringLiteral("Recherche en cours…") : QStringLiteral("Aucun contact trouvé.");
+    return QStringLiteral("Aucun contact enregistré.");
+}
+
+void ContactsScreen::onSearch(const QString& text)
+{
+    m_query = text.trimmed();
+    m_debounce = {};
+    if (m_query.size() >= 2) {
+        m_results = chercherLocalement(m_query, m_loaded);
+        m_searching = true;
+        QPointer<ContactsScreen> self(this);
+        m_debounce = Clock::current().singleShot(kDebounceMs, [self] {
+            if (self)
+                self->runSearch();
+        });
+    } else {
+        m_results.reset();
+        m_searching = false;
+    }
+    render();
+}
+
+QCoro::Task<void> ContactsScreen::loadNextPage()
+{
+    if (m_loading || !m_hasMore)
+        co_return;
+    QPointer<ContactsScreen> self(this);
+    m_loading = true;
+    m_error.reset();
+    render();
+    std::optional<QString> failure;
+    try {
+        const state::ContactsPage page = co_await m_sources.listPage(m_cursor);
+        if (!self)
+            co_return;
+        m_loaded += page.page;
+        m_cursor = page.cursor;
+        m_hasMore = page.hasMore;
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        m_error = failure;
+    m_loading = false;
+    m_firstLoad = false;
+    render();
+}
+
+QCoro::Task<void> ContactsScreen::runSearch()
+{
+    QPointer<ContactsScreen> self(this);
+    const QString query = m_query;
+    const int generation = ++m_generation;
+    const QList<Conversation> local = m_results.value_or(QList<Conversation>{});
+    std::optional<QString> failure;
+    QList<Conversation> found;
+    try {
+        found = co_await m_sources.listContacts(query, kSearchLimit);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_searching = false;
+    if (failure) {
+        m_results = local;
+        m_error = local.isEmpty() ? failure : std::nullopt;
+    } else {
+        m_results = merged(found, local);
+    }
+    render();
+}
+
+void ContactsScreen::onScroll(int value, int maximum)
+{
+    if (!m_query.isEmpty())
+        return;
+    if (value >= maximum - kPagingMargin)
+        loadNextPage();
+}
+
+QCoro::Task<void> ContactsScreen::edit(Conversation conversation)
+{
+    QPointer<ContactsScreen> self(this);
+    const std::optional<Conversation> updated = co_await m_sources.edit(this, std::move(conversation));
+    if (!self || !updated)
+        co_return;
+    replaceEverywhere(*updated);
+    render();
+}
+
+void ContactsScreen::replaceEverywhere(const Conversation& updated)
+{
+    for (Conversation& c : m_loaded) {
+        if (c.conversationId == updated.conversationId)
+            c = updated;
+    }
+    if (m_results) {
+        for (Conversation& c : *m_results) {
+            if (c.conversationId == updated.conversationId)
+                c = updated;
+        }
+    }
+}
+
+QCoro::Task<void> ContactsScreen::add()
+{
+    QPointer<ContactsScreen> self(this);
+    co_await m_sources.add(this);
+    if (!self)
+        co_return;
+    m_loaded.clear();
+    m_cursor.reset();
+    m_hasMore = true;
+    m_firstLoad = true;
+    m_results.reset();
+    render();
+    co_await loadNextPage();
+}
+
+QCoro::Task<void> ContactsScreen::loadWonStages()
+{
+    const std::optional<models::AppUser> me = user();
+    if (!me || me->tenantId.isEmpty())
+        co_return;
+    QPointer<ContactsScreen> self(this);
+    try {
+        QSet<QString> won = co_await m_sources.wonStages(me->tenantId);
+        if (!self)
+            co_return;
+        m_wonStages = std::move(won);
+        render();
+    } catch (...) {
+        // Every chip stays red.
+    }
+}
+
+void ContactsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_addButton) {
+        m_addButton->adjustSize();
+        m_addButton->move(width() - m_addButton->width() - 16, height() - m_addButton->height() - 16);
+        m_addButton->raise();
+    }
+    const bool wide = Responsive::isWide(this);
+    if ((wide && m_stack->currentWidget() == m_cards) || (!wide && m_stack->currentWidget() == m_table))
+        render();
+}
+
+QWidget* ContactsScreen::chip(const QString& stage, QWidget* parent) const
+{
+    const QColor colour = m_wonStages.contains(stage) ? kContactsWonGreen : theme::brandRed();
+    QColor background = colour;
+    background.setAlphaF(0.12);
+    auto* label = new QLabel(stage, parent);
+    label->setObjectName(QStringLiteral("contactsChip"));
+    QFont font = label->font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:10px;padding:2px 8px;")
+                             .arg(theme::css(colour), theme::css(background)));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+QToolButton* ContactsScreen::editButton(const Conversation& c, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("contactsEdit"));
+    button->setToolTip(QStringLiteral("Modifier la fiche"));
+    button->setAutoRaise(true);
+    button->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, 20));
+    connect(button, &QToolButton::clicked, this, [this, c] { edit(c); });
+    return button;
+}
+
+void ContactsScreen::render()
+{
+    m_status->setText(statusText());
+    m_status->setVisible(!statusText().isEmpty());
+    m_statusRing->setVisible(!statusText().isEmpty() && (m_searching || m_loading));
+    const QString state = bodyState();
+    const std::optional<models::AppUser> me = user();
+    const bool mayEdit = me && me->mayEditContact();
+    if (state == QStringLiteral("loading")) {
+        m_stack->setCurrentWidget(m_loadingPage);
+    } else if (state == QStringLiteral("error")) {
+        m_errorLabel->setText(m_error.value_or(QString()));
+        m_stack->setCurrentWidget(m_errorPage);
+    } else if (state == QStringLiteral("empty")) {
+        m_emptyLabel->setText(emptyText());
+        m_stack->setCurrentWidget(m_emptyLabel);
+    } else if (state == QStringLiteral("table")) {
+        renderTable(shown(), mayEdit);
+        m_stack->setCurrentWidget(m_table);
+    } else {
+        renderCards(shown(), mayEdit);
+        m_stack->setCurrentWidget(m_cards);
+    }
+}
+
+void ContactsScreen::renderCards(const QList<Conversation>& list, bool mayEdit)
+{
+    QScrollBar* scroll = m_cards->verticalScrollBar();
+    const int keep = scroll->value();
+    QWidget* host = m_cards->widget();
+    while (QLayoutItem* item = m_cardRows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    QPointer<ContactsScreen> self(this);
+    for (int i = 0; i < list.size(); ++i) {
+        const Conversation& c = list[i];
+        if (i > 0) {
+            auto* line = theme::ZeryaTheme::divider(host);
+            line->setContentsMargins(72, 0, 0, 0);
+            m_cardRows->addWidget(line);
+        }
+        auto* row = new ContactsCardRow(
+            [self, c] {
+                if (self && self->m_open)
+                    self->m_open(c);
+            },
+            host);
+        row->setObjectName(QStringLiteral("contactsRow_") + c.conversationId);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(16, 8, 8, 8);
+        h->addWidget(new ContactAvatar(c.initials(), c.avatarUrl, 22, row), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* name = new QLabel(c.contactName, row);
+        name->setObjectName(QStringLiteral("contactsName"));
+        name->setStyleSheet(QStringLiteral("font-weight:600;"));
+        texts->addWidget(name);
+        const QString company = c.business.entreprise;
+        if (!company.isEmpty()) {
+            const QString sector = c.business.secteur;
+            texts->addWidget(new QLabel(sector.isEmpty() ? company : company + QStringLiteral(" · ") + sector, row));
+        }
+        auto* phone = contactsGreyLine(QStringLiteral("+") + c.phone, row);
+        QFont small = phone->font();
+        small.setPixelSize(12);
+        phone->setFont(small);
+        texts->addWidget(phone);
+        if (c.stage && !c.stage->isEmpty())
+            texts->addWidget(chip(*c.stage, row));
+        h->addLayout(texts, 1);
+        if (mayEdit)
+            h->addWidget(editButton(c, row), 0, Qt::AlignVCenter);
+        m_cardRows->addWidget(row);
+    }
+    if (m_query.isEmpty() && m_hasMore)
+        m_cardRows->addWidget(new ProgressRing(24, 2, host), 0, Qt::AlignHCenter);
+    m_cardRows->addSpacing(90);
+    m_cardRows->addStretch(1);
+    scroll->setValue(keep);
+}
+
+void ContactsScreen::renderTable(const QList<Conversation>& list, bool mayEdit)
+{
+    const int keep = m_table->verticalScrollBar()->value();
+    m_table->clearContents();
+    const bool more = m_query.isEmpty() && m_hasMore;
+    m_table->setRowCount(int(list.size()) + (more ? 1 : 0));
+    const QString none = QStringLiteral("—");
+    for (int i = 0; i < list.size(); ++i) {
+        const Conversation& c = list[i];
+        auto* nameCell = new QWidget(m_table);
+        auto* nh = new QHBoxLayout(nameCell);
+        nh->setContentsMargins(8, 0, 8, 0);
+        nh->addWidget(new ContactAvatar(c.initials(), c.avatarUrl, 13, nameCell));
+        auto* name = new QLabel(c.contactName, nameCell);
+        name->setStyleSheet(QStringLiteral("font-weight:600;"));
+        nh->addWidget(name, 1);
+        nameCell->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_table->setCellWidget(i, 0, nameCell);
+        m_table->setItem(i, 1, new QTableWidgetItem(c.business.entreprise.isEmpty() ? none : c.business.entreprise));
+        m_table->setItem(i, 2, new QTableWidgetItem(QStringLiteral("+") + c.phone));
+        m_table->setItem(i, 3, new QTableWidgetItem(c.business.telAppel.isEmpty() ? none : c.business.telAppel));
+        if (c.stage && !c.stage->isEmpty()) {
+            auto* holder = new QWidget(m_table);
+            auto* ch = new QHBoxLayout(holder);
+            ch->setContentsMargins(8, 0, 8, 0);
+            ch->addWidget(chip(*c.stage, holder));
+            ch->addStretch(1);
+            holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_table->setCellWidget(i, 4, holder);
+        } else {
+            m_table->setItem(i, 4, new QTableWidgetItem(none));
+        }
+        if (mayEdit)
+            m_table->setCellWidget(i, 5, editButton(c, m_table));
+        else
+            m_table->setItem(i, 5, new QTableWidgetItem(none));
+    }
+    if (more)
+        m_table->setCellWidget(int(list.size()), 0, new ProgressRing(20, 2, m_table));
+    m_table->resizeColumnsToContents();
+    const int minimum = std::max(0, width() - 32);
+    int total = 0;
+    for (int col = 0; col < m_table->columnCount(); ++col)
+        total += m_table->columnWidth(col);
+    if (total < minimum)
+        m_table->setColumnWidth(0, m_table->columnWidth(0) + minimum - total);
+    m_table->verticalScrollBar()->setValue(keep);
+}
+
+} // namespace zerya::ui
