@@ -231,7 +231,9 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
                                         QStringLiteral("Téléphone"), QStringLiteral("Étape de vente"), QString()});
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setFixedHeight(40);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The name takes the room left; the other columns fit their contents.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->verticalHeader()->setMinimumSectionSize(42);
     m_table->verticalHeader()->setDefaultSectionSize(48);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -652,13 +654,6 @@ void ContactsScreen::renderTable(const QList<Conversation>& list, bool mayEdit)
     }
     if (more)
         m_table->setCellWidget(int(list.size()), 0, new ProgressRing(20, 2, m_table));
-    m_table->resizeColumnsToContents();
-    const int minimum = std::max(0, width() - 32);
-    int total = 0;
-    for (int col = 0; col < m_table->columnCount(); ++col)
-        total += m_table->columnWidth(col);
-    if (total < minimum)
-        m_table->setColumnWidth(0, m_table->columnWidth(0) + minimum - total);
     m_table->verticalScrollBar()->setValue(keep);
 }
 
