@@ -1,8 +1,10 @@
 #include "contacts/ui/clients_sans_ville_screen.h"
 
 #include "base/clock.h"
+#include "contacts/register.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "shell/ui/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
@@ -264,4 +266,11 @@ TEST_F(ClientsSansVilleScreenTest, InterruptedRunSaysHowFarItWent)
     EXPECT_EQ(screen->message(), "Interrompu après 7 fiche(s) : délai dépassé");
     EXPECT_FALSE(screen->assigning());
     EXPECT_EQ(ids(), QStringList{"a0"}) << "the list stays until the run ends";
+}
+
+TEST(ClientsSansVilleRegistration, TheSettingsHubsNameOpensTheScreen)
+{
+    registerContacts();
+    std::unique_ptr<QWidget> page(ui::createScreen(QStringLiteral("VillesSansAffectationScreen"), ui::ScreenArgs{}));
+    EXPECT_NE(qobject_cast<ClientsSansVilleScreen*>(page.get()), nullptr);
 }
