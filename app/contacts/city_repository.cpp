@@ -106,7 +106,7 @@ Stream<QList<City>> CityRepository::watch() const
     return services::SafeQuerySnapshots::safeSnapshots(p.byName()).map(&citiesOf);
 }
 
-QCoro::Task<void> CityRepository::save(City city, QStringList previousRelations, QStringList previousCashiers) const
+QCoro::Task<MirrorReport> CityRepository::save(City city, QStringList previousRelations, QStringList previousCashiers) const
 {
     const Paths p{m_documents, m_tenantId};
     QVariantMap data = city.toMap();
@@ -122,10 +122,10 @@ QCoro::Task<void> CityRepository::save(City city, QStringList previousRelations,
     appendOnce(affected, city.relationUids());
     appendOnce(affected, previousCashiers);
     appendOnce(affected, city.cashierUids());
-    co_await refreshMirrors(affected);
+    co_return co_await refreshMirrors(affected);
 }
 
-QCoro::Task<void> CityRepository::remove(QString cityId) const
+QCoro::Task<MirrorReport> CityRepository::remove(QString cityId) const
 {
     const Paths p{m_documents, m_tenantId};
     const cloud::DocumentReference ref = p.cities().doc(cityId);
@@ -138,17 +138,19 @@ QCoro::Task<void> CityRepository::remove(QString cityId) const
         people.clear();
     }
     co_await ref.remove();
-    co_await refreshMirrors(people);
+    co_return co_await refreshMirrors(people);
 }
 
-QCoro::Task<void> CityRepository::refreshMirrors(QStringList uids) const
+QCoro::Task<MirrorReport> CityRepository::refreshMirrors(QStringList uids) const
 {
     if (uids.isEmpty())
-        co_return;
+        co_return MirrorReport{};
     const Paths p{m_documents, m_tenantId};
     std::exception_ptr failure;
     try {
-        const QList<City> all = co_await fetch();
+        // From the server: a cached list could rewrite profiles from stale branches.
+        const cloud::QuerySnapshot snap = co_await services::safeGet(p.byName());
+        const QList<City> all = citiesOf(snap);
         QHash<QString, QStringList> relationLists;
         QHash<QString, QStringList> cashLists;
         for (const City& city : all) {
@@ -179,8 +181,11 @@ QCoro::Task<void> CityRepository::refreshMirrors(QStringList uids) const
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
-        zlog("", QStringLiteral("Miroir des désignations : ") + errorText(failure));
+    if (!failure)
+        co_return MirrorReport{};
+    const QString text = errorText(failure);
+    zlog("", QStringLiteral("Miroir des désignations : ") + text);
+    co_return MirrorReport{text};
 }
 
 } // namespace zerya::data

@@ -23,6 +23,13 @@ class DocumentStore;
 
 namespace zerya::data {
 
+// How the profile lists fared after a branch was written or deleted.
+struct MirrorReport {
+    QString failure; // the error's text; empty when every profile was rewritten
+
+    bool ok() const { return failure.isEmpty(); }
+};
+
 class CityRepository {
 public:
     // Null documents: the process's cloud connection.
@@ -36,15 +43,17 @@ public:
     Stream<QList<models::City>> watch() const;
     // Writes the branch (merge; a new one gets rr = 0), then rewrites the
     // profile lists of everyone it had or has as officer or cashier.
-    // Fails only when the branch write fails.
-    QCoro::Task<void> save(models::City city, QStringList previousRelations, QStringList previousCashiers) const;
+    // Fails only when the branch write fails; a failed rewrite of the
+    // profiles comes back in the report.
+    QCoro::Task<MirrorReport> save(models::City city, QStringList previousRelations,
+                                   QStringList previousCashiers) const;
     // Deletes the branch, then rewrites the profile lists of the people it
-    // had. Fails only when the deletion fails.
-    QCoro::Task<void> remove(QString cityId) const;
+    // had. Fails only when the deletion fails; as save for the profiles.
+    QCoro::Task<MirrorReport> remove(QString cityId) const;
 
 private:
-    // Never fails: a failure is logged.
-    QCoro::Task<void> refreshMirrors(QStringList uids) const;
+    // Never fails: a failure is logged and reported.
+    QCoro::Task<MirrorReport> refreshMirrors(QStringList uids) const;
 
     QString m_tenantId;
     std::shared_ptr<cloud::DocumentStore> m_documents;

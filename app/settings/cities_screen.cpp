@@ -290,14 +290,20 @@ QCoro::Task<void> CitiesScreen::edit(std::optional<City> city)
     const QStringList cashiers = city ? city->cashierUids() : QStringList();
     // A copy: the screen may close while the save runs.
     const data::CityRepository repository = *m_repository;
+    data::MirrorReport mirrors;
     try {
-        co_await repository.save(*result, relations, cashiers);
+        mirrors = co_await repository.save(*result, relations, cashiers);
     } catch (...) {
         if (!alive.expired())
             SnackBar::failure(self, failureText(std::current_exception()));
         co_return;
     }
-    if (!alive.expired())
+    if (alive.expired())
+        co_return;
+    if (!mirrors.ok())
+        SnackBar::failure(self, QStringLiteral("Succursale enregistrée, mais les listes des agents n'ont pas suivi : ")
+                                    + mirrors.failure);
+    else
         SnackBar::showMessage(self, QStringLiteral("Succursale enregistrée ✅"));
 }
 
@@ -316,12 +322,17 @@ QCoro::Task<void> CitiesScreen::confirmDelete(City city)
     if (!yes || alive.expired())
         co_return;
     const data::CityRepository repository = *m_repository;
+    data::MirrorReport mirrors;
     try {
-        co_await repository.remove(city.id);
+        mirrors = co_await repository.remove(city.id);
     } catch (...) {
         if (!alive.expired())
             SnackBar::failure(self, failureText(std::current_exception()));
+        co_return;
     }
+    if (!mirrors.ok() && !alive.expired())
+        SnackBar::failure(self, QStringLiteral("Succursale supprimée, mais les listes des agents n'ont pas suivi : ")
+                                    + mirrors.failure);
 }
 
 } // namespace zerya::ui

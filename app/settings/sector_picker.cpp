@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "settings/business_sector_repository.h"
+#include "contacts/business_sector_repository.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"

@@ -135,16 +135,40 @@ TEST_F(CityRepositoryTest, DeleteRefreshesTheStoredPeopleEvenWhenUnreadable)
     await(r.remove("missing"));
 }
 
-TEST_F(CityRepositoryTest, MirrorFailureIsLoggedNotThrown)
+TEST_F(CityRepositoryTest, MirrorFailureIsLoggedAndReportedNotThrown)
 {
     test::LogCapture log;
+    EXPECT_TRUE(await(repository().save(branch("z", "Zongo", {"u9"}), {}, {})).ok());
     cloud.faults()->refuse(QStringLiteral("permission-denied"), QStringLiteral("tenants/t1/users"));
-    await(repository().save(branch("a", "Aba", {"u1"}), {}, {}));
+    const data::MirrorReport saved = await(repository().save(branch("a", "Aba", {"u1"}), {}, {}));
     EXPECT_TRUE(read("cities/a").exists);
-    EXPECT_EQ(log.linesWith(QStringLiteral("Miroir des désignations : ")).size(), 1);
+    EXPECT_FALSE(saved.ok());
+    EXPECT_EQ(log.linesWith(QStringLiteral("Miroir des désignations : ") + saved.failure).size(), 1);
+
+    const data::MirrorReport removed = await(repository().remove("z"));
+    EXPECT_FALSE(read("cities/z").exists);
+    EXPECT_FALSE(removed.ok());
+    cloud.faults()->clear();
+    EXPECT_EQ(relationCities("u9"), QStringList{"Zongo"}) << "the profile keeps its previous list";
 
     cloud.faults()->refuse(QStringLiteral("permission-denied"), QStringLiteral("tenants/t1/cities"));
     EXPECT_ANY_THROW(await(repository().save(branch("b", "Bunia", {"u1"}), {}, {})));
+}
+
+// Branches written from another computer are not in this device's cache:
+// the mirror must still count them.
+TEST_F(CityRepositoryTest, MirrorReadsEveryBranchFromTheServer)
+{
+    const test::TestUser other = cloud.createUser(QStringLiteral("tenant_admin"));
+    const auto elsewhere = cloud.addDevice();
+    elsewhere->signIn(other);
+    const auto r = repository();
+    await(r.save(branch("b", "Bunia", {}), {}, {}));
+    await(r.fetch());
+    await(elsewhere->documents->doc("tenants/t1/cities/a").set(branch("a", "Aba", {"u1"}).toMap()));
+
+    EXPECT_TRUE(await(r.save(branch("b", "Bunia", {"u1"}), {}, {})).ok());
+    EXPECT_EQ(relationCities("u1"), (QStringList{"Aba", "Bunia"}));
 }
 
 TEST_F(CityRepositoryTest, UnreadableBranchFailsFetchAndGivesWatchErrors)

@@ -127,6 +127,29 @@ TEST_F(CitiesScreenTest, FailedSaveShowsTheFailure)
     EXPECT_TRUE(cities().isEmpty());
 }
 
+TEST_F(CitiesScreenTest, SavedBranchWhoseMirrorFailedSaysSoInRed)
+{
+    test::await(cloud.documents()->doc("tenants/t1/users/u2").set({{"displayName", "Ben"}, {"email", "ben@x.cd"}}));
+    openScreen(user());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->membersLoaded(); }));
+    cloud.faults()->refuse("permission-denied", "tenants/t1/users");
+    saveThroughForm(std::nullopt, [](CityForm* form) {
+        form->findChild<QLineEdit*>("cityName")->setText(QStringLiteral("Kolwezi"));
+        for (QAction* a : form->findChild<QToolButton*>("addCashier")->menu()->actions())
+            if (a->data().toString() == u"u2")
+                a->trigger();
+        test::drainEvents();
+    });
+    auto* snack = ui::SnackBar::current(screen);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->kind(), ui::SnackKind::Failure);
+    EXPECT_TRUE(snack->message().startsWith(
+        QStringLiteral("Succursale enregistrée, mais les listes des agents n'ont pas suivi : ")))
+        << snack->message().toStdString();
+    cloud.faults()->clear();
+    EXPECT_EQ(cities().size(), 1) << "the branch itself is written";
+}
+
 // Screens and sheets that change workspace settings are for administrators.
 TEST_F(CitiesScreenTest, NonAdministratorsAreRefused)
 {

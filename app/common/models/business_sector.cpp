@@ -3,6 +3,8 @@
 #include "base/values.h"
 #include "common/models/record_reading.h"
 
+#include <QStringList>
+
 namespace zerya::models {
 
 BusinessSector BusinessSector::fromMap(const QString& id, const QVariantMap& data)
@@ -18,6 +20,16 @@ BusinessSector BusinessSector::fromMap(const QString& id, const QVariantMap& dat
             s.modules.insert(values::asText(item));
     }
     return s;
+}
+
+QVariantMap BusinessSector::toMap() const
+{
+    QStringList keys(modules.begin(), modules.end());
+    keys.sort();
+    return {{QStringLiteral("name"), name.trimmed()},
+            {QStringLiteral("active"), active},
+            {QStringLiteral("order"), order},
+            {QStringLiteral("modules"), QVariant(keys)}};
 }
 
 } // namespace zerya::models

@@ -17,6 +17,11 @@ struct BusinessSector {
 
     // Never fails: missing fields give the defaults above.
     static BusinessSector fromMap(const QString& id, const QVariantMap& data);
+    // {name trimmed, active, order, modules}; modules sorted, a set has no order.
+    QVariantMap toMap() const;
+
+    // Whether the trade opens this module (exact key).
+    bool ouvre(const QString& module) const { return modules.contains(module); }
 
     bool operator==(const BusinessSector&) const = default;
 };

@@ -1,8 +1,9 @@
-#include "settings/business_sector_repository.h"
+#include "contacts/business_sector_repository.h"
 
 #include "common/cloud/callable_client.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 
 namespace zerya::data {
@@ -10,6 +11,8 @@ namespace zerya::data {
 using models::BusinessSector;
 
 namespace {
+
+const QString kBusinessSectorsCollection = QStringLiteral("businessSectors");
 
 QList<BusinessSector> sectorsOf(const cloud::QuerySnapshot& snap)
 {
@@ -42,6 +45,30 @@ QCoro::Task<QList<BusinessSector>> BusinessSectorRepository::fetchAll() const
     const cloud::Query query = m_documents->collection(QStringLiteral("businessSectors"));
     const cloud::QuerySnapshot snap = co_await services::safeGet(query);
     co_return sectorsOf(snap);
+}
+
+Stream<QList<BusinessSector>> BusinessSectorRepository::watchAll() const
+{
+    const cloud::Query query = m_documents->collection(kBusinessSectorsCollection).orderBy(QStringLiteral("order"));
+    return services::SafeQuerySnapshots::safeSnapshots(query).map(&sectorsOf);
+}
+
+QCoro::Task<void> BusinessSectorRepository::setActive(QString sectorId, bool active) const
+{
+    const QVariantMap data{{QStringLiteral("active"), active}};
+    co_await m_documents->collection(kBusinessSectorsCollection).doc(sectorId).set(data, true);
+}
+
+QCoro::Task<void> BusinessSectorRepository::save(BusinessSector sector) const
+{
+    QVariantMap data = sector.toMap();
+    if (!sector.id.isEmpty()) {
+        co_await m_documents->collection(kBusinessSectorsCollection).doc(sector.id).set(data, true);
+        co_return;
+    }
+    data.insert(QStringLiteral("createdAt"), cloud::FieldValue::serverTimestamp());
+    const cloud::DocumentReference added = co_await m_documents->collection(kBusinessSectorsCollection).add(data);
+    Q_UNUSED(added);
 }
 
 QCoro::Task<void> BusinessSectorRepository::setTenantSector(QString tenantId, QString sectorId) const

@@ -4,6 +4,7 @@
 // server call that records a workspace's sector (the workspace document's
 // sector is the server's to change).
 
+#include "base/stream.h"
 #include "common/models/business_sector.h"
 
 #include <QList>
@@ -28,6 +29,13 @@ public:
     QCoro::Task<QList<models::BusinessSector>> fetch() const;
     // Every sector, withdrawn ones included, in stored order.
     QCoro::Task<QList<models::BusinessSector>> fetchAll() const;
+    // Every sector, withdrawn ones included, ordered by `order`, live.
+    Stream<QList<models::BusinessSector>> watchAll() const;
+    // Offers the sector to workspaces or withdraws it (merge).
+    QCoro::Task<void> setActive(QString sectorId, bool active) const;
+    // Merges into the stored sector; one without identifier is added with
+    // its creation time.
+    QCoro::Task<void> save(models::BusinessSector sector) const;
     // "setTenantSector"; an empty sector takes the workspace's sector away.
     // Fails with the server's CallableException.
     QCoro::Task<void> setTenantSector(QString tenantId, QString sectorId) const;
