@@ -5,12 +5,14 @@
 #include "common/models/conversation.h"
 #include "inbox/data/stage_repository.h"
 #include "inbox/state/chat_controller.h"
+#include "inbox/ui/add_contacts_sheet.h"
 #include "inbox/ui/blocked_contacts_screen.h"
 #include "inbox/ui/discussions_screen.h"
 #include "inbox/ui/follow_up_screen.h"
 #include "inbox/ui/inbox_panel.h"
 #include "inbox/ui/message_search_screen.h"
 #include "inbox/ui/stage_picker.h"
+#include "platform/cloud/cloud_app.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/conversation_hooks.h"
 #include "shell/state/home_shell_work.h"
@@ -120,11 +122,28 @@ QCoro::Task<std::optional<StagePick>> pickStage(QWidget* context, QString contac
     co_return *chosen;
 }
 
+// The add-contacts sheet by name, for the hub and the contacts screens;
+// "initialMode" picks its first tab.
+QCoro::Task<void> openAddContacts(QWidget* from, const ScreenArgs& args)
+{
+    const QPointer<QWidget> context(from);
+    const auto me = args.context.auth ? args.context.auth->user() : std::nullopt;
+    if (!me || !context)
+        co_return;
+    const QString operatorTenant = cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
+    const bool homeTenant = !me->tenantId.isEmpty() && operatorTenant == me->tenantId;
+    QString mode = args.params.value(QStringLiteral("initialMode")).toString();
+    if (mode.isEmpty())
+        mode = QStringLiteral("manual");
+    co_await AddContactsSheet::show(context, *me, homeTenant, mode);
+}
+
 } // namespace
 
 void registerInbox()
 {
     registerScreens();
+    registerSheet(QStringLiteral("AddContactsSheet"), openAddContacts);
     bindFollowUps();
     ConversationHooks::instance().pickStage = pickStage;
     // The default sales stages, then "Intéressé", once the shell has settled.

@@ -10,12 +10,15 @@
 #include "widgets/material_icons.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
 
 namespace zerya::ui {
 
@@ -207,6 +210,10 @@ void setPageOpener(PageOpener opener)
 
 QWidget* openPage(const QString& screen, const ScreenArgs& args, QWidget* from)
 {
+    if (const SheetOpener sheet = sheetOpener(screen)) {
+        QCoro::connect(sheet(from, args), from ? static_cast<QObject*>(from) : qApp, [] {});
+        return nullptr;
+    }
     if (pageOpener())
         return pageOpener()(screen, args, from);
     auto page = std::make_shared<QPointer<QWidget>>();
@@ -221,6 +228,17 @@ QWidget* openPage(const QString& screen, const ScreenArgs& args, QWidget* from)
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     return w;
+}
+
+QCoro::Task<void> openSheet(QString name, ScreenArgs args, QPointer<QWidget> from)
+{
+    if (const SheetOpener sheet = sheetOpener(name)) {
+        co_await sheet(from, args);
+        co_return;
+    }
+    const QPointer<QWidget> page = openPage(name, args, from);
+    if (page)
+        co_await qCoro(page.data(), &QObject::destroyed);
 }
 
 AppNavMenu::AppNavMenu(NavContext context, QWidget* parent) : QToolButton(parent), m_context(std::move(context))

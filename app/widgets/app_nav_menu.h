@@ -84,7 +84,11 @@ bool ouvrirNav(QWidget* from, const NavContext& context, const QString& cle);
 // opener shows nothing); deleting it closes the page.
 using PageOpener = std::function<QWidget*(const QString& screen, const ScreenArgs& args, QWidget* from)>;
 void setPageOpener(PageOpener opener);
+// A name registered as a sheet opens that sheet and gives back none.
 QWidget* openPage(const QString& screen, const ScreenArgs& args, QWidget* from);
+// The sheet registered under the name, else its page; completes when the
+// sheet or the page closes.
+QCoro::Task<void> openSheet(QString name, ScreenArgs args, QPointer<QWidget> from);
 
 // The "more" button. Hidden while the user may open nothing; the items are
 // worked out again at each opening, so they follow rights, tabs and the

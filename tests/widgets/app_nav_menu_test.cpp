@@ -1,3 +1,4 @@
+#include "base/completion.h"
 #include "common/models/app_user.h"
 #include "common/models/tenant.h"
 #include "tests/support/test_support.h"
@@ -205,6 +206,31 @@ TEST(NavMenuOpen, WithoutNavigatorAPageOpensAsAWindowItsBackArrowCloses)
     ASSERT_NE(back, nullptr);
     back->click();
     EXPECT_TRUE(test::waitUntil([&] { return guard.isNull(); }));
+}
+
+TEST(NavMenuOpen, ANameRegisteredAsASheetOpensTheSheetAndItsOpenerWaitsForIt)
+{
+    auto closeSheet = std::make_shared<Completion>();
+    QVariantMap seen;
+    registerSheet(QStringLiteral("TestSheetByName"),
+                  [&seen, closeSheet](QWidget*, const ScreenArgs& args) -> QCoro::Task<void> {
+                      seen = args.params;
+                      co_await Completion::wait(closeSheet);
+                  });
+    QWidget from;
+    ScreenArgs args;
+    args.params.insert(QStringLiteral("initialMode"), QStringLiteral("abonnes"));
+    EXPECT_EQ(openPage(QStringLiteral("TestSheetByName"), args, &from), nullptr) << "no page for a sheet";
+    EXPECT_EQ(seen.value(QStringLiteral("initialMode")).toString(), QStringLiteral("abonnes"));
+
+    seen.clear();
+    bool done = false;
+    QCoro::connect(openSheet(QStringLiteral("TestSheetByName"), args, &from), &from, [&done] { done = true; });
+    EXPECT_EQ(seen.value(QStringLiteral("initialMode")).toString(), QStringLiteral("abonnes"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done) << "still open";
+    closeSheet->finish();
+    EXPECT_TRUE(test::waitUntil([&] { return done; }));
 }
 
 TEST(NavMenuOpen, EveryPlaceholderPageIsTitledAsItsEntry)

@@ -22,6 +22,12 @@ QHash<QString, ScreenFactory>& registry()
     return factories;
 }
 
+QHash<QString, SheetOpener>& sheetRegistry()
+{
+    static QHash<QString, SheetOpener> openers;
+    return openers;
+}
+
 struct Named {
     QString title;
     QString icon; // Material Icons name
@@ -127,6 +133,16 @@ QWidget* buildPlaceholder(const QString& title, const QString& icon, QWidget* pa
 void registerScreen(const QString& name, ScreenFactory factory)
 {
     registry().insert(name, std::move(factory));
+}
+
+void registerSheet(const QString& name, SheetOpener opener)
+{
+    sheetRegistry().insert(name, std::move(opener));
+}
+
+SheetOpener sheetOpener(const QString& name)
+{
+    return sheetRegistry().value(name);
 }
 
 bool hasScreen(const QString& name)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 class QWidget;
@@ -35,6 +37,14 @@ using ScreenFactory = std::function<QWidget*(const ScreenArgs& args, QWidget* pa
 
 void registerScreen(const QString& name, ScreenFactory factory);
 bool hasScreen(const QString& name);
+
+// Sheets by name: a sheet opens over `from` and completes when it closes.
+// A name registered here opens its sheet wherever a page of that name is
+// asked for (`openPage`, `openSheet`).
+using SheetOpener = std::function<QCoro::Task<void>(QWidget* from, const ScreenArgs& args)>;
+void registerSheet(const QString& name, SheetOpener opener);
+// Empty when nothing is registered under the name.
+SheetOpener sheetOpener(const QString& name);
 // Never null: unknown names give the placeholder page.
 QWidget* createScreen(const QString& name, const ScreenArgs& args, QWidget* parent = nullptr);
 // The page shown for a screen that is not available yet: the top bar with
