@@ -1,10 +1,13 @@
 #include "contacts/register.h"
 
+#include "contacts/ui/contact_sheet.h"
+#include "shell/state/conversation_hooks.h"
+
 namespace zerya {
 
 void registerContacts()
 {
-    // Nothing to plug in: nothing is opened by name yet.
+    ui::ConversationHooks::instance().showContactSheet = ui::ContactSheet::show;
 }
 
 } // namespace zerya
