@@ -81,7 +81,8 @@ protected:
         drainEvents();
         QStringList kinds;
         for (const auto& row : await(db->outboxDao().nextBatch(QStringLiteral("t1"))))
-            if (!before.contains(row.localId))
+            // Opening the conversation marks it read, possibly late.
+            if (!before.contains(row.localId) && row.kind != db::outbox_kind::markRead)
                 kinds << row.kind;
         kinds.sort();
         return kinds;
