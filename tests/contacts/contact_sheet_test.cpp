@@ -355,3 +355,47 @@ TEST_F(ContactSheetTest, AStagePickedInTheReadOnlySheetIsSavedAtOnce)
     EXPECT_EQ(queued(), QStringList{"set_stage"});
     EXPECT_TRUE(waitUntil([&] { return current().stage == QStringLiteral("Gagné"); }));
 }
+
+TEST_F(ContactSheetTest, TheFormStartsFromTheStoredRecord)
+{
+    models::Conversation start = current();
+    start.business.secteur = QStringLiteral("Orfèvrerie");
+    start.business.montantAbonnement = 12.5;
+    start.business.telAppel = QStringLiteral("0812");
+    start.business.email = QStringLiteral("ben@mukendi.cd");
+    ContactSheet* sheet = open(start, true);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(field<QLineEdit>(sheet, "contactTelWhatsapp")->text(), start.phone);
+    EXPECT_EQ(field<QLineEdit>(sheet, "contactMontantAbo")->text(), QStringLiteral("12.50"));
+    ASSERT_TRUE(waitUntil([&] { return sheet->sectorChoices().size() > 1; }));
+    EXPECT_EQ(sheet->sectorChoices().first(), QStringLiteral("Orfèvrerie")) << "kept first when the list lacks it";
+    EXPECT_EQ(field<QComboBox>(sheet, "contactSecteur")->currentText(), QStringLiteral("Orfèvrerie"));
+    // Too short a call number falls back on the WhatsApp digits.
+    EXPECT_NE(field<QPushButton>(sheet, "chipWhatsapp"), nullptr);
+    EXPECT_NE(field<QPushButton>(sheet, "chipCall"), nullptr);
+    EXPECT_NE(field<QPushButton>(sheet, "chipEmail"), nullptr);
+    EXPECT_FALSE(field<QWidget>(sheet, "stageNoteBox")->isVisible());
+}
+
+TEST_F(ContactSheetTest, LeavingThePipelineSavesNoStage)
+{
+    ui::ConversationHooks::instance().pickStage = [](QWidget*, QString, std::optional<QString>, QString,
+                                                     std::optional<QString>) -> QCoro::Task<std::optional<ui::StagePick>> {
+        co_return ui::StagePick{std::nullopt, false, std::nullopt, QString()};
+    };
+    models::Conversation start = current();
+    start.stage = QStringLiteral("Prospect");
+    start.stageNote = QStringLiteral("rappeler lundi");
+    ContactSheet* sheet = open(start);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(field<QLabel>(sheet, "stageNoteBox")->isVisible());
+    EXPECT_EQ(field<QLabel>(sheet, "stageNoteBox")->text(), QStringLiteral("ℹ️ Observation (Prospect) : rappeler lundi"));
+    field<QPushButton>(sheet, "stageField")->click();
+    ASSERT_TRUE(waitUntil([&] { return field<QPushButton>(sheet, "stageField")->text().startsWith(u"Hors pipeline"); }));
+    field<QPushButton>(sheet, "contactSave")->click();
+    const std::optional<models::Conversation> saved = result();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->stage, std::nullopt);
+    EXPECT_EQ(saved->stageNote, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return queued().contains(QStringLiteral("set_stage")); }));
+}
