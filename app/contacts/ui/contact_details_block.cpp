@@ -265,15 +265,36 @@ ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_toggle = new QToolButton(this);
+    // The panel's header: icon, title, freshness of the Dosra data, and an
+    // arrow; a click anywhere on it opens or closes the panel.
+    m_toggle = new QPushButton(this);
     m_toggle->setObjectName(QStringLiteral("detailsToggle"));
     m_toggle->setCheckable(true);
-    m_toggle->setAutoRaise(true);
-    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_toggle->setIcon(icons::icon(u"checklist", look.primary, 22));
-    m_toggle->setText(QStringLiteral("Tous les détails de la fiche\n") + subtitleFor(conversation, now));
-    m_toggle->setToolTip(subtitleFor(conversation, now));
+    m_toggle->setFlat(true);
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: transparent; }"));
+    auto* head = new QHBoxLayout(m_toggle);
+    head->setContentsMargins(8, 6, 8, 6);
+    head->setSpacing(12);
+    auto* icon = new QLabel(m_toggle);
+    icons::setGlyph(icon, u"checklist", look.primary, 22);
+    head->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = new QLabel(QStringLiteral("Tous les détails de la fiche"), m_toggle);
+    title->setObjectName(QStringLiteral("detailsTitle"));
+    texts->addWidget(title);
+    auto* subtitle = new QLabel(subtitleFor(conversation, now), m_toggle);
+    subtitle->setObjectName(QStringLiteral("detailsSubtitle"));
+    subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    texts->addWidget(subtitle);
+    head->addLayout(texts, 1);
+    auto* arrow = new QLabel(m_toggle);
+    icons::setGlyph(arrow, u"expand_more", look.hint, 22);
+    head->addWidget(arrow);
+    for (QLabel* l : {icon, title, subtitle, arrow})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_toggle->setMinimumHeight(52);
     outer->addWidget(m_toggle);
 
     m_body = new QWidget(this);
@@ -298,7 +319,10 @@ ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidg
     }
     outer->addWidget(m_body);
     m_body->setVisible(false);
-    connect(m_toggle, &QToolButton::toggled, this, [this](bool on) { m_body->setVisible(on); });
+    connect(m_toggle, &QPushButton::toggled, this, [this, arrow, look](bool on) {
+        m_body->setVisible(on);
+        icons::setGlyph(arrow, on ? u"expand_less" : u"expand_more", look.hint, 22);
+    });
 }
 
 bool ContactDetailsBlock::isExpanded() const

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QWidget>
 
-class QToolButton;
+class QPushButton;
 
 namespace zerya::ui {
 
@@ -46,7 +46,7 @@ public:
     void setExpanded(bool expanded);
 
 private:
-    QToolButton* m_toggle = nullptr;
+    QPushButton* m_toggle = nullptr;
     QWidget* m_body = nullptr;
 };
 
