@@ -399,3 +399,11 @@ TEST_F(ContactSheetTest, LeavingThePipelineSavesNoStage)
     EXPECT_EQ(saved->stageNote, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return queued().contains(QStringLiteral("set_stage")); }));
 }
+
+TEST(ContactSheetRules, AStoredAddressCannotAddMailHeaders)
+{
+    EXPECT_EQ(ContactSheet::mailtoUrl(QStringLiteral(" ben@mukendi.cd ")).toString(), QStringLiteral("mailto:ben@mukendi.cd"));
+    const QUrl crafted = ContactSheet::mailtoUrl(QStringLiteral("a@b.cd?attach=/etc/passwd&body=x"));
+    EXPECT_FALSE(crafted.hasQuery());
+    EXPECT_EQ(crafted.path(), QStringLiteral("a@b.cd?attach=/etc/passwd&body=x"));
+}

@@ -862,11 +862,21 @@ void ContactSheet::openLink(const QUrl& url)
         SnackBar::showMessage(this, QStringLiteral("Impossible d'ouvrir : ") + url.toString(), SnackKind::Failure);
 }
 
+QUrl ContactSheet::mailtoUrl(const QString& address)
+{
+    // The address is the path alone: a stored "?attach=…" stays part of it
+    // rather than becoming an instruction to the mail program.
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(address.trimmed(), QUrl::DecodedMode);
+    return url;
+}
+
 void ContactSheet::writeEmail(const QString& address)
 {
     if (address.trimmed().isEmpty())
         return;
-    openLink(QUrl(QStringLiteral("mailto:") + address.trimmed()));
+    openLink(mailtoUrl(address));
 }
 
 void ContactSheet::openDigestNumbers()

@@ -90,6 +90,8 @@ public:
     // The amount stored for the field's text: "12,5" gives 12.5; none for
     // an empty text or not a number.
     static std::optional<double> amountOf(const QString& text);
+    // The mail program's link to an address, with no header taken from it.
+    static QUrl mailtoUrl(const QString& address);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
