@@ -96,6 +96,14 @@ protected:
         emit box->activated(i);
     }
 
+    // What the editable form's stage field shows.
+    static QString stageText(ContactSheet* sheet)
+    {
+        return sheet->findChild<QPushButton*>(QStringLiteral("stageField"))
+            ->findChild<QLabel*>(QStringLiteral("stageText"))
+            ->text();
+    }
+
     template<class W>
     static W* field(ContactSheet* sheet, const char* name)
     {
@@ -150,7 +158,7 @@ TEST_F(ContactSheetTest, SavingWritesEachChangeAndReturnsTheUpdatedConversation)
     field<QLineEdit>(sheet, "contactEntreprise")->setText(QStringLiteral(" Mukendi SARL "));
     choose(field<QComboBox>(sheet, "contactCity"), QStringLiteral("Likasi"));
     field<QPushButton>(sheet, "stageField")->click();
-    ASSERT_TRUE(waitUntil([&] { return field<QPushButton>(sheet, "stageField")->text().startsWith(u"Perdu"); }));
+    ASSERT_TRUE(waitUntil([&] { return stageText(sheet) == u"Perdu"; }));
     field<QCheckBox>(sheet, "workerSwitch")->setChecked(true);
     field<QPushButton>(sheet, "contactSave")->click();
 
@@ -391,7 +399,7 @@ TEST_F(ContactSheetTest, LeavingThePipelineSavesNoStage)
     EXPECT_TRUE(field<QLabel>(sheet, "stageNoteBox")->isVisible());
     EXPECT_EQ(field<QLabel>(sheet, "stageNoteBox")->text(), QStringLiteral("ℹ️ Observation (Prospect) : rappeler lundi"));
     field<QPushButton>(sheet, "stageField")->click();
-    ASSERT_TRUE(waitUntil([&] { return field<QPushButton>(sheet, "stageField")->text().startsWith(u"Hors pipeline"); }));
+    ASSERT_TRUE(waitUntil([&] { return stageText(sheet) == u"Hors pipeline"; }));
     field<QPushButton>(sheet, "contactSave")->click();
     const std::optional<models::Conversation> saved = result();
     ASSERT_TRUE(saved);

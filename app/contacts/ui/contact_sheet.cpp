@@ -448,9 +448,23 @@ QWidget* ContactSheet::stageField(bool immediate, QWidget* parent)
     auto* button = new QPushButton(box);
     button->setObjectName(immediate ? QStringLiteral("stageFieldImmediate") : QStringLiteral("stageField"));
     button->setCursor(Qt::PointingHandCursor);
-    button->setLayoutDirection(Qt::LeftToRight);
+    button->setMinimumHeight(40);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(8);
+    auto* icon = new QLabel(button);
+    auto* text = new QLabel(button);
+    text->setObjectName(QStringLiteral("stageText"));
+    text->setTextFormat(Qt::PlainText);
+    auto* arrow = new QLabel(button);
+    icons::setGlyph(arrow, u"chevron_right", theme::ZeryaTheme::current().hint, 20);
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    row->addWidget(arrow);
+    for (QLabel* l : {icon, text, arrow})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
     lay->addWidget(button);
-    m_stageButtons << button;
+    m_stageFields << StageFieldParts{icon, text};
     connect(button, &QPushButton::clicked, this, [this, immediate] { QCoro::connect(pickStage(immediate), this, [] {}); });
     return box;
 }
@@ -458,15 +472,15 @@ QWidget* ContactSheet::stageField(bool immediate, QWidget* parent)
 void ContactSheet::refreshStageFields()
 {
     const theme::ThemeData& look = theme::ZeryaTheme::current();
-    for (QPushButton* b : m_stageButtons) {
+    for (const StageFieldParts& f : m_stageFields) {
         if (m_stage.isEmpty()) {
-            b->setText(QStringLiteral("Hors pipeline  ›"));
-            b->setIcon(icons::icon(u"radio_button_unchecked", look.hint, 18));
-            b->setStyleSheet(QStringLiteral("text-align: left; color: %1; font-weight: normal;").arg(theme::css(look.hint)));
+            f.text->setText(QStringLiteral("Hors pipeline"));
+            icons::setGlyph(f.icon, u"radio_button_unchecked", look.hint, 18);
+            f.text->setStyleSheet(QStringLiteral("color: %1; font-weight: normal;").arg(theme::css(look.hint)));
         } else {
-            b->setText(m_stage + QStringLiteral("  ›"));
-            b->setIcon(icons::icon(u"timeline", theme::brandRed(), 18));
-            b->setStyleSheet(QStringLiteral("text-align: left; font-weight: bold;"));
+            f.text->setText(m_stage);
+            icons::setGlyph(f.icon, u"timeline", theme::brandRed(), 18);
+            f.text->setStyleSheet(QStringLiteral("font-weight: bold;"));
         }
     }
     const QString note = m_stageNote.value_or(QString()).trimmed();

@@ -138,7 +138,11 @@ private:
     QWidget* m_form = nullptr;
     QWidget* m_formSeparator = nullptr;
     QWidget* m_stageSetter = nullptr; // the read-only sheet's stage field
-    QList<QPushButton*> m_stageButtons;
+    struct StageFieldParts {
+        QLabel* icon;
+        QLabel* text;
+    };
+    QList<StageFieldParts> m_stageFields;
     QLabel* m_noteBox = nullptr;
     QLineEdit* m_name = nullptr;
     QLabel* m_nameError = nullptr;
