@@ -3,8 +3,10 @@
 #include "common/models/app_user.h"
 #include "contacts/ui/clients_directory_screen.h"
 #include "contacts/ui/clients_sans_ville_screen.h"
+#include "contacts/ui/contact_sheet.h"
 #include "contacts/ui/contacts_screen.h"
 #include "shell/state/auth_controller.h"
+#include "shell/state/conversation_hooks.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
@@ -45,6 +47,7 @@ void registerContacts()
                            deps.onBack = args.onBack;
                            return new ui::ClientsSansVilleScreen(std::move(deps), parent);
                        });
+    ui::ConversationHooks::instance().showContactSheet = ui::ContactSheet::show;
 }
 
 } // namespace zerya

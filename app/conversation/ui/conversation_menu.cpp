@@ -404,7 +404,7 @@ QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
                || key == QStringLiteral("followup_snooze") || key == QStringLiteral("followup_stop"))
         co_await followUp(key);
     else if (key == QStringLiteral("rename"))
-        page(QStringLiteral("ContactSheet"), {});
+        co_await contactSheet();
     else if (key == QStringLiteral("stage"))
         co_await stageDialog();
     else if (key == QStringLiteral("operation")) {
@@ -607,6 +607,19 @@ QCoro::Task<void> ConversationMenuActions::followUp(QString key)
         co_await repository.stop(id);
         messenger.info(QStringLiteral("Relances arrêtées."));
     }
+}
+
+QCoro::Task<void> ConversationMenuActions::contactSheet()
+{
+    const auto& show = ConversationHooks::instance().showContactSheet;
+    if (!show) {
+        page(QStringLiteral("ContactSheet"), {});
+        co_return;
+    }
+    const std::function<void(const models::Conversation&)> changed = onConversationChanged;
+    const std::optional<models::Conversation> updated = co_await show(screen, context, conversation);
+    if (updated && changed)
+        changed(*updated);
 }
 
 QCoro::Task<void> ConversationMenuActions::stageDialog()

@@ -88,6 +88,8 @@ public:
     bool operatorWorkspace = false;
     bool showBack = false;
     std::function<void()> onBack;
+    // A sheet changed the conversation; the screen shows it.
+    std::function<void(const models::Conversation&)> onConversationChanged;
     QString makerWebsite;
     // The client of the cloud functions (default: the process's).
     data::CallableClient functions;
@@ -118,6 +120,7 @@ private:
     QCoro::Task<void> statusDialog();
     QCoro::Task<void> followUp(QString key);
     QCoro::Task<void> stageDialog();
+    QCoro::Task<void> contactSheet();
     QCoro::Task<void> signaler();
     QCoro::Task<void> deleteDialog();
     void copyPayLink();

@@ -12,6 +12,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
+#include "shell/state/conversation_hooks.h"
 #include "shell/state/tenant_controller.h"
 #include "shell/state/workspace_session.h"
 #include "shell/ui/section_registry.h"
@@ -172,6 +173,10 @@ QWidget* ConversationScreen::buildAppBar()
         [self] {
             if (!self)
                 return;
+            if (ConversationHooks::instance().showContactSheet) {
+                QCoro::connect(self->openContactSheet(), self.data(), [] {});
+                return;
+            }
             ScreenArgs args;
             args.context = self->m_context;
             args.showBack = true;
@@ -249,11 +254,37 @@ QString ConversationScreen::phoneText() const
 
 void ConversationScreen::refresh()
 {
-    state::ChatController* chat = m_context.chat;
-    if (chat) {
+    if (state::ChatController* chat = m_context.chat) {
         if (auto selected = chat->selected(); selected && selected->conversationId == m_inputs.conversationId)
             m_conversation = *selected;
     }
+    redraw();
+}
+
+void ConversationScreen::applyConversation(const models::Conversation& updated)
+{
+    if (updated.conversationId != m_inputs.conversationId)
+        return;
+    // Shown at once; the controller's next change brings the stored row.
+    m_conversation = updated;
+    redraw();
+}
+
+QCoro::Task<void> ConversationScreen::openContactSheet()
+{
+    const auto& show = ConversationHooks::instance().showContactSheet;
+    if (!show)
+        co_return;
+    QPointer<ConversationScreen> self(this);
+    const models::Conversation current = m_conversation;
+    const std::optional<models::Conversation> updated = co_await show(this, m_context, current);
+    if (updated && self)
+        self->applyConversation(*updated);
+}
+
+void ConversationScreen::redraw()
+{
+    state::ChatController* chat = m_context.chat;
     const QDateTime now = zerya::now().toLocalTime();
     const QList<Message>& messages = loadedMessages();
 
@@ -356,6 +387,11 @@ ConversationMenuActions ConversationScreen::menuActions()
     actions.conversation = m_conversation;
     actions.showBack = m_inputs.showBack;
     actions.onBack = m_inputs.onBack;
+    QPointer<ConversationScreen> self(this);
+    actions.onConversationChanged = [self](const models::Conversation& updated) {
+        if (self)
+            self->applyConversation(updated);
+    };
     return actions;
 }
 

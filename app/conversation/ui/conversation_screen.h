@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 
@@ -64,8 +66,14 @@ public:
     void toggleSearch();
     void goToMatch(int index);
 
+    // The contact record of the conversation; a save shows at once.
+    QCoro::Task<void> openContactSheet();
+    // Shows the conversation as an edit left it (another one is ignored).
+    void applyConversation(const models::Conversation& updated);
+
 private:
     void refresh();
+    void redraw();
     void refreshSearchCounter();
     void refreshBanners(const QDateTime& now);
     void openMenu(QWidget* anchor);

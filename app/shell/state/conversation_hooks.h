@@ -4,6 +4,9 @@
 // subsystem fills its slot when it is part of the build; an empty slot
 // makes the screen open the sheet as a page by name.
 
+#include "common/models/conversation.h"
+#include "shell/state/app_context.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +32,12 @@ struct ConversationHooks {
                                                          std::optional<QString> currentStage, QString tenantId,
                                                          std::optional<QString> currentNote)>
         pickStage;
+
+    // The contact record over `context`: the updated conversation when
+    // saved, nothing when closed without saving.
+    std::function<QCoro::Task<std::optional<models::Conversation>>(QWidget* context, state::AppContext app,
+                                                                   models::Conversation conversation)>
+        showContactSheet;
 
     static ConversationHooks& instance()
     {

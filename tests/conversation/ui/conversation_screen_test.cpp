@@ -6,7 +6,9 @@
 
 #include "conversation/ui/chat_input_bar.h"
 #include "conversation/ui/conversation_banners.h"
+#include "conversation/ui/conversation_menu.h"
 #include "conversation/ui/message_list.h"
+#include "shell/state/conversation_hooks.h"
 #include "shell/state/tenant_controller.h"
 #include "store/app_database.h"
 #include "store/daos/message_dao.h"
@@ -156,4 +158,32 @@ TEST_F(ConversationScreenTest, TheComposerGivesWayToTheNoticeWhenWhatsAppIsOff)
     await(cloud.documents()->doc(QStringLiteral("tenants/t1")).set(
         {{"name", "Boutique"}, {"modules", QVariantMap{{"whatsapp", true}}}}));
     ASSERT_TRUE(waitUntil([&] { return screen->bottomBar() == screen->inputBar(); }));
+}
+
+TEST_F(ConversationScreenTest, TheContactRecordOpensThroughItsHookAndItsSaveShowsAtOnce)
+{
+    auto screen = open();
+    ASSERT_TRUE(waitUntil([&] { return screen->titleText() == u"Ben"; }));
+    QStringList asked;
+    ui::ConversationHooks::instance().showContactSheet =
+        [&asked](QWidget*, state::AppContext, models::Conversation c)
+        -> QCoro::Task<std::optional<models::Conversation>> {
+        asked << c.conversationId;
+        co_return c.withContact(c.business, QStringLiteral("Ben Mukendi"));
+    };
+    auto* title = screen->findChild<QWidget*>(QStringLiteral("conversationTitle"));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return screen->titleText() == u"Ben Mukendi"; }));
+
+    // The menu's entry goes the same way.
+    ui::ConversationMenuActions actions(state::AppContext{});
+    actions.screen = screen.get();
+    actions.conversation = screen->conversation();
+    models::Conversation shown;
+    actions.onConversationChanged = [&shown](const models::Conversation& c) { shown = c; };
+    await(actions.onMenu(QStringLiteral("rename")));
+    EXPECT_EQ(shown.contactName, QStringLiteral("Ben Mukendi"));
+    EXPECT_EQ(asked, (QStringList{kConversation, kConversation}));
+    ui::ConversationHooks::instance().showContactSheet = nullptr;
 }
