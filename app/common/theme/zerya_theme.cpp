@@ -272,6 +272,17 @@ QString ThemeData::styleSheet() const
              " border-radius: 16px; min-width: 56px; min-height: 56px; }\n")
              .arg(css(primary), css(onPrimary), css(primary.lighter(110)), onSurfaceFaint, onSurfaceOff,
                   css(withAlpha(primary, 0.08)), css(withAlpha(onSurface, 0.30)));
+    // Drop-downs filled like the fields, with a chevron.
+    s += QStringLiteral(
+             "QComboBox { background: %1; color: %2; border: none; border-radius: 12px; padding: 9px 12px;"
+             " min-height: 22px; }\n"
+             "QComboBox:disabled { color: %3; }\n"
+             "QComboBox::drop-down { border: none; width: 32px; }\n"
+             "QComboBox::down-arrow { image: url(:/assets/ui/expand_more.svg); width: 20px; height: 20px; }\n"
+             "QComboBox QAbstractItemView { background: %4; color: %2; selection-background-color: %5;"
+             " border: 1px solid %6; }\n")
+             .arg(css(inputFill), css(onSurface), onSurfaceOff, css(surface), css(withAlpha(primary, 0.25)),
+                  css(divider));
     // Check boxes: a clear outline, filled with the seed when ticked.
     s += QStringLiteral(
              "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 3px;"
