@@ -86,8 +86,11 @@ void paintListChip(QPainter* p, int left, int centreY, const QString& stage, boo
     p->drawRoundedRect(chip, 10, 10);
     p->setFont(font);
     p->setPen(colour);
-    p->drawText(chip.adjusted(8, 0, -8, 0), Qt::AlignCenter,
-                QFontMetrics(font).elidedText(stage, Qt::ElideRight, chip.width() - 16));
+    // Cut only when the room is short of the chip's natural width.
+    const QString shown = size.width() < listChipSize(stage, base).width()
+                              ? QFontMetrics(font).elidedText(stage, Qt::ElideRight, chip.width() - 16)
+                              : stage;
+    p->drawText(chip, Qt::AlignCenter | Qt::TextDontClip, shown);
     p->restore();
 }
 
@@ -229,7 +232,7 @@ QSize ContactsTableDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     default:
         break;
     }
-    return {QFontMetrics(option.font).horizontalAdvance(text) + 16, kRowHeight};
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
 }
 
 void ContactsTableDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -256,7 +259,7 @@ void ContactsTableDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
             paintListChip(p, r.left() + 8, r.center().y(), stage, index.data(ContactsListModel::WonRole).toBool(),
                           option.font, r.width() - 16);
         else
-            paintListText(p, r.adjusted(8, 0, -8, 0), index.data(Qt::DisplayRole).toString(), option.font, text);
+            QStyledItemDelegate::paint(p, option, index);
         break;
     }
     case ContactsListModel::EditColumn:
@@ -268,7 +271,7 @@ void ContactsTableDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         }
         [[fallthrough]];
     default:
-        paintListText(p, r.adjusted(8, 0, -8, 0), index.data(Qt::DisplayRole).toString(), option.font, text);
+        QStyledItemDelegate::paint(p, option, index);
         break;
     }
     p->restore();
