@@ -242,7 +242,6 @@ void ContactsTableDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const QRect r = option.rect;
     const QColor text = option.palette.color(QPalette::Text);
     p->save();
-    paintListHover(p, option, r.height());
     switch (index.column()) {
     case ContactsListModel::NameColumn: {
         paintListAvatar(p, QRectF(r.left() + 8, r.center().y() - 12.5, 26, 26),

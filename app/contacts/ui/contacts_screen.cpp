@@ -230,7 +230,6 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_table->setMouseTracking(true);
     m_table->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         tapRow(index, index.column() == ContactsListModel::EditColumn);
