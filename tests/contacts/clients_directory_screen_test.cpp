@@ -2,10 +2,14 @@
 #include "common/cloud/callable_client.h"
 #include "contacts/directory_repository.h"
 #include "contacts/ui/clients_directory_screen.h"
+#include "contacts/ui/contacts_list_model.h"
 
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
+
+#include <QListView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,12 +139,15 @@ TEST_F(ClientsDirectoryTest, PagesByCursorUntilAShortPage)
     auto* s = make(userOf("agent"));
     ASSERT_TRUE(test::waitUntil([&] { return s->loaded().size() == 50; })) << s->errorText().value_or("").toStdString();
     EXPECT_EQ(s->statusText(), "50 contact(s) chargé(s) — faites défiler pour la suite");
+    EXPECT_EQ(s->listModel()->rowCount(), 51); // the progress row
     s->onScroll(599, 1000); // just short of the margin
     test::drainEvents();
     EXPECT_EQ(server.callCount("listDirectoryContacts"), 1);
     s->onScroll(600, 1000);
     ASSERT_TRUE(test::waitUntil([&] { return s->loaded().size() == 70; }));
     EXPECT_FALSE(s->hasMore());
+    EXPECT_EQ(s->listModel()->rowCount(), 70);
+    EXPECT_EQ(s->listModel()->index(69, 0).data().toString(), "Client 069");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(args(requests[0]), (QVariantMap{{"tenantId", "t1"}, {"limit", 50}}));
@@ -223,6 +230,24 @@ TEST_F(ClientsDirectoryTest, SearchesLocallyFirstAndDropsLateServerAnswers)
     test::await(std::move(slow));
     EXPECT_EQ(s->shown().first().id, "srv-vite");
     EXPECT_EQ(s->statusText(), "1 résultat(s)");
+}
+
+TEST_F(ClientsDirectoryTest, ATapOnARowOpensThatClient)
+{
+    server.on("listDirectoryContacts", [](const FakeFunctionsServer::Request&) {
+        return FakeFunctionsServer::Reply::ok(QVariantMap{{"contacts", QVariantList{clientMap(0), clientMap(1), clientMap(2)}}});
+    });
+    auto* s = make(userOf("agent"));
+    s->resize(400, 700);
+    s->show();
+    ASSERT_TRUE(test::waitUntil([&] { return s->loaded().size() == 3; }));
+    auto* list = s->findChild<QListView*>("directoryList");
+    ASSERT_TRUE(list->isVisible());
+    test::drainEvents();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(s->listModel()->index(1, 0)).center());
+    ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(claims, QStringList{"c1 me Moi"});
+    EXPECT_EQ(opened, QStringList{"c1"});
 }
 
 TEST_F(ClientsDirectoryTest, OpeningClaimsUnassignedClientsAndShowsOthersRecordToSalesAgents)

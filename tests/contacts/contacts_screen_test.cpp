@@ -1,11 +1,19 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "contacts/ui/contacts_list_delegates.h"
+#include "contacts/ui/contacts_list_model.h"
 #include "contacts/ui/contacts_screen.h"
 #include "inbox/state/chat_controller.h"
 
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
+
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -228,9 +236,73 @@ TEST_F(ContactsScreenTest, RightsDecideTheMenuTheEditButtonsAndTheAddButton)
         const bool mayEdit = c.role == "tenant_admin" || c.edit;
         const bool mayCreate = c.role == "tenant_admin" || c.create;
         EXPECT_EQ(screen->findChild<QWidget*>("contactsMenu") != nullptr, mayEdit);
-        EXPECT_EQ(screen->findChildren<QWidget*>("contactsEdit").size(), mayEdit ? 50 : 0);
+        const ContactsListModel* model = screen->listModel();
+        int editable = 0;
+        for (int row = 0; row < model->contactCount(); ++row)
+            editable += model->index(row, ContactsListModel::EditColumn).data(ContactsListModel::EditableRole).toBool();
+        EXPECT_EQ(editable, mayEdit ? 50 : 0);
+        EXPECT_EQ(model->index(0, ContactsListModel::EditColumn).data().toString(), mayEdit ? "" : "—");
         EXPECT_EQ(screen->findChild<QWidget*>("contactsAdd") != nullptr, mayCreate);
     }
+}
+
+TEST_F(ContactsScreenTest, ScrollingNearTheEndAppendsRowsWithoutRebuildingTheList)
+{
+    ContactsScreen* screen = make(admin());
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->loaded().size() == 50; }));
+    const ContactsListModel* model = screen->listModel();
+    EXPECT_EQ(model->rowCount(), 51); // the progress row
+    auto* cards = screen->findChild<QListView*>("contactsCards");
+    ASSERT_TRUE(test::waitUntil([&] { return cards->verticalScrollBar()->maximum() > 0; }));
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QScrollBar* scroll = cards->verticalScrollBar();
+    scroll->setValue(scroll->maximum() - ContactsScreen::kPagingMargin - 1);
+    test::drainEvents();
+    EXPECT_EQ(screen->loaded().size(), 50);
+    scroll->setValue(scroll->maximum() - ContactsScreen::kPagingMargin);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->loaded().size() == 60; }));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(model->rowCount(), 60);
+    EXPECT_EQ(model->index(59, 0).data().toString(), "Client 59");
+}
+
+TEST_F(ContactsScreenTest, ATapOpensTheConversationAndTheEditButtonTheRecord)
+{
+    QStringList edited;
+    ContactsScreen::Sources sources;
+    sources.edit = [&edited](QWidget*, Conversation c) -> QCoro::Task<std::optional<Conversation>> {
+        edited << c.conversationId;
+        co_return std::nullopt;
+    };
+    ContactsScreen* screen = make(admin(), sources);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->loaded().size() == 50; }));
+    const ContactsListModel* model = screen->listModel();
+
+    auto* cards = screen->findChild<QListView*>("contactsCards");
+    ASSERT_EQ(screen->bodyState(), "cards");
+    const QModelIndex second = model->index(2, 0);
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(second).center() - QPoint(100, 0));
+    const QRect edit = ContactCardDelegate::editArea(cards->visualRect(model->index(3, 0)), model->index(3, 0));
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, edit.center());
+    test::drainEvents();
+    EXPECT_EQ(opened, QStringList{"243810000002"});
+    EXPECT_EQ(edited, QStringList{"243810000003"});
+
+    screen->resize(1000, 700);
+    ASSERT_EQ(screen->bodyState(), "table");
+    auto* table = screen->findChild<QTableView*>("contactsTable");
+    ASSERT_TRUE(table->isVisible());
+    test::drainEvents();
+    for (int column = 0; column < ContactsListModel::ColumnCount; ++column) {
+        const QModelIndex cell = model->index(column, column);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+    }
+    test::drainEvents();
+    EXPECT_EQ(opened, (QStringList{"243810000002", "243810000000", "243810000001", "243810000002", "243810000003",
+                                   "243810000004"}));
+    EXPECT_EQ(edited, (QStringList{"243810000003", "243810000005"}));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "common/theme/zerya_theme.h"
+#include "contacts/ui/contacts_list_delegates.h"
+#include "contacts/ui/contacts_list_model.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 #include "sync/data/collaboration_repository.h"
@@ -18,10 +20,9 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QUrl>
@@ -34,26 +35,6 @@ namespace zerya::ui {
 using data::DirectoryContact;
 
 namespace {
-
-// A directory row that opens its client when clicked.
-class DirectoryRow final : public QWidget {
-public:
-    DirectoryRow(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
-            m_onClick();
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 QLabel* directoryGrey(const QString& text, QWidget* parent)
 {
@@ -205,15 +186,23 @@ ClientsDirectoryScreen::ClientsDirectoryScreen(Options options, QWidget* parent)
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_emptyLabel);
 
-    m_list = new QScrollArea(m_stack);
+    m_model = new DirectoryListModel(this);
+    m_model->setPager({[this] { return m_query.isEmpty() && m_hasMore && !m_loading; }, [this] { loadNextPage(); }});
+    m_list = new QListView(m_stack);
     m_list->setObjectName(QStringLiteral("directoryList"));
-    m_list->setWidgetResizable(true);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new DirectoryRowDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
-    auto* host = new QWidget(m_list);
-    m_rows = new QVBoxLayout(host);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    m_list->setWidget(host);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && !m_model->isProgressRow(index.row()))
+            ouvrir(m_model->contactAt(index.row()));
+    });
     m_stack->addWidget(m_list);
     QScrollBar* scroll = m_list->verticalScrollBar();
     connect(scroll, &QScrollBar::valueChanged, this, [this, scroll](int value) { onScroll(value, scroll->maximum()); });
@@ -320,6 +309,7 @@ void ClientsDirectoryScreen::onSearch(const QString& text)
         });
     } else {
         m_results.reset();
+        ++m_resultsVersion;
         m_searching = false;
     }
     render();
@@ -374,6 +364,7 @@ QCoro::Task<void> ClientsDirectoryScreen::runSearch()
         co_return;
     if (!local.isEmpty()) {
         m_results = local;
+        ++m_resultsVersion;
         m_searching = false;
         render();
         co_return;
@@ -391,6 +382,7 @@ QCoro::Task<void> ClientsDirectoryScreen::runSearch()
         m_error = failure;
     } else {
         m_results = page.contacts;
+        ++m_resultsVersion;
         m_scoped = page.scoped;
     }
     m_searching = false;
@@ -401,8 +393,9 @@ void ClientsDirectoryScreen::onScroll(int value, int maximum)
 {
     if (!m_query.isEmpty())
         return;
-    if (value >= maximum - kPagingMargin)
-        loadNextPage();
+    // Asks ahead of the view, which would only ask at the very end.
+    if (value >= maximum - kPagingMargin && m_model->canFetchMore({}))
+        m_model->fetchMore({});
 }
 
 QCoro::Task<void> ClientsDirectoryScreen::ouvrir(DirectoryContact contact)
@@ -437,10 +430,12 @@ QCoro::Task<void> ClientsDirectoryScreen::enregistrerContact()
     if (!self)
         co_return;
     m_loaded.clear();
+    ++m_loadedVersion;
     m_cursor.clear();
     m_hasMore = true;
     m_firstLoad = true;
     m_results.reset();
+    ++m_resultsVersion;
     m_search->clearQuietly();
     m_query.clear();
     m_debounce = {};
@@ -557,6 +552,7 @@ void ClientsDirectoryScreen::render()
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
     m_statusRing->setVisible(!status.isEmpty() && (m_searching || m_loading));
+    syncModel();
     const QString state = bodyState();
     if (state == QStringLiteral("loading")) {
         m_stack->setCurrentWidget(m_loadingPage);
@@ -567,56 +563,22 @@ void ClientsDirectoryScreen::render()
         m_emptyLabel->setText(emptyText());
         m_stack->setCurrentWidget(m_emptyLabel);
     } else {
-        renderList(shown());
         m_stack->setCurrentWidget(m_list);
     }
 }
 
-void ClientsDirectoryScreen::renderList(const QList<DirectoryContact>& list)
+void ClientsDirectoryScreen::syncModel()
 {
-    QScrollBar* scroll = m_list->verticalScrollBar();
-    const int keep = scroll->value();
-    QWidget* host = m_list->widget();
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+    const bool showLoaded = m_query.isEmpty();
+    const std::pair<bool, int> shows{showLoaded, showLoaded ? m_loadedVersion : m_resultsVersion};
+    if (shows != m_modelShows || (showLoaded && m_model->contactCount() > m_loaded.size())) {
+        m_model->reset(shown());
+        m_modelShows = shows;
+    } else if (showLoaded && m_model->contactCount() < m_loaded.size()) {
+        m_model->append(m_loaded.mid(m_model->contactCount()));
     }
-    QPointer<ClientsDirectoryScreen> self(this);
-    for (int i = 0; i < list.size(); ++i) {
-        const DirectoryContact& c = list[i];
-        if (i > 0) {
-            auto* line = theme::ZeryaTheme::divider(host);
-            line->setContentsMargins(72, 0, 0, 0);
-            m_rows->addWidget(line);
-        }
-        auto* row = new DirectoryRow(
-            [self, c] {
-                if (self)
-                    self->ouvrir(c);
-            },
-            host);
-        row->setObjectName(QStringLiteral("directoryRow_") + c.id);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(16, 8, 16, 8);
-        h->addWidget(new ContactAvatar(c.initials(), std::nullopt, 22, row));
-        auto* texts = new QVBoxLayout();
-        auto* title = new QLabel(titleOf(c), row);
-        title->setStyleSheet(QStringLiteral("font-weight:600;"));
-        texts->addWidget(title);
-        const QString subtitle = subtitleOf(c);
-        if (!subtitle.isEmpty())
-            texts->addWidget(directoryGrey(subtitle, row));
-        h->addLayout(texts, 1);
-        m_rows->addWidget(row);
-    }
-    if (m_query.isEmpty() && m_hasMore)
-        m_rows->addWidget(new ProgressRing(24, 2, host), 0, Qt::AlignHCenter);
-    m_rows->addSpacing(24);
-    m_rows->addStretch(1);
-    scroll->setValue(keep);
+    m_model->setMore(showLoaded && m_hasMore);
+    ensureListProgress(m_list, DirectoryListModel::ProgressRole, 24);
 }
 
 } // namespace zerya::ui

@@ -19,14 +19,15 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
-class QScrollArea;
+class QListView;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace zerya::ui {
 
+class DirectoryListModel;
 class ProgressRing;
 class ZeryaSearchField;
 
@@ -86,6 +87,8 @@ public:
     static QString subtitleOf(const data::DirectoryContact& c);
     // The record sheet's note about who follows the client.
     static QString followedNote(const data::DirectoryContact& c);
+    // The rows the list shows.
+    DirectoryListModel* listModel() const { return m_model; }
 
     void onSearch(const QString& text);
     QCoro::Task<void> loadNextPage();
@@ -102,7 +105,9 @@ protected:
 private:
     std::optional<models::AppUser> user() const;
     void render();
-    void renderList(const QList<data::DirectoryContact>& list);
+    // Brings the model to the shown list: a further page is appended, a
+    // new list (search, reload) replaces the rows.
+    void syncModel();
     void ficheSheet(const data::DirectoryContact& contact);
 
     Options m_options;
@@ -114,8 +119,8 @@ private:
     QWidget* m_errorPage = nullptr;
     QLabel* m_errorLabel = nullptr;
     QLabel* m_emptyLabel = nullptr;
-    QScrollArea* m_list = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    DirectoryListModel* m_model = nullptr;
+    QListView* m_list = nullptr;
     QWidget* m_registerButton = nullptr;
 
     Subscription m_debounce;
@@ -130,6 +135,11 @@ private:
     bool m_searching = false;
     int m_generation = 0;
     bool m_scoped = false;
+    // Raised when the loaded contacts start again, and at each new list of
+    // search results; the model shows one of them.
+    int m_loadedVersion = 0;
+    int m_resultsVersion = 0;
+    std::pair<bool, int> m_modelShows{false, -1};
 };
 
 } // namespace zerya::ui

@@ -5,11 +5,12 @@
 #include "base/text.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/ui/contact_sheet.h"
+#include "contacts/ui/contacts_list_delegates.h"
+#include "contacts/ui/contacts_list_model.h"
 #include "inbox/data/stage_repository.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 #include "widgets/app_nav_menu.h"
-#include "widgets/contact_avatar.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/responsive.h"
@@ -20,15 +21,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,28 +40,6 @@ namespace zerya::ui {
 using models::Conversation;
 
 namespace {
-
-const QColor kContactsWonGreen(0x38, 0x8E, 0x3C);
-
-// A card row that opens its contact when clicked.
-class ContactsCardRow final : public QWidget {
-public:
-    ContactsCardRow(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
-            m_onClick();
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 QLabel* contactsGreyLine(const QString& text, QWidget* parent)
 {
@@ -213,40 +192,52 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_emptyLabel);
 
-    m_cards = new QScrollArea(m_stack);
+    m_model = new ContactsListModel(this);
+    m_model->setMayEdit(mayEdit);
+    m_model->setPager({[this] { return m_query.isEmpty() && m_hasMore && !m_loading; }, [this] { loadNextPage(); }});
+
+    m_cards = new QListView(m_stack);
     m_cards->setObjectName(QStringLiteral("contactsCards"));
-    m_cards->setWidgetResizable(true);
+    m_cards->setModel(m_model);
+    m_cards->setItemDelegate(new ContactCardDelegate(m_cards));
     m_cards->setFrameShape(QFrame::NoFrame);
-    auto* cardHost = new QWidget(m_cards);
-    m_cardRows = new QVBoxLayout(cardHost);
-    m_cardRows->setContentsMargins(0, 0, 0, 0);
-    m_cardRows->setSpacing(0);
-    m_cards->setWidget(cardHost);
+    m_cards->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_cards->setSelectionMode(QAbstractItemView::NoSelection);
+    m_cards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_cards->setResizeMode(QListView::Adjust);
+    m_cards->setMouseTracking(true);
+    m_cards->viewport()->setCursor(Qt::PointingHandCursor);
+    m_cards->viewport()->installEventFilter(this);
+    connect(m_cards, &QListView::clicked, this, [this](const QModelIndex& index) {
+        tapRow(index, ContactCardDelegate::editArea(m_cards->visualRect(index), index).contains(m_cardsRelease));
+    });
     m_stack->addWidget(m_cards);
 
-    m_table = new QTableWidget(m_stack);
+    m_table = new QTableView(m_stack);
     m_table->setObjectName(QStringLiteral("contactsTable"));
-    m_table->setColumnCount(6);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Nom"), QStringLiteral("Entreprise"), QStringLiteral("WhatsApp"),
-                                        QStringLiteral("Téléphone"), QStringLiteral("Étape de vente"), QString()});
+    m_table->setModel(m_model);
+    m_table->setItemDelegate(new ContactsTableDelegate(m_table));
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setFixedHeight(40);
     // The name takes the room left; the other columns fit their contents.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(ContactsListModel::NameColumn, QHeaderView::Stretch);
     m_table->verticalHeader()->setMinimumSectionSize(42);
-    m_table->verticalHeader()->setDefaultSectionSize(48);
+    m_table->verticalHeader()->setMaximumSectionSize(56);
+    m_table->verticalHeader()->setDefaultSectionSize(ContactsTableDelegate::kRowHeight);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
-        const QList<Conversation> list = shown();
-        if (row >= 0 && row < list.size() && m_open)
-            m_open(list[row]);
+    m_table->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        tapRow(index, index.column() == ContactsListModel::EditColumn);
     });
     m_stack->addWidget(m_table);
 
-    for (QScrollBar* scroll : {m_cards->verticalScrollBar(), m_table->verticalScrollBar()}) {
+    for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{m_cards, m_table}) {
+        QScrollBar* scroll = view->verticalScrollBar();
         connect(scroll, &QScrollBar::valueChanged, this, [this, scroll](int value) { onScroll(value, scroll->maximum()); });
     }
 
@@ -359,6 +350,7 @@ void ContactsScreen::onSearch(const QString& text)
     m_debounce = {};
     if (m_query.size() >= 2) {
         m_results = chercherLocalement(m_query, m_loaded);
+        ++m_resultsVersion;
         m_searching = true;
         QPointer<ContactsScreen> self(this);
         m_debounce = Clock::current().singleShot(kDebounceMs, [self] {
@@ -367,6 +359,7 @@ void ContactsScreen::onSearch(const QString& text)
         });
     } else {
         m_results.reset();
+        ++m_resultsVersion;
         m_searching = false;
     }
     render();
@@ -422,6 +415,7 @@ QCoro::Task<void> ContactsScreen::runSearch()
     } else {
         m_results = merged(found, local);
     }
+    ++m_resultsVersion;
     render();
 }
 
@@ -429,8 +423,28 @@ void ContactsScreen::onScroll(int value, int maximum)
 {
     if (!m_query.isEmpty())
         return;
-    if (value >= maximum - kPagingMargin)
-        loadNextPage();
+    // Asks ahead of the view, which would only ask at the very end.
+    if (value >= maximum - kPagingMargin && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+}
+
+void ContactsScreen::tapRow(const QModelIndex& index, bool onEdit)
+{
+    if (!index.isValid() || m_model->isProgressRow(index.row()))
+        return;
+    const Conversation c = m_model->contactAt(index.row());
+    if (onEdit && m_model->mayEdit())
+        edit(c);
+    else if (m_open)
+        m_open(c);
+}
+
+bool ContactsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The card's click handler needs to know where the button went up.
+    if (watched == m_cards->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_cardsRelease = static_cast<QMouseEvent*>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> ContactsScreen::edit(Conversation conversation)
@@ -455,6 +469,7 @@ void ContactsScreen::replaceEverywhere(const Conversation& updated)
                 c = updated;
         }
     }
+    m_model->replace(updated);
 }
 
 QCoro::Task<void> ContactsScreen::add()
@@ -464,10 +479,12 @@ QCoro::Task<void> ContactsScreen::add()
     if (!self)
         co_return;
     m_loaded.clear();
+    ++m_loadedVersion;
     m_cursor.reset();
     m_hasMore = true;
     m_firstLoad = true;
     m_results.reset();
+    ++m_resultsVersion;
     render();
     co_await loadNextPage();
 }
@@ -499,35 +516,7 @@ void ContactsScreen::resizeEvent(QResizeEvent* event)
     }
     const bool wide = Responsive::isWide(this);
     if ((wide && m_stack->currentWidget() == m_cards) || (!wide && m_stack->currentWidget() == m_table))
-        render();
-}
-
-QWidget* ContactsScreen::chip(const QString& stage, QWidget* parent) const
-{
-    const QColor colour = m_wonStages.contains(stage) ? kContactsWonGreen : theme::brandRed();
-    QColor background = colour;
-    background.setAlphaF(0.12);
-    auto* label = new QLabel(stage, parent);
-    label->setObjectName(QStringLiteral("contactsChip"));
-    QFont font = label->font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:10px;padding:2px 8px;")
-                             .arg(theme::css(colour), theme::css(background)));
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return label;
-}
-
-QToolButton* ContactsScreen::editButton(const Conversation& c, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("contactsEdit"));
-    button->setToolTip(QStringLiteral("Modifier la fiche"));
-    button->setAutoRaise(true);
-    button->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, 20));
-    connect(button, &QToolButton::clicked, this, [this, c] { edit(c); });
-    return button;
+        m_stack->setCurrentWidget(wide ? static_cast<QWidget*>(m_table) : m_cards);
 }
 
 void ContactsScreen::render()
@@ -537,7 +526,7 @@ void ContactsScreen::render()
     m_statusRing->setVisible(!statusText().isEmpty() && (m_searching || m_loading));
     const QString state = bodyState();
     const std::optional<models::AppUser> me = user();
-    const bool mayEdit = me && me->mayEditContact();
+    syncModel(me && me->mayEditContact());
     if (state == QStringLiteral("loading")) {
         m_stack->setCurrentWidget(m_loadingPage);
     } else if (state == QStringLiteral("error")) {
@@ -547,114 +536,27 @@ void ContactsScreen::render()
         m_emptyLabel->setText(emptyText());
         m_stack->setCurrentWidget(m_emptyLabel);
     } else if (state == QStringLiteral("table")) {
-        renderTable(shown(), mayEdit);
         m_stack->setCurrentWidget(m_table);
     } else {
-        renderCards(shown(), mayEdit);
         m_stack->setCurrentWidget(m_cards);
     }
 }
 
-void ContactsScreen::renderCards(const QList<Conversation>& list, bool mayEdit)
+void ContactsScreen::syncModel(bool mayEdit)
 {
-    QScrollBar* scroll = m_cards->verticalScrollBar();
-    const int keep = scroll->value();
-    QWidget* host = m_cards->widget();
-    while (QLayoutItem* item = m_cardRows->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+    const bool showLoaded = m_query.isEmpty();
+    const std::pair<bool, int> shows{showLoaded, showLoaded ? m_loadedVersion : m_resultsVersion};
+    if (shows != m_modelShows || (showLoaded && m_model->contactCount() > m_loaded.size())) {
+        m_model->reset(shown());
+        m_modelShows = shows;
+    } else if (showLoaded && m_model->contactCount() < m_loaded.size()) {
+        m_model->append(m_loaded.mid(m_model->contactCount()));
     }
-    QPointer<ContactsScreen> self(this);
-    for (int i = 0; i < list.size(); ++i) {
-        const Conversation& c = list[i];
-        if (i > 0) {
-            auto* line = theme::ZeryaTheme::divider(host);
-            line->setContentsMargins(72, 0, 0, 0);
-            m_cardRows->addWidget(line);
-        }
-        auto* row = new ContactsCardRow(
-            [self, c] {
-                if (self && self->m_open)
-                    self->m_open(c);
-            },
-            host);
-        row->setObjectName(QStringLiteral("contactsRow_") + c.conversationId);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(16, 8, 8, 8);
-        h->addWidget(new ContactAvatar(c.initials(), c.avatarUrl, 22, row), 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(2);
-        auto* name = new QLabel(c.contactName, row);
-        name->setObjectName(QStringLiteral("contactsName"));
-        name->setStyleSheet(QStringLiteral("font-weight:600;"));
-        texts->addWidget(name);
-        const QString company = c.business.entreprise;
-        if (!company.isEmpty()) {
-            const QString sector = c.business.secteur;
-            texts->addWidget(new QLabel(sector.isEmpty() ? company : company + QStringLiteral(" · ") + sector, row));
-        }
-        auto* phone = contactsGreyLine(QStringLiteral("+") + c.phone, row);
-        QFont small = phone->font();
-        small.setPixelSize(12);
-        phone->setFont(small);
-        texts->addWidget(phone);
-        if (c.stage && !c.stage->isEmpty())
-            texts->addWidget(chip(*c.stage, row));
-        h->addLayout(texts, 1);
-        if (mayEdit)
-            h->addWidget(editButton(c, row), 0, Qt::AlignVCenter);
-        m_cardRows->addWidget(row);
-    }
-    if (m_query.isEmpty() && m_hasMore)
-        m_cardRows->addWidget(new ProgressRing(24, 2, host), 0, Qt::AlignHCenter);
-    m_cardRows->addSpacing(90);
-    m_cardRows->addStretch(1);
-    scroll->setValue(keep);
-}
-
-void ContactsScreen::renderTable(const QList<Conversation>& list, bool mayEdit)
-{
-    const int keep = m_table->verticalScrollBar()->value();
-    m_table->clearContents();
-    const bool more = m_query.isEmpty() && m_hasMore;
-    m_table->setRowCount(int(list.size()) + (more ? 1 : 0));
-    const QString none = QStringLiteral("—");
-    for (int i = 0; i < list.size(); ++i) {
-        const Conversation& c = list[i];
-        auto* nameCell = new QWidget(m_table);
-        auto* nh = new QHBoxLayout(nameCell);
-        nh->setContentsMargins(8, 0, 8, 0);
-        nh->addWidget(new ContactAvatar(c.initials(), c.avatarUrl, 13, nameCell));
-        auto* name = new QLabel(c.contactName, nameCell);
-        name->setStyleSheet(QStringLiteral("font-weight:600;"));
-        nh->addWidget(name, 1);
-        nameCell->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_table->setCellWidget(i, 0, nameCell);
-        m_table->setItem(i, 1, new QTableWidgetItem(c.business.entreprise.isEmpty() ? none : c.business.entreprise));
-        m_table->setItem(i, 2, new QTableWidgetItem(QStringLiteral("+") + c.phone));
-        m_table->setItem(i, 3, new QTableWidgetItem(c.business.telAppel.isEmpty() ? none : c.business.telAppel));
-        if (c.stage && !c.stage->isEmpty()) {
-            auto* holder = new QWidget(m_table);
-            auto* ch = new QHBoxLayout(holder);
-            ch->setContentsMargins(8, 0, 8, 0);
-            ch->addWidget(chip(*c.stage, holder));
-            ch->addStretch(1);
-            holder->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_table->setCellWidget(i, 4, holder);
-        } else {
-            m_table->setItem(i, 4, new QTableWidgetItem(none));
-        }
-        if (mayEdit)
-            m_table->setCellWidget(i, 5, editButton(c, m_table));
-        else
-            m_table->setItem(i, 5, new QTableWidgetItem(none));
-    }
-    if (more)
-        m_table->setCellWidget(int(list.size()), 0, new ProgressRing(20, 2, m_table));
-    m_table->verticalScrollBar()->setValue(keep);
+    m_model->setMore(showLoaded && m_hasMore);
+    m_model->setWonStages(m_wonStages);
+    m_model->setMayEdit(mayEdit);
+    ensureListProgress(m_cards, ContactsListModel::ProgressRole, 24);
+    ensureListProgress(m_table, ContactsListModel::ProgressRole, 20);
 }
 
 } // namespace zerya::ui

@@ -12,6 +12,7 @@
 #include "shell/state/app_context.h"
 
 #include <QList>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -20,17 +21,17 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLabel;
+class QListView;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QTableWidget;
-class QToolButton;
-class QVBoxLayout;
+class QTableView;
 
 namespace zerya::ui {
 
+class ContactsListModel;
 class ProgressRing;
 class ZeryaSearchField;
 
@@ -80,6 +81,8 @@ public:
     QString bodyState() const;
     QString emptyText() const;
     const QSet<QString>& wonStages() const { return m_wonStages; }
+    // The rows the cards and the table show.
+    ContactsListModel* listModel() const { return m_model; }
 
     // The search field's change.
     void onSearch(const QString& text);
@@ -92,15 +95,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::optional<models::AppUser> user() const;
     QCoro::Task<void> loadWonStages();
     void render();
-    void renderCards(const QList<models::Conversation>& list, bool mayEdit);
-    void renderTable(const QList<models::Conversation>& list, bool mayEdit);
-    QWidget* chip(const QString& stage, QWidget* parent) const;
-    QToolButton* editButton(const models::Conversation& c, QWidget* parent);
+    // Brings the model to the shown list: a further page is appended, a
+    // new list (search, reload) replaces the rows.
+    void syncModel(bool mayEdit);
+    void tapRow(const QModelIndex& index, bool onEdit);
     void replaceEverywhere(const models::Conversation& updated);
 
     state::AppContext m_context;
@@ -115,9 +119,10 @@ private:
     QWidget* m_errorPage = nullptr;
     QLabel* m_errorLabel = nullptr;
     QLabel* m_emptyLabel = nullptr;
-    QScrollArea* m_cards = nullptr;
-    QVBoxLayout* m_cardRows = nullptr;
-    QTableWidget* m_table = nullptr;
+    ContactsListModel* m_model = nullptr;
+    QListView* m_cards = nullptr;
+    QTableView* m_table = nullptr;
+    QPoint m_cardsRelease;
     QPushButton* m_addButton = nullptr;
 
     Subscription m_debounce;
@@ -132,6 +137,11 @@ private:
     bool m_searching = false;
     int m_generation = 0;
     QSet<QString> m_wonStages;
+    // Raised when the loaded contacts start again, and at each new list of
+    // search results; the model shows one of them.
+    int m_loadedVersion = 0;
+    int m_resultsVersion = 0;
+    std::pair<bool, int> m_modelShows{false, -1};
 };
 
 } // namespace zerya::ui
