@@ -43,12 +43,6 @@ QLabel* directoryGrey(const QString& text, QWidget* parent)
     return label;
 }
 
-QCoro::Task<void> directoryUntilClosed(QPointer<QWidget> page)
-{
-    if (page)
-        co_await qCoro(page.data(), &QObject::destroyed);
-}
-
 } // namespace
 
 QList<FieldAction> fieldActionsFor(const models::AppUser* user, const QString& phone)
@@ -104,7 +98,7 @@ ClientsDirectoryScreen::ClientsDirectoryScreen(Options options, QWidget* parent)
             args.showBack = true;
             args.context = app;
             args.params.insert(QStringLiteral("initialMode"), QStringLiteral("manual"));
-            return directoryUntilClosed(openPage(QStringLiteral("AddContactsSheet"), args, from));
+            return openSheet(QStringLiteral("AddContactsSheet"), std::move(args), from);
         };
     }
     if (!m_options.openScreen) {

@@ -48,12 +48,6 @@ QLabel* contactsGreyLine(const QString& text, QWidget* parent)
     return label;
 }
 
-QCoro::Task<void> contactsUntilClosed(QPointer<QWidget> page)
-{
-    if (page)
-        co_await qCoro(page.data(), &QObject::destroyed);
-}
-
 } // namespace
 
 ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* parent, Sources sources)
@@ -106,7 +100,7 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
             args.showBack = true;
             args.context = app;
             args.params.insert(QStringLiteral("initialMode"), QStringLiteral("manual"));
-            return contactsUntilClosed(openPage(QStringLiteral("AddContactsSheet"), args, from));
+            return openSheet(QStringLiteral("AddContactsSheet"), std::move(args), from);
         };
     }
 
