@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +96,25 @@ protected:
         signInIfAsked(window, QStringLiteral("awa@boutique.sn"), QStringLiteral("secret-awa"));
     }
 
+    // One conversation with Moussa Ndiaye, its last message ten minutes ago.
+    void importOneConversation()
+    {
+        const QString at = QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODate);
+        const QString conv = QStringLiteral("tenants/boutique/conversations/221770000001");
+        QFile imported(dir.filePath(QStringLiteral("import.json")));
+        ASSERT_TRUE(imported.open(QIODevice::WriteOnly));
+        imported.write(QStringLiteral(R"({
+          "%1": {"contactName": "Moussa Ndiaye", "phone": "221770000001", "lastMessagePreview": "Le colis est arrivé ?",
+                 "unreadCount": 1, "lastMessageTime": {"$timestamp": "%2"}, "windowExpiresAt": {"$timestamp": "%3"}},
+          "%1/messages/m1": {"direction": "incoming", "type": "text", "text": "Le colis est arrivé ?",
+                              "status": "read", "timestamp": {"$timestamp": "%2"}}
+        })")
+                           .arg(conv, at, QDateTime::currentDateTimeUtc().addSecs(3600 * 20).toString(Qt::ISODate))
+                           .toUtf8());
+        imported.close();
+        zeryaLocal(data, {"import", "--file", imported.fileName()});
+    }
+
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     host::MainWindow window;
@@ -102,20 +123,7 @@ protected:
 
 TEST_F(ScreenFlows, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
 {
-    const QString at = QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODate);
-    const QString conv = QStringLiteral("tenants/boutique/conversations/221770000001");
-    QFile imported(dir.filePath(QStringLiteral("import.json")));
-    ASSERT_TRUE(imported.open(QIODevice::WriteOnly));
-    imported.write(QStringLiteral(R"({
-      "%1": {"contactName": "Moussa Ndiaye", "phone": "221770000001", "lastMessagePreview": "Le colis est arrivé ?",
-             "unreadCount": 1, "lastMessageTime": {"$timestamp": "%2"}, "windowExpiresAt": {"$timestamp": "%3"}},
-      "%1/messages/m1": {"direction": "incoming", "type": "text", "text": "Le colis est arrivé ?",
-                          "status": "read", "timestamp": {"$timestamp": "%2"}}
-    })")
-                       .arg(conv, at, QDateTime::currentDateTimeUtc().addSecs(3600 * 20).toString(Qt::ISODate))
-                       .toUtf8());
-    imported.close();
-    zeryaLocal(data, {"import", "--file", imported.fileName()});
+    importOneConversation();
 
     startAndSignIn();
     QListView* inbox = nullptr;
@@ -201,4 +209,44 @@ TEST_F(ScreenFlows, TheSettingsHubOpensFromItsTabFindsARowAndOpensItsScreen)
         cities = window.findChild<QWidget*>(QStringLiteral("citiesScreen"));
         return cities && cities->isVisible();
     }, 15000)) << "the row opens the branches screen";
+}
+
+TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversation)
+{
+    importOneConversation();
+    startAndSignIn();
+
+    QToolButton* tab = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        tab = window.findChild<QToolButton*>(QStringLiteral("tab_clients"));
+        return tab && tab->isVisible();
+    }, 20000));
+    tab->click();
+    QTableView* table = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        table = window.findChild<QTableView*>(QStringLiteral("contactsTable"));
+        return table && table->isVisible() && table->model() && table->model()->rowCount() >= 1
+               && table->model()->index(0, 0).data().toString() == QStringLiteral("Moussa Ndiaye");
+    }, 20000)) << "the wide window shows the contacts as a table";
+
+    // A tap on the row opens the conversation; its title opens the record.
+    const QModelIndex name = table->model()->index(0, 0);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(name).center());
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        screen = window.findChild<QWidget*>(QStringLiteral("conversation_221770000001"));
+        return screen && screen->isVisible();
+    }, 15000));
+    auto* title = screen->findChild<QWidget*>(QStringLiteral("conversationTitle"));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(10, title->height() / 2));
+    QLineEdit* contactName = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* sheet = top->findChild<QWidget*>(QStringLiteral("contactSheet")); sheet && sheet->isVisible())
+                contactName = sheet->findChild<QLineEdit*>(QStringLiteral("contactName"));
+        }
+        return contactName != nullptr;
+    }, 15000)) << "the contact's record opens as a sheet";
+    EXPECT_EQ(contactName->text(), QStringLiteral("Moussa Ndiaye"));
 }

@@ -213,6 +213,17 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
     m_table->setItemDelegate(new ContactsTableDelegate(m_table));
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setFixedHeight(40);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setShowGrid(false);
+    {
+        const theme::ThemeData& look = theme::ZeryaTheme::current();
+        m_table->setStyleSheet(
+            QStringLiteral("QTableView#contactsTable { border: none; }"
+                           "QTableView#contactsTable::item { padding: 0 12px; border-bottom: 1px solid %1; }"
+                           "QHeaderView::section { padding: 0 12px; font-weight: 600; border: none;"
+                           " border-bottom: 1px solid %1; background: %2; color: %3; }")
+                .arg(theme::css(look.divider), theme::css(look.surface), theme::css(look.hint)));
+    }
     // The name takes the room left; the other columns fit their contents.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(ContactsListModel::NameColumn, QHeaderView::Stretch);
