@@ -285,12 +285,13 @@ QString ThemeData::styleSheet() const
                   css(divider));
     // Check boxes: a clear outline, filled with the seed when ticked.
     s += QStringLiteral(
-             "QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; border-radius: 3px;"
-             " background: transparent; }\n"
-             "QCheckBox::indicator:checked { background: %2; border-color: %2;"
-             " image: url(:/assets/ui/check.svg); }\n"
-             "QCheckBox::indicator:disabled { border-color: %3; }\n"
-             "QCheckBox::indicator:checked:disabled { background: %3; border-color: transparent; }\n")
+             "QCheckBox::indicator, QAbstractItemView::indicator { width: 16px; height: 16px;"
+             " border: 2px solid %1; border-radius: 3px; background: transparent; }\n"
+             "QCheckBox::indicator:checked, QAbstractItemView::indicator:checked { background: %2;"
+             " border-color: %2; image: url(:/assets/ui/check.svg); }\n"
+             "QCheckBox::indicator:disabled, QAbstractItemView::indicator:disabled { border-color: %3; }\n"
+             "QCheckBox::indicator:checked:disabled, QAbstractItemView::indicator:checked:disabled"
+             " { background: %3; border-color: transparent; }\n")
              .arg(css(hint), css(primary), onSurfaceOff);
     // Progress indicators are always the brand red.
     s += QStringLiteral(
