@@ -6,6 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/ui/contacts_list_delegates.h"
 #include "contacts/ui/contacts_list_model.h"
+#include "contacts/ui/list_page.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 #include "sync/data/collaboration_repository.h"
@@ -33,17 +34,6 @@
 namespace zerya::ui {
 
 using data::DirectoryContact;
-
-namespace {
-
-QLabel* directoryGrey(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
-    return label;
-}
-
-} // namespace
 
 QList<FieldAction> fieldActionsFor(const models::AppUser* user, const QString& phone)
 {
@@ -126,59 +116,23 @@ ClientsDirectoryScreen::ClientsDirectoryScreen(Options options, QWidget* parent)
     });
     root->addWidget(bar);
 
-    m_search = new ZeryaSearchField([this](const QString& text) { onSearch(text); },
-                                    QStringLiteral("Rechercher un nom…"), ZeryaSearchField::standardInsets(), {}, this);
-    m_search->setObjectName(QStringLiteral("directorySearch"));
-    root->addWidget(m_search);
-
-    auto* statusRow = new QHBoxLayout();
-    statusRow->setContentsMargins(16, 0, 16, 4);
-    m_status = directoryGrey(QString(), this);
-    m_status->setObjectName(QStringLiteral("directoryStatus"));
-    statusRow->addWidget(m_status, 1);
-    m_statusRing = new ProgressRing(14, 2, this);
-    statusRow->addWidget(m_statusRing);
-    root->addLayout(statusRow);
-
-    m_stack = new QStackedWidget(this);
-    root->addWidget(m_stack, 1);
-    m_loadingPage = new QWidget(m_stack);
-    auto* waiting = new QVBoxLayout(m_loadingPage);
-    waiting->addWidget(new ProgressRing(28, 3, m_loadingPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loadingPage);
-
-    m_errorPage = new QWidget(m_stack);
-    auto* error = new QVBoxLayout(m_errorPage);
-    error->addStretch(1);
-    auto* cloudOff = new QLabel(m_errorPage);
-    icons::setGlyph(cloudOff, u"cloud_off", theme::ZeryaTheme::current().hint, 48);
-    error->addWidget(cloudOff, 0, Qt::AlignHCenter);
-    auto* errorTitle = new QLabel(QStringLiteral("Liste des clients indisponible."), m_errorPage);
-    errorTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    error->addWidget(errorTitle, 0, Qt::AlignHCenter);
-    m_errorLabel = directoryGrey(QString(), m_errorPage);
-    m_errorLabel->setObjectName(QStringLiteral("directoryErrorText"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    error->addWidget(m_errorLabel);
-    auto* retry = new QPushButton(icons::icon(u"refresh", theme::onBrandRed(), 18), QStringLiteral("Réessayer"),
-                                  m_errorPage);
-    retry->setObjectName(QStringLiteral("directoryRetry"));
-    theme::ZeryaTheme::makeFilled(retry);
-    connect(retry, &QPushButton::clicked, this, [this] {
-        if (!m_query.isEmpty())
-            runSearch();
-        else
-            loadNextPage();
-    });
-    error->addWidget(retry, 0, Qt::AlignHCenter);
-    error->addStretch(1);
-    m_stack->addWidget(m_errorPage);
-
-    m_emptyLabel = directoryGrey(QString(), m_stack);
-    m_emptyLabel->setObjectName(QStringLiteral("directoryEmpty"));
-    m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_emptyLabel);
+    const ListPage page = ListPage::build(
+        this, root, QStringLiteral("directory"), QStringLiteral("Rechercher un nom…"),
+        QStringLiteral("Liste des clients indisponible."), [this](const QString& text) { onSearch(text); },
+        [this] {
+            if (!m_query.isEmpty())
+                runSearch();
+            else
+                loadNextPage();
+        });
+    m_search = page.search;
+    m_status = page.status;
+    m_statusRing = page.statusRing;
+    m_stack = page.stack;
+    m_loadingPage = page.loadingPage;
+    m_errorPage = page.errorPage;
+    m_errorLabel = page.errorLabel;
+    m_emptyLabel = page.emptyLabel;
 
     m_model = new DirectoryListModel(this);
     m_model->setPager({[this] { return m_query.isEmpty() && m_hasMore && !m_loading; }, [this] { loadNextPage(); }});
@@ -503,7 +457,7 @@ void ClientsDirectoryScreen::ficheSheet(const DirectoryContact& contact)
             row->addWidget(label, 1);
             v->addLayout(row);
         }
-        auto* note = directoryGrey(followedNote(contact), body);
+        auto* note = greyLine(followedNote(contact), body);
         note->setObjectName(QStringLiteral("directoryFicheNote"));
         note->setWordWrap(true);
         v->addWidget(note);

@@ -7,6 +7,7 @@
 #include "contacts/ui/contact_sheet.h"
 #include "contacts/ui/contacts_list_delegates.h"
 #include "contacts/ui/contacts_list_model.h"
+#include "contacts/ui/list_page.h"
 #include "inbox/data/stage_repository.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
@@ -38,17 +39,6 @@
 namespace zerya::ui {
 
 using models::Conversation;
-
-namespace {
-
-QLabel* contactsGreyLine(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
-    return label;
-}
-
-} // namespace
 
 ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* parent, Sources sources)
     : QWidget(parent), m_context(context), m_open(std::move(open)), m_sources(std::move(sources))
@@ -135,56 +125,18 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
     bar->followWorkspace(m_context.tenant);
     root->addWidget(bar);
 
-    m_search = new ZeryaSearchField([this](const QString& text) { onSearch(text); },
-                                    QStringLiteral("Rechercher (nom, entreprise, numéro, email…)"),
-                                    ZeryaSearchField::standardInsets(), {}, this);
-    m_search->setObjectName(QStringLiteral("contactsSearch"));
-    root->addWidget(m_search);
-
-    auto* statusRow = new QHBoxLayout();
-    statusRow->setContentsMargins(16, 0, 16, 4);
-    m_status = contactsGreyLine(QString(), this);
-    m_status->setObjectName(QStringLiteral("contactsStatus"));
-    statusRow->addWidget(m_status, 1);
-    m_statusRing = new ProgressRing(14, 2, this);
-    statusRow->addWidget(m_statusRing);
-    root->addLayout(statusRow);
-
-    m_stack = new QStackedWidget(this);
-    root->addWidget(m_stack, 1);
-
-    m_loadingPage = new QWidget(m_stack);
-    auto* waiting = new QVBoxLayout(m_loadingPage);
-    waiting->addWidget(new ProgressRing(28, 3, m_loadingPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(m_loadingPage);
-
-    m_errorPage = new QWidget(m_stack);
-    auto* error = new QVBoxLayout(m_errorPage);
-    error->addStretch(1);
-    auto* cloudOff = new QLabel(m_errorPage);
-    icons::setGlyph(cloudOff, u"cloud_off", theme::ZeryaTheme::current().hint, 48);
-    error->addWidget(cloudOff, 0, Qt::AlignHCenter);
-    auto* errorTitle = new QLabel(QStringLiteral("Liste des contacts indisponible."), m_errorPage);
-    errorTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    error->addWidget(errorTitle, 0, Qt::AlignHCenter);
-    m_errorLabel = contactsGreyLine(QString(), m_errorPage);
-    m_errorLabel->setObjectName(QStringLiteral("contactsErrorText"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    error->addWidget(m_errorLabel);
-    auto* retry = new QPushButton(icons::icon(u"refresh", theme::onBrandRed(), 18), QStringLiteral("Réessayer"),
-                                  m_errorPage);
-    retry->setObjectName(QStringLiteral("contactsRetry"));
-    theme::ZeryaTheme::makeFilled(retry);
-    connect(retry, &QPushButton::clicked, this, [this] { loadNextPage(); });
-    error->addWidget(retry, 0, Qt::AlignHCenter);
-    error->addStretch(1);
-    m_stack->addWidget(m_errorPage);
-
-    m_emptyLabel = contactsGreyLine(QString(), m_stack);
-    m_emptyLabel->setObjectName(QStringLiteral("contactsEmpty"));
-    m_emptyLabel->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_emptyLabel);
+    const ListPage page = ListPage::build(
+        this, root, QStringLiteral("contacts"), QStringLiteral("Rechercher (nom, entreprise, numéro, email…)"),
+        QStringLiteral("Liste des contacts indisponible."), [this](const QString& text) { onSearch(text); },
+        [this] { loadNextPage(); });
+    m_search = page.search;
+    m_status = page.status;
+    m_statusRing = page.statusRing;
+    m_stack = page.stack;
+    m_loadingPage = page.loadingPage;
+    m_errorPage = page.errorPage;
+    m_errorLabel = page.errorLabel;
+    m_emptyLabel = page.emptyLabel;
 
     m_model = new ContactsListModel(this);
     m_model->setMayEdit(mayEdit);
