@@ -19,12 +19,7 @@ QString contactsPhotoUrl(const Conversation& c)
 
 } // namespace
 
-ContactsListModel::ContactsListModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-int ContactsListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size()) + (m_more ? 1 : 0);
-}
+ContactsListModel::ContactsListModel(QObject* parent) : PagedRows(parent) {}
 
 int ContactsListModel::columnCount(const QModelIndex& parent) const
 {
@@ -111,41 +106,6 @@ QVariant ContactsListModel::headerData(int section, Qt::Orientation orientation,
     }
 }
 
-Qt::ItemFlags ContactsListModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return isProgressRow(index.row()) ? Qt::NoItemFlags : Qt::ItemIsEnabled;
-}
-
-bool ContactsListModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && m_pager.canFetch && m_pager.canFetch();
-}
-
-void ContactsListModel::fetchMore(const QModelIndex& parent)
-{
-    if (!parent.isValid() && m_pager.fetch)
-        m_pager.fetch();
-}
-
-void ContactsListModel::reset(const QList<Conversation>& contacts)
-{
-    beginResetModel();
-    m_rows = contacts;
-    endResetModel();
-}
-
-void ContactsListModel::append(const QList<Conversation>& contacts)
-{
-    if (contacts.isEmpty())
-        return;
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(contacts.size()) - 1);
-    m_rows += contacts;
-    endInsertRows();
-}
-
 void ContactsListModel::replace(const Conversation& contact)
 {
     for (int row = 0; row < m_rows.size(); ++row) {
@@ -153,22 +113,6 @@ void ContactsListModel::replace(const Conversation& contact)
             continue;
         m_rows[row] = contact;
         emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-    }
-}
-
-void ContactsListModel::setMore(bool more)
-{
-    if (m_more == more)
-        return;
-    const int row = int(m_rows.size());
-    if (more) {
-        beginInsertRows({}, row, row);
-        m_more = true;
-        endInsertRows();
-    } else {
-        beginRemoveRows({}, row, row);
-        m_more = false;
-        endRemoveRows();
     }
 }
 
@@ -221,12 +165,7 @@ void ContactsListModel::photoArrived(const QString& url)
     }
 }
 
-DirectoryListModel::DirectoryListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-int DirectoryListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size()) + (m_more ? 1 : 0);
-}
+DirectoryListModel::DirectoryListModel(QObject* parent) : PagedRows(parent) {}
 
 QVariant DirectoryListModel::data(const QModelIndex& index, int role) const
 {
@@ -249,57 +188,6 @@ QVariant DirectoryListModel::data(const QModelIndex& index, int role) const
         return ClientsDirectoryScreen::subtitleOf(c);
     default:
         return {};
-    }
-}
-
-Qt::ItemFlags DirectoryListModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return isProgressRow(index.row()) ? Qt::NoItemFlags : Qt::ItemIsEnabled;
-}
-
-bool DirectoryListModel::canFetchMore(const QModelIndex& parent) const
-{
-    return !parent.isValid() && m_pager.canFetch && m_pager.canFetch();
-}
-
-void DirectoryListModel::fetchMore(const QModelIndex& parent)
-{
-    if (!parent.isValid() && m_pager.fetch)
-        m_pager.fetch();
-}
-
-void DirectoryListModel::reset(const QList<data::DirectoryContact>& contacts)
-{
-    beginResetModel();
-    m_rows = contacts;
-    endResetModel();
-}
-
-void DirectoryListModel::append(const QList<data::DirectoryContact>& contacts)
-{
-    if (contacts.isEmpty())
-        return;
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(contacts.size()) - 1);
-    m_rows += contacts;
-    endInsertRows();
-}
-
-void DirectoryListModel::setMore(bool more)
-{
-    if (m_more == more)
-        return;
-    const int row = int(m_rows.size());
-    if (more) {
-        beginInsertRows({}, row, row);
-        m_more = true;
-        endInsertRows();
-    } else {
-        beginRemoveRows({}, row, row);
-        m_more = false;
-        endRemoveRows();
     }
 }
 

@@ -24,9 +24,80 @@ struct ListPager {
     std::function<void()> fetch;
 };
 
+// Loaded rows and, while more pages exist, one trailing progress row.
+template <class Row>
+class PagedRows : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size()) + (m_more ? 1 : 0);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return isProgressRow(index.row()) ? Qt::NoItemFlags : Qt::ItemIsEnabled;
+    }
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        return !parent.isValid() && m_pager.canFetch && m_pager.canFetch();
+    }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (!parent.isValid() && m_pager.fetch)
+            m_pager.fetch();
+    }
+
+    void setPager(ListPager pager) { m_pager = std::move(pager); }
+    // A new list: the view starts again from the top.
+    void reset(const QList<Row>& rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    // A further page, after the rows already there.
+    void append(const QList<Row>& rows)
+    {
+        if (rows.isEmpty())
+            return;
+        const int first = int(m_rows.size());
+        beginInsertRows({}, first, first + int(rows.size()) - 1);
+        m_rows += rows;
+        endInsertRows();
+    }
+    void setMore(bool more)
+    {
+        if (m_more == more)
+            return;
+        const int row = int(m_rows.size());
+        if (more) {
+            beginInsertRows({}, row, row);
+            m_more = true;
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, row, row);
+            m_more = false;
+            endRemoveRows();
+        }
+    }
+
+    int contactCount() const { return int(m_rows.size()); }
+    bool isProgressRow(int row) const { return m_more && row == m_rows.size(); }
+    const Row& contactAt(int row) const { return m_rows.at(row); }
+    bool more() const { return m_more; }
+
+protected:
+    QList<Row> m_rows;
+    bool m_more = false;
+    ListPager m_pager;
+};
+
 // The contacts screen's rows: one per contact, six columns for the table
 // (the cards show the first).
-class ContactsListModel : public QAbstractTableModel {
+class ContactsListModel : public PagedRows<models::Conversation> {
     Q_OBJECT
 public:
     enum Column { NameColumn, CompanyColumn, WhatsAppColumn, PhoneColumn, StageColumn, EditColumn, ColumnCount };
@@ -44,29 +115,15 @@ public:
 
     explicit ContactsListModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
-    void setPager(ListPager pager) { m_pager = std::move(pager); }
-    // A new list: the view starts again from the top.
-    void reset(const QList<models::Conversation>& contacts);
-    // A further page, after the rows already there.
-    void append(const QList<models::Conversation>& contacts);
     // Every row of this contact takes the new values.
     void replace(const models::Conversation& contact);
-    void setMore(bool more);
     void setWonStages(const QSet<QString>& won);
     void setMayEdit(bool mayEdit);
 
-    int contactCount() const { return int(m_rows.size()); }
-    bool isProgressRow(int row) const { return m_more && row == m_rows.size(); }
-    const models::Conversation& contactAt(int row) const { return m_rows.at(row); }
-    bool more() const { return m_more; }
     bool mayEdit() const { return m_mayEdit; }
 
 private:
@@ -74,16 +131,13 @@ private:
     void photoArrived(const QString& url);
     void refreshAll();
 
-    QList<models::Conversation> m_rows;
-    bool m_more = false;
     bool m_mayEdit = false;
     QSet<QString> m_won;
-    ListPager m_pager;
     mutable QSet<QString> m_photosAsked;
 };
 
 // The clients directory's rows.
-class DirectoryListModel : public QAbstractListModel {
+class DirectoryListModel : public PagedRows<data::DirectoryContact> {
     Q_OBJECT
 public:
     enum Role {
@@ -95,25 +149,9 @@ public:
 
     explicit DirectoryListModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
-    void setPager(ListPager pager) { m_pager = std::move(pager); }
-    void reset(const QList<data::DirectoryContact>& contacts);
-    void append(const QList<data::DirectoryContact>& contacts);
-    void setMore(bool more);
-
-    int contactCount() const { return int(m_rows.size()); }
-    bool isProgressRow(int row) const { return m_more && row == m_rows.size(); }
-    const data::DirectoryContact& contactAt(int row) const { return m_rows.at(row); }
-
-private:
-    QList<data::DirectoryContact> m_rows;
-    bool m_more = false;
-    ListPager m_pager;
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
 };
 
 } // namespace zerya::ui
