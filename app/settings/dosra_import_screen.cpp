@@ -5,9 +5,9 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "settings/settings_parts.h"
+#include "widgets/date_picker.h"
 #include "widgets/material_icons.h"
 
-#include <QCalendarWidget>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -257,20 +257,15 @@ void DosraImportScreen::setAu(const QDate& day)
 
 void DosraImportScreen::pickDate(bool du)
 {
-    QDialog dialog(this);
-    auto* lay = new QVBoxLayout(&dialog);
-    auto* calendar = new QCalendarWidget(&dialog);
-    calendar->setDateRange(QDate(2015, 1, 1), dosraToday());
-    calendar->setSelectedDate(du ? m_du : m_au);
-    lay->addWidget(calendar);
-    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    connect(calendar, &QCalendarWidget::clicked, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted)
+    const std::optional<QDate> day =
+        ui::pickDate(this, du ? QStringLiteral("Du") : QStringLiteral("Au"), du ? m_du : m_au, QDate(2015, 1, 1),
+                     dosraToday());
+    if (!day)
         return;
     if (du)
-        setDu(calendar->selectedDate());
+        setDu(*day);
     else
-        setAu(calendar->selectedDate());
+        setAu(*day);
 }
 
 QCoro::Task<void> DosraImportScreen::lancer()

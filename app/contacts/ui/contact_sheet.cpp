@@ -15,6 +15,7 @@
 #include "shell/state/auth_controller.h"
 #include "shell/state/conversation_hooks.h"
 #include "shell/ui/section_registry.h"
+#include "widgets/date_picker.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
@@ -141,29 +142,7 @@ QPushButton* sheetChip(const QString& objectName, const QString& text, QStringVi
 
 std::optional<QDate> sheetDatePicker(QWidget* parent, QString title, QDate initial, QDate first, QDate last)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* heading = new QLabel(title, &dialog);
-    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    layout->addWidget(heading);
-    auto* calendar = new QCalendarWidget(&dialog);
-    calendar->setObjectName(QStringLiteral("datePicker"));
-    calendar->setLocale(QLocale(QLocale::French, QLocale::France));
-    calendar->setFirstDayOfWeek(Qt::Monday);
-    calendar->setDateRange(first, last);
-    calendar->setSelectedDate(initial);
-    layout->addWidget(calendar);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return calendar->selectedDate();
+    return pickDate(parent, title, initial, first, last);
 }
 
 // A red snack bar with a close cross, the way every failed write of the

@@ -7,7 +7,6 @@
 #include "common/models/conversation.h"
 #include "contacts/directory_repository.h"
 
-#include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QImage>
 #include <QList>

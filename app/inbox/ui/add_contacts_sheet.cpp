@@ -13,6 +13,7 @@
 #include "contacts/sector_repository.h"
 #include "inbox/data/inbox_paths.h"
 #include "inbox/data/stage_repository.h"
+#include "widgets/date_picker.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -913,28 +914,7 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
         return box.clickedButton() == yes;
     };
     s.pickDate = [](QWidget* parent, const QString& title, QDate initial, QDate first,
-                    QDate last) -> std::optional<QDate> {
-        QDialog dialog(parent);
-        dialog.setWindowTitle(title);
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* calendar = new QCalendarWidget(&dialog);
-        calendar->setObjectName(QStringLiteral("datePicker"));
-        calendar->setLocale(QLocale(QLocale::French, QLocale::France));
-        calendar->setFirstDayOfWeek(Qt::Monday);
-        calendar->setDateRange(first, last);
-        calendar->setSelectedDate(initial);
-        layout->addWidget(calendar);
-        auto* buttons = new QDialogButtonBox(&dialog);
-        buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-        buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-        layout->addWidget(buttons);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return calendar->selectedDate();
-    };
+                    QDate last) -> std::optional<QDate> { return pickDate(parent, title, initial, first, last); };
     s.openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     return s;
 }

@@ -9,6 +9,7 @@
 #include "common/models/sale_stage.h"
 
 #include <QList>
+#include <QDialog>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
