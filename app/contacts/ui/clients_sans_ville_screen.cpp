@@ -528,6 +528,25 @@ void ClientsSansVilleScreen::dire(const QString& text)
     SnackBar::showMessage(this, text);
 }
 
+QCoro::Task<bool> ClientsSansVilleScreen::startAssigning(QString title, QString text)
+{
+    QPointer<ClientsSansVilleScreen> self(this);
+    ConfirmSheet question;
+    question.objectName = QStringLiteral("sansVilleConfirm");
+    question.title = std::move(title);
+    question.text = std::move(text);
+    question.cancelLabel = QStringLiteral("Annuler");
+    question.confirmLabel = QStringLiteral("Affecter");
+    const bool yes = co_await confirmInSheet(this, question);
+    if (!yes || !self || m_assigning)
+        co_return false;
+    m_assigning = true;
+    m_attached = 0;
+    m_message.clear();
+    refresh();
+    co_return true;
+}
+
 QCoro::Task<void> ClientsSansVilleScreen::affecterCoches()
 {
     if (m_chosen.isEmpty() || m_ticked.isEmpty() || m_assigning)
@@ -536,19 +555,11 @@ QCoro::Task<void> ClientsSansVilleScreen::affecterCoches()
     const QString city = m_chosen;
     const QString branch = nomDe(city);
     const QSet<QString> ids = m_ticked;
-    ConfirmSheet question;
-    question.objectName = QStringLiteral("sansVilleConfirm");
-    question.title = QStringLiteral("Affecter %1 fiche(s) à « %2 » ?").arg(ids.size()).arg(branch);
-    question.text = QStringLiteral("Elles cesseront d'être visibles de tout le monde et rejoindront cette succursale.");
-    question.cancelLabel = QStringLiteral("Annuler");
-    question.confirmLabel = QStringLiteral("Affecter");
-    const bool yes = co_await confirmInSheet(this, question);
-    if (!yes || !self || m_assigning)
+    const bool yes = co_await startAssigning(
+        QStringLiteral("Affecter %1 fiche(s) à « %2 » ?").arg(ids.size()).arg(branch),
+        QStringLiteral("Elles cesseront d'être visibles de tout le monde et rejoindront cette succursale."));
+    if (!yes || !self)
         co_return;
-    m_assigning = true;
-    m_attached = 0;
-    m_message.clear();
-    refresh();
     QVariantList list;
     for (const FicheSansVille& f : fiches())
         if (ids.contains(f.id))
@@ -585,21 +596,12 @@ QCoro::Task<void> ClientsSansVilleScreen::affecterTout()
     QPointer<ClientsSansVilleScreen> self(this);
     const QString city = m_chosen;
     const QString branch = nomDe(city);
-    ConfirmSheet question;
-    question.objectName = QStringLiteral("sansVilleConfirm");
-    question.title = QStringLiteral("Affecter TOUTES les fiches sans succursale à « %1 » ?").arg(branch);
-    question.text = QStringLiteral("Cela concerne aussi celles que cet écran n'a pas encore affichées. L'opération "
-                                   "avance par pages et peut prendre un moment ; elle se relance sans danger si elle "
-                                   "est interrompue.");
-    question.cancelLabel = QStringLiteral("Annuler");
-    question.confirmLabel = QStringLiteral("Affecter");
-    const bool yes = co_await confirmInSheet(this, question);
-    if (!yes || !self || m_assigning)
+    const bool yes = co_await startAssigning(
+        QStringLiteral("Affecter TOUTES les fiches sans succursale à « %1 » ?").arg(branch),
+        QStringLiteral("Cela concerne aussi celles que cet écran n'a pas encore affichées. L'opération avance par "
+                       "pages et peut prendre un moment ; elle se relance sans danger si elle est interrompue."));
+    if (!yes || !self)
         co_return;
-    m_assigning = true;
-    m_attached = 0;
-    m_message.clear();
-    refresh();
     const data::CallableClient client = m_deps.client;
     QString after;
     try {

@@ -85,6 +85,8 @@ public:
     // Requests the next page unless one is loading, the scan is over or a
     // failed page waits for its retry.
     void pageSuivante();
+    // Asks; on yes, marks the assignment started. False when declined or already running.
+    QCoro::Task<bool> startAssigning(QString title, QString text);
     QCoro::Task<void> affecterCoches();
     QCoro::Task<void> affecterTout();
 
