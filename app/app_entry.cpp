@@ -26,6 +26,7 @@
 #include "store/register.h"
 #include "sync/register.h"
 #include "targets/register.h"
+#include "templates/register.h"
 #include "users/register.h"
 
 #include <QCoreApplication>
@@ -153,6 +154,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerInbox();
     registerConversation();
     registerContacts();
+    registerTemplates();
     registerAutomations();
     registerSettings();
     registerTargets();
