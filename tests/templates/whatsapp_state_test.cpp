@@ -74,6 +74,7 @@ TEST(WhatsappState, ReadsTheReplyWithTheCloudsOwnValuesFirst)
 
     // An empty "data" list: the profile map itself is read.
     EXPECT_EQ(ProfilWhatsApp::fromMap({{"data", QVariantList{}}, {"email", "a@b.cd"}}).email, "a@b.cd");
+    EXPECT_EQ(ProfilWhatsApp::fromMap({{"data", "x"}, {"email", "a@b.cd"}}).email, "a@b.cd");
 }
 
 TEST(WhatsappState, AMemberOfAnotherKindFailsTheWholeReading)

@@ -39,15 +39,15 @@ bool numberKeyLess(const QString& a, const QString& b)
     return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-struct Placeholder {
+struct PlaceholderAt {
     qsizetype start = 0;
     qsizetype end = 0;
     QString number; // numberKey of its digits
 };
 
-QList<Placeholder> placeholdersOf(const QString& text)
+QList<PlaceholderAt> placeholdersOf(const QString& text)
 {
-    QList<Placeholder> out;
+    QList<PlaceholderAt> out;
     auto it = placeholderPattern().globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -137,7 +137,7 @@ private:
                 add(champ, tooLong(h.size(), 60));
             if (h.contains(u'\n'))
                 add(champ, QStringLiteral("L'en-tête doit tenir sur une seule ligne."));
-            const QList<Placeholder> vars = placeholdersOf(h);
+            const QList<PlaceholderAt> vars = placeholdersOf(h);
             if (vars.size() > 1) {
                 add(champ, QStringLiteral("Une seule variable est admise dans l'en-tête (%1 trouvées).").arg(vars.size()));
             } else if (vars.size() == 1) {
@@ -163,9 +163,9 @@ private:
         if (b.size() > 1024)
             add(champ, tooLong(b.size(), 1024));
 
-        const QList<Placeholder> vars = placeholdersOf(b);
+        const QList<PlaceholderAt> vars = placeholdersOf(b);
         QStringList numbers;
-        for (const Placeholder& p : vars) {
+        for (const PlaceholderAt& p : vars) {
             if (!numbers.contains(p.number))
                 numbers.append(p.number);
         }
@@ -292,7 +292,7 @@ private:
             if (v.size() > 2000)
                 add(champ, QStringLiteral("Adresse trop longue (max 2000)."));
         }
-        const QList<Placeholder> vars = placeholdersOf(v);
+        const QList<PlaceholderAt> vars = placeholdersOf(v);
         if (b.type == QLatin1String("url")) {
             if (!vars.isEmpty())
                 add(champ, QStringLiteral("Cette adresse contient une variable : choisissez « Lien personnalisé »."));

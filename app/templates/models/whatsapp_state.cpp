@@ -10,7 +10,7 @@ namespace zerya::models {
 namespace {
 
 // Missing or null: empty; anything else: its text form (1000 gives "1000").
-QString textOf(const QVariantMap& m, const QString& key)
+QString replyText(const QVariantMap& m, const QString& key)
 {
     return values::asText(m.value(key));
 }
@@ -21,7 +21,7 @@ QVariantMap subMapOf(const QVariantMap& m, const QString& key)
     return reading::map(m, key).value_or(QVariantMap{});
 }
 
-QVariantList listOf(const QVariantMap& m, const QString& key)
+QVariantList replyList(const QVariantMap& m, const QString& key)
 {
     const QVariant v = m.value(key);
     if (reading::isNull(v))
@@ -34,11 +34,11 @@ QVariantList listOf(const QVariantMap& m, const QString& key)
 QString cloudFirst(const QVariantMap& cloud, const QString& cloudKey, const QVariantMap& platform,
                    const QString& platformKey)
 {
-    const QString own = textOf(cloud, cloudKey);
-    return own.isEmpty() ? textOf(platform, platformKey) : own;
+    const QString own = replyText(cloud, cloudKey);
+    return own.isEmpty() ? replyText(platform, platformKey) : own;
 }
 
-QString etatDe(const QString& value, const QString& done, const QString& pending)
+QString requirementState(const QString& value, const QString& done, const QString& pending)
 {
     if (value.isEmpty())
         return QStringLiteral("inconnu");
@@ -55,21 +55,22 @@ QString etatDe(const QString& value, const QString& done, const QString& pending
 ProfilWhatsApp ProfilWhatsApp::fromMap(const QVariantMap& map)
 {
     QVariantMap m = map;
-    const QVariantList data = listOf(map, QStringLiteral("data"));
+    const QVariant wrapped = map.value(QStringLiteral("data"));
+    const QVariantList data = wrapped.typeId() == QMetaType::QVariantList ? wrapped.toList() : QVariantList{};
     if (!data.isEmpty()) {
         if (!reading::isMap(data.first()))
             throw FormatError(QStringLiteral("data"), QStringLiteral("une liste de fiches"));
         m = data.first().toMap();
     }
     ProfilWhatsApp p;
-    p.about = textOf(m, QStringLiteral("about"));
-    p.description = textOf(m, QStringLiteral("description"));
-    p.address = textOf(m, QStringLiteral("address"));
-    p.email = textOf(m, QStringLiteral("email"));
-    for (const QVariant& site : listOf(m, QStringLiteral("websites")))
+    p.about = replyText(m, QStringLiteral("about"));
+    p.description = replyText(m, QStringLiteral("description"));
+    p.address = replyText(m, QStringLiteral("address"));
+    p.email = replyText(m, QStringLiteral("email"));
+    for (const QVariant& site : replyList(m, QStringLiteral("websites")))
         p.websites.append(values::asText(site));
-    p.vertical = textOf(m, QStringLiteral("vertical"));
-    p.profilePictureUrl = textOf(m, QStringLiteral("profile_picture_url"));
+    p.vertical = replyText(m, QStringLiteral("vertical"));
+    p.profilePictureUrl = replyText(m, QStringLiteral("profile_picture_url"));
     return p;
 }
 
@@ -85,25 +86,25 @@ EtatWhatsApp EtatWhatsApp::fromMap(const QVariantMap& map)
     if (relie.typeId() == QMetaType::Bool)
         e.relie = relie.toBool();
     e.profil = ProfilWhatsApp::fromMap(subMapOf(map, QStringLiteral("profil")));
-    e.nomVerifie = textOf(numero, QStringLiteral("verified_name"));
-    e.numeroAffiche = textOf(numero, QStringLiteral("display_phone_number"));
+    e.nomVerifie = replyText(numero, QStringLiteral("verified_name"));
+    e.numeroAffiche = replyText(numero, QStringLiteral("display_phone_number"));
     e.qualite = cloudFirst(evenements, QStringLiteral("qualite"), numero, QStringLiteral("quality_rating"));
     e.nomStatut = cloudFirst(evenements, QStringLiteral("nomStatut"), numero, QStringLiteral("name_status"));
-    e.nomDemande = textOf(evenements, QStringLiteral("nomDemande"));
-    e.nomMotif = textOf(evenements, QStringLiteral("nomMotif"));
-    e.codeVerification = textOf(numero, QStringLiteral("code_verification_status"));
+    e.nomDemande = replyText(evenements, QStringLiteral("nomDemande"));
+    e.nomMotif = replyText(evenements, QStringLiteral("nomMotif"));
+    e.codeVerification = replyText(numero, QStringLiteral("code_verification_status"));
     e.palier = cloudFirst(evenements, QStringLiteral("palier"), numero, QStringLiteral("messaging_limit_tier"));
     e.examen = cloudFirst(evenements, QStringLiteral("examen"), compte, QStringLiteral("account_review_status"));
-    e.pays = textOf(compte, QStringLiteral("country"));
+    e.pays = replyText(compte, QStringLiteral("country"));
     if (!reading::isNull(map.value(QStringLiteral("financement"))))
-        e.financement = textOf(map, QStringLiteral("financement"));
-    e.businessId = textOf(map, QStringLiteral("businessId"));
-    e.ligneDeCredit = textOf(map, QStringLiteral("ligneDeCredit"));
-    for (const QVariant& item : listOf(map, QStringLiteral("refuses"))) {
+        e.financement = replyText(map, QStringLiteral("financement"));
+    e.businessId = replyText(map, QStringLiteral("businessId"));
+    e.ligneDeCredit = replyText(map, QStringLiteral("ligneDeCredit"));
+    for (const QVariant& item : replyList(map, QStringLiteral("refuses"))) {
         if (!reading::isMap(item))
             continue;
         const QVariantMap refus = item.toMap();
-        e.refuses.append({textOf(refus, QStringLiteral("quoi")), textOf(refus, QStringLiteral("pourquoi"))});
+        e.refuses.append({replyText(refus, QStringLiteral("quoi")), replyText(refus, QStringLiteral("pourquoi"))});
     }
     return e;
 }
@@ -123,20 +124,20 @@ QList<ExigenceMeta> EtatWhatsApp::exigences(const QString& metaBusinessSite) con
     out.append({QStringLiteral("Numéro vérifié"),
                 QStringLiteral("Meta a confirmé que le numéro vous appartient. C'est fait au moment du raccordement, "
                                "par code SMS ou appel."),
-                etatDe(codeVerification, QStringLiteral("VERIFIED"), QStringLiteral("PENDING")), {}, {},
+                requirementState(codeVerification, QStringLiteral("VERIFIED"), QStringLiteral("PENDING")), {}, {},
                 codeVerification});
 
     out.append({QStringLiteral("Nom affiché approuvé"),
                 nomMotif.isEmpty() ? QStringLiteral("C'est le nom que vos clients voient en tête de la discussion. "
                                                     "Tout changement passe par un examen de Meta.")
                                    : QStringLiteral("Meta a refusé le nom demandé : ") + nomMotif,
-                etatDe(nomStatut, QStringLiteral("APPROVED"), QStringLiteral("PENDING")), {}, {},
+                requirementState(nomStatut, QStringLiteral("APPROVED"), QStringLiteral("PENDING")), {}, {},
                 nomDemande.isEmpty() ? nomStatut : QStringLiteral("demandé : ") + nomDemande});
 
     out.append({QStringLiteral("Compte examiné par Meta"),
                 QStringLiteral("Tant que l'examen est en cours, vos volumes d'envoi restent limités. Il se débloque "
                                "seul, sans rien à faire."),
-                etatDe(examen, QStringLiteral("APPROVED"), QStringLiteral("PENDING")), {}, {}, examen});
+                requirementState(examen, QStringLiteral("APPROVED"), QStringLiteral("PENDING")), {}, {}, examen});
 
     out.append({QStringLiteral("Fiche d'entreprise renseignée"),
                 QStringLiteral("Description, adresse et logo : c'est ce que voit un client qui ouvre votre fiche. "

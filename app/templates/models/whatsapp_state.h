@@ -24,7 +24,7 @@ struct ProfilWhatsApp {
     QString profilePictureUrl;
 
     // The platform may wrap the profile in a non-empty list under "data":
-    // its first element is read then. Throws FormatError when "websites" is
+    // its first element is read then; any other "data" is not the profile's. Throws FormatError when "websites" is
     // not a list or that first element is not a map.
     static ProfilWhatsApp fromMap(const QVariantMap& map);
 };
