@@ -29,6 +29,12 @@ inline QString tenantUser(const QString& tenantId, const QString& uid)
     return tenantUsers(tenantId) + QLatin1Char('/') + uid;
 }
 
+// Per template: its "/" shortcut and creation date.
+inline QString templateMeta(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/templateMeta");
+}
+
 inline QString conversations(const QString& tenantId)
 {
     return tenant(tenantId) + QStringLiteral("/conversations");

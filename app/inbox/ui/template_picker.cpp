@@ -2,8 +2,8 @@
 
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
-#include "common/models/template_variables.h"
 #include "common/theme/zerya_theme.h"
+#include "templates/models/whatsapp_template.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -19,13 +19,10 @@ namespace zerya::ui {
 
 namespace {
 
-std::optional<QString> componentText(const QList<QVariantMap>& components, QStringView type)
+// The one reading of a template's components.
+models::WhatsAppTemplate modelOf(const SendableTemplate& t)
 {
-    for (const QVariantMap& c : components) {
-        if (values::text(c, QStringLiteral("type")).toUpper() == type)
-            return values::text(c, QStringLiteral("text"));
-    }
-    return std::nullopt;
+    return models::WhatsAppTemplate(t.name, t.status, t.category, t.language, t.components);
 }
 
 QCoro::Task<QVariantMap> callTemplates(QString name, QVariantMap args)
@@ -82,47 +79,32 @@ SendableTemplate SendableTemplate::fromMap(const QVariantMap& map)
 
 QString SendableTemplate::bodyText() const
 {
-    return componentText(components, u"BODY").value_or(QString());
+    return modelOf(*this).bodyText();
 }
 
 std::optional<QString> SendableTemplate::headerText() const
 {
-    return componentText(components, u"HEADER");
+    return modelOf(*this).headerText();
 }
 
 std::optional<QString> SendableTemplate::footerText() const
 {
-    return componentText(components, u"FOOTER");
+    return modelOf(*this).footerText();
 }
 
 QStringList SendableTemplate::buttonLabels() const
 {
-    QStringList out;
-    for (const QVariantMap& c : components) {
-        if (values::text(c, QStringLiteral("type")).toUpper() != u"BUTTONS")
-            continue;
-        for (const QVariant& b : values::list(c, QStringLiteral("buttons"))) {
-            const QVariantMap m = values::asMap(b);
-            QString label = values::text(m, QStringLiteral("text"));
-            if (label.isEmpty())
-                label = values::text(m, QStringLiteral("phone_number"));
-            if (label.isEmpty())
-                label = values::text(m, QStringLiteral("url"));
-            if (!label.isEmpty())
-                out << label;
-        }
-    }
-    return out;
+    return modelOf(*this).buttonLabels();
 }
 
 int SendableTemplate::variableCount() const
 {
-    return models::countTemplateVariables(bodyText());
+    return modelOf(*this).variableCount();
 }
 
 QString SendableTemplate::fillVariables(const QString& text, const QStringList& values)
 {
-    return models::fillTemplateVariables(text, values);
+    return models::WhatsAppTemplate::fillVariables(text, values);
 }
 
 QVariantMap broadcastArgs(const BroadcastRequest& r)

@@ -6,10 +6,10 @@
 #include "common/cloud/callable_client.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
-#include "common/models/template_variables.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "sync/data/sync_paths.h"
+#include "templates/models/whatsapp_template.h"
 
 
 namespace zerya::data {
@@ -17,51 +17,6 @@ namespace zerya::data {
 namespace {
 
 const char kTag[] = "[MODELES]";
-
-// The first component of that type (compared in upper case).
-std::optional<QVariantMap> component(const QVariantMap& record, const QString& type)
-{
-    for (const QVariant& c : values::list(record, QStringLiteral("components"))) {
-        const QVariantMap map = values::asMap(c);
-        const QVariant t = map.value(QStringLiteral("type"));
-        if (t.typeId() == QMetaType::QString && t.toString().toUpper() == type)
-            return map;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> componentText(const QVariantMap& record, const QString& type)
-{
-    const auto c = component(record, type);
-    if (!c || !c->contains(QStringLiteral("text")) || models::reading::isNull(c->value(QStringLiteral("text"))))
-        return std::nullopt;
-    return values::text(*c, QStringLiteral("text"));
-}
-
-// The button's text, else its phone number, else its address; a key that
-// is present wins even when empty, and empty labels are dropped.
-QStringList buttonLabels(const QVariantMap& record)
-{
-    QStringList labels;
-    const auto c = component(record, QStringLiteral("BUTTONS"));
-    if (!c)
-        return labels;
-    for (const QVariant& b : values::list(*c, QStringLiteral("buttons"))) {
-        const QVariantMap button = values::asMap(b);
-        QString label;
-        for (const char* key : {"text", "phone_number", "url"}) {
-            const QVariant v = button.value(QString::fromLatin1(key));
-            if (!models::reading::isNull(v)) {
-                label = values::asText(v);
-                break;
-            }
-        }
-        if (!label.isEmpty())
-            labels.append(label);
-    }
-    return labels;
-}
-
 
 Stream<QList<models::QuickReply>> watchRepliesFromCloud(const QString& tenantId)
 {
@@ -108,15 +63,21 @@ QCoro::Task<QMap<QString, QString>> templateShortcutsFromCloud(QString tenantId)
 
 SlashTemplate SlashTemplate::fromTemplate(const QVariantMap& record, std::optional<QString> shortcut)
 {
+    // Read tolerantly: one odd record must not hide the other templates.
+    QList<QVariantMap> components;
+    for (const QVariant& c : values::list(record, QStringLiteral("components")))
+        components << values::asMap(c);
+    const models::WhatsAppTemplate model(values::text(record, QStringLiteral("name")), QString(), QString(),
+                                         values::text(record, QStringLiteral("language")), std::move(components));
     SlashTemplate t;
-    t.name = values::text(record, QStringLiteral("name"));
-    t.language = values::text(record, QStringLiteral("language"));
-    t.body = componentText(record, QStringLiteral("BODY")).value_or(QString());
-    t.variableCount = models::countTemplateVariables(t.body);
+    t.name = model.name();
+    t.language = model.language();
+    t.body = model.bodyText();
+    t.variableCount = model.variableCount();
     t.shortcut = std::move(shortcut);
-    t.header = componentText(record, QStringLiteral("HEADER"));
-    t.footer = componentText(record, QStringLiteral("FOOTER"));
-    t.buttons = buttonLabels(record);
+    t.header = model.headerText();
+    t.footer = model.footerText();
+    t.buttons = model.buttonLabels();
     return t;
 }
 

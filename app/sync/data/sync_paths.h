@@ -27,11 +27,6 @@ inline QString quickReplies(const QString& tenantId)
     return tenant(tenantId) + QStringLiteral("/quickReplies");
 }
 
-inline QString templateMeta(const QString& tenantId)
-{
-    return tenant(tenantId) + QStringLiteral("/templateMeta");
-}
-
 // A sent medium's stored object: "tenants/{tenantId}/outbox/{name}".
 inline QString outboxObject(const QString& tenantId, const QString& name)
 {
