@@ -1,5 +1,7 @@
 #include "templates/models/template_rules.h"
 
+#include "templates/models/whatsapp_template.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -15,12 +17,6 @@ const QRegularExpression& placeholderPattern()
 {
     static const QRegularExpression re(QStringLiteral("\\{\\{\\s*([0-9]+)\\s*\\}\\}"),
                                        QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
-const QRegularExpression& templateNamePattern()
-{
-    static const QRegularExpression re(QStringLiteral("^[a-z0-9_]+$"));
     return re;
 }
 
@@ -98,7 +94,7 @@ private:
         } else {
             if (nom.size() > 512)
                 add(champ, tooLong(nom.size(), 512));
-            if (!templateNamePattern().match(nom).hasMatch())
+            if (!WhatsAppTemplate::isValidName(nom))
                 add(champ, QStringLiteral("Seuls les minuscules, les chiffres et le tiret bas sont admis "
                                           "(pas d'espace, d'accent ni de majuscule)."));
         }

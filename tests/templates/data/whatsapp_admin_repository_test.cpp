@@ -53,7 +53,7 @@ QList<Operation> operations()
     };
 }
 
-QString failureOf(const std::function<void()>& work)
+QString adminFailureOf(const std::function<void()>& work)
 {
     try {
         work();
@@ -128,12 +128,12 @@ TEST_F(WhatsappAdminRepositoryTest, RefusalsKeepTheServersWordsOtherFailuresTheO
         server.on(op.function, [](const FakeFunctionsServer::Request&) {
             return FakeFunctionsServer::Reply::error("PERMISSION_DENIED", "Réservé aux administrateurs.", 403);
         });
-        EXPECT_EQ(failureOf([&] { op.run(repository()); }), "Réservé aux administrateurs.") << op.function;
+        EXPECT_EQ(adminFailureOf([&] { op.run(repository()); }), "Réservé aux administrateurs.") << op.function;
     }
 
     // An unreadable state is not the server's refusal.
     answer("whatsappStatus", QVariantMap{{"etat", QVariantMap{{"numero", "x"}}}});
-    EXPECT_EQ(failureOf([&] { await(repository().etat()); }), "État indisponible. Vérifiez votre connexion.");
+    EXPECT_EQ(adminFailureOf([&] { await(repository().etat()); }), "État indisponible. Vérifiez votre connexion.");
 
     // No answer at all: the client's own network sentence.
     QString host;
@@ -143,6 +143,6 @@ TEST_F(WhatsappAdminRepositoryTest, RefusalsKeepTheServersWordsOtherFailuresTheO
     }
     const WhatsappAdminRepository unreachable(QStringLiteral("t1"), CallableClient(host, nullptr));
     for (const Operation& op : operations())
-        EXPECT_EQ(failureOf([&] { op.run(unreachable); }), "Réseau indisponible. Vérifiez votre connexion.")
+        EXPECT_EQ(adminFailureOf([&] { op.run(unreachable); }), "Réseau indisponible. Vérifiez votre connexion.")
             << op.function;
 }
