@@ -1,5 +1,7 @@
 #include "mail/email_repository.h"
 
+#include "base/values.h"
+
 #include <QMetaType>
 
 #include <cmath>
@@ -9,21 +11,6 @@ namespace zerya::data {
 namespace {
 
 const QString kGenericFailure = QStringLiteral("Échec de l'opération. Réessayez.");
-
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString textOf(const QVariantMap& map, const QString& key)
 {
@@ -42,7 +29,7 @@ std::optional<QString> optionalText(const QVariantMap& map, const QString& key)
 int integerOf(const QVariantMap& map, const QString& key, int fallback)
 {
     const QVariant value = map.value(key);
-    if (!isNumber(value))
+    if (!values::isNumberType(value.typeId()))
         return fallback;
     const double number = value.toDouble();
     return std::isfinite(number) ? int(std::trunc(number)) : fallback;
@@ -88,7 +75,7 @@ EmailConfig EmailConfig::fromMap(const QVariantMap& map)
     config.imapPort = integerOf(map, QStringLiteral("imapPort"), 993);
     config.lastError = optionalText(map, QStringLiteral("lastError"));
     const QVariant sent = map.value(QStringLiteral("lastSentAt"));
-    if (isNumber(sent))
+    if (values::isNumberType(sent.typeId()))
         config.lastSentAt = QDateTime::fromMSecsSinceEpoch(qint64(sent.toDouble())).toLocalTime();
     config.updatedByEmail = optionalText(map, QStringLiteral("updatedByEmail"));
     return config;

@@ -56,15 +56,8 @@ DosraImportScreen::DosraImportScreen(Deps deps, QWidget* parent)
         return;
     }
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget(scroll);
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(16, 16, 16, 24);
-    v->setSpacing(12);
-    scroll->setWidget(content);
-    body->addWidget(scroll, 1);
+    QWidget* content = nullptr;
+    QVBoxLayout* v = scrollingColumn(this, body, &content);
 
     v->addWidget(hintLabel(QStringLiteral("Reprend dans Zerya les ventes déjà enregistrées dans Dosra, pour que le "
                                           "tableau de bord montre toute l'histoire et pas seulement depuis le "

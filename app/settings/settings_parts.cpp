@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zerya::ui::settings {
@@ -50,6 +51,33 @@ QLabel* hintLabel(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
     return label;
+}
+
+QLabel* wrappedText(const QString& text, QWidget* parent, int pixelSize, bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    label->setFont(f);
+    return label;
+}
+
+QVBoxLayout* scrollingColumn(QWidget* owner, QVBoxLayout* body, QWidget** content)
+{
+    auto* scroll = new QScrollArea(owner);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* column = new QWidget(scroll);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(16, 16, 16, 24);
+    v->setSpacing(12);
+    scroll->setWidget(column);
+    body->addWidget(scroll, 1);
+    if (content)
+        *content = column;
+    return v;
 }
 
 ZeryaAppBar* settingsPage(const QString& title, std::function<void()> onBack, QWidget* page, QVBoxLayout** body)

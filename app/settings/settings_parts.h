@@ -32,6 +32,11 @@ private:
 
 // A wrapped text in the theme's hint colour.
 QLabel* hintLabel(const QString& text, QWidget* parent);
+// A wrapped text at the given pixel size.
+QLabel* wrappedText(const QString& text, QWidget* parent, int pixelSize = 13, bool bold = false);
+// A scrolling column added to `body` (margins 16, 16, 16, 24; spacing 12);
+// its content widget is returned through `content`.
+QVBoxLayout* scrollingColumn(QWidget* owner, QVBoxLayout* body, QWidget** content);
 
 // The page's top bar (with its back button calling onBack) over a column;
 // the column is returned through `body`.

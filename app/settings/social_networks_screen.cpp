@@ -167,15 +167,8 @@ SocialNetworksScreen::SocialNetworksScreen(Deps deps, QWidget* parent) : QWidget
     bar->addActionWidget(m_refresh);
     connect(m_refresh, &QPushButton::clicked, this, [this] { charger(); });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget(scroll);
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(16, 16, 16, 24);
-    v->setSpacing(12);
-    scroll->setWidget(content);
-    body->addWidget(scroll, 1);
+    QWidget* content = nullptr;
+    QVBoxLayout* v = scrollingColumn(this, body, &content);
 
     v->addWidget(hintLabel(QStringLiteral("Branchez vos pages pour recevoir leurs commentaires dans Zerya, y répondre "
                                           "sans quitter l'application, et savoir de quelle publicité chacun provient."),

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
+#include "settings/settings_parts.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QComboBox>
@@ -26,17 +27,6 @@ using models::TargetSet;
 namespace {
 
 const QColor kTargetsOrange = QColor(0xEF, 0x6C, 0x00);
-
-QLabel* targetsText(const QString& text, QWidget* parent, int pixelSize = 13, bool bold = false)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
-}
 
 QPushButton* filledButton(const QString& text, QWidget* parent)
 {
@@ -144,7 +134,7 @@ TargetsSheetContent::TargetsSheetContent(TargetsSheetInput input, QWidget* paren
     lay->setSpacing(8);
     scroll->setWidget(body);
 
-    auto* title = targetsText(input.title, body, 18, true);
+    auto* title = settings::wrappedText(input.title, body, 18, true);
     title->setObjectName(QStringLiteral("targetsSheetTitle"));
     lay->addWidget(title);
     QString explanation = input.note;
@@ -152,17 +142,17 @@ TargetsSheetContent::TargetsSheetContent(TargetsSheetInput input, QWidget* paren
         explanation = input.company ? QStringLiteral("Ces objectifs s'appliquent à qui n'en a pas de personnalisé.")
                                     : QStringLiteral("Objectifs propres à ce compte. Tout à zéro : il reprend ceux de "
                                                      "l'équipe. L'agent voit sa progression dans « Activité ».");
-    auto* note = targetsText(explanation, body);
+    auto* note = settings::wrappedText(explanation, body);
     note->setObjectName(QStringLiteral("targetsSheetNote"));
     lay->addWidget(note);
     if (input.indicators.isEmpty())
-        lay->addWidget(targetsText(QStringLiteral("Aucun indicateur défini : rien à fixer. Créez-en d'abord un dans "
+        lay->addWidget(settings::wrappedText(QStringLiteral("Aucun indicateur défini : rien à fixer. Créez-en d'abord un dans "
                                                   "« Vos indicateurs »."),
                                    body));
 
     for (TargetPeriod period : models::kTargetPeriods) {
         lay->addSpacing(8);
-        lay->addWidget(targetsText(models::periodLabel(period), body, 15, true));
+        lay->addWidget(settings::wrappedText(models::periodLabel(period), body, 15, true));
         auto* form = new QFormLayout;
         for (const TargetIndicator& indicator : input.indicators) {
             auto* field = new QLineEdit(body);
@@ -181,7 +171,7 @@ TargetsSheetContent::TargetsSheetContent(TargetsSheetInput input, QWidget* paren
         lay->addLayout(form);
     }
     lay->addSpacing(8);
-    lay->addWidget(targetsText(QStringLiteral("Un objectif à zéro n'est pas suivi : la jauge correspondante disparaît "
+    lay->addWidget(settings::wrappedText(QStringLiteral("Un objectif à zéro n'est pas suivi : la jauge correspondante disparaît "
                                               "au lieu d'afficher un score qui ne veut rien dire."),
                                body, 12));
     auto* buttons = new QHBoxLayout;
@@ -240,24 +230,24 @@ IndicatorDialogContent::IndicatorDialogContent(std::optional<TargetIndicator> ed
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(20, 16, 20, 16);
     lay->setSpacing(8);
-    lay->addWidget(targetsText(m_edited ? QStringLiteral("Modifier l'indicateur") : QStringLiteral("Nouvel indicateur"),
+    lay->addWidget(settings::wrappedText(m_edited ? QStringLiteral("Modifier l'indicateur") : QStringLiteral("Nouvel indicateur"),
                                this, 18, true));
-    lay->addWidget(targetsText(QStringLiteral("Nom (visible par l'équipe)"), this, 12));
+    lay->addWidget(settings::wrappedText(QStringLiteral("Nom (visible par l'équipe)"), this, 12));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("indicatorName"));
     m_name->setPlaceholderText(QStringLiteral("Visites, Contrats, Recouvrements…"));
     if (m_edited)
         m_name->setText(m_edited->label);
     lay->addWidget(m_name);
-    lay->addWidget(targetsText(QStringLiteral("Mesuré par"), this, 12));
+    lay->addWidget(settings::wrappedText(QStringLiteral("Mesuré par"), this, 12));
     m_measure = new QComboBox(this);
     m_measure->setObjectName(QStringLiteral("indicatorMeasure"));
     lay->addWidget(m_measure);
-    m_explanation = targetsText(QString(), this, 12);
+    m_explanation = settings::wrappedText(QString(), this, 12);
     m_explanation->setObjectName(QStringLiteral("indicatorExplanation"));
     lay->addWidget(m_explanation);
     if (m_stages.isEmpty()) {
-        auto* none = targetsText(
+        auto* none = settings::wrappedText(
             QStringLiteral("Aucune étape de vente n'est définie : dessinez votre entonnoir dans Paramètres → Étapes de "
                            "vente (« Lead capté », « Qualifié », « Démo réalisée », « Vendu »…) et chacune deviendra "
                            "mesurable ici."),
@@ -265,7 +255,7 @@ IndicatorDialogContent::IndicatorDialogContent(std::optional<TargetIndicator> ed
         none->setObjectName(QStringLiteral("indicatorNoStage"));
         lay->addWidget(none);
     }
-    m_orphanWarning = targetsText(QStringLiteral("Cette étape ne figure plus au pipeline : l'indicateur reste lisible, "
+    m_orphanWarning = settings::wrappedText(QStringLiteral("Cette étape ne figure plus au pipeline : l'indicateur reste lisible, "
                                                  "mais il ne comptera plus rien tant qu'une étape de ce nom n'existe "
                                                  "pas."),
                                   this, 12);

@@ -4,6 +4,7 @@
 #include "base/tasks.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/stage_repository.h"
+#include "settings/settings_parts.h"
 #include "settings/targets_sheet.h"
 #include "shell/state/auth_controller.h"
 #include "widgets/material_icons.h"
@@ -36,20 +37,9 @@ namespace {
 const QColor kTargetsGreen = QColor(0x2E, 0x7D, 0x32);
 const QColor kTargetsAmber = QColor(0xEF, 0x6C, 0x00);
 
-QLabel* screenText(const QString& text, QWidget* parent, int pixelSize = 13, bool bold = false)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
-}
-
 QLabel* sectionTitle(const QString& text, QWidget* parent)
 {
-    auto* label = screenText(text, parent, 15, true);
+    auto* label = settings::wrappedText(text, parent, 15, true);
     label->setContentsMargins(0, 12, 0, 2);
     return label;
 }
@@ -240,7 +230,7 @@ void TargetsScreen::rebuild()
     }
     if (!shownRoles.isEmpty()) {
         lay->addWidget(sectionTitle(QStringLiteral("Objectifs par rôle"), body));
-        lay->addWidget(screenText(QStringLiteral("Une barre par métier. Elle prime sur celle de l'équipe et s'efface "
+        lay->addWidget(settings::wrappedText(QStringLiteral("Une barre par métier. Elle prime sur celle de l'équipe et s'efface "
                                                  "devant un objectif personnel."),
                                   body, 12));
         for (const QString& role : shownRoles) {
@@ -262,7 +252,7 @@ void TargetsScreen::rebuild()
                                 QStringLiteral("Remplace la valeur de l'équipe"), m_bundle.byUser.value(uid), true,
                                 std::nullopt, uid, std::nullopt));
     } else if (shownRoles.isEmpty()) {
-        auto* none = screenText(QStringLiteral("Aucun objectif personnalisé. Tous les comptes suivent la valeur de "
+        auto* none = settings::wrappedText(QStringLiteral("Aucun objectif personnalisé. Tous les comptes suivent la valeur de "
                                                "l'équipe."),
                                 body, 12);
         none->setObjectName(QStringLiteral("targetsNoPersonal"));
@@ -270,19 +260,19 @@ void TargetsScreen::rebuild()
     }
 
     lay->addWidget(sectionTitle(QStringLiteral("Vos indicateurs"), body));
-    lay->addWidget(screenText(QStringLiteral("Ce que votre entreprise décide de suivre. Le nom est libre ; la mesure "
+    lay->addWidget(settings::wrappedText(QStringLiteral("Ce que votre entreprise décide de suivre. Le nom est libre ; la mesure "
                                              "est toujours automatique — rien ne se compte à la main."),
                               body, 12));
     lay->addWidget(indicatorChips());
 
     lay->addWidget(sectionTitle(QStringLiteral("Étape des contacts commerciaux"), body));
-    lay->addWidget(screenText(QStringLiteral("Étape posée sur les contacts importés par un commercial. C'est elle qui "
+    lay->addWidget(settings::wrappedText(QStringLiteral("Étape posée sur les contacts importés par un commercial. C'est elle qui "
                                              "permet de filtrer ce qui vient du porte-à-porte."),
                               body, 12));
     lay->addWidget(commercialStagePicker());
 
     if (m_staff.isEmpty()) {
-        auto* warning = screenText(QStringLiteral("Aucun compte agent pour le moment. Créez-en dans Gérer les "
+        auto* warning = settings::wrappedText(QStringLiteral("Aucun compte agent pour le moment. Créez-en dans Gérer les "
                                                   "utilisateurs."),
                                    body);
         warning->setObjectName(QStringLiteral("targetsNoStaff"));
@@ -317,8 +307,8 @@ QWidget* TargetsScreen::card(const QString& name, const QString& icon, const QSt
     header->addWidget(iconLabel(icon, frame), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(screenText(title, frame, 14, true));
-    titles->addWidget(screenText(subtitle, frame, 12));
+    titles->addWidget(settings::wrappedText(title, frame, 14, true));
+    titles->addWidget(settings::wrappedText(subtitle, frame, 12));
     header->addLayout(titles, 1);
     const bool empty = targets.isEmpty();
     if (!empty && !targets.enabled) {
@@ -342,14 +332,14 @@ QWidget* TargetsScreen::card(const QString& name, const QString& icon, const QSt
                 lines << models::periodLabel(period) + QStringLiteral(" : ") + targetsSummary(m_indicators, set);
         }
     }
-    auto* values = screenText(lines.join(QLatin1Char('\n')), frame);
+    auto* values = settings::wrappedText(lines.join(QLatin1Char('\n')), frame);
     values->setObjectName(QStringLiteral("targetsValues"));
     lay->addWidget(values);
 
     if (scope) {
         auto* row = new QHBoxLayout;
         row->addWidget(iconLabel(QStringLiteral("people"), frame, 16));
-        auto* text = screenText(*scope, frame, 12);
+        auto* text = settings::wrappedText(*scope, frame, 12);
         text->setObjectName(QStringLiteral("targetsScope"));
         row->addWidget(text, 1);
         lay->addLayout(row);
@@ -429,7 +419,7 @@ QWidget* TargetsScreen::commercialStagePicker()
     auto* box = new QWidget;
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(screenText(QStringLiteral("Étape de vente"), box, 12));
+    lay->addWidget(settings::wrappedText(QStringLiteral("Étape de vente"), box, 12));
     auto* picker = new QComboBox(box);
     picker->setObjectName(QStringLiteral("commercialStage"));
     picker->addItem(QStringLiteral("— Aucune —"), QString());
@@ -582,7 +572,7 @@ QCoro::Task<void> TargetsScreen::add()
         auto* lay = new QVBoxLayout(w);
         lay->setContentsMargins(16, 12, 16, 12);
         lay->setSpacing(4);
-        lay->addWidget(screenText(QStringLiteral("Fixer des objectifs à…"), w, 16, true));
+        lay->addWidget(settings::wrappedText(QStringLiteral("Fixer des objectifs à…"), w, 16, true));
         auto entry = [&sheet, w, lay](const QString& name, const QString& title, const QString& subtitle,
                                       const QString& answer) {
             auto* b = new QPushButton(w);
@@ -602,14 +592,14 @@ QCoro::Task<void> TargetsScreen::add()
               QStringLiteral("La valeur par défaut, pour qui n'a rien de personnalisé"), QStringLiteral("*"));
         if (!roles.isEmpty()) {
             divider();
-            lay->addWidget(screenText(QStringLiteral("PAR RÔLE"), w, 11, true));
+            lay->addWidget(settings::wrappedText(QStringLiteral("PAR RÔLE"), w, 11, true));
             for (const auto& [role, count] : roles)
                 entry(QStringLiteral("addTargetRole_") + role, QStringLiteral("Tous les ") + targetsRolePlural(role),
                       QStringLiteral("%1 compte(s) concerné(s)").arg(count), QStringLiteral("role:") + role);
         }
         divider();
         if (candidates.isEmpty())
-            lay->addWidget(screenText(QStringLiteral("Chaque agent a déjà ses propres objectifs. Modifiez-les depuis "
+            lay->addWidget(settings::wrappedText(QStringLiteral("Chaque agent a déjà ses propres objectifs. Modifiez-les depuis "
                                                      "la liste."),
                                       w, 12));
         for (const auto& m : candidates)

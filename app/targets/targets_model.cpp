@@ -1,5 +1,6 @@
 #include "targets/targets_model.h"
 
+#include "base/values.h"
 #include "common/models/record_reading.h"
 
 namespace zerya::models {
@@ -7,25 +8,6 @@ namespace zerya::models {
 namespace {
 
 const QString kEtapePrefix = QStringLiteral("etape:");
-
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Entries of byUser / byRole that are not maps are skipped; the entry
 // itself, when present, must be a map.
@@ -226,7 +208,7 @@ TargetSet TargetSet::fromVariant(const QVariant& value, const QString& key)
     QMap<QString, qint64> values;
     const QVariantMap m = value.toMap();
     for (auto it = m.cbegin(); it != m.cend(); ++it) {
-        if (isNumber(it.value()))
+        if (values::isNumberType(it.value().typeId()))
             values.insert(it.key(), qint64(it.value().toDouble()));
     }
     return TargetSet(std::move(values));

@@ -7,7 +7,7 @@
 #include "common/models/conversation.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
-#include "tests/conversation/sheet_host.h"
+#include "tests/support/sheet_host.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"

@@ -9,7 +9,7 @@
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/document_store.h"
 #include "sync/data/firestore_chat_repository.h"
-#include "tests/conversation/sheet_host.h"
+#include "tests/support/sheet_host.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
 

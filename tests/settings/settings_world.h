@@ -9,6 +9,7 @@
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@
 
 namespace zerya::test {
 
-class SettingsWorld {
+class SettingsWorld : public SheetHost {
 public:
     explicit SettingsWorld(const QString& role = QStringLiteral("tenant_admin"))
     {
@@ -24,15 +25,10 @@ public:
         settings::AppSettings settings;
         settings.functionsHost = server.url();
         cloud::installCloudApp(cloud.services(), settings);
-        host.resize(900, 800);
-        host.show();
     }
     ~SettingsWorld()
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top != &host && top->isVisible())
-                top->close();
-        drainEvents();
+        closeSheets();
         cloud::resetCloudApp();
     }
 
@@ -41,24 +37,9 @@ public:
         return models::AppUser(signedIn.uid, QStringLiteral("Awa"), signedIn.email, signedIn.tenantId, role);
     }
 
-    // The content of the sheet of this type standing over the host, once shown.
-    template<class Content>
-    Content* openedSheet()
-    {
-        Content* found = nullptr;
-        waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (!found && top != &host && top->isVisible())
-                    found = top->findChild<Content*>();
-            return found != nullptr;
-        });
-        return found;
-    }
-
     CloudFixture cloud;
     FakeFunctionsServer server;
     TestUser signedIn;
-    QWidget host;
 };
 
 } // namespace zerya::test

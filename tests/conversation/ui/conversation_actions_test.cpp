@@ -9,7 +9,7 @@
 #include "conversation/ui/delete_client_dialog.h"
 #include "inbox/state/chat_controller.h"
 #include "store/daos/outbox_dao.h"
-#include "tests/conversation/sheet_host.h"
+#include "tests/support/sheet_host.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"

@@ -1,7 +1,7 @@
 #include "conversation/ui/conversation_banners.h"
 
 #include "common/theme/zerya_theme.h"
-#include "tests/conversation/sheet_host.h"
+#include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/snack_bar.h"

@@ -9,7 +9,7 @@
 #include "store/daos/outbox_dao.h"
 #include "tests/conversation/media_server.h"
 #include "tests/conversation/sending_world.h"
-#include "tests/conversation/sheet_host.h"
+#include "tests/support/sheet_host.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"

@@ -1,6 +1,6 @@
 #include "conversation/ui/report_sheet.h"
 
-#include "tests/conversation/sheet_host.h"
+#include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "widgets/zerya_sheet.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// A window for the conversation screen's sheets to open over, and what
-// stands over it.
+// A window for sheets to open over, and what stands over it.
 
 #include "tests/support/test_support.h"
 
