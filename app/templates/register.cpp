@@ -1,10 +1,34 @@
 #include "templates/register.h"
 
+#include "common/models/app_user.h"
+#include "shell/state/auth_controller.h"
+#include "shell/ui/section_registry.h"
+#include "templates/ui/template_analytics_screen.h"
+
+#include <optional>
+
 namespace zerya {
+
+namespace {
+
+QWidget* templateAnalyticsPage(const ui::ScreenArgs& args, QWidget* parent)
+{
+    const std::optional<models::AppUser> user = args.context.auth ? args.context.auth->user() : std::nullopt;
+    ui::TemplateAnalyticsScreen::Deps deps;
+    deps.category = args.params.value(QStringLiteral("category")).toString();
+    deps.templateId = args.params.value(QStringLiteral("id")).toString();
+    deps.name = args.params.value(QStringLiteral("name")).toString();
+    deps.isAdmin = user && user->isAdmin();
+    deps.showBack = args.showBack;
+    deps.onBack = args.onBack;
+    return new ui::TemplateAnalyticsScreen(std::move(deps), parent);
+}
+
+} // namespace
 
 void registerTemplates()
 {
-    // Nothing is opened by name yet.
+    ui::registerScreen(QStringLiteral("TemplateAnalyticsScreen"), templateAnalyticsPage);
 }
 
 } // namespace zerya

@@ -1,10 +1,695 @@
 #include "templates/ui/template_analytics_screen.h"
 
+#include "base/clock.h"
+#include "common/theme/zerya_theme.h"
+#include "templates/models/chart_scale.h"
+
+#include "widgets/app_nav_menu.h"
+#include "widgets/date_picker.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
 namespace zerya::ui {
 
-void TemplateAnalyticsScreen::open(QWidget*, const state::AppContext&, const QString&, const QString&,
-                                   const QString&)
+namespace {
+
+constexpr qint64 kStatsDaySecs = 24 * 60 * 60;
+constexpr qint64 kLastDayCover = 23 * 60 * 60 + 59 * 60; // the last day up to 23:59
+constexpr int kStatsPullThreshold = 240; // upward wheel travel that pulls a refresh
+constexpr int kStatsPresets[] = {7, 30, 90};
+
+// The series' colours, the same on the cards, the rates and the chart.
+const QColor kSentColour(0x60, 0x7D, 0x8B);
+const QColor kDeliveredColour(0x2E, 0x7D, 0x32);
+const QColor kClickedColour(0x6A, 0x1B, 0x9A);
+const QColor kAxisText(0x9E, 0x9E, 0x9E);
+const QColor kNoticeOrange(0xEF, 0x6C, 0x00);
+
+const QString kStatsLoadFailed = QStringLiteral("Chargement impossible.");
+
+QDateTime statsTodayMidnight()
 {
+    return QDateTime(zerya::now().toLocalTime().date(), QTime(0, 0));
+}
+
+QString statsDayText(const QDateTime& day)
+{
+    return QLocale(QLocale::French, QLocale::France).toString(day.date(), QStringLiteral("d MMM yyyy"));
+}
+
+QString statsCountText(qint64 value)
+{
+    return QLocale(QLocale::French, QLocale::France).toString(value);
+}
+
+QString statsRateText(double rate)
+{
+    return QString::number(rate * 100, 'f', 1) + QStringLiteral(" %");
+}
+
+QLabel* statsText(QWidget* parent, const QString& text, const QString& style = {},
+                  Qt::Alignment align = Qt::AlignLeft)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setAlignment(align);
+    label->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QString statsHintStyle(int px)
+{
+    return QStringLiteral("font-size: %1px; color: %2;")
+        .arg(px)
+        .arg(theme::css(theme::ZeryaTheme::current().hint));
+}
+
+QFrame* statsCard(QWidget* parent, const QString& objectName)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; }")
+                             .arg(objectName, theme::css(theme::ZeryaTheme::current().divider)));
+    return frame;
+}
+
+QFrame* figureCard(QWidget* parent, const QString& objectName, const QString& title, qint64 value,
+                   const QColor& colour)
+{
+    QFrame* frame = statsCard(parent, objectName);
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(statsText(frame, title, statsHintStyle(12)));
+    QLabel* number = statsText(frame, statsCountText(value),
+                               QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(theme::css(colour)));
+    number->setObjectName(objectName + QStringLiteral("Value"));
+    layout->addWidget(number);
+    return frame;
+}
+
+void addCostLine(QWidget* parent, QVBoxLayout* into, const QString& label, const QString& value,
+                 const QString& objectName)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(statsText(parent, label, statsHintStyle(13)), 1);
+    QLabel* figure = statsText(parent, value, QStringLiteral("font-size: 13px; font-weight: 600;"), Qt::AlignRight);
+    figure->setObjectName(objectName);
+    figure->setWordWrap(false);
+    row->addWidget(figure);
+    into->addLayout(row);
+}
+
+void addRate(QWidget* parent, QVBoxLayout* into, const QString& title, double rate, const QColor& colour,
+             const QString& objectName)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(statsText(parent, title, QStringLiteral("font-size: 14px; font-weight: 600;")), 1);
+    QLabel* value = statsText(parent, statsRateText(rate),
+                              QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(theme::css(colour)),
+                              Qt::AlignRight);
+    value->setObjectName(objectName);
+    value->setWordWrap(false);
+    row->addWidget(value);
+    into->addLayout(row);
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(objectName + QStringLiteral("Bar"));
+    bar->setRange(0, 1000);
+    bar->setValue(static_cast<int>(std::clamp(rate, 0.0, 1.0) * 1000));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(8);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
+                                      "QProgressBar::chunk { border-radius: 4px; background: %2; }")
+                           .arg(theme::css(theme::ZeryaTheme::current().divider), theme::css(colour)));
+    into->addWidget(bar);
+}
+
+QWidget* legendEntry(QWidget* parent, const QString& text, const QColor& colour)
+{
+    auto* entry = new QWidget(parent);
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->setSpacing(4);
+    auto* square = new QFrame(entry);
+    square->setFixedSize(10, 10);
+    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(colour)));
+    row->addWidget(square);
+    row->addWidget(statsText(entry, text, QStringLiteral("font-size: 12px;")));
+    return entry;
+}
+
+} // namespace
+
+// ---- chart -----------------------------------------------------------------
+
+TemplateLineChart::TemplateLineChart(QList<models::TemplateDailyPoint> points, QWidget* parent)
+    : QWidget(parent), m_points(std::move(points))
+{
+    setObjectName(QStringLiteral("dailyChart"));
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TemplateLineChart::sizeHint() const
+{
+    return {320, kHeight};
+}
+
+QList<int> TemplateLineChart::labelledPositions(int count)
+{
+    QList<int> out;
+    if (count <= 0)
+        return out;
+    if (count == 1)
+        return {0};
+    for (const int i : {0, count / 2, count - 1}) {
+        if (!out.contains(i))
+            out << i;
+    }
+    return out;
+}
+
+double TemplateLineChart::pointX(int i, int count, double plotWidth)
+{
+    if (count <= 1)
+        return kLeft + plotWidth / 2;
+    return kLeft + plotWidth * i / (count - 1);
+}
+
+void TemplateLineChart::paintEvent(QPaintEvent*)
+{
+    const double w = width() - (kLeft + kRight);
+    const double h = height() - (kTop + kBottom);
+    if (w <= 0 || h <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    qint64 largest = 1;
+    for (const auto& p : m_points)
+        largest = std::max({largest, p.sent, p.delivered, p.read});
+    const double top = static_cast<double>(models::niceAxisMax(static_cast<double>(largest)));
+    auto y = [&](double v) { return kTop + h - v / top * h; };
+
+    QFont small = font();
+    small.setPixelSize(9);
+    painter.setFont(small);
+    const QFontMetrics metrics(small);
+    for (const qint64 value : models::axisGridValues(static_cast<qint64>(top), 2)) {
+        const double lineY = y(static_cast<double>(value));
+        painter.setPen(QPen(QColor(0x80, 0x80, 0x80, 0x33), 1));
+        painter.drawLine(QPointF(kLeft, lineY), QPointF(width() - kRight, lineY));
+        const QString text = QString::number(value);
+        const int textWidth = metrics.horizontalAdvance(text);
+        painter.setPen(kAxisText);
+        painter.drawText(QRectF(kLeft - 4 - textWidth, lineY - 5, textWidth, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop, text);
+    }
+
+    const int n = static_cast<int>(m_points.size());
+    const std::pair<QColor, qint64 models::TemplateDailyPoint::*> series[] = {
+        {kSentColour, &models::TemplateDailyPoint::sent},
+        {kDeliveredColour, &models::TemplateDailyPoint::delivered},
+        {theme::brandRed(), &models::TemplateDailyPoint::read},
+    };
+    for (const auto& [colour, member] : series) {
+        QPolygonF line;
+        for (int i = 0; i < n; ++i)
+            line << QPointF(pointX(i, n, w), y(static_cast<double>(m_points[i].*member)));
+        painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        for (const QPointF& point : line)
+            painter.drawEllipse(point, 2.5, 2.5);
+    }
+
+    painter.setPen(kAxisText);
+    for (const int i : labelledPositions(n)) {
+        const QString text = m_points[i].start.toString(QStringLiteral("d/MM"));
+        const int textWidth = metrics.horizontalAdvance(text);
+        double left = pointX(i, n, w) - textWidth / 2.0;
+        left = std::max(0.0, std::min(left, static_cast<double>(width() - textWidth)));
+        painter.drawText(QRectF(left, height() - 17, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                         text);
+    }
+}
+
+// ---- screen ----------------------------------------------------------------
+
+void TemplateAnalyticsScreen::open(QWidget* from, const state::AppContext& context, const QString& category,
+                                   const QString& templateId, const QString& name)
+{
+    ScreenArgs args;
+    args.showBack = true;
+    args.context = context;
+    args.params = {{QStringLiteral("category"), category},
+                   {QStringLiteral("id"), templateId},
+                   {QStringLiteral("name"), name}};
+    openPage(QStringLiteral("TemplateAnalyticsScreen"), args, from);
+}
+
+TemplateAnalyticsScreen::TemplateAnalyticsScreen(Deps deps, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+    , m_repository(m_deps.repository ? *m_deps.repository : data::TemplateRepository())
+{
+    if (!m_deps.pickDate)
+        m_deps.pickDate = [](QWidget* p, const QString& title, QDate initial, QDate first, QDate last) {
+            return ui::pickDate(p, title, initial, first, last);
+        };
+    m_end = statsTodayMidnight();
+    m_start = m_end.addSecs(-30 * kStatsDaySecs);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ZeryaAppBar(m_deps.name, {}, nullptr, m_deps.showBack, this);
+    if (m_deps.onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    layout->addWidget(bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(m_scroll);
+    m_content = new QVBoxLayout(content);
+    m_content->setContentsMargins(16, 12, 16, 24);
+    m_content->setSpacing(12);
+
+    // The period: the two bounds side by side, then the presets.
+    auto* bounds = new QHBoxLayout;
+    m_from = new QPushButton(content);
+    m_from->setObjectName(QStringLiteral("fromButton"));
+    m_to = new QPushButton(content);
+    m_to->setObjectName(QStringLiteral("toButton"));
+    for (QPushButton* button : {m_from, m_to}) {
+        theme::ZeryaTheme::makeOutlined(button);
+        bounds->addWidget(button, 1);
+    }
+    connect(m_from, &QPushButton::clicked, this, &TemplateAnalyticsScreen::pickStart);
+    connect(m_to, &QPushButton::clicked, this, &TemplateAnalyticsScreen::pickEnd);
+    m_content->addLayout(bounds);
+    auto* chips = new QHBoxLayout;
+    for (const int days : kStatsPresets) {
+        auto* chip = new QPushButton(QString::number(days) + QStringLiteral(" jours"), content);
+        chip->setObjectName(QStringLiteral("chip%1").arg(days));
+        chip->setCheckable(true);
+        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; "
+                                           "padding: 4px 12px; }"
+                                           "QPushButton:checked { background: %2; border-color: %3; }")
+                                .arg(theme::css(theme::ZeryaTheme::current().divider),
+                                     theme::css(theme::brandRed(0.15)), theme::css(theme::brandRed())));
+        connect(chip, &QPushButton::clicked, this, [this, days] { lastDays(days); });
+        chips->addWidget(chip);
+        m_chips << chip;
+    }
+    chips->addStretch();
+    m_content->addLayout(chips);
+    m_content->addStretch();
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll, 1);
+
+    // Pull to refresh on a desktop: wheel upward at the top, or F5.
+    m_scroll->viewport()->installEventFilter(this);
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { load(); });
+
+    refresh();
+    load();
+}
+
+bool TemplateAnalyticsScreen::isPreset(int days) const
+{
+    return m_end == statsTodayMidnight() && m_start.secsTo(m_end) / kStatsDaySecs == days;
+}
+
+bool TemplateAnalyticsScreen::saysAnalyticsOff(const QString& error)
+{
+    const QString lower = error.toLower();
+    for (const char16_t* word : {u"activ", u"enabled", u"insight", u"statist"}) {
+        if (lower.contains(QStringView(word)))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> TemplateAnalyticsScreen::load()
+{
+    const quint64 sequence = ++m_loadSequence;
+    m_loading = true;
+    m_error.reset();
+    refresh();
+    QPointer<TemplateAnalyticsScreen> self(this);
+    const data::TemplateRepository repository = m_repository;
+    std::optional<models::TemplateAnalytics> result;
+    QString failure;
+    try {
+        const QDateTime until = m_end.addSecs(kLastDayCover);
+        const QVariantMap reply = co_await repository.analytics(m_deps.templateId, m_deps.category, m_start, until);
+        result = models::TemplateAnalytics::fromMap(reply);
+    } catch (const data::TemplateException& e) {
+        failure = e.message();
+    } catch (...) {
+        failure = kStatsLoadFailed;
+    }
+    // A later load owns the page; this reply is stale.
+    if (!self || sequence != m_loadSequence)
+        co_return;
+    if (result)
+        m_data = std::move(result);
+    else
+        m_error = failure;
+    m_loading = false;
+    refresh();
+    emit settled();
+}
+
+QCoro::Task<void> TemplateAnalyticsScreen::enableInsights()
+{
+    if (m_enabling || !m_deps.isAdmin)
+        co_return;
+    m_enabling = true;
+    refresh();
+    QPointer<TemplateAnalyticsScreen> self(this);
+    const data::TemplateRepository repository = m_repository;
+    bool done = false;
+    std::optional<QString> refusal;
+    try {
+        co_await repository.enableInsights();
+        done = true;
+    } catch (const data::TemplateException& e) {
+        refusal = e.message();
+    } catch (...) {
+    }
+    if (done && self) {
+        SnackBar::showMessage(this, QStringLiteral("Statistiques activées ✅ Les données vont apparaître."),
+                              SnackKind::Success, 4000);
+        co_await load();
+    } else if (refusal && self) {
+        SnackBar::failure(this, *refusal);
+    }
+    if (!self)
+        co_return;
+    m_enabling = false;
+    refresh();
+    emit settled();
+}
+
+void TemplateAnalyticsScreen::lastDays(int days)
+{
+    m_end = statsTodayMidnight();
+    m_start = m_end.addSecs(-days * kStatsDaySecs);
+    load();
+}
+
+void TemplateAnalyticsScreen::pickStart()
+{
+    const QDate first = zerya::now().toLocalTime().date().addDays(-400);
+    const std::optional<QDate> picked =
+        m_deps.pickDate(this, QStringLiteral("Du"), m_start.date(), first, m_end.date());
+    if (!picked)
+        return;
+    m_start = QDateTime(*picked, QTime(0, 0));
+    load();
+}
+
+void TemplateAnalyticsScreen::pickEnd()
+{
+    const std::optional<QDate> picked =
+        m_deps.pickDate(this, QStringLiteral("Au"), m_end.date(), m_start.date(), statsTodayMidnight().date());
+    if (!picked)
+        return;
+    m_end = QDateTime(*picked, QTime(0, 0));
+    load();
+}
+
+bool TemplateAnalyticsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && watched == m_scroll->viewport()) {
+        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (dy > 0 && bar->value() <= bar->minimum()) {
+            m_pullTravel += dy;
+            if (m_pullTravel >= kStatsPullThreshold) {
+                m_pullTravel = 0;
+                load();
+            }
+        } else if (dy != 0) {
+            m_pullTravel = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TemplateAnalyticsScreen::refresh()
+{
+    m_from->setText(QStringLiteral("Du ") + statsDayText(m_start));
+    m_to->setText(QStringLiteral("Au ") + statsDayText(m_end));
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setChecked(isPreset(kStatsPresets[i]));
+
+    // The old body may hold the button being clicked: it goes later.
+    if (m_body) {
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    QWidget* content = m_scroll->widget();
+    if (m_loading) {
+        m_body = new QWidget(content);
+        auto* box = new QVBoxLayout(m_body);
+        auto* ring = new ProgressRing(32, 3, m_body);
+        ring->setObjectName(QStringLiteral("loadingRing"));
+        box->addWidget(ring, 0, Qt::AlignCenter);
+    } else if (m_error) {
+        m_body = buildError(*m_error);
+    } else if (m_data && m_data->hasActivity()) {
+        m_body = buildStatistics(*m_data);
+    } else {
+        m_body = buildEmpty();
+    }
+    m_body->setParent(content);
+    m_content->insertWidget(m_content->count() - 1, m_body);
+}
+
+QPushButton* TemplateAnalyticsScreen::enableButton(QWidget* parent, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("enableButton"));
+    theme::ZeryaTheme::makeFilled(button);
+    connect(button, &QPushButton::clicked, this, [this] { enableInsights(); });
+    return button;
+}
+
+QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytics& data)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("statisticsView"));
+    auto* list = new QVBoxLayout(view);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(12);
+
+    auto* figures = new QGridLayout;
+    figures->addWidget(figureCard(view, QStringLiteral("sentCard"), QStringLiteral("Envoyés"), data.sent, kSentColour),
+                       0, 0);
+    figures->addWidget(figureCard(view, QStringLiteral("deliveredCard"), QStringLiteral("Délivrés"), data.delivered,
+                                  kDeliveredColour),
+                       0, 1);
+    figures->addWidget(figureCard(view, QStringLiteral("readCard"), QStringLiteral("Lus"), data.read,
+                                  theme::brandRed()),
+                       1, 0);
+    figures->addWidget(figureCard(view, QStringLiteral("clickedCard"), QStringLiteral("Clics"), data.clicked,
+                                  kClickedColour),
+                       1, 1);
+    list->addLayout(figures);
+
+    if (data.cost) {
+        const models::TemplateCost& cost = *data.cost;
+        const QString label = models::templateCategoryLabel(cost.category);
+        QFrame* box = statsCard(view, QStringLiteral("costCard"));
+        auto* lines = new QVBoxLayout(box);
+        auto* heading = new QHBoxLayout;
+        heading->addWidget(
+            statsText(box, QStringLiteral("Coût estimé"), QStringLiteral("font-size: 15px; font-weight: 700;")), 1);
+        QLabel* tag = statsText(box, label,
+                                QStringLiteral("font-size: 11px; padding: 2px 8px; border-radius: 8px; background: %1;")
+                                    .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+        tag->setObjectName(QStringLiteral("categoryTag"));
+        tag->setWordWrap(false);
+        heading->addWidget(tag);
+        lines->addLayout(heading);
+        auto* amount = new QHBoxLayout;
+        QLabel* estimated = statsText(box, models::costText(cost.estimated, 2, cost.currency),
+                                      QStringLiteral("font-size: 26px; font-weight: 700;"));
+        estimated->setObjectName(QStringLiteral("estimatedCost"));
+        estimated->setWordWrap(false);
+        amount->addWidget(estimated);
+        amount->addWidget(statsText(box, QStringLiteral("sur la période"), statsHintStyle(13)), 1, Qt::AlignBottom);
+        lines->addLayout(amount);
+        addCostLine(box, lines, QStringLiteral("Coût moyen par message envoyé"),
+                    models::costText(cost.unit, 4, cost.currency), QStringLiteral("unitCost"));
+        addCostLine(box, lines, QStringLiteral("Messages envoyés"), statsCountText(data.sent),
+                    QStringLiteral("costSent"));
+        lines->addWidget(theme::ZeryaTheme::divider(box));
+        addCostLine(box, lines, QStringLiteral("Facturé par Meta — catégorie ") + label,
+                    models::costText(cost.categoryCost, 2, cost.currency), QStringLiteral("categoryCost"));
+        addCostLine(box, lines, QStringLiteral("Unités facturées dans la catégorie"),
+                    statsCountText(cost.categoryConversations), QStringLiteral("categoryUnits"));
+        lines->addWidget(statsText(
+            box,
+            QStringLiteral("Meta facture par catégorie et par pays, jamais par modèle. Le montant ci-dessus répartit "
+                           "le coût réel de la catégorie au prorata des envois de ce modèle : c'est un ordre de "
+                           "grandeur fiable, pas une facture."),
+            statsHintStyle(12)));
+        list->addWidget(box);
+    }
+
+    addRate(view, list, QStringLiteral("Taux de distribution"), data.deliveryRate(), kDeliveredColour,
+            QStringLiteral("deliveryRate"));
+    addRate(view, list, QStringLiteral("Taux de lecture"), data.readRate(), theme::brandRed(),
+            QStringLiteral("readRate"));
+
+    list->addWidget(statsText(view, QStringLiteral("Évolution journalière"),
+                              QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;")));
+    auto* legend = new QHBoxLayout;
+    legend->addWidget(legendEntry(view, QStringLiteral("Envoyés"), kSentColour));
+    legend->addWidget(legendEntry(view, QStringLiteral("Délivrés"), kDeliveredColour));
+    legend->addWidget(legendEntry(view, QStringLiteral("Lus"), theme::brandRed()));
+    legend->addStretch();
+    list->addLayout(legend);
+    if (data.daily.isEmpty())
+        list->addWidget(statsText(view, QStringLiteral("Aucun point sur cette période."), statsHintStyle(13)));
+    else
+        list->addWidget(new TemplateLineChart(data.daily, view));
+
+    list->addWidget(statsText(
+        view,
+        QStringLiteral("Données fournies par Meta (WhatsApp Business). Elles peuvent accuser quelques heures de "
+                       "retard."),
+        statsHintStyle(11)));
+    return view;
+}
+
+QWidget* TemplateAnalyticsScreen::buildEmpty()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("emptyView"));
+    auto* list = new QVBoxLayout(view);
+    list->setSpacing(12);
+    const Qt::Alignment centre = Qt::AlignHCenter;
+    list->addWidget(statsText(view,
+                              QStringLiteral("Aucun envoi de ce modèle entre le ") + statsDayText(m_start)
+                                  + QStringLiteral(" et le ") + statsDayText(m_end) + QStringLiteral("."),
+                              QStringLiteral("font-size: 15px; font-weight: 600;"), centre));
+    list->addWidget(statsText(view,
+                              QStringLiteral("Les envois plus anciens ne sont pas perdus : ils sont hors de la période "
+                                             "affichée. Meta conserve environ 90 jours d'historique."),
+                              statsHintStyle(13), centre));
+    if (m_data && m_data->activation && !m_data->activation->isEmpty()) {
+        QLabel* box = statsText(view, *m_data->activation,
+                                QStringLiteral("padding: 10px; border-radius: 10px; border: 1px solid %1; "
+                                               "background: %2;")
+                                    .arg(theme::css(kNoticeOrange), theme::css(QColor(0xEF, 0x6C, 0x00, 0x1F))));
+        box->setObjectName(QStringLiteral("activationBox"));
+        list->addWidget(box);
+    }
+    if (!isPreset(90)) {
+        auto* wider = new QPushButton(QStringLiteral("Voir les 90 derniers jours"), view);
+        wider->setObjectName(QStringLiteral("last90Button"));
+        theme::ZeryaTheme::makeOutlined(wider);
+        connect(wider, &QPushButton::clicked, this, [this] { lastDays(90); });
+        list->addWidget(wider, 0, centre);
+    }
+    if (m_data) {
+        const QString said =
+            m_data->series != 0
+                ? QStringLiteral("Meta a renvoyé %1 série(s) et %2 point(s), tous à zéro sur la période.")
+                      .arg(m_data->series)
+                      .arg(m_data->points)
+                : QStringLiteral("Meta n'a renvoyé aucune série pour ce modèle : les statistiques ne sont pas "
+                                 "encore activées sur le compte, ou aucun envoi n'a eu lieu depuis leur activation.");
+        QLabel* platform = statsText(view, said, statsHintStyle(12), centre);
+        platform->setObjectName(QStringLiteral("platformSaid"));
+        list->addWidget(platform);
+        if (m_data->notice && !m_data->notice->isEmpty())
+            list->addWidget(statsText(view, *m_data->notice, statsHintStyle(12), centre));
+        if (m_deps.isAdmin && m_data->series == 0) {
+            auto* row = new QHBoxLayout;
+            row->addStretch();
+            QPushButton* enable = enableButton(view, QStringLiteral("Activer les statistiques chez Meta"));
+            enable->setEnabled(!m_enabling);
+            row->addWidget(enable);
+            if (m_enabling)
+                row->addWidget(new ProgressRing(16, 2, view));
+            row->addStretch();
+            list->addLayout(row);
+        }
+    }
+    return view;
+}
+
+QWidget* TemplateAnalyticsScreen::buildError(const QString& error)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("errorView"));
+    auto* list = new QVBoxLayout(view);
+    list->setSpacing(12);
+    const Qt::Alignment centre = Qt::AlignHCenter;
+    QLabel* message = statsText(view, error, QStringLiteral("font-size: 14px;"), centre);
+    message->setObjectName(QStringLiteral("errorText"));
+    list->addWidget(message);
+    if (saysAnalyticsOff(error)) {
+        if (m_deps.isAdmin) {
+            if (m_enabling) {
+                auto* ring = new ProgressRing(24, 2, view);
+                ring->setObjectName(QStringLiteral("enablingRing"));
+                list->addWidget(ring, 0, centre);
+            } else {
+                list->addWidget(enableButton(view, QStringLiteral("Activer les statistiques")), 0, centre);
+            }
+        }
+        list->addWidget(statsText(
+            view,
+            QStringLiteral("Les statistiques de modèles doivent être activées une seule fois pour ce compte "
+                           "WhatsApp Business.\n\nSinon manuellement : WhatsApp Manager → Paramètres du compte → "
+                           "Insights → activer. Les données commencent à se cumuler après activation (l'historique "
+                           "antérieur peut rester vide)."),
+            statsHintStyle(12), centre));
+    } else {
+        list->addWidget(statsText(view,
+                                  QStringLiteral("Astuce : les statistiques ne sont disponibles qu'une fois le modèle "
+                                                 "réellement envoyé."),
+                                  statsHintStyle(12), centre));
+    }
+    auto* retry = new QPushButton(QStringLiteral("Réessayer"), view);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    theme::ZeryaTheme::makeOutlined(retry);
+    connect(retry, &QPushButton::clicked, this, [this] { load(); });
+    list->addWidget(retry, 0, centre);
+    return view;
 }
 
 } // namespace zerya::ui
