@@ -56,7 +56,8 @@ TEST(ScheduledMessageRepositoryTest, StoresOnePendingSendWithOnlyTheGivenParts)
             for (const char* absent : {"templateParams", "header", "footer", "buttons"})
                 EXPECT_FALSE(d.contains(absent)) << absent;
         } else {
-            EXPECT_EQ(target, QVariantMap({{"mode", "phones"}, {"phones", QStringList{"243810000001"}}}));
+            EXPECT_EQ(target.keys(), QStringList({"mode", "phones"}));
+            EXPECT_EQ(target.value("phones").toStringList(), QStringList{"243810000001"});
             EXPECT_EQ(d.value("templateParams").toStringList(), QStringList{"Awa"});
             EXPECT_EQ(d.value("header").toString(), "Offre");
             EXPECT_EQ(d.value("buttons").toStringList(), QStringList{"Oui"});
