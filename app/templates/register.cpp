@@ -6,6 +6,7 @@
 #include "templates/ui/template_analytics_screen.h"
 
 #include <optional>
+#include "templates/ui/send_template_sheet.h"
 
 namespace zerya {
 
@@ -29,6 +30,9 @@ QWidget* templateAnalyticsPage(const ui::ScreenArgs& args, QWidget* parent)
 void registerTemplates()
 {
     ui::registerScreen(QStringLiteral("TemplateAnalyticsScreen"), templateAnalyticsPage);
+    ui::registerSheet(QStringLiteral("SendTemplateSheet"), [](QWidget* from, const ui::ScreenArgs& args) {
+        return ui::SendTemplateSheet::show(from, args.context, ui::SendTemplateArgs::fromParams(args.params));
+    });
 }
 
 } // namespace zerya

@@ -904,7 +904,7 @@ void InboxPanel::chooseMenuEntry(const QString& key)
         std::optional<QString> stage;
         if (m_chat && m_chat->stageFilter())
             stage = *m_chat->stageFilter();
-        SendTemplatePicker::show(this, stage, m_tenantId);
+        SendTemplatePicker::show(this, stage, m_tenantId, m_context);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
+#include "shell/ui/section_registry.h"
 #include "templates/models/whatsapp_template.h"
+#include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -135,7 +137,7 @@ QVariantMap broadcastArgs(const BroadcastRequest& r)
 TemplateSending& TemplateSending::instance()
 {
     static TemplateSending sending{[] { return defaultList(); },
-                                   [](BroadcastRequest r) { return defaultBroadcast(std::move(r)); }, {}};
+                                   [](BroadcastRequest r) { return defaultBroadcast(std::move(r)); }};
     return sending;
 }
 
@@ -225,7 +227,26 @@ QPushButton* templateRow(const SendableTemplate& t, const QString& objectName, Q
     return row;
 }
 
-QCoro::Task<void> SendTemplatePicker::show(QWidget* context, std::optional<QString> stageName, QString tenantId)
+QVariantMap SendTemplatePicker::sendSheetParams(const SendableTemplate& chosen, const QString& tenantId,
+                                                const std::optional<QString>& stageName)
+{
+    QVariantMap params{{QStringLiteral("body"), chosen.bodyText()},
+                       {QStringLiteral("buttons"), chosen.buttonLabels()},
+                       {QStringLiteral("language"), chosen.language},
+                       {QStringLiteral("name"), chosen.name},
+                       {QStringLiteral("tenantId"), tenantId},
+                       {QStringLiteral("variableCount"), chosen.variableCount()}};
+    if (const auto footer = chosen.footerText())
+        params.insert(QStringLiteral("footer"), *footer);
+    if (const auto header = chosen.headerText())
+        params.insert(QStringLiteral("header"), *header);
+    if (stageName)
+        params.insert(QStringLiteral("initialStage"), *stageName);
+    return params;
+}
+
+QCoro::Task<void> SendTemplatePicker::show(QWidget* context, std::optional<QString> stageName, QString tenantId,
+                                           state::AppContext app)
 {
     auto chosen = std::make_shared<std::optional<SendableTemplate>>();
     QPointer<QWidget> guard(context);
@@ -236,10 +257,10 @@ QCoro::Task<void> SendTemplatePicker::show(QWidget* context, std::optional<QStri
     co_await showZeryaSheet(context, builder, options);
     if (!*chosen || !guard)
         co_return;
-    if (const auto& open = TemplateSending::instance().openSendSheet)
-        open(guard, **chosen, tenantId, stageName);
-    else
-        SnackBar::showMessage(guard, QStringLiteral("Cet écran arrive bientôt."), SnackKind::Info, 3000);
+    ScreenArgs args;
+    args.context = app;
+    args.params = sendSheetParams(**chosen, tenantId, stageName);
+    co_await openSheet(QStringLiteral("SendTemplateSheet"), std::move(args), guard);
 }
 
 } // namespace zerya::ui

@@ -6,6 +6,7 @@
 // TemplateSending; until then the defaults call the cloud functions.
 
 #include "base/errors.h"
+#include "shell/state/app_context.h"
 
 #include <QList>
 #include <QString>
@@ -74,10 +75,6 @@ struct TemplateSending {
     std::function<QCoro::Task<QList<SendableTemplate>>()> list;
     // "broadcastTemplate"; failures are TemplateSendError.
     std::function<QCoro::Task<BroadcastResult>(BroadcastRequest)> broadcast;
-    // The template send sheet (audience, variables, sending); unset: not available.
-    std::function<void(QWidget* context, const SendableTemplate& chosen, const QString& tenantId,
-                       const std::optional<QString>& initialStage)>
-        openSendSheet;
 
     static TemplateSending& instance();
 };
@@ -94,8 +91,13 @@ QVariantMap broadcastArgs(const BroadcastRequest& request);
 
 class SendTemplatePicker {
 public:
-    // Lists the approved templates; choosing one closes the picker and opens the send sheet.
-    static QCoro::Task<void> show(QWidget* context, std::optional<QString> stageName, QString tenantId);
+    // Lists the approved templates; choosing one closes the picker and opens
+    // the send sheet "SendTemplateSheet" on the stage; completes when that closes.
+    static QCoro::Task<void> show(QWidget* context, std::optional<QString> stageName, QString tenantId,
+                                  state::AppContext app = {});
+    // The parameters the send sheet is opened with.
+    static QVariantMap sendSheetParams(const SendableTemplate& chosen, const QString& tenantId,
+                                       const std::optional<QString>& stageName);
 };
 
 } // namespace zerya::ui

@@ -1,10 +1,993 @@
 #include "templates/ui/send_template_sheet.h"
 
+#include "base/background.h"
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/values.h"
+#include "common/documents/spreadsheet_reader.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "inbox/data/stage_repository.h"
+#include "shell/state/auth_controller.h"
+#include "templates/models/whatsapp_template.h"
+#include "templates/ui/audience_preview_dialog.h"
+#include "widgets/date_picker.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
 namespace zerya::ui {
 
-QCoro::Task<void> SendTemplateSheet::show(QWidget*, state::AppContext, SendTemplateArgs)
+namespace {
+
+constexpr int kMinNumberDigits = 8;
+constexpr int kUnreadableMs = 4000;
+const QString kNoStage = QStringLiteral("Tous les contacts");
+const QString kNoCity = QStringLiteral("Toutes les succursales");
+const QString kNoTag = QStringLiteral("Ne pas changer d'étape");
+
+// The first cell of the row holding 8 digits or more, as bare digits.
+QString rowNumber(const QStringList& cells)
 {
-    co_return;
+    for (const QString& cell : cells) {
+        QString digits;
+        for (const QChar c : cell)
+            if (c >= u'0' && c <= u'9')
+                digits += c;
+        if (digits.size() >= kMinNumberDigits)
+            return digits;
+    }
+    return {};
+}
+
+void addOnce(QStringList& out, QSet<QString>& seen, const QString& number)
+{
+    if (!number.isEmpty() && !seen.contains(number)) {
+        seen.insert(number);
+        out << number;
+    }
+}
+
+QLabel* sendHint(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    return l;
+}
+
+QLabel* sendHeading(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+std::optional<QTime> pickSendClock(QWidget* parent, QTime initial)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Choisir l'heure"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new QTimeEdit(initial, &dialog);
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return edit->time();
+}
+
+} // namespace
+
+SendTemplateArgs SendTemplateArgs::fromParams(const QVariantMap& p)
+{
+    SendTemplateArgs a;
+    a.body = values::text(p, QStringLiteral("body"));
+    a.buttons = p.value(QStringLiteral("buttons")).toStringList();
+    if (p.contains(QStringLiteral("footer")) && !p.value(QStringLiteral("footer")).isNull())
+        a.footer = values::text(p, QStringLiteral("footer"));
+    if (p.contains(QStringLiteral("header")) && !p.value(QStringLiteral("header")).isNull())
+        a.header = values::text(p, QStringLiteral("header"));
+    a.language = values::text(p, QStringLiteral("language"));
+    a.name = values::text(p, QStringLiteral("name"));
+    a.tenantId = values::text(p, QStringLiteral("tenantId"));
+    a.variableCount = int(values::integer(p, QStringLiteral("variableCount")));
+    const QString stage = values::text(p, QStringLiteral("initialStage"));
+    if (!stage.isEmpty())
+        a.initialStage = stage;
+    return a;
+}
+
+SendTemplateSheet::SendTemplateSheet(SendTemplateArgs args, std::optional<models::AppUser> user, Services services,
+                                     std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_args(std::move(args)), m_user(std::move(user)), m_services(std::move(services)),
+      m_close(std::move(close))
+{
+    setObjectName(QStringLiteral("sendTemplateSheet"));
+    m_stage = m_args.initialStage;
+    build();
+    QCoro::connect(loadStages(), this, [] {});
+    QCoro::connect(loadCities(), this, [] {});
+    startCount();
+}
+
+SendTemplateSheet::~SendTemplateSheet() = default;
+
+std::optional<int> SendTemplateSheet::ageBound(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+int SendTemplateSheet::batchSize(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return std::clamp(ok ? value : kDefaultBatch, 1, kMaxBatch);
+}
+
+QStringList SendTemplateSheet::numbersFromCsv(const QByteArray& bytes)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    static const QRegularExpression cellBreak(QStringLiteral("[;,\t]"));
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& line : QString::fromUtf8(bytes).split(lineBreak))
+        addOnce(out, seen, rowNumber(line.split(cellBreak)));
+    return out;
+}
+
+QStringList SendTemplateSheet::numbersFromXlsx(const QByteArray& bytes)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const services::SpreadsheetRow& row : services::readXlsx(bytes)) {
+        QStringList cells;
+        for (const services::SpreadsheetCell& cell : row.cells)
+            cells << cell.text;
+        addOnce(out, seen, rowNumber(cells));
+    }
+    return out;
+}
+
+// ---- building ----
+
+QComboBox* SendTemplateSheet::stageDropdown(const QString& noChoice, const QString& label, QVBoxLayout* into,
+                                            std::function<void(std::optional<QString>)> onChange)
+{
+    if (!label.isEmpty())
+        into->addWidget(sendHint(label, this));
+    auto* box = new QComboBox(this);
+    box->setPlaceholderText(noChoice);
+    box->setProperty("noChoice", noChoice);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    into->addWidget(box);
+    connect(box, &QComboBox::activated, this, [box, onChange](int index) {
+        const QVariant v = box->itemData(index);
+        onChange(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
+    });
+    return box;
+}
+
+void SendTemplateSheet::fillDropdown(QComboBox* box, const QStringList& names, const std::optional<QString>& current)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItem(box->property("noChoice").toString());
+    QStringList shown = names;
+    // A choice the list does not hold (yet) stays visible.
+    if (current && !shown.contains(*current))
+        shown.prepend(*current);
+    for (const QString& name : shown)
+        box->addItem(name, name);
+    box->setCurrentIndex(current ? int(shown.indexOf(*current)) + 1 : 0);
+}
+
+void SendTemplateSheet::build()
+{
+    const auto& th = theme::ZeryaTheme::current();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 12, 20, 20);
+    layout->setSpacing(10);
+
+    auto* title = new QLabel(QStringLiteral("Envoyer « ") + m_args.name + QStringLiteral(" »"), this);
+    title->setObjectName(QStringLiteral("sendTitle"));
+    QFont tf = title->font();
+    tf.setPixelSize(18);
+    tf.setBold(true);
+    title->setFont(tf);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+
+    auto* segments = new QHBoxLayout();
+    segments->setSpacing(0);
+    m_contactsSegment = new QPushButton(QStringLiteral("Contacts existants"), this);
+    m_contactsSegment->setObjectName(QStringLiteral("sourceContacts"));
+    m_fileSegment = new QPushButton(QStringLiteral("Depuis un fichier"), this);
+    m_fileSegment->setObjectName(QStringLiteral("sourceFile"));
+    for (QPushButton* b : {m_contactsSegment, m_fileSegment}) {
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        segments->addWidget(b, 1);
+    }
+    m_contactsSegment->setChecked(true);
+    connect(m_contactsSegment, &QPushButton::clicked, this, [this] { setSource(false); });
+    connect(m_fileSegment, &QPushButton::clicked, this, [this] { setSource(true); });
+    layout->addLayout(segments);
+
+    m_fileButton = new QPushButton(this);
+    m_fileButton->setObjectName(QStringLiteral("pickNumbers"));
+    m_fileButton->setIcon(icons::icon(u"upload_file", th.primary, 20));
+    theme::ZeryaTheme::makeOutlined(m_fileButton);
+    connect(m_fileButton, &QPushButton::clicked, this, &SendTemplateSheet::pickFile);
+    layout->addWidget(m_fileButton);
+
+    m_contactsPart = new QWidget(this);
+    auto* contacts = new QVBoxLayout(m_contactsPart);
+    contacts->setContentsMargins(0, 0, 0, 0);
+    m_stageBox = stageDropdown(kNoStage, {}, contacts, [this](std::optional<QString> v) {
+        m_stage = std::move(v);
+        startCount();
+    });
+    m_stageBox->setObjectName(QStringLiteral("audienceStage"));
+    m_cityPart = new QWidget(m_contactsPart);
+    auto* cityLayout = new QVBoxLayout(m_cityPart);
+    cityLayout->setContentsMargins(0, 0, 0, 0);
+    m_cityBox = stageDropdown(kNoCity, QStringLiteral("Succursale (optionnel)"), cityLayout,
+                              [this](std::optional<QString> v) {
+                                  m_city = std::move(v);
+                                  startCount();
+                              });
+    m_cityBox->setObjectName(QStringLiteral("audienceCity"));
+    contacts->addWidget(m_cityPart);
+    m_noCityHint = sendHint(QStringLiteral("Aucune succursale définie — Réglages → Succursales."), m_contactsPart);
+    m_noCityHint->setObjectName(QStringLiteral("noBranchHint"));
+    contacts->addWidget(m_noCityHint);
+
+    auto* ages = new QHBoxLayout();
+    m_minDays = new QLineEdit(m_contactsPart);
+    m_minDays->setObjectName(QStringLiteral("minDays"));
+    m_minDays->setPlaceholderText(QStringLiteral("Depuis ≥ (jours)"));
+    m_maxDays = new QLineEdit(m_contactsPart);
+    m_maxDays->setObjectName(QStringLiteral("maxDays"));
+    m_maxDays->setPlaceholderText(QStringLiteral("Jusqu'à ≤ (jours)"));
+    for (QLineEdit* field : {m_minDays, m_maxDays}) {
+        field->setInputMethodHints(Qt::ImhDigitsOnly);
+        field->setToolTip(field->placeholderText());
+        connect(field, &QLineEdit::textChanged, this, &SendTemplateSheet::onDaysChanged);
+        ages->addWidget(field, 1);
+    }
+    contacts->addLayout(ages);
+    contacts->addWidget(sendHint(QStringLiteral("Contacts arrivés depuis au moins / au plus N jours, comptés depuis "
+                                                "leur enregistrement dans Zerya. Laissez vide pour ne pas filtrer."),
+                                 m_contactsPart));
+    auto* preview = new QPushButton(QStringLiteral("👁 Aperçu des destinataires"), m_contactsPart);
+    preview->setObjectName(QStringLiteral("previewRecipients"));
+    preview->setFlat(true);
+    connect(preview, &QPushButton::clicked, this, &SendTemplateSheet::openAudiencePreview);
+    contacts->addWidget(preview, 0, Qt::AlignLeft);
+    layout->addWidget(m_contactsPart);
+
+    m_tagBox = stageDropdown(kNoTag, QStringLiteral("Placer les destinataires à l'étape… (optionnel)"), layout,
+                             [this](std::optional<QString> v) {
+                                 // Tagging is not part of who receives: a running campaign goes on.
+                                 m_tagStage = std::move(v);
+                                 updateView();
+                             });
+    m_tagBox->setObjectName(QStringLiteral("tagStage"));
+
+    if (m_args.variableCount >= 1) {
+        layout->addWidget(sendHeading(QStringLiteral("Variables du modèle"), this));
+        for (int i = 1; i <= m_args.variableCount; ++i) {
+            auto* field = new QLineEdit(this);
+            field->setObjectName(QStringLiteral("templateVariable"));
+            field->setPlaceholderText(QStringLiteral("Variable {{") + QString::number(i) + QStringLiteral("}}"));
+            field->setToolTip(field->placeholderText());
+            m_vars << field;
+            layout->addWidget(field);
+        }
+    }
+
+    auto* summaryBox = new QFrame(this);
+    summaryBox->setObjectName(QStringLiteral("sendSummary"));
+    summaryBox->setStyleSheet(QStringLiteral("#sendSummary { background: %1; border-radius: 10px; }")
+                                  .arg(theme::css(theme::brandRed(0.08))));
+    auto* summary = new QHBoxLayout(summaryBox);
+    m_spinner = new ProgressRing(16, 2, summaryBox);
+    m_spinner->setObjectName(QStringLiteral("countingSpinner"));
+    summary->addWidget(m_spinner, 0, Qt::AlignTop);
+    auto* summaryTexts = new QVBoxLayout();
+    m_summary = new QLabel(summaryBox);
+    m_summary->setObjectName(QStringLiteral("summaryLine"));
+    m_summary->setWordWrap(true);
+    m_breakdown = sendHint({}, summaryBox);
+    m_breakdown->setObjectName(QStringLiteral("breakdownLine"));
+    summaryTexts->addWidget(m_summary);
+    summaryTexts->addWidget(m_breakdown);
+    summary->addLayout(summaryTexts, 1);
+    layout->addWidget(summaryBox);
+
+    m_previewPart = new QWidget(this);
+    m_previewPart->setObjectName(QStringLiteral("previewPart"));
+    auto* previewLayout = new QVBoxLayout(m_previewPart);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(sendHeading(QStringLiteral("Aperçu"), m_previewPart));
+    auto* rows = new QWidget(m_previewPart);
+    m_previewRows = new QVBoxLayout(rows);
+    m_previewRows->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(rows);
+    auto* pager = new QHBoxLayout();
+    m_prev = new QPushButton(QStringLiteral("Précédent"), m_previewPart);
+    m_prev->setObjectName(QStringLiteral("previewPrev"));
+    m_pageLabel = new QLabel(m_previewPart);
+    m_pageLabel->setObjectName(QStringLiteral("previewPage"));
+    m_next = new QPushButton(QStringLiteral("Suivant"), m_previewPart);
+    m_next->setObjectName(QStringLiteral("previewNext"));
+    connect(m_prev, &QPushButton::clicked, this, [this] {
+        m_page = std::max(0, m_page - 1);
+        updatePreview();
+    });
+    connect(m_next, &QPushButton::clicked, this, [this] {
+        ++m_page;
+        updatePreview();
+    });
+    pager->addWidget(m_prev);
+    pager->addStretch(1);
+    pager->addWidget(m_pageLabel);
+    pager->addStretch(1);
+    pager->addWidget(m_next);
+    previewLayout->addLayout(pager);
+    layout->addWidget(m_previewPart);
+
+    auto* scheduleBox = new QFrame(this);
+    auto* schedule = new QVBoxLayout(scheduleBox);
+    auto* scheduleRow = new QHBoxLayout();
+    auto* clock = new QLabel(scheduleBox);
+    icons::setGlyph(clock, u"schedule", th.onSurface, 20);
+    scheduleRow->addWidget(clock);
+    scheduleRow->addWidget(new QLabel(QStringLiteral("Programmer l'envoi"), scheduleBox), 1);
+    m_scheduleSwitch = new ToggleSwitch(scheduleBox);
+    m_scheduleSwitch->setObjectName(QStringLiteral("scheduleSwitch"));
+    connect(m_scheduleSwitch, &QCheckBox::toggled, this, [this](bool on) {
+        m_scheduled = on;
+        updateView();
+    });
+    scheduleRow->addWidget(m_scheduleSwitch);
+    schedule->addLayout(scheduleRow);
+    m_schedulePart = new QWidget(scheduleBox);
+    auto* scheduleDetails = new QVBoxLayout(m_schedulePart);
+    scheduleDetails->setContentsMargins(0, 0, 0, 0);
+    m_timeButton = new QPushButton(m_schedulePart);
+    m_timeButton->setObjectName(QStringLiteral("pickSendTime"));
+    theme::ZeryaTheme::makeOutlined(m_timeButton);
+    connect(m_timeButton, &QPushButton::clicked, this, &SendTemplateSheet::pickSendTime);
+    scheduleDetails->addWidget(m_timeButton);
+    scheduleDetails->addWidget(sendHint(QStringLiteral("Répétition"), m_schedulePart));
+    m_repeatBox = new QComboBox(m_schedulePart);
+    m_repeatBox->setObjectName(QStringLiteral("repeat"));
+    m_repeatBox->addItem(QStringLiteral("Une seule fois"), QStringLiteral("none"));
+    m_repeatBox->addItem(QStringLiteral("Chaque jour"), QStringLiteral("daily"));
+    m_repeatBox->addItem(QStringLiteral("Chaque semaine"), QStringLiteral("weekly"));
+    m_repeatBox->addItem(QStringLiteral("Chaque mois"), QStringLiteral("monthly"));
+    connect(m_repeatBox, &QComboBox::activated, this,
+            [this](int index) { m_repeat = m_repeatBox->itemData(index).toString(); });
+    scheduleDetails->addWidget(m_repeatBox);
+    m_scheduleWarning = new QLabel(QStringLiteral("Les filtres de succursale et d'ancienneté ne s'appliquent qu'à "
+                                                  "l'envoi immédiat : un envoi programmé toucherait toute l'étape."),
+                                   m_schedulePart);
+    m_scheduleWarning->setObjectName(QStringLiteral("scheduleWarning"));
+    m_scheduleWarning->setWordWrap(true);
+    m_scheduleWarning->setStyleSheet(
+        QStringLiteral("color: %1;").arg(theme::css(SnackBar::colorFor(SnackKind::Partial))));
+    scheduleDetails->addWidget(m_scheduleWarning);
+    schedule->addWidget(m_schedulePart);
+    layout->addWidget(scheduleBox);
+
+    m_batchPart = new QWidget(this);
+    auto* batch = new QVBoxLayout(m_batchPart);
+    batch->setContentsMargins(0, 0, 0, 0);
+    batch->addWidget(sendHint(QStringLiteral("Nombre à envoyer par lot"), m_batchPart));
+    m_batchField = new QLineEdit(QString::number(kDefaultBatch), m_batchPart);
+    m_batchField->setObjectName(QStringLiteral("batchSize"));
+    m_batchField->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(m_batchField, &QLineEdit::textChanged, this, &SendTemplateSheet::updateView);
+    batch->addWidget(m_batchField);
+    batch->addWidget(sendHint(QStringLiteral("Entre 1 et 500 (300 par défaut)."), m_batchPart));
+    m_batchProgress = new QLabel(m_batchPart);
+    m_batchProgress->setObjectName(QStringLiteral("batchProgress"));
+    m_batchProgress->setStyleSheet(
+        QStringLiteral("color: %1;").arg(theme::css(SnackBar::colorFor(SnackKind::Success))));
+    batch->addWidget(m_batchProgress);
+    layout->addWidget(m_batchPart);
+
+    m_sendButton = new QPushButton(this);
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
+    m_sendButton->setMinimumHeight(44);
+    theme::ZeryaTheme::makeFilled(m_sendButton);
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { QCoro::connect(send(), this, [] {}); });
+    layout->addWidget(m_sendButton);
+
+    fillDropdown(m_stageBox, m_stageNames, m_stage);
+    fillDropdown(m_cityBox, m_cityNames, m_city);
+    fillDropdown(m_tagBox, m_stageNames, m_tagStage);
+    updateView();
+}
+
+// ---- state ----
+
+data::TemplateRepository& SendTemplateSheet::repository()
+{
+    if (!m_repo)
+        m_repo = m_services.repository ? m_services.repository() : data::TemplateRepository();
+    return *m_repo;
+}
+
+std::optional<int> SendTemplateSheet::minDays() const
+{
+    return ageBound(m_minDays->text());
+}
+
+std::optional<int> SendTemplateSheet::maxDays() const
+{
+    return ageBound(m_maxDays->text());
+}
+
+bool SendTemplateSheet::ageActive() const
+{
+    return minDays() || maxDays();
+}
+
+SendTemplateSheet::Audience SendTemplateSheet::audience() const
+{
+    Audience a;
+    a.fromFile = m_fromFile;
+    if (m_fromFile) {
+        a.numbers = m_numbers;
+    } else {
+        a.stage = m_stage;
+        a.city = m_city;
+        a.minDays = minDays();
+        a.maxDays = maxDays();
+    }
+    return a;
+}
+
+void SendTemplateSheet::resetBatch()
+{
+    m_campaignId.reset();
+    m_remaining = 0;
+    m_sentSoFar = 0;
+    m_batchAudience.reset();
+}
+
+void SendTemplateSheet::keepBatchOnlyForSameAudience()
+{
+    if (!m_batchAudience || *m_batchAudience != audience())
+        resetBatch();
+}
+
+QStringList SendTemplateSheet::parameters() const
+{
+    QStringList params;
+    for (const QLineEdit* field : m_vars)
+        params << field->text().trimmed();
+    return params;
+}
+
+QWidget* SendTemplateSheet::feedbackContext()
+{
+    return m_feedback ? m_feedback.data() : this;
+}
+
+void SendTemplateSheet::startCount()
+{
+    QCoro::connect(refreshTargets(), this, [] {});
+}
+
+void SendTemplateSheet::setSource(bool fromFile)
+{
+    m_fromFile = fromFile;
+    startCount();
+}
+
+void SendTemplateSheet::onDaysChanged()
+{
+    // Dropping the earlier handle cancels its timer; the sheet owns the
+    // handle, so a closed sheet never counts.
+    m_debounce = Clock::current().singleShot(kAgeDebounceMs, [this] { startCount(); });
+}
+
+QCoro::Task<void> SendTemplateSheet::loadStages()
+{
+    if (!m_services.loadStages)
+        co_return;
+    QPointer<SendTemplateSheet> self(this);
+    QStringList names;
+    try {
+        names = co_await m_services.loadStages();
+    } catch (...) {
+        co_return; // the lists stay empty
+    }
+    if (!self)
+        co_return;
+    m_stageNames = names;
+    fillDropdown(m_stageBox, m_stageNames, m_stage);
+    fillDropdown(m_tagBox, m_stageNames, m_tagStage);
+}
+
+QCoro::Task<void> SendTemplateSheet::loadCities()
+{
+    if (!m_services.loadCities)
+        co_return;
+    QPointer<SendTemplateSheet> self(this);
+    QStringList names;
+    try {
+        names = co_await m_services.loadCities();
+    } catch (...) {
+        co_return;
+    }
+    if (!self || names.isEmpty())
+        co_return;
+    m_cityNames = names;
+    fillDropdown(m_cityBox, m_cityNames, m_city);
+    updateView();
+}
+
+QCoro::Task<void> SendTemplateSheet::refreshTargets()
+{
+    m_counting = true;
+    m_page = 0;
+    m_preview.clear();
+    keepBatchOnlyForSameAudience();
+    if (m_fromFile) {
+        m_total = m_recipients = m_net = int(m_numbers.size());
+        m_lost = m_workers = m_noDate = 0;
+        for (const QString& n : m_numbers)
+            m_preview << data::LocalRecipient{n, n};
+        m_counting = false;
+        updateView();
+        co_return;
+    }
+    updateView();
+
+    QPointer<SendTemplateSheet> self(this);
+    const QString city = m_city.value_or(QString());
+    const std::optional<QString> cityFilter = m_city;
+    const std::optional<QString> stage = m_stage;
+    const std::optional<int> min = minDays();
+    const std::optional<int> max = maxDays();
+    const bool filtered = stage || cityFilter || min || max;
+    try {
+        // A copy: the awaited call must not lean on a sheet that may close meanwhile.
+        const data::TemplateRepository repo = repository();
+        const data::AudienceCount count = co_await repo.counts(city, min, max, stage);
+        if (!self)
+            co_return;
+        m_total = count.total;
+        m_recipients = filtered ? count.filtered : count.total;
+        m_lost = count.lost;
+        m_workers = count.workers;
+        m_noDate = count.noDate;
+        m_net = count.net;
+        if (min || max) {
+            m_preview.clear();
+        } else if (m_services.recentRecipients) {
+            const QList<data::LocalRecipient> rows = co_await m_services.recentRecipients(stage, cityFilter);
+            if (!self)
+                co_return;
+            m_preview = rows;
+        }
+    } catch (...) {
+        // Earlier figures stay.
+    }
+    if (!self)
+        co_return;
+    m_counting = false;
+    updateView();
+}
+
+void SendTemplateSheet::pickFile()
+{
+    if (!m_services.pickFile)
+        return;
+    const std::optional<PickedFile> file = m_services.pickFile(this);
+    if (!file || file->bytes.isEmpty())
+        return;
+    QCoro::connect(readNumberFile(file->name, file->bytes), this, [] {});
+}
+
+QCoro::Task<void> SendTemplateSheet::readNumberFile(QString fileName, QByteArray bytes)
+{
+    const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
+    auto parse = [extension, bytes]() -> std::optional<QStringList> {
+        try {
+            return extension == u"csv" ? numbersFromCsv(bytes) : numbersFromXlsx(bytes);
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    QPointer<SendTemplateSheet> self(this);
+    const std::optional<QStringList> numbers = co_await inBackground(std::move(parse));
+    if (!self)
+        co_return;
+    if (!numbers) {
+        SnackBar::showMessage(this, QStringLiteral("Fichier illisible."), SnackKind::Failure, kUnreadableMs);
+        co_return;
+    }
+    m_fromFile = true;
+    m_numbers = *numbers;
+    co_await refreshTargets();
+}
+
+void SendTemplateSheet::pickSendTime()
+{
+    if (!m_services.pickDateTime)
+        return;
+    const QDateTime initial = m_sendAt.value_or(now().toLocalTime().addSecs(3600));
+    if (const std::optional<QDateTime> chosen = m_services.pickDateTime(this, initial))
+        m_sendAt = *chosen;
+    updateView();
+}
+
+void SendTemplateSheet::openAudiencePreview()
+{
+    if (!m_services.previewAudience)
+        return;
+    AudienceQuery query;
+    query.all = !m_stage.has_value();
+    query.city = m_city.value_or(QString());
+    query.maxDaysOld = maxDays();
+    query.minDaysOld = minDays();
+    if (m_stage)
+        query.stages = QStringList{*m_stage};
+    QCoro::connect(m_services.previewAudience(this, query), this, [] {});
+}
+
+QCoro::Task<void> SendTemplateSheet::send()
+{
+    if (m_sending)
+        co_return;
+    m_sending = true;
+    updateView();
+
+    QPointer<SendTemplateSheet> self(this);
+    const QStringList params = m_args.variableCount >= 1 ? parameters() : QStringList();
+    const QString body = models::WhatsAppTemplate::fillVariables(m_args.body, params);
+    const std::optional<QString> header =
+        m_args.header ? std::optional<QString>(models::WhatsAppTemplate::fillVariables(*m_args.header, params))
+                      : std::nullopt;
+    std::exception_ptr failure;
+
+    if (m_scheduled && m_sendAt) {
+        data::ScheduledTemplate request;
+        request.buttons = m_args.buttons;
+        request.footer = m_args.footer.value_or(QString());
+        request.header = header.value_or(QString());
+        request.renderedBody = body;
+        request.templateParams = params;
+        request.templateName = m_args.name;
+        request.templateLang = m_args.language;
+        request.sendAt = *m_sendAt;
+        request.repeat = m_repeat;
+        request.createdByUid = m_user ? m_user->uid : QString();
+        request.createdByName = m_user ? m_user->displayName : QStringLiteral("Agent");
+        if (m_fromFile) {
+            request.targetMode = QStringLiteral("phones");
+            request.phones = m_numbers;
+        } else {
+            request.targetMode = m_stage ? QStringLiteral("stage") : QStringLiteral("all");
+            request.stage = m_stage;
+        }
+        try {
+            if (m_services.schedule)
+                co_await m_services.schedule(std::move(request));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        m_sending = false;
+        if (failure) {
+            SnackBar::failure(this, failureText(failure));
+            updateView();
+            co_return;
+        }
+        SnackBar::success(feedbackContext(), QStringLiteral("Envoi programmé pour ") + QString::number(m_recipients)
+                                                 + QStringLiteral(" contact(s) ⏰"));
+        if (m_close)
+            m_close();
+        co_return;
+    }
+
+    // A campaign only ever continues over the audience it was started for.
+    keepBatchOnlyForSameAudience();
+    const Audience target = audience();
+    data::BroadcastOptions options;
+    options.batchSize = batchSize(m_batchField->text());
+    options.buttons = m_args.buttons;
+    options.campaignId = m_campaignId;
+    options.footer = m_args.footer.value_or(QString());
+    options.header = header.value_or(QString());
+    options.params = params;
+    options.tagWithStage = m_tagStage;
+    if (m_fromFile) {
+        options.phones = m_numbers;
+    } else {
+        options.stage = m_stage;
+        options.city = m_city.value_or(QString());
+        options.minDaysOld = target.minDays;
+        options.maxDaysOld = target.maxDays;
+    }
+    const QString createdBy = m_user ? m_user->displayName : QString();
+    const data::TemplateRepository repo = repository();
+    data::BroadcastBatch batch;
+    try {
+        batch = co_await repo.broadcast(createdBy, body, m_args.language, m_args.name, std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_sending = false;
+    if (failure) {
+        SnackBar::failure(this, failureText(failure));
+        updateView();
+        co_return;
+    }
+    if (batch.remaining > 0) {
+        m_campaignId = batch.campaignId;
+        m_remaining = batch.remaining;
+        m_sentSoFar += batch.queued;
+        m_batchAudience = target;
+        SnackBar::success(this, QString::number(m_sentSoFar) + QStringLiteral(" envoyé(s) — ")
+                                    + QString::number(m_remaining) + QStringLiteral(" restant(s) 📣"));
+        updateView();
+        co_return;
+    }
+    SnackBar::success(feedbackContext(), QStringLiteral("Modèle envoyé à ") + QString::number(m_sentSoFar + batch.queued)
+                                             + QStringLiteral(" contact(s) 📣"));
+    if (m_close)
+        m_close();
+}
+
+// ---- view ----
+
+QString SendTemplateSheet::breakdownLine() const
+{
+    QStringList parts{QStringLiteral("Total : ") + QString::number(m_recipients)};
+    if (m_lost > 0)
+        parts << QStringLiteral("dont perdus : ") + QString::number(m_lost);
+    if (m_workers > 0)
+        parts << QStringLiteral("travailleurs exclus : ") + QString::number(m_workers);
+    if (ageActive() && m_noDate > 0)
+        parts << QStringLiteral("sans date d'arrivée : ") + QString::number(m_noDate) + QStringLiteral(" (exclus)");
+    return parts.join(QStringLiteral(" · ")) + QStringLiteral(" → envoi à ") + QString::number(m_net);
+}
+
+QString SendTemplateSheet::mainButtonText() const
+{
+    if (m_sending)
+        return QStringLiteral("En cours…");
+    if (m_scheduled)
+        return QStringLiteral("Programmer pour ") + QString::number(m_recipients) + QStringLiteral(" contact(s)");
+    if (m_remaining < 1) {
+        const int n = m_fromFile ? m_recipients : m_net;
+        return QStringLiteral("Envoyer à ") + QString::number(n) + QStringLiteral(" contact(s)");
+    }
+    return QStringLiteral("Envoyer les ") + QString::number(std::min(m_remaining, batchSize(m_batchField->text())))
+           + QStringLiteral(" suivants (") + QString::number(m_remaining) + QStringLiteral(" restants)");
+}
+
+void SendTemplateSheet::updatePreview()
+{
+    while (QLayoutItem* item = m_previewRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const int pages = int((m_preview.size() + kPreviewPageSize - 1) / kPreviewPageSize);
+    m_page = std::clamp(m_page, 0, std::max(0, pages - 1));
+    m_previewPart->setVisible(!m_preview.isEmpty());
+    const auto& th = theme::ZeryaTheme::current();
+    QWidget* holder = m_previewRows->parentWidget();
+    for (qsizetype i = qsizetype(m_page) * kPreviewPageSize;
+         i < std::min<qsizetype>(m_preview.size(), qsizetype(m_page + 1) * kPreviewPageSize); ++i) {
+        auto* row = new QWidget(holder);
+        row->setObjectName(QStringLiteral("previewRow"));
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 2, 0, 2);
+        auto* icon = new QLabel(row);
+        icons::setGlyph(icon, u"person", th.hint, 18);
+        h->addWidget(icon);
+        auto* label = new QLabel(row);
+        label->setObjectName(QStringLiteral("previewLabel"));
+        label->setText(label->fontMetrics().elidedText(m_preview[i].label, Qt::ElideRight, 220));
+        label->setToolTip(m_preview[i].label);
+        h->addWidget(label, 1);
+        auto* phone = new QLabel(QStringLiteral("+") + m_preview[i].phone, row);
+        phone->setObjectName(QStringLiteral("previewPhone"));
+        h->addWidget(phone);
+        m_previewRows->addWidget(row);
+    }
+    m_prev->setEnabled(m_page > 0);
+    m_next->setEnabled(m_page + 1 < pages);
+    m_pageLabel->setText(QString::number(m_page + 1) + QStringLiteral(" / ") + QString::number(std::max(pages, 1)));
+}
+
+void SendTemplateSheet::updateView()
+{
+    m_contactsSegment->setChecked(!m_fromFile);
+    m_fileSegment->setChecked(m_fromFile);
+    m_fileButton->setVisible(m_fromFile);
+    m_fileButton->setText(m_numbers.isEmpty()
+                              ? QStringLiteral("Choisir un fichier (CSV / XLSX)")
+                              : QString::number(m_numbers.size()) + QStringLiteral(" numéro(s) importé(s)"));
+    m_contactsPart->setVisible(!m_fromFile);
+    m_cityPart->setVisible(!m_cityNames.isEmpty());
+    m_noCityHint->setVisible(m_cityNames.isEmpty() && m_user && m_user->isAdmin());
+
+    m_spinner->setVisible(m_counting);
+    if (m_fromFile) {
+        m_summary->setText(QString::number(m_recipients) + QStringLiteral(" contact(s) recevront le modèle."));
+        m_breakdown->hide();
+    } else {
+        m_summary->setText(QStringLiteral("Total : ") + QString::number(m_total) + QStringLiteral(" · Recevront : ")
+                           + QString::number(m_net));
+        m_breakdown->setText(breakdownLine());
+        m_breakdown->setVisible(m_lost > 0 || m_workers > 0 || m_noDate > 0);
+    }
+    updatePreview();
+
+    m_schedulePart->setVisible(m_scheduled);
+    m_timeButton->setText(m_sendAt ? QLocale(QLocale::French).toString(*m_sendAt, QStringLiteral("ddd d MMM · HH:mm"))
+                                   : QStringLiteral("Choisir date et heure"));
+    m_scheduleWarning->setVisible(!m_fromFile && (m_city || ageActive()));
+    m_batchPart->setVisible(!m_scheduled);
+    m_batchProgress->setVisible(batchRunning());
+    m_batchProgress->setText(QString::number(m_sentSoFar) + QStringLiteral(" envoyé(s) — ")
+                             + QString::number(m_remaining) + QStringLiteral(" restant(s)"));
+
+    const auto& th = theme::ZeryaTheme::current();
+    m_sendButton->setText(mainButtonText());
+    if (m_sending)
+        m_sendButton->setIcon(icons::icon(u"hourglass_top", th.onPrimary, 20));
+    else
+        m_sendButton->setIcon(icons::icon(m_scheduled ? u"schedule_send" : u"send", th.onPrimary, 20));
+    bool enabled = false;
+    if (m_sending)
+        enabled = false;
+    else if (m_scheduled)
+        enabled = m_recipients != 0 && m_sendAt.has_value();
+    else if (m_remaining < 1)
+        enabled = (m_fromFile ? m_recipients : m_net) != 0;
+    else
+        enabled = true;
+    m_sendButton->setEnabled(enabled);
+}
+
+// ---- opening ----
+
+SendTemplateSheet::Services SendTemplateSheet::defaultServices(const QString& tenantId)
+{
+    Services s;
+    s.repository = [] { return data::TemplateRepository(); };
+    s.loadStages = [tenantId]() -> QCoro::Task<QStringList> {
+        const data::StageRepository stages(tenantId);
+        const QList<models::SaleStage> fetched = co_await stages.fetch();
+        QStringList names;
+        for (const auto& stage : fetched)
+            names << stage.name;
+        co_return names;
+    };
+    s.loadCities = [tenantId]() -> QCoro::Task<QStringList> {
+        const data::CityRepository cities(tenantId);
+        const QList<models::City> fetched = co_await cities.fetch();
+        QStringList names;
+        for (const auto& city : fetched)
+            names << city.name;
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+        co_return names;
+    };
+    s.recentRecipients = [tenantId](std::optional<QString> stage, std::optional<QString> city) {
+        return data::recentRecipients(tenantId, std::move(stage), std::move(city));
+    };
+    s.pickFile = [](QWidget* parent) -> std::optional<PickedFile> {
+        const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un fichier"), QString(),
+                                                          QStringLiteral("Numéros (*.csv *.xlsx *.xls)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return PickedFile{path, file.readAll()};
+    };
+    s.pickDateTime = [](QWidget* parent, QDateTime initial) -> std::optional<QDateTime> {
+        const QDate today = now().toLocalTime().date();
+        const std::optional<QDate> day =
+            pickDate(parent, QStringLiteral("Choisir date et heure"), initial.date(), today, today.addDays(365));
+        if (!day)
+            return std::nullopt;
+        const std::optional<QTime> time = pickSendClock(parent, QTime(initial.time().hour(), initial.time().minute()));
+        if (!time)
+            return std::nullopt;
+        return QDateTime(*day, *time);
+    };
+    s.schedule = [tenantId](data::ScheduledTemplate request) -> QCoro::Task<void> {
+        const data::ScheduledMessageRepository scheduled(tenantId);
+        co_await scheduled.scheduleTemplate(std::move(request));
+    };
+    s.previewAudience = [](QWidget* parent, AudienceQuery q) {
+        return AudiencePreviewDialog::show(parent, q.all, QStringLiteral("whatsapp"), q.city, q.maxDaysOld,
+                                           q.minDaysOld, q.stages);
+    };
+    return s;
+}
+
+QCoro::Task<void> SendTemplateSheet::show(QWidget* from, state::AppContext context, SendTemplateArgs args)
+{
+    std::optional<models::AppUser> user;
+    if (context.auth)
+        user = context.auth->user();
+    Services services = defaultServices(args.tenantId);
+    co_await open(from, std::move(args), std::move(user), std::move(services));
+}
+
+QCoro::Task<void> SendTemplateSheet::open(QWidget* from, SendTemplateArgs args, std::optional<models::AppUser> user,
+                                          Services services)
+{
+    SheetOptions options;
+    options.closeButton = false;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    options.showDragHandle = true;
+    options.heightRange = std::make_pair(0.5, 0.95);
+    QPointer<QWidget> feedback(from);
+    SheetBuilder builder = [args, user, services, feedback](ZeryaSheet& sheet) -> QWidget* {
+        QPointer<ZeryaSheet> guard(&sheet);
+        auto* content = new SendTemplateSheet(args, user, services, [guard] {
+            if (guard)
+                guard->pop();
+        });
+        content->setFeedbackContext(feedback);
+        auto* scroll = new FittingScrollArea();
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(content);
+        if (QWidget* window = feedback ? feedback->window() : nullptr)
+            sheet.setInitialHeight(int(window->height() * 0.85));
+        return scroll;
+    };
+    co_await showZeryaSheet(from, builder, options);
 }
 
 } // namespace zerya::ui

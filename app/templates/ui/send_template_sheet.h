@@ -1,19 +1,42 @@
 #pragma once
 
 // Sends one approved template to many clients at once, or schedules it.
+// The audience is the workspace's conversations (narrowed by stage, branch
+// and age) or the numbers of a CSV / XLSX file. Sends go out in batches of
+// one cloud call each; the campaign id of a running send is kept while the
+// audience stays the same, so a recount never restarts the campaign and
+// resends to the batches already served.
 
+#include "automations/scheduled_message_repository.h"
+#include "base/subscription.h"
+#include "common/models/app_user.h"
 #include "shell/state/app_context.h"
+#include "templates/data/local_audience.h"
+#include "templates/data/template_repository.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
 
-class QWidget;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 
 namespace zerya::ui {
+
+class ToggleSwitch;
 
 struct SendTemplateArgs {
     QString body;
@@ -25,12 +48,195 @@ struct SendTemplateArgs {
     QString tenantId;
     int variableCount = 0;
     std::optional<QString> initialStage;
+
+    // From the parameters of the sheet opened by name (same keys as the
+    // fields; "initialStage" empty or missing: none).
+    static SendTemplateArgs fromParams(const QVariantMap& params);
 };
 
-class SendTemplateSheet {
+class SendTemplateSheet : public QWidget {
+    Q_OBJECT
 public:
-    // Completes when the sheet closes.
+    struct PickedFile {
+        QString name;
+        QByteArray bytes;
+    };
+
+    // What the audience preview dialog is asked for.
+    struct AudienceQuery {
+        bool all = false;
+        QString city;
+        std::optional<int> maxDaysOld;
+        std::optional<int> minDaysOld;
+        QStringList stages;
+    };
+
+    // Everything the sheet reaches outside itself, replaceable in tests.
+    struct Services {
+        std::function<data::TemplateRepository()> repository;
+        std::function<QCoro::Task<QStringList>()> loadStages;
+        std::function<QCoro::Task<QStringList>()> loadCities;
+        std::function<QCoro::Task<QList<data::LocalRecipient>>(std::optional<QString> stage,
+                                                                std::optional<QString> city)>
+            recentRecipients;
+        // None when cancelled.
+        std::function<std::optional<PickedFile>(QWidget* parent)> pickFile;
+        // A local date and time, opened on `initial`; none when cancelled.
+        std::function<std::optional<QDateTime>(QWidget* parent, QDateTime initial)> pickDateTime;
+        std::function<QCoro::Task<void>(data::ScheduledTemplate)> schedule;
+        std::function<QCoro::Task<void>(QWidget* parent, AudienceQuery query)> previewAudience;
+    };
+
+    static constexpr int kDefaultBatch = 300;
+    static constexpr int kMaxBatch = 500;
+    static constexpr int kPreviewPageSize = 10;
+    static constexpr int kAgeDebounceMs = 450;
+
+    SendTemplateSheet(SendTemplateArgs args, std::optional<models::AppUser> user, Services services,
+                      std::function<void()> close, QWidget* parent = nullptr);
+    ~SendTemplateSheet() override;
+
+    // Completes when the sheet closes. (Hides QWidget::show: call
+    // QWidget::show() on an instance.)
     static QCoro::Task<void> show(QWidget* from, state::AppContext context, SendTemplateArgs args);
+    static QCoro::Task<void> open(QWidget* from, SendTemplateArgs args, std::optional<models::AppUser> user,
+                                  Services services);
+    static Services defaultServices(const QString& tenantId);
+
+    // An age bound: the trimmed text as a whole number; none when it is not
+    // one or is negative.
+    static std::optional<int> ageBound(const QString& text);
+    // The trimmed text as a number (300 when it is none), within 1..500.
+    static int batchSize(const QString& text);
+    // The first cell of 8 digits or more of each line, each number once.
+    static QStringList numbersFromCsv(const QByteArray& bytes);
+    // The same over every sheet of a workbook; throws when it is unreadable.
+    static QStringList numbersFromXlsx(const QByteArray& bytes);
+
+    // Where the closing snack bar shows (the sheet itself when unset).
+    void setFeedbackContext(QWidget* context) { m_feedback = context; }
+
+    QCoro::Task<void> refreshTargets();
+    // Reads a picked file's numbers (off the UI thread) and counts them.
+    QCoro::Task<void> readNumberFile(QString fileName, QByteArray bytes);
+    QCoro::Task<void> send();
+
+    bool counting() const { return m_counting; }
+    bool sending() const { return m_sending; }
+    int recipients() const { return m_recipients; }
+    int net() const { return m_net; }
+    bool fromFile() const { return m_fromFile; }
+    const QStringList& importedNumbers() const { return m_numbers; }
+    std::optional<QString> campaignId() const { return m_campaignId; }
+    int remaining() const { return m_remaining; }
+    int sentSoFar() const { return m_sentSoFar; }
+    const QList<data::LocalRecipient>& previewRows() const { return m_preview; }
+
+    // "Total : … → envoi à …", the counts' detail under the summary.
+    QString breakdownLine() const;
+    QString mainButtonText() const;
+
+private:
+    // What a campaign goes to: a change of any of it starts a new campaign.
+    struct Audience {
+        bool fromFile = false;
+        std::optional<QString> stage;
+        std::optional<QString> city;
+        std::optional<int> minDays;
+        std::optional<int> maxDays;
+        QStringList numbers;
+        bool operator==(const Audience&) const = default;
+    };
+
+    void build();
+    QComboBox* stageDropdown(const QString& noChoice, const QString& label, QVBoxLayout* into,
+                             std::function<void(std::optional<QString>)> onChange);
+    void fillDropdown(QComboBox* box, const QStringList& names, const std::optional<QString>& current);
+    void startCount();
+    void setSource(bool fromFile);
+    void onDaysChanged();
+    void pickFile();
+    void pickSendTime();
+    void openAudiencePreview();
+    QCoro::Task<void> loadStages();
+    QCoro::Task<void> loadCities();
+
+    data::TemplateRepository& repository();
+    std::optional<int> minDays() const;
+    std::optional<int> maxDays() const;
+    bool ageActive() const;
+    Audience audience() const;
+    void resetBatch();
+    // Drops the running campaign only when its audience changed.
+    void keepBatchOnlyForSameAudience();
+    bool batchRunning() const { return m_campaignId && m_remaining > 0; }
+    QStringList parameters() const;
+    QWidget* feedbackContext();
+    void updateView();
+    void updatePreview();
+
+    SendTemplateArgs m_args;
+    std::optional<models::AppUser> m_user;
+    Services m_services;
+    std::function<void()> m_close;
+    QPointer<QWidget> m_feedback;
+
+    std::optional<data::TemplateRepository> m_repo;
+    QStringList m_stageNames;
+    QStringList m_cityNames;
+    bool m_fromFile = false;
+    std::optional<QString> m_stage;
+    std::optional<QString> m_city;
+    std::optional<QString> m_tagStage;
+    int m_total = 0;
+    int m_recipients = 0;
+    int m_lost = 0;
+    int m_workers = 0;
+    int m_noDate = 0;
+    int m_net = 0;
+    bool m_counting = false;
+    bool m_sending = false;
+    Subscription m_debounce;
+    QList<data::LocalRecipient> m_preview;
+    QStringList m_numbers;
+    int m_page = 0;
+    bool m_scheduled = false;
+    std::optional<QDateTime> m_sendAt;
+    QString m_repeat = QStringLiteral("none");
+    std::optional<QString> m_campaignId;
+    int m_remaining = 0;
+    int m_sentSoFar = 0;
+    std::optional<Audience> m_batchAudience;
+
+    QPushButton* m_contactsSegment = nullptr;
+    QPushButton* m_fileSegment = nullptr;
+    QPushButton* m_fileButton = nullptr;
+    QWidget* m_contactsPart = nullptr;
+    QComboBox* m_stageBox = nullptr;
+    QComboBox* m_cityBox = nullptr;
+    QWidget* m_cityPart = nullptr;
+    QLabel* m_noCityHint = nullptr;
+    QLineEdit* m_minDays = nullptr;
+    QLineEdit* m_maxDays = nullptr;
+    QComboBox* m_tagBox = nullptr;
+    QList<QLineEdit*> m_vars;
+    QWidget* m_spinner = nullptr;
+    QLabel* m_summary = nullptr;
+    QLabel* m_breakdown = nullptr;
+    QWidget* m_previewPart = nullptr;
+    QVBoxLayout* m_previewRows = nullptr;
+    QPushButton* m_prev = nullptr;
+    QLabel* m_pageLabel = nullptr;
+    QPushButton* m_next = nullptr;
+    ToggleSwitch* m_scheduleSwitch = nullptr;
+    QWidget* m_schedulePart = nullptr;
+    QPushButton* m_timeButton = nullptr;
+    QComboBox* m_repeatBox = nullptr;
+    QLabel* m_scheduleWarning = nullptr;
+    QWidget* m_batchPart = nullptr;
+    QLineEdit* m_batchField = nullptr;
+    QLabel* m_batchProgress = nullptr;
+    QPushButton* m_sendButton = nullptr;
 };
 
 } // namespace zerya::ui

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/tasks.h"
+#include "shell/ui/section_registry.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 
@@ -256,14 +257,11 @@ TEST(SendTemplatePickerTest, OffersApprovedTemplatesAndOpensTheSendSheetOnTheSta
         co_return QList<SendableTemplate>{makeTemplate("ok", "approved", QString()),
                                           makeTemplate("wait", "PENDING", "a"), makeTemplate("no", "REJECTED", "b")};
     };
-    QString openedName;
-    std::optional<QString> openedStage;
-    int variables = -1;
-    sending.openSendSheet = [&](QWidget*, const SendableTemplate& t, const QString&, const std::optional<QString>& stage) {
-        openedName = t.name;
-        openedStage = stage;
-        variables = t.variableCount();
-    };
+    QVariantMap opened;
+    ui::registerSheet("SendTemplateSheet", [&opened](QWidget*, const ui::ScreenArgs& args) -> QCoro::Task<void> {
+        opened = args.params;
+        co_return;
+    });
     QWidget window;
     window.resize(400, 700);
     window.show();
@@ -279,9 +277,11 @@ TEST(SendTemplatePickerTest, OffersApprovedTemplatesAndOpensTheSendSheetOnTheSta
     rows.first()->click();
     await(std::move(task));
     EXPECT_EQ(listed, 1);
-    EXPECT_EQ(openedName, "ok");
-    EXPECT_EQ(openedStage, "Devis");
-    EXPECT_EQ(variables, 0);
+    EXPECT_EQ(opened.value("name").toString(), "ok");
+    EXPECT_EQ(opened.value("initialStage").toString(), "Devis");
+    EXPECT_EQ(opened.value("tenantId").toString(), "t1");
+    EXPECT_EQ(opened.value("variableCount").toInt(), 0);
+    ui::registerSheet("SendTemplateSheet", {});
     sending = saved;
 }
 
