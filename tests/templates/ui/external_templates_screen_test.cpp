@@ -4,15 +4,18 @@
 #include "tests/settings/settings_world.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace zerya;
 using data::ExternalTemplateRepository;
@@ -207,6 +210,44 @@ TEST_F(ExternalTemplatesScreenTest, EditKeepsPriorityAndSwitchAndWordsFailures)
     await(again->save());
     EXPECT_EQ(again->error(), kDroits);
     EXPECT_FALSE(again->saving());
+}
+
+TEST_F(ExternalTemplatesScreenTest, SwitchAndDeleteWriteTheRule)
+{
+    await(cloud.documents()->doc("tenants/t1/externalTemplates/r1").set(
+        {{"templateName", "relance"}, {"stage", "Client"}, {"priority", 0}}));
+    auto* screen = openScreen(user());
+    test::waitUntil([&] { return screen->rules().size() == 1; });
+    auto enabledSwitch = [&] { return screen->findChild<QCheckBox*>("externalRuleEnabled"); };
+    EXPECT_TRUE(enabledSwitch()->isChecked());
+    enabledSwitch()->click();
+    test::waitUntil([&] { return !screen->rules().value(0).enabled; });
+    EXPECT_EQ(stored().value(0).data.value("enabled"), false);
+    EXPECT_FALSE(enabledSwitch()->isChecked());
+
+    cloud.faults()->refuse("permission-denied");
+    enabledSwitch()->click();
+    test::waitUntil([&] { return ui::SnackBar::current(screen) != nullptr; });
+    EXPECT_EQ(ui::SnackBar::current(screen)->message(), kDroits);
+    EXPECT_EQ(ui::SnackBar::current(screen)->kind(), ui::SnackKind::Failure);
+    EXPECT_FALSE(enabledSwitch()->isChecked());
+    cloud.faults()->clear();
+
+    auto* form = openForm(screen->rules().value(0));
+    form->findChild<QToolButton*>("externalRuleDelete")->click();
+    ui::ZeryaSheet* question = nullptr;
+    test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* sheet = qobject_cast<ui::ZeryaSheet*>(top);
+                sheet && sheet->isVisible() && sheet->objectName() == "externalRuleDeleteConfirm")
+                question = sheet;
+        return question != nullptr;
+    });
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->findChild<QLabel*>("sheetTitle")->text(), "Supprimer cette règle ?");
+    question->findChild<QPushButton*>("confirmYes")->click();
+    test::waitUntil([&] { return screen->rules().isEmpty(); });
+    EXPECT_TRUE(stored().isEmpty());
 }
 
 } // namespace
