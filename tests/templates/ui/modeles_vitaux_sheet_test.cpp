@@ -2,6 +2,7 @@
 
 #include "tests/settings/settings_world.h"
 #include "tests/support/test_support.h"
+#include "widgets/sheet_header.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,22 @@ TEST_F(ModelesVitauxSheetTest, ChoosingWritesTheDeclaration)
     auto* snack = ui::SnackBar::current(sheet);
     ASSERT_NE(snack, nullptr);
     EXPECT_TRUE(snack->message().startsWith("Le réglage n'a pas pu être enregistré : ")) << snack->message().toStdString();
+}
+
+TEST_F(ModelesVitauxSheetTest, OpensInASheetUnderItsHeader)
+{
+    QCoro::Task<void> opening = ModelesVitauxSheet::show(&host, state::AppContext{}, {modele("recu_vente", "APPROVED")});
+    auto* sheet = openedSheet<ModelesVitauxSheet>();
+    ASSERT_NE(sheet, nullptr);
+    test::waitUntil([sheet] { return !sheet->chargement(); });
+    auto* header = sheet->findChild<ui::SheetHeader*>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->title(), "Modèles vitaux");
+    EXPECT_EQ(sheet->findChild<QLabel*>("modelesVitauxHint")->text(),
+              "Ces messages partent quand le client n'a rien écrit depuis plus de 24 h. WhatsApp n'accepte alors "
+              "qu'un modèle approuvé : sans nom déclaré ici, rien ne part — et rien ne le dit.");
+    closeSheets();
+    await(std::move(opening));
 }
 
 } // namespace
