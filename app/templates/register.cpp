@@ -7,6 +7,7 @@
 
 #include <optional>
 #include "templates/ui/send_template_sheet.h"
+#include "templates/ui/external_templates_screen.h"
 
 namespace zerya {
 
@@ -32,6 +33,11 @@ void registerTemplates()
     ui::registerScreen(QStringLiteral("TemplateAnalyticsScreen"), templateAnalyticsPage);
     ui::registerSheet(QStringLiteral("SendTemplateSheet"), [](QWidget* from, const ui::ScreenArgs& args) {
         return ui::SendTemplateSheet::show(from, args.context, ui::SendTemplateArgs::fromParams(args.params));
+    using ui::ScreenArgs;
+
+    ui::registerScreen(QStringLiteral("ExternalTemplatesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        return new ui::ExternalTemplatesScreen(user, nullptr, args.onBack, parent);
     });
 }
 
