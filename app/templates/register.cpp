@@ -3,11 +3,11 @@
 #include "common/models/app_user.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
+#include "templates/ui/external_templates_screen.h"
+#include "templates/ui/send_template_sheet.h"
 #include "templates/ui/template_analytics_screen.h"
 
 #include <optional>
-#include "templates/ui/send_template_sheet.h"
-#include "templates/ui/external_templates_screen.h"
 
 namespace zerya {
 
@@ -33,9 +33,8 @@ void registerTemplates()
     ui::registerScreen(QStringLiteral("TemplateAnalyticsScreen"), templateAnalyticsPage);
     ui::registerSheet(QStringLiteral("SendTemplateSheet"), [](QWidget* from, const ui::ScreenArgs& args) {
         return ui::SendTemplateSheet::show(from, args.context, ui::SendTemplateArgs::fromParams(args.params));
-    using ui::ScreenArgs;
-
-    ui::registerScreen(QStringLiteral("ExternalTemplatesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+    });
+    ui::registerScreen(QStringLiteral("ExternalTemplatesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         const std::optional<models::AppUser> user = args.context.auth ? args.context.auth->user() : std::nullopt;
         return new ui::ExternalTemplatesScreen(user, nullptr, args.onBack, parent);
     });
