@@ -3,9 +3,12 @@
 #include "common/models/app_user.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
+#include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_templates_screen.h"
 #include "templates/ui/send_template_sheet.h"
 #include "templates/ui/template_analytics_screen.h"
+#include "templates/ui/whatsapp_admin_screen.h"
+#include "widgets/help_sheet.h"
 
 #include <optional>
 
@@ -26,6 +29,15 @@ QWidget* templateAnalyticsPage(const ui::ScreenArgs& args, QWidget* parent)
     return new ui::TemplateAnalyticsScreen(std::move(deps), parent);
 }
 
+QString metaBusinessSite()
+{
+    QString site = cloud::hasCloudApp() ? cloud::cloudSettings().metaBusinessSite
+                                        : QStringLiteral("https://business.facebook.com");
+    while (site.endsWith(QLatin1Char('/')))
+        site.chop(1);
+    return site;
+}
+
 } // namespace
 
 void registerTemplates()
@@ -37,6 +49,18 @@ void registerTemplates()
     ui::registerScreen(QStringLiteral("ExternalTemplatesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         const std::optional<models::AppUser> user = args.context.auth ? args.context.auth->user() : std::nullopt;
         return new ui::ExternalTemplatesScreen(user, nullptr, args.onBack, parent);
+    });
+    ui::registerScreen(QStringLiteral("WhatsappAdminScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::WhatsappAdminScreen::Deps deps;
+        if (args.context.auth) {
+            if (const std::optional<models::AppUser> user = args.context.auth->user())
+                deps.tenantId = user->tenantId;
+        }
+        deps.metaBusinessSite = metaBusinessSite();
+        deps.guideUrl = ui::HelpSheet::pageUrl(QStringLiteral("/zerya/connexion-whatsapp.html"));
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::WhatsappAdminScreen(std::move(deps), parent);
     });
 }
 

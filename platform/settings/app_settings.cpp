@@ -48,6 +48,10 @@ const Field fields[] = {
     {"operator_tenant_id", "ZERYA_OPERATOR_TENANT", "operator-tenant", Kind::Identifier,
      &AppSettings::operatorTenantId},
     {"maker_website", "ZERYA_WEBSITE", "website", Kind::Website, &AppSettings::makerWebsite},
+    {"meta_business_site", "ZERYA_META_BUSINESS_SITE", "meta-business-site", Kind::Website,
+     &AppSettings::metaBusinessSite},
+    {"meta_developers_site", "ZERYA_META_DEVELOPERS_SITE", "meta-developers-site", Kind::Website,
+     &AppSettings::metaDevelopersSite},
 };
 
 // Where a value came from: named in error messages; relative folders are

@@ -45,6 +45,9 @@ struct AppSettings {
     QString storageBucket;
     QString operatorTenantId;  // the platform operator's own workspace
     QString makerWebsite;      // http(s) URL or empty
+    // Meta's pages the WhatsApp account screens link to (http(s) URLs).
+    QString metaBusinessSite = QStringLiteral("https://business.facebook.com");
+    QString metaDevelopersSite = QStringLiteral("https://developers.facebook.com");
 
     bool functionsAvailable() const { return !functionsHost.isEmpty(); }
 

@@ -85,6 +85,10 @@ const Setting settingsTable[] = {
      "op-args", [](const AppSettings& s) { return s.operatorTenantId; }},
     {"maker_website", "ZERYA_WEBSITE", "website", "https://fichier.test", "https://env.test/",
      "https://args.test/zerya", [](const AppSettings& s) { return s.makerWebsite; }},
+    {"meta_business_site", "ZERYA_META_BUSINESS_SITE", "meta-business-site", "https://fichier.test",
+     "https://env.test", "https://args.test", [](const AppSettings& s) { return s.metaBusinessSite; }},
+    {"meta_developers_site", "ZERYA_META_DEVELOPERS_SITE", "meta-developers-site", "https://fichier.test",
+     "https://env.test", "https://args.test", [](const AppSettings& s) { return s.metaDevelopersSite; }},
 };
 
 } // namespace
@@ -111,6 +115,8 @@ TEST(AppSettings, DefaultsFollowTheApplicationNames)
     for (const QString* text : {&settings.projectId, &settings.apiKey, &settings.storageBucket,
                                 &settings.operatorTenantId, &settings.makerWebsite})
         EXPECT_TRUE(text->isEmpty());
+    EXPECT_EQ(settings.metaBusinessSite, QStringLiteral("https://business.facebook.com"));
+    EXPECT_EQ(settings.metaDevelopersSite, QStringLiteral("https://developers.facebook.com"));
 }
 
 // Every setting, every combination of sources: the highest one present wins,

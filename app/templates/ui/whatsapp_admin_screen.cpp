@@ -1,0 +1,1022 @@
+#include "templates/ui/whatsapp_admin_screen.h"
+
+#include "common/services/image_cache.h"
+#include "common/theme/zerya_theme.h"
+#include "templates/models/whatsapp_diagnostic.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+enum WaBodyPage { WaLoadingPage, WaErrorPage, WaWelcomePage, WaTabsPage };
+
+const QColor kWaGreen(0x25, 0xD3, 0x66);
+const QColor kWaDone(0x2E, 0x7D, 0x32);
+const QColor kWaPending(0xEF, 0x6C, 0x00);
+const QColor kWaOther(0x9E, 0x9E, 0x9E);
+
+const QString kWaSave = QStringLiteral("Enregistrer chez Meta");
+
+QLabel* waText(const QString& text, QWidget* parent, const QString& style = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QString waGreyStyle(int pixels = 13)
+{
+    return QStringLiteral("font-size: %1px; color: %2;")
+        .arg(pixels)
+        .arg(theme::css(theme::ZeryaTheme::current().hint));
+}
+
+QLabel* waSectionTitle(const QString& text, QWidget* parent)
+{
+    return waText(text, parent, QStringLiteral("font-size: 16px; font-weight: 700; margin-top: 14px;"));
+}
+
+QLabel* waIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    icons::setGlyph(label, name, colour, size);
+    return label;
+}
+
+void waClear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once (lookups no longer see it), deleted
+            // once the event that may have come from it is over.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        else if (QLayout* inner = item->layout())
+            waClear(inner);
+        delete item;
+    }
+}
+
+// A disc of the picture, or of the initials on the brand red's tint.
+QPixmap waDisc(const QImage& picture, const QString& initials, int diameter)
+{
+    QPixmap out(diameter, diameter);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(0, 0, diameter, diameter);
+    if (!picture.isNull()) {
+        painter.setClipPath(circle);
+        painter.drawImage(QRect(0, 0, diameter, diameter),
+                          picture.scaled(diameter, diameter, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        return out;
+    }
+    painter.fillPath(circle, theme::brandRed(0.16));
+    QFont font = painter.font();
+    font.setPixelSize(qMax(1, qRound(diameter / 2.6)));
+    font.setWeight(QFont::Black);
+    painter.setFont(font);
+    painter.setPen(theme::brandRed());
+    painter.drawText(QRect(0, 0, diameter, diameter), Qt::AlignCenter, initials);
+    return out;
+}
+
+QPushButton* waOutlined(QStringView icon, const QString& text, const QColor& colour, QWidget* parent)
+{
+    auto* button = new QPushButton(icons::icon(icon, colour, 18), text, parent);
+    theme::ZeryaTheme::makeOutlined(button);
+    return button;
+}
+
+std::optional<WhatsappAdminScreen::FichierChoisi> waSystemPicker(QWidget* parent)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un logo"), QString(),
+                                                      QStringLiteral("Images (*.jpg *.jpeg *.png)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return WhatsappAdminScreen::FichierChoisi{QFileInfo(path).fileName(), {}};
+    return WhatsappAdminScreen::FichierChoisi{QFileInfo(path).fileName(), file.readAll()};
+}
+
+} // namespace
+
+WhatsappAdminScreen::WhatsappAdminScreen(Deps deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps))
+{
+    if (!m_deps.services.choisirFichier)
+        m_deps.services.choisirFichier = waSystemPicker;
+    if (!m_deps.services.ouvrirUrl)
+        m_deps.services.ouvrirUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_refresh = new QToolButton(this);
+    m_refresh->setObjectName(QStringLiteral("refreshAction"));
+    m_refresh->setIcon(icons::icon(u"refresh", theme::ZeryaTheme::current().appBarForeground, 22));
+    m_refresh->setToolTip(QStringLiteral("Relire l'état chez Meta"));
+    m_refresh->setAutoRaise(true);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { charger(); });
+
+    m_tabBar = new QTabBar(this);
+    m_tabBar->setObjectName(QStringLiteral("tabs"));
+    const QColor onBar = theme::ZeryaTheme::current().appBarForeground;
+    m_tabBar->addTab(icons::icon(u"edit", onBar, 18), QStringLiteral("Édition"));
+    m_tabBar->addTab(icons::icon(u"visibility", onBar, 18), QStringLiteral("Aperçu"));
+    m_tabBar->setExpanding(true);
+
+    auto* bar = new ZeryaAppBar(QStringLiteral("Mon WhatsApp"), {m_refresh}, m_tabBar, m_deps.showBack, this);
+    if (m_deps.onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    layout->addWidget(bar);
+
+    m_body = new QStackedWidget(this);
+    m_body->setObjectName(QStringLiteral("body"));
+    auto* loading = new QWidget(m_body);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* ring = new ProgressRing(32, 3, loading);
+    ring->setObjectName(QStringLiteral("loadingRing"));
+    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
+    m_body->addWidget(loading);
+    m_body->addWidget(buildError());
+    m_body->addWidget(buildWelcome());
+
+    m_tabs = new QStackedWidget(m_body);
+    m_tabs->addWidget(buildEdition());
+    m_tabs->addWidget(buildApercu());
+    m_body->addWidget(m_tabs);
+    connect(m_tabBar, &QTabBar::currentChanged, m_tabs, &QStackedWidget::setCurrentIndex);
+    layout->addWidget(m_body, 1);
+
+    refreshState();
+    refresh();
+    // After the first frame, as a page that shows before it loads.
+    QTimer::singleShot(0, this, [this] { demarrer(); });
+}
+
+WhatsappAdminScreen::~WhatsappAdminScreen() = default;
+
+void WhatsappAdminScreen::demarrer()
+{
+    if (!m_deps.tenantId)
+        return; // nobody signed in: the progress indicator stays
+    m_repo = m_deps.repository ? *m_deps.repository : data::WhatsappAdminRepository(*m_deps.tenantId);
+    charger();
+    lireLesAccuses();
+}
+
+// ---------------------------------------------------------------- views
+
+QWidget* WhatsappAdminScreen::buildError()
+{
+    auto* page = new QWidget(m_body);
+    auto* column = new QVBoxLayout(page);
+    column->addStretch();
+    column->addWidget(waIcon(u"link_off", theme::brandRed(), 48, page), 0, Qt::AlignHCenter);
+    m_errorText = waText({}, page, QStringLiteral("font-size: 14px;"));
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_errorText);
+    auto* retry = new QPushButton(icons::icon(u"refresh", theme::onBrandRed(), 18), QStringLiteral("Réessayer"), page);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    theme::ZeryaTheme::makeFilled(retry);
+    connect(retry, &QPushButton::clicked, this, [this] { charger(); });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch();
+    return page;
+}
+
+QWidget* WhatsappAdminScreen::buildWelcome()
+{
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("welcome"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(10);
+    column->addWidget(waIcon(u"chat", kWaGreen, 64, page), 0, Qt::AlignHCenter);
+    auto* title = waText(QStringLiteral("Recevez vos messages WhatsApp dans Zerya"), page,
+                         QStringLiteral("font-size: 20px; font-weight: 700;"));
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    column->addWidget(waText(QStringLiteral("Vos clients vous écrivent sur WhatsApp ; votre équipe répond depuis un seul "
+                                            "endroit, sur un numéro officiel, et rien ne se perd. Comptez dix minutes, "
+                                            "une seule fois."),
+                             page, QStringLiteral("font-size: 14px;")));
+    column->addWidget(waSectionTitle(QStringLiteral("À avoir sous la main"), page));
+
+    struct Point {
+        const char16_t* icon;
+        QString title;
+        QString text;
+    };
+    const QList<Point> points{
+        {u"phone_android", QStringLiteral("Un numéro libre de WhatsApp"),
+         QStringLiteral("S'il est déjà utilisé dans l'application WhatsApp de votre téléphone, supprimez-y d'abord le "
+                        "compte. C'est la cause d'échec la plus fréquente, et Meta ne l'explique pas.")},
+        {u"sms", QStringLiteral("Le téléphone à portée de main"),
+         QStringLiteral("Meta enverra un code par SMS ou par appel sur ce numéro.")},
+        {u"badge", QStringLiteral("Le nom exact de votre entreprise"),
+         QStringLiteral("C'est ce que verront vos clients. Meta l'examine : il doit correspondre à votre activité "
+                        "réelle, pas à un surnom.")},
+        {u"credit_card", QStringLiteral("Une carte bancaire"),
+         QStringLiteral("Meta facture les conversations à votre entreprise. Les premières de chaque mois sont "
+                        "gratuites.")},
+    };
+    for (const Point& point : points) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(waIcon(point.icon, theme::ZeryaTheme::current().onSurface, 22, page), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(waText(point.title, page, QStringLiteral("font-size: 14px; font-weight: 700;")));
+        texts->addWidget(waText(point.text, page, waGreyStyle()));
+        row->addLayout(texts, 1);
+        column->addLayout(row);
+    }
+
+    auto* start = new QPushButton(icons::icon(u"open_in_new", Qt::white, 18),
+                                  QStringLiteral("Commencer le raccordement"), page);
+    start->setObjectName(QStringLiteral("startButton"));
+    start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
+                                        "padding: 12px 16px; font-weight: 600; }")
+                             .arg(theme::css(kWaGreen)));
+    connect(start, &QPushButton::clicked, this, [this] { ouvrir(m_deps.guideUrl); });
+    column->addWidget(start);
+    column->addWidget(waText(QStringLiteral("La page s'ouvre dans votre navigateur — le parcours de Meta l'exige. "
+                                            "Connectez-vous avec ce même compte Zerya, puis revenez ici : votre fiche "
+                                            "d'entreprise sera modifiable directement."),
+                             page, waGreyStyle(12)));
+    auto* done = new QPushButton(icons::icon(u"refresh", theme::brandRed(), 18),
+                                 QStringLiteral("J'ai terminé — vérifier"), page);
+    done->setObjectName(QStringLiteral("checkAgainButton"));
+    theme::ZeryaTheme::makeTextButton(done);
+    connect(done, &QPushButton::clicked, this, [this] { charger(); });
+    column->addWidget(done, 0, Qt::AlignHCenter);
+    column->addStretch();
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QLineEdit* WhatsappAdminScreen::champ(QVBoxLayout* into, QWidget* parent, const QString& name, const QString& label,
+                                      const QString& hint, int maxLength)
+{
+    into->addWidget(waText(label, parent, QStringLiteral("font-size: 13px;")));
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setAccessibleName(label);
+    field->setPlaceholderText(hint);
+    field->setMaxLength(maxLength);
+    connect(field, &QLineEdit::textChanged, this, [this] { refreshPreview(); });
+    into->addWidget(field);
+    return field;
+}
+
+QWidget* WhatsappAdminScreen::buildEdition()
+{
+    auto* scroll = new QScrollArea(m_tabs);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("edition"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(8);
+
+    m_banner = new QFrame(page);
+    m_banner->setObjectName(QStringLiteral("banner"));
+    m_bannerLayout = new QVBoxLayout(m_banner);
+    column->addWidget(m_banner);
+
+    column->addWidget(waSectionTitle(QStringLiteral("La fiche de votre entreprise"), page));
+    column->addWidget(waText(QStringLiteral("C'est ce que voit un client qui ouvre votre profil dans WhatsApp. Touchez "
+                                            "« Aperçu » en haut pour le voir tel qu'il s'affichera."),
+                             page, waGreyStyle()));
+
+    auto* logoRow = new QHBoxLayout;
+    m_logoAvatarHost = new QWidget(page);
+    new QVBoxLayout(m_logoAvatarHost);
+    m_logoAvatarHost->layout()->setContentsMargins(0, 0, 0, 0);
+    logoRow->addWidget(m_logoAvatarHost, 0, Qt::AlignTop);
+    auto* logoColumn = new QVBoxLayout;
+    m_logoButton = waOutlined(u"image", QStringLiteral("Changer le logo"), theme::brandRed(), page);
+    m_logoButton->setObjectName(QStringLiteral("logoButton"));
+    connect(m_logoButton, &QPushButton::clicked, this, [this] { choisirLogo(); });
+    logoColumn->addWidget(m_logoButton, 0, Qt::AlignLeft);
+    m_logoNote = waText({}, page);
+    m_logoNote->setObjectName(QStringLiteral("logoNote"));
+    logoColumn->addWidget(m_logoNote);
+    logoRow->addLayout(logoColumn, 1);
+    column->addLayout(logoRow);
+
+    m_slogan = champ(column, page, QStringLiteral("slogan"), QStringLiteral("Slogan (« à propos »)"),
+                     QStringLiteral("Votre pharmacie de quartier"), 139);
+    column->addWidget(waText(QStringLiteral("Description"), page, QStringLiteral("font-size: 13px;")));
+    m_description = new QPlainTextEdit(page);
+    m_description->setObjectName(QStringLiteral("description"));
+    m_description->setAccessibleName(QStringLiteral("Description"));
+    m_description->setPlaceholderText(QStringLiteral("Ce que vous vendez, vos horaires, ce qui vous distingue."));
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4 + 16);
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        // Input stops at the limit, as the one-line fields do.
+        const QString text = m_description->toPlainText();
+        if (text.size() > 512) {
+            const QSignalBlocker block(m_description);
+            m_description->setPlainText(text.left(512));
+            m_description->moveCursor(QTextCursor::End);
+        }
+        refreshPreview();
+    });
+    column->addWidget(m_description);
+
+    column->addWidget(waText(QStringLiteral("Catégorie d'activité"), page, QStringLiteral("font-size: 13px;")));
+    m_categories = new QComboBox(page);
+    m_categories->setObjectName(QStringLiteral("categorie"));
+    m_categories->setAccessibleName(QStringLiteral("Catégorie d'activité"));
+    connect(m_categories, &QComboBox::activated, this, [this](int index) {
+        m_categorie = m_categories->itemData(index).toString();
+        refreshPreview();
+    });
+    column->addWidget(m_categories);
+
+    m_adresse = champ(column, page, QStringLiteral("adresse"), QStringLiteral("Adresse"),
+                      QStringLiteral("12 avenue de la Paix, Gombe, Kinshasa"), 256);
+    m_email = champ(column, page, QStringLiteral("email"), QStringLiteral("E-mail"),
+                    QStringLiteral("contact@votre-entreprise.com"), 128);
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_site = champ(column, page, QStringLiteral("site"), QStringLiteral("Site web"),
+                   QStringLiteral("https://www.votre-entreprise.com"), 256);
+    m_site->setInputMethodHints(Qt::ImhUrlCharactersOnly);
+
+    m_save = new QPushButton(page);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    theme::ZeryaTheme::makeFilled(m_save);
+    connect(m_save, &QPushButton::clicked, this, [this] { enregistrer(); });
+    column->addWidget(m_save);
+
+    column->addWidget(waSectionTitle(QStringLiteral("Ce que le client voit de vous"), page));
+    auto* receiptsRow = new QHBoxLayout;
+    auto* receiptsTexts = new QVBoxLayout;
+    receiptsTexts->addWidget(waText(QStringLiteral("Accusés de lecture et « en train d'écrire… »"), page,
+                                    QStringLiteral("font-size: 14px; font-weight: 600;")));
+    m_accusesSubtitle = waText({}, page, waGreyStyle());
+    m_accusesSubtitle->setObjectName(QStringLiteral("receiptsSubtitle"));
+    receiptsTexts->addWidget(m_accusesSubtitle);
+    receiptsRow->addLayout(receiptsTexts, 1);
+    m_accusesSwitch = new ToggleSwitch(page);
+    m_accusesSwitch->setObjectName(QStringLiteral("receiptsSwitch"));
+    m_accusesSwitch->setAccessibleName(QStringLiteral("Accusés de lecture et « en train d'écrire… »"));
+    connect(m_accusesSwitch, &QCheckBox::clicked, this, [this](bool on) {
+        // The switch shows the stored value until the write succeeds.
+        const QSignalBlocker block(m_accusesSwitch);
+        m_accusesSwitch->setChecked(m_accuses);
+        changerLesAccuses(on);
+    });
+    receiptsRow->addWidget(m_accusesSwitch, 0, Qt::AlignVCenter);
+    column->addLayout(receiptsRow);
+    m_accusesNote = waText(QStringLiteral("À savoir : un client qui voit la coche bleue sans réponse relance plus vite, "
+                                          "et plus fort."),
+                           page, waGreyStyle(12) + QStringLiteral(" font-style: italic;"));
+    m_accusesNote->setObjectName(QStringLiteral("receiptsNote"));
+    column->addWidget(m_accusesNote);
+
+    column->addWidget(waSectionTitle(QStringLiteral("Ce que Meta demande"), page));
+    m_exigences = new QWidget(page);
+    m_exigences->setObjectName(QStringLiteral("requirements"));
+    m_exigencesLayout = new QVBoxLayout(m_exigences);
+    m_exigencesLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_exigences);
+
+    m_refus = new QFrame(page);
+    m_refus->setObjectName(QStringLiteral("refusals"));
+    m_refus->setStyleSheet(QStringLiteral("QFrame#refusals { background: %1; border-radius: 10px; }")
+                               .arg(theme::css(QColor(0xEF, 0x6C, 0x00, 0x1F))));
+    m_refusLayout = new QVBoxLayout(m_refus);
+    column->addWidget(m_refus);
+
+    column->addWidget(buildUnlinkZone(page));
+    column->addStretch();
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QWidget* WhatsappAdminScreen::buildUnlinkZone(QWidget* parent)
+{
+    auto* zone = new QFrame(parent);
+    zone->setObjectName(QStringLiteral("unlinkZone"));
+    zone->setStyleSheet(QStringLiteral("QFrame#unlinkZone { border: 1px solid %1; border-radius: 10px; }")
+                            .arg(theme::css(theme::brandRed())));
+    auto* column = new QVBoxLayout(zone);
+    column->addWidget(waText(QStringLiteral("Délier ce compte WhatsApp"), zone,
+                             QStringLiteral("font-size: 15px; font-weight: 700; border: none;")));
+    column->addWidget(waText(QStringLiteral("Zerya cessera immédiatement de recevoir et d'envoyer les messages de ce "
+                                            "numéro. Votre compte WhatsApp, lui, reste à vous : rien n'y est supprimé, "
+                                            "et vous pourrez le raccorder à nouveau."),
+                             zone, waGreyStyle() + QStringLiteral(" border: none;")));
+    m_unlink = waOutlined(u"link_off", QStringLiteral("Délier"), theme::brandRed(), zone);
+    m_unlink->setObjectName(QStringLiteral("unlinkButton"));
+    m_unlink->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(theme::css(theme::brandRed())));
+    connect(m_unlink, &QPushButton::clicked, this, [this] { delier(); });
+    column->addWidget(m_unlink, 0, Qt::AlignLeft);
+    return zone;
+}
+
+QWidget* WhatsappAdminScreen::buildApercu()
+{
+    auto* scroll = new QScrollArea(m_tabs);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_preview = new QWidget(scroll);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_previewLayout = new QVBoxLayout(m_preview);
+    m_previewLayout->setContentsMargins(16, 16, 16, 24);
+    scroll->setWidget(m_preview);
+    return scroll;
+}
+
+QWidget* WhatsappAdminScreen::avatar(int diameter, QWidget* parent) const
+{
+    const models::EtatWhatsApp etat = etatAffiche();
+    const QString nom = etat.nomVerifie.isEmpty() ? m_deps.tenantId.value_or(QString()) : etat.nomVerifie;
+    const QString initiales = models::initiales(nom);
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("avatar"));
+    label->setProperty("initiales", initiales);
+    label->setFixedSize(diameter, diameter);
+    QImage picture;
+    if (m_logo)
+        picture = QImage::fromData(*m_logo);
+    label->setPixmap(waDisc(picture, initiales, diameter));
+    const QString url = etat.profil.profilePictureUrl;
+    if (!m_logo && !url.isEmpty()) {
+        QPointer<QLabel> target(label);
+        services::ImageCache::instance().fetch(QUrl(url), diameter * 2, label,
+                                               [target, initiales, diameter](const QImage& image) {
+                                                   if (target && !image.isNull())
+                                                       target->setPixmap(waDisc(image, initiales, diameter));
+                                               });
+    }
+    return label;
+}
+
+models::EtatWhatsApp WhatsappAdminScreen::etatAffiche() const
+{
+    return m_etat.value_or(models::EtatWhatsApp{});
+}
+
+QString WhatsappAdminScreen::description() const
+{
+    return m_description->toPlainText();
+}
+
+// ---------------------------------------------------------------- refresh
+
+void WhatsappAdminScreen::refresh()
+{
+    m_refresh->setEnabled(!m_loading && m_deps.tenantId.has_value());
+    if (m_loading)
+        m_body->setCurrentIndex(WaLoadingPage);
+    else if (m_error)
+        m_body->setCurrentIndex(WaErrorPage);
+    else if (!m_etat || m_etat->raccorde)
+        m_body->setCurrentIndex(WaTabsPage);
+    else
+        m_body->setCurrentIndex(WaWelcomePage);
+    if (m_error)
+        m_errorText->setText(*m_error);
+    refreshBusy();
+    refreshAccuses();
+}
+
+void WhatsappAdminScreen::refreshBusy()
+{
+    if (m_busy) {
+        m_save->setText(QStringLiteral("Envoi à Meta…"));
+        m_save->setIcon(QIcon(ProgressRing::frame(16, 2, theme::onBrandRed(), 0)));
+    } else {
+        m_save->setText(kWaSave);
+        m_save->setIcon(icons::icon(u"save", theme::onBrandRed(), 18));
+    }
+    m_save->setEnabled(!m_busy);
+    m_logoButton->setEnabled(!m_busy);
+    m_unlink->setEnabled(!m_busy);
+    if (auto* previewSave = m_preview->findChild<QPushButton*>(QStringLiteral("previewSaveButton")))
+        previewSave->setEnabled(!m_busy);
+}
+
+void WhatsappAdminScreen::refreshLogo()
+{
+    waClear(m_logoAvatarHost->layout());
+    m_logoAvatarHost->layout()->addWidget(avatar(62, m_logoAvatarHost));
+    m_logoButton->setText(m_logo ? QStringLiteral("Choisir un autre") : QStringLiteral("Changer le logo"));
+    if (m_logo) {
+        m_logoNote->setText(QStringLiteral("Nouveau logo choisi — il partira à l'enregistrement."));
+        m_logoNote->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(kWaDone)));
+    } else {
+        m_logoNote->setText(QStringLiteral("JPEG ou PNG, carré de préférence, 5 Mo au plus."));
+        m_logoNote->setStyleSheet(waGreyStyle(12));
+    }
+}
+
+void WhatsappAdminScreen::refreshAccuses()
+{
+    {
+        const QSignalBlocker block(m_accusesSwitch);
+        m_accusesSwitch->setChecked(m_accuses);
+    }
+    m_accusesSwitch->setEnabled(!m_accusesBusy);
+    m_accusesSubtitle->setText(m_accuses ? QStringLiteral("Le client voit ses messages passer au bleu quand un agent "
+                                                          "ouvre la conversation, et voit la bulle quand on lui écrit.")
+                                         : QStringLiteral("Le client ne saura pas que vous avez lu. C'est le réglage "
+                                                          "par défaut."));
+    m_accusesNote->setVisible(m_accuses);
+}
+
+void WhatsappAdminScreen::refreshCategories()
+{
+    m_categories->clear();
+    for (const models::CategorieEntreprise& categorie : models::categoriesEntreprise())
+        m_categories->addItem(categorie.libelle, categorie.code);
+    if (!m_categorie.isEmpty() && m_categories->findData(m_categorie) < 0)
+        m_categories->addItem(m_categorie, m_categorie);
+    m_categories->setCurrentIndex(
+        m_categories->findData(m_categorie.isEmpty() ? QStringLiteral("UNDEFINED") : m_categorie));
+}
+
+void WhatsappAdminScreen::refreshState()
+{
+    const models::EtatWhatsApp etat = etatAffiche();
+
+    waClear(m_bannerLayout);
+    auto* first = new QHBoxLayout;
+    first->addWidget(waIcon(u"chat", kWaGreen, 22, m_banner));
+    auto* name = waText(etat.nomVerifie.isEmpty() ? QStringLiteral("Nom affiché inconnu") : etat.nomVerifie, m_banner,
+                        QStringLiteral("font-size: 16px; font-weight: 700;"));
+    name->setObjectName(QStringLiteral("bannerName"));
+    first->addWidget(name, 1);
+    const models::Pastille qualite = models::qualiteBandeau(etat.qualite);
+    auto* chip = new QLabel(qualite.libelle, m_banner);
+    chip->setObjectName(QStringLiteral("qualityChip"));
+    QColor tint = qualite.couleur;
+    tint.setAlphaF(0.15);
+    chip->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: %1; background: %2; "
+                                       "border-radius: 8px; padding: 2px 8px;")
+                            .arg(theme::css(qualite.couleur), theme::css(tint)));
+    first->addWidget(chip);
+    m_bannerLayout->addLayout(first);
+    QStringList parts;
+    if (!etat.numeroAffiche.isEmpty())
+        parts << etat.numeroAffiche;
+    if (!etat.palier.isEmpty())
+        parts << QStringLiteral("palier ") + etat.palier;
+    if (!etat.pays.isEmpty())
+        parts << etat.pays;
+    auto* second = waText(parts.join(QStringLiteral(" · ")), m_banner, waGreyStyle());
+    second->setObjectName(QStringLiteral("bannerDetails"));
+    m_bannerLayout->addWidget(second);
+
+    waClear(m_exigencesLayout);
+    for (const models::ExigenceMeta& exigence : etat.exigences(m_deps.metaBusinessSite)) {
+        const char16_t* icon = u"help_outline";
+        QColor colour = kWaOther;
+        if (exigence.etat == QLatin1String("ok")) {
+            icon = u"check_circle";
+            colour = kWaDone;
+        } else if (exigence.etat == QLatin1String("attente")) {
+            icon = u"hourglass_top";
+            colour = kWaPending;
+        } else if (exigence.etat == QLatin1String("manquant")) {
+            icon = u"error";
+            colour = theme::brandRed();
+        }
+        auto* row = new QWidget(m_exigences);
+        row->setObjectName(QStringLiteral("requirement"));
+        row->setProperty("etat", exigence.etat);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 6, 0, 6);
+        rowLayout->addWidget(waIcon(icon, colour, 22, row), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(waText(exigence.titre, row, QStringLiteral("font-size: 14px; font-weight: 700;")));
+        texts->addWidget(waText(exigence.texte, row, waGreyStyle()));
+        if (!exigence.detail.isEmpty())
+            texts->addWidget(waText(exigence.detail, row,
+                                    QStringLiteral("font-size: 12px; font-style: italic; color: %1;")
+                                        .arg(theme::css(colour))));
+        if (!exigence.lien.isEmpty()) {
+            auto* open = new QPushButton(icons::icon(u"open_in_new", theme::brandRed(), 16),
+                                         exigence.libelleLien.isEmpty() ? QStringLiteral("Ouvrir la page Meta")
+                                                                        : exigence.libelleLien,
+                                         row);
+            theme::ZeryaTheme::makeTextButton(open);
+            const QString lien = exigence.lien;
+            connect(open, &QPushButton::clicked, this, [this, lien] { ouvrir(lien); });
+            texts->addWidget(open, 0, Qt::AlignLeft);
+        }
+        rowLayout->addLayout(texts, 1);
+        m_exigencesLayout->addWidget(row);
+    }
+
+    waClear(m_refusLayout);
+    m_refus->setVisible(!etat.refuses.isEmpty());
+    if (!etat.refuses.isEmpty()) {
+        m_refusLayout->addWidget(waText(QStringLiteral("Meta n'a pas répondu sur certains points"), m_refus,
+                                        QStringLiteral("font-size: 14px; font-weight: 700;")));
+        for (const models::RefusMeta& refus : etat.refuses)
+            m_refusLayout->addWidget(waText(QStringLiteral("• ") + refus.quoi + QStringLiteral(" — ") + refus.pourquoi,
+                                            m_refus, waGreyStyle()));
+    }
+
+    refreshCategories();
+    refreshLogo();
+    refreshPreview();
+}
+
+void WhatsappAdminScreen::refreshPreview()
+{
+    if (m_filling || !m_previewLayout)
+        return;
+    waClear(m_previewLayout);
+    const models::EtatWhatsApp etat = etatAffiche();
+    QWidget* page = m_preview;
+
+    auto* intro = waText(QStringLiteral("Voici ce que voit un client qui ouvre votre fiche dans WhatsApp."), page,
+                         waGreyStyle());
+    intro->setAlignment(Qt::AlignCenter);
+    m_previewLayout->addWidget(intro);
+
+    auto* card = new QFrame(page);
+    card->setObjectName(QStringLiteral("previewCard"));
+    card->setStyleSheet(QStringLiteral("QFrame#previewCard { background: %1; border-radius: 14px; }")
+                            .arg(theme::css(theme::ZeryaTheme::current().surface)));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 20, 16, 16);
+    column->addWidget(avatar(108, card), 0, Qt::AlignHCenter);
+    QString nom = etat.nomVerifie;
+    if (nom.isEmpty())
+        nom = m_deps.tenantId.value_or(QString());
+    if (nom.isEmpty())
+        nom = QStringLiteral("Votre entreprise");
+    auto* name = waText(nom, card, QStringLiteral("font-size: 20px; font-weight: 700;"));
+    name->setObjectName(QStringLiteral("previewName"));
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+    auto* number = waText(etat.numeroAffiche, card, waGreyStyle(14));
+    number->setAlignment(Qt::AlignCenter);
+    column->addWidget(number);
+    auto* badge = new QLabel(QStringLiteral("Compte professionnel"), card);
+    badge->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(theme::css(kWaDone)));
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->addStretch();
+    badgeRow->addWidget(waIcon(u"storefront", kWaDone, 16, card));
+    badgeRow->addWidget(badge);
+    badgeRow->addStretch();
+    column->addLayout(badgeRow);
+    const QString slogan = m_slogan->text().trimmed();
+    if (!slogan.isEmpty()) {
+        auto* about = waText(slogan, card, QStringLiteral("font-size: 14px; font-style: italic;"));
+        about->setAlignment(Qt::AlignCenter);
+        column->addWidget(about);
+    }
+    column->addWidget(theme::ZeryaTheme::divider(card));
+
+    const QString desc = description().trimmed();
+    const QString adresse = m_adresse->text().trimmed();
+    const QString email = m_email->text().trimmed();
+    const QString site = m_site->text().trimmed();
+    const QString categorie = models::libelleCategorie(m_categorie);
+    struct Row {
+        const char16_t* icon;
+        QString value;
+        QString label;
+    };
+    const QList<Row> rows{
+        {u"info_outline", desc, QStringLiteral("Description")},
+        {u"category", categorie, QStringLiteral("Catégorie")},
+        {u"place", adresse, QStringLiteral("Adresse")},
+        {u"email", email, QStringLiteral("E-mail")},
+        {u"language", site, QStringLiteral("Site web")},
+    };
+    for (const Row& row : rows) {
+        if (row.value.isEmpty())
+            continue;
+        auto* line = new QWidget(card);
+        line->setObjectName(QStringLiteral("previewRow"));
+        line->setProperty("libelle", row.label);
+        auto* lineLayout = new QHBoxLayout(line);
+        lineLayout->setContentsMargins(0, 4, 0, 4);
+        lineLayout->addWidget(waIcon(row.icon, theme::ZeryaTheme::current().hint, 18, line), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(waText(row.value, line, QStringLiteral("font-size: 14px;")));
+        texts->addWidget(waText(row.label, line, waGreyStyle(11)));
+        lineLayout->addLayout(texts, 1);
+        column->addWidget(line);
+    }
+    if (desc.isEmpty() && adresse.isEmpty() && email.isEmpty() && site.isEmpty()) {
+        auto* empty = waText(QStringLiteral("Votre fiche est vide. Un client qui l'ouvre n'y trouve ni ce que vous "
+                                            "vendez, ni où vous êtes — et se demande à qui il écrit."),
+                             card, waGreyStyle());
+        empty->setObjectName(QStringLiteral("emptyProfile"));
+        column->addWidget(empty);
+    }
+    m_previewLayout->addWidget(card);
+
+    auto* save = new QPushButton(icons::icon(u"save", theme::onBrandRed(), 18), kWaSave, page);
+    save->setObjectName(QStringLiteral("previewSaveButton"));
+    theme::ZeryaTheme::makeFilled(save);
+    save->setEnabled(!m_busy);
+    connect(save, &QPushButton::clicked, this, [this] { enregistrer(); });
+    m_previewLayout->addWidget(save);
+    m_previewLayout->addStretch();
+}
+
+void WhatsappAdminScreen::remplirFormulaire(const models::ProfilWhatsApp& profil)
+{
+    m_filling = true;
+    m_slogan->setText(profil.about);
+    m_description->setPlainText(profil.description);
+    m_adresse->setText(profil.address);
+    m_email->setText(profil.email);
+    m_site->setText(profil.websites.isEmpty() ? QString() : profil.websites.first());
+    m_categorie = profil.vertical;
+    m_filling = false;
+}
+
+// ---------------------------------------------------------------- actions
+
+QCoro::Task<void> WhatsappAdminScreen::charger()
+{
+    if (!m_repo)
+        co_return;
+    QPointer<WhatsappAdminScreen> self(this);
+    m_loading = true;
+    m_error.reset();
+    refresh();
+    const data::WhatsappAdminRepository repository = *m_repo;
+    std::optional<models::EtatWhatsApp> etat;
+    QString failure;
+    try {
+        etat = co_await repository.etat();
+    } catch (const data::WhatsappAdminException& e) {
+        failure = e.message();
+    }
+    if (!self)
+        co_return;
+    if (etat) {
+        m_etat = std::move(etat);
+        remplirFormulaire(m_etat->profil);
+    } else {
+        m_error = failure;
+    }
+    m_loading = false;
+    refreshState();
+    refresh();
+    emit settled();
+}
+
+QCoro::Task<void> WhatsappAdminScreen::enregistrer()
+{
+    if (!m_repo || m_busy)
+        co_return;
+    QPointer<WhatsappAdminScreen> self(this);
+    m_busy = true;
+    refreshBusy();
+    const data::WhatsappAdminRepository repository = *m_repo;
+    const QString site = m_site->text().trimmed();
+    QStringList sites;
+    if (!site.isEmpty())
+        sites << site;
+    const QString about = m_slogan->text().trimmed();
+    const QString adresse = m_adresse->text().trimmed();
+    const QString desc = description().trimmed();
+    const QString email = m_email->text().trimmed();
+    const QString categorie = m_categorie;
+    const std::optional<QByteArray> logo = m_logo;
+    const QString logoType = m_logoType;
+    QString failure;
+    bool failed = false;
+    try {
+        co_await repository.enregistrerProfil(about, adresse, desc, email, categorie, sites);
+        if (logo) {
+            const QString base64 = QString::fromLatin1(logo->toBase64());
+            co_await repository.enregistrerLogo(base64, logoType);
+        }
+    } catch (const data::WhatsappAdminException& e) {
+        failed = true;
+        failure = e.message();
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (failed) {
+        // A picked logo stays picked, so that the next save sends it again.
+        refreshBusy();
+        SnackBar::failure(this, failure);
+        emit settled();
+        co_return;
+    }
+    SnackBar::success(this, QStringLiteral("Fiche enregistrée chez Meta."));
+    m_logo.reset();
+    m_logoType.clear();
+    refreshLogo();
+    refreshPreview();
+    refreshBusy();
+    emit settled();
+    co_await charger();
+}
+
+QCoro::Task<void> WhatsappAdminScreen::choisirLogo()
+{
+    QPointer<WhatsappAdminScreen> self(this);
+    const std::optional<FichierChoisi> file = m_deps.services.choisirFichier(this);
+    if (!self || !file || file->bytes.isEmpty())
+        co_return;
+    if (file->bytes.size() > kLogoMaxBytes) {
+        SnackBar::failure(this, QStringLiteral("Ce logo dépasse 5 Mo — Meta le refusera."));
+        co_return;
+    }
+    m_logo = file->bytes;
+    m_logoType = models::typeDuLogo(file->name);
+    refreshLogo();
+    refreshPreview();
+    m_tabBar->setCurrentIndex(1);
+}
+
+QCoro::Task<void> WhatsappAdminScreen::lireLesAccuses()
+{
+    if (!m_deps.tenantId || m_deps.tenantId->isEmpty())
+        co_return;
+    QPointer<WhatsappAdminScreen> self(this);
+    const data::AccusesLectureRepository repository =
+        m_deps.accuses ? *m_deps.accuses : data::AccusesLectureRepository(*m_deps.tenantId);
+    bool actifs = false;
+    try {
+        actifs = co_await repository.lire();
+    } catch (...) {
+        // An unreadable setting shows as off, the default.
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_accuses = actifs;
+    refreshAccuses();
+}
+
+QCoro::Task<void> WhatsappAdminScreen::changerLesAccuses(bool actifs)
+{
+    if (!m_deps.tenantId || m_deps.tenantId->isEmpty() || m_accusesBusy)
+        co_return;
+    QPointer<WhatsappAdminScreen> self(this);
+    m_accusesBusy = true;
+    refreshAccuses();
+    const data::AccusesLectureRepository repository =
+        m_deps.accuses ? *m_deps.accuses : data::AccusesLectureRepository(*m_deps.tenantId);
+    std::exception_ptr failure;
+    try {
+        co_await repository.ecrire(actifs);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_accusesBusy = false;
+    if (failure)
+        SnackBar::failure(this, QStringLiteral("Enregistrement impossible : ") + failureText(failure));
+    else
+        m_accuses = actifs;
+    refreshAccuses();
+    emit settled();
+}
+
+QCoro::Task<void> WhatsappAdminScreen::delier()
+{
+    if (!m_repo || m_busy)
+        co_return;
+    QPointer<WhatsappAdminScreen> self(this);
+    const QString tenantId = m_deps.tenantId.value_or(QString());
+    auto typed = std::make_shared<QString>();
+    SheetBuilder builder = [tenantId, typed](ZeryaSheet& sheet) -> QWidget* {
+        auto* content = new QWidget;
+        content->setObjectName(QStringLiteral("unlinkDialog"));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 20, 20, 16);
+        column->addWidget(waText(QStringLiteral("Délier ce compte WhatsApp ?"), content,
+                                 QStringLiteral("font-size: 18px; font-weight: 700;")));
+        column->addWidget(waText(QStringLiteral("Dès la validation, plus aucun message de ce numéro n'arrivera dans "
+                                                "Zerya, et vos agents ne pourront plus répondre. Vos discussions déjà "
+                                                "reçues restent en place."),
+                                 content, waGreyStyle()));
+        const QString label = QStringLiteral("Tapez « %1 » pour confirmer").arg(tenantId);
+        column->addWidget(waText(label, content, QStringLiteral("font-size: 13px;")));
+        auto* field = new QLineEdit(content);
+        field->setObjectName(QStringLiteral("unlinkConfirmation"));
+        field->setAccessibleName(label);
+        QObject::connect(field, &QLineEdit::textChanged, content, [typed](const QString& text) { *typed = text; });
+        column->addWidget(field);
+        QTimer::singleShot(0, field, [field] { field->setFocus(); });
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto* cancel = new QPushButton(QStringLiteral("Annuler"), content);
+        cancel->setObjectName(QStringLiteral("unlinkCancel"));
+        theme::ZeryaTheme::makeTextButton(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(false); });
+        buttons->addWidget(cancel);
+        auto* confirm = new QPushButton(QStringLiteral("Délier"), content);
+        confirm->setObjectName(QStringLiteral("unlinkConfirm"));
+        theme::ZeryaTheme::makeFilled(confirm);
+        QObject::connect(confirm, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(true); });
+        buttons->addWidget(confirm);
+        column->addLayout(buttons);
+        return content;
+    };
+    SheetOptions options;
+    options.closeButton = false;
+    const QVariant answer = co_await showZeryaSheet(this, std::move(builder), options);
+    const QString confirmation = typed->trimmed();
+    if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool())
+        co_return;
+    m_busy = true;
+    refreshBusy();
+    const data::WhatsappAdminRepository repository = *m_repo;
+    std::optional<data::ResultatDeliaison> result;
+    QString failure;
+    try {
+        result = co_await repository.delier(confirmation);
+    } catch (const data::WhatsappAdminException& e) {
+        failure = e.message();
+    }
+    if (!self)
+        co_return;
+    if (!result) {
+        m_busy = false;
+        refreshBusy();
+        SnackBar::failure(this, failure);
+        emit settled();
+        co_return;
+    }
+    QWidget* window = this->window();
+    if (result->desabonne)
+        SnackBar::success(window, QStringLiteral("Compte délié. Zerya ne reçoit plus les messages de ce numéro."));
+    else
+        SnackBar::partial(window, QStringLiteral("Compte délié côté Zerya. Meta a répondu : ") + result->erreurMeta);
+    emit settled();
+    if (m_deps.onBack)
+        m_deps.onBack();
+    else
+        close();
+}
+
+QCoro::Task<void> WhatsappAdminScreen::ouvrir(QString url)
+{
+    QPointer<WhatsappAdminScreen> self(this);
+    std::exception_ptr failure;
+    bool opened = false;
+    try {
+        opened = m_deps.services.ouvrirUrl(QUrl(url));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBar::failure(this, failureText(failure));
+    else if (!opened)
+        SnackBar::failure(this, QStringLiteral("aucun navigateur disponible"));
+}
+
+} // namespace zerya::ui
