@@ -11,6 +11,7 @@
 #include "widgets/help_sheet.h"
 
 #include <optional>
+#include "templates/ui/templates_screen.h"
 
 namespace zerya {
 
@@ -61,6 +62,12 @@ void registerTemplates()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::WhatsappAdminScreen(std::move(deps), parent);
+    ui::registerScreen(QStringLiteral("TemplatesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::TemplatesScreen::Deps deps;
+        if (args.context.auth)
+            deps.user = args.context.auth->user();
+        deps.context = args.context;
+        return new ui::TemplatesScreen(std::move(deps), parent);
     });
 }
 

@@ -1,0 +1,806 @@
+#include "templates/ui/templates_screen.h"
+
+#include "base/completion.h"
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
+#include "templates/data/modele_partage_repository.h"
+#include "templates/data/template_repository.h"
+#include "templates/ui/modeles_predefinis_sheet.h"
+#include "templates/ui/modeles_vitaux_sheet.h"
+#include "templates/ui/proposer_modele_sheet.h"
+#include "templates/ui/send_template_sheet.h"
+#include "templates/ui/template_analytics_screen.h"
+#include "templates/ui/template_composer_screen.h"
+#include "templates/ui/whatsapp_diagnostics.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace zerya::ui {
+
+using models::WhatsAppTemplate;
+
+namespace {
+
+enum TemplatesPage { TemplatesLoadingPage, TemplatesMessagePage, TemplatesSetupPage, TemplatesErrorPage, TemplatesListPage };
+
+constexpr QRgb kApprovedGreen = 0xFF2E7D32;
+constexpr QRgb kPendingOrange = 0xFFEF6C00;
+constexpr QRgb kPausedYellow = 0xFF8E6E00;
+constexpr QRgb kNeutralGrey = 0xFF9E9E9E;
+
+const QString kLoadFailed = QStringLiteral("Chargement impossible.");
+
+// The card of one template; a click anywhere but on its menu opens it.
+class TemplateCardFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onTap)
+            onTap();
+    }
+};
+
+// An options-menu line: its title over a smaller subtitle.
+class TwoLineMenuEntry : public QWidget {
+public:
+    TwoLineMenuEntry(QWidgetAction* action, QMenu* menu, const QString& title, const QString& subtitle)
+        : m_action(action), m_menu(menu)
+    {
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(16, 6, 16, 6);
+        v->setSpacing(0);
+        v->addWidget(new QLabel(title, this));
+        if (!subtitle.isEmpty()) {
+            auto* sub = new QLabel(subtitle, this);
+            sub->setStyleSheet(
+                QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+            v->addWidget(sub);
+        }
+        setEnabled(action->isEnabled());
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !m_action->isEnabled())
+            return;
+        m_menu->close();
+        m_action->trigger();
+    }
+
+private:
+    QWidgetAction* m_action;
+    QMenu* m_menu;
+};
+
+QLabel* centredMessage(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("templatesMessage"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A dialog titled like an alert: its bold title, its content, its actions on the right.
+QDialog* templatesDialog(QWidget* from, const QString& objectName, const QString& title)
+{
+    auto* dialog = new QDialog(from ? from->window() : nullptr);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    auto* lay = new QVBoxLayout(dialog);
+    lay->setContentsMargins(20, 16, 20, 12);
+    auto* heading = new QLabel(title, dialog);
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    heading->setFont(f);
+    lay->addWidget(heading);
+    return dialog;
+}
+
+QPushButton* templatesDialogAction(QHBoxLayout* actions, QDialog* dialog, const QString& objectName,
+                                   const QString& label)
+{
+    auto* button = new QPushButton(label, dialog);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    theme::ZeryaTheme::makeTextButton(button);
+    actions->addWidget(button);
+    return button;
+}
+
+// Shows the dialog until it ends (dismissing it is a rejection); `read`
+// takes what it needs before the dialog goes.
+QCoro::Task<int> runTemplatesDialog(QDialog* dialog, std::function<void(int)> read)
+{
+    auto done = std::make_shared<Completion>();
+    auto result = std::make_shared<int>(QDialog::Rejected);
+    QObject::connect(dialog, &QDialog::finished, dialog, [done, result, read, dialog](int r) {
+        *result = r;
+        if (read)
+            read(r);
+        dialog->deleteLater();
+        done->finish();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [done] { done->finish(); });
+    dialog->open();
+    co_await Completion::wait(done);
+    co_return *result;
+}
+
+} // namespace
+
+TemplatesScreen::StatusLook TemplatesScreen::statusLook(const QString& status)
+{
+    const QString s = status.toUpper();
+    if (s == u"APPROVED")
+        return {QColor(kApprovedGreen), QStringLiteral("Approuvé")};
+    if (s == u"PENDING" || s == u"PENDING_DELETION")
+        return {QColor(kPendingOrange), QStringLiteral("En attente")};
+    if (s == u"REJECTED")
+        return {theme::brandRed(), QStringLiteral("Refusé")};
+    if (s == u"PAUSED")
+        return {QColor(kPausedYellow), QStringLiteral("En pause")};
+    if (s == u"DISABLED")
+        return {QColor(kNeutralGrey), QStringLiteral("Désactivé")};
+    return {QColor(kNeutralGrey), status};
+}
+
+QString TemplatesScreen::categoryLabel(const QString& category)
+{
+    const QString c = category.toUpper();
+    if (c == u"UTILITY")
+        return QStringLiteral("Utilité");
+    if (c == u"MARKETING")
+        return QStringLiteral("Marketing");
+    if (c == u"AUTHENTICATION")
+        return QStringLiteral("Authentification");
+    return category;
+}
+
+QString TemplatesScreen::shortDate(const QDate& date)
+{
+    static const QStringList months{"janv.", "févr.", "mars", "avr.", "mai", "juin",
+                                    "juil.", "août", "sept.", "oct.", "nov.", "déc."};
+    return QString::number(date.day()) + QLatin1Char(' ') + months.value(date.month() - 1) + QLatin1Char(' ')
+           + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+int TemplatesScreen::buttonCount(const WhatsAppTemplate& modele)
+{
+    for (const QVariantMap& c : modele.components()) {
+        if (c.value(QStringLiteral("type")).toString().toUpper() == u"BUTTONS")
+            return c.value(QStringLiteral("buttons")).toList().size();
+    }
+    return 0;
+}
+
+TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("templatesScreen"));
+    if (m_deps.user) {
+        m_tenantId = m_deps.user->tenantId;
+        m_isAdmin = m_deps.user->isAdmin();
+        m_isSuperAdmin = m_deps.user->isSuperAdmin();
+    }
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    m_options = new QToolButton(this);
+    m_options->setObjectName(QStringLiteral("templatesOptions"));
+    m_options->setToolTip(QStringLiteral("Options"));
+    m_options->setAutoRaise(true);
+    m_options->setPopupMode(QToolButton::InstantPopup);
+    m_options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    m_options->setMenu(new QMenu(m_options));
+    auto* bar = new ZeryaAppBar(QStringLiteral("Modèles"), {m_options}, nullptr, m_deps.showBack, this);
+    if (m_deps.context.tenant)
+        bar->followWorkspace(m_deps.context.tenant);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(bar);
+
+    auto* body = new QWidget(this);
+    auto* grid = new QGridLayout(body);
+    grid->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(body, 1);
+    m_stack = new QStackedWidget(body);
+    grid->addWidget(m_stack, 0, 0);
+
+    auto* loading = new QWidget(m_stack);
+    loading->setObjectName(QStringLiteral("templatesLoading"));
+    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
+    m_stack->insertWidget(TemplatesLoadingPage, loading);
+
+    m_message = centredMessage(m_stack);
+    m_stack->insertWidget(TemplatesMessagePage, m_message);
+
+    m_setupPage = wabaSetup(m_stack);
+    m_stack->insertWidget(TemplatesSetupPage, m_setupPage);
+
+    auto* error = new QWidget(m_stack);
+    error->setObjectName(QStringLiteral("templatesError"));
+    auto* ev = new QVBoxLayout(error);
+    ev->addStretch(1);
+    auto* errorIcon = new QLabel(error);
+    icons::setGlyph(errorIcon, u"error_outline", theme::brandRed(), 48);
+    ev->addWidget(errorIcon, 0, Qt::AlignHCenter);
+    m_errorText = new QLabel(error);
+    m_errorText->setObjectName(QStringLiteral("templatesErrorText"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    ev->addWidget(m_errorText);
+    auto* retry = new QPushButton(icons::icon(u"refresh", theme::brandRed(), 18), QStringLiteral("Réessayer"), error);
+    retry->setObjectName(QStringLiteral("templatesRetry"));
+    theme::ZeryaTheme::makeOutlined(retry);
+    ev->addWidget(retry, 0, Qt::AlignHCenter);
+    ev->addStretch(1);
+    connect(retry, &QPushButton::clicked, this, [this] { reload(); });
+    m_stack->insertWidget(TemplatesErrorPage, error);
+
+    auto* listPage = new QWidget(m_stack);
+    auto* lv = new QVBoxLayout(listPage);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(0);
+    m_searchField = new ZeryaSearchField(
+        [this](const QString& text) {
+            m_search = text;
+            renderList();
+        },
+        QStringLiteral("Rechercher un modèle"), ZeryaSearchField::standardInsets(), {}, listPage);
+    m_searchField->setObjectName(QStringLiteral("templatesSearch"));
+    lv->addWidget(m_searchField);
+    auto* scroll = new QScrollArea(listPage);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* cards = new QWidget(scroll);
+    cards->setObjectName(QStringLiteral("templatesList"));
+    auto* cv = new QVBoxLayout(cards);
+    cv->setContentsMargins(12, 4, 12, 90);
+    m_noMatch = centredMessage(cards);
+    m_noMatch->setObjectName(QStringLiteral("templatesNoMatch"));
+    m_noMatch->setText(QStringLiteral("Aucun résultat."));
+    cv->addWidget(m_noMatch);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(8);
+    cv->addLayout(m_cards);
+    cv->addStretch(1);
+    scroll->setWidget(cards);
+    lv->addWidget(scroll, 1);
+    m_stack->insertWidget(TemplatesListPage, listPage);
+
+    m_fab = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouveau modèle"), body);
+    m_fab->setObjectName(QStringLiteral("templatesNew"));
+    theme::ZeryaTheme::makeRaised(m_fab);
+    // The floating button keeps its distance from the window's corner.
+    m_fabCorner = new QWidget(body);
+    auto* cornerLayout = new QHBoxLayout(m_fabCorner);
+    cornerLayout->setContentsMargins(0, 0, 16, 16);
+    cornerLayout->addWidget(m_fab);
+    grid->addWidget(m_fabCorner, 0, 0, Qt::AlignRight | Qt::AlignBottom);
+    m_fabCorner->raise();
+    connect(m_fab, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+
+    render();
+    reload();
+    if (m_isSuperAdmin)
+        loadShared();
+}
+
+TemplatesScreen::~TemplatesScreen() = default;
+
+QCoro::Task<void> TemplatesScreen::reload()
+{
+    if (m_tenantId.isEmpty()) {
+        m_loading = false;
+        render();
+        co_return;
+    }
+    m_loading = true;
+    m_error.reset();
+    render();
+    const std::weak_ptr<bool> alive = m_alive;
+    const QString tenantId = m_tenantId;
+    const data::TemplateRepository repository;
+    try {
+        const std::optional<QString> wabaId = co_await repository.currentWabaId(tenantId);
+        if (alive.expired())
+            co_return;
+        m_wabaId = wabaId;
+        if (wabaId) {
+            QList<WhatsAppTemplate> templates = co_await repository.list();
+            if (alive.expired())
+                co_return;
+            m_templates = std::move(templates);
+            QMap<QString, QDateTime> creations;
+            try {
+                creations = co_await repository.creations(tenantId);
+            } catch (...) {
+                // The cards then show no date.
+            }
+            if (alive.expired())
+                co_return;
+            m_creations = std::move(creations);
+        }
+    } catch (const data::TemplateException& e) {
+        if (alive.expired())
+            co_return;
+        m_error = e.message().isEmpty() ? kLoadFailed : e.message();
+    } catch (...) {
+        if (alive.expired())
+            co_return;
+        m_error = kLoadFailed;
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<void> TemplatesScreen::loadShared()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const data::ModelePartageRepository repository;
+    QList<models::ModelePartage> entries;
+    try {
+        entries = co_await repository.fetch();
+    } catch (...) {
+        co_return; // the map stays as it was
+    }
+    if (alive.expired())
+        co_return;
+    QMap<QString, models::ModelePartage> byName;
+    for (const models::ModelePartage& e : entries)
+        byName.insert(e.id, e);
+    m_shared = std::move(byName);
+    render();
+}
+
+QList<WhatsAppTemplate> TemplatesScreen::filtered() const
+{
+    const QString query = m_search.trimmed().toLower();
+    if (query.isEmpty())
+        return m_templates;
+    QList<WhatsAppTemplate> out;
+    for (const WhatsAppTemplate& t : m_templates) {
+        if (t.name().toLower().contains(query) || t.bodyText().toLower().contains(query))
+            out << t;
+    }
+    return out;
+}
+
+void TemplatesScreen::render()
+{
+    const bool configured = m_wabaId.has_value();
+    m_options->setVisible(configured);
+    m_fabCorner->setVisible(configured);
+    buildOptionsMenu();
+
+    // A failed read shows its failure even when the WABA ID could not be
+    // read: the set-up panel would wrongly ask to configure it.
+    if (m_loading) {
+        m_stack->setCurrentIndex(TemplatesLoadingPage);
+    } else if (m_tenantId.isEmpty()) {
+        m_message->setText(QStringLiteral("Aucune entreprise."));
+        m_stack->setCurrentIndex(TemplatesMessagePage);
+    } else if (m_error) {
+        m_errorText->setText(*m_error);
+        m_stack->setCurrentIndex(TemplatesErrorPage);
+    } else if (!configured) {
+        m_stack->setCurrentIndex(TemplatesSetupPage);
+    } else if (m_templates.isEmpty()) {
+        m_message->setText(QStringLiteral("Aucun modèle pour le moment."));
+        m_stack->setCurrentIndex(TemplatesMessagePage);
+    } else {
+        renderList();
+        m_stack->setCurrentIndex(TemplatesListPage);
+    }
+}
+
+void TemplatesScreen::renderList()
+{
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree now: the click that rebuilds may still be running in it.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QList<WhatsAppTemplate> shown = filtered();
+    m_noMatch->setVisible(shown.isEmpty());
+    for (const WhatsAppTemplate& t : shown)
+        m_cards->addWidget(tile(t, m_cards->parentWidget()));
+}
+
+void TemplatesScreen::buildOptionsMenu()
+{
+    QMenu* menu = m_options->menu();
+    // Later: the entry being triggered may be what rebuilds the menu.
+    for (QAction* old : menu->actions()) {
+        menu->removeAction(old);
+        old->deleteLater();
+    }
+    struct Entry {
+        const char* value;
+        QString title;
+        QString subtitle;
+        bool shown;
+        std::function<void()> run;
+    };
+    const Entry entries[] = {
+        {"refresh", QStringLiteral("Rafraîchir les modèles"), QStringLiteral("Relit la liste chez Meta"), true,
+         [this] {
+             if (!m_loading)
+                 reload();
+         }},
+        {"predefinis", QStringLiteral("Modèles prédéfinis"), QStringLiteral("Reprendre un modèle déjà approuvé"), true,
+         [this] { ouvrirBibliotheque(); }},
+        {"vitaux", QStringLiteral("Modèles vitaux"), QStringLiteral("Ceux dont l'oubli empêche un envoi"), m_isAdmin,
+         [this] { ouvrirModelesVitaux(); }},
+        {"waba", QStringLiteral("Configurer le WABA ID"), {}, m_isAdmin, [this] { configureWaba(); }},
+        {"appid", QStringLiteral("App ID Meta"), {}, m_isAdmin && m_isSuperAdmin, [this] { configureAppId(); }},
+        {"diag", QStringLiteral("Diagnostic Meta"), {}, m_isAdmin, [this] { diagnose(); }},
+    };
+    for (const Entry& e : entries) {
+        if (!e.shown)
+            continue;
+        auto* action = new QWidgetAction(menu);
+        action->setObjectName(QString::fromLatin1(e.value));
+        action->setData(QString::fromLatin1(e.value));
+        action->setText(e.title);
+        action->setEnabled(!(qstrcmp(e.value, "refresh") == 0 && m_loading));
+        action->setDefaultWidget(new TwoLineMenuEntry(action, menu, e.title, e.subtitle));
+        connect(action, &QAction::triggered, this, e.run);
+        menu->addAction(action);
+    }
+}
+
+QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
+{
+    const QColor hint = theme::ZeryaTheme::current().hint;
+    const StatusLook look = statusLook(modele.status());
+
+    auto* card = new TemplateCardFrame(parent);
+    card->setObjectName(QStringLiteral("templateCard_") + modele.name());
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(QStringLiteral("QFrame#templateCard_%1 { border: 1px solid %2; border-radius: 12px; }")
+                            .arg(modele.name(), theme::css(theme::ZeryaTheme::current().divider)));
+    auto* h = new QHBoxLayout(card);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    auto* stripe = new QFrame(card);
+    stripe->setObjectName(QStringLiteral("templateStripe"));
+    stripe->setFixedWidth(4);
+    stripe->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 12px; border-bottom-left-radius: 12px;")
+                              .arg(theme::css(look.colour)));
+    h->addWidget(stripe);
+    auto* v = new QVBoxLayout;
+    v->setContentsMargins(12, 8, 4, 10);
+    v->setSpacing(6);
+    h->addLayout(v, 1);
+
+    auto* first = new QHBoxLayout;
+    auto* name = new QLabel(modele.name(), card);
+    name->setObjectName(QStringLiteral("templateName"));
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    first->addWidget(name, 1);
+    auto* badge = new QLabel(look.label, card);
+    badge->setObjectName(QStringLiteral("templateBadge"));
+    QColor badgeBackground = look.colour;
+    badgeBackground.setAlphaF(0.15);
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 8px; "
+                                        "font-size: 11px; font-weight: 600;")
+                             .arg(theme::css(look.colour), theme::css(badgeBackground)));
+    first->addWidget(badge);
+
+    auto* actions = new QToolButton(card);
+    actions->setObjectName(QStringLiteral("templateActions"));
+    actions->setToolTip(QStringLiteral("Actions"));
+    actions->setAutoRaise(true);
+    actions->setPopupMode(QToolButton::InstantPopup);
+    actions->setIcon(icons::icon(u"more_vert", hint, 20));
+    auto* menu = new QMenu(actions);
+    const auto add = [this, menu](const char* value, const QString& label, std::function<void()> run) {
+        QAction* a = menu->addAction(label);
+        a->setData(QString::fromLatin1(value));
+        connect(a, &QAction::triggered, this, std::move(run));
+    };
+    const WhatsAppTemplate t = modele;
+    if (modele.isApproved())
+        add("use", QStringLiteral("Utiliser ce modèle"), [this, t] { useTemplate(t); });
+    if (modele.id())
+        add("stats", QStringLiteral("Voir les détails"), [this, t] { openAnalytics(t); });
+    if (m_isAdmin) {
+        add("edit", QStringLiteral("Modifier"), [this, t] { openForm(t); });
+        add("copier", QStringLiteral("Dupliquer"), [this, t] { copier(t); });
+    }
+    if (m_isSuperAdmin)
+        add("partager",
+            m_shared.contains(modele.name()) ? QStringLiteral("Modèle proposé — modifier")
+                                             : QStringLiteral("Proposer aux entreprises"),
+            [this, t] { partager(t); });
+    if (m_isAdmin)
+        add("delete", QStringLiteral("Supprimer"), [this, t] { confirmDelete(t); });
+    actions->setMenu(menu);
+    first->addWidget(actions);
+    v->addLayout(first);
+
+    QString body = modele.bodyText();
+    body.replace(QRegularExpression(QStringLiteral("[\\r\\n]+")), QStringLiteral(" "));
+    auto* text = new QLabel(card);
+    text->setObjectName(QStringLiteral("templateBody"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    // Two lines at most.
+    text->setText(text->fontMetrics().elidedText(body, Qt::ElideRight, 2 * 420));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(hint)));
+    v->addWidget(text);
+
+    QStringList puces{categoryLabel(modele.category()), modele.language().toUpper()};
+    if (const int n = modele.variableCount(); n > 0)
+        puces << QString::number(n) + (n >= 2 ? QStringLiteral(" variables") : QStringLiteral(" variable"));
+    if (const int n = buttonCount(modele); n > 0)
+        puces << QString::number(n) + (n >= 2 ? QStringLiteral(" boutons") : QStringLiteral(" bouton"));
+    if (m_creations.contains(modele.name()))
+        puces << shortDate(m_creations.value(modele.name()).toLocalTime().date());
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    QColor tint = hint;
+    tint.setAlphaF(0.09);
+    for (const QString& p : puces) {
+        auto* puce = new QLabel(p, card);
+        puce->setObjectName(QStringLiteral("templatePuce"));
+        puce->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 6px; "
+                                           "font-size: 11px;")
+                                .arg(theme::css(hint), theme::css(tint)));
+        row->addWidget(puce);
+    }
+    row->addStretch(1);
+    v->addLayout(row);
+
+    if (modele.status().toUpper() == u"REJECTED" && modele.rejectedReason()
+        && !modele.rejectedReason()->isEmpty()) {
+        auto* reason = new QLabel(QStringLiteral("Refusé : ") + *modele.rejectedReason(), card);
+        reason->setObjectName(QStringLiteral("templateRejection"));
+        reason->setWordWrap(true);
+        QColor box = look.colour;
+        box.setAlphaF(0.10);
+        reason->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 6px 8px;")
+                                  .arg(theme::css(look.colour), theme::css(box)));
+        v->addWidget(reason);
+    }
+    card->onTap = [this, t] { openDetail(t); };
+    return card;
+}
+
+QWidget* TemplatesScreen::wabaSetup(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("templatesWabaSetup"));
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(32, 24, 32, 24);
+    v->addStretch(1);
+    auto* icon = new QLabel(page);
+    icons::setGlyph(icon, u"badge", theme::brandRed(), 56);
+    v->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QStringLiteral("WABA ID non configuré"), page);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
+    v->addWidget(title);
+    auto* text = new QLabel(
+        QStringLiteral("Renseignez l'identifiant du compte WhatsApp Business pour gérer vos modèles. On le trouve dans "
+                       "Meta Business Suite → WhatsApp → Paramètres de l'API (« ID du compte WhatsApp Business »)."),
+        page);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    v->addWidget(text);
+    if (m_isAdmin) {
+        auto* configure = new QPushButton(icons::icon(u"settings", theme::onBrandRed(), 18),
+                                          QStringLiteral("Configurer le WABA ID"), page);
+        configure->setObjectName(QStringLiteral("templatesConfigureWaba"));
+        theme::ZeryaTheme::makeFilled(configure);
+        connect(configure, &QPushButton::clicked, this, [this] { configureWaba(); });
+        v->addWidget(configure, 0, Qt::AlignHCenter);
+    } else {
+        auto* contact = new QLabel(QStringLiteral("Contactez votre administrateur."), page);
+        contact->setObjectName(QStringLiteral("templatesContactAdmin"));
+        contact->setAlignment(Qt::AlignCenter);
+        contact->setStyleSheet(QStringLiteral("color: grey;"));
+        v->addWidget(contact);
+    }
+    v->addStretch(1);
+    return page;
+}
+
+void TemplatesScreen::useTemplate(const WhatsAppTemplate& modele)
+{
+    if (m_tenantId.isEmpty())
+        return;
+    SendTemplateArgs args;
+    args.body = modele.bodyText();
+    args.buttons = modele.buttonLabels();
+    args.footer = modele.footerText();
+    args.header = modele.headerText();
+    args.language = modele.language();
+    args.name = modele.name();
+    args.variableCount = modele.variableCount();
+    args.tenantId = m_tenantId;
+    SendTemplateSheet::show(this, m_deps.context, std::move(args));
+}
+
+void TemplatesScreen::openAnalytics(const WhatsAppTemplate& modele)
+{
+    if (modele.id())
+        TemplateAnalyticsScreen::open(this, m_deps.context, modele.category(), *modele.id(), modele.name());
+}
+
+void TemplatesScreen::openDetail(const WhatsAppTemplate& modele)
+{
+    if (!modele.id()) {
+        SnackBar::showMessage(this, QStringLiteral("Ce modèle n'a pas encore d'identifiant chez Meta : ses détails "
+                                                   "arriveront à la prochaine synchronisation."));
+        return;
+    }
+    openAnalytics(modele);
+}
+
+QCoro::Task<void> TemplatesScreen::openForm(std::optional<WhatsAppTemplate> modele)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<bool> submitted = co_await TemplateComposerScreen::open(this, m_deps.context, modele);
+    if (submitted.value_or(false) && !alive.expired())
+        co_await reload();
+}
+
+QCoro::Task<void> TemplatesScreen::copier(WhatsAppTemplate modele)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<WhatsAppTemplate> copie = modele;
+    const std::optional<bool> submitted =
+        co_await TemplateComposerScreen::open(this, m_deps.context, std::nullopt, copie);
+    if (submitted.value_or(false) && !alive.expired())
+        co_await reload();
+}
+
+QCoro::Task<void> TemplatesScreen::partager(WhatsAppTemplate modele)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    std::optional<models::ModelePartage> entry;
+    if (m_shared.contains(modele.name()))
+        entry = m_shared.value(modele.name());
+    const std::optional<bool> done = co_await ProposerModeleSheet::show(this, entry, modele);
+    if (done.value_or(false) && !alive.expired())
+        co_await loadShared();
+}
+
+QCoro::Task<void> TemplatesScreen::confirmDelete(WhatsAppTemplate modele)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<TemplatesScreen> self(this);
+    QDialog* dialog = templatesDialog(this, QStringLiteral("templateDeleteDialog"), QStringLiteral("Supprimer le modèle"));
+    auto* text = new QLabel(QStringLiteral("Supprimer « ") + modele.name()
+                                + QStringLiteral(" » ? Action définitive côté Meta."),
+                            dialog);
+    text->setWordWrap(true);
+    dialog->layout()->addWidget(text);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = templatesDialogAction(actions, dialog, QStringLiteral("templateDeleteCancel"), QStringLiteral("Annuler"));
+    auto* confirm =
+        templatesDialogAction(actions, dialog, QStringLiteral("templateDeleteConfirm"), QStringLiteral("Supprimer"));
+    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    const std::function<void(int)> nothingToRead;
+    const int answer = co_await runTemplatesDialog(dialog, nothingToRead);
+    if (answer != QDialog::Accepted || alive.expired())
+        co_return;
+    const data::TemplateRepository repository;
+    try {
+        co_await repository.remove(modele.name(), modele.id());
+    } catch (...) {
+        if (!alive.expired())
+            SnackBar::failure(self, failureText(std::current_exception()));
+        co_return;
+    }
+    if (alive.expired())
+        co_return;
+    co_await reload();
+    if (!alive.expired())
+        SnackBar::showMessage(self, QStringLiteral("Modèle supprimé."));
+}
+
+QCoro::Task<void> TemplatesScreen::configureWaba()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<TemplatesScreen> self(this);
+    QDialog* dialog = templatesDialog(this, QStringLiteral("wabaDialog"), QStringLiteral("WABA ID"));
+    auto* label = new QLabel(QStringLiteral("ID du compte WhatsApp Business"), dialog);
+    auto* field = new QLineEdit(m_wabaId.value_or(QString()), dialog);
+    field->setObjectName(QStringLiteral("wabaField"));
+    field->setPlaceholderText(QStringLiteral("ex. 1029384756…"));
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    label->setBuddy(field);
+    dialog->layout()->addWidget(label);
+    dialog->layout()->addWidget(field);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = templatesDialogAction(actions, dialog, QStringLiteral("wabaCancel"), QStringLiteral("Annuler"));
+    auto* save = templatesDialogAction(actions, dialog, QStringLiteral("wabaSave"), QStringLiteral("Enregistrer"));
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
+    field->setFocus();
+    auto typed = std::make_shared<QString>();
+    std::function<void(int)> read = [typed, field](int) { *typed = field->text().trimmed(); };
+    const int answer = co_await runTemplatesDialog(dialog, read);
+    if (answer != QDialog::Accepted || typed->isEmpty() || alive.expired())
+        co_return;
+    const data::TemplateRepository repository;
+    try {
+        co_await repository.setWabaId(*typed);
+    } catch (...) {
+        if (!alive.expired())
+            SnackBar::failure(self, failureText(std::current_exception()));
+        co_return;
+    }
+    if (alive.expired())
+        co_return;
+    co_await reload();
+    if (!alive.expired())
+        SnackBar::showMessage(self, QStringLiteral("WABA ID enregistré ✅"));
+}
+
+QCoro::Task<void> TemplatesScreen::ouvrirBibliotheque()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<bool> created = co_await ModelesPredefinisSheet::show(this, m_deps.context);
+    if (created.value_or(false) && !alive.expired())
+        co_await reload();
+}
+
+QCoro::Task<void> TemplatesScreen::ouvrirModelesVitaux()
+{
+    co_await ModelesVitauxSheet::show(this, m_deps.context, m_templates);
+}
+
+QCoro::Task<void> TemplatesScreen::diagnose()
+{
+    co_await diagnoseWhatsapp(this, m_deps.context);
+}
+
+QCoro::Task<void> TemplatesScreen::configureAppId()
+{
+    co_await configureMetaAppId(this, m_deps.context);
+}
+
+} // namespace zerya::ui
