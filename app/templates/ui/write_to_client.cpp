@@ -472,7 +472,7 @@ WriteSheet::WriteSheet(state::AppContext context, models::WriteTarget target, QS
     m_emailFields = new QWidget(m_main);
     auto* email = new QVBoxLayout(m_emailFields);
     email->setContentsMargins(0, 0, 0, 0);
-    email->addWidget(writeHint(QStringLiteral("À : ") + m_target.email, m_emailFields));
+    email->addWidget(writeHint(QStringLiteral("À : ") + m_target.email.trimmed(), m_emailFields));
     m_subject = new QLineEdit(sujetInitial, m_emailFields);
     m_subject->setObjectName(QStringLiteral("subject"));
     m_subject->setPlaceholderText(QStringLiteral("Objet"));
