@@ -44,6 +44,11 @@ QCoro::Task<void> recordFreeText(std::shared_ptr<QStringList> log, QString conve
     co_return;
 }
 
+QCoro::Task<void> nothingMore()
+{
+    co_return;
+}
+
 class WriteToClientTest : public ::testing::Test, protected test::SheetHost {
 protected:
     WriteToClientTest()
@@ -355,4 +360,30 @@ TEST_F(WriteToClientTest, EmailWithoutTheWorkspaceChannelOpensTheMailApplication
     ASSERT_NE(SnackBar::current(&host), nullptr);
     EXPECT_EQ(SnackBar::current(&host)->message(), "aucune application de messagerie sur cet appareil");
     EXPECT_EQ(SnackBar::current(&host)->kind(), SnackKind::Failure);
+}
+
+TEST_F(WriteToClientTest, EmailFromTheWorkspaceOpensTheComposerFilledIn)
+{
+    QVariantMap composed;
+    ui::WriteServices s = services();
+    s.openComposer = [&composed](QWidget*, QVariantMap params) -> QCoro::Task<void> {
+        composed = params;
+        return nothingMore();
+    };
+    opened.emplace(ui::ecrireEmail(&host, " awa@x.cd ", "Awa", "c1", "Devis", s));
+    QPushButton* fromWorkspace = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!fromWorkspace && top != &host && top->isVisible())
+                fromWorkspace = top->findChild<QPushButton*>("fromWorkspace");
+        return fromWorkspace != nullptr;
+    }));
+    fromWorkspace->click();
+    ASSERT_TRUE(sheetClosed());
+    EXPECT_EQ(composed, (QVariantMap{{"to", "awa@x.cd"},
+                                     {"subject", "Devis"},
+                                     {"conversationId", "c1"},
+                                     {"contactName", "Awa"},
+                                     {"tenantId", "t1"}}));
+    EXPECT_TRUE(opens.isEmpty());
 }
