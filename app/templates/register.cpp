@@ -12,6 +12,7 @@
 
 #include <optional>
 #include "templates/ui/templates_screen.h"
+#include "templates/ui/write_to_client.h"
 
 namespace zerya {
 
@@ -68,6 +69,18 @@ void registerTemplates()
             deps.user = args.context.auth->user();
         deps.context = args.context;
         return new ui::TemplatesScreen(std::move(deps), parent);
+    ui::registerSheet(QStringLiteral("WriteToClient"), [](QWidget* from, const ui::ScreenArgs& args) {
+        const QVariantMap& p = args.params;
+        return ui::WriteToClient::show(from, args.context, models::WriteTarget::fromMap(p),
+                                       p.value(QStringLiteral("sujetInitial")).toString(),
+                                       p.value(QStringLiteral("texteInitial")).toString());
+    ui::registerSheet(QStringLiteral("WriteToClientCampaign"), [](QWidget* from, const ui::ScreenArgs& args) {
+        QList<models::WriteTarget> targets;
+        for (const QVariant& t : args.params.value(QStringLiteral("targets")).toList())
+            targets.append(models::WriteTarget::fromMap(t.toMap()));
+        return ui::WriteToClient::campaign(from, args.context,
+                                           args.params.value(QStringLiteral("audienceLabel")).toString(),
+                                           std::move(targets));
     });
 }
 
