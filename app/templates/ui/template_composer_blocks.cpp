@@ -5,6 +5,7 @@
 
 #include "common/models/template_variables.h"
 #include "common/theme/zerya_theme.h"
+#include "templates/models/modele_partage.h"
 
 #include "widgets/material_icons.h"
 #include "widgets/toggle_switch.h"
@@ -248,13 +249,8 @@ QWidget* TemplateComposerScreen::buildSharingBlock()
     fields->addWidget(new QLabel(QStringLiteral("Famille"), m_shareFields));
     m_shareFamilyBox = new QComboBox(m_shareFields);
     m_shareFamilyBox->setObjectName(QStringLiteral("shareFamily"));
-    const std::pair<const char*, const char*> families[] = {{"facture", "Factures et reçus"},
-                                                            {"abonnement", "Abonnements"},
-                                                            {"relance", "Relances et impayés"},
-                                                            {"accueil", "Accueil et bienvenue"},
-                                                            {"autre", "Divers"}};
-    for (const auto& [key, label] : families)
-        m_shareFamilyBox->addItem(QString::fromUtf8(label), QString::fromLatin1(key));
+    for (const models::FamilleModele& family : models::famillesModeles())
+        m_shareFamilyBox->addItem(family.libelle, family.cle);
     m_shareFamilyBox->setCurrentIndex(m_shareFamilyBox->findData(m_shareFamily));
     connect(m_shareFamilyBox, &QComboBox::activated, this, [this](int index) {
         m_shareFamily = m_shareFamilyBox->itemData(index).toString();

@@ -254,6 +254,11 @@ QCoro::Task<void> TemplateComposerScreen::submit()
     const bool creating = !isEdit();
     const QString tenantId = m_deps.tenantId;
     const QString shortcut = m_shortcut->text();
+    const bool share = creating && m_share;
+    const QString shareTitle = m_shareTitle->text();
+    const QString shareUsage = m_shareUsage->toPlainText();
+    const QString shareFamily = m_shareFamily;
+    const data::ModelePartageRepository library = m_deps.library.value_or(data::ModelePartageRepository());
     QStringList partialFailures;
     bool done = false;
     try {
@@ -293,8 +298,21 @@ QCoro::Task<void> TemplateComposerScreen::submit()
             } catch (const UserFacingError& e) {
                 partialFailures << QStringLiteral("raccourci non enregistré : ") + e.message();
             } catch (const std::exception& e) {
-                partialFailures << QStringLiteral("raccourci non enregistré : ")
-                                       + models::echecEnClair(QString::fromUtf8(e.what()));
+                partialFailures << QStringLiteral("raccourci non enregistré : ") + QString::fromUtf8(e.what());
+            }
+            if (!self)
+                co_return;
+        }
+
+        if (share) {
+            const models::WhatsAppTemplate proposed(name, QStringLiteral("PENDING"), m_form.categorie,
+                                                    m_form.langue.trimmed(), components);
+            try {
+                co_await library.proposer(proposed, shareFamily, shareTitle, shareUsage);
+            } catch (const UserFacingError& e) {
+                partialFailures << QStringLiteral("non proposé au parc : ") + e.message();
+            } catch (const std::exception& e) {
+                partialFailures << QStringLiteral("non proposé au parc : ") + QString::fromUtf8(e.what());
             }
             if (!self)
                 co_return;

@@ -6,6 +6,7 @@
 // under "Aperçu"); the rules panel follows every keystroke.
 
 #include "shell/state/app_context.h"
+#include "templates/data/modele_partage_repository.h"
 #include "templates/data/template_repository.h"
 #include "templates/models/template_components.h"
 #include "templates/models/whatsapp_template.h"
@@ -56,6 +57,7 @@ public:
         QString tenantId; // the signed-in user's workspace; empty without
         bool superAdmin = false;
         std::optional<data::TemplateRepository> repository; // none: the process's functions
+        std::optional<data::ModelePartageRepository> library; // none: the process's cloud
         // None: the system's file dialog.
         std::function<QCoro::Task<std::optional<Echantillon>>(QWidget* parent, models::TypeEnTete kind)> pickSample;
         // None: the project's object storage.
