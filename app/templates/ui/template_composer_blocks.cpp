@@ -385,9 +385,14 @@ QWidget* TemplateComposerScreen::buildStandardBlock()
 
 void TemplateComposerScreen::rebuildButtonRows()
 {
+    // A row may be the sender of the change: it goes later, but out of the
+    // form at once.
     while (QLayoutItem* item = m_buttonRows->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < m_form.boutons.size(); ++i)
@@ -574,12 +579,10 @@ void TemplateComposerScreen::refreshRulesPanel(const QList<models::ProblemeModel
 {
     QLayout* layout = m_rulesPanel->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
+        delete item->widget();
         if (QLayout* inner = item->layout()) {
             while (QLayoutItem* innerItem = inner->takeAt(0)) {
-                if (QWidget* w = innerItem->widget())
-                    w->deleteLater();
+                delete innerItem->widget();
                 delete innerItem;
             }
         }

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -372,7 +373,12 @@ QCoro::Task<std::optional<bool>> TemplateComposerScreen::open(QWidget* from, sta
     auto result = std::make_shared<std::optional<bool>>();
     if (auto* composer = qobject_cast<TemplateComposerScreen*>(page.data()))
         connect(composer, &TemplateComposerScreen::submitted, composer, [result] { *result = true; });
-    co_await qCoro(page.data(), &QObject::destroyed);
+    // A signal of the page itself cannot be awaited: its queued delivery dies
+    // with it. A timer of our own relays the end.
+    QTimer relay;
+    relay.setSingleShot(true);
+    connect(page.data(), &QObject::destroyed, &relay, [&relay] { relay.start(0); });
+    co_await qCoro(&relay, &QTimer::timeout);
     co_return *result;
 }
 

@@ -23,11 +23,6 @@ QVariantMap componentOf(const QList<QVariantMap>& components, const QString& typ
     return {};
 }
 
-QVariantList buttonsOf(const QList<QVariantMap>& components)
-{
-    return componentOf(components, QStringLiteral("BUTTONS")).value(QStringLiteral("buttons")).toList();
-}
-
 const QVariantMap kKeptImageHeader{{"type", "HEADER"},
                                    {"format", "IMAGE"},
                                    {"example", QVariantMap{{"header_handle", QVariantList{"4::aW1hZ2U="}}}}};

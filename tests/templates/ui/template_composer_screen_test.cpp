@@ -57,10 +57,13 @@ protected:
     }
     void TearDown() override { cloud::resetCloudApp(); }
 
-    std::unique_ptr<TemplateComposerScreen> open(std::optional<WhatsAppTemplate> existing = std::nullopt)
+    std::unique_ptr<TemplateComposerScreen> open(std::optional<WhatsAppTemplate> existing = std::nullopt,
+                                                 bool superAdmin = false)
     {
         TemplateComposerScreen::Deps deps;
         deps.existing = std::move(existing);
+        deps.superAdmin = superAdmin;
+        deps.library = data::ModelePartageRepository(cloud.documents());
         deps.tenantId = QStringLiteral("t1");
         deps.repository = data::TemplateRepository(data::CallableClient(server.url(), nullptr), cloud.documents());
         deps.pickSample = [](QWidget*, models::TypeEnTete) -> QCoro::Task<std::optional<TemplateComposerScreen::Echantillon>> {
@@ -180,9 +183,9 @@ TEST_F(TemplateComposerTest, ABlockingRuleStopsTheSubmission)
     EXPECT_EQ(child<QLabel>(*screen, "rulesHeading")->text(), "Ce modèle respecte les règles de Meta.");
 }
 
-TEST_F(TemplateComposerTest, CreatingUploadsTheSampleThenCreatesAndStoresTheShortcut)
+TEST_F(TemplateComposerTest, CreatingUploadsTheSampleThenCreatesStoresTheShortcutAndShares)
 {
-    auto screen = open();
+    auto screen = open(std::nullopt, true);
     EXPECT_EQ(child<QPushButton>(*screen, "submitButton")->text(), "Soumettre");
     child<QPushButton>(*screen, "category_MARKETING")->click();
     child<QLineEdit>(*screen, "name")->setText("promo_ete");
@@ -196,6 +199,11 @@ TEST_F(TemplateComposerTest, CreatingUploadsTheSampleThenCreatesAndStoresTheShor
     await(screen->pickSample());
     EXPECT_EQ(sample->text(), "affiche.PNG");
     child<QPlainTextEdit>(*screen, "body")->setPlainText("Nos offres d'été sont là, passez nous voir !");
+    child<QCheckBox>(*screen, "shareSwitch")->setChecked(true);
+    child<QLineEdit>(*screen, "shareTitle")->setText("Offres de saison");
+    auto* family = child<QComboBox>(*screen, "shareFamily");
+    family->setCurrentIndex(family->findText("Relances et impayés"));
+    emit family->activated(family->currentIndex());
 
     submit(*screen);
     ASSERT_EQ(uploads.size(), 1);
@@ -211,6 +219,10 @@ TEST_F(TemplateComposerTest, CreatingUploadsTheSampleThenCreatesAndStoresTheShor
               (QVariantMap{{"format", "IMAGE"}, {"sampleUrl", "https://stockage.test/affiche.png"}, {"mime", "image/png"}}));
     EXPECT_EQ(storedShortcut("promo_ete"), "ete");
     EXPECT_EQ(snack(*screen), "Modèle soumis à Meta ✅");
+    const QVariantMap shared = await(cloud.documents()->doc("modelesPartages/promo_ete").get(cloud::Source::Server)).data;
+    EXPECT_EQ(shared.value("titre"), "Offres de saison");
+    EXPECT_EQ(shared.value("famille"), "relance");
+    EXPECT_EQ(shared.value("categorie"), "MARKETING");
 }
 
 TEST_F(TemplateComposerTest, AShortcutFailureIsToldBesideTheCreatedTemplate)
@@ -270,7 +282,7 @@ TEST_F(TemplateComposerTest, OpenGivesNothingBackWhenThePageIsLeft)
     }));
     EXPECT_TRUE(page->isEdit());
     EXPECT_EQ(page->form().nom, "promo_noel");
-    page->close();
+    delete page;
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::nullopt);
 }
