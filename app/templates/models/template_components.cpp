@@ -7,11 +7,11 @@ namespace zerya::models {
 
 namespace {
 
-const QString kType = QStringLiteral("type");
-const QString kText = QStringLiteral("text");
-const QString kExample = QStringLiteral("example");
-const QString kPlaceholder = QStringLiteral("{{1}}");
-const QString kFiller = QStringLiteral("exemple");
+const QString kPartType = QStringLiteral("type");
+const QString kPartText = QStringLiteral("text");
+const QString kPartExample = QStringLiteral("example");
+const QString kUrlPlaceholder = QStringLiteral("{{1}}");
+const QString kExampleFiller = QStringLiteral("exemple");
 
 constexpr values::EnumName<TypeEnTete> kEnTeteNames[] = {
     {TypeEnTete::none, "none"},       {TypeEnTete::text, "text"},         {TypeEnTete::image, "image"},
@@ -24,9 +24,9 @@ constexpr values::EnumName<TypeBouton> kBoutonNames[] = {
 constexpr values::EnumName<TypeOtp> kOtpNames[] = {
     {TypeOtp::copyCode, "copyCode"}, {TypeOtp::oneTap, "oneTap"}, {TypeOtp::zeroTap, "zeroTap"}};
 
-QString typeOf(const QVariantMap& map)
+QString partTypeOf(const QVariantMap& map)
 {
-    return values::text(map, kType).toUpper();
+    return values::text(map, kPartType).toUpper();
 }
 
 TypeEnTete enTeteDuFormat(const QString& format)
@@ -44,25 +44,25 @@ TypeEnTete enTeteDuFormat(const QString& format)
 
 BoutonFormulaire boutonDepuis(const QVariantMap& entry)
 {
-    const QString type = typeOf(entry);
+    const QString type = partTypeOf(entry);
     BoutonFormulaire b;
-    b.texte = values::text(entry, kText);
+    b.texte = values::text(entry, kPartText);
     if (type == u"URL") {
         b.valeur = values::text(entry, QStringLiteral("url"));
-        b.type = b.valeur.contains(kPlaceholder) ? TypeBouton::urlDynamic : TypeBouton::url;
-        const QVariantList examples = values::list(entry, kExample);
+        b.type = b.valeur.contains(kUrlPlaceholder) ? TypeBouton::urlDynamic : TypeBouton::url;
+        const QVariantList examples = values::list(entry, kPartExample);
         b.exemple = examples.isEmpty() ? QString() : values::asText(examples.first());
     } else if (type == u"PHONE_NUMBER") {
         b.type = TypeBouton::phone;
         b.valeur = values::text(entry, QStringLiteral("phone_number"));
     } else if (type == u"COPY_CODE") {
         b.type = TypeBouton::copyCode;
-        b.valeur = values::text(entry, kExample);
+        b.valeur = values::text(entry, kPartExample);
     }
     return b;
 }
 
-std::optional<int> entier(const QString& text)
+std::optional<int> entierSaisi(const QString& text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
@@ -72,12 +72,12 @@ std::optional<int> entier(const QString& text)
 QList<QVariantMap> composantsAuthentification(const FormulaireModele& form)
 {
     QList<QVariantMap> out;
-    out << QVariantMap{{kType, QStringLiteral("BODY")},
+    out << QVariantMap{{kPartType, QStringLiteral("BODY")},
                        {QStringLiteral("add_security_recommendation"), form.recommandationSecurite}};
-    if (const std::optional<int> minutes = entier(form.expiration); minutes && *minutes > 0)
-        out << QVariantMap{{kType, QStringLiteral("FOOTER")}, {QStringLiteral("code_expiration_minutes"), *minutes}};
+    if (const std::optional<int> minutes = entierSaisi(form.expiration); minutes && *minutes > 0)
+        out << QVariantMap{{kPartType, QStringLiteral("FOOTER")}, {QStringLiteral("code_expiration_minutes"), *minutes}};
 
-    QVariantMap otp{{kType, QStringLiteral("OTP")}};
+    QVariantMap otp{{kPartType, QStringLiteral("OTP")}};
     static const char* const otpTypes[] = {"COPY_CODE", "ONE_TAP", "ZERO_TAP"};
     otp.insert(QStringLiteral("otp_type"), QString::fromLatin1(otpTypes[int(form.otp)]));
     if (form.otp != TypeOtp::copyCode) {
@@ -91,7 +91,7 @@ QList<QVariantMap> composantsAuthentification(const FormulaireModele& form)
     // Meta's zero-tap terms are the user's to accept: never sent on their behalf.
     if (form.otp == TypeOtp::zeroTap)
         otp.insert(QStringLiteral("zero_tap_terms_accepted"), form.conditionsZeroTap);
-    out << QVariantMap{{kType, QStringLiteral("BUTTONS")}, {QStringLiteral("buttons"), QVariantList{otp}}};
+    out << QVariantMap{{kPartType, QStringLiteral("BUTTONS")}, {QStringLiteral("buttons"), QVariantList{otp}}};
     return out;
 }
 
@@ -133,14 +133,14 @@ FormulaireModele formulaireDepuis(const WhatsAppTemplate& modele, bool copie)
     }
 
     for (const QVariantMap& c : modele.components()) {
-        const QString type = typeOf(c);
+        const QString type = partTypeOf(c);
         if (type == u"BUTTONS") {
             for (const QVariant& entry : values::list(c, QStringLiteral("buttons")))
                 form.boutons << boutonDepuis(values::asMap(entry));
         }
         if (!copie && type == u"HEADER" && estEnTeteMedia(form.enTete) && !form.enTeteConserve)
             form.enTeteConserve = c;
-        const QVariantMap example = values::map(c, kExample);
+        const QVariantMap example = values::map(c, kPartExample);
         if (example.isEmpty())
             continue;
         if (type == u"BODY") {
@@ -171,35 +171,35 @@ QVariantList composantsBoutons(const QList<BoutonFormulaire>& boutons)
             continue;
         switch (b.type) {
         case TypeBouton::quickReply:
-            out << QVariantMap{{kType, QStringLiteral("QUICK_REPLY")}, {kText, text}};
+            out << QVariantMap{{kPartType, QStringLiteral("QUICK_REPLY")}, {kPartText, text}};
             break;
         case TypeBouton::url:
             if (!value.isEmpty())
-                out << QVariantMap{{kType, QStringLiteral("URL")}, {kText, text}, {QStringLiteral("url"), value}};
+                out << QVariantMap{{kPartType, QStringLiteral("URL")}, {kPartText, text}, {QStringLiteral("url"), value}};
             break;
         case TypeBouton::urlDynamic: {
             if (value.isEmpty())
                 break;
             QString address = value;
-            if (!address.contains(kPlaceholder))
-                address += address.endsWith(QLatin1Char('/')) ? kPlaceholder : QStringLiteral("/{{1}}");
+            if (!address.contains(kUrlPlaceholder))
+                address += address.endsWith(QLatin1Char('/')) ? kUrlPlaceholder : QStringLiteral("/{{1}}");
             QString example = b.exemple.trimmed();
             if (example.isEmpty())
-                example = QString(address).replace(kPlaceholder, kFiller);
-            out << QVariantMap{{kType, QStringLiteral("URL")},
-                               {kText, text},
+                example = QString(address).replace(kUrlPlaceholder, kExampleFiller);
+            out << QVariantMap{{kPartType, QStringLiteral("URL")},
+                               {kPartText, text},
                                {QStringLiteral("url"), address},
-                               {kExample, QVariantList{example}}};
+                               {kPartExample, QVariantList{example}}};
             break;
         }
         case TypeBouton::phone:
             if (!value.isEmpty())
                 out << QVariantMap{
-                    {kType, QStringLiteral("PHONE_NUMBER")}, {kText, text}, {QStringLiteral("phone_number"), value}};
+                    {kPartType, QStringLiteral("PHONE_NUMBER")}, {kPartText, text}, {QStringLiteral("phone_number"), value}};
             break;
         case TypeBouton::copyCode:
             if (!value.isEmpty())
-                out << QVariantMap{{kType, QStringLiteral("COPY_CODE")}, {kExample, value}};
+                out << QVariantMap{{kPartType, QStringLiteral("COPY_CODE")}, {kPartExample, value}};
             break;
         }
     }
@@ -214,23 +214,23 @@ QList<QVariantMap> composantsModele(const FormulaireModele& form)
     QList<QVariantMap> out;
     const QString headerText = form.texteEnTete.trimmed();
     if (form.enTete == TypeEnTete::text && !headerText.isEmpty()) {
-        QVariantMap header{{kType, QStringLiteral("HEADER")}, {QStringLiteral("format"), QStringLiteral("TEXT")},
-                           {kText, headerText}};
+        QVariantMap header{{kPartType, QStringLiteral("HEADER")}, {QStringLiteral("format"), QStringLiteral("TEXT")},
+                           {kPartText, headerText}};
         if (countTemplateVariables(headerText) > 0) {
             const QString example = form.exempleEnTete.trimmed();
-            header.insert(kExample, QVariantMap{{QStringLiteral("header_text"),
-                                                 QVariantList{example.isEmpty() ? kFiller : example}}});
+            header.insert(kPartExample, QVariantMap{{QStringLiteral("header_text"),
+                                                 QVariantList{example.isEmpty() ? kExampleFiller : example}}});
         }
         out << header;
     } else if (form.enTete == TypeEnTete::location) {
-        out << QVariantMap{{kType, QStringLiteral("HEADER")}, {QStringLiteral("format"), QStringLiteral("LOCATION")}};
+        out << QVariantMap{{kPartType, QStringLiteral("HEADER")}, {QStringLiteral("format"), QStringLiteral("LOCATION")}};
     } else if (estEnTeteMedia(form.enTete) && form.enTeteConserve
                && values::text(*form.enTeteConserve, QStringLiteral("format")).toUpper() == toText(form.enTete).toUpper()) {
         out << *form.enTeteConserve;
     }
 
     const QString body = form.corps.trimmed();
-    QVariantMap bodyMap{{kType, QStringLiteral("BODY")}, {kText, body}};
+    QVariantMap bodyMap{{kPartType, QStringLiteral("BODY")}, {kPartText, body}};
     if (const int n = countTemplateVariables(body); n > 0) {
         QVariantList examples;
         for (const QString& piece : form.exemplesCorps.split(QLatin1Char(','))) {
@@ -238,15 +238,15 @@ QList<QVariantMap> composantsModele(const FormulaireModele& form)
                 examples << piece.trimmed();
         }
         while (examples.size() < n)
-            examples << kFiller;
-        bodyMap.insert(kExample, QVariantMap{{QStringLiteral("body_text"), QVariantList{QVariant(examples)}}});
+            examples << kExampleFiller;
+        bodyMap.insert(kPartExample, QVariantMap{{QStringLiteral("body_text"), QVariantList{QVariant(examples)}}});
     }
     out << bodyMap;
 
     if (const QString footer = form.piedDePage.trimmed(); !footer.isEmpty())
-        out << QVariantMap{{kType, QStringLiteral("FOOTER")}, {kText, footer}};
+        out << QVariantMap{{kPartType, QStringLiteral("FOOTER")}, {kPartText, footer}};
     if (const QVariantList buttons = composantsBoutons(form.boutons); !buttons.isEmpty())
-        out << QVariantMap{{kType, QStringLiteral("BUTTONS")}, {QStringLiteral("buttons"), buttons}};
+        out << QVariantMap{{kPartType, QStringLiteral("BUTTONS")}, {QStringLiteral("buttons"), buttons}};
     return out;
 }
 
@@ -268,7 +268,7 @@ ModeleAValider modeleAValider(const FormulaireModele& form, bool aUnEchantillon,
     m.typeOtp = toText(form.otp);
     m.paquetAndroid = form.paquetAndroid;
     m.empreinte = form.empreinte;
-    m.expirationMinutes = entier(form.expiration);
+    m.expirationMinutes = entierSaisi(form.expiration);
     m.enEdition = enEdition;
     return m;
 }
@@ -282,7 +282,7 @@ ApercuModele apercuDe(const FormulaireModele& form)
         a.corps = QStringLiteral("123456 est votre code de vérification.");
         if (form.recommandationSecurite)
             a.ligneSecurite = QStringLiteral("Pour votre sécurité, ne le partagez pas.");
-        if (entier(form.expiration))
+        if (entierSaisi(form.expiration))
             a.piedDePage = QStringLiteral("Ce code expire dans %1 minutes.").arg(form.expiration.trimmed());
         a.boutons << qMakePair(TypeBouton::quickReply, QStringLiteral("Copier le code"));
         return a;

@@ -24,12 +24,12 @@ const QColor kBubbleDark(0x20, 0x2C, 0x33);
 const QColor kLinkBlue(0x00, 0xA5, 0xF4);
 constexpr int kBubbleMaxWidth = 320;
 
-QColor grey()
+QColor previewGrey()
 {
     return QColor(0x8A, 0x8A, 0x8A);
 }
 
-QLabel* text(QWidget* parent, const QString& value, const QString& name, const QString& style)
+QLabel* previewText(QWidget* parent, const QString& value, const QString& name, const QString& style)
 {
     auto* label = new QLabel(value, parent);
     label->setObjectName(name);
@@ -39,7 +39,7 @@ QLabel* text(QWidget* parent, const QString& value, const QString& name, const Q
     return label;
 }
 
-QString buttonIcon(TypeBouton type)
+QString previewButtonIcon(TypeBouton type)
 {
     switch (type) {
     case TypeBouton::quickReply:
@@ -64,7 +64,7 @@ TemplatePreview::TemplatePreview(QWidget* parent) : QFrame(parent)
     m_column->setContentsMargins(12, 12, 12, 12);
     m_column->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("Aperçu"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(theme::css(grey())));
+    title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(theme::css(previewGrey())));
     m_column->addWidget(title);
     m_column->addStretch();
 }
@@ -99,21 +99,21 @@ void TemplatePreview::setContent(const models::ApercuModele& content, const QByt
     const QString onBubble = theme::css(dark ? QColor(0xE9, 0xED, 0xEF) : QColor(0x11, 0x1B, 0x21));
     const QString headerText = content.texteEnTete.trimmed();
     if (content.enTete == TypeEnTete::text && !headerText.isEmpty())
-        texts->addWidget(text(m_bubble, headerText, QStringLiteral("previewHeaderText"),
+        texts->addWidget(previewText(m_bubble, headerText, QStringLiteral("previewHeaderText"),
                               QStringLiteral("font-weight: 700; font-size: 14px; color: %1;").arg(onBubble)));
     const QString body = content.corps.trimmed();
     if (body.isEmpty())
-        texts->addWidget(text(m_bubble, QStringLiteral("Votre message apparaîtra ici…"), QStringLiteral("previewBody"),
-                              QStringLiteral("font-size: 14.5px; color: %1;").arg(theme::css(grey()))));
+        texts->addWidget(previewText(m_bubble, QStringLiteral("Votre message apparaîtra ici…"), QStringLiteral("previewBody"),
+                              QStringLiteral("font-size: 14.5px; color: %1;").arg(theme::css(previewGrey()))));
     else
-        texts->addWidget(text(m_bubble, body, QStringLiteral("previewBody"),
+        texts->addWidget(previewText(m_bubble, body, QStringLiteral("previewBody"),
                               QStringLiteral("font-size: 14.5px; color: %1;").arg(onBubble)));
     if (content.ligneSecurite)
-        texts->addWidget(text(m_bubble, *content.ligneSecurite, QStringLiteral("previewSecurity"),
-                              QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(grey()))));
+        texts->addWidget(previewText(m_bubble, *content.ligneSecurite, QStringLiteral("previewSecurity"),
+                              QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(previewGrey()))));
     if (content.piedDePage && !content.piedDePage->isEmpty())
-        texts->addWidget(text(m_bubble, *content.piedDePage, QStringLiteral("previewFooter"),
-                              QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(grey()))));
+        texts->addWidget(previewText(m_bubble, *content.piedDePage, QStringLiteral("previewFooter"),
+                              QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(previewGrey()))));
     column->addLayout(texts);
     if (!content.boutons.isEmpty())
         column->addWidget(buttonsBlock(content, dark));
@@ -164,10 +164,10 @@ QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByt
     auto* column = new QVBoxLayout(band);
     column->setAlignment(Qt::AlignCenter);
     auto* glyph = new QLabel(band);
-    icons::setGlyph(glyph, icon, grey(), 40);
+    icons::setGlyph(glyph, icon, previewGrey(), 40);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
-    auto* caption = text(band, label, QStringLiteral("previewMediaLabel"),
-                         QStringLiteral("font-size: 12px; letter-spacing: 2px; color: %1;").arg(theme::css(grey())));
+    auto* caption = previewText(band, label, QStringLiteral("previewMediaLabel"),
+                         QStringLiteral("font-size: 12px; letter-spacing: 2px; color: %1;").arg(theme::css(previewGrey())));
     column->addWidget(caption, 0, Qt::AlignHCenter);
     return band;
 }
@@ -190,7 +190,7 @@ QWidget* TemplatePreview::buttonsBlock(const models::ApercuModele& content, bool
         layout->setContentsMargins(8, 8, 8, 8);
         layout->addStretch();
         auto* glyph = new QLabel(row);
-        icons::setGlyph(glyph, buttonIcon(type), kLinkBlue, 16);
+        icons::setGlyph(glyph, previewButtonIcon(type), kLinkBlue, 16);
         layout->addWidget(glyph);
         auto* caption = new QLabel(row);
         caption->setObjectName(QStringLiteral("previewButtonText"));
