@@ -13,6 +13,7 @@
 #include <optional>
 #include "templates/ui/templates_screen.h"
 #include "templates/ui/write_to_client.h"
+#include "templates/ui/template_composer_screen.h"
 
 namespace zerya {
 
@@ -38,6 +39,11 @@ QString metaBusinessSite()
     while (site.endsWith(QLatin1Char('/')))
         site.chop(1);
     return site;
+std::optional<models::WhatsAppTemplate> templateParam(const ui::ScreenArgs& args, const QString& key)
+    const QVariant value = args.params.value(key);
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return models::WhatsAppTemplate::fromMap(value.toMap());
 }
 
 } // namespace
@@ -81,6 +87,14 @@ void registerTemplates()
         return ui::WriteToClient::campaign(from, args.context,
                                            args.params.value(QStringLiteral("audienceLabel")).toString(),
                                            std::move(targets));
+    ui::registerScreen(QStringLiteral("TemplateComposerScreen"), [](const ui::ScreenArgs& args, QWidget* parent) {
+        ui::TemplateComposerScreen::Deps deps;
+        deps.existing = templateParam(args, QStringLiteral("existing"));
+        deps.copie = templateParam(args, QStringLiteral("copie"));
+        deps.tenantId = user ? user->tenantId : QString();
+        deps.superAdmin = user && user->isSuperAdmin();
+        deps.tenant = args.context.tenant;
+        return static_cast<QWidget*>(new ui::TemplateComposerScreen(std::move(deps), parent));
     });
 }
 

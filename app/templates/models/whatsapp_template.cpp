@@ -52,6 +52,23 @@ WhatsAppTemplate WhatsAppTemplate::fromMap(const QVariantMap& map)
                             reading::text(map, QStringLiteral("rejected_reason")));
 }
 
+QVariantMap WhatsAppTemplate::toMap() const
+{
+    QVariantList components;
+    for (const QVariantMap& c : m_components)
+        components << c;
+    QVariantMap map{{QStringLiteral("name"), m_name},
+                    {QStringLiteral("status"), m_status},
+                    {QStringLiteral("category"), m_category},
+                    {QStringLiteral("language"), m_language},
+                    {QStringLiteral("components"), components}};
+    if (m_id)
+        map.insert(QStringLiteral("id"), *m_id);
+    if (m_rejectedReason)
+        map.insert(QStringLiteral("rejected_reason"), *m_rejectedReason);
+    return map;
+}
+
 bool WhatsAppTemplate::isValidName(const QString& name)
 {
     static const QRegularExpression rule(QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9_]+")));

@@ -24,6 +24,8 @@ public:
     // (status "PENDING", category "UTILITY"). Throws FormatError when a key
     // holds a value of the wrong kind or a component is not a map.
     static WhatsAppTemplate fromMap(const QVariantMap& map);
+    // The record fromMap reads back; an absent id or reason stays absent.
+    QVariantMap toMap() const;
 
     // Template names name documents too: lower-case letters, digits and
     // '_' only, nothing else (no trailing new line either).

@@ -132,3 +132,23 @@ TEST(WhatsAppTemplateNames, OnlyLowerCaseLettersDigitsAndUnderscores)
     for (const QString& bad : QStringList{"", "Relance", "relance 1", "a/b", "..", "relance\n", "réduction", "a-b"})
         EXPECT_FALSE(WhatsAppTemplate::isValidName(bad)) << bad.toStdString();
 }
+
+TEST(WhatsAppTemplateReading, ToMapReadsBackTheSameTemplate)
+{
+    const QList<QVariantMap> components{
+        QVariantMap{{"type", "HEADER"}, {"format", "IMAGE"}, {"example", QVariantMap{{"header_handle", QVariantList{"h"}}}}},
+        QVariantMap{{"type", "BODY"}, {"text", "Bonjour {{1}}"}}};
+    const WhatsAppTemplate full("relance", "REJECTED", "MARKETING", "fr", components, QStringLiteral("991"),
+                                QStringLiteral("INVALID_FORMAT"));
+    const WhatsAppTemplate bare("accueil", "APPROVED", "UTILITY", "en_US", {});
+    for (const WhatsAppTemplate& original : {full, bare}) {
+        const WhatsAppTemplate back = WhatsAppTemplate::fromMap(original.toMap());
+        EXPECT_EQ(back.name(), original.name());
+        EXPECT_EQ(back.status(), original.status());
+        EXPECT_EQ(back.category(), original.category());
+        EXPECT_EQ(back.language(), original.language());
+        EXPECT_EQ(back.id(), original.id());
+        EXPECT_EQ(back.rejectedReason(), original.rejectedReason());
+        EXPECT_EQ(back.components(), original.components());
+    }
+}

@@ -1,0 +1,208 @@
+#include "templates/ui/template_preview.h"
+
+#include "common/theme/zerya_theme.h"
+
+#include "widgets/material_icons.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+using models::TypeBouton;
+using models::TypeEnTete;
+
+// WhatsApp's own looks, imitated on purpose.
+const QColor kChatLight(0xEC, 0xE5, 0xDD);
+const QColor kChatDark(0x0B, 0x14, 0x1A);
+const QColor kBubbleDark(0x20, 0x2C, 0x33);
+const QColor kLinkBlue(0x00, 0xA5, 0xF4);
+constexpr int kBubbleMaxWidth = 320;
+
+QColor previewGrey()
+{
+    return QColor(0x8A, 0x8A, 0x8A);
+}
+
+QLabel* previewText(QWidget* parent, const QString& value, const QString& name, const QString& style)
+{
+    auto* label = new QLabel(value, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QString previewButtonIcon(TypeBouton type)
+{
+    switch (type) {
+    case TypeBouton::quickReply:
+        return QStringLiteral("reply");
+    case TypeBouton::url:
+    case TypeBouton::urlDynamic:
+        return QStringLiteral("open_in_new");
+    case TypeBouton::phone:
+        return QStringLiteral("phone");
+    case TypeBouton::copyCode:
+        return QStringLiteral("content_copy");
+    }
+    return QStringLiteral("reply");
+}
+
+} // namespace
+
+TemplatePreview::TemplatePreview(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("templatePreview"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(12, 12, 12, 12);
+    m_column->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("Aperçu"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(theme::css(previewGrey())));
+    m_column->addWidget(title);
+    m_column->addStretch();
+}
+
+void TemplatePreview::setContent(const models::ApercuModele& content, const QByteArray& sample)
+{
+    const bool dark = theme::ZeryaTheme::current().dark;
+    setStyleSheet(QStringLiteral("QFrame#templatePreview { background: %1; border-radius: 12px; }")
+                      .arg(theme::css(dark ? kChatDark : kChatLight)));
+    delete m_bubble;
+
+    m_bubble = new QFrame(this);
+    m_bubble->setObjectName(QStringLiteral("previewBubble"));
+    m_bubble->setMaximumWidth(kBubbleMaxWidth);
+    m_bubble->setStyleSheet(
+        QStringLiteral("QFrame#previewBubble { background: %1; border-radius: 12px; border-top-left-radius: 4px; }")
+            .arg(theme::css(dark ? kBubbleDark : QColor(Qt::white))));
+    auto* shadow = new QGraphicsDropShadowEffect(m_bubble);
+    shadow->setBlurRadius(4);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    m_bubble->setGraphicsEffect(shadow);
+    auto* column = new QVBoxLayout(m_bubble);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (QWidget* media = header(content, sample, dark))
+        column->addWidget(media);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(10, 8, 10, 8);
+    texts->setSpacing(4);
+    const QString onBubble = theme::css(dark ? QColor(0xE9, 0xED, 0xEF) : QColor(0x11, 0x1B, 0x21));
+    const QString headerText = content.texteEnTete.trimmed();
+    if (content.enTete == TypeEnTete::text && !headerText.isEmpty())
+        texts->addWidget(previewText(m_bubble, headerText, QStringLiteral("previewHeaderText"),
+                              QStringLiteral("font-weight: 700; font-size: 14px; color: %1;").arg(onBubble)));
+    const QString body = content.corps.trimmed();
+    if (body.isEmpty())
+        texts->addWidget(previewText(m_bubble, QStringLiteral("Votre message apparaîtra ici…"), QStringLiteral("previewBody"),
+                              QStringLiteral("font-size: 14.5px; color: %1;").arg(theme::css(previewGrey()))));
+    else
+        texts->addWidget(previewText(m_bubble, body, QStringLiteral("previewBody"),
+                              QStringLiteral("font-size: 14.5px; color: %1;").arg(onBubble)));
+    if (content.ligneSecurite)
+        texts->addWidget(previewText(m_bubble, *content.ligneSecurite, QStringLiteral("previewSecurity"),
+                              QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(previewGrey()))));
+    if (content.piedDePage && !content.piedDePage->isEmpty())
+        texts->addWidget(previewText(m_bubble, *content.piedDePage, QStringLiteral("previewFooter"),
+                              QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(previewGrey()))));
+    column->addLayout(texts);
+    if (!content.boutons.isEmpty())
+        column->addWidget(buttonsBlock(content, dark));
+
+    m_column->insertWidget(1, m_bubble, 0, Qt::AlignLeft);
+}
+
+QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByteArray& sample, bool dark)
+{
+    if (content.enTete == TypeEnTete::image && !sample.isEmpty()) {
+        QPixmap picture;
+        if (picture.loadFromData(sample)) {
+            const QSize band(kBubbleMaxWidth, 150);
+            const QPixmap covered = picture.scaled(band, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            auto* label = new QLabel(m_bubble);
+            label->setObjectName(QStringLiteral("previewImage"));
+            label->setPixmap(covered.copy((covered.width() - band.width()) / 2, (covered.height() - band.height()) / 2,
+                                          band.width(), band.height()));
+            label->setFixedHeight(band.height());
+            label->setStyleSheet(QStringLiteral("border-top-left-radius: 4px; border-top-right-radius: 12px;"));
+            return label;
+        }
+    }
+    QString icon;
+    QString label;
+    switch (content.enTete) {
+    case TypeEnTete::image:
+        icon = QStringLiteral("image");
+        label = QStringLiteral("IMAGE");
+        break;
+    case TypeEnTete::video:
+        icon = QStringLiteral("videocam");
+        label = QStringLiteral("VIDÉO");
+        break;
+    case TypeEnTete::document:
+        icon = QStringLiteral("insert_drive_file");
+        label = QStringLiteral("DOCUMENT");
+        break;
+    default:
+        return nullptr;
+    }
+    auto* band = new QFrame(m_bubble);
+    band->setObjectName(QStringLiteral("previewMediaBand"));
+    band->setFixedHeight(120);
+    band->setStyleSheet(QStringLiteral("QFrame#previewMediaBand { background: %1; border-top-left-radius: 4px; "
+                                       "border-top-right-radius: 12px; }")
+                            .arg(theme::css(dark ? QColor(0x3B, 0x4A, 0x54) : QColor(0xD9, 0xD9, 0xD9))));
+    auto* column = new QVBoxLayout(band);
+    column->setAlignment(Qt::AlignCenter);
+    auto* glyph = new QLabel(band);
+    icons::setGlyph(glyph, icon, previewGrey(), 40);
+    column->addWidget(glyph, 0, Qt::AlignHCenter);
+    auto* caption = previewText(band, label, QStringLiteral("previewMediaLabel"),
+                         QStringLiteral("font-size: 12px; letter-spacing: 2px; color: %1;").arg(theme::css(previewGrey())));
+    column->addWidget(caption, 0, Qt::AlignHCenter);
+    return band;
+}
+
+QWidget* TemplatePreview::buttonsBlock(const models::ApercuModele& content, bool dark)
+{
+    auto* block = new QWidget(m_bubble);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const QColor line = dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 30);
+    for (const auto& [type, label] : content.boutons) {
+        auto* separator = new QFrame(block);
+        separator->setFixedHeight(1);
+        separator->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(line)));
+        column->addWidget(separator);
+        auto* row = new QWidget(block);
+        row->setObjectName(QStringLiteral("previewButton"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->addStretch();
+        auto* glyph = new QLabel(row);
+        icons::setGlyph(glyph, previewButtonIcon(type), kLinkBlue, 16);
+        layout->addWidget(glyph);
+        auto* caption = new QLabel(row);
+        caption->setObjectName(QStringLiteral("previewButtonText"));
+        caption->setTextFormat(Qt::PlainText);
+        caption->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(theme::css(kLinkBlue)));
+        caption->setText(fontMetrics().elidedText(label, Qt::ElideRight, kBubbleMaxWidth - 60));
+        caption->setAccessibleName(label);
+        layout->addWidget(caption);
+        layout->addStretch();
+        column->addWidget(row);
+    }
+    return block;
+}
+
+} // namespace zerya::ui

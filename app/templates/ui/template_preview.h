@@ -1,0 +1,33 @@
+#pragma once
+
+// The template being composed as a client will see it in WhatsApp: one
+// incoming bubble on the chat background with its media or text header,
+// body, footer lines and buttons. It shows what it is given and works out
+// nothing about the template.
+
+#include "templates/models/template_components.h"
+
+#include <QByteArray>
+#include <QFrame>
+
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+class TemplatePreview : public QFrame {
+    Q_OBJECT
+public:
+    explicit TemplatePreview(QWidget* parent = nullptr);
+
+    // Draws the bubble again; the sample is drawn for an image header only.
+    void setContent(const models::ApercuModele& content, const QByteArray& sample);
+
+private:
+    QWidget* header(const models::ApercuModele& content, const QByteArray& sample, bool dark);
+    QWidget* buttonsBlock(const models::ApercuModele& content, bool dark);
+
+    QWidget* m_bubble = nullptr;
+    QVBoxLayout* m_column = nullptr;
+};
+
+} // namespace zerya::ui
