@@ -115,6 +115,35 @@ protected:
         zeryaLocal(data, {"import", "--file", imported.fileName()});
     }
 
+    // Opens the settings tab, searches the hub and taps the row with this title.
+    void openHubRow(const QString& search, const QString& title)
+    {
+        QToolButton* tab = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            tab = window.findChild<QToolButton*>(QStringLiteral("tab_reglages"));
+            return tab && tab->isVisible();
+        }, 20000));
+        tab->click();
+        QListView* hub = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            hub = window.findChild<QListView*>(QStringLiteral("settingsList"));
+            return hub && hub->isVisible() && hub->model() && hub->model()->rowCount() > 20;
+        }, 15000));
+        auto* field = window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"));
+        ASSERT_NE(field, nullptr);
+        field->setText(search);
+        QModelIndex row;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (int i = 0; i < hub->model()->rowCount(); ++i) {
+                const QModelIndex index = hub->model()->index(i, 0);
+                if (index.data(Qt::DisplayRole).toString() == title)
+                    row = index;
+            }
+            return row.isValid() && hub->visualRect(row).height() > 10;
+        }));
+        QTest::mouseClick(hub->viewport(), Qt::LeftButton, {}, hub->visualRect(row).center());
+    }
+
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     host::MainWindow window;
@@ -177,38 +206,30 @@ TEST_F(ScreenFlows, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
 TEST_F(ScreenFlows, TheSettingsHubOpensFromItsTabFindsARowAndOpensItsScreen)
 {
     startAndSignIn();
-
-    QToolButton* tab = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        tab = window.findChild<QToolButton*>(QStringLiteral("tab_reglages"));
-        return tab && tab->isVisible();
-    }, 20000));
-    tab->click();
-    QListView* hub = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        hub = window.findChild<QListView*>(QStringLiteral("settingsList"));
-        return hub && hub->isVisible() && hub->model() && hub->model()->rowCount() > 20;
-    }, 15000));
-
     // An accent-free search finds the administrator's branches row.
-    auto* search = window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"));
-    ASSERT_NE(search, nullptr);
-    search->setText(QStringLiteral("succursale"));
-    QModelIndex row;
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (int i = 0; i < hub->model()->rowCount(); ++i) {
-            const QModelIndex index = hub->model()->index(i, 0);
-            if (index.data(Qt::DisplayRole).toString() == QStringLiteral("Succursales"))
-                row = index;
-        }
-        return row.isValid() && hub->visualRect(row).height() > 10;
-    }));
-    QTest::mouseClick(hub->viewport(), Qt::LeftButton, {}, hub->visualRect(row).center());
+    openHubRow(QStringLiteral("succursale"), QStringLiteral("Succursales"));
     QWidget* cities = nullptr;
     EXPECT_TRUE(test::waitUntil([&] {
         cities = window.findChild<QWidget*>(QStringLiteral("citiesScreen"));
         return cities && cities->isVisible();
     }, 15000)) << "the row opens the branches screen";
+}
+
+TEST_F(ScreenFlows, TheTemplatesRowOpensTheTemplatesScreenAskingForTheWabaId)
+{
+    startAndSignIn();
+    openHubRow(QStringLiteral("modeles whatsapp"), QStringLiteral("Modèles WhatsApp"));
+    QWidget* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        screen = window.findChild<QWidget*>(QStringLiteral("templatesScreen"));
+        return screen && screen->isVisible();
+    }, 15000)) << "the row opens the templates screen";
+    // A workspace without a WhatsApp Business account: its administrator is
+    // asked for the account's identifier.
+    EXPECT_TRUE(test::waitUntil([&] {
+        auto* configure = screen->findChild<QPushButton*>(QStringLiteral("templatesConfigureWaba"));
+        return configure && configure->isVisible() && showsText(screen, QStringLiteral("WABA ID non configuré"));
+    }, 15000));
 }
 
 TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversation)
