@@ -197,6 +197,13 @@ QSize FittingScrollArea::sizeHint() const
     return hint;
 }
 
+bool FittingScrollArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
 void ZeryaSheet::setContent(QWidget* content)
 {
     if (m_content || !content)
@@ -212,6 +219,9 @@ void ZeryaSheet::setContent(QWidget* content)
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(body);
+        // Content that grows once loaded grows the sheet with it.
+        m_scrolled = body;
+        body->installEventFilter(this);
         // On the card's surface, not on a square of their own.
         scroll->viewport()->setAutoFillBackground(false);
         body->setAutoFillBackground(false);
@@ -351,6 +361,14 @@ void ZeryaSheet::placeOverParent()
 
 bool ZeryaSheet::eventFilter(QObject* watched, QEvent* event)
 {
+    // Sized to its content until the user or the window chose a height.
+    if (watched == m_scrolled && event->type() == QEvent::LayoutRequest && isVisible() && m_initialHeight == 0
+        && !m_options.heightRange) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_initialHeight == 0)
+                placeOverParent();
+        });
+    }
     // The sheet is a window of its own: it follows the one it stands over.
     if (isVisible() && parentWidget() && watched == parentWidget()->window()
         && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {

@@ -26,6 +26,10 @@ class FittingScrollArea : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override;
+
+protected:
+    // Its content's new size reaches the layouts above.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 struct SheetOptions {
@@ -94,6 +98,7 @@ private:
 
     SheetOptions m_options;
     QWidget* m_content = nullptr;
+    QWidget* m_scrolled = nullptr; // what a scroll-controlled sheet scrolls
     QVariant m_value;
     bool m_popped = false;
     int m_initialHeight = 0;

@@ -237,6 +237,8 @@ QString ThemeData::styleSheet() const
              " border-radius: 20px; padding: 8px; }\n"
              "QWidget#zeryaAppBar QToolButton:hover { background: rgba(255, 255, 255, 0.12); }\n"
              "QWidget#zeryaAppBar QToolButton::menu-indicator { image: none; width: 0; }\n"
+             // Icon-only menu buttons (the "more" dots) carry no arrow.
+             "QToolButton[menuArrow=\"false\"]::menu-indicator { image: none; width: 0; }\n"
              "QWidget#zeryaAppBar QTabBar { background: transparent; }\n"
              "QWidget#zeryaAppBar QTabBar::tab { color: rgba(255, 255, 255, 0.70); background: transparent;"
              " border: none; border-bottom: 2px solid transparent; padding: 12px 16px; min-height: 22px; }\n"
@@ -268,6 +270,9 @@ QString ThemeData::styleSheet() const
              " border-radius: 10px; padding: 8px 16px; font-weight: 600; }\n"
              "QPushButton[kind=\"outlined\"]:hover { background: %6; }\n"
              "QPushButton[kind=\"outlined\"]:disabled { color: %5; border-color: %4; }\n"
+             // The chosen one of a row of exclusive choices.
+             "QPushButton:checked { background: %6; color: %1; border: 1px solid %1; border-radius: 6px;"
+             " padding: 4px 12px; }\n"
              "QPushButton[kind=\"fab\"], QToolButton[kind=\"fab\"] { background: %1; color: %2; border: none;"
              " border-radius: 16px; min-width: 56px; min-height: 56px; }\n")
              .arg(css(primary), css(onPrimary), css(primary.lighter(110)), onSurfaceFaint, onSurfaceOff,

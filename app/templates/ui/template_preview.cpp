@@ -29,12 +29,19 @@ QColor previewGrey()
     return QColor(0x8A, 0x8A, 0x8A);
 }
 
-QLabel* previewText(QWidget* parent, const QString& value, const QString& name, const QString& style)
+// The font is set on the label itself, not in its style sheet, so that the
+// wrapped text's height is right from the first layout.
+QLabel* previewText(QWidget* parent, const QString& value, const QString& name, qreal pixelSize, bool bold,
+                    const QString& style)
 {
     auto* label = new QLabel(value, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(qRound(pixelSize));
+    font.setBold(bold);
+    label->setFont(font);
     label->setStyleSheet(style);
     return label;
 }
@@ -99,26 +106,32 @@ void TemplatePreview::setContent(const models::ApercuModele& content, const QByt
     const QString onBubble = theme::css(dark ? QColor(0xE9, 0xED, 0xEF) : QColor(0x11, 0x1B, 0x21));
     const QString headerText = content.texteEnTete.trimmed();
     if (content.enTete == TypeEnTete::text && !headerText.isEmpty())
-        texts->addWidget(previewText(m_bubble, headerText, QStringLiteral("previewHeaderText"),
-                              QStringLiteral("font-weight: 700; font-size: 14px; color: %1;").arg(onBubble)));
+        texts->addWidget(previewText(m_bubble, headerText, QStringLiteral("previewHeaderText"), 14, true,
+                              QStringLiteral("color: %1;").arg(onBubble)));
     const QString body = content.corps.trimmed();
     if (body.isEmpty())
-        texts->addWidget(previewText(m_bubble, QStringLiteral("Votre message apparaîtra ici…"), QStringLiteral("previewBody"),
-                              QStringLiteral("font-size: 14.5px; color: %1;").arg(theme::css(previewGrey()))));
+        texts->addWidget(previewText(m_bubble, QStringLiteral("Votre message apparaîtra ici…"), QStringLiteral("previewBody"), 14.5, false,
+                              QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
     else
-        texts->addWidget(previewText(m_bubble, body, QStringLiteral("previewBody"),
-                              QStringLiteral("font-size: 14.5px; color: %1;").arg(onBubble)));
+        texts->addWidget(previewText(m_bubble, body, QStringLiteral("previewBody"), 14.5, false,
+                              QStringLiteral("color: %1;").arg(onBubble)));
     if (content.ligneSecurite)
-        texts->addWidget(previewText(m_bubble, *content.ligneSecurite, QStringLiteral("previewSecurity"),
-                              QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(previewGrey()))));
+        texts->addWidget(previewText(m_bubble, *content.ligneSecurite, QStringLiteral("previewSecurity"), 13, false,
+                              QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
     if (content.piedDePage && !content.piedDePage->isEmpty())
-        texts->addWidget(previewText(m_bubble, *content.piedDePage, QStringLiteral("previewFooter"),
-                              QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(previewGrey()))));
+        texts->addWidget(previewText(m_bubble, *content.piedDePage, QStringLiteral("previewFooter"), 12, false,
+                              QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
     column->addLayout(texts);
     if (!content.boutons.isEmpty())
         column->addWidget(buttonsBlock(content, dark));
 
-    m_column->insertWidget(1, m_bubble, 0, Qt::AlignLeft);
+    // In a row rather than aligned: an aligned item gets its size hint's
+    // height, too short for wrapped text.
+    delete m_bubbleRow;
+    m_bubbleRow = new QHBoxLayout;
+    m_bubbleRow->addWidget(m_bubble);
+    m_bubbleRow->addStretch();
+    m_column->insertLayout(1, m_bubbleRow);
 }
 
 QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByteArray& sample, bool dark)
@@ -166,8 +179,8 @@ QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByt
     auto* glyph = new QLabel(band);
     icons::setGlyph(glyph, icon, previewGrey(), 40);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
-    auto* caption = previewText(band, label, QStringLiteral("previewMediaLabel"),
-                         QStringLiteral("font-size: 12px; letter-spacing: 2px; color: %1;").arg(theme::css(previewGrey())));
+    auto* caption = previewText(band, label, QStringLiteral("previewMediaLabel"), 12, false,
+                         QStringLiteral("letter-spacing: 2px; color: %1;").arg(theme::css(previewGrey())));
     column->addWidget(caption, 0, Qt::AlignHCenter);
     return band;
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFrame>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace zerya::ui {
@@ -28,6 +29,7 @@ private:
 
     QWidget* m_bubble = nullptr;
     QVBoxLayout* m_column = nullptr;
+    QHBoxLayout* m_bubbleRow = nullptr;
 };
 
 } // namespace zerya::ui

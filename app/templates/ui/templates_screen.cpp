@@ -526,6 +526,7 @@ QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
     actions->setToolTip(QStringLiteral("Actions"));
     actions->setAutoRaise(true);
     actions->setPopupMode(QToolButton::InstantPopup);
+    actions->setProperty("menuArrow", false);
     actions->setIcon(icons::icon(u"more_vert", hint, 20));
     auto* menu = new QMenu(actions);
     const auto add = [this, menu](const char* value, const QString& label, std::function<void()> run) {
