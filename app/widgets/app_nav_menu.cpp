@@ -1,5 +1,6 @@
 #include "widgets/app_nav_menu.h"
 
+#include "base/completion.h"
 #include "common/models/app_tabs.h"
 #include "common/models/app_user.h"
 #include "common/models/tenant.h"
@@ -237,8 +238,13 @@ QCoro::Task<void> openSheet(QString name, ScreenArgs args, QPointer<QWidget> fro
         co_return;
     }
     const QPointer<QWidget> page = openPage(name, args, from);
-    if (page)
-        co_await qCoro(page.data(), &QObject::destroyed);
+    if (!page)
+        co_return;
+    // Awaiting the page's own signal would never resume: the wake-up would
+    // be queued on the page, which is gone by then.
+    auto closed = std::make_shared<Completion>();
+    QObject::connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
+    co_await Completion::wait(closed);
 }
 
 AppNavMenu::AppNavMenu(NavContext context, QWidget* parent) : QToolButton(parent), m_context(std::move(context))

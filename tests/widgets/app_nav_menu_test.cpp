@@ -233,6 +233,21 @@ TEST(NavMenuOpen, ANameRegisteredAsASheetOpensTheSheetAndItsOpenerWaitsForIt)
     EXPECT_TRUE(test::waitUntil([&] { return done; }));
 }
 
+TEST(NavMenuOpen, AnOpenerWaitingForAPageResumesWhenThePageCloses)
+{
+    QWidget from;
+    bool done = false;
+    QCoro::connect(openSheet(QStringLiteral("DashboardScreen"), {}, &from), &from, [&done] { done = true; });
+    QWidget* page = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->objectName() == "placeholder_DashboardScreen")
+            page = w;
+    }
+    ASSERT_NE(page, nullptr);
+    page->close();
+    EXPECT_TRUE(test::waitUntil([&] { return done; }));
+}
+
 TEST(NavMenuOpen, EveryPlaceholderPageIsTitledAsItsEntry)
 {
     QWidget from;

@@ -1,5 +1,6 @@
 #include "templates/ui/template_composer_screen.h"
 
+#include "base/completion.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_sample_store.h"
@@ -24,7 +25,6 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTabBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -374,11 +374,10 @@ QCoro::Task<std::optional<bool>> TemplateComposerScreen::open(QWidget* from, sta
     if (auto* composer = qobject_cast<TemplateComposerScreen*>(page.data()))
         connect(composer, &TemplateComposerScreen::submitted, composer, [result] { *result = true; });
     // A signal of the page itself cannot be awaited: its queued delivery dies
-    // with it. A timer of our own relays the end.
-    QTimer relay;
-    relay.setSingleShot(true);
-    connect(page.data(), &QObject::destroyed, &relay, [&relay] { relay.start(0); });
-    co_await qCoro(&relay, &QTimer::timeout);
+    // with it. A completion of our own carries the end.
+    auto closed = std::make_shared<Completion>();
+    connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
+    co_await Completion::wait(closed);
     co_return *result;
 }
 
