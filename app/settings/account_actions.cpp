@@ -8,6 +8,7 @@
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
 #include "users/tab_layout_sheet.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/snack_bar.h"
 
 #include <QDialog>
@@ -25,53 +26,6 @@ namespace zerya::ui::settings {
 
 namespace {
 
-// A dialog titled like an alert: its title in bold, then the content, then
-// the actions right-aligned.
-QDialog* accountDialog(QWidget* hub, const QString& objectName, const QString& title)
-{
-    auto* dialog = new QDialog(hub ? hub->window() : nullptr);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    auto* lay = new QVBoxLayout(dialog);
-    lay->setContentsMargins(20, 16, 20, 12);
-    auto* heading = new QLabel(title, dialog);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    heading->setFont(f);
-    lay->addWidget(heading);
-    return dialog;
-}
-
-QPushButton* addAction(QHBoxLayout* actions, QDialog* dialog, const QString& objectName, const QString& label)
-{
-    auto* button = new QPushButton(label, dialog);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    theme::ZeryaTheme::makeTextButton(button);
-    actions->addWidget(button);
-    return button;
-}
-
-// Shows the dialog until it ends; its result, or Rejected when it is
-// destroyed first. `onFinished` reads the fields before the dialog goes.
-QCoro::Task<int> runAccountDialog(QDialog* dialog, std::function<void(int)> onFinished)
-{
-    auto done = std::make_shared<Completion>();
-    auto result = std::make_shared<int>(QDialog::Rejected);
-    QObject::connect(dialog, &QDialog::finished, dialog, [done, result, onFinished, dialog](int r) {
-        *result = r;
-        if (onFinished)
-            onFinished(r);
-        dialog->deleteLater();
-        done->finish();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [done] { done->finish(); });
-    dialog->open();
-    co_await Completion::wait(done);
-    co_return *result;
-}
 
 QLineEdit* maskedField(QDialog* dialog, const QString& objectName, const QString& placeholder)
 {
@@ -92,7 +46,7 @@ QCoro::Task<void> editName(QWidget* hub, state::AppContext context)
     if (!auth)
         co_return;
 
-    QDialog* dialog = accountDialog(hub, QStringLiteral("editNameDialog"), QStringLiteral("Modifier le nom"));
+    QDialog* dialog = alertDialog(hub, QStringLiteral("editNameDialog"), QStringLiteral("Modifier le nom"));
     auto* label = new QLabel(QStringLiteral("Nom affiché"), dialog);
     auto* field = new QLineEdit(auth->user() ? auth->user()->displayName : QString(), dialog);
     field->setObjectName(QStringLiteral("displayNameField"));
@@ -101,8 +55,8 @@ QCoro::Task<void> editName(QWidget* hub, state::AppContext context)
     dialog->layout()->addWidget(field);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = addAction(actions, dialog, QStringLiteral("cancelName"), QStringLiteral("Annuler"));
-    auto* save = addAction(actions, dialog, QStringLiteral("saveName"), QStringLiteral("Enregistrer"));
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("cancelName"), QStringLiteral("Annuler"));
+    auto* save = addDialogAction(actions, dialog, QStringLiteral("saveName"), QStringLiteral("Enregistrer"));
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -111,7 +65,7 @@ QCoro::Task<void> editName(QWidget* hub, state::AppContext context)
 
     auto text = std::make_shared<QString>();
     std::function<void(int)> read = [text, field](int) { *text = field->text(); };
-    const int result = co_await runAccountDialog(dialog, read);
+    const int result = co_await runAlertDialog(dialog, read);
     if (result != QDialog::Accepted || !auth)
         co_return;
 
@@ -127,7 +81,7 @@ QCoro::Task<void> changePassword(QWidget* hub, state::AppContext context)
         co_return;
 
     QDialog* dialog =
-        accountDialog(hub, QStringLiteral("changePasswordDialog"), QStringLiteral("Changer le mot de passe"));
+        alertDialog(hub, QStringLiteral("changePasswordDialog"), QStringLiteral("Changer le mot de passe"));
     auto* current = maskedField(dialog, QStringLiteral("currentPassword"), QStringLiteral("Mot de passe actuel"));
     auto* next =
         maskedField(dialog, QStringLiteral("newPassword"), QStringLiteral("Nouveau mot de passe (6+ caractères)"));
@@ -139,8 +93,8 @@ QCoro::Task<void> changePassword(QWidget* hub, state::AppContext context)
     lay->addLayout(fields);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = addAction(actions, dialog, QStringLiteral("cancelPassword"), QStringLiteral("Annuler"));
-    auto* change = addAction(actions, dialog, QStringLiteral("changePassword"), QStringLiteral("Changer"));
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("cancelPassword"), QStringLiteral("Annuler"));
+    auto* change = addDialogAction(actions, dialog, QStringLiteral("changePassword"), QStringLiteral("Changer"));
     lay->addLayout(actions);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(change, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -148,7 +102,7 @@ QCoro::Task<void> changePassword(QWidget* hub, state::AppContext context)
 
     auto typed = std::make_shared<std::pair<QString, QString>>();
     std::function<void(int)> read = [typed, current, next](int) { *typed = {current->text(), next->text()}; };
-    const int result = co_await runAccountDialog(dialog, read);
+    const int result = co_await runAlertDialog(dialog, read);
     if (result != QDialog::Accepted || !auth)
         co_return;
 

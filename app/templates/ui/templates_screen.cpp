@@ -12,6 +12,7 @@
 #include "templates/ui/template_analytics_screen.h"
 #include "templates/ui/template_composer_screen.h"
 #include "templates/ui/whatsapp_diagnostics.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -105,52 +106,6 @@ QLabel* centredMessage(QWidget* parent)
     return label;
 }
 
-// A dialog titled like an alert: its bold title, its content, its actions on the right.
-QDialog* templatesDialog(QWidget* from, const QString& objectName, const QString& title)
-{
-    auto* dialog = new QDialog(from ? from->window() : nullptr);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    auto* lay = new QVBoxLayout(dialog);
-    lay->setContentsMargins(20, 16, 20, 12);
-    auto* heading = new QLabel(title, dialog);
-    QFont f = heading->font();
-    f.setBold(true);
-    f.setPixelSize(18);
-    heading->setFont(f);
-    lay->addWidget(heading);
-    return dialog;
-}
-
-QPushButton* templatesDialogAction(QHBoxLayout* actions, QDialog* dialog, const QString& objectName,
-                                   const QString& label)
-{
-    auto* button = new QPushButton(label, dialog);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    theme::ZeryaTheme::makeTextButton(button);
-    actions->addWidget(button);
-    return button;
-}
-
-// Shows the dialog until it ends (dismissing it is a rejection); `read`
-// takes what it needs before the dialog goes.
-QCoro::Task<int> runTemplatesDialog(QDialog* dialog, std::function<void(int)> read)
-{
-    auto done = std::make_shared<Completion>();
-    auto result = std::make_shared<int>(QDialog::Rejected);
-    QObject::connect(dialog, &QDialog::finished, dialog, [done, result, read, dialog](int r) {
-        *result = r;
-        if (read)
-            read(r);
-        dialog->deleteLater();
-        done->finish();
-    });
-    QObject::connect(dialog, &QObject::destroyed, [done] { done->finish(); });
-    dialog->open();
-    co_await Completion::wait(done);
-    co_return *result;
-}
 
 } // namespace
 
@@ -706,7 +661,7 @@ QCoro::Task<void> TemplatesScreen::confirmDelete(WhatsAppTemplate modele)
 {
     const std::weak_ptr<bool> alive = m_alive;
     QPointer<TemplatesScreen> self(this);
-    QDialog* dialog = templatesDialog(this, QStringLiteral("templateDeleteDialog"), QStringLiteral("Supprimer le modèle"));
+    QDialog* dialog = alertDialog(this, QStringLiteral("templateDeleteDialog"), QStringLiteral("Supprimer le modèle"));
     auto* text = new QLabel(QStringLiteral("Supprimer « ") + modele.name()
                                 + QStringLiteral(" » ? Action définitive côté Meta."),
                             dialog);
@@ -714,15 +669,15 @@ QCoro::Task<void> TemplatesScreen::confirmDelete(WhatsAppTemplate modele)
     dialog->layout()->addWidget(text);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = templatesDialogAction(actions, dialog, QStringLiteral("templateDeleteCancel"), QStringLiteral("Annuler"));
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("templateDeleteCancel"), QStringLiteral("Annuler"));
     auto* confirm =
-        templatesDialogAction(actions, dialog, QStringLiteral("templateDeleteConfirm"), QStringLiteral("Supprimer"));
+        addDialogAction(actions, dialog, QStringLiteral("templateDeleteConfirm"), QStringLiteral("Supprimer"));
     confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     const std::function<void(int)> nothingToRead;
-    const int answer = co_await runTemplatesDialog(dialog, nothingToRead);
+    const int answer = co_await runAlertDialog(dialog, nothingToRead);
     if (answer != QDialog::Accepted || alive.expired())
         co_return;
     const data::TemplateRepository repository;
@@ -744,7 +699,7 @@ QCoro::Task<void> TemplatesScreen::configureWaba()
 {
     const std::weak_ptr<bool> alive = m_alive;
     QPointer<TemplatesScreen> self(this);
-    QDialog* dialog = templatesDialog(this, QStringLiteral("wabaDialog"), QStringLiteral("WABA ID"));
+    QDialog* dialog = alertDialog(this, QStringLiteral("wabaDialog"), QStringLiteral("WABA ID"));
     auto* label = new QLabel(QStringLiteral("ID du compte WhatsApp Business"), dialog);
     auto* field = new QLineEdit(m_wabaId.value_or(QString()), dialog);
     field->setObjectName(QStringLiteral("wabaField"));
@@ -755,15 +710,15 @@ QCoro::Task<void> TemplatesScreen::configureWaba()
     dialog->layout()->addWidget(field);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = templatesDialogAction(actions, dialog, QStringLiteral("wabaCancel"), QStringLiteral("Annuler"));
-    auto* save = templatesDialogAction(actions, dialog, QStringLiteral("wabaSave"), QStringLiteral("Enregistrer"));
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("wabaCancel"), QStringLiteral("Annuler"));
+    auto* save = addDialogAction(actions, dialog, QStringLiteral("wabaSave"), QStringLiteral("Enregistrer"));
     static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
     field->setFocus();
     auto typed = std::make_shared<QString>();
     std::function<void(int)> read = [typed, field](int) { *typed = field->text().trimmed(); };
-    const int answer = co_await runTemplatesDialog(dialog, read);
+    const int answer = co_await runAlertDialog(dialog, read);
     if (answer != QDialog::Accepted || typed->isEmpty() || alive.expired())
         co_return;
     const data::TemplateRepository repository;

@@ -1,0 +1,60 @@
+#include "widgets/alert_dialog.h"
+
+#include "base/completion.h"
+#include "common/theme/zerya_theme.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zerya::ui {
+
+QDialog* alertDialog(QWidget* from, const QString& objectName, const QString& title)
+{
+    auto* dialog = new QDialog(from ? from->window() : nullptr);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    auto* lay = new QVBoxLayout(dialog);
+    lay->setContentsMargins(20, 16, 20, 12);
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    QFont f = heading->font();
+    f.setBold(true);
+    f.setPixelSize(18);
+    heading->setFont(f);
+    lay->addWidget(heading);
+    return dialog;
+}
+
+QPushButton* addDialogAction(QHBoxLayout* actions, QDialog* dialog, const QString& objectName, const QString& label)
+{
+    auto* button = new QPushButton(label, dialog);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    theme::ZeryaTheme::makeTextButton(button);
+    actions->addWidget(button);
+    return button;
+}
+
+QCoro::Task<int> runAlertDialog(QDialog* dialog, std::function<void(int)> read)
+{
+    auto done = std::make_shared<Completion>();
+    auto result = std::make_shared<int>(QDialog::Rejected);
+    QObject::connect(dialog, &QDialog::finished, dialog, [done, result, read, dialog](int r) {
+        *result = r;
+        if (read)
+            read(r);
+        dialog->deleteLater();
+        done->finish();
+    });
+    QObject::connect(dialog, &QObject::destroyed, [done] { done->finish(); });
+    dialog->open();
+    co_await Completion::wait(done);
+    co_return *result;
+}
+
+} // namespace zerya::ui
