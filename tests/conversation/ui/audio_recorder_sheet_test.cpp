@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace zerya;
 using namespace zerya::conversation;
@@ -49,8 +50,14 @@ private:
 
 class AudioRecorderSheetTest : public ::testing::Test {
 protected:
+    QTemporaryDir temp;
+    QByteArray previousTemp;
     void SetUp() override
     {
+        // Recordings are named after the virtual clock, which every test
+        // process starts at the same time: each test keeps its own folder.
+        previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
         previous = services::AudioRecorder::factory();
         services::AudioRecorder::factory() = [log = log] { return std::make_unique<SheetFakeRecorder>(log); };
         host.resize(700, 600);
@@ -61,6 +68,10 @@ protected:
         for (const QString& path : log->started)
             QFile::remove(path);
         services::AudioRecorder::factory() = previous;
+        if (previousTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemp);
     }
     void open()
     {
