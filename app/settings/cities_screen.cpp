@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "settings/notification_scope_repository.h"
 #include "sync/data/collaboration_repository.h"
+#include "widgets/floating_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/toggle_switch.h"
@@ -159,13 +160,7 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
     auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Succursale"), body);
     add->setObjectName(QStringLiteral("citiesAdd"));
     theme::ZeryaTheme::makeRaised(add);
-    // The floating button keeps its distance from the window's corner.
-    auto* corner = new QWidget(body);
-    auto* cornerLayout = new QHBoxLayout(corner);
-    cornerLayout->setContentsMargins(0, 0, 16, 16);
-    cornerLayout->addWidget(add);
-    grid->addWidget(corner, 0, 0, Qt::AlignRight | Qt::AlignBottom);
-    corner->raise();
+    placeFloatingButton(grid, add);
     connect(add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
 
     const std::weak_ptr<bool> alive = m_alive;

@@ -4,6 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_rule_form.h"
+#include "widgets/floating_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -142,12 +143,7 @@ ExternalTemplatesScreen::ExternalTemplatesScreen(std::optional<models::AppUser> 
     auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouveau"), body);
     add->setObjectName(QStringLiteral("externalTemplatesAdd"));
     theme::ZeryaTheme::makeRaised(add);
-    auto* corner = new QWidget(body);
-    auto* cornerLayout = new QHBoxLayout(corner);
-    cornerLayout->setContentsMargins(0, 0, 16, 16);
-    cornerLayout->addWidget(add);
-    grid->addWidget(corner, 0, 0, Qt::AlignRight | Qt::AlignBottom);
-    corner->raise();
+    placeFloatingButton(grid, add);
     connect(add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
 
     QPointer<ExternalTemplatesScreen> self(this);

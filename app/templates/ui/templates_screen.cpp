@@ -13,6 +13,7 @@
 #include "templates/ui/template_composer_screen.h"
 #include "templates/ui/whatsapp_diagnostics.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/floating_button.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -254,13 +255,7 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_fab = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouveau modèle"), body);
     m_fab->setObjectName(QStringLiteral("templatesNew"));
     theme::ZeryaTheme::makeRaised(m_fab);
-    // The floating button keeps its distance from the window's corner.
-    m_fabCorner = new QWidget(body);
-    auto* cornerLayout = new QHBoxLayout(m_fabCorner);
-    cornerLayout->setContentsMargins(0, 0, 16, 16);
-    cornerLayout->addWidget(m_fab);
-    grid->addWidget(m_fabCorner, 0, 0, Qt::AlignRight | Qt::AlignBottom);
-    m_fabCorner->raise();
+    m_fabCorner = placeFloatingButton(grid, m_fab);
     connect(m_fab, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
 
     render();
