@@ -6,7 +6,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "settings/notification_scope_repository.h"
 #include "sync/data/collaboration_repository.h"
-#include "widgets/floating_button.h"
+#include "widgets/page_body.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/toggle_switch.h"
@@ -101,17 +101,11 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
     m_scope = std::make_unique<data::NotificationScopeRepository>(m_tenantId, m_documents);
     loadMembers();
 
-    auto* body = new QWidget(this);
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(0, 0, 0, 0);
+    const PageBody page = pageBody(this, QStringLiteral("citiesLoading"));
+    QWidget* body = page.widget;
+    QGridLayout* grid = page.grid;
     lay->addWidget(body, 1);
-
-    m_stack = new QStackedWidget(body);
-    grid->addWidget(m_stack, 0, 0);
-    auto* loading = new QWidget(m_stack);
-    loading->setObjectName(QStringLiteral("citiesLoading"));
-    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    m_stack = page.stack;
 
     auto* scroll = new QScrollArea(m_stack);
     scroll->setFrameShape(QFrame::NoFrame);

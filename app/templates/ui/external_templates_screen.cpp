@@ -4,7 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_rule_form.h"
-#include "widgets/floating_button.h"
+#include "widgets/page_body.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -96,17 +96,11 @@ ExternalTemplatesScreen::ExternalTemplatesScreen(std::optional<models::AppUser> 
     m_repository = std::make_unique<data::ExternalTemplateRepository>(m_tenantId, m_documents);
     const auto& colours = theme::ZeryaTheme::current();
 
-    auto* body = new QWidget(this);
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(0, 0, 0, 0);
+    const PageBody page = pageBody(this, QStringLiteral("externalTemplatesLoading"));
+    QWidget* body = page.widget;
+    QGridLayout* grid = page.grid;
     lay->addWidget(body, 1);
-    m_stack = new QStackedWidget(body);
-    grid->addWidget(m_stack, 0, 0);
-
-    auto* loading = new QWidget(m_stack);
-    loading->setObjectName(QStringLiteral("externalTemplatesLoading"));
-    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    m_stack = page.stack;
 
     auto* failure = new QWidget(m_stack);
     failure->setObjectName(QStringLiteral("externalTemplatesError"));

@@ -13,7 +13,7 @@
 #include "templates/ui/template_composer_screen.h"
 #include "templates/ui/whatsapp_diagnostics.h"
 #include "widgets/alert_dialog.h"
-#include "widgets/floating_button.h"
+#include "widgets/page_body.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -183,17 +183,11 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     });
     lay->addWidget(bar);
 
-    auto* body = new QWidget(this);
-    auto* grid = new QGridLayout(body);
-    grid->setContentsMargins(0, 0, 0, 0);
+    const PageBody page = pageBody(this, QStringLiteral("templatesLoading")); // TemplatesLoadingPage
+    QWidget* body = page.widget;
+    QGridLayout* grid = page.grid;
     lay->addWidget(body, 1);
-    m_stack = new QStackedWidget(body);
-    grid->addWidget(m_stack, 0, 0);
-
-    auto* loading = new QWidget(m_stack);
-    loading->setObjectName(QStringLiteral("templatesLoading"));
-    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
-    m_stack->insertWidget(TemplatesLoadingPage, loading);
+    m_stack = page.stack;
 
     m_message = centredMessage(m_stack);
     m_stack->insertWidget(TemplatesMessagePage, m_message);
