@@ -1,6 +1,6 @@
 #include "automations/register.h"
 
-#include "automations/notification_sound_repository.h"
+#include "automations/data/notification_sound_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "shell/state/home_shell_work.h"
 

@@ -1,6 +1,6 @@
 #include "inbox/register.h"
 
-#include "automations/follow_up_repository.h"
+#include "automations/data/follow_up_repository.h"
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
 #include "inbox/data/stage_repository.h"

@@ -1,6 +1,6 @@
 #include "conversation/ui/conversation_menu.h"
 
-#include "automations/follow_up_repository.h"
+#include "automations/data/follow_up_repository.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "common/models/tenant.h"

@@ -1,6 +1,6 @@
 #include "inbox/ui/follow_up_screen.h"
 
-#include "automations/follow_up_repository.h"
+#include "automations/data/follow_up_repository.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"

@@ -7,7 +7,7 @@
 // audience stays the same, so a recount never restarts the campaign and
 // resends to the batches already served.
 
-#include "automations/scheduled_message_repository.h"
+#include "automations/data/scheduled_message_repository.h"
 #include "base/subscription.h"
 #include "common/models/app_user.h"
 #include "shell/state/app_context.h"

@@ -1,4 +1,4 @@
-#include "automations/notification_sound_repository.h"
+#include "automations/data/notification_sound_repository.h"
 
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"

@@ -1,4 +1,4 @@
-#include "automations/follow_up_repository.h"
+#include "automations/data/follow_up_repository.h"
 
 #include "base/clock.h"
 #include "base/log.h"

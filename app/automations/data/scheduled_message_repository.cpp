@@ -1,4 +1,4 @@
-#include "automations/scheduled_message_repository.h"
+#include "automations/data/scheduled_message_repository.h"
 
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"

@@ -1,4 +1,4 @@
-#include "automations/notification_sound_repository.h"
+#include "automations/data/notification_sound_repository.h"
 
 #include "base/values.h"
 #include "common/cloud/cloud_paths.h"
