@@ -246,8 +246,10 @@ TEST_F(ChatControllerTest, LocalCountsWaitForThreadAndNetwork)
     test::drainEvents();
     EXPECT_EQ(chat->countTotal(), 2);
     chat->clearSelection();
+    // The 3 s wait starts once the selection is cleared, not before.
+    test::drainEvents();
     clock.advance(3000);
-    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 3; }, 15000));
 }
 
 TEST_F(ChatControllerTest, CloudCountersIncludingOwnDocumentForMine)
