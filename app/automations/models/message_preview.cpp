@@ -8,7 +8,7 @@ namespace zerya::models {
 
 namespace {
 
-bool isBlank(const QString& text)
+bool isBlankPreviewText(const QString& text)
 {
     return text.trimmed().isEmpty();
 }
@@ -22,7 +22,7 @@ QStringList renderedOptions(const QStringList& options, const VariableValues& va
 {
     QStringList out;
     for (const QString& option : options)
-        if (!isBlank(option))
+        if (!isBlankPreviewText(option))
             out << MessageVariables::render(option, values);
     return out;
 }
@@ -64,8 +64,8 @@ AutoMessageKind effectiveKind(const AutoMessageContent& content, const QString& 
     if (content.isSimple())
         return AutoMessageKind::Simple;
     const QStringList& options = optionsOf(content);
-    const bool anyOption = std::any_of(options.begin(), options.end(), [](const QString& o) { return !isBlank(o); });
-    return !isBlank(renderedText) && anyOption ? content.kind : AutoMessageKind::Simple;
+    const bool anyOption = std::any_of(options.begin(), options.end(), [](const QString& o) { return !isBlankPreviewText(o); });
+    return !isBlankPreviewText(renderedText) && anyOption ? content.kind : AutoMessageKind::Simple;
 }
 
 MessagePreviewPlan planMessagePreview(const AutoMessageContent& content, const QString& fallbackAgent,
@@ -89,10 +89,10 @@ MessagePreviewPlan planMessagePreview(const AutoMessageContent& content, const Q
     if (kind == AutoMessageKind::Simple) {
         const bool mediaWithCaption = media && content.mediaType != AutoMediaType::Audio;
         if (mediaWithCaption) {
-            plan.bubbles << PreviewBubble{.mediaChip = previewMediaChip(content), .text = isBlank(text) ? QString() : text};
+            plan.bubbles << PreviewBubble{.mediaChip = previewMediaChip(content), .text = isBlankPreviewText(text) ? QString() : text};
             return plan;
         }
-        if (!isBlank(text))
+        if (!isBlankPreviewText(text))
             plan.bubbles << PreviewBubble{.text = text};
         if (media)
             plan.bubbles << PreviewBubble{.mediaChip = previewMediaChip(content)};

@@ -59,7 +59,7 @@ void insertIntoDocument(TextEdit* editor, const QString& token)
     editor->setTextCursor(cursor);
 }
 
-QLabel* wrappedLabel(const QString& text, QWidget* parent)
+QLabel* helpTextLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -124,7 +124,7 @@ QDialog* openMessageVariablesHelp(QWidget* from)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(wrappedLabel(QStringLiteral("Ces variables sont remplacées au moment de l'envoi. Vous écrivez un "
+    column->addWidget(helpTextLabel(QStringLiteral("Ces variables sont remplacées au moment de l'envoi. Vous écrivez un "
                                                   "seul message, chaque client reçoit le sien."),
                                    body));
     for (const models::MessageVariable& variable : MessageVariables::all()) {
@@ -132,7 +132,7 @@ QDialog* openMessageVariablesHelp(QWidget* from)
         token->setTextFormat(Qt::PlainText);
         token->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(theme::css(colours.primary)));
         column->addWidget(token);
-        auto* help = wrappedLabel(variable.help, body);
+        auto* help = helpTextLabel(variable.help, body);
         help->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colours.hint)));
         column->addWidget(help);
     }
@@ -140,11 +140,11 @@ QDialog* openMessageVariablesHelp(QWidget* from)
     auto* heading = new QLabel(QStringLiteral("Exemple"), body);
     heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
     column->addWidget(heading);
-    auto* sample = wrappedLabel(
+    auto* sample = helpTextLabel(
         QStringLiteral("{salutation} {client}, je suis {agent} de {entreprise}. Quelle est votre activité ?"), body);
     sample->setStyleSheet(QStringLiteral("font-style: italic;"));
     column->addWidget(sample);
-    column->addWidget(wrappedLabel(
+    column->addWidget(helpTextLabel(
         QStringLiteral("devient « Bonjour Luano, je suis Mme Mabéla de Brevlo. Quelle est votre activité ? »"), body));
     auto* box = new QFrame(body);
     box->setObjectName(QStringLiteral("messageVariablesCivility"));
@@ -154,7 +154,7 @@ QDialog* openMessageVariablesHelp(QWidget* from)
                            .arg(theme::css(tint)));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(10, 8, 10, 8);
-    boxLayout->addWidget(wrappedLabel(
+    boxLayout->addWidget(helpTextLabel(
         QStringLiteral("La civilité (M. / Mme) se règle sur chaque compte, dans « Gérer les utilisateurs ». Sans agent "
                        "attribué, c'est le nom de repli de la règle qui est utilisé."),
         box));

@@ -13,7 +13,7 @@ using models::PreviewList;
 
 namespace {
 
-AutoMessageContent withMedia(AutoMessageContent content, AutoMediaType type, const QString& fileName = {})
+AutoMessageContent contentWithMedia(AutoMessageContent content, AutoMediaType type, const QString& fileName = {})
 {
     content.mediaType = type;
     content.mediaUrl = "https://files.example/m";
@@ -22,31 +22,31 @@ AutoMessageContent withMedia(AutoMessageContent content, AutoMediaType type, con
     return content;
 }
 
-AutoMessageContent simple(const QString& text)
+AutoMessageContent simpleContent(const QString& text)
 {
     AutoMessageContent content;
     content.text = text;
     return content;
 }
 
-AutoMessageContent buttons(const QString& text, const QStringList& titles)
+AutoMessageContent buttonsContent(const QString& text, const QStringList& titles)
 {
-    AutoMessageContent content = simple(text);
+    AutoMessageContent content = simpleContent(text);
     content.kind = AutoMessageKind::Buttons;
     content.buttons = titles;
     return content;
 }
 
-AutoMessageContent list(const QString& text, const QString& label, const QStringList& items)
+AutoMessageContent listContent(const QString& text, const QString& label, const QStringList& items)
 {
-    AutoMessageContent content = simple(text);
+    AutoMessageContent content = simpleContent(text);
     content.kind = AutoMessageKind::List;
     content.listButtonLabel = label;
     content.listItems = items;
     return content;
 }
 
-PreviewBubble chip(const QString& label)
+PreviewBubble bubbleOfChip(const QString& label)
 {
     return {.mediaChip = label};
 }
@@ -66,24 +66,24 @@ TEST_F(MessagePreviewPlanTest, BubblesFollowTheContent)
         QList<PreviewBubble> expected;
     } cases[] = {
         {"empty", {}, {}},
-        {"text with image", withMedia(simple("Voici"), AutoMediaType::Image), {{.mediaChip = "📷 Photo", .text = "Voici"}}},
-        {"blank text with video", withMedia(simple("  "), AutoMediaType::Video), {chip("🎬 Vidéo")}},
-        {"text with audio", withMedia(simple("Écoutez"), AutoMediaType::Audio),
-         {{.text = "Écoutez"}, chip("🎤 Message vocal")}},
-        {"audio alone", withMedia(simple(""), AutoMediaType::Audio), {chip("🎤 Message vocal")}},
-        {"media type without a file", simple("Salut").copyWith({.mediaType = AutoMediaType::Image}), {{.text = "Salut"}}},
-        {"named document", withMedia(simple("Tarifs"), AutoMediaType::Document, "  tarifs.pdf "),
+        {"text with image", contentWithMedia(simpleContent("Voici"), AutoMediaType::Image), {{.mediaChip = "📷 Photo", .text = "Voici"}}},
+        {"blank text with video", contentWithMedia(simpleContent("  "), AutoMediaType::Video), {bubbleOfChip("🎬 Vidéo")}},
+        {"text with audio", contentWithMedia(simpleContent("Écoutez"), AutoMediaType::Audio),
+         {{.text = "Écoutez"}, bubbleOfChip("🎤 Message vocal")}},
+        {"audio alone", contentWithMedia(simpleContent(""), AutoMediaType::Audio), {bubbleOfChip("🎤 Message vocal")}},
+        {"media type without a file", simpleContent("Salut").copyWith({.mediaType = AutoMediaType::Image}), {{.text = "Salut"}}},
+        {"named document", contentWithMedia(simpleContent("Tarifs"), AutoMediaType::Document, "  tarifs.pdf "),
          {{.mediaChip = "📄 tarifs.pdf", .text = "Tarifs"}}},
-        {"unnamed document", withMedia(simple(""), AutoMediaType::Document, " "), {chip("📄 Document")}},
-        {"buttons with audio", withMedia(buttons("Choisissez", {"Oui", " ", "Non"}), AutoMediaType::Audio),
-         {chip("🎤 Message vocal"), {.text = "Choisissez", .buttons = {"Oui", "Non"}}}},
-        {"buttons with image", withMedia(buttons("Choisissez", {"Oui"}), AutoMediaType::Image),
+        {"unnamed document", contentWithMedia(simpleContent(""), AutoMediaType::Document, " "), {bubbleOfChip("📄 Document")}},
+        {"buttons with audio", contentWithMedia(buttonsContent("Choisissez", {"Oui", " ", "Non"}), AutoMediaType::Audio),
+         {bubbleOfChip("🎤 Message vocal"), {.text = "Choisissez", .buttons = {"Oui", "Non"}}}},
+        {"buttons with image", contentWithMedia(buttonsContent("Choisissez", {"Oui"}), AutoMediaType::Image),
          {{.mediaChip = "📷 Photo", .text = "Choisissez", .buttons = {"Oui"}}}},
-        {"list with image", withMedia(list("Nos offres", "Voir", {"A", "", "B"}), AutoMediaType::Image),
-         {chip("📷 Photo"), {.text = "Nos offres", .list = PreviewList{"Voir", "A · B"}}}},
-        {"list without label", list("Nos offres", "  ", {"A"}), {{.text = "Nos offres", .list = PreviewList{"Choisir", "A"}}}},
-        {"buttons with blank titles", buttons("Merci", {" ", ""}), {{.text = "Merci"}}},
-        {"list without text", list("", "Voir", {"A"}), {}},
+        {"list with image", contentWithMedia(listContent("Nos offres", "Voir", {"A", "", "B"}), AutoMediaType::Image),
+         {bubbleOfChip("📷 Photo"), {.text = "Nos offres", .list = PreviewList{"Voir", "A · B"}}}},
+        {"list without label", listContent("Nos offres", "  ", {"A"}), {{.text = "Nos offres", .list = PreviewList{"Choisir", "A"}}}},
+        {"buttons with blank titles", buttonsContent("Merci", {" ", ""}), {{.text = "Merci"}}},
+        {"list without text", listContent("", "Voir", {"A"}), {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(models::planMessagePreview(c.content, "M. Obi", "Brevlo", false).bubbles, c.expected) << c.name;
@@ -95,16 +95,16 @@ TEST_F(MessagePreviewPlanTest, NoteWhenAnInteractiveMessageWouldLeavePlain)
         AutoMessageContent content;
         QString note;
     } cases[] = {
-        {buttons("Merci", {" ", ""}), "Ajoutez au moins une option remplie, sinon les boutons ne sera pas envoyé."},
-        {list("Merci", "Voir", {}), "Ajoutez au moins une option remplie, sinon le menu ne sera pas envoyé."},
-        {list("", "Voir", {"A"}),
+        {buttonsContent("Merci", {" ", ""}), "Ajoutez au moins une option remplie, sinon les boutons ne sera pas envoyé."},
+        {listContent("Merci", "Voir", {}), "Ajoutez au moins une option remplie, sinon le menu ne sera pas envoyé."},
+        {listContent("", "Voir", {"A"}),
          "WhatsApp exige un message au-dessus des options : sans texte, vos options ne seront pas envoyés."},
-        {buttons("  ", {"Oui"}),
+        {buttonsContent("  ", {"Oui"}),
          "WhatsApp exige un message au-dessus des options : sans texte, vos boutons ne seront pas envoyés."},
         // the text renders to nothing, yet the written text decides the wording
-        {buttons("{client}", {"Oui"}), "Ajoutez au moins une option remplie, sinon les boutons ne sera pas envoyé."},
-        {buttons("Merci", {"Oui"}), ""},
-        {simple("Merci"), ""},
+        {buttonsContent("{client}", {"Oui"}), "Ajoutez au moins une option remplie, sinon les boutons ne sera pas envoyé."},
+        {buttonsContent("Merci", {"Oui"}), ""},
+        {simpleContent("Merci"), ""},
         {{}, ""},
     };
     for (const auto& c : cases)
@@ -113,7 +113,7 @@ TEST_F(MessagePreviewPlanTest, NoteWhenAnInteractiveMessageWouldLeavePlain)
 
 TEST_F(MessagePreviewPlanTest, SampleValuesDifferBetweenTextAndOptions)
 {
-    const AutoMessageContent content = buttons("{salutation} {client}, {agent} de {entreprise}",
+    const AutoMessageContent content = buttonsContent("{salutation} {client}, {agent} de {entreprise}",
                                                {"Parler à {agent}", "{entreprise} {client}"});
     const auto unknown = models::planMessagePreview(content, "  ", "", false).bubbles;
     ASSERT_EQ(unknown.size(), 1);
@@ -126,7 +126,7 @@ TEST_F(MessagePreviewPlanTest, SampleValuesDifferBetweenTextAndOptions)
     EXPECT_EQ(known[0].buttons, QStringList({"Parler à M. Obi", "Brevlo Luano"}));
 
     clock.setNow(QDateTime(QDate(2026, 3, 2), QTime(18, 30), Qt::LocalTime).toUTC());
-    EXPECT_EQ(models::planMessagePreview(simple("{salutation} !"), "", "", false).bubbles[0].text, "Bonsoir !");
+    EXPECT_EQ(models::planMessagePreview(simpleContent("{salutation} !"), "", "", false).bubbles[0].text, "Bonsoir !");
 }
 
 } // namespace
