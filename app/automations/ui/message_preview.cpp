@@ -1,0 +1,214 @@
+#include "automations/ui/message_preview.h"
+
+#include "automations/models/message_preview.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/material_icons.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+// WhatsApp's own chat colours, so the preview looks like the client's phone.
+struct ChatColours {
+    QColor background, bubble, text, grey, replyBlue, line;
+};
+
+ChatColours chatColours(bool dark)
+{
+    if (dark)
+        return {QColor(0x0B, 0x14, 0x1A), QColor(0x00, 0x5C, 0x4B), QColor(0xE9, 0xED, 0xEF),
+                QColor(0x86, 0x96, 0xA0), QColor(0x53, 0xBD, 0xEB), QColor(255, 255, 255, 40)};
+    return {QColor(0xEC, 0xE5, 0xDD), QColor(0xD9, 0xFD, 0xD3), QColor(0x11, 0x1B, 0x21),
+            QColor(0x66, 0x77, 0x81), QColor(0x02, 0x7E, 0xB5), QColor(0, 0, 0, 30)};
+}
+
+QColor warningOrange()
+{
+    return {0xEF, 0x6C, 0x00};
+}
+
+constexpr int kBubbleMaxWidth = 300;
+constexpr int kBubblePadding = 8;
+
+QLabel* bubbleLabel(const QString& name, const QString& text, const QString& style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QFrame* makeBubble(const models::PreviewBubble& content, const ChatColours& colours, QWidget* parent)
+{
+    auto* bubble = new QFrame(parent);
+    bubble->setObjectName(QStringLiteral("previewBubble"));
+    bubble->setMaximumWidth(kBubbleMaxWidth);
+    bubble->setStyleSheet(QStringLiteral("#previewBubble { background: %1; border-top-left-radius: 10px; "
+                                         "border-top-right-radius: 10px; border-bottom-left-radius: 10px; "
+                                         "border-bottom-right-radius: 0px; }")
+                              .arg(theme::css(colours.bubble)));
+    auto* lay = new QVBoxLayout(bubble);
+    lay->setContentsMargins(kBubblePadding, 6, kBubblePadding, 6);
+    lay->setSpacing(4);
+    const QString textStyle = QStringLiteral("color: %1;").arg(theme::css(colours.text));
+    if (!content.mediaChip.isEmpty())
+        lay->addWidget(bubbleLabel(QStringLiteral("previewBubbleMedia"), content.mediaChip,
+                                   textStyle + QStringLiteral(" font-weight: 500;"), bubble));
+    if (!content.text.isEmpty())
+        lay->addWidget(bubbleLabel(QStringLiteral("previewBubbleText"), content.text, textStyle, bubble));
+
+    const QString lineStyle = QStringLiteral("background: %1;").arg(theme::css(colours.line));
+    const int innerWidth = kBubbleMaxWidth - 2 * kBubblePadding;
+    for (const QString& title : content.buttons) {
+        auto* line = new QFrame(bubble);
+        line->setFixedHeight(1);
+        line->setStyleSheet(lineStyle);
+        lay->addWidget(line);
+        auto* row = new QLabel(bubble);
+        row->setObjectName(QStringLiteral("previewBubbleButton"));
+        row->setAlignment(Qt::AlignCenter);
+        row->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colours.replyBlue)));
+        row->setText(row->fontMetrics().elidedText(title, Qt::ElideRight, innerWidth));
+        row->setToolTip(title);
+        lay->addWidget(row);
+    }
+    if (content.list) {
+        auto* line = new QFrame(bubble);
+        line->setFixedHeight(1);
+        line->setStyleSheet(lineStyle);
+        lay->addWidget(line);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addStretch(1);
+        auto* icon = new QLabel(bubble);
+        icons::setGlyph(icon, u"list", colours.replyBlue, 18);
+        row->addWidget(icon);
+        auto* label = new QLabel(bubble);
+        label->setObjectName(QStringLiteral("previewBubbleList"));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colours.replyBlue)));
+        label->setText(label->fontMetrics().elidedText(content.list->label, Qt::ElideRight, innerWidth - 24));
+        row->addWidget(label);
+        row->addStretch(1);
+        lay->addLayout(row);
+        if (!content.list->options.isEmpty())
+            lay->addWidget(bubbleLabel(QStringLiteral("previewBubbleOptions"), content.list->options,
+                                       QStringLiteral("font-size: 11px; color: %1;").arg(theme::css(colours.grey)),
+                                       bubble));
+    }
+    return bubble;
+}
+
+} // namespace
+
+MessagePreview::MessagePreview(models::AutoMessageContent content, QString fallbackAgent, QString companyName,
+                               std::function<void()> onTest, QWidget* parent)
+    : QWidget(parent),
+      m_content(std::move(content)),
+      m_fallbackAgent(std::move(fallbackAgent)),
+      m_companyName(std::move(companyName))
+{
+    setObjectName(QStringLiteral("messagePreview"));
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(8);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto* eye = new QLabel(this);
+    icons::setGlyph(eye, u"visibility", look.primary, 18);
+    header->addWidget(eye);
+    auto* title = new QLabel(QStringLiteral("Ce que le client verra"), this);
+    title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    header->addWidget(title);
+    header->addStretch(1);
+    if (onTest) {
+        auto* test = new QPushButton(icons::icon(u"send", look.primary, 16), QStringLiteral("Tester"), this);
+        test->setObjectName(QStringLiteral("messagePreviewTest"));
+        theme::ZeryaTheme::makeTextButton(test);
+        connect(test, &QPushButton::clicked, this, [onTest = std::move(onTest)] { onTest(); });
+        header->addWidget(test);
+    }
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("messagePreviewCount"));
+    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; padding: 1px 8px; "
+                                          "font-size: 11px; font-weight: bold;")
+                               .arg(theme::css(warningOrange())));
+    header->addWidget(m_badge);
+    lay->addLayout(header);
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("messagePreviewPanel"));
+    m_panel->setStyleSheet(QStringLiteral("#messagePreviewPanel { background: %1; border-radius: 12px; }")
+                               .arg(theme::css(chatColours(look.dark).background)));
+    m_panelLayout = new QVBoxLayout(m_panel);
+    m_panelLayout->setContentsMargins(10, 10, 10, 10);
+    lay->addWidget(m_panel);
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("messagePreviewNote"));
+    m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(warningOrange())));
+    lay->addWidget(m_note);
+
+    m_clientBox = new QCheckBox(this);
+    m_clientBox->setObjectName(QStringLiteral("messagePreviewClientKnown"));
+    m_clientBox->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    connect(m_clientBox, &QCheckBox::toggled, this, [this](bool known) {
+        m_clientKnown = known;
+        rebuild();
+    });
+    lay->addWidget(m_clientBox);
+
+    rebuild();
+}
+
+void MessagePreview::setInputs(models::AutoMessageContent content, QString fallbackAgent, QString companyName)
+{
+    m_content = std::move(content);
+    m_fallbackAgent = std::move(fallbackAgent);
+    m_companyName = std::move(companyName);
+    rebuild();
+}
+
+void MessagePreview::rebuild()
+{
+    const models::MessagePreviewPlan plan =
+        models::planMessagePreview(m_content, m_fallbackAgent, m_companyName, m_clientKnown);
+    const ChatColours colours = chatColours(theme::ZeryaTheme::current().dark);
+
+    delete m_bubbles;
+    m_bubbles = new QWidget(m_panel);
+    auto* column = new QVBoxLayout(m_bubbles);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    if (plan.bubbles.isEmpty()) {
+        auto* empty = new QLabel(QStringLiteral("Rien à envoyer pour l'instant."), m_bubbles);
+        empty->setObjectName(QStringLiteral("messagePreviewEmpty"));
+        empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colours.grey)));
+        column->addWidget(empty, 0, Qt::AlignCenter);
+    }
+    for (const models::PreviewBubble& bubble : plan.bubbles)
+        column->addWidget(makeBubble(bubble, colours, m_bubbles), 0, Qt::AlignRight);
+    m_panelLayout->addWidget(m_bubbles);
+
+    m_badge->setText(QString::number(plan.bubbles.size()) + QStringLiteral(" messages"));
+    m_badge->setVisible(plan.bubbles.size() > 1);
+    m_note->setText(plan.degradedNote);
+    m_note->setVisible(!plan.degradedNote.isEmpty());
+    const QSignalBlocker quiet(m_clientBox);
+    m_clientBox->setChecked(m_clientKnown);
+    m_clientBox->setText(models::clientNameCaption(m_clientKnown));
+}
+
+} // namespace zerya::ui
