@@ -1,13 +1,64 @@
 #include "automations/register.h"
 
 #include "automations/data/notification_sound_repository.h"
+#include "automations/ui/calling_screen.h"
+#include "automations/ui/sla_screen.h"
+#include "automations/ui/stages_screen.h"
+#include "common/models/app_user.h"
 #include "platform/cloud/cloud_app.h"
+#include "shell/state/auth_controller.h"
 #include "shell/state/home_shell_work.h"
+#include "shell/ui/section_registry.h"
+
+#include <optional>
 
 namespace zerya {
 
+namespace {
+
+std::optional<models::AppUser> automationsUser(const ui::ScreenArgs& args)
+{
+    return args.context.auth ? args.context.auth->user() : std::nullopt;
+}
+
+std::optional<QString> automationsTenant(const std::optional<models::AppUser>& user)
+{
+    if (!user || user->tenantId.isEmpty())
+        return std::nullopt;
+    return user->tenantId;
+}
+
+} // namespace
+
 void registerAutomations()
 {
+    ui::registerScreen(QStringLiteral("SlaScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = automationsUser(args);
+        ui::SlaScreen::Deps deps;
+        deps.tenantId = automationsTenant(user);
+        deps.canEdit = user && user->isAdmin();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::SlaScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("StagesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = automationsUser(args);
+        ui::StagesScreen::Deps deps;
+        deps.tenantId = automationsTenant(user);
+        deps.canEdit = user && user->isAdmin();
+        deps.operatorTenantId = cloud::hasCloudApp() ? cloud::cloudSettings().operatorTenantId : QString();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::StagesScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("CallingScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = automationsUser(args);
+        ui::CallingScreen::Deps deps;
+        deps.canEdit = user && user->isAdmin();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::CallingScreen(std::move(deps), parent);
+    });
     ui::HomeShellWork::instance().watchSound = [](const QString& tenantId) -> Stream<ui::SoundNotice> {
         if (!cloud::hasCloudApp())
             return {};

@@ -83,6 +83,14 @@ int interestedInsertPosition(const QList<SaleStage>& sorted)
     return int(sorted.size());
 }
 
+int nextStageOrder(const QList<SaleStage>& stages)
+{
+    int next = 0;
+    for (const SaleStage& s : stages)
+        next = std::max(next, s.order + 1);
+    return next;
+}
+
 QStringList lostReasonsFrom(const QVariantMap& settings, bool exists)
 {
     const QVariant raw = settings.value(QStringLiteral("lostReasons"));

@@ -32,6 +32,9 @@ QList<models::SaleStage> defaultStages();
 // Where "Intéressé" goes in a pipeline sorted by order: before "Démo faite",
 // else before the first won or lost stage, else at the end.
 int interestedInsertPosition(const QList<models::SaleStage>& sorted);
+// The order of a stage added at the bottom: one past the largest order, so
+// that a gap left by a deletion never makes it share the last stage's.
+int nextStageOrder(const QList<models::SaleStage>& stages);
 // The reasons a pipeline settings document holds (the defaults when none).
 QStringList lostReasonsFrom(const QVariantMap& pipelineSettings, bool exists);
 

@@ -1,0 +1,263 @@
+#include "automations/ui/calling_screen.h"
+
+#include "common/theme/zerya_theme.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+enum CallingPage { CallingLoadingPage, CallingErrorPage, CallingSettingsPage };
+
+const QColor kCallingGreen(0x2E, 0x7D, 0x32);
+const QColor kCallingOrange(0xEF, 0x6C, 0x00);
+
+QLabel* callingText(const QString& text, QWidget* parent, const QString& style = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QString callingGrey(int pixels = 13)
+{
+    return QStringLiteral("font-size: %1px; color: %2;")
+        .arg(pixels)
+        .arg(theme::css(theme::ZeryaTheme::current().hint));
+}
+
+QLabel* callingIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    icons::setGlyph(label, name, colour, size);
+    return label;
+}
+
+} // namespace
+
+bool CallingScreen::callingOn(const QString& status)
+{
+    return status.toUpper() == QStringLiteral("ENABLED");
+}
+
+CallingScreen::CallingScreen(Deps deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)), m_repo(m_deps.repository.value_or(data::TemplateRepository()))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Appels WhatsApp"), {}, nullptr, m_deps.showBack, this);
+    if (m_deps.onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    layout->addWidget(bar);
+
+    m_stack = new QStackedWidget(this);
+    auto* loading = new QWidget(m_stack);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* ring = new ProgressRing(32, 3, loading);
+    ring->setObjectName(QStringLiteral("callingLoading"));
+    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    m_stack->addWidget(buildErrorCard());
+    m_stack->addWidget(buildSettings());
+    layout->addWidget(m_stack, 1);
+
+    refresh();
+    // After the first frame, as a page that shows before it loads.
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+CallingScreen::~CallingScreen() = default;
+
+QWidget* CallingScreen::buildErrorCard()
+{
+    auto* card = new QWidget(m_stack);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->addStretch(1);
+    column->addWidget(callingIcon(u"phone_disabled", theme::ZeryaTheme::current().hint, 64, card), 0,
+                      Qt::AlignHCenter);
+    m_errorText = callingText(QString(), card, QStringLiteral("font-size: 15px;"));
+    m_errorText->setObjectName(QStringLiteral("callingError"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_errorText);
+    auto* note = callingText(QStringLiteral("La fonctionnalité Appels WhatsApp Business est déployée progressivement "
+                                            "par Meta. Réessayez plus tard."),
+                             card, callingGrey(12));
+    note->setAlignment(Qt::AlignCenter);
+    column->addWidget(note);
+    auto* retry = new QPushButton(icons::icon(u"refresh", theme::brandRed(), 18), QStringLiteral("Réessayer"), card);
+    retry->setObjectName(QStringLiteral("callingRetry"));
+    theme::ZeryaTheme::makeOutlined(retry);
+    connect(retry, &QPushButton::clicked, this, [this] { load(); });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return card;
+}
+
+QWidget* CallingScreen::buildSettings()
+{
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(12);
+
+    auto* banner = new QFrame(page);
+    banner->setObjectName(QStringLiteral("callingWarning"));
+    banner->setStyleSheet(QStringLiteral("#callingWarning { background: rgba(239, 108, 0, 30); border-radius: 10px; }"));
+    auto* bannerRow = new QHBoxLayout(banner);
+    bannerRow->addWidget(callingIcon(u"warning", kCallingOrange, 22, banner), 0, Qt::AlignTop);
+    bannerRow->addWidget(
+        callingText(QStringLiteral("Activer le bouton ne permet PAS encore de décrocher dans Zerya. Sur Cloud API, "
+                                   "aucune app WhatsApp ne sonne : il faut le module vocal (à venir). N'activez "
+                                   "durablement qu'une fois ce module en place — sinon vos clients appellent sans "
+                                   "réponse. Ceci sert à confirmer que Meta autorise l'activation (réversible)."),
+                    banner, QStringLiteral("font-size: 13px;")),
+        1);
+    column->addWidget(banner);
+
+    auto* card = new QFrame(page);
+    card->setObjectName(QStringLiteral("callingCard"));
+    card->setStyleSheet(QStringLiteral("#callingCard { border: 1px solid #E0E0E0; border-radius: 10px; }"));
+    auto* cardRow = new QHBoxLayout(card);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(
+        callingText(QStringLiteral("Activer les appels sur mon numéro"), card, QStringLiteral("font-weight: 600;")));
+    m_subtitle = callingText(QString(), card, callingGrey());
+    m_subtitle->setObjectName(QStringLiteral("callingSubtitle"));
+    texts->addWidget(m_subtitle);
+    cardRow->addLayout(texts, 1);
+    m_switch = new ToggleSwitch(card);
+    m_switch->setObjectName(QStringLiteral("callingSwitch"));
+    cardRow->addWidget(m_switch);
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { toggle(on); });
+    column->addWidget(card);
+
+    auto* ring = new ProgressRing(24, 2, page);
+    ring->setObjectName(QStringLiteral("callingBusy"));
+    m_busyRing = ring;
+    column->addWidget(ring, 0, Qt::AlignHCenter);
+
+    if (!m_deps.canEdit) {
+        auto* readOnly = callingText(QStringLiteral("Seuls les administrateurs peuvent modifier ce réglage."), page,
+                                     callingGrey(12));
+        readOnly->setObjectName(QStringLiteral("callingReadOnly"));
+        column->addWidget(readOnly);
+    }
+    m_statusLine = callingText(QString(), page, callingGrey(12));
+    m_statusLine->setObjectName(QStringLiteral("callingStatus"));
+    column->addWidget(m_statusLine);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QCoro::Task<void> CallingScreen::load()
+{
+    QPointer<CallingScreen> self(this);
+    const data::TemplateRepository repo = m_repo;
+    m_loading = true;
+    m_error.reset();
+    refresh();
+    std::optional<QString> error;
+    QString status = m_status;
+    try {
+        const QVariantMap info = co_await repo.wabaInfo();
+        const QVariant calling = info.value(QStringLiteral("calling"));
+        if (calling.typeId() == QMetaType::QVariantMap) {
+            const QVariant value = calling.toMap().value(QStringLiteral("status"));
+            status = value.isValid() && !value.isNull() ? value.toString() : QStringLiteral("NOT_SET");
+        } else {
+            const QVariant why = info.value(QStringLiteral("callingError"));
+            error = why.isValid() && !why.isNull() ? why.toString()
+                                                    : QStringLiteral("Appels non disponibles sur cette WABA.");
+        }
+    } catch (const data::TemplateException& e) {
+        error = e.message();
+    } catch (...) {
+        error = QStringLiteral("Chargement impossible.");
+    }
+    if (!self)
+        co_return;
+    m_status = status;
+    m_error = error;
+    m_loading = false;
+    refresh();
+    emit settled();
+}
+
+QCoro::Task<void> CallingScreen::toggle(bool on)
+{
+    if (m_busy || m_loading || !m_deps.canEdit) {
+        refresh();
+        co_return;
+    }
+    QPointer<CallingScreen> self(this);
+    const data::TemplateRepository repo = m_repo;
+    m_busy = true;
+    refresh();
+    std::optional<QString> failure;
+    try {
+        co_await repo.setCalling(on);
+    } catch (const data::TemplateException& e) {
+        failure = e.message();
+    } catch (...) {
+        failure = QStringLiteral("Le réglage des appels n'a pas pu être modifié. Réessayez.");
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        SnackBar::failure(this, *failure);
+    } else {
+        m_status = on ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED");
+        if (on)
+            SnackBar::success(this, QStringLiteral("Appels activés ✅ Le bouton apparaît chez vos contacts."));
+        else
+            SnackBar::showMessage(this, QStringLiteral("Appels désactivés."));
+    }
+    m_busy = false;
+    refresh();
+    emit settled();
+}
+
+void CallingScreen::refresh()
+{
+    if (m_loading) {
+        m_stack->setCurrentIndex(CallingLoadingPage);
+        return;
+    }
+    if (m_error) {
+        m_errorText->setText(*m_error);
+        m_stack->setCurrentIndex(CallingErrorPage);
+        return;
+    }
+    m_stack->setCurrentIndex(CallingSettingsPage);
+    const bool on = callingOn(m_status);
+    m_switch->setChecked(on);
+    m_switch->setEnabled(!m_busy && m_deps.canEdit);
+    m_subtitle->setText(on ? QStringLiteral("Activé — le bouton d'appel est visible chez vos contacts.")
+                           : QStringLiteral("Désactivé — aucun bouton d'appel."));
+    m_busyRing->setVisible(m_busy);
+    m_statusLine->setText(QStringLiteral("Statut Meta actuel : ") + m_status);
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,289 @@
+#include "automations/ui/sla_screen.h"
+
+#include "common/theme/zerya_theme.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace zerya::ui {
+
+namespace {
+
+enum SlaPage { SlaLoadingPage, SlaNoWorkspacePage, SlaSettingsPage };
+
+const QString kSlaSaveFailed = QStringLiteral("Les alertes de réactivité n'ont pas pu être enregistrées. Réessayez.");
+
+QLabel* slaText(const QString& text, QWidget* parent, const QString& style = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QString slaGrey()
+{
+    return QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
+}
+
+QLabel* slaIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    icons::setGlyph(label, name, colour, size);
+    return label;
+}
+
+} // namespace
+
+const QList<int>& SlaScreen::delays()
+{
+    static const QList<int> offered{5, 10, 15, 30, 60, 120};
+    return offered;
+}
+
+QString SlaScreen::delayLabel(int minutes)
+{
+    if (minutes >= 60)
+        return QStringLiteral("%1 h").arg(minutes / 60);
+    return QStringLiteral("%1 min").arg(minutes);
+}
+
+SlaScreen::SlaScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Alerte de réactivité"), {}, nullptr, m_deps.showBack, this);
+    if (m_deps.onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    layout->addWidget(bar);
+
+    m_stack = new QStackedWidget(this);
+    auto* loading = new QWidget(m_stack);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    auto* ring = new ProgressRing(32, 3, loading);
+    ring->setObjectName(QStringLiteral("slaLoading"));
+    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    auto* none = slaText(QStringLiteral("Aucune entreprise."), m_stack);
+    none->setObjectName(QStringLiteral("slaNoWorkspace"));
+    none->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(none);
+    m_stack->addWidget(buildPage());
+    layout->addWidget(m_stack, 1);
+
+    if (m_deps.tenantId) {
+        m_repo = m_deps.repository ? *m_deps.repository : data::SlaRepository(*m_deps.tenantId);
+        m_sub = m_repo->watch().listen(
+            [this](const data::SlaSettings& s) {
+                m_stored = s;
+                refresh();
+            },
+            [this](std::exception_ptr) {
+                m_stored = data::SlaSettings{};
+                refresh();
+            });
+    }
+    refresh();
+}
+
+SlaScreen::~SlaScreen() = default;
+
+QWidget* SlaScreen::buildPage()
+{
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(8);
+    const auto& t = theme::ZeryaTheme::current();
+
+    auto* switchRow = new QHBoxLayout;
+    switchRow->addWidget(slaIcon(u"timer", t.hint, 24, page));
+    auto* switchTexts = new QVBoxLayout;
+    switchTexts->addWidget(slaText(QStringLiteral("Activer les alertes"), page, QStringLiteral("font-weight: 600;")));
+    switchTexts->addWidget(slaText(QStringLiteral("Notifier quand un client attend trop longtemps"), page, slaGrey()));
+    switchRow->addLayout(switchTexts, 1);
+    m_switch = new ToggleSwitch(page);
+    m_switch->setObjectName(QStringLiteral("slaEnabled"));
+    switchRow->addWidget(m_switch);
+    column->addLayout(switchRow);
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) {
+        data::SlaSettings next = shown();
+        next.enabled = on;
+        apply(next);
+    });
+
+    if (!m_deps.canEdit) {
+        auto* readOnly = slaText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page,
+                                 slaGrey());
+        readOnly->setObjectName(QStringLiteral("slaReadOnly"));
+        column->addWidget(readOnly);
+    }
+
+    auto* divider = new QFrame(page);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    const QString sectionStyle = QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;");
+    column->addWidget(slaText(QStringLiteral("Palier 1 — l'agent responsable"), page, sectionStyle));
+    column->addWidget(slaText(QStringLiteral("Au bout de ce délai sans réponse, l'agent à qui la conversation est "
+                                             "attribuée reçoit une notification. Si personne n'est responsable, "
+                                             "toute l'équipe est prévenue."),
+                              page, slaGrey()));
+    column->addWidget(minutePicker(m_warnChips, QStringLiteral("slaWarn_"), false));
+
+    column->addWidget(slaText(QStringLiteral("Palier 2 — escalade vers l'administration"), page, sectionStyle));
+    column->addWidget(slaText(QStringLiteral("Si le client attend toujours après ce délai, les administrateurs de "
+                                             "l'entreprise sont alertés à leur tour."),
+                              page, slaGrey()));
+    column->addWidget(minutePicker(m_escalateChips, QStringLiteral("slaEscalate_"), true));
+
+    auto* note = new QFrame(page);
+    note->setObjectName(QStringLiteral("slaNote"));
+    note->setStyleSheet(QStringLiteral("#slaNote { background: %1; border-radius: 10px; }")
+                            .arg(theme::css(theme::brandRed(0.06))));
+    auto* noteRow = new QHBoxLayout(note);
+    noteRow->addWidget(slaIcon(u"info_outline", t.hint, 20, note), 0, Qt::AlignTop);
+    noteRow->addWidget(slaText(QStringLiteral("Une conversation cesse d'être surveillée dès qu'un agent y répond ou "
+                                              "l'ouvre. Les alertes sont vérifiées toutes les 5 minutes : un délai "
+                                              "réglé à 5 minutes peut donc sonner jusqu'à 10 minutes après le message."),
+                               note, QStringLiteral("font-size: 13px;")),
+                       1);
+    column->addSpacing(12);
+    column->addWidget(note);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QWidget* SlaScreen::minutePicker(QList<QAbstractButton*>& into, const QString& prefix, bool escalation)
+{
+    auto* row = new QWidget(m_stack);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    const QString style = QStringLiteral(
+        "QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; }"
+        "QPushButton:checked { background: %1; border-color: %2; font-weight: 600; }"
+        "QPushButton:disabled { color: #9E9E9E; }")
+                              .arg(theme::css(theme::brandRed(0.14)), theme::css(theme::brandRed()));
+    for (const int minutes : delays()) {
+        auto* chip = new QPushButton(delayLabel(minutes), row);
+        chip->setObjectName(prefix + QString::number(minutes));
+        chip->setCheckable(true);
+        chip->setStyleSheet(style);
+        chip->setProperty("minutes", minutes);
+        layout->addWidget(chip);
+        into << chip;
+        connect(chip, &QPushButton::clicked, this, [this, minutes, escalation] {
+            data::SlaSettings next = shown();
+            if (escalation) {
+                next.escalateMinutes = minutes;
+            } else {
+                next.warnMinutes = minutes;
+                next.escalateMinutes = std::max(next.escalateMinutes, minutes);
+            }
+            apply(next);
+        });
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+data::SlaSettings SlaScreen::shown() const
+{
+    if (m_pending)
+        return *m_pending;
+    return m_stored.value_or(data::SlaSettings{});
+}
+
+void SlaScreen::apply(data::SlaSettings value)
+{
+    if (!m_repo || !m_deps.canEdit) {
+        refresh(); // a chip must not stay toggled by the click
+        return;
+    }
+    m_pending = value;
+    if (m_saving) {
+        // The running save ends first; only the latest edit follows it.
+        m_queued = value;
+        refresh();
+        return;
+    }
+    m_saving = true;
+    refresh();
+    saveUntilDone(value);
+}
+
+QCoro::Task<void> SlaScreen::saveUntilDone(data::SlaSettings first)
+{
+    QPointer<SlaScreen> self(this);
+    const data::SlaRepository repo = *m_repo;
+    std::optional<data::SlaSettings> next = first;
+    while (next) {
+        bool failed = false;
+        try {
+            co_await repo.save(*next);
+        } catch (...) {
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed)
+            SnackBar::failure(this, kSlaSaveFailed);
+        next = std::exchange(m_queued, std::nullopt);
+    }
+    m_saving = false;
+    m_pending.reset();
+    refresh();
+    emit settled();
+}
+
+void SlaScreen::refresh()
+{
+    if (!m_deps.tenantId) {
+        m_stack->setCurrentIndex(SlaNoWorkspacePage);
+        return;
+    }
+    if (!m_stored && !m_pending) {
+        m_stack->setCurrentIndex(SlaLoadingPage);
+        return;
+    }
+    m_stack->setCurrentIndex(SlaSettingsPage);
+    const data::SlaSettings s = shown();
+    const bool editable = m_deps.canEdit && m_repo.has_value();
+    m_switch->setChecked(s.enabled);
+    m_switch->setEnabled(editable);
+    const bool chipsLive = editable && s.enabled;
+    for (QAbstractButton* chip : std::as_const(m_warnChips)) {
+        chip->setChecked(chip->property("minutes").toInt() == s.warnMinutes);
+        chip->setEnabled(chipsLive);
+    }
+    for (QAbstractButton* chip : std::as_const(m_escalateChips)) {
+        const int minutes = chip->property("minutes").toInt();
+        chip->setChecked(minutes == s.escalateMinutes);
+        chip->setEnabled(chipsLive);
+        chip->setVisible(minutes >= s.warnMinutes);
+    }
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,626 @@
+#include "automations/ui/stages_screen.h"
+
+#include "common/cloud/callable_client.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_body.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+using models::SaleStage;
+
+namespace {
+
+enum StagesPage { StagesLoadingPage, StagesNoWorkspacePage, StagesListPage };
+
+constexpr int kDescriptionMax = 600;
+
+const QString kStageSaveFailed = QStringLiteral("L'étape n'a pas pu être enregistrée. Réessayez.");
+const QString kStageDeleteFailed = QStringLiteral("L'étape n'a pas pu être supprimée. Réessayez.");
+const QString kStageOrderFailed = QStringLiteral("Le nouvel ordre des étapes n'a pas pu être enregistré. Réessayez.");
+const QString kReasonsFailed = QStringLiteral("Les motifs de perte n'ont pas pu être enregistrés. Réessayez.");
+
+QLabel* stagesText(const QString& text, QWidget* parent, const QString& style = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QString stagesGrey(int pixels = 13)
+{
+    return QStringLiteral("font-size: %1px; color: %2;")
+        .arg(pixels)
+        .arg(theme::css(theme::ZeryaTheme::current().hint));
+}
+
+void stagesClear(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+// A row that opens its stage when clicked.
+class StageRow : public QFrame {
+public:
+    using QFrame::QFrame;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onClick && rect().contains(event->position().toPoint()))
+            onClick();
+        QFrame::mouseReleaseEvent(event);
+    }
+};
+
+// The badge a stage shows: winning first, then losing, then Dosra.
+std::optional<std::pair<QString, QColor>> stageBadge(const SaleStage& s)
+{
+    if (s.isWon)
+        return std::make_pair(QStringLiteral("Gagnée"), QColor(0x2E, 0x7D, 0x32));
+    if (s.isLost)
+        return std::make_pair(QStringLiteral("Perdue"), QColor(0x75, 0x75, 0x75));
+    if (s.isDosra)
+        return std::make_pair(QStringLiteral("Prospects Dosra"), QColor(0x15, 0x65, 0xC0));
+    return std::nullopt;
+}
+
+} // namespace
+
+StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    m_reasons = data::defaultLostReasons();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Étapes de vente"), {}, nullptr, m_deps.showBack, this);
+    if (m_deps.onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    layout->addWidget(bar);
+
+    const PageBody body = pageBody(this, QStringLiteral("stagesLoading"));
+    m_stack = body.stack;
+    auto* none = stagesText(QStringLiteral("Aucune entreprise."), m_stack);
+    none->setObjectName(QStringLiteral("stagesNoWorkspace"));
+    none->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(none);
+
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 88);
+    column->setSpacing(8);
+    column->addWidget(stagesText(
+        QStringLiteral("Les étapes se lisent de haut en bas, comme l'entonnoir du tableau de bord. Faites glisser "
+                       "pour réordonner. L'étape est LA classification du contact : elle alimente les filtres de la "
+                       "boîte, les campagnes et le tableau de bord."),
+        page, stagesGrey()));
+    if (!m_deps.canEdit) {
+        auto* readOnly =
+            stagesText(QStringLiteral("Seuls les administrateurs peuvent modifier les étapes."), page, stagesGrey());
+        readOnly->setObjectName(QStringLiteral("stagesReadOnly"));
+        column->addWidget(readOnly);
+    }
+
+    m_list = new QListWidget(page);
+    m_list->setObjectName(QStringLiteral("stagesList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    if (m_deps.canEdit) {
+        m_list->setDragDropMode(QAbstractItemView::InternalMove);
+        m_list->setDefaultDropAction(Qt::MoveAction);
+    }
+    connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+                // `row` counts the list with the moved row still in place.
+                const int to = row > start ? row - 1 : row;
+                QMetaObject::invokeMethod(this, [this, start, to] { moveStage(start, to); }, Qt::QueuedConnection);
+            });
+    column->addWidget(m_list);
+
+    auto* divider = new QFrame(page);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    column->addWidget(stagesText(QStringLiteral("Motifs de perte"), page,
+                                 QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;")));
+    column->addWidget(stagesText(QStringLiteral("Demandés quand un dossier passe à une étape perdante. C'est la "
+                                                "seule donnée qui dit pourquoi vous perdez."),
+                                 page, stagesGrey()));
+    m_reasonChips = new QWidget(page);
+    m_reasonChips->setObjectName(QStringLiteral("lostReasons"));
+    auto* chips = new QGridLayout(m_reasonChips);
+    chips->setContentsMargins(0, 4, 0, 4);
+    column->addWidget(m_reasonChips);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    m_stack->addWidget(scroll);
+    layout->addWidget(body.widget, 1);
+
+    m_addStage = new QPushButton(icons::icon(u"add", Qt::white, 20), QStringLiteral("Étape"), body.widget);
+    m_addStage->setObjectName(QStringLiteral("addStage"));
+    theme::ZeryaTheme::makeFilled(m_addStage);
+    connect(m_addStage, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+    QWidget* corner = placeFloatingButton(body.grid, m_addStage);
+    corner->setVisible(m_deps.tenantId.has_value() && m_deps.canEdit);
+
+    if (m_deps.tenantId) {
+        m_repo = m_deps.repository ? *m_deps.repository : data::StageRepository(*m_deps.tenantId);
+        m_stagesSub = m_repo->watch().listen(
+            [this](const QList<SaleStage>& stages) {
+                m_stages = stages;
+                m_stagesLoaded = true;
+                rebuildStages();
+                refresh();
+            },
+            [this](std::exception_ptr) {
+                m_stagesLoaded = false;
+                refresh();
+            });
+        m_reasonsSub = m_repo->watchLostReasons().listen(
+            [this](const QStringList& reasons) {
+                m_reasons = reasons;
+                rebuildReasons();
+            },
+            [this](std::exception_ptr) {
+                m_reasons = data::defaultLostReasons();
+                rebuildReasons();
+            });
+    }
+    rebuildReasons();
+    refresh();
+}
+
+StagesScreen::~StagesScreen() = default;
+
+bool StagesScreen::isHomeTenant() const
+{
+    return m_deps.tenantId && !m_deps.operatorTenantId.isEmpty() && *m_deps.tenantId == m_deps.operatorTenantId;
+}
+
+void StagesScreen::refresh()
+{
+    if (!m_deps.tenantId)
+        m_stack->setCurrentIndex(StagesNoWorkspacePage);
+    else
+        m_stack->setCurrentIndex(m_stagesLoaded ? StagesListPage : StagesLoadingPage);
+}
+
+QWidget* StagesScreen::tile(const SaleStage& stage)
+{
+    auto* row = new StageRow(m_list);
+    row->setObjectName(QStringLiteral("stage_") + stage.id);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 6, 4, 6);
+    const QColor hint = theme::ZeryaTheme::current().hint;
+    if (m_deps.canEdit) {
+        auto* handle = new QLabel(row);
+        icons::setGlyph(handle, u"drag_indicator", hint, 22);
+        handle->setCursor(Qt::OpenHandCursor);
+        layout->addWidget(handle);
+    }
+    auto* texts = new QVBoxLayout;
+    auto* titleRow = new QHBoxLayout;
+    auto* name = new QLabel(row);
+    name->setObjectName(QStringLiteral("stageName"));
+    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    name->setText(name->fontMetrics().elidedText(stage.name, Qt::ElideRight, 280));
+    name->setToolTip(stage.name);
+    titleRow->addWidget(name);
+    if (const auto badge = stageBadge(stage)) {
+        auto* label = new QLabel(badge->first, row);
+        label->setObjectName(QStringLiteral("stageBadge"));
+        label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: %1; border: 1px solid %1; "
+                                            "border-radius: 8px; padding: 1px 6px;")
+                                 .arg(theme::css(badge->second)));
+        titleRow->addWidget(label);
+    }
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    const QString description = stage.description.trimmed();
+    if (!description.isEmpty()) {
+        auto* desc = stagesText(description, row, stagesGrey(12));
+        desc->setObjectName(QStringLiteral("stageDescription"));
+        desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 2);
+        texts->addWidget(desc);
+    }
+    layout->addLayout(texts, 1);
+    if (m_deps.canEdit) {
+        auto* editButton = new QToolButton(row);
+        editButton->setObjectName(QStringLiteral("stageEdit"));
+        editButton->setIcon(icons::icon(u"edit", hint, 20));
+        editButton->setToolTip(QStringLiteral("Modifier"));
+        editButton->setAutoRaise(true);
+        connect(editButton, &QToolButton::clicked, this, [this, stage] { edit(stage); });
+        layout->addWidget(editButton);
+        auto* deleteButton = new QToolButton(row);
+        deleteButton->setObjectName(QStringLiteral("stageDelete"));
+        deleteButton->setIcon(icons::icon(u"delete", theme::brandRed(), 20));
+        deleteButton->setToolTip(QStringLiteral("Supprimer"));
+        deleteButton->setAutoRaise(true);
+        connect(deleteButton, &QToolButton::clicked, this, [this, stage] { confirmDelete(stage); });
+        layout->addWidget(deleteButton);
+        row->onClick = [this, stage] { edit(stage); };
+    }
+    return row;
+}
+
+void StagesScreen::rebuildStages()
+{
+    m_list->clear();
+    int height = 0;
+    for (const SaleStage& stage : std::as_const(m_stages)) {
+        auto* item = new QListWidgetItem(m_list);
+        QWidget* row = tile(stage);
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+        height += row->sizeHint().height();
+    }
+    // The page scrolls, not the list.
+    m_list->setFixedHeight(height + 4);
+}
+
+void StagesScreen::rebuildReasons()
+{
+    auto* grid = static_cast<QGridLayout*>(m_reasonChips->layout());
+    stagesClear(grid);
+    const bool removable = m_deps.canEdit && m_reasons.size() >= 2;
+    constexpr int kPerRow = 3;
+    int at = 0;
+    const QString chipStyle =
+        QStringLiteral("#reasonChip { border: 1px solid #BDBDBD; border-radius: 14px; }");
+    for (const QString& reason : std::as_const(m_reasons)) {
+        auto* chip = new QFrame(m_reasonChips);
+        chip->setObjectName(QStringLiteral("reasonChip"));
+        chip->setStyleSheet(chipStyle);
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(10, 2, 4, 2);
+        auto* text = new QLabel(reason, chip);
+        text->setObjectName(QStringLiteral("reasonText"));
+        row->addWidget(text);
+        if (removable) {
+            auto* cross = new QToolButton(chip);
+            cross->setObjectName(QStringLiteral("reasonRemove"));
+            cross->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 16));
+            cross->setAutoRaise(true);
+            connect(cross, &QToolButton::clicked, this, [this, reason] { removeReason(reason); });
+            row->addWidget(cross);
+        }
+        grid->addWidget(chip, at / kPerRow, at % kPerRow);
+        ++at;
+    }
+    if (m_deps.canEdit && m_repo) {
+        auto* add = new QPushButton(icons::icon(u"add", theme::brandRed(), 16), QStringLiteral("Ajouter"),
+                                    m_reasonChips);
+        add->setObjectName(QStringLiteral("reasonAdd"));
+        theme::ZeryaTheme::makeOutlined(add);
+        connect(add, &QPushButton::clicked, this, [this] { askReason(); });
+        grid->addWidget(add, at / kPerRow, at % kPerRow);
+    }
+}
+
+void StagesScreen::report(std::exception_ptr error, const QString& fallback)
+{
+    QString message = fallback;
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::CallableException& e) {
+        message = e.message();
+    } catch (...) {
+    }
+    SnackBar::failure(this, message);
+}
+
+QCoro::Task<void> StagesScreen::saveStage(std::optional<SaleStage> existing, StageDraft draft)
+{
+    if (!m_repo || !m_deps.canEdit)
+        co_return;
+    const QString name = draft.name.trimmed();
+    if (name.isEmpty())
+        co_return;
+    QPointer<StagesScreen> self(this);
+    const data::StageRepository repo = *m_repo;
+    const QString description = draft.description.trimmed();
+    std::exception_ptr failure;
+    try {
+        if (draft.isDosra) {
+            // Only one stage receives the new Dosra accounts.
+            const QList<SaleStage> all = co_await repo.fetch();
+            for (const SaleStage& other : all) {
+                if (other.isDosra && (!existing || other.id != existing->id))
+                    co_await repo.save(other.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false));
+            }
+        }
+        if (!existing) {
+            const QList<SaleStage> all = co_await repo.fetch();
+            SaleStage added;
+            added.name = name;
+            added.order = data::nextStageOrder(all);
+            added.isWon = draft.isWon;
+            added.isLost = draft.isLost;
+            added.isDosra = draft.isDosra;
+            added.description = description;
+            co_await repo.save(added);
+        } else {
+            if (name != existing->name)
+                co_await repo.rename(*existing, name);
+            co_await repo.save(existing->copyWith(name, std::nullopt, draft.isWon, draft.isLost, draft.isDosra,
+                                                  description));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        report(failure, kStageSaveFailed);
+    emit settled();
+}
+
+QCoro::Task<void> StagesScreen::deleteStage(SaleStage stage)
+{
+    if (!m_repo || !m_deps.canEdit)
+        co_return;
+    QPointer<StagesScreen> self(this);
+    const data::StageRepository repo = *m_repo;
+    bool failed = false;
+    try {
+        co_await repo.remove(stage.id);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        SnackBar::failure(this, kStageDeleteFailed);
+    emit settled();
+}
+
+QCoro::Task<void> StagesScreen::moveStage(int from, int to)
+{
+    if (!m_repo || !m_deps.canEdit || from < 0 || from >= m_stages.size())
+        co_return;
+    QList<SaleStage> moved = m_stages;
+    const SaleStage stage = moved.takeAt(from);
+    moved.insert(std::clamp(to, 0, int(moved.size())), stage);
+    // The dropped row lost its widget: show the new order until the stream confirms it.
+    m_stages = moved;
+    rebuildStages();
+    QPointer<StagesScreen> self(this);
+    const data::StageRepository repo = *m_repo;
+    bool failed = false;
+    try {
+        co_await repo.reorder(moved);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        SnackBar::failure(this, kStageOrderFailed);
+    emit settled();
+}
+
+QCoro::Task<void> StagesScreen::addReason(QString reason)
+{
+    const QString text = reason.trimmed();
+    if (!m_repo || !m_deps.canEdit || text.isEmpty() || m_reasons.contains(text))
+        co_return;
+    QStringList next = m_reasons;
+    next << text;
+    QPointer<StagesScreen> self(this);
+    const data::StageRepository repo = *m_repo;
+    bool failed = false;
+    try {
+        co_await repo.saveLostReasons(next);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        SnackBar::failure(this, kReasonsFailed);
+    emit settled();
+}
+
+QCoro::Task<void> StagesScreen::removeReason(QString reason)
+{
+    if (!m_repo || !m_deps.canEdit || m_reasons.size() < 2)
+        co_return;
+    QStringList next = m_reasons;
+    next.removeOne(reason);
+    QPointer<StagesScreen> self(this);
+    const data::StageRepository repo = *m_repo;
+    bool failed = false;
+    try {
+        co_await repo.saveLostReasons(next);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        SnackBar::failure(this, kReasonsFailed);
+    emit settled();
+}
+
+QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)
+{
+    QPointer<StagesScreen> self(this);
+    QDialog* dialog = alertDialog(this, QStringLiteral("stageDialog"),
+                                  stage ? QStringLiteral("Modifier l'étape") : QStringLiteral("Nouvelle étape"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    lay->addWidget(new QLabel(QStringLiteral("Nom de l'étape"), dialog));
+    auto* name = new QLineEdit(stage ? stage->name : QString(), dialog);
+    name->setObjectName(QStringLiteral("stageNameField"));
+    name->setPlaceholderText(QStringLiteral("ex. Devis envoyé"));
+    lay->addWidget(name);
+    lay->addWidget(new QLabel(QStringLiteral("Description (facultatif)"), dialog));
+    auto* description = new QPlainTextEdit(stage ? stage->description : QString(), dialog);
+    description->setObjectName(QStringLiteral("stageDescriptionField"));
+    description->setPlaceholderText(
+        QStringLiteral("Quand un contact entre ici, ce qu'on y fait, et ce qui le fait passer à l'étape suivante.\n"
+                       "ex. « On connaît son secteur, son mode de gestion et sa commune. Sort d'ici dès l'envoi "
+                       "du pitch. »"));
+    const int line = description->fontMetrics().lineSpacing();
+    description->setMinimumHeight(line * 3 + 12);
+    description->setMaximumHeight(line * 5 + 12);
+    lay->addWidget(description);
+    auto* counter = new QLabel(dialog);
+    counter->setObjectName(QStringLiteral("stageDescriptionCounter"));
+    counter->setAlignment(Qt::AlignRight);
+    counter->setStyleSheet(stagesGrey(11));
+    lay->addWidget(counter);
+    const auto count = [description, counter] {
+        QString text = description->toPlainText();
+        if (text.size() > kDescriptionMax) {
+            text.truncate(kDescriptionMax);
+            description->setPlainText(text);
+            description->moveCursor(QTextCursor::End);
+        }
+        counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kDescriptionMax));
+    };
+    connect(description, &QPlainTextEdit::textChanged, dialog, count);
+    count();
+
+    const auto box = [dialog, lay](const QString& objectName, const QString& label, const QString& note, bool on) {
+        auto* check = new QCheckBox(label, dialog);
+        check->setObjectName(objectName);
+        check->setChecked(on);
+        lay->addWidget(check);
+        lay->addWidget(stagesText(note, dialog, stagesGrey(11)));
+        return check;
+    };
+    QCheckBox* won = box(QStringLiteral("stageWon"), QStringLiteral("Étape gagnante"),
+                         QStringLiteral("Déclare la conversion : la fiche CRM passe en Client"),
+                         stage && stage->isWon);
+    QCheckBox* lost = box(QStringLiteral("stageLost"), QStringLiteral("Étape perdante"),
+                          QStringLiteral("Demande un motif de perte"), stage && stage->isLost);
+    QCheckBox* dosra = nullptr;
+    if (isHomeTenant())
+        dosra = box(QStringLiteral("stageDosra"), QStringLiteral("Étape des prospects Dosra"),
+                    QStringLiteral("Chaque création de compte Dosra place automatiquement le contact à cette étape"),
+                    stage && stage->isDosra);
+    // Winning and losing exclude each other.
+    connect(won, &QCheckBox::toggled, dialog, [lost](bool on) {
+        if (on)
+            lost->setChecked(false);
+    });
+    connect(lost, &QCheckBox::toggled, dialog, [won](bool on) {
+        if (on)
+            won->setChecked(false);
+    });
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("stageCancel"), QStringLiteral("Annuler"));
+    auto* save = addDialogAction(actions, dialog, QStringLiteral("stageSave"), QStringLiteral("Enregistrer"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    name->setFocus();
+
+    auto draft = std::make_shared<StageDraft>();
+    const bool keepDosra = stage && stage->isDosra;
+    const std::function<void(int)> read = [draft, name, description, won, lost, dosra, keepDosra](int) {
+        draft->name = name->text();
+        draft->description = description->toPlainText();
+        draft->isWon = won->isChecked();
+        draft->isLost = lost->isChecked();
+        draft->isDosra = dosra ? dosra->isChecked() : keepDosra;
+    };
+    const int result = co_await runAlertDialog(dialog, read);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    co_await saveStage(stage, *draft);
+}
+
+QCoro::Task<void> StagesScreen::confirmDelete(SaleStage stage)
+{
+    QPointer<StagesScreen> self(this);
+    QDialog* dialog = alertDialog(this, QStringLiteral("stageDeleteDialog"),
+                                  QStringLiteral("Supprimer « ") + stage.name + QStringLiteral(" » ?"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    lay->addWidget(stagesText(QStringLiteral("Les conversations déjà placées à cette étape la conserveront jusqu'à "
+                                             "ce qu'on les déplace. Rien n'est perdu."),
+                              dialog));
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("stageDeleteCancel"), QStringLiteral("Annuler"));
+    auto* confirm =
+        addDialogAction(actions, dialog, QStringLiteral("stageDeleteConfirm"), QStringLiteral("Supprimer"));
+    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    const int result = co_await runAlertDialog(dialog);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    co_await deleteStage(stage);
+}
+
+QCoro::Task<void> StagesScreen::askReason()
+{
+    QPointer<StagesScreen> self(this);
+    QDialog* dialog = alertDialog(this, QStringLiteral("reasonDialog"), QStringLiteral("Nouveau motif"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("reasonField"));
+    field->setPlaceholderText(QStringLiteral("ex. Délai de livraison trop long"));
+    lay->addWidget(field);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("reasonCancel"), QStringLiteral("Annuler"));
+    auto* add = addDialogAction(actions, dialog, QStringLiteral("reasonConfirm"), QStringLiteral("Ajouter"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(add, &QPushButton::clicked, dialog, &QDialog::accept);
+    connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    field->setFocus();
+    auto text = std::make_shared<QString>();
+    const std::function<void(int)> read = [text, field](int) { *text = field->text(); };
+    const int result = co_await runAlertDialog(dialog, read);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    co_await addReason(*text);
+}
+
+} // namespace zerya::ui
