@@ -267,3 +267,27 @@ TEST_F(AutoAssignScreenTest, TheOffsetShowsTheStoredValueAndWritesTheChoice)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AutoAssignScreenTest, ARefusedSwitchShowsTheStoredStateAndSaysSo)
+{
+    put("tenants/t1/assignmentRules/r", {{"startMinutes", 480}, {"endMinutes", 780}, {"enabled", true}});
+    open(user());
+    ASSERT_TRUE(waitUntil([&] { return child<QWidget>("autoAssignRule_r") != nullptr; }));
+    fixture.faults()->refuse(QStringLiteral("permission-denied"), QStringLiteral("tenants/t1/assignmentRules/r"));
+    auto* toggle = child<QWidget>("autoAssignRule_r")->findChild<QCheckBox*>("autoAssignRuleEnabled");
+    toggle->click();
+
+    ASSERT_TRUE(waitUntil([&] { return snack() == QStringLiteral("La plage n'a pas pu être modifiée. Réessayez."); }));
+    EXPECT_EQ(ui::SnackBar::current(&host)->kind(), ui::SnackKind::Failure);
+    fixture.faults()->clear();
+    EXPECT_TRUE(waitUntil([&] {
+        auto* row = child<QWidget>("autoAssignRule_r");
+        auto* shown = row ? row->findChild<QCheckBox*>("autoAssignRuleEnabled") : nullptr;
+        return shown && shown->isChecked();
+    }));
+    EXPECT_TRUE(stored("tenants/t1/assignmentRules/r").value("enabled").toBool());
+}
+
+} // namespace
