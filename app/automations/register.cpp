@@ -1,6 +1,8 @@
 #include "automations/register.h"
 
 #include "automations/data/notification_sound_repository.h"
+#include "automations/ui/auto_assign_screen.h"
+#include "automations/ui/bulk_assign_screen.h"
 #include "automations/ui/calling_screen.h"
 #include "automations/ui/sla_screen.h"
 #include "automations/ui/stages_screen.h"
@@ -67,6 +69,21 @@ void registerAutomations()
             return ui::SoundNotice{sound.enabled, sound.url};
         });
     };
+
+    ui::registerScreen(QStringLiteral("AutoAssignScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::AutoAssignScreen::Deps deps;
+        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::AutoAssignScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("BulkAssignScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::BulkAssignScreen::Deps deps;
+        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::BulkAssignScreen(std::move(deps), parent);
+    });
 }
 
 } // namespace zerya

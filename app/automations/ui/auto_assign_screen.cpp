@@ -1,0 +1,542 @@
+#include "automations/ui/auto_assign_screen.h"
+
+#include "common/theme/zerya_theme.h"
+#include "platform/cloud/cloud_app.h"
+#include "sync/data/collaboration_repository.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::AssignmentRule;
+using models::TimeOfDay;
+
+namespace {
+
+QString assignHintCss(int pixels)
+{
+    return QStringLiteral("font-size: %1px; color: %2;")
+        .arg(pixels)
+        .arg(theme::css(theme::ZeryaTheme::current().hint));
+}
+
+QLabel* assignCentred(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A row that opens its slot when clicked anywhere but on its own controls.
+class AssignRuleRow : public QWidget {
+public:
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && onTap)
+            onTap();
+    }
+};
+
+std::optional<QTime> assignSystemTimePicker(QWidget* parent, QTime initial)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Choisir l'heure"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new QTimeEdit(initial, &dialog);
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return edit->time();
+}
+
+// "UTC+5", "UTC-3:30": an offset stored by another client, shown as it is.
+QString assignOffsetText(int minutes)
+{
+    const int magnitude = minutes < 0 ? -minutes : minutes;
+    QString text = QStringLiteral("UTC") + (minutes < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                   + QString::number(magnitude / 60);
+    if (magnitude % 60 != 0)
+        text += QLatin1Char(':') + QString::number(magnitude % 60).rightJustified(2, QLatin1Char('0'));
+    return text;
+}
+
+// What the rule form edits before it is saved.
+struct AssignFormValues {
+    TimeOfDay start{8, 0};
+    TimeOfDay end{13, 0};
+    QString agentUid;
+    bool enabled = true;
+};
+
+QTime assignPickerStart(TimeOfDay time)
+{
+    // A stored value outside the day opens the picker at midnight.
+    const QTime t(time.hour, time.minute);
+    return t.isValid() ? t : QTime(0, 0);
+}
+
+} // namespace
+
+QList<AutoAssignScreen::OffsetChoice> AutoAssignScreen::offsetChoices()
+{
+    return {
+        {60, QStringLiteral("UTC+1 (Kinshasa)")},
+        {120, QStringLiteral("UTC+2 (Lubumbashi)")},
+        {0, QStringLiteral("UTC")},
+        {180, QStringLiteral("UTC+3")},
+    };
+}
+
+AutoAssignScreen::AutoAssignScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("autoAssignScreen"));
+    if (!m_deps.documents && cloud::hasCloudApp())
+        m_deps.documents = cloud::cloudServices().documents;
+    if (!m_deps.pickTime)
+        m_deps.pickTime = assignSystemTimePicker;
+    if (m_deps.user)
+        m_tenantId = m_deps.user->tenantId;
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    const bool noWorkspace = m_tenantId.isEmpty() || !m_deps.documents;
+    auto* bar = new ZeryaAppBar(noWorkspace ? QStringLiteral("Attribution auto")
+                                            : QStringLiteral("Attribution automatique"),
+                                {}, nullptr, m_deps.showBack, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(bar);
+    if (noWorkspace || !m_deps.user->isAdmin()) {
+        lay->addWidget(assignCentred(noWorkspace ? QStringLiteral("Aucune entreprise.")
+                                                 : QStringLiteral("Réservé à l'administrateur."),
+                                     QStringLiteral("autoAssignMessage"), this),
+                       1);
+        return;
+    }
+    m_repository.emplace(m_tenantId, m_deps.documents);
+
+    auto* header = new QWidget(this);
+    auto* h = new QVBoxLayout(header);
+    h->setContentsMargins(16, 12, 16, 8);
+    auto* intro = new QLabel(QStringLiteral("Les nouveaux contacts sont assignés automatiquement à l'agent de la plage "
+                                            "horaire correspondante. Idéal pour répartir un afflux (pub, campagne) "
+                                            "entre plusieurs agents."),
+                             header);
+    intro->setObjectName(QStringLiteral("autoAssignIntro"));
+    intro->setWordWrap(true);
+    intro->setStyleSheet(assignHintCss(12));
+    h->addWidget(intro);
+    auto* zone = new QHBoxLayout;
+    auto* globe = new QLabel(header);
+    icons::setGlyph(globe, u"public", theme::ZeryaTheme::current().hint, 20);
+    zone->addWidget(globe);
+    zone->addWidget(new QLabel(QStringLiteral("Fuseau horaire : "), header));
+    m_offsetBox = new QComboBox(header);
+    m_offsetBox->setObjectName(QStringLiteral("autoAssignOffset"));
+    zone->addWidget(m_offsetBox);
+    zone->addStretch(1);
+    h->addLayout(zone);
+    lay->addWidget(header);
+    lay->addWidget(theme::ZeryaTheme::divider(this));
+    refreshOffset();
+    connect(m_offsetBox, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0)
+            chooseOffset(m_offsetBox->itemData(index).toInt());
+    });
+
+    const PageBody page = pageBody(this, QStringLiteral("autoAssignLoading"));
+    lay->addWidget(page.widget, 1);
+    m_stack = page.stack;
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("autoAssignList"));
+    auto* v = new QVBoxLayout(list);
+    v->setContentsMargins(16, 0, 16, 90);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(0);
+    v->addLayout(m_rows);
+    v->addStretch(1);
+    scroll->setWidget(list);
+    m_stack->addWidget(scroll);
+
+    m_add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouvelle plage"), page.widget);
+    m_add->setObjectName(QStringLiteral("autoAssignAdd"));
+    theme::ZeryaTheme::makeRaised(m_add);
+    placeFloatingButton(page.grid, m_add);
+    connect(m_add, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
+    refreshAddButton();
+
+    QPointer<AutoAssignScreen> self(this);
+    m_rulesSub = m_repository->watch().listen(
+        [self](const QList<AssignmentRule>& rules) {
+            if (self)
+                self->showRules(rules);
+        },
+        [self](std::exception_ptr) {
+            if (self)
+                self->m_stack->setCurrentIndex(0);
+        });
+    load();
+}
+
+AutoAssignScreen::~AutoAssignScreen() = default;
+
+QCoro::Task<void> AutoAssignScreen::load()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const QString tenantId = m_tenantId;
+    const std::shared_ptr<cloud::DocumentStore> documents = m_deps.documents;
+    const data::AutoAssignRepository repository = *m_repository;
+    QList<Member> members;
+    try {
+        const data::CollaborationRepository team(tenantId, documents);
+        const QList<data::TeamMember> found = co_await team.teamMembers();
+        for (const data::TeamMember& m : found)
+            members << Member{m.name, m.uid};
+    } catch (...) {
+        // Unreported: the list of slots still shows, adding stays off.
+    }
+    int offset = data::AutoAssignRepository::kDefaultOffsetMinutes;
+    try {
+        offset = co_await repository.timezoneOffset();
+    } catch (...) {
+        // Unreported: the default offset stays.
+    }
+    if (alive.expired())
+        co_return;
+    m_members = members;
+    m_offset = offset;
+    m_loaded = true;
+    refreshOffset();
+    refreshAddButton();
+    emit loadedChanged();
+}
+
+void AutoAssignScreen::refreshOffset()
+{
+    m_offsetBox->clear();
+    int selected = -1;
+    for (const OffsetChoice& choice : offsetChoices()) {
+        if (choice.minutes == m_offset)
+            selected = m_offsetBox->count();
+        m_offsetBox->addItem(choice.text, choice.minutes);
+    }
+    if (selected < 0) {
+        selected = m_offsetBox->count();
+        m_offsetBox->addItem(assignOffsetText(m_offset), m_offset);
+    }
+    m_offsetBox->setCurrentIndex(selected);
+}
+
+void AutoAssignScreen::refreshAddButton()
+{
+    if (m_add)
+        m_add->setEnabled(!m_members.isEmpty());
+}
+
+QCoro::Task<void> AutoAssignScreen::chooseOffset(int minutes)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<AutoAssignScreen> self(this);
+    m_offset = minutes;
+    refreshOffset();
+    const data::AutoAssignRepository repository = *m_repository;
+    try {
+        co_await repository.setTimezoneOffset(minutes);
+    } catch (...) {
+        if (!alive.expired())
+            SnackBar::failure(self, QStringLiteral("Le fuseau horaire n'a pas pu être enregistré. Réessayez."));
+    }
+}
+
+void AutoAssignScreen::showRules(const QList<AssignmentRule>& rules)
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree now: the click that rebuilds may still be running in it.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (rules.isEmpty()) {
+        auto* none = assignCentred(QStringLiteral("Aucune plage définie.\nAjoutez une plage horaire et choisissez "
+                                                  "l'agent qui recevra les nouveaux contacts."),
+                                   QStringLiteral("autoAssignEmpty"), this);
+        none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;")
+                                .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        m_rows->addWidget(none);
+    }
+    for (int i = 0; i < rules.size(); ++i) {
+        if (i > 0)
+            m_rows->addWidget(theme::ZeryaTheme::divider());
+        m_rows->addWidget(row(rules.at(i)));
+    }
+    m_stack->setCurrentIndex(1);
+}
+
+QWidget* AutoAssignScreen::row(const AssignmentRule& rule)
+{
+    auto* tile = new AssignRuleRow;
+    tile->setObjectName(QStringLiteral("autoAssignRule_") + rule.id);
+    tile->setCursor(Qt::PointingHandCursor);
+    auto* h = new QHBoxLayout(tile);
+    h->setContentsMargins(0, 8, 0, 8);
+    auto* badge = new QLabel(tile);
+    badge->setFixedSize(40, 40);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(theme::css(theme::brandRed(0.15))));
+    icons::setGlyph(badge, u"schedule", theme::brandRed(), 22);
+    h->addWidget(badge);
+    auto* texts = new QVBoxLayout;
+    auto* title = new QLabel(rule.label() + (rule.isNight() ? QStringLiteral(" (nuit)") : QString()), tile);
+    title->setObjectName(QStringLiteral("autoAssignRuleTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto* subtitle = new QLabel(QStringLiteral("→ ") + rule.agentName, tile);
+    subtitle->setObjectName(QStringLiteral("autoAssignRuleAgent"));
+    subtitle->setStyleSheet(assignHintCss(12));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    h->addLayout(texts, 1);
+
+    auto* toggle = new ToggleSwitch(tile);
+    toggle->setObjectName(QStringLiteral("autoAssignRuleEnabled"));
+    toggle->setChecked(rule.enabled);
+    h->addWidget(toggle);
+    auto* bin = new QToolButton(tile);
+    bin->setObjectName(QStringLiteral("autoAssignRuleDelete"));
+    bin->setIcon(icons::icon(u"delete_outline", theme::brandRed(), 22));
+    bin->setToolTip(QStringLiteral("Supprimer"));
+    bin->setAutoRaise(true);
+    h->addWidget(bin);
+
+    const std::weak_ptr<bool> alive = m_alive;
+    connect(toggle, &QCheckBox::clicked, this, [this, alive, toggle, id = rule.id](bool value) {
+        auto write = [](data::AutoAssignRepository repository, QString id, bool value, QPointer<AutoAssignScreen> self,
+                        QPointer<ToggleSwitch> toggle, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+            try {
+                co_await repository.setEnabled(id, value);
+            } catch (...) {
+                if (alive.expired())
+                    co_return;
+                // Nothing changed in the store: show its state again.
+                if (toggle)
+                    toggle->setChecked(!value);
+                SnackBar::failure(self, QStringLiteral("La plage n'a pas pu être modifiée. Réessayez."));
+            }
+        };
+        write(*m_repository, id, value, QPointer<AutoAssignScreen>(this), QPointer<ToggleSwitch>(toggle), alive);
+    });
+    connect(bin, &QToolButton::clicked, this, [this, rule] { confirmDelete(rule); });
+    tile->onTap = [this, rule] { openForm(rule); };
+    return tile;
+}
+
+QString AutoAssignScreen::memberName(const QString& uid, bool* found) const
+{
+    for (const Member& m : m_members)
+        if (m.uid == uid) {
+            *found = true;
+            return m.name;
+        }
+    *found = false;
+    return {};
+}
+
+QCoro::Task<void> AutoAssignScreen::openForm(std::optional<AssignmentRule> rule)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<AutoAssignScreen> self(this);
+    auto values = std::make_shared<AssignFormValues>();
+    if (rule) {
+        values->start = rule->start();
+        values->end = rule->end();
+        values->agentUid = rule->agentUid;
+        values->enabled = rule->enabled;
+    }
+    else if (!m_members.isEmpty())
+        values->agentUid = m_members.first().uid;
+    const QList<Member> members = m_members;
+    const auto pickTime = m_deps.pickTime;
+    const bool isNew = !rule;
+
+    const SheetBuilder builder = [values, members, pickTime, isNew](ZeryaSheet& sheet) -> QWidget* {
+        auto* form = new QWidget;
+        form->setObjectName(QStringLiteral("autoAssignForm"));
+        auto* v = new QVBoxLayout(form);
+        v->setContentsMargins(20, 8, 20, 16);
+        v->setSpacing(12);
+        auto* title = new QLabel(isNew ? QStringLiteral("Nouvelle plage") : QStringLiteral("Modifier la plage"), form);
+        title->setObjectName(QStringLiteral("autoAssignFormTitle"));
+        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+        v->addWidget(title);
+
+        auto* times = new QHBoxLayout;
+        const QColor iconColour = theme::ZeryaTheme::current().primary;
+        auto* startButton = new QPushButton(icons::icon(u"access_time", iconColour, 18), QString(), form);
+        startButton->setObjectName(QStringLiteral("autoAssignFormStart"));
+        theme::ZeryaTheme::makeOutlined(startButton);
+        auto* endButton = new QPushButton(icons::icon(u"watch_later", iconColour, 18), QString(), form);
+        endButton->setObjectName(QStringLiteral("autoAssignFormEnd"));
+        theme::ZeryaTheme::makeOutlined(endButton);
+        const auto showTimes = [values, startButton, endButton] {
+            startButton->setText(QStringLiteral("Début : ") + AssignmentRule::fmt(values->start));
+            endButton->setText(QStringLiteral("Fin : ") + AssignmentRule::fmt(values->end));
+        };
+        showTimes();
+        QObject::connect(startButton, &QPushButton::clicked, form, [values, pickTime, showTimes, form] {
+            if (const std::optional<QTime> picked = pickTime(form, assignPickerStart(values->start))) {
+                values->start = TimeOfDay{picked->hour(), picked->minute()};
+                showTimes();
+            }
+        });
+        QObject::connect(endButton, &QPushButton::clicked, form, [values, pickTime, showTimes, form] {
+            if (const std::optional<QTime> picked = pickTime(form, assignPickerStart(values->end))) {
+                values->end = TimeOfDay{picked->hour(), picked->minute()};
+                showTimes();
+            }
+        });
+        times->addWidget(startButton, 1);
+        times->addWidget(endButton, 1);
+        v->addLayout(times);
+
+        v->addWidget(new QLabel(QStringLiteral("Agent"), form));
+        auto* agent = new QComboBox(form);
+        agent->setObjectName(QStringLiteral("autoAssignFormAgent"));
+        int selected = -1;
+        for (const Member& m : members) {
+            if (m.uid == values->agentUid)
+                selected = agent->count();
+            agent->addItem(m.name, m.uid);
+        }
+        // A former member stays chosen, shown empty, until another is picked.
+        agent->setPlaceholderText(QStringLiteral("Choisir un agent"));
+        agent->setCurrentIndex(selected);
+        QObject::connect(agent, &QComboBox::activated, form, [values, agent](int index) {
+            if (index >= 0)
+                values->agentUid = agent->itemData(index).toString();
+        });
+        v->addWidget(agent);
+
+        auto* activeRow = new QHBoxLayout;
+        activeRow->addWidget(new QLabel(QStringLiteral("Active"), form), 1);
+        auto* active = new ToggleSwitch(form);
+        active->setObjectName(QStringLiteral("autoAssignFormActive"));
+        active->setChecked(values->enabled);
+        QObject::connect(active, &QCheckBox::toggled, form, [values](bool on) { values->enabled = on; });
+        activeRow->addWidget(active);
+        v->addLayout(activeRow);
+
+        auto* save = new QPushButton(QStringLiteral("Enregistrer"), form);
+        save->setObjectName(QStringLiteral("autoAssignFormSave"));
+        theme::ZeryaTheme::makeFilled(save);
+        save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QObject::connect(save, &QPushButton::clicked, form, [&sheet] { sheet.pop(true); });
+        v->addWidget(save);
+        return form;
+    };
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    const QVariant answer = co_await showZeryaSheet(this, builder, options);
+    if (answer != QVariant(true) || alive.expired())
+        co_return;
+
+    bool known = false;
+    const QString name = memberName(values->agentUid, &known);
+    if (!known) {
+        SnackBar::failure(self, QStringLiteral("Choisissez un agent de l'équipe pour cette plage."));
+        co_return;
+    }
+    AssignmentRule saved;
+    saved.startMinutes = values->start.minutes();
+    saved.endMinutes = values->end.minutes();
+    saved.agentUid = values->agentUid;
+    saved.agentName = name;
+    saved.enabled = values->enabled;
+    const data::AutoAssignRepository repository = *m_repository;
+    try {
+        if (rule)
+            co_await repository.update(rule->id, saved);
+        else
+            co_await repository.add(saved);
+    } catch (...) {
+        if (!alive.expired())
+            SnackBar::failure(self, QStringLiteral("La plage n'a pas pu être enregistrée. Réessayez."));
+        co_return;
+    }
+    if (!alive.expired())
+        SnackBar::success(self, QStringLiteral("Plage enregistrée ✅"));
+}
+
+QCoro::Task<void> AutoAssignScreen::confirmDelete(AssignmentRule rule)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<AutoAssignScreen> self(this);
+    QDialog* dialog = alertDialog(this, QStringLiteral("autoAssignDeleteDialog"), QStringLiteral("Supprimer la plage"));
+    auto* text = new QLabel(QStringLiteral("Supprimer « ") + rule.label() + QStringLiteral(" → ") + rule.agentName
+                                + QStringLiteral(" » ?"),
+                            dialog);
+    text->setObjectName(QStringLiteral("autoAssignDeleteText"));
+    text->setWordWrap(true);
+    dialog->layout()->addWidget(text);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("autoAssignDeleteCancel"), QStringLiteral("Annuler"));
+    auto* confirm =
+        addDialogAction(actions, dialog, QStringLiteral("autoAssignDeleteConfirm"), QStringLiteral("Supprimer"));
+    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    const std::function<void(int)> nothingToRead;
+    const int answer = co_await runAlertDialog(dialog, nothingToRead);
+    if (answer != QDialog::Accepted || alive.expired())
+        co_return;
+    const data::AutoAssignRepository repository = *m_repository;
+    try {
+        co_await repository.remove(rule.id);
+    } catch (...) {
+        if (!alive.expired())
+            SnackBar::failure(self, QStringLiteral("La plage n'a pas pu être supprimée. Réessayez."));
+    }
+}
+
+} // namespace zerya::ui
