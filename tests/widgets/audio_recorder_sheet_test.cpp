@@ -1,4 +1,4 @@
-#include "conversation/ui/audio_recorder_sheet.h"
+#include "widgets/audio_recorder_sheet.h"
 
 #include "base/clock.h"
 #include "common/services/audio_recorder.h"
@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 
 using namespace zerya;
-using namespace zerya::conversation;
+using namespace zerya::ui;
 using test::await;
 using test::waitUntil;
 

@@ -1,4 +1,4 @@
-#include "conversation/ui/audio_recorder_sheet.h"
+#include "widgets/audio_recorder_sheet.h"
 
 #include "base/clock.h"
 #include "common/services/audio_recorder.h"
@@ -19,7 +19,7 @@
 
 #include <chrono>
 
-namespace zerya::conversation {
+namespace zerya::ui {
 
 AudioRecorderBody::AudioRecorderBody(QWidget* parent)
     : QWidget(parent), m_recorder(services::AudioRecorder::create())
@@ -195,4 +195,4 @@ QCoro::Task<std::optional<RecordedAudio>> AudioRecorderSheet::record(QWidget* co
     co_return value.value<RecordedAudio>();
 }
 
-} // namespace zerya::conversation
+} // namespace zerya::ui

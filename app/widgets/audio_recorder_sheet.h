@@ -21,7 +21,7 @@ namespace zerya::services {
 class AudioRecorder;
 }
 
-namespace zerya::conversation {
+namespace zerya::ui {
 
 struct RecordedAudio {
     QByteArray bytes;
@@ -67,6 +67,6 @@ private:
     QPushButton* m_main = nullptr;
 };
 
-} // namespace zerya::conversation
+} // namespace zerya::ui
 
-Q_DECLARE_METATYPE(zerya::conversation::RecordedAudio)
+Q_DECLARE_METATYPE(zerya::ui::RecordedAudio)
