@@ -4,6 +4,7 @@
 #include "automations/ui/auto_assign_screen.h"
 #include "automations/ui/bulk_assign_screen.h"
 #include "automations/ui/calling_screen.h"
+#include "automations/ui/scheduled_messages_screen.h"
 #include "automations/ui/sla_screen.h"
 #include "automations/ui/stages_screen.h"
 #include "common/models/app_user.h"
@@ -83,6 +84,16 @@ void registerAutomations()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::BulkAssignScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("ScheduledMessagesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::ScheduledMessagesScreen::Deps deps;
+        if (const std::optional<models::AppUser> user = args.context.auth ? args.context.auth->user() : std::nullopt) {
+            deps.tenantId = user->tenantId;
+            deps.isAdmin = user->isAdmin();
+        }
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::ScheduledMessagesScreen(std::move(deps), parent);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "automations/data/scheduled_message_repository.h"
 
+#include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
@@ -53,6 +54,30 @@ QCoro::Task<void> ScheduledMessageRepository::scheduleTemplate(ScheduledTemplate
         m_documents->collection(QStringLiteral("tenants")).doc(m_tenantId).collection(QStringLiteral("scheduledMessages"));
     const cloud::DocumentReference added = co_await messages.add(std::move(doc));
     Q_UNUSED(added);
+}
+
+Stream<QList<models::ScheduledMessage>> ScheduledMessageRepository::watch() const
+{
+    const cloud::Query query = m_documents->collection(QStringLiteral("tenants"))
+                                   .doc(m_tenantId)
+                                   .collection(QStringLiteral("scheduledMessages"))
+                                   .orderBy(QStringLiteral("sendAt"));
+    return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
+        QList<models::ScheduledMessage> list;
+        list.reserve(snap.docs.size());
+        for (const auto& doc : snap.docs)
+            list.append(models::ScheduledMessage::fromMap(doc.id, doc.data));
+        return list;
+    });
+}
+
+QCoro::Task<void> ScheduledMessageRepository::cancel(QString id) const
+{
+    const cloud::DocumentReference ref = m_documents->collection(QStringLiteral("tenants"))
+                                             .doc(m_tenantId)
+                                             .collection(QStringLiteral("scheduledMessages"))
+                                             .doc(id);
+    co_await ref.remove();
 }
 
 } // namespace zerya::data

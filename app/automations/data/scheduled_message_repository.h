@@ -2,9 +2,14 @@
 
 // Template sends stored for later: one document per send in
 // "tenants/{tenantId}/scheduledMessages". The server sends each one at its
-// time and repeats it; this side only writes the request.
+// time, repeats it and records its status; this side writes, lists and
+// cancels the requests.
+
+#include "automations/models/scheduled_message.h"
+#include "base/stream.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +48,11 @@ public:
 
     // Adds the pending send; a write failure propagates.
     QCoro::Task<void> scheduleTemplate(ScheduledTemplate request) const;
+
+    // Every request by ascending send time, again on each change.
+    Stream<QList<models::ScheduledMessage>> watch() const;
+    // Deletes the request; a write failure propagates.
+    QCoro::Task<void> cancel(QString id) const;
 
     // The document scheduleTemplate writes, without its creation time.
     static QVariantMap documentOf(const QString& tenantId, const ScheduledTemplate& request);

@@ -1,5 +1,6 @@
 #include "sync/data/quick_reply_cache.h"
 
+#include "automations/data/quick_reply_repository.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/values.h"
@@ -20,21 +21,7 @@ const char kTag[] = "[MODELES]";
 
 Stream<QList<models::QuickReply>> watchRepliesFromCloud(const QString& tenantId)
 {
-    const auto query = cloud::cloudServices()
-                           .documents->collection(cloudpath::quickReplies(tenantId))
-                           .orderBy(QStringLiteral("shortcut"));
-    return services::SafeQuerySnapshots::safeSnapshots(query).map([](const cloud::QuerySnapshot& snap) {
-        QList<models::QuickReply> replies;
-        for (const auto& doc : snap.docs) {
-            // One broken document must not hide the others.
-            try {
-                replies.append(models::QuickReply::fromMap(doc.id, doc.data));
-            } catch (const models::FormatError& e) {
-                zlog(kTag, QStringLiteral("réponse rapide illisible ") + doc.id + QStringLiteral(" : ") + e.message());
-            }
-        }
-        return replies;
-    });
+    return QuickReplyRepository(tenantId, cloud::cloudServices().documents).watch();
 }
 
 QCoro::Task<QVariantList> listTemplatesFromCloud(QString)

@@ -64,3 +64,34 @@ TEST(ScheduledMessageRepositoryTest, StoresOnePendingSendWithOnlyTheGivenParts)
         }
     }
 }
+
+TEST(ScheduledMessageRepositoryTest, ListsByTimeAndCancelsWithoutATrace)
+{
+    test::CloudFixture cloud;
+    cloud.signInAs(QStringLiteral("tenant_admin"));
+    const ScheduledMessageRepository repo(QStringLiteral("t1"), cloud.documents());
+    const QDateTime base(QDate(2026, 3, 2), QTime(8, 0));
+    const QVariantMap later{{"type", "template"}, {"templateName", "b"}, {"sendAt", base.addDays(2).toUTC()},
+                            {"status", "pending"}};
+    const QVariantMap sooner{{"text", "Rappel"}, {"sendAt", base.toUTC()}, {"status", "sent"}};
+    await(cloud.documents()->doc(QStringLiteral("tenants/t1/scheduledMessages/later")).set(later));
+    await(cloud.documents()->doc(QStringLiteral("tenants/t1/scheduledMessages/sooner")).set(sooner));
+
+    QList<models::ScheduledMessage> last;
+    bool seen = false;
+    Subscription sub = repo.watch().listen([&](const QList<models::ScheduledMessage>& list) {
+        last = list;
+        seen = true;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return last.size() == 2; }));
+    EXPECT_EQ(last.at(0).id, "sooner");
+    EXPECT_EQ(last.at(0).body, "Rappel");
+    EXPECT_EQ(last.at(1).id, "later");
+    EXPECT_EQ(last.at(1).sendAt, base.addDays(2));
+
+    await(repo.cancel(QStringLiteral("later")));
+    ASSERT_TRUE(test::waitUntil([&] { return last.size() == 1; }));
+    EXPECT_EQ(last.at(0).id, "sooner");
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(await(cloud.documents()->doc(QStringLiteral("tenants/t1/scheduledMessages/later")).get()).exists);
+}
