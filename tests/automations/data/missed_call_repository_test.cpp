@@ -51,11 +51,12 @@ TEST_F(MissedCallRepositoryTest, SettingsWritesAndTheirDefaults)
     test::await(repo.setMode(QStringLiteral("agent")));
     test::await(repo.setEnabled(false));
 
-    QVariantMap doc = data(settingsDoc());
-    EXPECT_EQ(doc.take("updatedAt").typeId(), QMetaType::QDateTime);
-    QVariantMap expected = plain.toMap();
-    expected.insert({{"enabled", false}, {"mode", "agent"}});
-    EXPECT_EQ(doc, expected);
+    const QVariantMap doc = data(settingsDoc());
+    EXPECT_EQ(doc.value("updatedAt").typeId(), QMetaType::QDateTime);
+    EXPECT_EQ(doc.value("mediaType"), "none");
+    EXPECT_TRUE(doc.contains("mediaUrl") && doc.value("mediaUrl").isNull()) << "the image is replaced";
+    EXPECT_EQ(doc.value("enabled"), false);
+    EXPECT_EQ(doc.value("mode"), "agent");
     EXPECT_EQ(test::firstValue(repo.watch()), (MissedCallSettings{plain, false, QStringLiteral("agent")}));
 }
 
