@@ -4,6 +4,7 @@
 #include "automations/ui/auto_assign_screen.h"
 #include "automations/ui/bulk_assign_screen.h"
 #include "automations/ui/calling_screen.h"
+#include "automations/ui/notification_sound_screen.h"
 #include "automations/ui/scheduled_messages_screen.h"
 #include "automations/ui/sla_screen.h"
 #include "automations/ui/stages_screen.h"
@@ -94,6 +95,17 @@ void registerAutomations()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::ScheduledMessagesScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("NotificationSoundScreen"), [](const ui::ScreenArgs& args, QWidget* parent) {
+        ui::NotificationSoundScreen::Deps deps;
+        const std::optional<models::AppUser> user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        if (user && !user->tenantId.isEmpty()) {
+            deps.tenantId = user->tenantId;
+            deps.isAdmin = user->isAdmin();
+        }
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return static_cast<QWidget*>(new ui::NotificationSoundScreen(std::move(deps), parent));
     });
 }
 

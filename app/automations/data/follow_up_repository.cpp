@@ -12,6 +12,8 @@
 #include "store/local_database.h"
 #include "store/row_mappers.h"
 
+#include <algorithm>
+
 namespace zerya::data {
 
 namespace conv = db::conversations;
@@ -126,24 +128,78 @@ QCoro::Task<void> FollowUpRepository::stop(QString conversationId) const
     co_await write(m_state, std::move(conversationId), std::move(changes), std::move(fields));
 }
 
+namespace {
+
+// The due rows by the end of the current day. At each local midnight the
+// query is opened again with the new day's bound, so a list left open
+// overnight shows the follow-ups of the new day.
+class FollowUpDueRows : public std::enable_shared_from_this<FollowUpDueRows> {
+public:
+    FollowUpDueRows(std::shared_ptr<const State> state, std::weak_ptr<detail::StreamCore> out)
+        : m_state(std::move(state)), m_out(std::move(out))
+    {
+    }
+
+    void follow()
+    {
+        const qint64 now = zerya::now().toMSecsSinceEpoch();
+        const qint64 until = FollowUpRepository::endOfDayMs(zerya::now());
+        const std::weak_ptr<detail::StreamCore> out = m_out;
+        m_query = m_state->database()->conversationDao().watchFollowUpsDue(m_state->tenantId, until).listen(
+            [out](const QList<db::ConversationRow>& rows) {
+                if (auto core = out.lock())
+                    core->post(detail::dataVisit<QList<db::ConversationRow>>(rows));
+            },
+            [out](std::exception_ptr error) {
+                if (auto core = out.lock())
+                    core->postError(std::move(error));
+            });
+        const std::weak_ptr<FollowUpDueRows> self = weak_from_this();
+        // The bound is 23:59:59.000, so the next day starts one second later.
+        m_midnight = Clock::current().singleShot(std::max<qint64>(until + 1000 - now, 0), [self] {
+            if (auto rows = self.lock())
+                rows->follow();
+        });
+    }
+
+    void stop()
+    {
+        m_midnight.cancel();
+        m_query.cancel();
+    }
+
+private:
+    std::shared_ptr<const State> m_state;
+    std::weak_ptr<detail::StreamCore> m_out;
+    Subscription m_query;
+    Subscription m_midnight;
+};
+
+Stream<QList<db::ConversationRow>> followUpDueRows(const std::shared_ptr<const State>& state)
+{
+    auto core = std::make_shared<detail::StreamCore>();
+    auto rows = std::make_shared<FollowUpDueRows>(state, core);
+    core->onListen = [rows] { rows->follow(); };
+    core->onCancel = [rows] { rows->stop(); };
+    return Stream<QList<db::ConversationRow>>(core);
+}
+
+} // namespace
+
 Stream<QList<models::Conversation>> FollowUpRepository::watchDue() const
 {
-    const qint64 until = endOfDayMs(zerya::now());
-    return m_state->database()->conversationDao().watchFollowUpsDue(m_state->tenantId, until).map(
-        [](const QList<db::ConversationRow>& rows) {
-            QList<models::Conversation> out;
-            out.reserve(rows.size());
-            for (const auto& row : rows)
-                out << conversationFromRow(row);
-            return out;
-        });
+    return followUpDueRows(m_state).map([](const QList<db::ConversationRow>& rows) {
+        QList<models::Conversation> out;
+        out.reserve(rows.size());
+        for (const auto& row : rows)
+            out << conversationFromRow(row);
+        return out;
+    });
 }
 
 Stream<int> FollowUpRepository::watchDueCount() const
 {
-    const qint64 until = endOfDayMs(zerya::now());
-    return m_state->database()->conversationDao().watchFollowUpsDue(m_state->tenantId, until).map(
-        [](const QList<db::ConversationRow>& rows) { return int(rows.size()); });
+    return followUpDueRows(m_state).map([](const QList<db::ConversationRow>& rows) { return int(rows.size()); });
 }
 
 } // namespace zerya::data

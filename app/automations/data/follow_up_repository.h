@@ -53,8 +53,8 @@ public:
     // Not on follow-up any more; stage and start date stay.
     QCoro::Task<void> stop(QString conversationId) const;
 
-    // Active follow-ups due by the end of today (the day of this call),
-    // earliest first, from the local store only.
+    // Active follow-ups due by the end of today, earliest first, from the
+    // local store only; the bound moves on at each local midnight.
     Stream<QList<models::Conversation>> watchDue() const;
     Stream<int> watchDueCount() const;
 

@@ -117,8 +117,8 @@ TEST_F(FollowUpTest, CadenceCountsFromTheStartThenStopsAfterTheLastStage)
             EXPECT_EQ(test::firstValue(repo().watchDueCount()), 1);
         }
     }
-    test::drainEvents();
-    EXPECT_EQ(count, 0); // the Monday stream keeps Monday's bound
+    clock.advance(0); // the Monday stream passes its midnights
+    ASSERT_TRUE(test::waitUntil([&] { return count == 0; })); // stage 3: due on the 19th
 
     await(repo().markDone(conversation("c1")));
     r = row("c1");
@@ -230,4 +230,39 @@ TEST_F(FollowUpTest, IdentifiersThatNameNoConversationAreRefusedBeforeAnyWrite)
     }
     EXPECT_FALSE(await(cloud.documents()->doc("tenants/t1/conversations/a/b/c").get(cloud::Source::Server)).exists);
     EXPECT_EQ(await(cloud.documents()->collection("tenants/t1/conversations").count()), 0);
+}
+
+TEST_F(FollowUpTest, AnOpenDueListMovesToTheNewDayAtMidnight)
+{
+    clock.setNow(at(5, 23, 30));
+    const int timersBefore = clock.pendingTimers();
+    seed({due("late", ms(5, 23, 59)), due("morning", ms(6, 8)), due("evening", ms(6, 20)), due("nextDay", ms(7, 0))});
+    QStringList list;
+    int count = -1;
+    Subscription a = repo().watchDue().listen([&](const QList<models::Conversation>& v) { list = ids(v); });
+    Subscription b = repo().watchDueCount().listen([&](int n) { count = n; });
+    ASSERT_TRUE(test::waitUntil([&] { return count == 1; }));
+    EXPECT_EQ(list, QStringList{"late"});
+
+    struct Case {
+        QDateTime advanceTo;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {at(5, 23, 59), {"late"}}, // just before midnight: still Monday
+        {at(6, 0, 0), {"late", "morning", "evening"}},
+        {at(6, 23, 0), {"late", "morning", "evening"}},
+        {at(7, 0, 0), {"late", "morning", "evening", "nextDay"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.advanceTo.toString(Qt::ISODate).toStdString());
+        clock.advance(zerya::now().msecsTo(c.advanceTo));
+        ASSERT_TRUE(test::waitUntil([&] { return list == c.expected && count == c.expected.size(); }))
+            << list.join(',').toStdString() << " / " << count;
+    }
+
+    // Once nobody listens, no midnight timer is left behind.
+    a.cancel();
+    b.cancel();
+    EXPECT_EQ(clock.pendingTimers(), timersBefore);
 }
