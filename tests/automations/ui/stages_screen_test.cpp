@@ -128,16 +128,23 @@ TEST_F(StagesScreenTest, TheDialogKeepsWinningAndLosingApartAndIgnoresABlankName
 {
     seed(data::defaultStages());
     open();
+    // A closed dialog lingers until its deferred deletion: look for the shown one.
+    const auto openDialog = [&]() -> QDialog* {
+        for (QDialog* d : screen->findChildren<QDialog*>(QStringLiteral("stageDialog")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    };
     const auto fill = [&](const QString& name, const std::function<void(QDialog*)>& ticks) {
         screen->findChild<QPushButton*>(QStringLiteral("addStage"))->click();
         QDialog* dialog = nullptr;
-        waitUntil([&] { return (dialog = screen->findChild<QDialog*>(QStringLiteral("stageDialog"))) != nullptr; });
+        waitUntil([&] { return (dialog = openDialog()) != nullptr; });
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("Nouvelle étape"));
         EXPECT_EQ(dialog->findChild<QCheckBox*>(QStringLiteral("stageDosra")), nullptr); // not the operator's
         dialog->findChild<QLineEdit*>(QStringLiteral("stageNameField"))->setText(name);
         ticks(dialog);
         dialog->findChild<QPushButton*>(QStringLiteral("stageSave"))->click();
-        waitUntil([&] { return screen->findChild<QDialog*>(QStringLiteral("stageDialog")) == nullptr; });
+        waitUntil([&] { return openDialog() == nullptr; });
     };
 
     fill(QStringLiteral("   "), [](QDialog*) {});
