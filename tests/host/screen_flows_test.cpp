@@ -232,6 +232,45 @@ TEST_F(ScreenFlows, TheTemplatesRowOpensTheTemplatesScreenAskingForTheWabaId)
     }, 15000));
 }
 
+TEST_F(ScreenFlows, TheAutomationRowsOpenTheirScreensAndComeBackToTheHub)
+{
+    startAndSignIn();
+    struct Row {
+        const char* search;
+        const char* title; // the hub row's title
+        const char* bar;   // the opened screen's title
+    };
+    const Row rows[] = {
+        {"attribution automatique", "Attribution automatique", "Attribution automatique"},
+        {"assignation en masse", "Assignation en masse", "Assignation en masse"},
+        {"messages programmes", "Messages programmés", "Messages programmés"},
+        {"son de notification", "Son de notification", "Son de notification"},
+        {"alerte de reactivite", "Alerte de réactivité", "Alerte de réactivité"},
+        {"etapes de vente", "Étapes de vente", "Étapes de vente"},
+        {"appels whatsapp", "Appels WhatsApp", "Appels WhatsApp"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        openHubRow(QString::fromUtf8(row.search), QString::fromUtf8(row.title));
+        QLabel* bar = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
+                if (label->isVisible() && label->text() == QString::fromUtf8(row.bar))
+                    bar = label;
+            return bar != nullptr;
+        }, 15000)) << "the row opens its screen";
+        // The screen's own back button returns to the hub.
+        QToolButton* back = nullptr;
+        for (QToolButton* button : window.findChildren<QToolButton*>(QStringLiteral("appBarBack")))
+            if (button->isVisible() && button->window() == bar->window())
+                back = button;
+        ASSERT_NE(back, nullptr);
+        back->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }, 15000));
+        window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"))->clear();
+    }
+}
+
 TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversation)
 {
     importOneConversation();
