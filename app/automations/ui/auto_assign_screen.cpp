@@ -7,13 +7,13 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
+#include "widgets/time_picker.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -60,25 +59,6 @@ protected:
             onTap();
     }
 };
-
-std::optional<QTime> assignSystemTimePicker(QWidget* parent, QTime initial)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Choisir l'heure"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* edit = new QTimeEdit(initial, &dialog);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    layout->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return edit->time();
-}
 
 // "UTC+5", "UTC-3:30": an offset stored by another client, shown as it is.
 QString assignOffsetText(int minutes)
@@ -124,7 +104,7 @@ AutoAssignScreen::AutoAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     if (!m_deps.documents && cloud::hasCloudApp())
         m_deps.documents = cloud::cloudServices().documents;
     if (!m_deps.pickTime)
-        m_deps.pickTime = assignSystemTimePicker;
+        m_deps.pickTime = ui::pickTime;
     if (m_deps.user)
         m_tenantId = m_deps.user->tenantId;
 

@@ -8,11 +8,11 @@
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/time_picker.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
@@ -71,25 +70,6 @@ QPlainTextEdit* reminderLinesEditor(const QString& objectName, int minLines, int
     return edit;
 }
 
-std::optional<QTime> pickReminderClock(QWidget* parent, QTime initial)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Choisir l'heure"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* edit = new QTimeEdit(initial, &dialog);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    layout->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return edit->time();
-}
-
 // The "Échéance" row: clickable as a whole.
 class ReminderDueRow : public QWidget {
 public:
@@ -117,7 +97,7 @@ ReminderForm::Services ReminderForm::defaultServices()
     s.pickDay = [](QWidget* parent, QDate initial, QDate first, QDate last) {
         return pickDate(parent, QStringLiteral("Échéance"), initial, first, last);
     };
-    s.pickClock = &pickReminderClock;
+    s.pickClock = &pickTime;
     return s;
 }
 

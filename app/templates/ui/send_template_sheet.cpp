@@ -15,12 +15,12 @@
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/time_picker.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFile>
 #include <QHBoxLayout>
@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,25 +82,6 @@ QLabel* sendHeading(const QString& text, QWidget* parent)
     f.setBold(true);
     l->setFont(f);
     return l;
-}
-
-std::optional<QTime> pickSendClock(QWidget* parent, QTime initial)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Choisir l'heure"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* edit = new QTimeEdit(initial, &dialog);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    layout->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return edit->time();
 }
 
 } // namespace
@@ -937,7 +917,7 @@ SendTemplateSheet::Services SendTemplateSheet::defaultServices(const QString& te
             pickDate(parent, QStringLiteral("Choisir date et heure"), initial.date(), today, today.addDays(365));
         if (!day)
             return std::nullopt;
-        const std::optional<QTime> time = pickSendClock(parent, QTime(initial.time().hour(), initial.time().minute()));
+        const std::optional<QTime> time = pickTime(parent, QTime(initial.time().hour(), initial.time().minute()));
         if (!time)
             return std::nullopt;
         return QDateTime(*day, *time);
