@@ -395,23 +395,30 @@ QCoro::Task<void> StagesScreen::saveStage(std::optional<SaleStage> existing, Sta
     emit settled();
 }
 
-QCoro::Task<void> StagesScreen::deleteStage(SaleStage stage)
+// Awaits one write; a failure shows `failureText` in red. Tests wait on settled().
+QCoro::Task<void> StagesScreen::write(QCoro::Task<void> work, QString failureText)
 {
-    if (!m_repo || !m_deps.canEdit)
-        co_return;
     QPointer<StagesScreen> self(this);
-    const data::StageRepository repo = *m_repo;
     bool failed = false;
     try {
-        co_await repo.remove(stage.id);
+        co_await std::move(work);
     } catch (...) {
         failed = true;
     }
     if (!self)
         co_return;
     if (failed)
-        SnackBar::failure(this, kStageDeleteFailed);
+        SnackBar::failure(this, failureText);
     emit settled();
+}
+
+QCoro::Task<void> StagesScreen::deleteStage(SaleStage stage)
+{
+    if (!m_repo || !m_deps.canEdit)
+        co_return;
+    const data::StageRepository repo = *m_repo;
+    QCoro::Task<void> work = repo.remove(stage.id);
+    co_await write(std::move(work), kStageDeleteFailed);
 }
 
 QCoro::Task<void> StagesScreen::moveStage(int from, int to)
@@ -424,19 +431,9 @@ QCoro::Task<void> StagesScreen::moveStage(int from, int to)
     // The dropped row lost its widget: show the new order until the stream confirms it.
     m_stages = moved;
     rebuildStages();
-    QPointer<StagesScreen> self(this);
     const data::StageRepository repo = *m_repo;
-    bool failed = false;
-    try {
-        co_await repo.reorder(moved);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        SnackBar::failure(this, kStageOrderFailed);
-    emit settled();
+    QCoro::Task<void> work = repo.reorder(moved);
+    co_await write(std::move(work), kStageOrderFailed);
 }
 
 QCoro::Task<void> StagesScreen::addReason(QString reason)
@@ -446,19 +443,9 @@ QCoro::Task<void> StagesScreen::addReason(QString reason)
         co_return;
     QStringList next = m_reasons;
     next << text;
-    QPointer<StagesScreen> self(this);
     const data::StageRepository repo = *m_repo;
-    bool failed = false;
-    try {
-        co_await repo.saveLostReasons(next);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        SnackBar::failure(this, kReasonsFailed);
-    emit settled();
+    QCoro::Task<void> work = repo.saveLostReasons(next);
+    co_await write(std::move(work), kReasonsFailed);
 }
 
 QCoro::Task<void> StagesScreen::removeReason(QString reason)
@@ -467,19 +454,9 @@ QCoro::Task<void> StagesScreen::removeReason(QString reason)
         co_return;
     QStringList next = m_reasons;
     next.removeOne(reason);
-    QPointer<StagesScreen> self(this);
     const data::StageRepository repo = *m_repo;
-    bool failed = false;
-    try {
-        co_await repo.saveLostReasons(next);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        SnackBar::failure(this, kReasonsFailed);
-    emit settled();
+    QCoro::Task<void> work = repo.saveLostReasons(next);
+    co_await write(std::move(work), kReasonsFailed);
 }
 
 QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)

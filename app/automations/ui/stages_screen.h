@@ -74,6 +74,7 @@ private:
     void rebuildReasons();
     void refresh();
     void report(std::exception_ptr error, const QString& fallback);
+    QCoro::Task<void> write(QCoro::Task<void> work, QString failureText);
 
     Deps m_deps;
     std::optional<data::StageRepository> m_repo;
