@@ -57,4 +57,26 @@ QCoro::Task<int> runAlertDialog(QDialog* dialog, std::function<void(int)> read)
     co_return *result;
 }
 
+QCoro::Task<bool> confirmAlert(QWidget* from, QString name, QString title, QString text, QString confirmLabel)
+{
+    QDialog* dialog = alertDialog(from, name + QStringLiteral("Dialog"), title);
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    if (!text.isEmpty()) {
+        auto* label = new QLabel(text, dialog);
+        label->setObjectName(name + QStringLiteral("Text"));
+        label->setWordWrap(true);
+        lay->addWidget(label);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, name + QStringLiteral("Cancel"), QStringLiteral("Annuler"));
+    auto* confirm = addDialogAction(actions, dialog, name + QStringLiteral("Confirm"), confirmLabel);
+    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    const int result = co_await runAlertDialog(dialog);
+    co_return result == QDialog::Accepted;
+}
+
 } // namespace zerya::ui

@@ -24,5 +24,10 @@ QPushButton* addDialogAction(QHBoxLayout* actions, QDialog* dialog, const QStrin
 // destroyed first (dismissing it is a rejection). `read` takes what it needs
 // from the fields before the dialog goes.
 QCoro::Task<int> runAlertDialog(QDialog* dialog, std::function<void(int)> read = {});
+// A confirmation before a destructive step: `title`, `text`, "Annuler" and
+// `confirmLabel` in red. Objects are named `name` + "Dialog", "Text",
+// "Cancel" and "Confirm". True only when confirmed.
+QCoro::Task<bool> confirmAlert(QWidget* from, QString name, QString title, QString text,
+                               QString confirmLabel = QStringLiteral("Supprimer"));
 
 } // namespace zerya::ui

@@ -490,25 +490,10 @@ QCoro::Task<void> AutoAssignScreen::confirmDelete(AssignmentRule rule)
 {
     const std::weak_ptr<bool> alive = m_alive;
     QPointer<AutoAssignScreen> self(this);
-    QDialog* dialog = alertDialog(this, QStringLiteral("autoAssignDeleteDialog"), QStringLiteral("Supprimer la plage"));
-    auto* text = new QLabel(QStringLiteral("Supprimer « ") + rule.label() + QStringLiteral(" → ") + rule.agentName
-                                + QStringLiteral(" » ?"),
-                            dialog);
-    text->setObjectName(QStringLiteral("autoAssignDeleteText"));
-    text->setWordWrap(true);
-    dialog->layout()->addWidget(text);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("autoAssignDeleteCancel"), QStringLiteral("Annuler"));
-    auto* confirm =
-        addDialogAction(actions, dialog, QStringLiteral("autoAssignDeleteConfirm"), QStringLiteral("Supprimer"));
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
-    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    const std::function<void(int)> nothingToRead;
-    const int answer = co_await runAlertDialog(dialog, nothingToRead);
-    if (answer != QDialog::Accepted || alive.expired())
+    const bool confirmed = co_await confirmAlert(
+        this, QStringLiteral("autoAssignDelete"), QStringLiteral("Supprimer la plage"),
+        QStringLiteral("Supprimer « ") + rule.label() + QStringLiteral(" → ") + rule.agentName + QStringLiteral(" » ?"));
+    if (!confirmed || alive.expired())
         co_return;
     const data::AutoAssignRepository repository = *m_repository;
     try {

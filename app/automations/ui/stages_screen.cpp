@@ -553,23 +553,11 @@ QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)
 QCoro::Task<void> StagesScreen::confirmDelete(SaleStage stage)
 {
     QPointer<StagesScreen> self(this);
-    QDialog* dialog = alertDialog(this, QStringLiteral("stageDeleteDialog"),
-                                  QStringLiteral("Supprimer « ") + stage.name + QStringLiteral(" » ?"));
-    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    lay->addWidget(stagesText(QStringLiteral("Les conversations déjà placées à cette étape la conserveront jusqu'à "
-                                             "ce qu'on les déplace. Rien n'est perdu."),
-                              dialog));
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("stageDeleteCancel"), QStringLiteral("Annuler"));
-    auto* confirm =
-        addDialogAction(actions, dialog, QStringLiteral("stageDeleteConfirm"), QStringLiteral("Supprimer"));
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    lay->addLayout(actions);
-    const int result = co_await runAlertDialog(dialog);
-    if (!self || result != QDialog::Accepted)
+    const bool confirmed = co_await confirmAlert(
+        this, QStringLiteral("stageDelete"), QStringLiteral("Supprimer « ") + stage.name + QStringLiteral(" » ?"),
+        QStringLiteral("Les conversations déjà placées à cette étape la conserveront jusqu'à ce qu'on les déplace. "
+                       "Rien n'est perdu."));
+    if (!self || !confirmed)
         co_return;
     co_await deleteStage(stage);
 }

@@ -650,24 +650,10 @@ QCoro::Task<void> TemplatesScreen::confirmDelete(WhatsAppTemplate modele)
 {
     const std::weak_ptr<bool> alive = m_alive;
     QPointer<TemplatesScreen> self(this);
-    QDialog* dialog = alertDialog(this, QStringLiteral("templateDeleteDialog"), QStringLiteral("Supprimer le modèle"));
-    auto* text = new QLabel(QStringLiteral("Supprimer « ") + modele.name()
-                                + QStringLiteral(" » ? Action définitive côté Meta."),
-                            dialog);
-    text->setWordWrap(true);
-    dialog->layout()->addWidget(text);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("templateDeleteCancel"), QStringLiteral("Annuler"));
-    auto* confirm =
-        addDialogAction(actions, dialog, QStringLiteral("templateDeleteConfirm"), QStringLiteral("Supprimer"));
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
-    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    const std::function<void(int)> nothingToRead;
-    const int answer = co_await runAlertDialog(dialog, nothingToRead);
-    if (answer != QDialog::Accepted || alive.expired())
+    const bool confirmed = co_await confirmAlert(
+        this, QStringLiteral("templateDelete"), QStringLiteral("Supprimer le modèle"),
+        QStringLiteral("Supprimer « ") + modele.name() + QStringLiteral(" » ? Action définitive côté Meta."));
+    if (!confirmed || alive.expired())
         co_return;
     const data::TemplateRepository repository;
     try {
