@@ -2,6 +2,7 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
@@ -67,16 +68,11 @@ CallingScreen::CallingScreen(Deps deps, QWidget* parent)
         connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
     layout->addWidget(bar);
 
-    m_stack = new QStackedWidget(this);
-    auto* loading = new QWidget(m_stack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    auto* ring = new ProgressRing(32, 3, loading);
-    ring->setObjectName(QStringLiteral("callingLoading"));
-    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    const PageBody body = pageBody(this, QStringLiteral("callingLoading"));
+    m_stack = body.stack;
     m_stack->addWidget(buildErrorCard());
     m_stack->addWidget(buildSettings());
-    layout->addWidget(m_stack, 1);
+    layout->addWidget(body.widget, 1);
 
     refresh();
     // After the first frame, as a page that shows before it loads.

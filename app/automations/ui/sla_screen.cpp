@@ -2,7 +2,7 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
+#include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
@@ -74,19 +74,14 @@ SlaScreen::SlaScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::
         connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
     layout->addWidget(bar);
 
-    m_stack = new QStackedWidget(this);
-    auto* loading = new QWidget(m_stack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    auto* ring = new ProgressRing(32, 3, loading);
-    ring->setObjectName(QStringLiteral("slaLoading"));
-    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    const PageBody body = pageBody(this, QStringLiteral("slaLoading"));
+    m_stack = body.stack;
     auto* none = slaText(QStringLiteral("Aucune entreprise."), m_stack);
     none->setObjectName(QStringLiteral("slaNoWorkspace"));
     none->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(none);
     m_stack->addWidget(buildPage());
-    layout->addWidget(m_stack, 1);
+    layout->addWidget(body.widget, 1);
 
     if (m_deps.tenantId) {
         m_repo = m_deps.repository ? *m_deps.repository : data::SlaRepository(*m_deps.tenantId);
