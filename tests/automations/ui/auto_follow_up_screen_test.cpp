@@ -149,7 +149,7 @@ TEST_F(AutoFollowUpScreenTest, NumberFieldsKeepTheirBoundsAndIgnoreWhatIsNotANum
         {QStringLiteral("Abandon après (j)"), QStringLiteral("120"), 90, stop},
         {QStringLiteral("Abandon après (j)"), QStringLiteral(" 0 "), 0, stop},
         {QStringLiteral("Maximum par jour"), QStringLiteral("abc"), std::nullopt, perDay},
-        {QStringLiteral("Seconde après (h)"), QStringLiteral("4"), std::nullopt, second}, // the stored value
+        {QStringLiteral("Maximum par jour"), QStringLiteral("5"), std::nullopt, perDay}, // already stored
     };
     open();
     for (const Case& c : cases) {
