@@ -289,20 +289,20 @@ QWidget* AutoFollowUpScreen::buildPage()
             edit([](FollowUpConfig& c, bool on) { c.autoStart = on; }));
     m_editors << m_autoStart;
 
-    auto addStage = [&](QBoxLayout* into, const QString& label, const QString& help,
+    auto addStage = [&](QBoxLayout* into, int stretch, const QString& label, const QString& help,
                         std::function<QString(const FollowUpConfig&)> read,
                         std::function<void(FollowUpConfig&, const QString&)> write) {
         auto* field = new StageField({}, {}, edit([write](FollowUpConfig& c, const QString& v) { write(c, v); }),
                                      label, help, {}, page);
-        into->addWidget(field, 1);
+        into->addWidget(field, stretch);
         m_stageFields << field;
         m_stageReads << std::move(read);
         m_editors << field;
     };
-    addStage(column, QStringLiteral("Nouveau contact"), QStringLiteral("Étape posée dès son tout premier message."),
+    addStage(column, 0, QStringLiteral("Nouveau contact"), QStringLiteral("Étape posée dès son tout premier message."),
              [](const FollowUpConfig& c) { return c.stageOnNewContact; },
              [](FollowUpConfig& c, const QString& v) { c.stageOnNewContact = v; });
-    addStage(column, QStringLiteral("Répond au premier message"), QStringLiteral("Avant toute relance."),
+    addStage(column, 0, QStringLiteral("Répond au premier message"), QStringLiteral("Avant toute relance."),
              [](const FollowUpConfig& c) { return c.stageOnFirstReply; },
              [](FollowUpConfig& c, const QString& v) { c.stageOnFirstReply = v; });
 
@@ -326,7 +326,7 @@ QWidget* AutoFollowUpScreen::buildPage()
         apply(next);
     });
     m_editors << m_fastReply;
-    addStage(fastRow, QStringLiteral("Réponse rapide"), {},
+    addStage(fastRow, 1, QStringLiteral("Réponse rapide"), {},
              [](const FollowUpConfig& c) { return c.stageOnFastReply; },
              [](FollowUpConfig& c, const QString& v) { c.stageOnFastReply = v; });
     column->addLayout(fastRow);
@@ -652,6 +652,7 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
         save->setObjectName(QStringLiteral("followUpStepSave"));
         theme::ZeryaTheme::makeRaised(save);
         column->addWidget(save);
+        column->addStretch(1);
         QObject::connect(form, &AutoMessageForm::contentChanged, content,
                          [draft](const models::AutoMessageContent& c) { draft->step.content = c; });
         QObject::connect(form, &AutoMessageForm::uploadingChanged, save,
