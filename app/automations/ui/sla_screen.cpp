@@ -10,7 +10,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -64,7 +63,19 @@ QString SlaScreen::delayLabel(int minutes)
     return QStringLiteral("%1 min").arg(minutes);
 }
 
-SlaScreen::SlaScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+SlaScreen::SlaScreen(Deps deps, QWidget* parent)
+    : QWidget(parent),
+      m_deps(std::move(deps)),
+      m_saves(
+          [this](data::SlaSettings value) -> QCoro::Task<void> {
+              const data::SlaRepository repo = *m_repo; // outlives the screen
+              co_await repo.save(std::move(value));
+          },
+              {[this](std::exception_ptr) { SnackBar::failure(this, kSlaSaveFailed); },
+               [this] {
+                   refresh();
+                   emit settled();
+               }})
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -206,8 +217,8 @@ QWidget* SlaScreen::minutePicker(QList<QAbstractButton*>& into, const QString& p
 
 data::SlaSettings SlaScreen::shown() const
 {
-    if (m_pending)
-        return *m_pending;
+    if (m_saves.pending())
+        return *m_saves.pending();
     return m_stored.value_or(data::SlaSettings{});
 }
 
@@ -217,40 +228,8 @@ void SlaScreen::apply(data::SlaSettings value)
         refresh(); // a chip must not stay toggled by the click
         return;
     }
-    m_pending = value;
-    if (m_saving) {
-        // The running save ends first; only the latest edit follows it.
-        m_queued = value;
-        refresh();
-        return;
-    }
-    m_saving = true;
+    m_saves.submit(std::move(value));
     refresh();
-    saveUntilDone(value);
-}
-
-QCoro::Task<void> SlaScreen::saveUntilDone(data::SlaSettings first)
-{
-    QPointer<SlaScreen> self(this);
-    const data::SlaRepository repo = *m_repo;
-    std::optional<data::SlaSettings> next = first;
-    while (next) {
-        bool failed = false;
-        try {
-            co_await repo.save(*next);
-        } catch (...) {
-            failed = true;
-        }
-        if (!self)
-            co_return;
-        if (failed)
-            SnackBar::failure(this, kSlaSaveFailed);
-        next = std::exchange(m_queued, std::nullopt);
-    }
-    m_saving = false;
-    m_pending.reset();
-    refresh();
-    emit settled();
 }
 
 void SlaScreen::refresh()
@@ -259,7 +238,7 @@ void SlaScreen::refresh()
         m_stack->setCurrentIndex(SlaNoWorkspacePage);
         return;
     }
-    if (!m_stored && !m_pending) {
+    if (!m_stored && !m_saves.pending()) {
         m_stack->setCurrentIndex(SlaLoadingPage);
         return;
     }

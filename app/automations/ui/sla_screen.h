@@ -5,6 +5,7 @@
 // runs is saved when that save ends (the latest one only).
 
 #include "automations/data/sla_repository.h"
+#include "automations/state/latest_save_queue.h"
 #include "base/subscription.h"
 
 #include <QList>
@@ -44,7 +45,7 @@ public:
 
     // What the screen shows: the value being saved, else the stored one.
     data::SlaSettings shown() const;
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_saves.busy(); }
     // Saves the value (or queues it behind the save in progress).
     void apply(data::SlaSettings value);
 
@@ -53,7 +54,6 @@ signals:
     void settled();
 
 private:
-    QCoro::Task<void> saveUntilDone(data::SlaSettings first);
     void refresh();
     QWidget* buildPage();
     QWidget* minutePicker(QList<QAbstractButton*>& into, const QString& prefix, bool escalation);
@@ -62,9 +62,7 @@ private:
     std::optional<data::SlaRepository> m_repo;
     Subscription m_sub;
     std::optional<data::SlaSettings> m_stored; // none before the first snapshot
-    std::optional<data::SlaSettings> m_pending; // shown while saving
-    std::optional<data::SlaSettings> m_queued;  // saved once the running save ends
-    bool m_saving = false;
+    state::LatestSaveQueue<data::SlaSettings> m_saves;
 
     QStackedWidget* m_stack = nullptr;
     ToggleSwitch* m_switch = nullptr;
