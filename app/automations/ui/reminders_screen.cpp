@@ -919,8 +919,8 @@ QCoro::Task<void> RemindersScreen::cancelReminder(Reminder reminder)
     QString failure;
     try {
         co_await repository.cancel(reminder.id, *reason);
-    } catch (const data::ReminderException& e) {
-        failure = e.message();
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (alive.expired())
         co_return;
@@ -980,8 +980,8 @@ QCoro::Task<void> RemindersScreen::otherActions(Reminder reminder)
     QString failure;
     try {
         co_await repository.remove(reminder.id);
-    } catch (const data::ReminderException& e) {
-        failure = e.message();
+    } catch (...) {
+        failure = failureText(std::current_exception());
     }
     if (alive.expired())
         co_return;

@@ -61,9 +61,11 @@ QWidget* remindersTopLevel(const QString& name)
 {
     QWidget* found = nullptr;
     waitUntil([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && !found)
-                found = top->objectName() == name ? top : top->findChild<QWidget*>(name);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            QWidget* w = top->objectName() == name ? top : top->findChild<QWidget*>(name);
+            if (!found && w && w->isVisible())
+                found = w;
+        }
         return found != nullptr;
     });
     return found;
@@ -295,8 +297,9 @@ TEST_F(RemindersScreenTest, TilesSayTheStatusAndOfferItsActions)
             SCOPED_TRACE(std::string(c.id) + (admin ? " admin" : " agent"));
             ASSERT_TRUE(waitUntil([&] { return tile(c.id, c.list) != nullptr; }));
             QWidget* t = tile(c.id, c.list);
-            if (c.status)
-                EXPECT_EQ(t->findChild<QLabel*>("reminderStatus")->text(), QString::fromUtf8(c.status).arg(dueClock));
+            if (c.status) {
+                EXPECT_EQ(t->findChild<QLabel*>("reminderStatus")->text(), QString::fromUtf8(c.status).replace("%1", dueClock));
+            }
             EXPECT_EQ(t->findChild<QLabel*>("reminderDetails")->text(), QString::fromUtf8(c.details));
             QStringList buttons;
             for (QToolButton* b : t->findChildren<QToolButton*>())
@@ -375,8 +378,9 @@ TEST_F(RemindersScreenTest, CancelAndDeleteCallTheCloudAndTellFailuresInRed)
         QWidget* dialog = remindersTopLevel("reminderCancelDialog");
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QPushButton*>(answer)->click();
-        if (QString(answer) == "reminderCancelYes")
+        if (QString(answer) == "reminderCancelYes") {
             ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        }
         test::drainEvents();
     };
     cancel("reminderCancelKeep");
