@@ -103,6 +103,20 @@ protected:
         deps.repository = repository;
         deps.watchScope = [this](const QString&, const QString&) { return scopes.stream(); };
         deps.openConversation = [this](const QString& id) { opened << id; };
+        deps.searchContacts = [this](QString text) -> QCoro::Task<QList<models::Conversation>> {
+            searched << text;
+            if (text == QStringLiteral("panne"))
+                throw data::ReminderException(QStringLiteral("Recherche impossible."));
+            QList<models::Conversation> found;
+            for (const models::Conversation& c : contacts)
+                if (c.contactName.contains(text, Qt::CaseInsensitive))
+                    found << c;
+            co_return found;
+        };
+        deps.openForm = [this](QWidget*, data::ReminderRepository, models::Conversation c) -> QCoro::Task<void> {
+            formFor << c.conversationId;
+            co_return;
+        };
         screen = std::make_unique<RemindersScreen>(std::move(deps), &host.host);
         screen->resize(900, 800);
         screen->show();
@@ -176,6 +190,9 @@ protected:
                                   fixture.documents()};
     StreamController<CityScope> scopes;
     QStringList opened;
+    QList<models::Conversation> contacts;
+    QStringList searched;
+    QStringList formFor;
     test::SheetHost host;
     std::unique_ptr<RemindersScreen> screen;
 };
@@ -422,4 +439,47 @@ TEST(RemindersScreenParams, TheFormSheetReadsTheConversationFromItsParameters)
     EXPECT_EQ(c.contactName, "Awa");
     EXPECT_EQ(c.phone, "+243810000001");
     EXPECT_EQ(c.business.email, "awa@zerya.cd");
+}
+
+TEST_F(RemindersScreenTest, ProgrammerFindsAContactThenOpensTheFormForIt)
+{
+    models::Conversation awa;
+    awa.conversationId = "c-awa";
+    awa.contactName = "awa";
+    awa.phone = "+243810000001";
+    contacts = {awa};
+    open(remindersUser("admin", "tenant_admin"));
+
+    const auto picker = [&] {
+        screen->findChild<QPushButton*>("remindersCreate")->click();
+        return remindersTopLevel("reminderContactPicker");
+    };
+    const auto message = [](QWidget* p) { return p->findChild<QLabel*>("reminderContactsMessage")->text(); };
+
+    // Dismissed: nothing is created.
+    QWidget* first = picker();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return searched == QStringList{""}; }));
+    first->window()->close();
+    test::drainEvents();
+    EXPECT_TRUE(formFor.isEmpty());
+
+    QWidget* p = picker();
+    ASSERT_NE(p, nullptr);
+    auto* field = p->findChild<QLineEdit*>("reminderContactSearch");
+    field->setText("panne");
+    EXPECT_TRUE(waitUntil([&] { return message(p) == "Recherche impossible."; }));
+    field->setText("zzz");
+    EXPECT_TRUE(waitUntil([&] { return message(p) == "Aucun contact."; }));
+    field->setText("AW");
+    QWidget* row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : p->findChildren<QWidget*>("reminderContactRow"))
+            if (w->isVisible())
+                row = w;
+        return row != nullptr;
+    }));
+    EXPECT_NE(row->findChild<QLabel*>(), nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return formFor == QStringList{"c-awa"}; }));
 }
