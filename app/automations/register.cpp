@@ -6,6 +6,8 @@
 #include "automations/ui/bulk_assign_screen.h"
 #include "automations/ui/calling_screen.h"
 #include "automations/ui/notification_sound_screen.h"
+#include "automations/ui/reminder_form.h"
+#include "automations/ui/reminders_screen.h"
 #include "automations/ui/scheduled_messages_screen.h"
 #include "automations/ui/sla_screen.h"
 #include "automations/ui/stages_screen.h"
@@ -34,10 +36,33 @@ std::optional<QString> automationsTenant(const std::optional<models::AppUser>& u
     return user->tenantId;
 }
 
+// Opened from a conversation's menu with its id, contact name, phone and
+// e-mail; the workspace is the signed-in user's.
+QCoro::Task<void> openReminderFormSheet(QWidget* from, ui::ScreenArgs args)
+{
+    const std::optional<QString> tenantId = automationsTenant(automationsUser(args));
+    const models::Conversation conversation = ui::RemindersScreen::conversationFromParams(args.params);
+    if (!tenantId || conversation.conversationId.isEmpty())
+        co_return;
+    const data::ReminderRepository repository(*tenantId);
+    co_await ui::ReminderForm::show(from, repository, conversation, args.context.tenant);
+}
+
 } // namespace
 
 void registerAutomations()
 {
+    ui::registerScreen(QStringLiteral("RemindersScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::RemindersScreen::Deps deps;
+        deps.user = automationsUser(args);
+        deps.tenant = args.context.tenant;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::RemindersScreen(std::move(deps), parent);
+    });
+    ui::registerSheet(QStringLiteral("ReminderForm"), [](QWidget* from, const ui::ScreenArgs& args) {
+        return openReminderFormSheet(from, args);
+    });
     ui::registerScreen(QStringLiteral("SlaScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         const std::optional<models::AppUser> user = automationsUser(args);
         ui::SlaScreen::Deps deps;

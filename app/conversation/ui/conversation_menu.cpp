@@ -395,7 +395,9 @@ QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
         co_await statusDialog();
     else if (key == QStringLiteral("reminder")) {
         if (!tenantId().isEmpty())
-            page(QStringLiteral("ReminderForm"), {{QStringLiteral("contactName"), conversation.contactName}});
+            page(QStringLiteral("ReminderForm"), {{QStringLiteral("contactName"), conversation.contactName},
+                                                  {QStringLiteral("phone"), conversation.phone},
+                                                  {QStringLiteral("email"), conversation.business.email.trimmed()}});
     } else if (key == QStringLiteral("email")) {
         if (!tenantId().isEmpty())
             page(QStringLiteral("EmailComposeScreen"), {{QStringLiteral("to"), conversation.business.email.trimmed()},

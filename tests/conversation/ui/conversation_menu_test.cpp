@@ -4,6 +4,7 @@
 #include "common/models/tenant.h"
 #include "conversation/ui/report_sheet.h"
 #include "shell/state/conversation_hooks.h"
+#include "shell/ui/section_registry.h"
 #include "store/daos/outbox_dao.h"
 #include "sync/data/collaboration_repository.h"
 #include "tests/conversation/sending_world.h"
@@ -411,6 +412,24 @@ TEST_F(ConversationMenuActionsTest, StageChosenThroughTheHookIsSaved)
     EXPECT_NE(snackSaying(QStringLiteral("Étape enregistrée : Gagné ✅")), nullptr);
     // The open row follows the local store's watch.
     EXPECT_TRUE(waitUntil([&] { return chat->selected() && chat->selected()->stage == QStringLiteral("Gagné"); }));
+}
+
+TEST_F(ConversationMenuActionsTest, ReminderOpensTheFormSheetForThisConversation)
+{
+    QVariantMap asked;
+    ui::registerSheet(QStringLiteral("ReminderForm"), [&asked](QWidget*, const ui::ScreenArgs& args) -> QCoro::Task<void> {
+        asked = args.params;
+        co_return;
+    });
+    actions.conversation.phone = QStringLiteral("+243810000001");
+    actions.conversation.business.email = QStringLiteral(" ben@zerya.cd ");
+    await(actions.select(QStringLiteral("reminder")));
+    ui::registerSheet(QStringLiteral("ReminderForm"), {});
+    EXPECT_EQ(asked, (QVariantMap{{"conversationId", kConversation},
+                                  {"tenantId", "t1"},
+                                  {"contactName", "Ben"},
+                                  {"phone", "+243810000001"},
+                                  {"email", "ben@zerya.cd"}}));
 }
 
 #include "conversation_menu_test.moc"
