@@ -2,6 +2,7 @@
 
 #include "automations/data/notification_sound_repository.h"
 #include "automations/ui/auto_assign_screen.h"
+#include "automations/ui/automation_screen.h"
 #include "automations/ui/bulk_assign_screen.h"
 #include "automations/ui/calling_screen.h"
 #include "automations/ui/notification_sound_screen.h"
@@ -12,6 +13,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/home_shell_work.h"
+#include "shell/state/tenant_controller.h"
 #include "shell/ui/section_registry.h"
 
 #include <optional>
@@ -78,6 +80,14 @@ void registerAutomations()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::AutoAssignScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("AutomationScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::AutomationScreen::Deps deps;
+        deps.user = automationsUser(args);
+        deps.companyName = args.context.tenant ? args.context.tenant->headerName() : QString();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::AutomationScreen(std::move(deps), parent);
     });
     ui::registerScreen(QStringLiteral("BulkAssignScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::BulkAssignScreen::Deps deps;
