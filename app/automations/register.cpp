@@ -3,6 +3,7 @@
 #include "automations/data/notification_sound_repository.h"
 #include "automations/ui/auto_assign_screen.h"
 #include "automations/ui/auto_follow_up_screen.h"
+#include "automations/ui/automation_screen.h"
 #include "automations/ui/bulk_assign_screen.h"
 #include "automations/ui/calling_screen.h"
 #include "automations/ui/notification_sound_screen.h"
@@ -46,6 +47,12 @@ QCoro::Task<void> openReminderFormSheet(QWidget* from, ui::ScreenArgs args)
         co_return;
     const data::ReminderRepository repository(*tenantId);
     co_await ui::ReminderForm::show(from, repository, conversation, args.context.tenant);
+}
+
+// The workspace's header name, shown in the message previews.
+QString automationsCompany(const ui::ScreenArgs& args)
+{
+    return args.context.tenant ? args.context.tenant->headerName() : QString();
 }
 
 } // namespace
@@ -111,8 +118,7 @@ void registerAutomations()
         ui::AutoFollowUpScreen::Deps deps;
         deps.tenantId = automationsTenant(user);
         deps.canEdit = user && user->isAdmin();
-        if (args.context.tenant && args.context.tenant->tenant())
-            deps.companyName = args.context.tenant->tenant()->headerName();
+        deps.companyName = automationsCompany(args);
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::AutoFollowUpScreen(std::move(deps), parent);
@@ -144,6 +150,14 @@ void registerAutomations()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return static_cast<QWidget*>(new ui::NotificationSoundScreen(std::move(deps), parent));
+    });
+    ui::registerScreen(QStringLiteral("AutomationScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::AutomationScreen::Deps deps;
+        deps.user = automationsUser(args);
+        deps.companyName = automationsCompany(args);
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::AutomationScreen(std::move(deps), parent);
     });
 }
 

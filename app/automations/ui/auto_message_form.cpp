@@ -324,6 +324,14 @@ void AutoMessageForm::rebuildOptionRows()
     }
 }
 
+void AutoMessageForm::setFallbackAgent(const QString& name)
+{
+    if (m_options.fallbackAgent == name)
+        return;
+    m_options.fallbackAgent = name;
+    redraw();
+}
+
 void AutoMessageForm::redraw()
 {
     const bool simple = m_content.isSimple();

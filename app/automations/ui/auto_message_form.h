@@ -73,6 +73,8 @@ public:
     // Shown with the media: "Média actuel", the picked file's name,
     // "Vocal enregistré" or empty.
     QString mediaLabel() const { return m_mediaLabel; }
+    // The name "{agent}" takes in the preview when nobody is assigned.
+    void setFallbackAgent(const QString& name);
 
     // The media buttons' work, also reachable without a click.
     QCoro::Task<void> pickMedia(models::AutoMediaType type);
