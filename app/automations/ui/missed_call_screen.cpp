@@ -40,7 +40,7 @@ using models::MissedCallSettings;
 
 const char kMissedCallTag[] = "[APPEL MANQUE]";
 const QColor kMissedGrey(0x75, 0x75, 0x75);
-const QString kDefaultCountry = QStringLiteral("République démocratique du Congo");
+const QString kMissedDefaultCountry = QStringLiteral("République démocratique du Congo");
 
 QLabel* missedText(const QString& text, QWidget* parent, const QString& name = {}, const QString& style = {})
 {
@@ -89,7 +89,7 @@ struct MissedFormState {
 const QStringList& MissedCallScreen::countries()
 {
     static const QStringList list{
-        kDefaultCountry, "Afghanistan", "Afrique du Sud", "Albanie", "Algérie", "Allemagne", "Andorre", "Angola",
+        kMissedDefaultCountry, "Afghanistan", "Afrique du Sud", "Albanie", "Algérie", "Allemagne", "Andorre", "Angola",
         "Antigua-et-Barbuda", "Arabie saoudite", "Argentine", "Arménie", "Australie", "Autriche", "Azerbaïdjan",
         "Bahamas", "Bahreïn", "Bangladesh", "Barbade", "Belgique", "Belize", "Bénin", "Bhoutan", "Biélorussie",
         "Birmanie (Myanmar)", "Bolivie", "Bosnie-Herzégovine", "Botswana", "Brésil", "Brunei", "Bulgarie",
@@ -555,7 +555,7 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
             if (state->uploading)
                 return;
             if (state->country) {
-                state->branch.pays = state->country->currentText().isEmpty() ? kDefaultCountry
+                state->branch.pays = state->country->currentText().isEmpty() ? kMissedDefaultCountry
                                                                             : state->country->currentText();
                 state->branch.ville = state->ville->text();
                 state->branch.province = state->province->text();
