@@ -80,6 +80,7 @@ protected:
     template<class T>
     T* visible(const QString& name) const
     {
+        test::drainEvents(); // rebuilt rows show on the next turn of the event loop
         for (T* w : screen->findChildren<T*>(name))
             if (w->isVisibleTo(screen))
                 return w;
@@ -159,7 +160,7 @@ TEST_F(MissedCallScreenTest, AFirstDefaultMessageSwitchesOnAndOneSwitchedOffStay
     EXPECT_EQ(snack(), QStringLiteral("Message enregistré ✅"));
     EXPECT_EQ(stored(kMissedDoc).value("text").toString(), QStringLiteral("Rappelez-nous au 0800"));
     EXPECT_TRUE(stored(kMissedDoc).value("enabled").toBool());
-    ASSERT_TRUE(waitUntil([&] { return text("missedCallDefaultPreview") == "Rappelez-nous au 0800"; }));
+    ASSERT_TRUE(waitUntil([&] { return text("missedCallDefaultPreview") == "« Rappelez-nous au 0800 »"; }));
 
     andWait([&] { visible<QCheckBox>("missedCallEnabled")->click(); });
     ASSERT_TRUE(waitUntil([&] { return screen->settings() && !screen->settings()->enabled; }));
@@ -202,7 +203,7 @@ TEST_F(MissedCallScreenTest, PerAgentMessagesCarryTheBranchAndSwitchBackOn)
     EXPECT_EQ(agent.value("idSuc").toString(), QStringLiteral("12"));
     EXPECT_TRUE(agent.value("enabled").toBool());
     EXPECT_FALSE(stored(kMissedDoc).contains("text")); // the default message is untouched
-    ASSERT_TRUE(waitUntil([&] { return text("missedCallAgentMessage") == "Appelez Lubumbashi au 0990"; }));
+    ASSERT_TRUE(waitUntil([&] { return text("missedCallAgentMessage") == "« Appelez Lubumbashi au 0990 »"; }));
     EXPECT_TRUE(text("missedCallAgentBranch").startsWith(QStringLiteral("📍 Lubumbashi")));
 
     andWait([&] { visible<QToolButton>("missedCallAgentRemove")->click(); });
@@ -236,7 +237,7 @@ TEST_F(MissedCallScreenTest, DeletingTheConfigurationClearsEverythingAndItsFile)
                      {"mode", "agent"}});
     put(kMissedDoc + "/agents/u-awa", {{"text", "Le mien"}});
     open();
-    ASSERT_TRUE(waitUntil([&] { return text("missedCallAgentMessage") == "Le mien"; }));
+    ASSERT_TRUE(waitUntil([&] { return text("missedCallAgentMessage") == "« Le mien »"; }));
     visible<QPushButton>("missedCallDeleteAll")->click();
     QDialog* ask = nullptr;
     ASSERT_TRUE(waitUntil([&] {

@@ -71,6 +71,7 @@ protected:
 
     QStringList titles() const
     {
+        test::drainEvents();
         QStringList out;
         for (QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("quickTitle")))
             if (l->isVisibleTo(screen))
@@ -79,6 +80,7 @@ protected:
     }
     QToolButton* visibleButton(const QString& name) const
     {
+        test::drainEvents(); // rebuilt lines show on the next turn of the event loop
         for (QToolButton* b : screen->findChildren<QToolButton*>(name))
             if (b->isVisibleTo(screen))
                 return b;
@@ -86,6 +88,7 @@ protected:
     }
     QLabel* visibleLabel(const QString& name) const
     {
+        test::drainEvents();
         for (QLabel* l : screen->findChildren<QLabel*>(name))
             if (l->isVisibleTo(screen))
                 return l;
@@ -129,9 +132,10 @@ protected:
         if (ui::SnackBar* last = ui::SnackBar::current(sheet))
             last->dismiss();
         QSignalSpy finished(screen.data(), &QuickRepliesScreen::saveFinished);
+        const QPointer<QWidget> guard(sheet); // a saved form closes and goes
         sheet->findChild<QPushButton*>("quickFormSave")->click();
         EXPECT_TRUE(waitUntil([&] { return finished.count() > 0; }));
-        return ui::SnackBar::current(sheet);
+        return guard ? ui::SnackBar::current(guard) : nullptr;
     }
 
     test::CloudFixture fixture;
