@@ -6,7 +6,9 @@
 #include "automations/ui/automation_screen.h"
 #include "automations/ui/bulk_assign_screen.h"
 #include "automations/ui/calling_screen.h"
+#include "automations/ui/missed_call_screen.h"
 #include "automations/ui/notification_sound_screen.h"
+#include "automations/ui/quick_replies_screen.h"
 #include "automations/ui/reminder_form.h"
 #include "automations/ui/reminders_screen.h"
 #include "automations/ui/scheduled_messages_screen.h"
@@ -158,6 +160,24 @@ void registerAutomations()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::AutomationScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("QuickRepliesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = automationsUser(args);
+        ui::QuickRepliesScreen::Deps deps;
+        deps.tenantId = automationsTenant(user);
+        deps.isAdmin = user && user->isAdmin();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::QuickRepliesScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("MissedCallScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = automationsUser(args);
+        ui::MissedCallScreen::Deps deps;
+        deps.tenantId = automationsTenant(user);
+        deps.canEdit = user && user->isAdmin();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::MissedCallScreen(std::move(deps), parent);
     });
 }
 

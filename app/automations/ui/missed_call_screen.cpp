@@ -1,0 +1,706 @@
+#include "automations/ui/missed_call_screen.h"
+
+#include "base/log.h"
+#include "common/cloud/storage_media.h"
+#include "common/theme/zerya_theme.h"
+#include "platform/cloud/cloud_app.h"
+#include "sync/data/collaboration_repository.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+using models::AgentBranch;
+using models::AutoMessageContent;
+using models::MissedCallAgent;
+using models::MissedCallSettings;
+
+const char kMissedCallTag[] = "[APPEL MANQUE]";
+const QColor kMissedGrey(0x75, 0x75, 0x75);
+const QString kMissedDefaultCountry = QStringLiteral("République démocratique du Congo");
+
+QLabel* missedText(const QString& text, QWidget* parent, const QString& name = {}, const QString& style = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* missedHeading(const QString& text, QWidget* parent)
+{
+    return missedText(text, parent, {}, QStringLiteral("font-weight: 700; font-size: 15px; padding-top: 8px;"));
+}
+
+// A tile that opens its form when clicked outside its own buttons.
+class MissedCallTile : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
+            onTap();
+        QWidget::mouseReleaseEvent(event);
+    }
+};
+
+struct MissedFormState {
+    AutoMessageContent content;
+    bool uploading = false;
+    QPointer<QPushButton> save;
+    QPointer<QComboBox> country;
+    QPointer<QLineEdit> ville;
+    QPointer<QLineEdit> province;
+    QPointer<QLineEdit> idSuc;
+    AgentBranch branch; // read from the fields when the sheet closes
+};
+
+} // namespace
+
+const QStringList& MissedCallScreen::countries()
+{
+    static const QStringList list{
+        kMissedDefaultCountry, "Afghanistan", "Afrique du Sud", "Albanie", "Algérie", "Allemagne", "Andorre", "Angola",
+        "Antigua-et-Barbuda", "Arabie saoudite", "Argentine", "Arménie", "Australie", "Autriche", "Azerbaïdjan",
+        "Bahamas", "Bahreïn", "Bangladesh", "Barbade", "Belgique", "Belize", "Bénin", "Bhoutan", "Biélorussie",
+        "Birmanie (Myanmar)", "Bolivie", "Bosnie-Herzégovine", "Botswana", "Brésil", "Brunei", "Bulgarie",
+        "Burkina Faso", "Burundi", "Cambodge", "Cameroun", "Canada", "Cap-Vert", "Chili", "Chine", "Chypre",
+        "Colombie", "Comores", "Congo-Brazzaville", "Corée du Nord", "Corée du Sud", "Costa Rica", "Côte d'Ivoire",
+        "Croatie", "Cuba", "Danemark", "Djibouti", "Dominique", "Égypte", "Émirats arabes unis", "Équateur",
+        "Érythrée", "Espagne", "Estonie", "Eswatini", "États-Unis", "Éthiopie", "Fidji", "Finlande", "France",
+        "Gabon", "Gambie", "Géorgie", "Ghana", "Grèce", "Grenade", "Guatemala", "Guinée", "Guinée équatoriale",
+        "Guinée-Bissau", "Guyana", "Haïti", "Honduras", "Hongrie", "Îles Marshall", "Îles Salomon", "Inde",
+        "Indonésie", "Irak", "Iran", "Irlande", "Islande", "Israël", "Italie", "Jamaïque", "Japon", "Jordanie",
+        "Kazakhstan", "Kenya", "Kirghizistan", "Kiribati", "Koweït", "Laos", "Lesotho", "Lettonie", "Liban",
+        "Liberia", "Libye", "Liechtenstein", "Lituanie", "Luxembourg", "Macédoine du Nord", "Madagascar", "Malaisie",
+        "Malawi", "Maldives", "Mali", "Malte", "Maroc", "Maurice", "Mauritanie", "Mexique", "Micronésie", "Moldavie",
+        "Monaco", "Mongolie", "Monténégro", "Mozambique", "Namibie", "Nauru", "Népal", "Nicaragua", "Niger",
+        "Nigeria", "Norvège", "Nouvelle-Zélande", "Oman", "Ouganda", "Ouzbékistan", "Pakistan", "Palaos",
+        "Palestine", "Panama", "Papouasie-Nouvelle-Guinée", "Paraguay", "Pays-Bas", "Pérou", "Philippines",
+        "Pologne", "Portugal", "Qatar", "Roumanie", "Royaume-Uni", "Russie", "Rwanda", "Saint-Christophe-et-Niévès",
+        "Saint-Marin", "Saint-Vincent-et-les-Grenadines", "Sainte-Lucie", "Salvador", "Samoa",
+        "São Tomé-et-Principe", "Sénégal", "Serbie", "Seychelles", "Sierra Leone", "Singapour", "Slovaquie",
+        "Slovénie", "Somalie", "Soudan", "Soudan du Sud", "Sri Lanka", "Suède", "Suisse", "Suriname", "Syrie",
+        "Tadjikistan", "Tanzanie", "Tchad", "Tchéquie", "Thaïlande", "Timor oriental", "Togo", "Tonga",
+        "Trinité-et-Tobago", "Tunisie", "Turkménistan", "Turquie", "Tuvalu", "Ukraine", "Uruguay", "Vanuatu",
+        "Vatican", "Venezuela", "Viêt Nam", "Yémen", "Zambie", "Zimbabwe"};
+    return list;
+}
+
+MissedCallScreen::MissedCallScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("missedCallScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    const bool hasWorkspace = m_deps.tenantId && !m_deps.tenantId->isEmpty();
+    auto* bar = new ZeryaAppBar(hasWorkspace ? QStringLiteral("Réponse après appel manqué")
+                                             : QStringLiteral("Appel manqué"),
+                                {}, nullptr, m_deps.showBack, this);
+    if (m_deps.onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    root->addWidget(bar);
+    if (!hasWorkspace) {
+        auto* none = missedText(QStringLiteral("Aucune entreprise."), this, QStringLiteral("missedCallNoWorkspace"));
+        none->setAlignment(Qt::AlignCenter);
+        root->addWidget(none, 1);
+        return;
+    }
+    if (!m_deps.documents)
+        m_deps.documents = cloud::cloudServices().documents;
+    if (!m_deps.deleteMedia)
+        m_deps.deleteMedia = [](std::optional<QString> url) { return services::deleteStorageByUrl(std::move(url)); };
+    m_repository.emplace(*m_deps.tenantId, m_deps.documents);
+
+    const PageBody body = pageBody(this, QStringLiteral("missedCallLoading"));
+    m_stack = body.stack;
+    root->addWidget(body.widget, 1);
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_page = new QWidget(scroll);
+    m_page->setObjectName(QStringLiteral("missedCallPage"));
+    m_column = new QVBoxLayout(m_page);
+    m_column->setContentsMargins(16, 12, 16, 24);
+    m_column->setSpacing(10);
+    scroll->setWidget(m_page);
+    m_stack->addWidget(scroll);
+
+    QPointer<MissedCallScreen> self(this);
+    m_settingsSub = m_repository->watch().listen(
+        [self](const MissedCallSettings& settings) {
+            if (!self)
+                return;
+            self->m_settings = settings;
+            self->redraw();
+        },
+        [](std::exception_ptr) { zlog(kMissedCallTag, QStringLiteral("réglages illisibles")); });
+    m_agentsSub = m_repository->watchAgents().listen(
+        [self](const QMap<QString, MissedCallAgent>& agents) {
+            if (!self)
+                return;
+            self->m_agents = agents;
+            self->m_agentsLoaded = true;
+            self->redraw();
+        },
+        [](std::exception_ptr) { zlog(kMissedCallTag, QStringLiteral("messages des agents illisibles")); });
+    loadMembers();
+}
+
+MissedCallScreen::~MissedCallScreen() = default;
+
+QCoro::Task<void> MissedCallScreen::loadMembers()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<MissedCallScreen> self(this);
+    const data::CollaborationRepository team(*m_deps.tenantId, m_deps.documents);
+    QList<Member> members;
+    try {
+        const QList<data::TeamMember> found = co_await team.teamMembers();
+        for (const data::TeamMember& m : found)
+            members << Member{m.name, m.uid};
+    } catch (...) {
+        // Unreported: the list stays empty.
+    }
+    if (alive.expired())
+        co_return;
+    self->m_members = members;
+    self->m_membersLoaded = true;
+    self->redraw();
+}
+
+void MissedCallScreen::finished()
+{
+    emit writeFinished();
+}
+
+void MissedCallScreen::redraw()
+{
+    if (!m_settings || !m_column)
+        return;
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater(); // a click on it may still be running
+        }
+        delete item;
+    }
+    const MissedCallSettings& settings = *m_settings;
+    const bool agentMode = settings.mode == MissedCallSettings::kModeAgent;
+    const bool editable = m_deps.canEdit;
+    const QString hint = QStringLiteral("color: %1;").arg(theme::css(kMissedGrey));
+
+    m_column->addWidget(missedText(
+        QStringLiteral("Quand un contact appelle et que personne ne décroche, Zerya lui envoie automatiquement ce "
+                       "message. L'appel manqué devient une conversation : c'est ce qui récupère le plus de prospects "
+                       "tant que le décrochage n'est pas en place."),
+        m_page));
+    if (!editable)
+        m_column->addWidget(missedText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."),
+                                       m_page, QStringLiteral("missedCallReadOnly"), hint));
+
+    auto* switchRow = new QWidget(m_page);
+    auto* switchLayout = new QHBoxLayout(switchRow);
+    switchLayout->setContentsMargins(0, 0, 0, 0);
+    auto* switchTexts = new QVBoxLayout;
+    switchTexts->addWidget(missedText(QStringLiteral("Réponse automatique active"), switchRow));
+    switchTexts->addWidget(missedText(settings.enabled ? QStringLiteral("Envoyée à chaque appel manqué.")
+                                                       : QStringLiteral("Aucun message n'est envoyé."),
+                                      switchRow, QStringLiteral("missedCallEnabledHelp"), hint));
+    switchLayout->addLayout(switchTexts, 1);
+    auto* enabled = new ToggleSwitch(switchRow);
+    enabled->setObjectName(QStringLiteral("missedCallEnabled"));
+    enabled->setChecked(settings.enabled);
+    enabled->setEnabled(editable);
+    connect(enabled, &QCheckBox::clicked, this, [this](bool on) { setEnabled(on); });
+    switchLayout->addWidget(enabled);
+    m_column->addWidget(switchRow);
+
+    m_column->addWidget(missedHeading(QStringLiteral("Mode"), m_page));
+    auto* modes = new QWidget(m_page);
+    auto* modesLayout = new QHBoxLayout(modes);
+    modesLayout->setContentsMargins(0, 0, 0, 0);
+    modesLayout->setSpacing(0);
+    auto* group = new QButtonGroup(modes);
+    const QList<std::pair<QString, QString>> modeChoices{{MissedCallSettings::kModeGlobal, QStringLiteral("Global")},
+                                                         {MissedCallSettings::kModeAgent, QStringLiteral("Par agent")}};
+    for (const auto& [value, label] : modeChoices) {
+        auto* segment = new QPushButton(label, modes);
+        segment->setObjectName(QStringLiteral("missedCallMode_") + value);
+        segment->setCheckable(true);
+        segment->setChecked(settings.mode == value);
+        segment->setEnabled(editable);
+        theme::ZeryaTheme::makeOutlined(segment);
+        group->addButton(segment);
+        const QString chosen = value;
+        connect(segment, &QPushButton::clicked, this, [this, chosen] {
+            if (!m_settings || m_settings->mode != chosen)
+                chooseMode(chosen);
+        });
+        modesLayout->addWidget(segment, 1);
+    }
+    m_column->addWidget(modes);
+
+    auto* defaultTile = new MissedCallTile(m_page);
+    defaultTile->setObjectName(QStringLiteral("missedCallDefaultTile"));
+    auto* defaultLayout = new QVBoxLayout(defaultTile);
+    defaultLayout->setContentsMargins(0, 8, 0, 8);
+    defaultLayout->addWidget(missedText(agentMode ? QStringLiteral("Message par défaut") : QStringLiteral("Message envoyé"),
+                                        defaultTile, QStringLiteral("missedCallDefaultTitle"),
+                                        QStringLiteral("font-weight: 600;")));
+    defaultLayout->addWidget(missedText(settings.content.isValid() ? settings.content.preview()
+                                                                   : QStringLiteral("(vide) — appuyez pour configurer"),
+                                        defaultTile, QStringLiteral("missedCallDefaultPreview"), hint));
+    if (editable) {
+        defaultTile->setCursor(Qt::PointingHandCursor);
+        defaultTile->onTap = [this] { openForm(std::nullopt); };
+    }
+    m_column->addWidget(defaultTile);
+
+    if (agentMode) {
+        m_column->addWidget(missedHeading(QStringLiteral("Message par agent"), m_page));
+        m_column->addWidget(missedText(
+            QStringLiteral("Chaque agent peut avoir son propre message — par exemple le numéro d'appel local de sa "
+                           "succursale. L'agent retenu est celui assigné à la conversation (routage par campagne, "
+                           "attribution horaire ou assignation manuelle). Sans message propre, l'agent reçoit le "
+                           "message par défaut ci-dessus."),
+            m_page, {}, hint));
+        if (m_members.isEmpty()) {
+            m_column->addWidget(
+                missedText(QStringLiteral("Aucun agent dans cette entreprise."), m_page, QStringLiteral("missedCallNoAgent")));
+        } else {
+            bool first = true;
+            for (const Member& member : m_members) {
+                if (!first) {
+                    auto* divider = new QFrame(m_page);
+                    divider->setFrameShape(QFrame::HLine);
+                    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+                    m_column->addWidget(divider);
+                }
+                first = false;
+                m_column->addWidget(agentTile(member, m_page));
+            }
+        }
+    }
+
+    if (settings.content.isValid() && editable) {
+        auto* remove = new QPushButton(QStringLiteral("Supprimer la configuration"), m_page);
+        remove->setObjectName(QStringLiteral("missedCallDeleteAll"));
+        theme::ZeryaTheme::makeOutlined(remove);
+        remove->setStyleSheet(remove->styleSheet() +
+                              QStringLiteral("QPushButton { color: %1; }").arg(theme::css(theme::brandRed())));
+        connect(remove, &QPushButton::clicked, this, [this] { confirmDeleteAll(); });
+        m_column->addWidget(remove);
+    }
+
+    m_column->addWidget(missedText(
+        QStringLiteral("WhatsApp n'autorise les messages libres que dans la fenêtre de service de 24 h. Si un contact "
+                       "appelle sans avoir jamais écrit, l'envoi peut être refusé : le message apparaîtra alors en "
+                       "échec dans la conversation."),
+        m_page, {}, hint + QStringLiteral(" font-size: 12px;")));
+    m_column->addStretch(1);
+    m_stack->setCurrentIndex(1);
+}
+
+QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
+{
+    const auto found = m_agents.constFind(member.uid);
+    const std::optional<MissedCallAgent> agent =
+        found != m_agents.constEnd() ? std::optional<MissedCallAgent>(*found) : std::nullopt;
+    const bool ownMessage = agent && agent->content.isValid();
+    const bool editable = m_deps.canEdit;
+    const QString hint = QStringLiteral("color: %1;").arg(theme::css(kMissedGrey));
+
+    auto* tile = new MissedCallTile(parent);
+    tile->setObjectName(QStringLiteral("missedCallAgent"));
+    tile->setProperty("uid", member.uid);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(0, 6, 0, 6);
+    row->setSpacing(12);
+    auto* avatar = new QLabel(member.name.isEmpty() ? QStringLiteral("?") : member.name.left(1).toUpper(), tile);
+    avatar->setObjectName(QStringLiteral("missedCallAgentInitial"));
+    avatar->setFixedSize(36, 36);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: #FDECEA; color: %1; border-radius: 18px; font-weight: 700;")
+                              .arg(theme::css(theme::brandRed())));
+    row->addWidget(avatar, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(missedText(member.name, tile, QStringLiteral("missedCallAgentName"), QStringLiteral("font-weight: 600;")));
+    QString line;
+    if (ownMessage)
+        line = agent->enabled ? agent->content.preview() : QStringLiteral("Désactivé — message par défaut");
+    else
+        line = QStringLiteral("Message par défaut");
+    auto* first = missedText(line, tile, QStringLiteral("missedCallAgentMessage"), hint);
+    first->setMaximumHeight(first->fontMetrics().lineSpacing() * 2 + 2);
+    texts->addWidget(first);
+    if (agent && !agent->branch.isEmpty()) {
+        auto* branch = new QLabel(QStringLiteral("📍 ") + agent->branch.summary(), tile);
+        branch->setObjectName(QStringLiteral("missedCallAgentBranch"));
+        branch->setStyleSheet(hint);
+        texts->addWidget(branch);
+    }
+    row->addLayout(texts, 1);
+
+    const QString uid = member.uid;
+    if (ownMessage) {
+        auto* enabled = new ToggleSwitch(tile);
+        enabled->setObjectName(QStringLiteral("missedCallAgentEnabled"));
+        enabled->setChecked(agent->enabled);
+        enabled->setEnabled(editable);
+        connect(enabled, &QCheckBox::clicked, this, [this, uid](bool on) { setAgentEnabled(uid, on); });
+        row->addWidget(enabled, 0, Qt::AlignVCenter);
+        if (editable) {
+            auto* remove = new QToolButton(tile);
+            remove->setObjectName(QStringLiteral("missedCallAgentRemove"));
+            remove->setToolTip(QStringLiteral("Retirer le message de cet agent"));
+            remove->setAutoRaise(true);
+            remove->setIcon(icons::icon(QStringLiteral("delete_outline"), theme::brandRed(), 20));
+            connect(remove, &QToolButton::clicked, this, [this, uid] { removeAgent(uid); });
+            row->addWidget(remove, 0, Qt::AlignVCenter);
+        }
+    } else {
+        auto* add = new QLabel(tile);
+        add->setPixmap(icons::icon(QStringLiteral("add"), kMissedGrey, 20).pixmap(20, 20));
+        row->addWidget(add, 0, Qt::AlignVCenter);
+    }
+    if (editable) {
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->onTap = [this, uid] { openForm(uid); };
+    }
+    return tile;
+}
+
+QCoro::Task<void> MissedCallScreen::setEnabled(bool enabled)
+{
+    if (!m_repository || !m_settings || !m_deps.canEdit)
+        co_return;
+    QPointer<MissedCallScreen> self(this);
+    if (enabled && !m_settings->content.isValid()) {
+        SnackBar::failure(this, QStringLiteral("Configurez d'abord le message à envoyer."));
+        redraw(); // the switch goes back off
+        finished();
+        co_return;
+    }
+    const data::MissedCallRepository repository = *m_repository;
+    bool failed = false;
+    try {
+        co_await repository.setEnabled(enabled);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        SnackBar::failure(self, QStringLiteral("La réponse automatique n'a pas pu être modifiée. Réessayez."));
+        self->redraw(); // back to the stored state
+    }
+    self->finished();
+}
+
+QCoro::Task<void> MissedCallScreen::chooseMode(QString mode)
+{
+    if (!m_repository || !m_deps.canEdit)
+        co_return;
+    QPointer<MissedCallScreen> self(this);
+    const data::MissedCallRepository repository = *m_repository;
+    bool failed = false;
+    try {
+        co_await repository.setMode(mode);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        SnackBar::failure(self, QStringLiteral("Le mode n'a pas pu être enregistré. Réessayez."));
+        self->redraw();
+    }
+    self->finished();
+}
+
+QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
+{
+    if (!m_repository || !m_settings || !m_deps.canEdit)
+        co_return;
+    QPointer<MissedCallScreen> self(this);
+    QString name;
+    std::optional<MissedCallAgent> stored;
+    if (uid) {
+        for (const Member& m : m_members)
+            if (m.uid == *uid)
+                name = m.name;
+        if (const auto it = m_agents.constFind(*uid); it != m_agents.constEnd())
+            stored = *it;
+    }
+    const AutoMessageContent before = uid ? (stored ? stored->content : AutoMessageContent::empty()) : m_settings->content;
+    const AgentBranch storedBranch = stored ? stored->branch : AgentBranch{};
+    const bool forAgent = uid.has_value();
+    const QString title = forAgent ? QStringLiteral("Message pour ") + name : QStringLiteral("Message après appel manqué");
+
+    auto state = std::make_shared<MissedFormState>();
+    state->content = before;
+    AutoMessageForm::Options editor = m_deps.editorHooks;
+    editor.initial = before;
+    editor.tenantId = *m_deps.tenantId;
+    editor.storageFolder = QStringLiteral("missedcall");
+    editor.placeholder = QStringLiteral("Bonjour 👋 Nous n'avons pas pu prendre votre appel. Vous pouvez nous écrire "
+                                        "ici, ou nous joindre au +243 000 000 000.");
+    editor.fallbackAgent.clear();
+    if (!editor.deleteMedia)
+        editor.deleteMedia = m_deps.deleteMedia;
+
+    const SheetBuilder builder = [state, editor, title, forAgent, storedBranch](ZeryaSheet& sheet) -> QWidget* {
+        auto* form = new QWidget;
+        form->setObjectName(QStringLiteral("missedCallForm"));
+        auto* v = new QVBoxLayout(form);
+        v->setContentsMargins(20, 8, 20, 16);
+        v->setSpacing(12);
+        auto* heading = new QLabel(title, form);
+        heading->setObjectName(QStringLiteral("missedCallFormTitle"));
+        heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+        v->addWidget(heading);
+
+        auto* editorWidget = new AutoMessageForm(editor, form);
+        QObject::connect(editorWidget, &AutoMessageForm::contentChanged, form,
+                         [state](const AutoMessageContent& content) { state->content = content; });
+        QObject::connect(editorWidget, &AutoMessageForm::uploadingChanged, form, [state](bool on) {
+            state->uploading = on;
+            if (state->save)
+                state->save->setEnabled(!on);
+        });
+        v->addWidget(editorWidget);
+
+        if (forAgent) {
+            v->addWidget(missedHeading(QStringLiteral("Succursale de l'agent"), form));
+            v->addWidget(missedText(QStringLiteral("Ces informations sont envoyées au CRM lorsqu'un prospect assigné à "
+                                                   "cet agent est enregistré. Laissées vides, les valeurs par défaut "
+                                                   "de l'API s'appliquent."),
+                                    form, {}, QStringLiteral("color: %1;").arg(theme::css(kMissedGrey))));
+            v->addWidget(new QLabel(QStringLiteral("Pays"), form));
+            auto* country = new QComboBox(form);
+            country->setObjectName(QStringLiteral("missedCallCountry"));
+            country->addItems(MissedCallScreen::countries());
+            const QString storedCountry = storedBranch.pays.trimmed();
+            const int at = storedCountry.isEmpty() ? 0 : country->findText(storedCountry);
+            if (at >= 0) {
+                country->setCurrentIndex(at);
+            } else {
+                // A country outside the list stays as stored.
+                country->addItem(storedBranch.pays);
+                country->setCurrentIndex(country->count() - 1);
+            }
+            v->addWidget(country);
+            const auto field = [form, v](const QString& label, const QString& name, const QString& value) {
+                v->addWidget(new QLabel(label, form));
+                auto* edit = new QLineEdit(value, form);
+                edit->setObjectName(name);
+                v->addWidget(edit);
+                return edit;
+            };
+            auto* ville = field(QStringLiteral("Succursale"), QStringLiteral("missedCallVille"), storedBranch.ville);
+            ville->setPlaceholderText(QStringLiteral("Ex. : Lubumbashi"));
+            auto* province =
+                field(QStringLiteral("Province"), QStringLiteral("missedCallProvince"), storedBranch.province);
+            province->setPlaceholderText(QStringLiteral("Ex. : Haut-Katanga"));
+            auto* idSuc =
+                field(QStringLiteral("id_suc (succursale CRM)"), QStringLiteral("missedCallIdSuc"), storedBranch.idSuc);
+            idSuc->setInputMethodHints(Qt::ImhDigitsOnly);
+            auto* idHelp = missedText(QStringLiteral("Remplace l'identifiant par défaut dans clients_crm."), form, {},
+                                      QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(kMissedGrey)));
+            v->addWidget(idHelp);
+            state->country = country;
+            state->ville = ville;
+            state->province = province;
+            state->idSuc = idSuc;
+        }
+
+        auto* save = new QPushButton(QStringLiteral("Enregistrer"), form);
+        save->setObjectName(QStringLiteral("missedCallFormSave"));
+        theme::ZeryaTheme::makeFilled(save);
+        save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        state->save = save;
+        QObject::connect(save, &QPushButton::clicked, form, [state, &sheet] {
+            if (state->uploading)
+                return;
+            if (state->country) {
+                state->branch.pays = state->country->currentText().isEmpty() ? kMissedDefaultCountry
+                                                                            : state->country->currentText();
+                state->branch.ville = state->ville->text();
+                state->branch.province = state->province->text();
+                state->branch.idSuc = state->idSuc->text();
+            }
+            sheet.pop(true);
+        });
+        v->addWidget(save);
+        return form;
+    };
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    const QVariant answer = co_await showZeryaSheet(this, builder, options);
+    if (answer != QVariant(true) || !self)
+        co_return;
+
+    const AutoMessageContent content = state->content;
+    if (!content.isValid()) {
+        SnackBar::failure(self, content.isSimple()
+                                    ? QStringLiteral("Ajoutez un texte ou un média.")
+                                    : QStringLiteral("Un message à boutons ou à liste exige un texte et au moins une "
+                                                     "option."));
+        self->finished();
+        co_return;
+    }
+    const data::MissedCallRepository repository = *m_repository;
+    // A first valid message switches the reply on; one switched off stays off.
+    const bool enabled = m_settings->enabled || !m_settings->content.isValid();
+    const AgentBranch branch = state->branch;
+    bool failed = false;
+    try {
+        if (forAgent)
+            co_await repository.saveAgent(*uid, content, branch);
+        else
+            co_await repository.save(content, enabled);
+    } catch (const std::exception& e) {
+        failed = true;
+        zlog(kMissedCallTag, QStringLiteral("enregistrement refusé : ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        failed = true;
+        zlog(kMissedCallTag, QStringLiteral("enregistrement refusé"));
+    }
+    if (failed) {
+        if (self) {
+            SnackBar::failure(self, QStringLiteral("Le message n'a pas pu être enregistré. Réessayez."));
+            self->finished();
+        }
+        co_return;
+    }
+    // The replaced file is no longer referenced by anything stored.
+    if (before.mediaUrl && before.mediaUrl != content.mediaUrl) {
+        const auto deleteMedia = m_deps.deleteMedia;
+        const std::optional<QString> old = before.mediaUrl;
+        co_await deleteMedia(old);
+    }
+    if (!self)
+        co_return;
+    SnackBar::success(self, QStringLiteral("Message enregistré ✅"));
+    self->finished();
+}
+
+QCoro::Task<void> MissedCallScreen::setAgentEnabled(QString uid, bool enabled)
+{
+    if (!m_repository || !m_deps.canEdit)
+        co_return;
+    QPointer<MissedCallScreen> self(this);
+    const data::MissedCallRepository repository = *m_repository;
+    bool failed = false;
+    try {
+        co_await repository.setAgentEnabled(uid, enabled);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        SnackBar::failure(self, QStringLiteral("Le message de l'agent n'a pas pu être modifié. Réessayez."));
+        self->redraw();
+    }
+    self->finished();
+}
+
+QCoro::Task<void> MissedCallScreen::removeAgent(QString uid)
+{
+    if (!m_repository || !m_deps.canEdit)
+        co_return;
+    QPointer<MissedCallScreen> self(this);
+    const std::optional<QString> media =
+        m_agents.contains(uid) ? m_agents.value(uid).content.mediaUrl : std::optional<QString>();
+    const data::MissedCallRepository repository = *m_repository;
+    const auto deleteMedia = m_deps.deleteMedia;
+    bool failed = false;
+    try {
+        co_await repository.deleteAgent(uid);
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed && media)
+        co_await deleteMedia(media);
+    if (!self)
+        co_return;
+    if (failed)
+        SnackBar::failure(self, QStringLiteral("Le message de l'agent n'a pas pu être retiré. Réessayez."));
+    self->finished();
+}
+
+QCoro::Task<void> MissedCallScreen::confirmDeleteAll()
+{
+    if (!m_repository || !m_settings || !m_deps.canEdit)
+        co_return;
+    QPointer<MissedCallScreen> self(this);
+    QDialog* dialog = alertDialog(this, QStringLiteral("missedCallDeleteDialog"), QStringLiteral("Supprimer la configuration"));
+    dialog->layout()->addWidget(missedText(
+        QStringLiteral("Plus aucun message ne sera envoyé après un appel manqué, y compris les messages par agent. Les "
+                       "appels resteront visibles dans Zerya."),
+        dialog));
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("missedCallDeleteCancel"), QStringLiteral("Annuler"));
+    auto* confirm =
+        addDialogAction(actions, dialog, QStringLiteral("missedCallDeleteConfirm"), QStringLiteral("Supprimer"));
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    const std::function<void(int)> nothingToRead;
+    const int answer = co_await runAlertDialog(dialog, nothingToRead);
+    if (answer != QDialog::Accepted || !self)
+        co_return;
+    const std::optional<QString> media = m_settings->content.mediaUrl;
+    const data::MissedCallRepository repository = *m_repository;
+    const auto deleteMedia = m_deps.deleteMedia;
+    bool failed = false;
+    try {
+        co_await repository.deleteAll();
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed && media)
+        co_await deleteMedia(media);
+    if (!self)
+        co_return;
+    if (failed)
+        SnackBar::failure(self, QStringLiteral("La configuration n'a pas pu être supprimée. Réessayez."));
+    self->finished();
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,99 @@
+#pragma once
+
+// "Réponse après appel manqué": the message sent to a contact whose call
+// nobody answered, its switch and mode, and in the mode "agent" each
+// member's own message with their branch. Every control writes at once;
+// messages are edited in a sheet. Only administrators write.
+
+#include "automations/data/missed_call_repository.h"
+#include "automations/models/missed_call.h"
+#include "automations/ui/auto_message_form.h"
+#include "base/subscription.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+class QStackedWidget;
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::ui {
+
+class MissedCallScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Member {
+        QString name;
+        QString uid;
+    };
+
+    struct Deps {
+        std::optional<QString> tenantId;                 // none: no workspace
+        bool canEdit = false;                            // administrators only
+        std::shared_ptr<cloud::DocumentStore> documents; // null: the process's cloud connection
+        bool showBack = true;
+        std::function<void()> onBack;
+        // Deletes a stored file by its address; empty: the storage.
+        std::function<QCoro::Task<void>(std::optional<QString> url)> deleteMedia;
+        // What the message editor reaches outside itself (picker, upload…); empty: the real ones.
+        AutoMessageForm::Options editorHooks;
+    };
+
+    // "République démocratique du Congo" first, then the others alphabetically.
+    static const QStringList& countries();
+
+    explicit MissedCallScreen(Deps deps, QWidget* parent = nullptr);
+    ~MissedCallScreen() override;
+
+    // The switch: refused while the default message is not valid.
+    QCoro::Task<void> setEnabled(bool enabled);
+    QCoro::Task<void> chooseMode(QString mode);
+    // The message sheet on the default message (no uid) or on a member's.
+    QCoro::Task<void> openForm(std::optional<QString> uid);
+    QCoro::Task<void> setAgentEnabled(QString uid, bool enabled);
+    QCoro::Task<void> removeAgent(QString uid);
+    QCoro::Task<void> confirmDeleteAll();
+
+    const QList<Member>& members() const { return m_members; }
+    bool membersLoaded() const { return m_membersLoaded; }
+    const std::optional<models::MissedCallSettings>& settings() const { return m_settings; }
+    bool agentsLoaded() const { return m_agentsLoaded; }
+
+signals:
+    // A write started by the screen ended, done or not (tests wait on it).
+    void writeFinished();
+
+private:
+    QCoro::Task<void> loadMembers();
+    void redraw();
+    QWidget* agentTile(const Member& member, QWidget* parent);
+    void finished();
+
+    Deps m_deps;
+    std::optional<data::MissedCallRepository> m_repository;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_page = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QList<Member> m_members;
+    bool m_membersLoaded = false;
+    std::optional<models::MissedCallSettings> m_settings;
+    QMap<QString, models::MissedCallAgent> m_agents;
+    bool m_agentsLoaded = false;
+    Subscription m_settingsSub;
+    Subscription m_agentsSub;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace zerya::ui
