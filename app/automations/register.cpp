@@ -166,6 +166,7 @@ void registerAutomations()
         ui::QuickRepliesScreen::Deps deps;
         deps.tenantId = automationsTenant(user);
         deps.isAdmin = user && user->isAdmin();
+        deps.editorHooks.companyName = automationsCompany(args);
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::QuickRepliesScreen(std::move(deps), parent);
@@ -175,6 +176,7 @@ void registerAutomations()
         ui::MissedCallScreen::Deps deps;
         deps.tenantId = automationsTenant(user);
         deps.canEdit = user && user->isAdmin();
+        deps.editorHooks.companyName = automationsCompany(args);
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::MissedCallScreen(std::move(deps), parent);
