@@ -10,6 +10,7 @@
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/time_picker.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -17,7 +18,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,25 +112,6 @@ protected:
     }
 };
 
-std::optional<QTime> automationTimePicker(QWidget* parent, QTime initial)
-{
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Choisir l'heure"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* edit = new QTimeEdit(initial, &dialog);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    layout->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return edit->time();
-}
-
 QTime automationPickerStart(QTime time)
 {
     // A stored value outside the day opens the picker at midnight.
@@ -146,7 +126,7 @@ AutomationScreen::AutomationScreen(Deps deps, QWidget* parent) : QWidget(parent)
     if (!m_deps.documents && cloud::hasCloudApp())
         m_deps.documents = cloud::cloudServices().documents;
     if (!m_deps.pickTime)
-        m_deps.pickTime = automationTimePicker;
+        m_deps.pickTime = ui::pickTime;
     if (m_deps.user) {
         m_tenantId = m_deps.user->tenantId;
         m_canEdit = m_deps.user->isAdmin();
