@@ -248,6 +248,11 @@ TEST_F(ScreenFlows, TheAutomationRowsOpenTheirScreensAndComeBackToTheHub)
         {"alerte de reactivite", "Alerte de réactivité", "Alerte de réactivité"},
         {"etapes de vente", "Étapes de vente", "Étapes de vente"},
         {"appels whatsapp", "Appels WhatsApp", "Appels WhatsApp"},
+        {"reponses automatiques", "Réponses automatiques", "Réponses automatiques"},
+        {"reponses rapides", "Réponses rapides", "Réponses rapides"},
+        {"appel manque", "Réponse après appel manqué", "Réponse après appel manqué"},
+        {"relance automatique", "Relance automatique", "Relance automatique"},
+        {"relances", "Relances", "Relances"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
