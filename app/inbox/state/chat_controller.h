@@ -323,6 +323,8 @@ private:
     QMap<QString, qint64> m_stageCounts;
     std::optional<qint64> m_lastCountsAtMs;
     bool m_counting = false;
+    std::optional<qint64> m_countsDueMs; // when the pending count runs
+    bool m_countAgain = false; // asked while a count ran: count again when it ends
     bool m_countersTraced = false;
     bool m_personalWatched = false;
     Subscription m_applyLater;

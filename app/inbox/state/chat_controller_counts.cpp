@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace zerya::state {
 
@@ -185,14 +186,28 @@ void ChatController::scheduleCountsIn(qint64 delayMs)
 {
     if (m_disposed)
         return;
+    // A routine refresh must not push back a count already due sooner.
+    const qint64 due = Clock::current().nowMs() + delayMs;
+    if (m_countsDueMs && *m_countsDueMs <= due)
+        return;
     m_countsTimer.cancel();
-    m_countsTimer = Clock::current().singleShot(delayMs, [this] { runCounts(); });
+    m_countsDueMs = due;
+    m_countsTimer = Clock::current().singleShot(delayMs, [this] {
+        m_countsDueMs.reset();
+        runCounts();
+    });
 }
 
 QCoro::Task<void> ChatController::runCounts()
 {
-    if (m_counting || m_disposed)
+    if (m_disposed)
         co_return;
+    if (m_counting) {
+        // The running count may have read the store before the change that
+        // asked for this one.
+        m_countAgain = true;
+        co_return;
+    }
     if (countersLive()) {
         applyCounters();
         co_return;
@@ -242,6 +257,8 @@ QCoro::Task<void> ChatController::runCounts()
     }
     m_counting = false;
     notify();
+    if (std::exchange(m_countAgain, false))
+        runCounts();
 }
 
 bool ChatController::isOnline() const
