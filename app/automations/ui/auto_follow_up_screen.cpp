@@ -238,7 +238,7 @@ QWidget* AutoFollowUpScreen::buildPage()
 
     auto* warning = new QFrame(page);
     warning->setObjectName(QStringLiteral("followUpWarning"));
-    warning->setStyleSheet(QStringLiteral("#followUpWarning { background: #FFF3E0; border-radius: 10px; }"));
+    warning->setStyleSheet(QStringLiteral("#followUpWarning { background: rgba(239, 108, 0, 30); border-radius: 10px; }"));
     auto* warningRow = new QHBoxLayout(warning);
     warningRow->addWidget(followUpScreenText(
         QStringLiteral("Au-delà de 24 h sans message du client, WhatsApp refuse le texte libre. Une étape sans modèle "
