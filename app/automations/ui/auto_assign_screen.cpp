@@ -4,6 +4,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
@@ -145,7 +146,7 @@ AutoAssignScreen::AutoAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     icons::setGlyph(globe, u"public", theme::ZeryaTheme::current().hint, 20);
     zone->addWidget(globe);
     zone->addWidget(new QLabel(QStringLiteral("Fuseau horaire : "), header));
-    m_offsetBox = new QComboBox(header);
+    m_offsetBox = new DropDown(header);
     m_offsetBox->setObjectName(QStringLiteral("autoAssignOffset"));
     zone->addWidget(m_offsetBox);
     zone->addStretch(1);
@@ -418,7 +419,7 @@ QCoro::Task<void> AutoAssignScreen::openForm(std::optional<AssignmentRule> rule)
         v->addLayout(times);
 
         v->addWidget(new QLabel(QStringLiteral("Agent"), form));
-        auto* agent = new QComboBox(form);
+        auto* agent = new DropDown(form);
         agent->setObjectName(QStringLiteral("autoAssignFormAgent"));
         int selected = -1;
         for (const Member& m : members) {

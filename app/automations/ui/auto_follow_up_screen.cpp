@@ -5,6 +5,7 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/stage_repository.h"
 #include "templates/data/template_repository.h"
+#include "widgets/drop_down.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
@@ -309,7 +310,7 @@ QWidget* AutoFollowUpScreen::buildPage()
     auto* fastRow = new QHBoxLayout;
     auto* fastBox = new QVBoxLayout;
     fastBox->addWidget(followUpScreenText(QStringLiteral("Réponse en"), page, QStringLiteral("font-size: 12px;")));
-    m_fastReply = new QComboBox(page);
+    m_fastReply = new DropDown(page);
     m_fastReply->setObjectName(QStringLiteral("followUpFastReply"));
     const QList<std::pair<QString, int>> fast{{QStringLiteral("—"), 0},
                                               {QStringLiteral("< 1 h"), 1},
@@ -583,7 +584,7 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
         column->addWidget(heading);
 
         column->addWidget(followUpScreenText(QStringLiteral("Envoyer après"), content, QStringLiteral("font-size: 12px;")));
-        auto* delay = new QComboBox(content);
+        auto* delay = new DropDown(content);
         delay->setObjectName(QStringLiteral("followUpStepDelay"));
         for (const FollowUpDelayChoice& choice : kFollowUpDelays)
             delay->addItem(QString::fromUtf8(choice.label), choice.hours);
@@ -608,7 +609,7 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
                              [draft](const QString& text) { draft->step.templateName = text; });
         } else {
             column->addWidget(followUpScreenText(QStringLiteral("Modèle approuvé"), content, QStringLiteral("font-size: 12px;")));
-            auto* menu = new QComboBox(content);
+            auto* menu = new DropDown(content);
             menu->setObjectName(QStringLiteral("followUpStepTemplate"));
             menu->addItem(QStringLiteral("Aucun"), QString());
             for (const QString& n : templateNames)

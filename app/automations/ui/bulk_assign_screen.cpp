@@ -7,6 +7,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -130,7 +131,7 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
                           QStringLiteral("bulkAssignIntro"), form, bulkGrey(13)));
     const QString sectionCss = QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;");
     v->addWidget(bulkText(QStringLiteral("Conversations visées"), QStringLiteral("bulkAssignTargets"), form, sectionCss));
-    m_scopeBox = new QComboBox(form);
+    m_scopeBox = new DropDown(form);
     m_scopeBox->setObjectName(QStringLiteral("bulkAssignScope"));
     for (const BulkScope& s : bulkScopes())
         m_scopeBox->addItem(s.text, QString::fromLatin1(s.value));
@@ -140,7 +141,7 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* cityLayout = new QVBoxLayout(m_cityRow);
     cityLayout->setContentsMargins(0, 0, 0, 0);
     cityLayout->addWidget(new QLabel(QStringLiteral("Succursale"), m_cityRow));
-    m_cityBox = new QComboBox(m_cityRow);
+    m_cityBox = new DropDown(m_cityRow);
     m_cityBox->setObjectName(QStringLiteral("bulkAssignCity"));
     cityLayout->addWidget(m_cityBox);
     m_notNote = bulkText(QStringLiteral("Les fiches SANS succursale sont incluses : elles ne sont pas de cette "
@@ -150,7 +151,7 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     v->addWidget(m_cityRow);
 
     v->addWidget(bulkText(QStringLiteral("Confier à"), QStringLiteral("bulkAssignTo"), form, sectionCss));
-    m_agentBox = new QComboBox(form);
+    m_agentBox = new DropDown(form);
     m_agentBox->setObjectName(QStringLiteral("bulkAssignAgent"));
     m_agentBox->setPlaceholderText(QStringLiteral("Choisir un agent"));
     v->addWidget(m_agentBox);

@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
@@ -509,7 +510,7 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
                                                    "de l'API s'appliquent."),
                                     form, {}, QStringLiteral("color: %1;").arg(theme::css(kMissedGrey))));
             v->addWidget(new QLabel(QStringLiteral("Pays"), form));
-            auto* country = new QComboBox(form);
+            auto* country = new DropDown(form);
             country->setObjectName(QStringLiteral("missedCallCountry"));
             country->addItems(MissedCallScreen::countries());
             const QString storedCountry = storedBranch.pays.trimmed();

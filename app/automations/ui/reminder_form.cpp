@@ -5,6 +5,7 @@
 #include "shell/state/tenant_controller.h"
 #include "templates/data/template_repository.h"
 #include "widgets/date_picker.h"
+#include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -301,7 +302,7 @@ QWidget* ReminderForm::buildTemplatePart(QWidget* parent)
         auto* choice = new QVBoxLayout(m_templateChoice);
         choice->setContentsMargins(0, 0, 0, 0);
         choice->addWidget(new QLabel(QStringLiteral("Modèle approuvé (recommandé hors 24 h)"), m_templateChoice));
-        m_templateCombo = new QComboBox(m_templateChoice);
+        m_templateCombo = new DropDown(m_templateChoice);
         m_templateCombo->setObjectName(QStringLiteral("reminderTemplate"));
         m_templateCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_templateCombo->setMinimumContentsLength(20);

@@ -2,6 +2,7 @@
 
 #include "automations/models/stage_choice.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 
 #include <QComboBox>
@@ -42,7 +43,7 @@ StageField::StageField(QString value, QList<models::SaleStage> stages, OnChanged
         icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().hint, 20);
         row->addWidget(glyph);
     }
-    m_combo = new QComboBox(frame);
+    m_combo = new DropDown(frame);
     m_combo->setObjectName(QStringLiteral("stageFieldCombo"));
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_combo->setFrame(false);

@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
+#include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/sheet_header.h"
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace zerya::ui {
 
@@ -52,15 +52,6 @@ QLabel* petitTexte(const QString& text, const QColor& colour, QWidget* parent)
     l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colour)));
     return l;
 }
-
-// The drop-down ignores the wheel while closed: the page scrolls instead.
-class ChoixModele : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-};
 
 } // namespace
 
@@ -306,7 +297,7 @@ QWidget* ModelesVitauxSheet::ligne(const ModeleVital& l, const QStringList& noms
     }
     v->addLayout(titre);
 
-    auto* choix = new ChoixModele(bloc);
+    auto* choix = new DropDown(bloc);
     choix->setObjectName(QStringLiteral("vitalChoix"));
     choix->addItem(l.modeleParDefaut.isEmpty()
                        ? (l.aUnDefaut() ? QStringLiteral("Par défaut") : QStringLiteral("Aucun — rien ne partira"))
