@@ -8,6 +8,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
 #include "widgets/time_picker.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
@@ -47,19 +48,6 @@ QLabel* assignCentred(const QString& text, const QString& name, QWidget* parent)
     label->setWordWrap(true);
     return label;
 }
-
-// A row that opens its slot when clicked anywhere but on its own controls.
-class AssignRuleRow : public QWidget {
-public:
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && onTap)
-            onTap();
-    }
-};
 
 // "UTC+5", "UTC-3:30": an offset stored by another client, shown as it is.
 QString assignOffsetText(int minutes)
@@ -295,7 +283,7 @@ void AutoAssignScreen::showRules(const QList<AssignmentRule>& rules)
 
 QWidget* AutoAssignScreen::row(const AssignmentRule& rule)
 {
-    auto* tile = new AssignRuleRow;
+    auto* tile = new TapFrame;
     tile->setObjectName(QStringLiteral("autoAssignRule_") + rule.id);
     tile->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(tile);

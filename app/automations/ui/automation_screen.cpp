@@ -10,6 +10,7 @@
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
 #include "widgets/time_picker.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
@@ -98,19 +99,6 @@ QWidget* automationFallbackField(QLineEdit* edit, const QString& help)
     v->addWidget(helpText);
     return box;
 }
-
-// A card that opens its rule when clicked anywhere but on its own controls.
-class AutomationRuleCard : public QFrame {
-public:
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && onTap)
-            onTap();
-    }
-};
 
 QTime automationPickerStart(QTime time)
 {
@@ -469,7 +457,7 @@ void AutomationScreen::showRules(const QList<KeywordRule>& rules)
 
 QWidget* AutomationScreen::ruleCard(const KeywordRule& rule)
 {
-    auto* card = new AutomationRuleCard;
+    auto* card = new TapFrame;
     card->setObjectName(QStringLiteral("automationRule_") + rule.id);
     card->setFrameShape(QFrame::StyledPanel);
     if (m_canEdit)

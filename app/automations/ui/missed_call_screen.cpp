@@ -10,6 +10,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -58,21 +59,6 @@ QLabel* missedHeading(const QString& text, QWidget* parent)
 {
     return missedText(text, parent, {}, QStringLiteral("font-weight: 700; font-size: 15px; padding-top: 8px;"));
 }
-
-// A tile that opens its form when clicked outside its own buttons.
-class MissedCallTile : public QWidget {
-public:
-    using QWidget::QWidget;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
-            onTap();
-        QWidget::mouseReleaseEvent(event);
-    }
-};
 
 struct MissedFormState {
     AutoMessageContent content;
@@ -271,7 +257,7 @@ void MissedCallScreen::redraw()
     }
     m_column->addWidget(modes);
 
-    auto* defaultTile = new MissedCallTile(m_page);
+    auto* defaultTile = new TapFrame(m_page);
     defaultTile->setObjectName(QStringLiteral("missedCallDefaultTile"));
     auto* defaultLayout = new QVBoxLayout(defaultTile);
     defaultLayout->setContentsMargins(0, 8, 0, 8);
@@ -341,7 +327,7 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
     const bool editable = m_deps.canEdit;
     const QString hint = QStringLiteral("color: %1;").arg(theme::css(kMissedGrey));
 
-    auto* tile = new MissedCallTile(parent);
+    auto* tile = new TapFrame(parent);
     tile->setObjectName(QStringLiteral("missedCallAgent"));
     tile->setProperty("uid", member.uid);
     auto* row = new QHBoxLayout(tile);

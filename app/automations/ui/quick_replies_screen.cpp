@@ -8,6 +8,7 @@
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -89,21 +90,6 @@ QString quickExpandHelp(bool on, const QString& shortcut)
            QStringLiteral(" » SEUL dans la zone de saisie le remplace aussitôt par ce message. Au milieu d'une phrase, "
                           "rien ne se passe.");
 }
-
-// A list line that opens its quick reply when clicked outside its buttons.
-class QuickReplyLine : public QWidget {
-public:
-    using QWidget::QWidget;
-    std::function<void()> onTap;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
-            onTap();
-        QWidget::mouseReleaseEvent(event);
-    }
-};
 
 struct QuickFormState {
     AutoMessageContent content;
@@ -341,7 +327,7 @@ void QuickRepliesScreen::redraw()
 QWidget* QuickRepliesScreen::lineFor(const QuickReply& reply, QWidget* parent)
 {
     const bool missing = reply.content.mediaUrl && m_missing.contains(*reply.content.mediaUrl);
-    auto* line = new QuickReplyLine(parent);
+    auto* line = new TapFrame(parent);
     line->setObjectName(QStringLiteral("quickLine"));
     line->setProperty("shortcut", reply.shortcut);
     line->setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
 #include "widgets/time_picker.h"
 #include "widgets/zerya_sheet.h"
 
@@ -70,21 +71,6 @@ QPlainTextEdit* reminderLinesEditor(const QString& objectName, int minLines, int
     edit->setMaximumHeight(maxLines * line + 16);
     return edit;
 }
-
-// The "Échéance" row: clickable as a whole.
-class ReminderDueRow : public QWidget {
-public:
-    std::function<void()> onClick;
-    using QWidget::QWidget;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick)
-            onClick();
-    }
-};
 
 } // namespace
 
@@ -170,7 +156,7 @@ ReminderForm::ReminderForm(data::ReminderRepository repository, models::Conversa
         column->addWidget(entry);
     }
 
-    auto* dueRow = new ReminderDueRow(this);
+    auto* dueRow = new TapFrame(this);
     dueRow->setObjectName(QStringLiteral("reminderDue"));
     dueRow->setCursor(Qt::PointingHandCursor);
     auto* dueLay = new QHBoxLayout(dueRow);
@@ -185,7 +171,7 @@ ReminderForm::ReminderForm(data::ReminderRepository repository, models::Conversa
     dueLay->addWidget(m_dueText);
     for (QLabel* part : {dueIcon, dueTitle, m_dueText})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
-    dueRow->onClick = [this] { pickDue(); };
+    dueRow->onTap = [this] { pickDue(); };
     column->addWidget(dueRow);
 
     m_noteBox = new QWidget(this);

@@ -11,6 +11,7 @@
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
 
@@ -114,25 +115,13 @@ QWidget* remindersCentered(const QString& icon, const QString& text, QWidget* pa
 }
 
 // A tile that opens its conversation when clicked.
-class RemindersTile : public QFrame {
+class RemindersTile : public TapFrame {
 public:
-    RemindersTile(std::function<void()> onClick, QWidget* parent) : QFrame(parent), m_onClick(std::move(onClick))
+    RemindersTile(std::function<void()> onClick, QWidget* parent) : TapFrame(parent)
     {
+        onTap = std::move(onClick);
         setCursor(Qt::PointingHandCursor);
     }
-
-protected:
-    // Taken here so that the release comes back to the tile.
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        QFrame::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
-            m_onClick();
-    }
-
-private:
-    std::function<void()> m_onClick;
 };
 
 // The sheet that ticks a pending reminder done or not done.

@@ -7,6 +7,7 @@
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QAbstractItemModel>
@@ -72,21 +73,6 @@ void stagesClear(QLayout* layout)
         delete item;
     }
 }
-
-// A row that opens its stage when clicked.
-class StageRow : public QFrame {
-public:
-    using QFrame::QFrame;
-    std::function<void()> onClick;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && onClick && rect().contains(event->position().toPoint()))
-            onClick();
-        QFrame::mouseReleaseEvent(event);
-    }
-};
 
 // The badge a stage shows: winning first, then losing, then Dosra.
 std::optional<std::pair<QString, QColor>> stageBadge(const SaleStage& s)
@@ -226,7 +212,7 @@ void StagesScreen::refresh()
 
 QWidget* StagesScreen::tile(const SaleStage& stage)
 {
-    auto* row = new StageRow(m_list);
+    auto* row = new TapFrame(m_list);
     row->setObjectName(QStringLiteral("stage_") + stage.id);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 6, 4, 6);
@@ -278,7 +264,7 @@ QWidget* StagesScreen::tile(const SaleStage& stage)
         deleteButton->setAutoRaise(true);
         connect(deleteButton, &QToolButton::clicked, this, [this, stage] { confirmDelete(stage); });
         layout->addWidget(deleteButton);
-        row->onClick = [this, stage] { edit(stage); };
+        row->onTap = [this, stage] { edit(stage); };
     }
     return row;
 }
