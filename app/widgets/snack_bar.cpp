@@ -1,6 +1,7 @@
 #include "widgets/snack_bar.h"
 
 #include "base/clock.h"
+#include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 
@@ -136,6 +137,23 @@ bool SnackBar::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::Resize)
         place();
     return QFrame::eventFilter(watched, event);
+}
+
+QCoro::Task<bool> writeOrReport(QWidget* hostWidget, QCoro::Task<void> work, QString failureText)
+{
+    const QPointer<QWidget> host(hostWidget);
+    try {
+        co_await std::move(work);
+        co_return true;
+    } catch (const std::exception& e) {
+        zlog("[ECRITURE]", failureText + QStringLiteral(" (") + QString::fromUtf8(e.what())
+                                             + QStringLiteral(")"));
+    } catch (...) {
+        zlog("[ECRITURE]", failureText);
+    }
+    if (host)
+        SnackBar::failure(host, failureText);
+    co_return false;
 }
 
 } // namespace zerya::ui

@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 class QLabel;
 
 namespace zerya::ui {
@@ -49,5 +51,9 @@ private:
     QPointer<QWidget> m_window;
     Subscription m_timer;
 };
+
+// Awaits one write; when it fails, the failure is logged and `failureText`
+// shows in the red bar over `host` if it still exists. True when it went through.
+QCoro::Task<bool> writeOrReport(QWidget* host, QCoro::Task<void> work, QString failureText);
 
 } // namespace zerya::ui

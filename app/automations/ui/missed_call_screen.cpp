@@ -401,18 +401,12 @@ QCoro::Task<void> MissedCallScreen::setEnabled(bool enabled)
         co_return;
     }
     const data::MissedCallRepository repository = *m_repository;
-    bool failed = false;
-    try {
-        co_await repository.setEnabled(enabled);
-    } catch (...) {
-        failed = true;
-    }
+    QCoro::Task<void> work = repository.setEnabled(enabled);
+    const bool saved = co_await writeOrReport(this, std::move(work), QStringLiteral("La réponse automatique n'a pas pu être modifiée. Réessayez."));
     if (!self)
         co_return;
-    if (failed) {
-        SnackBar::failure(self, QStringLiteral("La réponse automatique n'a pas pu être modifiée. Réessayez."));
+    if (!saved)
         self->redraw(); // back to the stored state
-    }
     self->finished();
 }
 
@@ -422,18 +416,12 @@ QCoro::Task<void> MissedCallScreen::chooseMode(QString mode)
         co_return;
     QPointer<MissedCallScreen> self(this);
     const data::MissedCallRepository repository = *m_repository;
-    bool failed = false;
-    try {
-        co_await repository.setMode(mode);
-    } catch (...) {
-        failed = true;
-    }
+    QCoro::Task<void> work = repository.setMode(mode);
+    const bool saved = co_await writeOrReport(this, std::move(work), QStringLiteral("Le mode n'a pas pu être enregistré. Réessayez."));
     if (!self)
         co_return;
-    if (failed) {
-        SnackBar::failure(self, QStringLiteral("Le mode n'a pas pu être enregistré. Réessayez."));
+    if (!saved)
         self->redraw();
-    }
     self->finished();
 }
 
@@ -611,18 +599,12 @@ QCoro::Task<void> MissedCallScreen::setAgentEnabled(QString uid, bool enabled)
         co_return;
     QPointer<MissedCallScreen> self(this);
     const data::MissedCallRepository repository = *m_repository;
-    bool failed = false;
-    try {
-        co_await repository.setAgentEnabled(uid, enabled);
-    } catch (...) {
-        failed = true;
-    }
+    QCoro::Task<void> work = repository.setAgentEnabled(uid, enabled);
+    const bool saved = co_await writeOrReport(this, std::move(work), QStringLiteral("Le message de l'agent n'a pas pu être modifié. Réessayez."));
     if (!self)
         co_return;
-    if (failed) {
-        SnackBar::failure(self, QStringLiteral("Le message de l'agent n'a pas pu être modifié. Réessayez."));
+    if (!saved)
         self->redraw();
-    }
     self->finished();
 }
 
@@ -635,19 +617,12 @@ QCoro::Task<void> MissedCallScreen::removeAgent(QString uid)
         m_agents.contains(uid) ? m_agents.value(uid).content.mediaUrl : std::optional<QString>();
     const data::MissedCallRepository repository = *m_repository;
     const auto deleteMedia = m_deps.deleteMedia;
-    bool failed = false;
-    try {
-        co_await repository.deleteAgent(uid);
-    } catch (...) {
-        failed = true;
-    }
-    if (!failed && media)
+    QCoro::Task<void> work = repository.deleteAgent(uid);
+    const bool removed = co_await writeOrReport(this, std::move(work), QStringLiteral("Le message de l'agent n'a pas pu être retiré. Réessayez."));
+    if (removed && media)
         co_await deleteMedia(media);
-    if (!self)
-        co_return;
-    if (failed)
-        SnackBar::failure(self, QStringLiteral("Le message de l'agent n'a pas pu être retiré. Réessayez."));
-    self->finished();
+    if (self)
+        self->finished();
 }
 
 QCoro::Task<void> MissedCallScreen::confirmDeleteAll()
@@ -675,19 +650,12 @@ QCoro::Task<void> MissedCallScreen::confirmDeleteAll()
     const std::optional<QString> media = m_settings->content.mediaUrl;
     const data::MissedCallRepository repository = *m_repository;
     const auto deleteMedia = m_deps.deleteMedia;
-    bool failed = false;
-    try {
-        co_await repository.deleteAll();
-    } catch (...) {
-        failed = true;
-    }
-    if (!failed && media)
+    QCoro::Task<void> work = repository.deleteAll();
+    const bool removed = co_await writeOrReport(this, std::move(work), QStringLiteral("La configuration n'a pas pu être supprimée. Réessayez."));
+    if (removed && media)
         co_await deleteMedia(media);
-    if (!self)
-        co_return;
-    if (failed)
-        SnackBar::failure(self, QStringLiteral("La configuration n'a pas pu être supprimée. Réessayez."));
-    self->finished();
+    if (self)
+        self->finished();
 }
 
 } // namespace zerya::ui

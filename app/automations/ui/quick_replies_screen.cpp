@@ -539,22 +539,11 @@ QCoro::Task<void> QuickRepliesScreen::confirmDelete(QuickReply reply)
     if (answer != QDialog::Accepted || alive.expired())
         co_return;
     const data::QuickReplyRepository repository = *m_repository;
-    bool failed = false;
-    try {
-        co_await repository.remove(reply.id);
-    } catch (const std::exception& e) {
-        failed = true;
-        zlog(kQuickRepliesTag, QStringLiteral("suppression refusée ") + reply.id + QStringLiteral(" : ") +
-                                   QString::fromUtf8(e.what()));
-    } catch (...) {
-        failed = true;
-        zlog(kQuickRepliesTag, QStringLiteral("suppression refusée ") + reply.id);
-    }
+    // The quick reply stays listed on failure: say so rather than leave the click unanswered.
+    QCoro::Task<void> work = repository.remove(reply.id);
+    co_await writeOrReport(self, std::move(work), QStringLiteral("La réponse rapide n'a pas pu être supprimée. Réessayez."));
     if (alive.expired())
         co_return;
-    // The quick reply stays listed: say so rather than leave the click unanswered.
-    if (failed)
-        SnackBar::failure(self, QStringLiteral("La réponse rapide n'a pas pu être supprimée. Réessayez."));
     emit self->deleteFinished();
 }
 

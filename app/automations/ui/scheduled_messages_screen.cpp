@@ -280,20 +280,9 @@ QCoro::Task<void> ScheduledMessagesScreen::confirmCancel(models::ScheduledMessag
     if (answer != QDialog::Accepted || alive.expired())
         co_return;
     const data::ScheduledMessageRepository repository = *m_deps.repository;
-    bool failed = false;
-    try {
-        co_await repository.cancel(message.id);
-    } catch (const std::exception& e) {
-        failed = true;
-        zlog(kScheduledTag, QStringLiteral("annulation refusée ") + message.id + QStringLiteral(" : ") +
-                                QString::fromUtf8(e.what()));
-    } catch (...) {
-        failed = true;
-        zlog(kScheduledTag, QStringLiteral("annulation refusée ") + message.id);
-    }
-    // The request stays listed; say so rather than leave the click unanswered.
-    if (failed && !alive.expired())
-        SnackBar::failure(self, QStringLiteral("L'envoi programmé n'a pas pu être annulé. Réessayez."));
+    // The request stays listed on failure: say so rather than leave the click unanswered.
+    QCoro::Task<void> work = repository.cancel(message.id);
+    co_await writeOrReport(self, std::move(work), QStringLiteral("L'envoi programmé n'a pas pu être annulé. Réessayez."));
     if (!alive.expired())
         emit self->cancelFinished();
 }

@@ -385,17 +385,9 @@ QCoro::Task<void> StagesScreen::saveStage(std::optional<SaleStage> existing, Sta
 QCoro::Task<void> StagesScreen::write(QCoro::Task<void> work, QString failureText)
 {
     QPointer<StagesScreen> self(this);
-    bool failed = false;
-    try {
-        co_await std::move(work);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        SnackBar::failure(this, failureText);
-    emit settled();
+    co_await writeOrReport(this, std::move(work), failureText);
+    if (self)
+        emit self->settled();
 }
 
 QCoro::Task<void> StagesScreen::deleteStage(SaleStage stage)
