@@ -9,6 +9,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
 
@@ -40,20 +41,6 @@ enum FollowUpPage { FollowUpLoadingPage, FollowUpNoWorkspacePage, FollowUpSettin
 
 const QString kFollowUpSaveFailed = QStringLiteral("Les réglages de relance n'ont pas pu être enregistrés. Réessayez.");
 
-QLabel* followUpScreenText(const QString& text, QWidget* parent, const QString& style = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
-}
-
-QString followUpGrey()
-{
-    return QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
-}
-
 const QString kFollowUpSection = QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 12px;");
 
 // The switch row: title, subtitle and the switch.
@@ -61,7 +48,7 @@ QHBoxLayout* followUpSwitchRow(const QString& title, QLabel* subtitle, ToggleSwi
 {
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
-    texts->addWidget(followUpScreenText(title, parent, QStringLiteral("font-weight: 600;")));
+    texts->addWidget(wrappedText(title, parent, QStringLiteral("font-weight: 600;")));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     row->addWidget(toggle);
@@ -142,7 +129,7 @@ AutoFollowUpScreen::AutoFollowUpScreen(Deps deps, QWidget* parent)
     ring->setObjectName(QStringLiteral("followUpLoading"));
     loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_stack->addWidget(loading);
-    auto* none = followUpScreenText(QStringLiteral("Aucune entreprise."), m_stack);
+    auto* none = wrappedText(QStringLiteral("Aucune entreprise."), m_stack);
     none->setObjectName(QStringLiteral("followUpNoWorkspace"));
     none->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(none);
@@ -223,16 +210,16 @@ QWidget* AutoFollowUpScreen::buildPage()
     m_enabled = new ToggleSwitch(page);
     m_enabled->setObjectName(QStringLiteral("followUpEnabled"));
     column->addLayout(followUpSwitchRow(QStringLiteral("Activer les relances automatiques"),
-                                        followUpScreenText(QStringLiteral("Sinon, les relances restent à faire à la main"),
-                                                     page, followUpGrey()),
+                                        wrappedText(QStringLiteral("Sinon, les relances restent à faire à la main"),
+                                                     page, noteStyle()),
                                         m_enabled, page));
     connect(m_enabled, &QAbstractButton::clicked, this,
             edit([](FollowUpConfig& c, bool on) { c.enabled = on; }));
     m_editors << m_enabled;
 
     if (!m_deps.canEdit) {
-        auto* readOnly = followUpScreenText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page,
-                                      followUpGrey());
+        auto* readOnly = wrappedText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page,
+                                      noteStyle());
         readOnly->setObjectName(QStringLiteral("followUpReadOnly"));
         column->addWidget(readOnly);
     }
@@ -241,21 +228,21 @@ QWidget* AutoFollowUpScreen::buildPage()
     warning->setObjectName(QStringLiteral("followUpWarning"));
     warning->setStyleSheet(QStringLiteral("#followUpWarning { background: rgba(239, 108, 0, 30); border-radius: 10px; }"));
     auto* warningRow = new QHBoxLayout(warning);
-    warningRow->addWidget(followUpScreenText(
+    warningRow->addWidget(wrappedText(
         QStringLiteral("Au-delà de 24 h sans message du client, WhatsApp refuse le texte libre. Une étape sans modèle "
                        "approuvé ne sera donc PAS envoyée : la conversation reste dans « À relancer » pour qu'un agent "
                        "la traite. Renseignez un modèle sur chaque étape au-delà de J+1."),
         warning, QStringLiteral("font-size: 13px;")));
     column->addWidget(warning);
 
-    column->addWidget(followUpScreenText(QStringLiteral("Progression automatique"), page, kFollowUpSection));
-    column->addWidget(followUpScreenText(
+    column->addWidget(wrappedText(QStringLiteral("Progression automatique"), page, kFollowUpSection));
+    column->addWidget(wrappedText(
         QStringLiteral("Le dossier se classe tout seul selon la réaction du contact. Un dossier n'est jamais "
                        "rétrogradé, et un dossier « Client » ou « Perdu » n'est plus touché : ces décisions restent "
                        "humaines.\n\nNe visez ici que des étapes qu'un message PROUVE — « Intéressé », « Sans "
                        "réponse ». Une étape qui atteste d'un acte hors WhatsApp (démo réalisée, visite d'un "
                        "technicien, devis signé) doit rester posée à la main par l'agent : aucun clic ne la garantit."),
-        page, followUpGrey()));
+        page, noteStyle()));
 
     auto* numbers = new QHBoxLayout;
     numbers->addWidget(numberField(
@@ -274,15 +261,15 @@ QWidget* AutoFollowUpScreen::buildPage()
          [](const FollowUpConfig& c, int v) { return c.copyWith({.stopAfterDays = v}); }}));
     column->addLayout(numbers);
 
-    column->addWidget(followUpScreenText(
+    column->addWidget(wrappedText(
         QStringLiteral("Une relance ne part QUE si notre dernier message attendait une réponse — une question posée "
                        "au client. Quand un conseiller a répondu à SA question et qu'il n'a rien ajouté, son silence "
                        "n'est pas un oubli : personne n'est relancé."),
-        page, followUpGrey()));
+        page, noteStyle()));
 
     m_autoStart = new ToggleSwitch(page);
     m_autoStart->setObjectName(QStringLiteral("followUpAutoStart"));
-    m_autoStartHelp = followUpScreenText({}, page, followUpGrey());
+    m_autoStartHelp = wrappedText({}, page, noteStyle());
     m_autoStartHelp->setObjectName(QStringLiteral("followUpAutoStartHelp"));
     column->addLayout(followUpSwitchRow(QStringLiteral("Compte à rebours dès le premier contact"), m_autoStartHelp,
                                         m_autoStart, page));
@@ -309,7 +296,7 @@ QWidget* AutoFollowUpScreen::buildPage()
 
     auto* fastRow = new QHBoxLayout;
     auto* fastBox = new QVBoxLayout;
-    fastBox->addWidget(followUpScreenText(QStringLiteral("Réponse en"), page, QStringLiteral("font-size: 12px;")));
+    fastBox->addWidget(wrappedText(QStringLiteral("Réponse en"), page, QStringLiteral("font-size: 12px;")));
     m_fastReply = new DropDown(page);
     m_fastReply->setObjectName(QStringLiteral("followUpFastReply"));
     const QList<std::pair<QString, int>> fast{{QStringLiteral("—"), 0},
@@ -331,20 +318,20 @@ QWidget* AutoFollowUpScreen::buildPage()
              [](const FollowUpConfig& c) { return c.stageOnFastReply; },
              [](FollowUpConfig& c, const QString& v) { c.stageOnFastReply = v; });
     column->addLayout(fastRow);
-    column->addWidget(followUpScreenText(
+    column->addWidget(wrappedText(
         QStringLiteral("Un prospect qui répond en dix minutes n'est pas au même endroit qu'un prospect qui répond le "
                        "lendemain : ce réglage prend le pas sur la ligne précédente."),
-        page, followUpGrey()));
+        page, noteStyle()));
 
-    column->addWidget(followUpScreenText(QStringLiteral("Séquence"), page, kFollowUpSection));
-    column->addWidget(followUpScreenText(QStringLiteral("Chaque étape part après le délai indiqué, compté depuis l'étape "
+    column->addWidget(wrappedText(QStringLiteral("Séquence"), page, kFollowUpSection));
+    column->addWidget(wrappedText(QStringLiteral("Chaque étape part après le délai indiqué, compté depuis l'étape "
                                                   "précédente. La séquence s'arrête d'elle-même dès que le client "
                                                   "répond."),
-                                   page, followUpGrey()));
+                                   page, noteStyle()));
     m_emptySteps = new QWidget(page);
     auto* emptyLayout = new QVBoxLayout(m_emptySteps);
     emptyLayout->setContentsMargins(0, 0, 0, 0);
-    emptyLayout->addWidget(followUpScreenText(QStringLiteral("Aucune étape définie."), m_emptySteps));
+    emptyLayout->addWidget(wrappedText(QStringLiteral("Aucune étape définie."), m_emptySteps));
     auto* cadence = new QPushButton(QStringLiteral("Créer la cadence J+1, J+3, J+7"), m_emptySteps);
     cadence->setObjectName(QStringLiteral("followUpCadence"));
     theme::ZeryaTheme::makeOutlined(cadence);
@@ -370,8 +357,8 @@ QWidget* AutoFollowUpScreen::buildPage()
     m_editors << addStep;
 
     column->addWidget(
-        followUpScreenText(QStringLiteral("Séquence — prospects venus de la publicité"), page, kFollowUpSection));
-    m_pubText = followUpScreenText({}, page, followUpGrey());
+        wrappedText(QStringLiteral("Séquence — prospects venus de la publicité"), page, kFollowUpSection));
+    m_pubText = wrappedText({}, page, noteStyle());
     m_pubText->setObjectName(QStringLiteral("followUpPubText"));
     column->addWidget(m_pubText);
     m_pubTiles = new QVBoxLayout;
@@ -399,13 +386,13 @@ QWidget* AutoFollowUpScreen::numberField(const QString& label, const QString& he
     auto* box = new QWidget(m_stack);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(followUpScreenText(label, box, QStringLiteral("font-size: 12px;")));
+    layout->addWidget(wrappedText(label, box, QStringLiteral("font-size: 12px;")));
     field.edit = new QLineEdit(box);
     field.edit->setObjectName(QStringLiteral("followUpNumber_") + label);
     field.edit->setAlignment(Qt::AlignCenter);
     field.edit->setInputMethodHints(Qt::ImhDigitsOnly);
     layout->addWidget(field.edit);
-    layout->addWidget(followUpScreenText(help, box, followUpGrey()));
+    layout->addWidget(wrappedText(help, box, noteStyle()));
     m_numbers << field;
     m_editors << field.edit;
     // Focus loss and submission both emit editingFinished.
@@ -475,8 +462,8 @@ void AutoFollowUpScreen::fillSteps(QVBoxLayout* into, const QList<FollowUpStep>&
                                   .arg(theme::css(theme::brandRed(0.12))));
         row->addWidget(circle);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(followUpScreenText(QStringLiteral("Étape %1").arg(i + 1), tile, QStringLiteral("font-weight: 600;")));
-        auto* subtitle = followUpScreenText(stepSubtitle(step), tile, followUpGrey());
+        texts->addWidget(wrappedText(QStringLiteral("Étape %1").arg(i + 1), tile, QStringLiteral("font-weight: 600;")));
+        auto* subtitle = wrappedText(stepSubtitle(step), tile, noteStyle());
         subtitle->setObjectName(QStringLiteral("followUpStepSubtitle"));
         subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
         texts->addWidget(subtitle);
@@ -579,11 +566,11 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(8);
-        auto* heading = followUpScreenText(title, content, QStringLiteral("font-size: 17px; font-weight: 700;"));
+        auto* heading = wrappedText(title, content, QStringLiteral("font-size: 17px; font-weight: 700;"));
         heading->setObjectName(QStringLiteral("followUpStepTitle"));
         column->addWidget(heading);
 
-        column->addWidget(followUpScreenText(QStringLiteral("Envoyer après"), content, QStringLiteral("font-size: 12px;")));
+        column->addWidget(wrappedText(QStringLiteral("Envoyer après"), content, QStringLiteral("font-size: 12px;")));
         auto* delay = new DropDown(content);
         delay->setObjectName(QStringLiteral("followUpStepDelay"));
         for (const FollowUpDelayChoice& choice : kFollowUpDelays)
@@ -591,24 +578,24 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
         delay->setCurrentIndex(delay->findData(draft->step.delayHours));
         column->addWidget(delay);
 
-        column->addWidget(followUpScreenText(QStringLiteral("Si la fenêtre de 24 h est ouverte"), content,
+        column->addWidget(wrappedText(QStringLiteral("Si la fenêtre de 24 h est ouverte"), content,
                                        QStringLiteral("font-weight: 600;")));
         auto* form = new AutoMessageForm(formOptions, content);
         column->addWidget(form);
 
-        column->addWidget(followUpScreenText(QStringLiteral("Si elle est fermée — modèle approuvé"), content,
+        column->addWidget(wrappedText(QStringLiteral("Si elle est fermée — modèle approuvé"), content,
                                        QStringLiteral("font-weight: 600;")));
         if (templateNames.isEmpty()) {
-            column->addWidget(followUpScreenText(QStringLiteral("Nom du modèle"), content, QStringLiteral("font-size: 12px;")));
+            column->addWidget(wrappedText(QStringLiteral("Nom du modèle"), content, QStringLiteral("font-size: 12px;")));
             auto* name = new QLineEdit(draft->step.templateName, content);
             name->setObjectName(QStringLiteral("followUpStepTemplateName"));
             column->addWidget(name);
             column->addWidget(
-                followUpScreenText(QStringLiteral("Laissez vide pour ne rien envoyer hors fenêtre"), content, followUpGrey()));
+                wrappedText(QStringLiteral("Laissez vide pour ne rien envoyer hors fenêtre"), content, noteStyle()));
             QObject::connect(name, &QLineEdit::textChanged, content,
                              [draft](const QString& text) { draft->step.templateName = text; });
         } else {
-            column->addWidget(followUpScreenText(QStringLiteral("Modèle approuvé"), content, QStringLiteral("font-size: 12px;")));
+            column->addWidget(wrappedText(QStringLiteral("Modèle approuvé"), content, QStringLiteral("font-size: 12px;")));
             auto* menu = new DropDown(content);
             menu->setObjectName(QStringLiteral("followUpStepTemplate"));
             menu->addItem(QStringLiteral("Aucun"), QString());
@@ -617,15 +604,15 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
             const int at = templateNames.indexOf(draft->step.templateName);
             menu->setCurrentIndex(at < 0 ? 0 : at + 1);
             column->addWidget(menu);
-            column->addWidget(followUpScreenText(QStringLiteral("Sans modèle, cette étape sera sautée hors fenêtre"), content,
-                                           followUpGrey()));
+            column->addWidget(wrappedText(QStringLiteral("Sans modèle, cette étape sera sautée hors fenêtre"), content,
+                                           noteStyle()));
             QObject::connect(menu, &QComboBox::activated, content, [draft, menu](int i) {
                 draft->step.templateName = menu->itemData(i).toString();
             });
         }
 
         column->addWidget(
-            followUpScreenText(QStringLiteral("Classement du dossier"), content, QStringLiteral("font-weight: 600;")));
+            wrappedText(QStringLiteral("Classement du dossier"), content, QStringLiteral("font-weight: 600;")));
         auto sendHelp = [](int hours) {
             return QStringLiteral("Appliqué au moment où cette relance part — donc après %1 de silence.")
                 .arg(followUpDelayLabel(hours));

@@ -6,6 +6,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QFrame>
@@ -26,15 +27,6 @@ enum CallingPage { CallingLoadingPage, CallingErrorPage, CallingSettingsPage };
 
 const QColor kCallingGreen(0x2E, 0x7D, 0x32);
 const QColor kCallingOrange(0xEF, 0x6C, 0x00);
-
-QLabel* callingText(const QString& text, QWidget* parent, const QString& style = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
-}
 
 QString callingGrey(int pixels = 13)
 {
@@ -89,11 +81,11 @@ QWidget* CallingScreen::buildErrorCard()
     column->addStretch(1);
     column->addWidget(callingIcon(u"phone_disabled", theme::ZeryaTheme::current().hint, 64, card), 0,
                       Qt::AlignHCenter);
-    m_errorText = callingText(QString(), card, QStringLiteral("font-size: 15px;"));
+    m_errorText = wrappedText(QString(), card, QStringLiteral("font-size: 15px;"));
     m_errorText->setObjectName(QStringLiteral("callingError"));
     m_errorText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_errorText);
-    auto* note = callingText(QStringLiteral("La fonctionnalité Appels WhatsApp Business est déployée progressivement "
+    auto* note = wrappedText(QStringLiteral("La fonctionnalité Appels WhatsApp Business est déployée progressivement "
                                             "par Meta. Réessayez plus tard."),
                              card, callingGrey(12));
     note->setAlignment(Qt::AlignCenter);
@@ -123,7 +115,7 @@ QWidget* CallingScreen::buildSettings()
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->addWidget(callingIcon(u"warning", kCallingOrange, 22, banner), 0, Qt::AlignTop);
     bannerRow->addWidget(
-        callingText(QStringLiteral("Activer le bouton ne permet PAS encore de décrocher dans Zerya. Sur Cloud API, "
+        wrappedText(QStringLiteral("Activer le bouton ne permet PAS encore de décrocher dans Zerya. Sur Cloud API, "
                                    "aucune app WhatsApp ne sonne : il faut le module vocal (à venir). N'activez "
                                    "durablement qu'une fois ce module en place — sinon vos clients appellent sans "
                                    "réponse. Ceci sert à confirmer que Meta autorise l'activation (réversible)."),
@@ -137,8 +129,8 @@ QWidget* CallingScreen::buildSettings()
     auto* cardRow = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
     texts->addWidget(
-        callingText(QStringLiteral("Activer les appels sur mon numéro"), card, QStringLiteral("font-weight: 600;")));
-    m_subtitle = callingText(QString(), card, callingGrey());
+        wrappedText(QStringLiteral("Activer les appels sur mon numéro"), card, QStringLiteral("font-weight: 600;")));
+    m_subtitle = wrappedText(QString(), card, callingGrey());
     m_subtitle->setObjectName(QStringLiteral("callingSubtitle"));
     texts->addWidget(m_subtitle);
     cardRow->addLayout(texts, 1);
@@ -154,12 +146,12 @@ QWidget* CallingScreen::buildSettings()
     column->addWidget(ring, 0, Qt::AlignHCenter);
 
     if (!m_deps.canEdit) {
-        auto* readOnly = callingText(QStringLiteral("Seuls les administrateurs peuvent modifier ce réglage."), page,
+        auto* readOnly = wrappedText(QStringLiteral("Seuls les administrateurs peuvent modifier ce réglage."), page,
                                      callingGrey(12));
         readOnly->setObjectName(QStringLiteral("callingReadOnly"));
         column->addWidget(readOnly);
     }
-    m_statusLine = callingText(QString(), page, callingGrey(12));
+    m_statusLine = wrappedText(QString(), page, callingGrey(12));
     m_statusLine->setObjectName(QStringLiteral("callingStatus"));
     column->addWidget(m_statusLine);
     column->addStretch(1);

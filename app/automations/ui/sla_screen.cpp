@@ -5,6 +5,7 @@
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QFrame>
@@ -26,20 +27,6 @@ namespace {
 enum SlaPage { SlaLoadingPage, SlaNoWorkspacePage, SlaSettingsPage };
 
 const QString kSlaSaveFailed = QStringLiteral("Les alertes de réactivité n'ont pas pu être enregistrées. Réessayez.");
-
-QLabel* slaText(const QString& text, QWidget* parent, const QString& style = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
-}
-
-QString slaGrey()
-{
-    return QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
-}
 
 QLabel* slaIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
@@ -87,7 +74,7 @@ SlaScreen::SlaScreen(Deps deps, QWidget* parent)
 
     const PageBody body = pageBody(this, QStringLiteral("slaLoading"));
     m_stack = body.stack;
-    auto* none = slaText(QStringLiteral("Aucune entreprise."), m_stack);
+    auto* none = wrappedText(QStringLiteral("Aucune entreprise."), m_stack);
     none->setObjectName(QStringLiteral("slaNoWorkspace"));
     none->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(none);
@@ -125,8 +112,8 @@ QWidget* SlaScreen::buildPage()
     auto* switchRow = new QHBoxLayout;
     switchRow->addWidget(slaIcon(u"timer", t.hint, 24, page));
     auto* switchTexts = new QVBoxLayout;
-    switchTexts->addWidget(slaText(QStringLiteral("Activer les alertes"), page, QStringLiteral("font-weight: 600;")));
-    switchTexts->addWidget(slaText(QStringLiteral("Notifier quand un client attend trop longtemps"), page, slaGrey()));
+    switchTexts->addWidget(wrappedText(QStringLiteral("Activer les alertes"), page, QStringLiteral("font-weight: 600;")));
+    switchTexts->addWidget(wrappedText(QStringLiteral("Notifier quand un client attend trop longtemps"), page, noteStyle()));
     switchRow->addLayout(switchTexts, 1);
     m_switch = new ToggleSwitch(page);
     m_switch->setObjectName(QStringLiteral("slaEnabled"));
@@ -139,8 +126,8 @@ QWidget* SlaScreen::buildPage()
     });
 
     if (!m_deps.canEdit) {
-        auto* readOnly = slaText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page,
-                                 slaGrey());
+        auto* readOnly = wrappedText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page,
+                                 noteStyle());
         readOnly->setObjectName(QStringLiteral("slaReadOnly"));
         column->addWidget(readOnly);
     }
@@ -150,17 +137,17 @@ QWidget* SlaScreen::buildPage()
     column->addWidget(divider);
 
     const QString sectionStyle = QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;");
-    column->addWidget(slaText(QStringLiteral("Palier 1 — l'agent responsable"), page, sectionStyle));
-    column->addWidget(slaText(QStringLiteral("Au bout de ce délai sans réponse, l'agent à qui la conversation est "
+    column->addWidget(wrappedText(QStringLiteral("Palier 1 — l'agent responsable"), page, sectionStyle));
+    column->addWidget(wrappedText(QStringLiteral("Au bout de ce délai sans réponse, l'agent à qui la conversation est "
                                              "attribuée reçoit une notification. Si personne n'est responsable, "
                                              "toute l'équipe est prévenue."),
-                              page, slaGrey()));
+                              page, noteStyle()));
     column->addWidget(minutePicker(m_warnChips, QStringLiteral("slaWarn_"), false));
 
-    column->addWidget(slaText(QStringLiteral("Palier 2 — escalade vers l'administration"), page, sectionStyle));
-    column->addWidget(slaText(QStringLiteral("Si le client attend toujours après ce délai, les administrateurs de "
+    column->addWidget(wrappedText(QStringLiteral("Palier 2 — escalade vers l'administration"), page, sectionStyle));
+    column->addWidget(wrappedText(QStringLiteral("Si le client attend toujours après ce délai, les administrateurs de "
                                              "l'entreprise sont alertés à leur tour."),
-                              page, slaGrey()));
+                              page, noteStyle()));
     column->addWidget(minutePicker(m_escalateChips, QStringLiteral("slaEscalate_"), true));
 
     auto* note = new QFrame(page);
@@ -169,7 +156,7 @@ QWidget* SlaScreen::buildPage()
                             .arg(theme::css(theme::brandRed(0.06))));
     auto* noteRow = new QHBoxLayout(note);
     noteRow->addWidget(slaIcon(u"info_outline", t.hint, 20, note), 0, Qt::AlignTop);
-    noteRow->addWidget(slaText(QStringLiteral("Une conversation cesse d'être surveillée dès qu'un agent y répond ou "
+    noteRow->addWidget(wrappedText(QStringLiteral("Une conversation cesse d'être surveillée dès qu'un agent y répond ou "
                                               "l'ouvre. Les alertes sont vérifiées toutes les 5 minutes : un délai "
                                               "réglé à 5 minutes peut donc sonner jusqu'à 10 minutes après le message."),
                                note, QStringLiteral("font-size: 13px;")),

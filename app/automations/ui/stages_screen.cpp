@@ -8,6 +8,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QAbstractItemModel>
@@ -45,15 +46,6 @@ const QString kStageSaveFailed = QStringLiteral("L'étape n'a pas pu être enreg
 const QString kStageDeleteFailed = QStringLiteral("L'étape n'a pas pu être supprimée. Réessayez.");
 const QString kStageOrderFailed = QStringLiteral("Le nouvel ordre des étapes n'a pas pu être enregistré. Réessayez.");
 const QString kReasonsFailed = QStringLiteral("Les motifs de perte n'ont pas pu être enregistrés. Réessayez.");
-
-QLabel* stagesText(const QString& text, QWidget* parent, const QString& style = {})
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
-}
 
 QString stagesGrey(int pixels = 13)
 {
@@ -101,7 +93,7 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
 
     const PageBody body = pageBody(this, QStringLiteral("stagesLoading"));
     m_stack = body.stack;
-    auto* none = stagesText(QStringLiteral("Aucune entreprise."), m_stack);
+    auto* none = wrappedText(QStringLiteral("Aucune entreprise."), m_stack);
     none->setObjectName(QStringLiteral("stagesNoWorkspace"));
     none->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(none);
@@ -113,14 +105,14 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 88);
     column->setSpacing(8);
-    column->addWidget(stagesText(
+    column->addWidget(wrappedText(
         QStringLiteral("Les étapes se lisent de haut en bas, comme l'entonnoir du tableau de bord. Faites glisser "
                        "pour réordonner. L'étape est LA classification du contact : elle alimente les filtres de la "
                        "boîte, les campagnes et le tableau de bord."),
         page, stagesGrey()));
     if (!m_deps.canEdit) {
         auto* readOnly =
-            stagesText(QStringLiteral("Seuls les administrateurs peuvent modifier les étapes."), page, stagesGrey());
+            wrappedText(QStringLiteral("Seuls les administrateurs peuvent modifier les étapes."), page, stagesGrey());
         readOnly->setObjectName(QStringLiteral("stagesReadOnly"));
         column->addWidget(readOnly);
     }
@@ -146,9 +138,9 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     auto* divider = new QFrame(page);
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
-    column->addWidget(stagesText(QStringLiteral("Motifs de perte"), page,
+    column->addWidget(wrappedText(QStringLiteral("Motifs de perte"), page,
                                  QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;")));
-    column->addWidget(stagesText(QStringLiteral("Demandés quand un dossier passe à une étape perdante. C'est la "
+    column->addWidget(wrappedText(QStringLiteral("Demandés quand un dossier passe à une étape perdante. C'est la "
                                                 "seule donnée qui dit pourquoi vous perdez."),
                                  page, stagesGrey()));
     m_reasonChips = new QWidget(page);
@@ -243,7 +235,7 @@ QWidget* StagesScreen::tile(const SaleStage& stage)
     texts->addLayout(titleRow);
     const QString description = stage.description.trimmed();
     if (!description.isEmpty()) {
-        auto* desc = stagesText(description, row, stagesGrey(12));
+        auto* desc = wrappedText(description, row, stagesGrey(12));
         desc->setObjectName(QStringLiteral("stageDescription"));
         desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(desc);
@@ -481,7 +473,7 @@ QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)
         check->setObjectName(objectName);
         check->setChecked(on);
         lay->addWidget(check);
-        lay->addWidget(stagesText(note, dialog, stagesGrey(11)));
+        lay->addWidget(wrappedText(note, dialog, stagesGrey(11)));
         return check;
     };
     QCheckBox* won = box(QStringLiteral("stageWon"), QStringLiteral("Étape gagnante"),

@@ -1,0 +1,28 @@
+#pragma once
+
+// A word-wrapped label, with an optional style sheet, and the small grey
+// style of the notes under a setting.
+
+#include "common/theme/zerya_theme.h"
+
+#include <QLabel>
+#include <QString>
+
+namespace zerya::ui {
+
+inline QLabel* wrappedText(const QString& text, QWidget* parent, const QString& style = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+// Small grey text, for the notes under a setting.
+inline QString noteStyle()
+{
+    return QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
+}
+
+} // namespace zerya::ui
