@@ -27,7 +27,8 @@ private:
 
 // Document database errors: "permission-denied", "not-found", "unavailable",
 // "deadline-exceeded", "resource-exhausted", "failed-precondition",
-// "already-exists", "invalid-argument", "cancelled".
+// "already-exists", "invalid-argument", "cancelled", "aborted" (a
+// transaction met another client's write), "unauthenticated", "internal".
 class FirestoreException : public CloudException {
 public:
     FirestoreException(QString code, QString message);

@@ -279,4 +279,58 @@ QCoro::Task<void> WriteBatch::commit()
     co_await m_store->commit(std::move(writes));
 }
 
+// Transactions ----------------------------------------------------------------
+
+QCoro::Task<DocumentSnapshot> Transaction::get(const DocumentReference& ref)
+{
+    if (!m_writes.isEmpty())
+        throw FirestoreException(QStringLiteral("invalid-argument"),
+                                 QStringLiteral("Une transaction lit tous ses documents avant d'écrire."));
+    co_return co_await m_attempt.read(ref.path());
+}
+
+Transaction& Transaction::set(const DocumentReference& ref, const QVariantMap& data, bool merge)
+{
+    m_writes.append({merge ? WriteKind::Merge : WriteKind::Set, ref.path(), data});
+    return *this;
+}
+
+Transaction& Transaction::update(const DocumentReference& ref, const QVariantMap& fields)
+{
+    m_writes.append({WriteKind::Update, ref.path(), fields});
+    return *this;
+}
+
+Transaction& Transaction::remove(const DocumentReference& ref)
+{
+    m_writes.append({WriteKind::Delete, ref.path(), {}});
+    return *this;
+}
+
+QCoro::Task<void> DocumentStore::runTransaction(std::function<QCoro::Task<void>(Transaction&)> body)
+{
+    const auto self = shared_from_this(); // the store may be released by the body's caller meanwhile
+    for (int attempt = 1;; ++attempt) {
+        std::unique_ptr<TransactionAttempt> tx = co_await self->beginTransaction();
+        Transaction handle(*tx);
+        std::exception_ptr failure;
+        try {
+            co_await body(handle);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            co_await tx->rollback();
+            std::rethrow_exception(failure);
+        }
+        try {
+            co_await tx->commit(handle.writes());
+            co_return;
+        } catch (const FirestoreException& e) {
+            if (e.code() != u"aborted" || attempt >= kMaxTransactionAttempts)
+                throw;
+        }
+    }
+}
+
 } // namespace zerya::cloud

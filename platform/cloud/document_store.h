@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -108,7 +109,22 @@ inline constexpr int kMaxBatchWrites = 500;
 class CollectionReference;
 class DocumentReference;
 class Query;
+class Transaction;
 class WriteBatch;
+
+// One attempt of a transaction on a backend: reads seen by the server, then
+// the writes committed all together. commit() fails "aborted" when another
+// client changed what was read meanwhile (the attempt is then retried).
+class TransactionAttempt {
+public:
+    virtual ~TransactionAttempt() = default;
+    virtual QCoro::Task<DocumentSnapshot> read(QString path) = 0;
+    virtual QCoro::Task<void> commit(QList<Write> writes) = 0;
+    // Gives up the attempt (after the body failed); never throws.
+    virtual QCoro::Task<void> rollback() = 0;
+};
+
+inline constexpr int kMaxTransactionAttempts = 5;
 
 class DocumentStore : public std::enable_shared_from_this<DocumentStore> {
 public:
@@ -125,11 +141,39 @@ public:
     virtual Stream<QuerySnapshot> watchQuery(QuerySpec query, bool includeMetadataChanges) = 0;
     virtual QCoro::Task<void> disableNetwork() = 0;
     virtual QCoro::Task<void> enableNetwork() = 0;
+    // Starts one attempt; fails "unavailable" while the server cannot be
+    // reached: a transaction never runs on the cache.
+    virtual QCoro::Task<std::unique_ptr<TransactionAttempt>> beginTransaction() = 0;
 
     // Fluent front.
     CollectionReference collection(const QString& path);
     DocumentReference doc(const QString& path);
     WriteBatch batch();
+
+    // Runs the body (reads first, then writes) and commits its writes
+    // atomically. On contention ("aborted") the body runs again, up to
+    // kMaxTransactionAttempts times in all; any other failure, of the body
+    // or the commit, ends it at once and is rethrown. The body may run
+    // several times: keep its side effects to the transaction.
+    QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction&)> body);
+};
+
+// The body's handle: every get() must come before the first write
+// ("invalid-argument" otherwise); the writes are kept until the commit.
+class Transaction {
+public:
+    explicit Transaction(TransactionAttempt& attempt) : m_attempt(attempt) {}
+
+    QCoro::Task<DocumentSnapshot> get(const DocumentReference& ref);
+    Transaction& set(const DocumentReference& ref, const QVariantMap& data, bool merge = false);
+    Transaction& update(const DocumentReference& ref, const QVariantMap& fields);
+    Transaction& remove(const DocumentReference& ref);
+
+    const QList<Write>& writes() const { return m_writes; }
+
+private:
+    TransactionAttempt& m_attempt;
+    QList<Write> m_writes;
 };
 
 class Query {

@@ -637,4 +637,10 @@ QCoro::Task<void> LocalDocumentStore::enableNetwork()
     co_return;
 }
 
+QCoro::Task<std::unique_ptr<TransactionAttempt>> LocalDocumentStore::beginTransaction()
+{
+    throw FirestoreException(QStringLiteral("unimplemented"), QStringLiteral("Transactions indisponibles."));
+    co_return std::unique_ptr<TransactionAttempt>();
+}
+
 } // namespace zerya::cloud::local

@@ -28,6 +28,7 @@ public:
     Stream<QuerySnapshot> watchQuery(QuerySpec query, bool includeMetadataChanges) override;
     QCoro::Task<void> disableNetwork() override;
     QCoro::Task<void> enableNetwork() override;
+    QCoro::Task<std::unique_ptr<TransactionAttempt>> beginTransaction() override;
 
     const std::shared_ptr<DeviceFaults>& faults() const;
     bool networkEnabled() const;

@@ -1,0 +1,83 @@
+#pragma once
+
+// The remote backend's cache on the device, persisted in one SQLite file
+// under the data folder: the documents seen (and those known missing), the
+// last result and resume token of each live query or document, and the
+// queue of writes not yet acknowledged by the server, in order. Documents
+// are evicted, least recently used first, beyond the size bound; documents
+// that a pending write names, or that a kept query result lists, are
+// evicted last. Used synchronously on the thread of its owner.
+// Throws sqlite::SqliteError on a storage failure.
+
+#include "platform/cloud/document_store.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace zerya::cloud::remote {
+
+inline constexpr qint64 kDeviceCacheBytes = 12 * 1024 * 1024;
+
+struct CachedDocument {
+    QString path;
+    bool exists = false;
+    QVariantMap data; // empty when the document is known missing
+    QDateTime updateTime;
+    QDateTime readTime;
+};
+
+struct CachedTarget {
+    QStringList paths;       // the last result (query) or the document
+    QByteArray resumeToken;
+    QDateTime readTime;
+};
+
+struct PendingBatch {
+    qint64 id = 0; // increasing, in the order the writes were made
+    QList<Write> writes;
+};
+
+// A stable text for a query (its collection, filters, orders, cursors and
+// limit), to key its cached result.
+QString targetKey(const QuerySpec& query);
+QString targetKey(const QString& documentPath);
+
+class DeviceCache {
+public:
+    // ":memory:" keeps nothing across runs (tests).
+    static std::unique_ptr<DeviceCache> open(const QString& file, qint64 maxBytes = kDeviceCacheBytes);
+    ~DeviceCache();
+
+    std::optional<CachedDocument> document(const QString& path);
+    // The existing documents directly under a collection.
+    QList<CachedDocument> collection(const QString& collectionPath);
+    // Several at once (one transaction).
+    void putDocuments(const QList<CachedDocument>& documents);
+    void forgetDocument(const QString& path);
+
+    std::optional<CachedTarget> target(const QString& key);
+    void putTarget(const QString& key, const CachedTarget& target);
+
+    // Pending writes survive a restart; FieldValue placeholders are kept.
+    qint64 enqueue(const QList<Write>& writes);
+    QList<PendingBatch> pendingBatches();
+    void removeBatch(qint64 id);
+
+    // Bytes the documents take, as counted for the bound.
+    qint64 documentBytes() const;
+    // Evicts down to the bound; run after a batch of puts.
+    void collectGarbage();
+
+private:
+    DeviceCache() = default;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zerya::cloud::remote
