@@ -21,6 +21,7 @@ enum class Kind {
     Website,
     Region,
     Identifier,
+    HostPort,
 };
 
 // One setting under its three outside names. `member` is null for the
@@ -47,6 +48,13 @@ const Field fields[] = {
      &AppSettings::storageBucket},
     {"operator_tenant_id", "ZERYA_OPERATOR_TENANT", "operator-tenant", Kind::Identifier,
      &AppSettings::operatorTenantId},
+    // The emulators' usual variables, so that a shell set up for them works as is.
+    {"firestore_emulator_host", "FIRESTORE_EMULATOR_HOST", "firestore-emulator-host", Kind::HostPort,
+     &AppSettings::firestoreEmulatorHost},
+    {"auth_emulator_host", "FIREBASE_AUTH_EMULATOR_HOST", "auth-emulator-host", Kind::HostPort,
+     &AppSettings::authEmulatorHost},
+    {"storage_emulator_host", "FIREBASE_STORAGE_EMULATOR_HOST", "storage-emulator-host", Kind::HostPort,
+     &AppSettings::storageEmulatorHost},
     {"maker_website", "ZERYA_WEBSITE", "website", Kind::Website, &AppSettings::makerWebsite},
     {"meta_business_site", "ZERYA_META_BUSINESS_SITE", "meta-business-site", Kind::Website,
      &AppSettings::metaBusinessSite},
@@ -132,6 +140,15 @@ void apply(AppSettings& settings, const Field& field, const QString& rawValue, c
         static const QRegularExpression blank(QStringLiteral("[\\s\\p{Cc}]"));
         if (value.contains(blank))
             invalid(field, value, QStringLiteral("un identifiant sans espace"), source);
+        break;
+    }
+    case Kind::HostPort: {
+        // "host:port" only: the backend adds the scheme and the paths itself.
+        static const QRegularExpression hostPort(
+            QStringLiteral("^(\\[[0-9A-Fa-f:.]+\\]|[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?):([0-9]{1,5})$"));
+        const auto match = hostPort.match(value);
+        if (!value.isEmpty() && (!match.hasMatch() || match.captured(3).toInt() < 1 || match.captured(3).toInt() > 65535))
+            invalid(field, value, QStringLiteral("hôte:port, comme 127.0.0.1:8080"), source);
         break;
     }
     }

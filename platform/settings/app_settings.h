@@ -43,6 +43,11 @@ struct AppSettings {
     QString apiKey;            // secret of the cloud project: never log it
     QString functionsRegion = QStringLiteral("europe-west1");
     QString storageBucket;
+    // "host:port" of local emulators of the remote backend; empty: the real
+    // services. Only read when the backend is "firebase".
+    QString firestoreEmulatorHost;
+    QString authEmulatorHost;
+    QString storageEmulatorHost;
     QString operatorTenantId;  // the platform operator's own workspace
     QString makerWebsite;      // http(s) URL or empty
     // Meta's pages the WhatsApp account screens link to (http(s) URLs).
