@@ -267,6 +267,11 @@ AppSettings AppSettings::load(const QStringList& arguments, const QProcessEnviro
     applyFile(settings, configFile);
     applyEnvironment(settings, env);
     applyArguments(settings, arguments);
+    // The remote project's functions answer at their usual address unless
+    // another host (an emulator, a proxy) is named.
+    if (settings.backend == Backend::Firebase && settings.functionsHost.isEmpty() && !settings.projectId.isEmpty())
+        settings.functionsHost = QStringLiteral("https://%1-%2.cloudfunctions.net")
+                                     .arg(settings.functionsRegion, settings.projectId);
     return settings;
 }
 

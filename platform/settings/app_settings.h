@@ -38,7 +38,9 @@ struct AppSettings {
 
     Backend backend = Backend::Local;
     QString dataFolder;        // absolute path
-    QString functionsHost;     // http(s) URL without trailing '/'; empty: no cloud functions
+    // http(s) URL without trailing '/'; empty: no cloud functions. With the
+    // remote backend it defaults to the project's own functions address.
+    QString functionsHost;
     QString projectId;
     QString apiKey;            // secret of the cloud project: never log it
     QString functionsRegion = QStringLiteral("europe-west1");

@@ -300,3 +300,16 @@ TEST(AppSettings, BackendText)
     EXPECT_EQ(backendFromText(u"local", Backend::Firebase), Backend::Local);
     EXPECT_EQ(backendFromText(u"xyz", Backend::Firebase), Backend::Firebase);
 }
+
+TEST(AppSettings, TheRemoteProjectsFunctionsAnswerAtTheirUsualAddressUnlessAnotherHostIsNamed)
+{
+    const QStringList remote{QStringLiteral("--backend=firebase"), QStringLiteral("--project-id=boutique-awa"),
+                             QStringLiteral("--functions-region=europe-west9")};
+    EXPECT_EQ(AppSettings::load(remote, {}, QString()).functionsHost,
+              QStringLiteral("https://europe-west9-boutique-awa.cloudfunctions.net"));
+    EXPECT_EQ(AppSettings::load(remote + QStringList{QStringLiteral("--functions-host=http://127.0.0.1:5001/p/r")}, {},
+                                QString())
+                  .functionsHost,
+              QStringLiteral("http://127.0.0.1:5001/p/r"));
+    EXPECT_TRUE(AppSettings::load({QStringLiteral("--project-id=boutique-awa")}, {}, QString()).functionsHost.isEmpty());
+}
