@@ -189,8 +189,8 @@ TEST(AppSettings, ValuesAreNormalised)
     EXPECT_EQ(settings.dataFolder, QDir::homePath() + QStringLiteral("/Zerya"));
 
     // An empty value clears an optional setting set by an earlier source;
-    // values are trimmed.
-    settings = AppSettings::load({QStringLiteral("--functions-host="), QStringLiteral("--project-id"),
+    // values are trimmed. (The remote backend would fill in its own functions.)
+    settings = AppSettings::load({QStringLiteral("--backend=local"), QStringLiteral("--functions-host="), QStringLiteral("--project-id"),
                                   QStringLiteral("  projet  ")},
                                  {}, file);
     EXPECT_TRUE(settings.functionsHost.isEmpty());
