@@ -48,7 +48,7 @@ QString conformanceFailure(QCoro::Task<T>&& task)
     return QStringLiteral("(aucune erreur)");
 }
 
-QStringList idsOf(const QuerySnapshot& snap)
+QStringList conformanceIds(const QuerySnapshot& snap)
 {
     QStringList out;
     for (const auto& d : snap.docs)
@@ -56,7 +56,7 @@ QStringList idsOf(const QuerySnapshot& snap)
     return out;
 }
 
-QStringList changesOf(const QuerySnapshot& s)
+QStringList conformanceChanges(const QuerySnapshot& s)
 {
     QStringList out;
     for (const DocumentChange& c : s.docChanges) {
@@ -68,7 +68,7 @@ QStringList changesOf(const QuerySnapshot& s)
 
 // Six documents of mixed types, and one of another collection; all of them
 // read once from the server so the device's cache can answer too.
-void seedItems(DocumentStore& store, const QString& items, const QString& other)
+void seedConformanceItems(DocumentStore& store, const QString& items, const QString& other)
 {
     const QDateTime t(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     WriteBatch batch = store.batch();
@@ -89,7 +89,7 @@ TEST_P(DocumentStoreConformance, FiltersOfEachOperatorFamilyAndCounts)
 {
     const auto store = device(0);
     const QString items = collectionPath("items");
-    seedItems(*store, items, collectionPath("other"));
+    seedConformanceItems(*store, items, collectionPath("other"));
     struct Case {
         const char* field;
         FilterOp op;
@@ -119,8 +119,8 @@ TEST_P(DocumentStoreConformance, FiltersOfEachOperatorFamilyAndCounts)
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 op %2").arg(c.field).arg(int(c.op)).toStdString());
         const Query q = store->collection(items).where(c.field, c.op, c.value);
-        EXPECT_EQ(idsOf(test::await(q.get())), c.expected);
-        EXPECT_EQ(idsOf(test::await(q.get(Source::Cache))), c.expected) << "the cache must agree with the server";
+        EXPECT_EQ(conformanceIds(test::await(q.get())), c.expected);
+        EXPECT_EQ(conformanceIds(test::await(q.get(Source::Cache))), c.expected) << "the cache must agree with the server";
         EXPECT_EQ(test::await(q.count()), c.expected.size());
     }
     EXPECT_EQ(test::await(store->collection(items).limit(4).count()), 4);
@@ -130,7 +130,7 @@ TEST_P(DocumentStoreConformance, OrdersCursorsAndLimits)
 {
     const auto store = device(0);
     const QString path = collectionPath("items");
-    seedItems(*store, path, collectionPath("other"));
+    seedConformanceItems(*store, path, collectionPath("other"));
     const CollectionReference items = store->collection(path);
     const DocumentSnapshot a = test::await(items.doc("a").get());
     const DocumentSnapshot c = test::await(items.doc("c").get());
@@ -162,8 +162,8 @@ TEST_P(DocumentStoreConformance, OrdersCursorsAndLimits)
     int i = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(i++);
-        EXPECT_EQ(idsOf(test::await(k.query.get())), k.expected);
-        EXPECT_EQ(idsOf(test::await(k.query.get(Source::Cache))), k.expected);
+        EXPECT_EQ(conformanceIds(test::await(k.query.get())), k.expected);
+        EXPECT_EQ(conformanceIds(test::await(k.query.get(Source::Cache))), k.expected);
     }
 }
 
@@ -383,7 +383,7 @@ struct ConformanceFeed {
     QStringList errors;
 };
 
-Subscription followInto(const Stream<QuerySnapshot>& stream, ConformanceFeed& feed)
+Subscription followConformance(const Stream<QuerySnapshot>& stream, ConformanceFeed& feed)
 {
     return stream.listen([&feed](const QuerySnapshot& s) { feed.snapshots.append(s); },
                          [&feed](std::exception_ptr e) {
@@ -406,24 +406,24 @@ TEST_P(DocumentStoreConformance, LiveQueriesFollowAnotherDevicesWrites)
     put("b", {{"t", 2}});
     ConformanceFeed feed;
     // The two newest conversations, newest first.
-    const Subscription sub = followInto(device(0)->collection(convs).orderBy("t", true).limit(2).snapshots(), feed);
+    const Subscription sub = followConformance(device(0)->collection(convs).orderBy("t", true).limit(2).snapshots(), feed);
     ASSERT_TRUE(test::waitUntil([&] { return feed.snapshots.size() == 1; }));
-    EXPECT_EQ(changesOf(feed.snapshots[0]), (QStringList{"+b -1>0", "+a -1>1"}));
+    EXPECT_EQ(conformanceChanges(feed.snapshots[0]), (QStringList{"+b -1>0", "+a -1>1"}));
     EXPECT_FALSE(feed.snapshots[0].metadata.fromCache);
 
     put("c", {{"t", 3}}); // pushes a out of the window
     ASSERT_TRUE(test::waitUntil([&] { return feed.snapshots.size() == 2; }));
-    EXPECT_EQ(changesOf(feed.snapshots[1]), (QStringList{"-a 1>-1", "+c -1>0"}));
-    EXPECT_EQ(idsOf(feed.snapshots[1]), (QStringList{"c", "b"}));
+    EXPECT_EQ(conformanceChanges(feed.snapshots[1]), (QStringList{"-a 1>-1", "+c -1>0"}));
+    EXPECT_EQ(conformanceIds(feed.snapshots[1]), (QStringList{"c", "b"}));
 
     put("b", {{"t", 4}, {"unread", 1}}); // modified and moved to the top
     ASSERT_TRUE(test::waitUntil([&] { return feed.snapshots.size() == 3; }));
-    EXPECT_EQ(changesOf(feed.snapshots[2]), (QStringList{"~b 1>0"}));
+    EXPECT_EQ(conformanceChanges(feed.snapshots[2]), (QStringList{"~b 1>0"}));
     EXPECT_EQ(feed.snapshots[2].docs.value(0).data, (QVariantMap{{"t", 4}, {"unread", 1}}));
 
     test::await(writer->doc(convs + "/b").remove());
     ASSERT_TRUE(test::waitUntil([&] { return feed.snapshots.size() == 4; }));
-    EXPECT_EQ(changesOf(feed.snapshots[3]), (QStringList{"-b 0>-1", "+a -1>1"}));
+    EXPECT_EQ(conformanceChanges(feed.snapshots[3]), (QStringList{"-b 0>-1", "+a -1>1"}));
 
     // Writes elsewhere raise nothing.
     put("zz/messages/m1", {{"t", 9}});
@@ -471,8 +471,8 @@ TEST_P(DocumentStoreConformance, OfflineWritesShowAtOnceAndReachTheServerOnce)
     const QString notes = collectionPath("notes");
     const QString path = notes + "/n1";
     ConformanceFeed own, other;
-    const Subscription otherSub = followInto(device(1)->collection(notes).snapshots(), other);
-    Subscription ownSub = followInto(device(0)->collection(notes).snapshots(true), own);
+    const Subscription otherSub = followConformance(device(1)->collection(notes).snapshots(), other);
+    Subscription ownSub = followConformance(device(0)->collection(notes).snapshots(true), own);
     ASSERT_TRUE(test::waitUntil([&] { return own.snapshots.size() == 1 && other.snapshots.size() == 1; }));
 
     test::await(device(0)->disableNetwork());
