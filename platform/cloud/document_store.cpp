@@ -307,6 +307,21 @@ Transaction& Transaction::remove(const DocumentReference& ref)
     return *this;
 }
 
+namespace {
+
+bool metContention(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FirestoreException& e) {
+        return e.code() == u"aborted";
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> DocumentStore::runTransaction(std::function<QCoro::Task<void>(Transaction&)> body)
 {
     const auto self = shared_from_this(); // the store may be released by the body's caller meanwhile
@@ -321,7 +336,11 @@ QCoro::Task<void> DocumentStore::runTransaction(std::function<QCoro::Task<void>(
         }
         if (failure) {
             co_await tx->rollback();
-            std::rethrow_exception(failure);
+            // A read may meet contention too (the server gave up its lock):
+            // that attempt is retried as a refused commit would be.
+            if (!metContention(failure) || attempt >= kMaxTransactionAttempts)
+                std::rethrow_exception(failure);
+            continue;
         }
         try {
             co_await tx->commit(handle.writes());

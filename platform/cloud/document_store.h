@@ -151,10 +151,11 @@ public:
     WriteBatch batch();
 
     // Runs the body (reads first, then writes) and commits its writes
-    // atomically. On contention ("aborted") the body runs again, up to
-    // kMaxTransactionAttempts times in all; any other failure, of the body
-    // or the commit, ends it at once and is rethrown. The body may run
-    // several times: keep its side effects to the transaction.
+    // atomically. On contention ("aborted", met by a read or the commit)
+    // the body runs again, up to kMaxTransactionAttempts times in all; any
+    // other failure, of the body or the commit, ends it at once and is
+    // rethrown. The body may run several times: keep its side effects to
+    // the transaction.
     QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(Transaction&)> body);
 };
 

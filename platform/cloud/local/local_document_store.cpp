@@ -637,10 +637,93 @@ QCoro::Task<void> LocalDocumentStore::enableNetwork()
     co_return;
 }
 
+namespace {
+
+// One attempt on the server: what each read saw is checked again when the
+// writes are committed, in the same job on the backend's worker, so no other
+// client's commit can slip between the check and the writes.
+class LocalTransaction final : public TransactionAttempt {
+public:
+    explicit LocalTransaction(std::shared_ptr<LocalDocumentStore::Impl> impl) : m_impl(std::move(impl)) {}
+
+    QCoro::Task<DocumentSnapshot> read(QString path) override
+    {
+        if (!isDocumentPath(path))
+            throw FirestoreException(QStringLiteral("invalid-argument"),
+                                     QStringLiteral("Chemin de document invalide : %1").arg(path));
+        ensureOpen();
+        const auto impl = m_impl;
+        if (!impl->online())
+            throw unavailable();
+        co_await impl->reachServer(path);
+        auto get = [path](LocalBackend& b) { return b.documents().get(path); };
+        const std::optional<QVariantMap> data = co_await impl->backend->run(std::move(get));
+        ensureOpen();
+        impl->remember(path, data);
+        // A second read of a path keeps the first sight: the commit checks
+        // that nothing changed since the transaction first looked.
+        if (!m_seen.contains(path))
+            m_seen.insert(path, data);
+        co_return impl->snapshotOf(path, data, {});
+    }
+
+    QCoro::Task<void> commit(QList<Write> writes) override
+    {
+        validateWrites(writes);
+        ensureOpen();
+        m_finished = true;
+        const auto impl = m_impl;
+        if (!impl->online())
+            throw unavailable();
+        for (const Write& w : writes)
+            impl->checkRefusal(w.path);
+        auto written = std::make_shared<QList<QPair<QString, std::optional<QVariantMap>>>>();
+        auto job = [seen = std::exchange(m_seen, {}), writes = std::move(writes), written](LocalBackend& b) {
+            for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+                if (b.documents().get(it.key()) != it.value())
+                    throw FirestoreException(
+                        QStringLiteral("aborted"),
+                        QStringLiteral("Le document a été modifié entre-temps, la transaction est à reprendre : %1")
+                            .arg(it.key()));
+            }
+            if (writes.isEmpty())
+                return;
+            for (const QString& path : b.documents().commit(writes))
+                written->append({path, b.documents().get(path)});
+        };
+        co_await impl->backend->run(std::move(job));
+        for (const auto& [path, data] : *written)
+            impl->remember(path, data);
+    }
+
+    QCoro::Task<void> rollback() override
+    {
+        m_finished = true;
+        m_seen.clear();
+        co_return;
+    }
+
+private:
+    void ensureOpen() const
+    {
+        if (m_finished)
+            throw FirestoreException(QStringLiteral("failed-precondition"),
+                                     QStringLiteral("Cette transaction est déjà terminée."));
+    }
+
+    std::shared_ptr<LocalDocumentStore::Impl> m_impl;
+    QHash<QString, std::optional<QVariantMap>> m_seen;
+    bool m_finished = false;
+};
+
+} // namespace
+
 QCoro::Task<std::unique_ptr<TransactionAttempt>> LocalDocumentStore::beginTransaction()
 {
-    throw FirestoreException(QStringLiteral("unimplemented"), QStringLiteral("Transactions indisponibles."));
-    co_return std::unique_ptr<TransactionAttempt>();
+    // Never on the cache: the server must see the reads and the writes.
+    if (!d->online())
+        throw unavailable();
+    co_return std::make_unique<LocalTransaction>(d);
 }
 
 } // namespace zerya::cloud::local
