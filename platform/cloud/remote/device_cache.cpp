@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace zerya::cloud::remote {
 
@@ -256,11 +258,62 @@ struct DeviceCache::Impl {
         }
     }
 
-    void touch(const QString& path)
+    // Reads mark their documents used in memory: written with the next
+    // batch of puts, before an eviction or on closing, not once per read.
+    QHash<QString, qint64> usedDocuments;
+    QHash<QString, qint64> usedCollections;
+
+    void touchDocument(const QString& path)
     {
-        sqlite::Statement& s = db->cached(QStringLiteral("UPDATE documents SET last_use = ? WHERE path = ?"));
-        s.bindInt(1, ++useSequence).bindText(2, path).exec();
-        s.reset();
+        usedDocuments.insert(path, ++useSequence);
+        if (usedDocuments.size() + usedCollections.size() > 2000)
+            flushUses();
+    }
+
+    void touchCollection(const QString& collectionPath)
+    {
+        usedCollections.insert(collectionPath, ++useSequence);
+        if (usedDocuments.size() + usedCollections.size() > 2000)
+            flushUses();
+    }
+
+    void flushUses()
+    {
+        if (usedDocuments.isEmpty() && usedCollections.isEmpty())
+            return;
+        sqlite::Transaction tx(*db);
+        writeUses();
+        tx.commit();
+    }
+
+    // Inside the caller's transaction.
+    void writeUses()
+    {
+        if (usedDocuments.isEmpty() && usedCollections.isEmpty())
+            return;
+        // In the order of use, so that each document keeps its latest.
+        struct Use {
+            qint64 sequence;
+            const QString* name;
+            bool collection;
+        };
+        std::vector<Use> uses;
+        uses.reserve(size_t(usedDocuments.size() + usedCollections.size()));
+        for (auto it = usedDocuments.cbegin(); it != usedDocuments.cend(); ++it)
+            uses.push_back({it.value(), &it.key(), false});
+        for (auto it = usedCollections.cbegin(); it != usedCollections.cend(); ++it)
+            uses.push_back({it.value(), &it.key(), true});
+        std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.sequence < b.sequence; });
+        sqlite::Statement& one = db->cached(QStringLiteral("UPDATE documents SET last_use = ? WHERE path = ?"));
+        sqlite::Statement& children = db->cached(
+            QStringLiteral("UPDATE documents SET last_use = ? WHERE parent = ? AND present = 1"));
+        for (const Use& use : uses) {
+            sqlite::Statement& s = use.collection ? children : one;
+            s.bindInt(1, use.sequence).bindText(2, *use.name).exec();
+            s.reset();
+        }
+        usedDocuments.clear();
+        usedCollections.clear();
     }
 
     CachedDocument readRow(const sqlite::Statement& s)
@@ -329,7 +382,16 @@ std::unique_ptr<DeviceCache> DeviceCache::open(const QString& file, qint64 maxBy
     return cache;
 }
 
-DeviceCache::~DeviceCache() = default;
+DeviceCache::~DeviceCache()
+{
+    if (!d || !d->db)
+        return;
+    try {
+        d->flushUses();
+    } catch (const sqlite::SqliteError& e) {
+        zlog(LogTag::sync, QStringLiteral("cache de l'appareil : usage des documents non enregistré : %1").arg(e.detail()));
+    }
+}
 
 std::optional<CachedDocument> DeviceCache::document(const QString& path)
 {
@@ -348,7 +410,7 @@ std::optional<CachedDocument> DeviceCache::document(const QString& path)
     }
     s.reset();
     if (doc)
-        d->touch(path);
+        d->touchDocument(path);
     return doc;
 }
 
@@ -372,12 +434,8 @@ QList<CachedDocument> DeviceCache::collection(const QString& collectionPath)
         zlog(LogTag::sync, QStringLiteral("document illisible dans le cache, oublié : %1").arg(path));
         forgetDocument(path);
     }
-    if (!docs.isEmpty()) {
-        sqlite::Statement& use = d->db->cached(
-            QStringLiteral("UPDATE documents SET last_use = ? WHERE parent = ? AND present = 1"));
-        use.bindInt(1, ++d->useSequence).bindText(2, collectionPath).exec();
-        use.reset();
-    }
+    if (!docs.isEmpty())
+        d->touchCollection(collectionPath);
     return docs;
 }
 
@@ -386,6 +444,8 @@ void DeviceCache::putDocuments(const QList<CachedDocument>& documents)
     if (documents.isEmpty())
         return;
     sqlite::Transaction tx(*d->db);
+    // Uses first: a put is a newer use than any read before it.
+    d->writeUses();
     sqlite::Statement& s = d->db->cached(QStringLiteral(
         "INSERT INTO documents (path, parent, present, data, update_time, read_time, bytes, last_use) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO UPDATE SET present = excluded.present, "
@@ -524,6 +584,7 @@ void DeviceCache::collectGarbage()
     qint64 total = documentBytes();
     if (total <= d->maxBytes)
         return;
+    d->flushUses();
     // Some room is made at once, so that the next puts do not evict again.
     const qint64 goal = d->maxBytes / 10 * 9;
     sqlite::Transaction tx(*d->db);
