@@ -29,6 +29,12 @@ enum Tag : quint8 {
     TFieldValue = 11, // written by encodeWriteData only
 };
 
+// The kind of a placeholder is stored as its number: pending writes outlive
+// the program that wrote them.
+static_assert(int(FieldValue::Kind::ServerTimestamp) == 0 && int(FieldValue::Kind::Increment) == 1
+              && int(FieldValue::Kind::ArrayUnion) == 2 && int(FieldValue::Kind::ArrayRemove) == 3
+              && int(FieldValue::Kind::Delete) == 4);
+
 void encode(binary::BinaryWriter& w, const QVariant& v, bool placeholders)
 {
     if (placeholders && isFieldValue(v)) {

@@ -80,6 +80,10 @@ QDateTime timeFromColumn(const sqlite::Statement& s, int column)
     return s.columnIsNull(column) ? QDateTime() : QDateTime::fromMSecsSinceEpoch(s.columnInt(column), Qt::UTC);
 }
 
+// Stored as numbers in the pending batches, which outlive the program.
+static_assert(int(WriteKind::Set) == 0 && int(WriteKind::Merge) == 1 && int(WriteKind::Update) == 2
+              && int(WriteKind::Delete) == 3);
+
 // Writes of a batch: count, then kind, path and data (placeholders kept).
 QByteArray encodeBatchWrites(const QList<Write>& writes)
 {
