@@ -405,6 +405,17 @@ TEST_F(RestStorageTest, RequestsCarryTheSignedInUsersToken)
     }
 }
 
+TEST_F(RestStorageTest, AnUploadSessionElsewhereNeverGetsTheToken)
+{
+    FakeStorageServer elsewhere(server.bucket());
+    server.sendUploadsTo(elsewhere.host());
+    *token = QStringLiteral("jeton-secret");
+    const auto task = storage.putData(QStringLiteral("detourne.txt"), "abc", {});
+    finishUpload(task);
+    EXPECT_EQ(restTaskErrorCode(task->result()), "unknown");
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
 TEST_F(RestStorageTest, BadPathsAndMissingFilesAreRefused)
 {
     for (const QString& path : {QString(), QStringLiteral("/absolu"), QStringLiteral("a//b"),
