@@ -239,17 +239,24 @@ QCoro::Task<void> RestAuth::restoreSession(std::shared_ptr<Completion> done)
     done->finish();
 }
 
-QCoro::Task<void> RestAuth::refreshProfile(QString idToken, quint64 generation)
+QCoro::Task<std::optional<AuthUser>> RestAuth::lookupAccount(QString idToken)
 {
-    // The e-mail, name or photo may have changed on another device.
     QJsonObject body{{QStringLiteral("idToken"), idToken}};
     const QJsonObject reply = co_await post(kIdentityToolkit + QStringLiteral("accounts:lookup"), body);
     const QJsonObject account = reply.value(QStringLiteral("users")).toArray().first().toObject();
-    if (generation != m_generation || !m_user || jsonText(account, "localId") != m_user->uid)
+    if (jsonText(account, "localId").isEmpty())
+        co_return std::nullopt;
+    co_return AuthUser{jsonText(account, "localId"), jsonText(account, "email"), jsonText(account, "displayName"),
+                       jsonText(account, "photoUrl")};
+}
+
+QCoro::Task<void> RestAuth::refreshProfile(QString idToken, quint64 generation)
+{
+    // The e-mail, name or photo may have changed on another device.
+    const std::optional<AuthUser> account = co_await lookupAccount(idToken);
+    if (!account || generation != m_generation || !m_user || account->uid != m_user->uid)
         co_return;
-    m_user->email = jsonText(account, "email");
-    m_user->displayName = jsonText(account, "displayName");
-    m_user->photoUrl = jsonText(account, "photoUrl");
+    m_user = *account;
     writeRecord();
 }
 
@@ -409,6 +416,15 @@ QCoro::Task<AuthUser> RestAuth::startSession(QJsonObject reply)
     AuthUser user{jsonText(reply, "localId"), jsonText(reply, "email"), jsonText(reply, "displayName"),
                   jsonText(reply, "profilePicture")};
     IdTokenResult token = decodeIdToken(jsonText(reply, "idToken"));
+    // Sign-in replies may leave out the profile (name, photo): the account
+    // has it all. Without it the reply's part will do.
+    try {
+        const std::optional<AuthUser> account = co_await lookupAccount(token.token);
+        if (account && account->uid == user.uid)
+            user = *account;
+    } catch (const AuthException& e) {
+        zlog(LogTag::auth, QStringLiteral("profil non lu à la connexion (%1) : %2").arg(e.code(), user.uid));
+    }
     setSession(user);
     m_token = std::move(token);
     m_tokenReuseUntilMs =

@@ -83,6 +83,8 @@ private:
 
     QCoro::Task<QJsonObject> post(QString endpoint, QJsonObject body);
     QCoro::Task<void> restoreSession(std::shared_ptr<Completion> done);
+    // The account as the server has it (e-mail, display name, photo).
+    QCoro::Task<std::optional<AuthUser>> lookupAccount(QString idToken);
     // Same user: the record follows the account, the auth state stream stays silent.
     QCoro::Task<void> refreshProfile(QString idToken, quint64 generation);
     QCoro::Task<IdTokenResult> freshToken(bool forceRefresh);
