@@ -47,7 +47,8 @@ void requireAlive(const std::weak_ptr<int>& alive)
 
 [[noreturn]] void failUnreachable(const QString& detail)
 {
-    failAuth("network-request-failed", QStringLiteral("Le service d'authentification est injoignable : %1").arg(detail));
+    failAuth("network-request-failed",
+             QStringLiteral("Le service d'authentification est injoignable : %1").arg(detail));
 }
 
 // The codes of a refresh that the server refused for good: the session ends.
@@ -104,6 +105,13 @@ qint64 lifetimeSeconds(const QJsonValue& value)
     if (value.isString())
         return value.toString().toLongLong();
     return value.toInteger();
+}
+
+// Until when a token that lives `expiresIn` seconds from now is reused; by
+// the device's clock, which need not agree with the server's.
+qint64 reuseDeadlineMs(const QJsonValue& expiresIn)
+{
+    return zerya::now().toMSecsSinceEpoch() + lifetimeSeconds(expiresIn) * 1000 - kRestTokenReuseMarginMs;
 }
 
 } // namespace
@@ -243,7 +251,7 @@ QCoro::Task<std::optional<AuthUser>> RestAuth::lookupAccount(QString idToken)
 {
     QJsonObject body{{QStringLiteral("idToken"), idToken}};
     const QJsonObject reply = co_await post(kIdentityToolkit + QStringLiteral("accounts:lookup"), body);
-    const QJsonObject account = reply.value(QStringLiteral("users")).toArray().first().toObject();
+    const QJsonObject account = reply.value(QStringLiteral("users")).toArray().at(0).toObject();
     if (jsonText(account, "localId").isEmpty())
         co_return std::nullopt;
     co_return AuthUser{jsonText(account, "localId"), jsonText(account, "email"), jsonText(account, "displayName"),
@@ -427,23 +435,21 @@ QCoro::Task<AuthUser> RestAuth::startSession(QJsonObject reply)
     }
     setSession(user);
     m_token = std::move(token);
-    m_tokenReuseUntilMs =
-        zerya::now().toMSecsSinceEpoch() + lifetimeSeconds(reply.value(QStringLiteral("expiresIn"))) * 1000 - kRestTokenReuseMarginMs;
+    m_tokenReuseUntilMs = reuseDeadlineMs(reply.value(QStringLiteral("expiresIn")));
     m_refreshToken = jsonText(reply, "refreshToken");
     zlog(LogTag::auth, QStringLiteral("connexion : %1").arg(user.uid));
     co_await storeRefreshToken(m_refreshToken, m_generation);
     co_return user;
 }
 
-QCoro::Task<void> RestAuth::adoptTokens(const QJsonObject& reply, quint64 generation)
+QCoro::Task<void> RestAuth::adoptTokens(QJsonObject reply, quint64 generation)
 {
     const QString idToken = jsonText(reply, "idToken");
     const QString refreshToken = jsonText(reply, "refreshToken");
     if (generation != m_generation || idToken.isEmpty())
         co_return;
     m_token = decodeIdToken(idToken);
-    m_tokenReuseUntilMs =
-        zerya::now().toMSecsSinceEpoch() + lifetimeSeconds(reply.value(QStringLiteral("expiresIn"))) * 1000 - kRestTokenReuseMarginMs;
+    m_tokenReuseUntilMs = reuseDeadlineMs(reply.value(QStringLiteral("expiresIn")));
     if (!refreshToken.isEmpty() && refreshToken != m_refreshToken) {
         m_refreshToken = refreshToken;
         co_await storeRefreshToken(refreshToken, generation);
@@ -481,7 +487,7 @@ QCoro::Task<IdTokenResult> RestAuth::refresh()
         co_await Completion::wait(shared->done);
         co_return *shared->result;
     }
-    const QString uid = requireUser().uid;
+    requireUser();
     if (m_refreshToken.isEmpty())
         failAuth("invalid-credential", QStringLiteral("La session a expiré. Reconnectez-vous."));
     auto mine = std::make_shared<Refresh>();
@@ -501,8 +507,7 @@ QCoro::Task<IdTokenResult> RestAuth::refresh()
         mine->done->finish();
         if (generation == m_generation) {
             m_token = token;
-            m_tokenReuseUntilMs = zerya::now().toMSecsSinceEpoch() +
-                                  lifetimeSeconds(reply.value(QStringLiteral("expires_in"))) * 1000 - kRestTokenReuseMarginMs;
+            m_tokenReuseUntilMs = reuseDeadlineMs(reply.value(QStringLiteral("expires_in")));
             const QString rotated = jsonText(reply, "refresh_token");
             if (!rotated.isEmpty() && rotated != m_refreshToken) {
                 m_refreshToken = rotated;

@@ -93,7 +93,7 @@ private:
     QCoro::Task<AuthUser> startSession(QJsonObject reply);
     // Takes the tokens of a reply that renewed them (password change,
     // reauthentication), for the same user.
-    QCoro::Task<void> adoptTokens(const QJsonObject& reply, quint64 generation);
+    QCoro::Task<void> adoptTokens(QJsonObject reply, quint64 generation);
     QCoro::Task<void> storeRefreshToken(QString refreshToken, quint64 generation);
     QCoro::Task<void> endSession(const QString& reason);
     void setSession(std::optional<AuthUser> user);

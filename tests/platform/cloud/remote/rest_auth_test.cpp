@@ -183,13 +183,13 @@ protected:
     void setCustomClaims(const QString& uid, const QJsonObject& claims)
     {
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1/projects/%2/accounts:update")
-                                         .arg(host, zerya::test::authEmulatorProject())));
+        const QString url = QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1/projects/%2/accounts:update")
+                                .arg(host, zerya::test::authEmulatorProject());
+        QNetworkRequest request{QUrl(url)};
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setRawHeader("Authorization", "Bearer owner");
-        const QJsonObject body{
-            {QStringLiteral("localId"), uid},
-            {QStringLiteral("customAttributes"), QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact))}};
+        const QString attributes = QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+        const QJsonObject body{{QStringLiteral("localId"), uid}, {QStringLiteral("customAttributes"), attributes}};
         QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson());
         ASSERT_TRUE(zerya::test::waitUntil([&] { return reply->isFinished(); }, 30000));
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << reply->readAll().data();
@@ -358,7 +358,8 @@ TEST_F(RestAuthEmulator, UserSurvivesARestartUntilSignOut)
 TEST_F(RestAuthEmulator, RefusedTokenSignsOutOnRestart)
 {
     writeUserRecord(folder.path(), QStringLiteral("uid-effacé"), QStringLiteral("jules@exemple.fr"));
-    await(secrets->write(RestAuth::secretKeyFor(zerya::test::authEmulatorProject()), QStringLiteral("jeton-révoqué")));
+    const QString key = RestAuth::secretKeyFor(zerya::test::authEmulatorProject());
+    await(secrets->write(key, QStringLiteral("jeton-révoqué")));
     auto auth = makeAuth();
     AuthStates states(*auth);
     await(auth->restored());
