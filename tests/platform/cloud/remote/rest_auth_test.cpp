@@ -3,6 +3,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/remote/secret_store.h"
 #include "tests/fixtures/auth_emulator.h"
+#include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ using zerya::test::await;
 namespace {
 
 const QString kRestPassword = QStringLiteral("Sésame-ouvre-toi");
+const QString kRestApiKey = QStringLiteral("AIza-clé-de-test-0042");
 
 // The code of the AuthException a task ends with; empty when it succeeds.
 template<class T>
@@ -115,7 +117,7 @@ protected:
 
     std::unique_ptr<RestAuth> makeAuth()
     {
-        RestAuthOptions options{QStringLiteral("clé-de-test"), QStringLiteral("demo-zerya"), deadHost, folder.path()};
+        RestAuthOptions options{kRestApiKey, QStringLiteral("demo-zerya"), deadHost, folder.path()};
         return std::make_unique<RestAuth>(options, secrets);
     }
 
@@ -174,7 +176,7 @@ protected:
 
     std::unique_ptr<RestAuth> makeAuth(QNetworkAccessManager* network = nullptr)
     {
-        RestAuthOptions options{QStringLiteral("clé-de-test"), zerya::test::authEmulatorProject(), host,
+        RestAuthOptions options{kRestApiKey, zerya::test::authEmulatorProject(), host,
                                 folder.path()};
         return std::make_unique<RestAuth>(options, secrets, network);
     }
@@ -322,7 +324,7 @@ TEST_F(RestAuthEmulator, DisplayNameAndResetEmail)
 
     // The server has it: a sign-in on another device reads it back.
     QTemporaryDir otherFolder;
-    RestAuth other({QStringLiteral("clé-de-test"), zerya::test::authEmulatorProject(), host, otherFolder.path()},
+    RestAuth other({kRestApiKey, zerya::test::authEmulatorProject(), host, otherFolder.path()},
                    std::make_shared<MemorySecretStore>());
     EXPECT_EQ(await(other.signInWithEmailAndPassword(email, kRestPassword)).displayName,
               QStringLiteral("Hugo Lefèvre"));
@@ -335,6 +337,7 @@ TEST_F(RestAuthEmulator, DisplayNameAndResetEmail)
 
 TEST_F(RestAuthEmulator, UserSurvivesARestartUntilSignOut)
 {
+    zerya::test::LogCapture logs;
     const QString email = uniqueEmail("ines");
     AuthUser user;
     {
@@ -350,9 +353,19 @@ TEST_F(RestAuthEmulator, UserSurvivesARestartUntilSignOut)
     const IdTokenResult token = await(restarted->getIdTokenResult());
     EXPECT_EQ(token.claims.value(QStringLiteral("user_id")).toString(), user.uid);
 
+    const std::optional<QString> refreshToken = await(secrets->read(restarted->secretKey()));
+    ASSERT_TRUE(refreshToken);
+    QFile record(QDir(folder.path()).filePath(QStringLiteral("auth_user.json")));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(record.readAll().contains(refreshToken->toUtf8()));
     await(restarted->signOut());
     EXPECT_EQ(secrets->size(), 0);
     EXPECT_FALSE(makeAuth()->currentUser());
+
+    // The secrets never reach the log, nor the record on disk.
+    EXPECT_FALSE(logs.lines().isEmpty());
+    EXPECT_TRUE(logs.linesWith(*refreshToken).isEmpty());
+    EXPECT_TRUE(logs.linesWith(kRestApiKey).isEmpty());
 }
 
 TEST_F(RestAuthEmulator, RefusedTokenSignsOutOnRestart)
