@@ -238,7 +238,8 @@ public:
         co_await Finished{self.get()};
         if (self->m_snapshot.state != TaskState::Success)
             std::rethrow_exception(self->m_error);
-        co_return self->m_snapshot;
+        // A copy: QCoro moves from an lvalue given to co_return.
+        co_return TaskSnapshot(self->m_snapshot);
     }
 
 private:

@@ -226,6 +226,7 @@ TEST_F(LocalStorageTest, ChunkedUploadReportsGrowingProgressFromDataAndFiles)
         }
         EXPECT_EQ(events.seen.back().bytesTransferred, bytes.size());
         EXPECT_EQ(QCoro::waitFor(task->result()).state, TaskState::Success);
+        EXPECT_EQ(task->snapshot().fullPath, path) << "the result leaves the task's own snapshot whole";
         EXPECT_EQ(readFile(folder + QStringLiteral("/") + path), bytes);
         // A finished upload answers no more.
         EXPECT_FALSE(task->pause());
