@@ -160,6 +160,12 @@ struct RemoteDocumentStore::Impl {
     {
         if (stream)
             stream->close();
+        // Kept in the cache: sent by the next store over it.
+        for (const QueuedBatch& batch : std::as_const(queue)) {
+            if (batch.done)
+                batch.done->finish(std::make_exception_ptr(FirestoreException(
+                    QStringLiteral("cancelled"), QStringLiteral("Base de documents fermée avant l'envoi de l'écriture."))));
+        }
     }
 
     // Documents -----------------------------------------------------------------
@@ -998,13 +1004,16 @@ QCoro::Task<void> RemoteDocumentStore::commit(QList<Write> writes)
     local::validateWrites(writes);
     if (writes.isEmpty())
         co_return;
-    const auto impl = d; // this may be gone after a wait
     auto done = std::make_shared<Completion>();
-    const qint64 id = impl->cache->enqueue(writes);
-    const QStringList paths = Impl::pathsOf(writes);
-    impl->queue.append(QueuedBatch{id, std::move(writes), done});
-    impl->refreshPaths(paths);
-    impl->pump();
+    {
+        // Not held while waiting: a store closed meanwhile goes at once.
+        const auto impl = d;
+        const qint64 id = impl->cache->enqueue(writes);
+        const QStringList paths = Impl::pathsOf(writes);
+        impl->queue.append(QueuedBatch{id, std::move(writes), done});
+        impl->refreshPaths(paths);
+        impl->pump();
+    }
     co_await Completion::wait(done);
 }
 
