@@ -26,10 +26,18 @@ enum Tag : quint8 {
     TReference = 8,
     TList = 9,
     TMap = 10,
+    TFieldValue = 11, // written by encodeWriteData only
 };
 
-void encode(binary::BinaryWriter& w, const QVariant& v)
+void encode(binary::BinaryWriter& w, const QVariant& v, bool placeholders)
 {
+    if (placeholders && isFieldValue(v)) {
+        const FieldValue f = v.value<FieldValue>();
+        w.byte(quint8(TFieldValue));
+        w.byte(quint8(f.kind));
+        encode(w, f.operand, placeholders);
+        return;
+    }
     switch (typeOrder(v)) {
     case 0:
         w.byte(quint8(TNull));
@@ -67,7 +75,7 @@ void encode(binary::BinaryWriter& w, const QVariant& v)
         w.byte(quint8(TList));
         w.size(quint64(l.size()));
         for (const QVariant& item : l)
-            encode(w, item);
+            encode(w, item, placeholders);
         return;
     }
     case 8: {
@@ -76,7 +84,7 @@ void encode(binary::BinaryWriter& w, const QVariant& v)
         w.size(quint64(m.size()));
         for (auto it = m.begin(); it != m.end(); ++it) {
             w.bytes(it.key().toUtf8());
-            encode(w, it.value());
+            encode(w, it.value(), placeholders);
         }
         return;
     }
@@ -89,7 +97,7 @@ void encode(binary::BinaryWriter& w, const QVariant& v)
 
 class Reader : public binary::BinaryReader {
 public:
-    using BinaryReader::BinaryReader;
+    Reader(const QByteArray& data, bool placeholders) : BinaryReader(data), m_placeholders(placeholders) {}
     QVariant value(int depth)
     {
         if (depth > 100)
@@ -130,6 +138,17 @@ public:
             }
             return m;
         }
+        case TFieldValue: {
+            if (!m_placeholders)
+                bad();
+            const quint8 kind = byte();
+            if (kind > quint8(FieldValue::Kind::Delete))
+                bad();
+            FieldValue f;
+            f.kind = FieldValue::Kind(kind);
+            f.operand = value(depth + 1);
+            return QVariant::fromValue(f);
+        }
         default:
             bad();
         }
@@ -139,7 +158,21 @@ public:
     {
         throw FirestoreException(QStringLiteral("data-loss"), QStringLiteral("Document local illisible."));
     }
+
+private:
+    bool m_placeholders;
 };
+
+QVariantMap decodeCodecMap(const QByteArray& bytes, bool placeholders)
+try {
+    Reader r(bytes, placeholders);
+    const QVariant v = r.value(0);
+    if (v.typeId() != QMetaType::QVariantMap || !r.atEnd())
+        Reader::bad();
+    return v.toMap();
+} catch (const binary::BinaryFormatError&) {
+    Reader::bad();
+}
 
 void putBigEndian(QByteArray& out, quint64 v)
 {
@@ -152,19 +185,25 @@ void putBigEndian(QByteArray& out, quint64 v)
 QByteArray encodeDocument(const QVariantMap& data)
 {
     binary::BinaryWriter w;
-    encode(w, data);
+    encode(w, data, false);
     return w.out;
 }
 
 QVariantMap decodeDocument(const QByteArray& bytes)
-try {
-    Reader r(bytes);
-    const QVariant v = r.value(0);
-    if (v.typeId() != QMetaType::QVariantMap || !r.atEnd())
-        Reader::bad();
-    return v.toMap();
-} catch (const binary::BinaryFormatError&) {
-    Reader::bad();
+{
+    return decodeCodecMap(bytes, false);
+}
+
+QByteArray encodeWriteData(const QVariantMap& data)
+{
+    binary::BinaryWriter w;
+    encode(w, data, true);
+    return w.out;
+}
+
+QVariantMap decodeWriteData(const QByteArray& bytes)
+{
+    return decodeCodecMap(bytes, true);
 }
 
 QByteArray indexKey(const QVariant& value)

@@ -116,6 +116,20 @@ TEST(CloudValue, DocumentsKeepTheirTypesThroughStorage)
     EXPECT_ANY_THROW(zerya::cloud::local::decodeDocument(QByteArray("\x0a\x05", 2)));
 }
 
+TEST(CloudValue, WriteDataKeepsPlaceholdersWithoutChangingTheStoredFormat)
+{
+    namespace codec = zerya::cloud::local;
+    const QVariantMap plain{{"n", 1}, {"list", QVariantList{1.5, "x"}}, {"map", QVariantMap{{"a", true}}}};
+    // Files of the embedded backend stay readable both ways.
+    EXPECT_EQ(codec::encodeWriteData(plain), codec::encodeDocument(plain));
+
+    const QVariantMap withPlaceholder{{"at", FieldValue::serverTimestamp()}, {"n", FieldValue::increment(2.0)}};
+    EXPECT_EQ(codec::decodeWriteData(codec::encodeWriteData(withPlaceholder)), withPlaceholder);
+    // A stored document never holds one.
+    EXPECT_ANY_THROW(codec::encodeDocument(withPlaceholder));
+    EXPECT_ANY_THROW(codec::decodeDocument(codec::encodeWriteData(withPlaceholder)));
+}
+
 TEST(CloudValue, FieldPaths)
 {
     QVariantMap m{{"a", QVariantMap{{"b", 1}}}, {"c", 2}};

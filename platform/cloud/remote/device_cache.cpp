@@ -1,0 +1,631 @@
+#include "platform/cloud/remote/device_cache.h"
+
+#include "base/log.h"
+#include "platform/binary/binary_io.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/value_codec.h"
+#include "platform/sqlite/sqlite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace zerya::cloud::remote {
+
+namespace {
+
+// Bumped when the tables change: an older or newer file is started afresh
+// (it is only a cache; pending writes of an unknown format cannot be sent).
+constexpr int kCacheFormat = 1;
+
+const QString kCacheSchema = QStringLiteral(R"sql(
+CREATE TABLE IF NOT EXISTS documents (
+    path TEXT PRIMARY KEY,
+    parent TEXT NOT NULL,
+    present INTEGER NOT NULL,
+    data BLOB,
+    update_time INTEGER,
+    read_time INTEGER,
+    bytes INTEGER NOT NULL,
+    last_use INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS documents_by_parent ON documents (parent, present);
+CREATE INDEX IF NOT EXISTS documents_by_use ON documents (last_use);
+CREATE TABLE IF NOT EXISTS targets (
+    key TEXT PRIMARY KEY,
+    resume_token BLOB NOT NULL,
+    read_time INTEGER
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS target_documents (
+    target_key TEXT NOT NULL,
+    position INTEGER NOT NULL,
+    path TEXT NOT NULL,
+    PRIMARY KEY (target_key, position)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS target_documents_by_path ON target_documents (path);
+CREATE TABLE IF NOT EXISTS pending_batches (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    writes BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS pending_documents (
+    batch_id INTEGER NOT NULL,
+    path TEXT NOT NULL,
+    PRIMARY KEY (batch_id, path)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS pending_documents_by_path ON pending_documents (path);
+)sql");
+
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QVariant timeColumn(const QDateTime& time)
+{
+    return time.isValid() ? QVariant(time.toMSecsSinceEpoch()) : QVariant();
+}
+
+QDateTime timeFromColumn(const sqlite::Statement& s, int column)
+{
+    return s.columnIsNull(column) ? QDateTime() : QDateTime::fromMSecsSinceEpoch(s.columnInt(column), Qt::UTC);
+}
+
+// Writes of a batch: count, then kind, path and data (placeholders kept).
+QByteArray encodeBatchWrites(const QList<Write>& writes)
+{
+    binary::BinaryWriter w;
+    w.size(quint64(writes.size()));
+    for (const Write& write : writes) {
+        w.byte(quint8(write.kind));
+        w.bytes(write.path.toUtf8());
+        w.bytes(local::encodeWriteData(write.data));
+    }
+    return w.out;
+}
+
+QList<Write> decodeBatchWrites(const QByteArray& bytes)
+{
+    binary::BinaryReader r(bytes);
+    const quint64 n = r.size();
+    QList<Write> writes;
+    writes.reserve(qsizetype(n));
+    for (quint64 i = 0; i < n; ++i) {
+        Write write;
+        const quint8 kind = r.byte();
+        if (kind > quint8(WriteKind::Delete))
+            throw binary::BinaryFormatError("type d'écriture inconnu");
+        write.kind = WriteKind(kind);
+        write.path = QString::fromUtf8(r.bytes());
+        write.data = local::decodeWriteData(r.bytes());
+        writes.append(std::move(write));
+    }
+    if (!r.atEnd())
+        throw binary::BinaryFormatError("données en trop");
+    return writes;
+}
+
+// Typed, unambiguous text of a value: 1, 1.0 and "1" differ.
+QString quoted(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+QString keyOfValue(const QVariant& v)
+{
+    if (isFieldValue(v)) {
+        const FieldValue f = v.value<FieldValue>();
+        return QStringLiteral("fv%1(%2)").arg(int(f.kind)).arg(keyOfValue(f.operand));
+    }
+    switch (typeOrder(v)) {
+    case 0:
+        return QStringLiteral("null");
+    case 1:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case 2:
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return QStringLiteral("d:") + QString::number(v.toDouble(), 'g', 17);
+        return QStringLiteral("i:") + QString::number(v.toLongLong());
+    case 3:
+        return QStringLiteral("t:") + QString::number(v.toDateTime().toMSecsSinceEpoch());
+    case 4:
+        return QStringLiteral("s:") + quoted(v.toString());
+    case 5:
+        return QStringLiteral("b:") + QString::fromLatin1(v.toByteArray().toBase64());
+    case 6:
+        return QStringLiteral("r:") + quoted(v.value<DocumentPath>().path);
+    case 7: {
+        QStringList items;
+        for (const QVariant& item : v.toList())
+            items.append(keyOfValue(item));
+        return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    case 8: {
+        const QVariantMap m = v.toMap();
+        QStringList items;
+        for (auto it = m.begin(); it != m.end(); ++it)
+            items.append(quoted(it.key()) + QLatin1Char(':') + keyOfValue(it.value()));
+        return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    default:
+        return QStringLiteral("?") + QString::fromLatin1(v.typeName());
+    }
+}
+
+QString keyOfBound(const Bound& bound)
+{
+    QStringList values;
+    for (const QVariant& v : bound.values)
+        values.append(keyOfValue(v));
+    return (bound.inclusive ? QStringLiteral("incl[") : QStringLiteral("excl[")) + values.join(QLatin1Char(','))
+           + QLatin1Char(']');
+}
+
+bool isStorageDamage(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A file worth replacing: damaged, or its content cannot be read back. A
+// busy, locked or protected file is left to whoever holds it.
+bool isUnreadableFile(int code)
+{
+    return isStorageDamage(code) || (code & 0xff) == SQLITE_IOERR;
+}
+
+} // namespace
+
+QString targetKey(const QuerySpec& query)
+{
+    // Filters all apply together: their order does not change the result.
+    QStringList filters;
+    for (const Filter& f : query.filters)
+        filters.append(quoted(f.field) + QLatin1Char(' ') + QString::number(int(f.op)) + QLatin1Char(' ')
+                       + keyOfValue(f.value));
+    std::sort(filters.begin(), filters.end());
+    QStringList orders;
+    for (const Ordering& o : query.orders)
+        orders.append(quoted(o.field) + (o.descending ? QStringLiteral(" desc") : QStringLiteral(" asc")));
+    QString key = QStringLiteral("query ") + quoted(query.collectionPath);
+    key += QStringLiteral(" where(") + filters.join(QStringLiteral(" and ")) + QLatin1Char(')');
+    key += QStringLiteral(" order(") + orders.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (query.start)
+        key += QStringLiteral(" start ") + keyOfBound(*query.start);
+    if (query.end)
+        key += QStringLiteral(" end ") + keyOfBound(*query.end);
+    if (query.limit)
+        key += (query.limitToLast ? QStringLiteral(" last ") : QStringLiteral(" limit "))
+               + QString::number(*query.limit);
+    return key;
+}
+
+QString targetKey(const QString& documentPath)
+{
+    return QStringLiteral("document ") + quoted(documentPath);
+}
+
+struct DeviceCache::Impl {
+    std::unique_ptr<sqlite::Database> db;
+    qint64 maxBytes = kDeviceCacheBytes;
+    qint64 useSequence = 0;
+
+    void configure(bool inMemory)
+    {
+        sqlite3_extended_result_codes(db->handle(), 1);
+        if (!inMemory) {
+            sqlite::Statement journal = db->prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
+            journal.step();
+        }
+        db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        // Damage anywhere in the file shows here rather than in a later read.
+        sqlite::Statement check = db->prepare(QStringLiteral("PRAGMA quick_check(1)"));
+        if (!check.step() || check.columnText(0) != u"ok")
+            throw sqlite::SqliteError(SQLITE_CORRUPT, QStringLiteral("quick_check: ") + check.columnText(0));
+        check = {};
+        sqlite::Statement version = db->prepare(QStringLiteral("PRAGMA user_version"));
+        const qint64 format = version.step() ? version.columnInt(0) : 0;
+        version = {};
+        if (format != 0 && format != kCacheFormat)
+            throw sqlite::SqliteError(SQLITE_NOTADB, QStringLiteral("format de cache %1 inconnu").arg(format));
+        sqlite::Transaction tx(*db);
+        db->exec(kCacheSchema);
+        db->exec(QStringLiteral("PRAGMA user_version = %1").arg(kCacheFormat));
+        tx.commit();
+        sqlite::Statement last = db->prepare(QStringLiteral("SELECT COALESCE(MAX(last_use), 0) FROM documents"));
+        useSequence = last.step() ? last.columnInt(0) : 0;
+    }
+
+    void openFile(const QString& file)
+    {
+        db = std::make_unique<sqlite::Database>(file);
+        try {
+            configure(false);
+        } catch (const sqlite::SqliteError& e) {
+            if (isStorageDamage(e.code()))
+                db->keepJournalOnClose(); // the journal stays with the damaged file
+            db.reset();
+            throw;
+        }
+    }
+
+    // Reads mark their documents used in memory: written with the next
+    // batch of puts, before an eviction or on closing, not once per read.
+    QHash<QString, qint64> usedDocuments;
+    QHash<QString, qint64> usedCollections;
+
+    void touchDocument(const QString& path)
+    {
+        usedDocuments.insert(path, ++useSequence);
+        if (usedDocuments.size() + usedCollections.size() > 2000)
+            flushUses();
+    }
+
+    void touchCollection(const QString& collectionPath)
+    {
+        usedCollections.insert(collectionPath, ++useSequence);
+        if (usedDocuments.size() + usedCollections.size() > 2000)
+            flushUses();
+    }
+
+    void flushUses()
+    {
+        if (usedDocuments.isEmpty() && usedCollections.isEmpty())
+            return;
+        sqlite::Transaction tx(*db);
+        writeUses();
+        tx.commit();
+    }
+
+    // Inside the caller's transaction.
+    void writeUses()
+    {
+        if (usedDocuments.isEmpty() && usedCollections.isEmpty())
+            return;
+        // In the order of use, so that each document keeps its latest.
+        struct Use {
+            qint64 sequence;
+            const QString* name;
+            bool collection;
+        };
+        std::vector<Use> uses;
+        uses.reserve(size_t(usedDocuments.size() + usedCollections.size()));
+        for (auto it = usedDocuments.cbegin(); it != usedDocuments.cend(); ++it)
+            uses.push_back({it.value(), &it.key(), false});
+        for (auto it = usedCollections.cbegin(); it != usedCollections.cend(); ++it)
+            uses.push_back({it.value(), &it.key(), true});
+        std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.sequence < b.sequence; });
+        sqlite::Statement& one = db->cached(QStringLiteral("UPDATE documents SET last_use = ? WHERE path = ?"));
+        sqlite::Statement& children = db->cached(
+            QStringLiteral("UPDATE documents SET last_use = ? WHERE parent = ? AND present = 1"));
+        for (const Use& use : uses) {
+            sqlite::Statement& s = use.collection ? children : one;
+            s.bindInt(1, use.sequence).bindText(2, *use.name).exec();
+            s.reset();
+        }
+        usedDocuments.clear();
+        usedCollections.clear();
+    }
+
+    CachedDocument readRow(const sqlite::Statement& s)
+    {
+        CachedDocument doc;
+        doc.path = s.columnText(0);
+        doc.exists = s.columnInt(1) != 0;
+        if (doc.exists)
+            doc.data = local::decodeDocument(s.columnBlob(2));
+        doc.updateTime = timeFromColumn(s, 3);
+        doc.readTime = timeFromColumn(s, 4);
+        return doc;
+    }
+};
+
+namespace {
+
+void moveAside(const QString& file)
+{
+    // Only the last damaged file is kept, next to the new one, for a look.
+    const QString aside = file + QStringLiteral(".damaged");
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile::remove(aside + suffix);
+        if (QFile::exists(file + suffix) && !QFile::rename(file + suffix, aside + suffix))
+            QFile::remove(file + suffix);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<DeviceCache> DeviceCache::open(const QString& file, qint64 maxBytes)
+{
+    std::unique_ptr<DeviceCache> cache(new DeviceCache);
+    cache->d = std::make_unique<Impl>();
+    Impl& d = *cache->d;
+    d.maxBytes = maxBytes;
+    if (file == u":memory:") {
+        d.db = std::make_unique<sqlite::Database>(file);
+        d.configure(true);
+        return cache;
+    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    bool replace = false;
+    try {
+        d.openFile(file);
+        return cache;
+    } catch (const sqlite::SqliteError& e) {
+        replace = isUnreadableFile(e.code());
+        zlog(LogTag::sync, QStringLiteral("cache de l'appareil illisible (%1)%2 : %3")
+                               .arg(file, replace ? QStringLiteral(", mis de côté et recommencé") : QString(),
+                                    e.detail()));
+    }
+    try {
+        if (!replace)
+            throw sqlite::SqliteError(SQLITE_CANTOPEN, QStringLiteral("fichier laissé en place"));
+        moveAside(file);
+        d.openFile(file);
+        return cache;
+    } catch (const sqlite::SqliteError& e) {
+        // The session still runs, without a cache kept across restarts.
+        zlog(LogTag::sync, QStringLiteral("cache de l'appareil impossible à créer (%1), gardé en mémoire : %2")
+                               .arg(file, e.detail()));
+    }
+    d.db = std::make_unique<sqlite::Database>(QStringLiteral(":memory:"));
+    d.configure(true);
+    return cache;
+}
+
+DeviceCache::~DeviceCache()
+{
+    if (!d || !d->db)
+        return;
+    try {
+        d->flushUses();
+    } catch (const sqlite::SqliteError& e) {
+        zlog(LogTag::sync, QStringLiteral("cache de l'appareil : usage des documents non enregistré : %1").arg(e.detail()));
+    }
+}
+
+std::optional<CachedDocument> DeviceCache::document(const QString& path)
+{
+    sqlite::Statement& s = d->db->cached(QStringLiteral(
+        "SELECT path, present, data, update_time, read_time FROM documents WHERE path = ?"));
+    s.bindText(1, path);
+    std::optional<CachedDocument> doc;
+    try {
+        if (s.step())
+            doc = d->readRow(s);
+    } catch (const FirestoreException&) {
+        s.reset();
+        zlog(LogTag::sync, QStringLiteral("document illisible dans le cache, oublié : %1").arg(path));
+        forgetDocument(path);
+        return std::nullopt;
+    }
+    s.reset();
+    if (doc)
+        d->touchDocument(path);
+    return doc;
+}
+
+QList<CachedDocument> DeviceCache::collection(const QString& collectionPath)
+{
+    sqlite::Statement& s = d->db->cached(QStringLiteral(
+        "SELECT path, present, data, update_time, read_time FROM documents WHERE parent = ? AND present = 1 "
+        "ORDER BY path"));
+    s.bindText(1, collectionPath);
+    QList<CachedDocument> docs;
+    QStringList unreadable;
+    while (s.step()) {
+        try {
+            docs.append(d->readRow(s));
+        } catch (const FirestoreException&) {
+            unreadable.append(s.columnText(0));
+        }
+    }
+    s.reset();
+    for (const QString& path : unreadable) {
+        zlog(LogTag::sync, QStringLiteral("document illisible dans le cache, oublié : %1").arg(path));
+        forgetDocument(path);
+    }
+    if (!docs.isEmpty())
+        d->touchCollection(collectionPath);
+    return docs;
+}
+
+void DeviceCache::putDocuments(const QList<CachedDocument>& documents)
+{
+    if (documents.isEmpty())
+        return;
+    sqlite::Transaction tx(*d->db);
+    // Uses first: a put is a newer use than any read before it.
+    d->writeUses();
+    sqlite::Statement& s = d->db->cached(QStringLiteral(
+        "INSERT INTO documents (path, parent, present, data, update_time, read_time, bytes, last_use) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO UPDATE SET present = excluded.present, "
+        "data = excluded.data, update_time = excluded.update_time, read_time = excluded.read_time, "
+        "bytes = excluded.bytes, last_use = excluded.last_use"));
+    for (const CachedDocument& doc : documents) {
+        const QByteArray data = doc.exists ? local::encodeDocument(doc.data) : QByteArray();
+        s.bindText(1, doc.path).bindText(2, parentOf(doc.path)).bindInt(3, doc.exists ? 1 : 0);
+        if (doc.exists)
+            s.bindBlob(4, data);
+        else
+            s.bindNull(4);
+        s.bind(5, timeColumn(doc.updateTime)).bind(6, timeColumn(doc.readTime));
+        s.bindInt(7, qint64(data.size()) + doc.path.toUtf8().size()).bindInt(8, ++d->useSequence);
+        s.exec();
+        s.reset();
+    }
+    tx.commit();
+}
+
+void DeviceCache::forgetDocument(const QString& path)
+{
+    sqlite::Statement& s = d->db->cached(QStringLiteral("DELETE FROM documents WHERE path = ?"));
+    s.bindText(1, path).exec();
+    s.reset();
+}
+
+std::optional<CachedTarget> DeviceCache::target(const QString& key)
+{
+    sqlite::Statement& s =
+        d->db->cached(QStringLiteral("SELECT resume_token, read_time FROM targets WHERE key = ?"));
+    s.bindText(1, key);
+    if (!s.step()) {
+        s.reset();
+        return std::nullopt;
+    }
+    CachedTarget target;
+    target.resumeToken = s.columnBlob(0);
+    target.readTime = timeFromColumn(s, 1);
+    s.reset();
+    sqlite::Statement& paths = d->db->cached(
+        QStringLiteral("SELECT path FROM target_documents WHERE target_key = ? ORDER BY position"));
+    paths.bindText(1, key);
+    while (paths.step())
+        target.paths.append(paths.columnText(0));
+    paths.reset();
+    return target;
+}
+
+void DeviceCache::putTarget(const QString& key, const CachedTarget& target)
+{
+    sqlite::Transaction tx(*d->db);
+    sqlite::Statement& s = d->db->cached(
+        QStringLiteral("INSERT OR REPLACE INTO targets (key, resume_token, read_time) VALUES (?, ?, ?)"));
+    s.bindText(1, key).bindBlob(2, target.resumeToken).bind(3, timeColumn(target.readTime)).exec();
+    s.reset();
+    sqlite::Statement& clear = d->db->cached(QStringLiteral("DELETE FROM target_documents WHERE target_key = ?"));
+    clear.bindText(1, key).exec();
+    clear.reset();
+    sqlite::Statement& add = d->db->cached(
+        QStringLiteral("INSERT INTO target_documents (target_key, position, path) VALUES (?, ?, ?)"));
+    for (qsizetype i = 0; i < target.paths.size(); ++i) {
+        add.bindText(1, key).bindInt(2, i).bindText(3, target.paths[i]).exec();
+        add.reset();
+    }
+    tx.commit();
+}
+
+qint64 DeviceCache::enqueue(const QList<Write>& writes)
+{
+    sqlite::Transaction tx(*d->db);
+    sqlite::Statement& s = d->db->cached(QStringLiteral("INSERT INTO pending_batches (writes) VALUES (?)"));
+    s.bindBlob(1, encodeBatchWrites(writes)).exec();
+    s.reset();
+    const qint64 id = d->db->lastInsertRowId();
+    sqlite::Statement& pin = d->db->cached(
+        QStringLiteral("INSERT OR IGNORE INTO pending_documents (batch_id, path) VALUES (?, ?)"));
+    for (const Write& write : writes) {
+        pin.bindInt(1, id).bindText(2, write.path).exec();
+        pin.reset();
+    }
+    tx.commit();
+    return id;
+}
+
+QList<PendingBatch> DeviceCache::pendingBatches()
+{
+    sqlite::Statement& s = d->db->cached(QStringLiteral("SELECT id, writes FROM pending_batches ORDER BY id"));
+    QList<PendingBatch> batches;
+    QList<qint64> unreadable;
+    while (s.step()) {
+        PendingBatch batch;
+        batch.id = s.columnInt(0);
+        try {
+            batch.writes = decodeBatchWrites(s.columnBlob(1));
+        } catch (const binary::BinaryFormatError&) {
+            unreadable.append(batch.id);
+            continue;
+        } catch (const FirestoreException&) {
+            unreadable.append(batch.id);
+            continue;
+        }
+        batches.append(std::move(batch));
+    }
+    s.reset();
+    // It could never be sent: kept, it would hold back every later write.
+    for (const qint64 id : unreadable) {
+        zlog(LogTag::sync, QStringLiteral("écritures en attente illisibles, abandonnées (lot %1)").arg(id));
+        removeBatch(id);
+    }
+    return batches;
+}
+
+void DeviceCache::removeBatch(qint64 id)
+{
+    sqlite::Transaction tx(*d->db);
+    sqlite::Statement& s = d->db->cached(QStringLiteral("DELETE FROM pending_batches WHERE id = ?"));
+    s.bindInt(1, id).exec();
+    s.reset();
+    sqlite::Statement& unpin = d->db->cached(QStringLiteral("DELETE FROM pending_documents WHERE batch_id = ?"));
+    unpin.bindInt(1, id).exec();
+    unpin.reset();
+    tx.commit();
+}
+
+qint64 DeviceCache::documentBytes() const
+{
+    sqlite::Statement& s = d->db->cached(QStringLiteral("SELECT COALESCE(SUM(bytes), 0) FROM documents"));
+    const qint64 total = s.step() ? s.columnInt(0) : 0;
+    s.reset();
+    return total;
+}
+
+void DeviceCache::collectGarbage()
+{
+    qint64 total = documentBytes();
+    if (total <= d->maxBytes)
+        return;
+    d->flushUses();
+    // Some room is made at once, so that the next puts do not evict again.
+    const qint64 goal = d->maxBytes / 10 * 9;
+    sqlite::Transaction tx(*d->db);
+    // Documents a kept result lists go last; those a pending write names stay.
+    sqlite::Statement candidates = d->db->prepare(QStringLiteral(
+        "SELECT d.path, d.bytes FROM documents d "
+        "WHERE NOT EXISTS (SELECT 1 FROM pending_documents p WHERE p.path = d.path) "
+        "ORDER BY EXISTS (SELECT 1 FROM target_documents t WHERE t.path = d.path), d.last_use"));
+    QStringList evicted;
+    while (total > goal && candidates.step()) {
+        evicted.append(candidates.columnText(0));
+        total -= candidates.columnInt(1);
+    }
+    candidates = {};
+    sqlite::Statement& drop = d->db->cached(QStringLiteral("DELETE FROM documents WHERE path = ?"));
+    // A target missing one of its documents would resume from a token that
+    // assumes the device has it.
+    sqlite::Statement& stale = d->db->cached(QStringLiteral(
+        "SELECT DISTINCT target_key FROM target_documents WHERE path = ?"));
+    QSet<QString> staleTargets;
+    for (const QString& path : evicted) {
+        drop.bindText(1, path).exec();
+        drop.reset();
+        stale.bindText(1, path);
+        while (stale.step())
+            staleTargets.insert(stale.columnText(0));
+        stale.reset();
+    }
+    sqlite::Statement& dropTarget = d->db->cached(QStringLiteral("DELETE FROM targets WHERE key = ?"));
+    sqlite::Statement& dropList =
+        d->db->cached(QStringLiteral("DELETE FROM target_documents WHERE target_key = ?"));
+    for (const QString& key : std::as_const(staleTargets)) {
+        dropTarget.bindText(1, key).exec();
+        dropTarget.reset();
+        dropList.bindText(1, key).exec();
+        dropList.reset();
+    }
+    tx.commit();
+    zlog(LogTag::sync, QStringLiteral("cache de l'appareil : %1 documents et %2 requêtes évincés")
+                           .arg(evicted.size())
+                           .arg(staleTargets.size()));
+}
+
+} // namespace zerya::cloud::remote
