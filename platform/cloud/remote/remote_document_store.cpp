@@ -412,7 +412,16 @@ struct RemoteDocumentStore::Impl {
 
     static void deliverQuery(const std::shared_ptr<Listener>& l, QList<DocumentSnapshot> docs, SnapshotMetadata meta)
     {
-        const QList<DocumentChange> changes = diffResults(l->raised ? l->lastDocs : QList<DocumentSnapshot>(), docs);
+        QList<DocumentChange> changes = diffResults(l->raised ? l->lastDocs : QList<DocumentSnapshot>(), docs);
+        if (!l->includeMeta) {
+            // A document whose metadata alone changed is no change to this listener.
+            QHash<QString, QVariantMap> before;
+            for (const DocumentSnapshot& doc : std::as_const(l->lastDocs))
+                before.insert(doc.path, doc.data);
+            changes.removeIf([&](const DocumentChange& c) {
+                return c.type == DocumentChangeType::Modified && before.value(c.doc.path) == c.doc.data;
+            });
+        }
         const bool metaChanged = meta != l->lastMeta;
         if (!l->raised || !changes.isEmpty() || (metaChanged && l->includeMeta)) {
             l->queryCtrl.add(QuerySnapshot{docs, changes, meta});

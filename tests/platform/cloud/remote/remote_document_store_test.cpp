@@ -318,6 +318,7 @@ TEST_F(RemoteStoreTest, CountMismatchOnResumeListensAgainFromScratch)
     EXPECT_EQ(remoteIds(seen.last()), (QStringList{"x", "y"}));
 
     a.rpc->setReachable(false);
+    test::drainEvents(); // the store hears of the drop
     server->remove(remoteChat("x"));
     server->dropTombstones(); // the resumed target will not hear of it
     a.rpc->setReachable(true);
