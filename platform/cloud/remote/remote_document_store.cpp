@@ -492,8 +492,15 @@ struct RemoteDocumentStore::Impl {
             return;
         ListenCallbacks callbacks;
         callbacks.onResponse = [weak = self](const ListenResponse& r) {
-            if (auto d = weak.lock())
+            auto d = weak.lock();
+            if (!d)
+                return;
+            try {
                 d->onResponse(r);
+            } catch (...) {
+                // The cache failed to keep it; the stream goes on.
+                zlog(LogTag::sync, QStringLiteral("réponse du flux non conservée : %1").arg(describe(std::current_exception())));
+            }
         };
         callbacks.onClosed = [weak = self](const FirestoreException& e) {
             if (auto d = weak.lock())

@@ -253,6 +253,27 @@ TEST_F(RemoteStoreTest, PendingWritesSurviveARestartAndAreSentOnce)
     EXPECT_FALSE(log.linesWith(QStringLiteral("[SYNC]")).isEmpty());
 }
 
+TEST_F(RemoteStoreTest, ARestartedListenerShowsItsKeptResultThenResumes)
+{
+    const QString file = dir.filePath("device.sqlite");
+    server->put(remoteChat("x"), {{"n", 1}});
+    {
+        Device before = device(file);
+        RemoteSeen<QuerySnapshot> seen(before.store->collection(kRemoteChats).snapshots());
+        ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty(); }));
+    }
+    server->put(remoteChat("y"), {{"n", 2}});
+
+    Device after = device(file);
+    RemoteSeen<QuerySnapshot> seen(after.store->collection(kRemoteChats).snapshots());
+    ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 2; }));
+    EXPECT_TRUE(seen.snapshots[0].metadata.fromCache);
+    EXPECT_EQ(remoteIds(seen.snapshots[0]), QStringList{"x"});
+    EXPECT_FALSE(seen.snapshots[1].metadata.fromCache);
+    EXPECT_EQ(remoteChanges(seen.snapshots[1]), QStringList{"+y"});
+    EXPECT_FALSE(server->resumeTokens.last().isEmpty());
+}
+
 TEST_F(RemoteStoreTest, RefusedWriteFailsAndRollsListenersBack)
 {
     server->put(remoteChat("c1"), {{"n", 1}});
