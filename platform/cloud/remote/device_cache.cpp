@@ -64,7 +64,7 @@ CREATE TABLE IF NOT EXISTS pending_documents (
 CREATE INDEX IF NOT EXISTS pending_documents_by_path ON pending_documents (path);
 )sql");
 
-QString parentOf(const QString& path)
+QString parentCollectionOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : path.left(slash);
@@ -115,7 +115,7 @@ QList<Write> decodeBatchWrites(const QByteArray& bytes)
 }
 
 // Typed, unambiguous text of a value: 1, 1.0 and "1" differ.
-QString quoted(const QString& text)
+QString keyText(const QString& text)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
@@ -138,11 +138,11 @@ QString keyOfValue(const QVariant& v)
     case 3:
         return QStringLiteral("t:") + QString::number(v.toDateTime().toMSecsSinceEpoch());
     case 4:
-        return QStringLiteral("s:") + quoted(v.toString());
+        return QStringLiteral("s:") + keyText(v.toString());
     case 5:
         return QStringLiteral("b:") + QString::fromLatin1(v.toByteArray().toBase64());
     case 6:
-        return QStringLiteral("r:") + quoted(v.value<DocumentPath>().path);
+        return QStringLiteral("r:") + keyText(v.value<DocumentPath>().path);
     case 7: {
         QStringList items;
         for (const QVariant& item : v.toList())
@@ -153,7 +153,7 @@ QString keyOfValue(const QVariant& v)
         const QVariantMap m = v.toMap();
         QStringList items;
         for (auto it = m.begin(); it != m.end(); ++it)
-            items.append(quoted(it.key()) + QLatin1Char(':') + keyOfValue(it.value()));
+            items.append(keyText(it.key()) + QLatin1Char(':') + keyOfValue(it.value()));
         return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
     }
     default:
@@ -168,6 +168,34 @@ QString keyOfBound(const Bound& bound)
         values.append(keyOfValue(v));
     return (bound.inclusive ? QStringLiteral("incl[") : QStringLiteral("excl[")) + values.join(QLatin1Char(','))
            + QLatin1Char(']');
+}
+
+// Names rather than numbers: keys stay the same if the enumeration grows.
+QString operatorKey(FilterOp op)
+{
+    switch (op) {
+    case FilterOp::Equal:
+        return QStringLiteral("==");
+    case FilterOp::NotEqual:
+        return QStringLiteral("!=");
+    case FilterOp::Less:
+        return QStringLiteral("<");
+    case FilterOp::LessOrEqual:
+        return QStringLiteral("<=");
+    case FilterOp::Greater:
+        return QStringLiteral(">");
+    case FilterOp::GreaterOrEqual:
+        return QStringLiteral(">=");
+    case FilterOp::In:
+        return QStringLiteral("in");
+    case FilterOp::NotIn:
+        return QStringLiteral("not-in");
+    case FilterOp::ArrayContains:
+        return QStringLiteral("array-contains");
+    case FilterOp::ArrayContainsAny:
+        return QStringLiteral("array-contains-any");
+    }
+    return QString::number(int(op));
 }
 
 bool isStorageDamage(int code)
@@ -190,13 +218,13 @@ QString targetKey(const QuerySpec& query)
     // Filters all apply together: their order does not change the result.
     QStringList filters;
     for (const Filter& f : query.filters)
-        filters.append(quoted(f.field) + QLatin1Char(' ') + QString::number(int(f.op)) + QLatin1Char(' ')
+        filters.append(keyText(f.field) + QLatin1Char(' ') + operatorKey(f.op) + QLatin1Char(' ')
                        + keyOfValue(f.value));
     std::sort(filters.begin(), filters.end());
     QStringList orders;
     for (const Ordering& o : query.orders)
-        orders.append(quoted(o.field) + (o.descending ? QStringLiteral(" desc") : QStringLiteral(" asc")));
-    QString key = QStringLiteral("query ") + quoted(query.collectionPath);
+        orders.append(keyText(o.field) + (o.descending ? QStringLiteral(" desc") : QStringLiteral(" asc")));
+    QString key = QStringLiteral("query ") + keyText(query.collectionPath);
     key += QStringLiteral(" where(") + filters.join(QStringLiteral(" and ")) + QLatin1Char(')');
     key += QStringLiteral(" order(") + orders.join(QLatin1Char(',')) + QLatin1Char(')');
     if (query.start)
@@ -211,13 +239,14 @@ QString targetKey(const QuerySpec& query)
 
 QString targetKey(const QString& documentPath)
 {
-    return QStringLiteral("document ") + quoted(documentPath);
+    return QStringLiteral("document ") + keyText(documentPath);
 }
 
 struct DeviceCache::Impl {
     std::unique_ptr<sqlite::Database> db;
     qint64 maxBytes = kDeviceCacheBytes;
     qint64 useSequence = 0;
+    qint64 totalBytes = 0;
 
     void configure(bool inMemory)
     {
@@ -243,6 +272,10 @@ struct DeviceCache::Impl {
         tx.commit();
         sqlite::Statement last = db->prepare(QStringLiteral("SELECT COALESCE(MAX(last_use), 0) FROM documents"));
         useSequence = last.step() ? last.columnInt(0) : 0;
+        last = {};
+        // Counted once here, then kept up to date by every change.
+        sqlite::Statement sum = db->prepare(QStringLiteral("SELECT COALESCE(SUM(bytes), 0) FROM documents"));
+        totalBytes = sum.step() ? sum.columnInt(0) : 0;
     }
 
     void openFile(const QString& file)
@@ -451,25 +484,34 @@ void DeviceCache::putDocuments(const QList<CachedDocument>& documents)
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO UPDATE SET present = excluded.present, "
         "data = excluded.data, update_time = excluded.update_time, read_time = excluded.read_time, "
         "bytes = excluded.bytes, last_use = excluded.last_use"));
+    sqlite::Statement& previous = d->db->cached(QStringLiteral("SELECT bytes FROM documents WHERE path = ?"));
+    qint64 delta = 0;
     for (const CachedDocument& doc : documents) {
         const QByteArray data = doc.exists ? local::encodeDocument(doc.data) : QByteArray();
-        s.bindText(1, doc.path).bindText(2, parentOf(doc.path)).bindInt(3, doc.exists ? 1 : 0);
+        const qint64 bytes = qint64(data.size()) + doc.path.toUtf8().size();
+        previous.bindText(1, doc.path);
+        delta += bytes - (previous.step() ? previous.columnInt(0) : 0);
+        previous.reset();
+        s.bindText(1, doc.path).bindText(2, parentCollectionOf(doc.path)).bindInt(3, doc.exists ? 1 : 0);
         if (doc.exists)
             s.bindBlob(4, data);
         else
             s.bindNull(4);
         s.bind(5, timeColumn(doc.updateTime)).bind(6, timeColumn(doc.readTime));
-        s.bindInt(7, qint64(data.size()) + doc.path.toUtf8().size()).bindInt(8, ++d->useSequence);
+        s.bindInt(7, bytes).bindInt(8, ++d->useSequence);
         s.exec();
         s.reset();
     }
     tx.commit();
+    d->totalBytes += delta;
 }
 
 void DeviceCache::forgetDocument(const QString& path)
 {
-    sqlite::Statement& s = d->db->cached(QStringLiteral("DELETE FROM documents WHERE path = ?"));
-    s.bindText(1, path).exec();
+    sqlite::Statement& s = d->db->cached(QStringLiteral("DELETE FROM documents WHERE path = ? RETURNING bytes"));
+    s.bindText(1, path);
+    while (s.step())
+        d->totalBytes -= s.columnInt(0);
     s.reset();
 }
 
@@ -573,10 +615,7 @@ void DeviceCache::removeBatch(qint64 id)
 
 qint64 DeviceCache::documentBytes() const
 {
-    sqlite::Statement& s = d->db->cached(QStringLiteral("SELECT COALESCE(SUM(bytes), 0) FROM documents"));
-    const qint64 total = s.step() ? s.columnInt(0) : 0;
-    s.reset();
-    return total;
+    return d->totalBytes;
 }
 
 void DeviceCache::collectGarbage()
@@ -584,10 +623,10 @@ void DeviceCache::collectGarbage()
     qint64 total = documentBytes();
     if (total <= d->maxBytes)
         return;
-    d->flushUses();
     // Some room is made at once, so that the next puts do not evict again.
     const qint64 goal = d->maxBytes / 10 * 9;
     sqlite::Transaction tx(*d->db);
+    d->writeUses();
     // Documents a kept result lists go last; those a pending write names stay.
     sqlite::Statement candidates = d->db->prepare(QStringLiteral(
         "SELECT d.path, d.bytes FROM documents d "
@@ -623,6 +662,7 @@ void DeviceCache::collectGarbage()
         dropList.reset();
     }
     tx.commit();
+    d->totalBytes = total;
     zlog(LogTag::sync, QStringLiteral("cache de l'appareil : %1 documents et %2 requêtes évincés")
                            .arg(evicted.size())
                            .arg(staleTargets.size()));

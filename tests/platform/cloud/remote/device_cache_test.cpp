@@ -14,14 +14,14 @@ using namespace zerya::cloud::remote;
 
 namespace {
 
-const QDateTime kT0 = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+const QDateTime kCacheT0 = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
 
 CachedDocument cachedDoc(const QString& path, const QVariantMap& data, int second = 0)
 {
-    return CachedDocument{path, true, data, kT0.addSecs(second), kT0.addSecs(second + 1)};
+    return CachedDocument{path, true, data, kCacheT0.addSecs(second), kCacheT0.addSecs(second + 1)};
 }
 
-QuerySpec queryOf(const QString& collection)
+QuerySpec cachedQuery(const QString& collection)
 {
     QuerySpec query;
     query.collectionPath = collection;
@@ -82,25 +82,33 @@ private:
 TEST_F(DeviceCacheTest, KeepsDocumentsAndThoseKnownMissing)
 {
     auto cache = reopen();
-    cache->putDocuments({cachedDoc("chats/a", {{"n", 1}}), CachedDocument{"chats/gone", false, {}, {}, kT0}});
+    cache->putDocuments({cachedDoc("chats/a", {{"n", 1}}), CachedDocument{"chats/gone", false, {}, {}, kCacheT0}});
     cache->putDocuments({cachedDoc("chats/a", {{"n", 2}}, 5)}); // a newer version replaces it
 
     const auto a = cache->document("chats/a");
     ASSERT_TRUE(a);
     EXPECT_TRUE(a->exists);
     EXPECT_EQ(a->data, (QVariantMap{{"n", 2}}));
-    EXPECT_EQ(a->updateTime, kT0.addSecs(5));
-    EXPECT_EQ(a->readTime, kT0.addSecs(6));
+    EXPECT_EQ(a->updateTime, kCacheT0.addSecs(5));
+    EXPECT_EQ(a->readTime, kCacheT0.addSecs(6));
 
     const auto gone = cache->document("chats/gone");
     ASSERT_TRUE(gone); // known missing, unlike a document never seen
     EXPECT_FALSE(gone->exists);
     EXPECT_TRUE(gone->data.isEmpty());
-    EXPECT_EQ(gone->readTime, kT0);
+    EXPECT_EQ(gone->readTime, kCacheT0);
     EXPECT_FALSE(cache->document("chats/never"));
 
     cache->forgetDocument("chats/a");
     EXPECT_FALSE(cache->document("chats/a"));
+
+    // The size kept along the way is the one counted afresh.
+    cache->putDocuments({cachedDoc("chats/b", {{"text", QString(300, 'b')}}), cachedDoc("chats/c", {})});
+    cache->putDocuments({cachedDoc("chats/b", {{"text", QString(30, 'b')}})});
+    const qint64 kept = cache->documentBytes();
+    EXPECT_GT(kept, 30);
+    cache = reopen();
+    EXPECT_EQ(cache->documentBytes(), kept);
 }
 
 TEST_F(DeviceCacheTest, CollectionListsItsExistingDirectChildrenOnly)
@@ -113,7 +121,7 @@ TEST_F(DeviceCacheTest, CollectionListsItsExistingDirectChildrenOnly)
         cachedDoc("t/1/chats2/x", {}),           // a collection whose name starts alike
         cachedDoc("t/1/chats", {}),              // a document of the same path elsewhere in the tree
         cachedDoc("t/2/chats/c", {}),
-        CachedDocument{"t/1/chats/deleted", false, {}, {}, kT0},
+        CachedDocument{"t/1/chats/deleted", false, {}, {}, kCacheT0},
     });
 
     QStringList paths;
@@ -127,7 +135,7 @@ TEST_F(DeviceCacheTest, CollectionListsItsExistingDirectChildrenOnly)
 TEST_F(DeviceCacheTest, TargetsKeepTheirResultTokenAndTime)
 {
     auto cache = reopen();
-    QuerySpec open = queryOf("chats");
+    QuerySpec open = cachedQuery("chats");
     open.filters = {{"status", FilterOp::Equal, "open"}};
     open.orders = {{"at", true}};
     open.limit = 20;
@@ -136,16 +144,16 @@ TEST_F(DeviceCacheTest, TargetsKeepTheirResultTokenAndTime)
     EXPECT_NE(query, doc);
     EXPECT_FALSE(cache->target(query));
 
-    cache->putTarget(query, {{"chats/b", "chats/a", "chats/c"}, QByteArray("\x00tok", 4), kT0});
+    cache->putTarget(query, {{"chats/b", "chats/a", "chats/c"}, QByteArray("\x00tok", 4), kCacheT0});
     cache->putTarget(doc, {{"chats/a"}, "t2", {}});
-    cache->putTarget(query, {{"chats/c", "chats/b"}, "tok3", kT0.addSecs(1)}); // replaced, shorter
+    cache->putTarget(query, {{"chats/c", "chats/b"}, "tok3", kCacheT0.addSecs(1)}); // replaced, shorter
 
     cache = reopen();
     const auto q = cache->target(query);
     ASSERT_TRUE(q);
     EXPECT_EQ(q->paths, (QStringList{"chats/c", "chats/b"}));
     EXPECT_EQ(q->resumeToken, QByteArray("tok3"));
-    EXPECT_EQ(q->readTime, kT0.addSecs(1));
+    EXPECT_EQ(q->readTime, kCacheT0.addSecs(1));
     const auto d = cache->target(doc);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->paths, QStringList{"chats/a"});
@@ -196,7 +204,7 @@ TEST(DeviceCacheTargetKey, DiffersWhenTheQueryDiffersAndOnlyThen)
     QuerySpec again = base;
     std::swap(again.filters[0], again.filters[1]);
     EXPECT_EQ(targetKey(again), key);
-    EXPECT_NE(targetKey(QStringLiteral("t/1/chats")), targetKey(queryOf("t/1/chats")));
+    EXPECT_NE(targetKey(QStringLiteral("t/1/chats")), targetKey(cachedQuery("t/1/chats")));
 }
 
 TEST_F(DeviceCacheTest, PendingWritesKeepOrderValuesAndPlaceholdersAcrossRestarts)
@@ -208,13 +216,13 @@ TEST_F(DeviceCacheTest, PendingWritesKeepOrderValuesAndPlaceholdersAcrossRestart
         {"large integer", (qint64(1) << 53) + 1},
         {"double", 1.0},
         {"negative zero", -0.0},
-        {"timestamp", kT0},
+        {"timestamp", kCacheT0},
         {"text", QStringLiteral("é\U0001F600")},
         {"empty text", QString()},
         {"bytes", QByteArray("\x00\xff", 2)},
         {"reference", QVariant::fromValue(DocumentPath{"t/1/chats/a"})},
         {"list", QVariantList{qint64(1), 1.5, QStringLiteral("x"), QVariantList{}}},
-        {"map", QVariantMap{{"a", QVariantMap{{"b", kT0}}}, {"c", QVariant()}}},
+        {"map", QVariantMap{{"a", QVariantMap{{"b", kCacheT0}}}, {"c", QVariant()}}},
         {"server timestamp", FieldValue::serverTimestamp()},
         {"increment by an integer", FieldValue::increment(qint64(2))},
         {"increment by a double", FieldValue::increment(2.0)},
@@ -289,8 +297,8 @@ TEST_F(DeviceCacheTest, EvictionDropsTheLeastUsedButNotPendingDocumentsAndForget
         cache->putDocuments({cachedDoc(path(i), payload)}); // in this order: 0 is the oldest
     cache->enqueue({{WriteKind::Update, path(0), {{"n", 1}}}});
     ASSERT_TRUE(cache->document(path(1))); // a read is a use
-    cache->putTarget(targetKey(path(2)), {{path(2)}, "older", kT0});
-    cache->putTarget(targetKey(queryOf("c")), {{path(19)}, "newer", kT0});
+    cache->putTarget(targetKey(path(2)), {{path(2)}, "older", kCacheT0});
+    cache->putTarget(targetKey(cachedQuery("c")), {{path(19)}, "newer", kCacheT0});
 
     cache->collectGarbage();
     EXPECT_LE(cache->documentBytes(), 12 * oneDocument);
@@ -309,7 +317,7 @@ TEST_F(DeviceCacheTest, EvictionDropsTheLeastUsedButNotPendingDocumentsAndForget
     // Its document gone, the target would resume as if the device still had it.
     EXPECT_FALSE(cache->target(targetKey(path(2))));
     EXPECT_TRUE(cache->document(path(19)));
-    EXPECT_TRUE(cache->target(targetKey(queryOf("c"))));
+    EXPECT_TRUE(cache->target(targetKey(cachedQuery("c"))));
 
     // Once the write is acknowledged, its document may go like any other.
     cache->removeBatch(cache->pendingBatches().value(0).id);
@@ -318,6 +326,9 @@ TEST_F(DeviceCacheTest, EvictionDropsTheLeastUsedButNotPendingDocumentsAndForget
     cache->collectGarbage();
     EXPECT_FALSE(cache->document(path(0)));
     EXPECT_TRUE(cache->document(path(24)));
+    const qint64 kept = cache->documentBytes();
+    cache = reopen(oneDocument * 5 / 2);
+    EXPECT_EQ(cache->documentBytes(), kept);
 }
 
 TEST_F(DeviceCacheTest, ADamagedFileIsSetAsideAndANewCacheStarted)
