@@ -443,9 +443,8 @@ struct RemoteDocumentStore::Impl {
         }
         for (auto it = listeners.begin(); it != listeners.end(); ++it) {
             if (it->second == l) {
-                const int id = it->first;
                 listeners.erase(it);
-                release(id, l);
+                release(l);
                 break;
             }
         }
@@ -759,9 +758,8 @@ struct RemoteDocumentStore::Impl {
         refresh(l);
     }
 
-    void release(int listenerId, const std::shared_ptr<Listener>& l)
+    void release(const std::shared_ptr<Listener>& l)
     {
-        Q_UNUSED(listenerId);
         const auto key = targetByKey.constFind(l->key);
         if (key == targetByKey.constEnd())
             return;
@@ -815,7 +813,7 @@ struct RemoteDocumentStore::Impl {
             const auto l = it->second;
             d->listeners.erase(it);
             if (l->listening)
-                d->release(id, l);
+                d->release(l);
         });
         // Dropped if nobody listens in the turn that made it.
         QTimer::singleShot(0, &impl->context, [weakImpl, weak, id] {
