@@ -8,6 +8,7 @@
 // "failed-precondition", "already-exists", "invalid-argument",
 // "resource-exhausted", "cancelled", "internal").
 
+#include "platform/cloud/cloud_error.h"
 #include "platform/cloud/document_store.h"
 
 #include <QByteArray>

@@ -1,0 +1,1077 @@
+#include "platform/cloud/remote/remote_document_store.h"
+
+#include "base/clock.h"
+#include "base/completion.h"
+#include "base/log.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/query_engine.h"
+#include "platform/cloud/remote/device_cache.h"
+#include "platform/cloud/remote/firestore_rpc.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+
+namespace zerya::cloud::remote {
+
+using local::applyWrite;
+using local::diffResults;
+using local::finishQuery;
+using local::StoredDoc;
+
+namespace {
+
+// Retries of the stream and of the writes: 1 s, doubled, at most a minute.
+constexpr qint64 kFirstBackoffMs = 1000;
+constexpr qint64 kMaxBackoffMs = 60 * 1000;
+
+FirestoreException unavailable()
+{
+    return FirestoreException(QStringLiteral("unavailable"),
+                              QStringLiteral("Le service est injoignable : l'appareil semble hors ligne."));
+}
+
+FirestoreException notInCache(const QString& path)
+{
+    return FirestoreException(QStringLiteral("unavailable"),
+                              QStringLiteral("Document absent du cache de l'appareil : %1").arg(path));
+}
+
+FirestoreException invalidPath(const QString& path)
+{
+    return FirestoreException(QStringLiteral("invalid-argument"), QStringLiteral("Chemin de document invalide : %1").arg(path));
+}
+
+// The server could not be reached, or not in time: the same call may work later.
+bool retryLater(const QString& code)
+{
+    return code == u"unavailable" || code == u"deadline-exceeded" || code == u"unauthenticated" || code == u"cancelled";
+}
+
+// A Listen stream closed with these is opened again; anything else is final.
+bool reopenAfter(const QString& code)
+{
+    return retryLater(code) || code == u"internal" || code == u"resource-exhausted" || code == u"aborted";
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudException& e) {
+        return QStringLiteral("%1 (%2)").arg(e.message(), e.code());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+class Backoff {
+public:
+    qint64 next()
+    {
+        const qint64 delay = m_delay;
+        m_delay = std::min(m_delay * 2, kMaxBackoffMs);
+        return delay;
+    }
+    void reset() { m_delay = kFirstBackoffMs; }
+
+private:
+    qint64 m_delay = kFirstBackoffMs;
+};
+
+struct QueuedBatch {
+    qint64 id = 0;
+    QList<Write> writes;
+    std::shared_ptr<Completion> done; // null: made before a restart
+};
+
+// One target of the Listen stream, shared by the listeners of one spec.
+struct Target {
+    int id = 0;
+    QString key;
+    std::variant<QString, QuerySpec> what;
+    QByteArray resumeToken;
+    QSet<QString> docs;       // what the server says matches
+    bool membershipKnown = false;
+    QDateTime readTime;
+    bool current = false;    // the server sent everything it has
+    bool consistent = false; // current at a consistency point since the last (re)start
+    bool dirty = false;
+    int listeners = 0;
+};
+
+struct Listener {
+    bool isDoc = false;
+    QString path;
+    QuerySpec spec;
+    QString key;
+    bool includeMeta = false;
+    bool listening = false;
+    bool raised = false;
+    StreamController<DocumentSnapshot> docCtrl;
+    StreamController<QuerySnapshot> queryCtrl;
+    DocumentSnapshot lastDoc;
+    QList<DocumentSnapshot> lastDocs;
+    SnapshotMetadata lastMeta;
+};
+
+struct View {
+    bool known = false;
+    std::optional<QVariantMap> data;
+    bool pending = false;
+};
+
+CachedDocument cached(const RemoteDocument& doc)
+{
+    return CachedDocument{doc.path, true, doc.data, doc.updateTime, zerya::now()};
+}
+
+} // namespace
+
+struct RemoteDocumentStore::Impl {
+    std::weak_ptr<Impl> self;
+    std::shared_ptr<FirestoreRpc> rpc;
+    std::unique_ptr<DeviceCache> cache;
+    bool networkEnabled = true;
+
+    QList<QueuedBatch> queue;
+    bool sending = false;
+    Backoff writeBackoff;
+    Subscription writeRetry;
+
+    std::map<int, std::shared_ptr<Listener>> listeners;
+    int nextListener = 0;
+    std::map<int, Target> targets; // by target id
+    QHash<QString, int> targetByKey;
+    int nextTarget = 1;
+    // Declared after rpc: the stream goes first.
+    std::unique_ptr<ListenStream> stream;
+    bool streamHealthy = false; // answered since it was opened
+    Backoff streamBackoff;
+    Subscription reopen;
+    QObject context; // deferred work dies with the store
+
+    ~Impl()
+    {
+        if (stream)
+            stream->close();
+        // Kept in the cache: sent by the next store over it.
+        for (const QueuedBatch& batch : std::as_const(queue)) {
+            if (batch.done)
+                batch.done->finish(std::make_exception_ptr(FirestoreException(
+                    QStringLiteral("cancelled"), QStringLiteral("Base de documents fermée avant l'envoi de l'écriture."))));
+        }
+    }
+
+    // Documents -----------------------------------------------------------------
+
+    View view(const QString& path) const
+    {
+        View v;
+        if (const auto doc = cache->document(path)) {
+            v.known = true;
+            if (doc->exists)
+                v.data = doc->data;
+        }
+        for (const QueuedBatch& batch : queue) {
+            for (const Write& w : batch.writes) {
+                if (w.path != path)
+                    continue;
+                v.pending = true;
+                if (!v.known && w.kind == WriteKind::Update)
+                    continue;
+                try {
+                    v.data = applyWrite(v.data, w, std::nullopt);
+                    v.known = true;
+                } catch (const CloudException&) {
+                    // An update of a missing document: the server will refuse it.
+                }
+            }
+        }
+        return v;
+    }
+
+    static DocumentSnapshot snapshotOf(const QString& path, const std::optional<QVariantMap>& data, SnapshotMetadata meta)
+    {
+        return DocumentSnapshot{lastSegment(path), path, data.has_value(), data.value_or(QVariantMap()), meta};
+    }
+
+    // A query over what this device knows: the target's documents when the
+    // server told them (else every cached document of the collection), with
+    // the pending writes on top.
+    QList<DocumentSnapshot> localQuery(const QuerySpec& spec, const Target* target, bool fromCache, bool* anyPending) const
+    {
+        QSet<QString> paths;
+        if (target && target->membershipKnown) {
+            paths = target->docs;
+        } else {
+            for (const CachedDocument& doc : cache->collection(spec.collectionPath))
+                paths.insert(doc.path);
+        }
+        for (const QueuedBatch& batch : queue) {
+            for (const Write& w : batch.writes) {
+                if (parentPath(w.path) == spec.collectionPath)
+                    paths.insert(w.path);
+            }
+        }
+        QList<StoredDoc> candidates;
+        QSet<QString> pendingPaths;
+        for (const QString& path : std::as_const(paths)) {
+            const View v = view(path);
+            if (!v.data)
+                continue;
+            if (v.pending)
+                pendingPaths.insert(path);
+            candidates.append(StoredDoc{path, lastSegment(path), *v.data});
+        }
+        QList<DocumentSnapshot> out;
+        bool touched = false;
+        for (const StoredDoc& doc : finishQuery(std::move(candidates), spec)) {
+            const bool p = pendingPaths.contains(doc.path);
+            touched = touched || p;
+            out.append(snapshotOf(doc.path, doc.data, SnapshotMetadata{fromCache, p}));
+        }
+        if (anyPending)
+            *anyPending = touched;
+        return out;
+    }
+
+    void rememberDocuments(const QList<CachedDocument>& docs)
+    {
+        if (docs.isEmpty())
+            return;
+        cache->putDocuments(docs);
+        cache->collectGarbage();
+    }
+
+    // An acknowledged batch: the server now holds what it wrote. A merge or
+    // an update of a document this device never saw cannot be worked out;
+    // the stream or the next read brings it.
+    void rememberCommitted(const QList<Write>& writes, const QDateTime& at)
+    {
+        QHash<QString, std::optional<QVariantMap>> results;
+        QStringList order;
+        for (const Write& w : writes) {
+            std::optional<QVariantMap> base;
+            bool known = results.contains(w.path);
+            if (known) {
+                base = results.value(w.path);
+            } else if (const auto doc = cache->document(w.path)) {
+                known = true;
+                if (doc->exists)
+                    base = doc->data;
+            }
+            if (!known && (w.kind == WriteKind::Merge || w.kind == WriteKind::Update))
+                continue;
+            try {
+                results.insert(w.path, applyWrite(base, w, at));
+                if (!order.contains(w.path))
+                    order.append(w.path);
+            } catch (const CloudException&) {
+            }
+        }
+        QList<CachedDocument> docs;
+        for (const QString& path : std::as_const(order)) {
+            const auto data = results.value(path);
+            docs.append(CachedDocument{path, data.has_value(), data.value_or(QVariantMap()), at, zerya::now()});
+        }
+        rememberDocuments(docs);
+    }
+
+    // Writes --------------------------------------------------------------------
+
+    bool canSend() const { return networkEnabled && !sending && !queue.isEmpty() && !writeRetry.isActive(); }
+
+    // Sends the oldest batch; the next one goes once it is answered.
+    void pump()
+    {
+        if (!canSend())
+            return;
+        sending = true;
+        sendFront(self, rpc, queue.first().id, queue.first().writes);
+    }
+
+    static QCoro::Task<void> sendFront(std::weak_ptr<Impl> weak, std::shared_ptr<FirestoreRpc> rpc, qint64 id,
+                                       QList<Write> writes)
+    {
+        std::exception_ptr error;
+        QDateTime at;
+        try {
+            at = co_await rpc->commit(writes);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (auto d = weak.lock())
+            d->answered(id, at, error);
+    }
+
+    void answered(qint64 id, const QDateTime& at, std::exception_ptr error)
+    {
+        sending = false;
+        const auto it = std::find_if(queue.begin(), queue.end(), [id](const QueuedBatch& b) { return b.id == id; });
+        if (it == queue.end())
+            return pump();
+        QString code;
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const FirestoreException& e) {
+                code = e.code();
+            } catch (...) {
+            }
+        }
+        if (error && retryLater(code)) {
+            // Stays first in the queue; sent again later, never out of order.
+            writeRetry = Clock::current().singleShot(writeBackoff.next(), [weak = self] {
+                if (auto d = weak.lock())
+                    d->pump();
+            });
+            return;
+        }
+        writeBackoff.reset();
+        const QueuedBatch batch = *it;
+        queue.erase(it);
+        cache->removeBatch(id);
+        if (error) {
+            zlog(LogTag::sync, QStringLiteral("écriture refusée par le serveur : %1").arg(describe(error)));
+        } else {
+            rememberCommitted(batch.writes, at);
+            if (!batch.done)
+                zlog(LogTag::sync, QStringLiteral("écriture d'une session précédente acceptée par le serveur"));
+        }
+        if (batch.done)
+            batch.done->finish(error);
+        refreshPaths(pathsOf(batch.writes));
+        pump();
+    }
+
+    static QStringList pathsOf(const QList<Write>& writes)
+    {
+        QStringList paths;
+        for (const Write& w : writes)
+            paths.append(w.path);
+        return paths;
+    }
+
+    // Listeners -----------------------------------------------------------------
+
+    bool online() const { return networkEnabled && streamHealthy; }
+    // Listeners show the cache at once rather than wait for the server.
+    bool offline() const { return !networkEnabled || streamDown; }
+
+    Target* targetOf(const Listener& l)
+    {
+        const auto it = targetByKey.constFind(l.key);
+        if (it == targetByKey.constEnd())
+            return nullptr;
+        const auto t = targets.find(*it);
+        return t == targets.end() ? nullptr : &t->second;
+    }
+
+    void refresh(const std::shared_ptr<Listener>& l)
+    {
+        if (!l->listening)
+            return;
+        try {
+            const Target* t = targetOf(*l);
+            const bool synced = online() && t && t->consistent;
+            if (l->isDoc) {
+                View v = view(l->path);
+                if (!synced && !l->raised && !v.known && !offline())
+                    return; // wait for the server's answer
+                deliverDoc(l, snapshotOf(l->path, v.data, SnapshotMetadata{!synced, v.pending}));
+            } else {
+                const bool cachedResult = t && t->membershipKnown;
+                if (!synced && !l->raised && !cachedResult && !offline())
+                    return;
+                bool anyPending = false;
+                QList<DocumentSnapshot> docs = localQuery(l->spec, t, !synced, &anyPending);
+                deliverQuery(l, std::move(docs), SnapshotMetadata{!synced, anyPending});
+            }
+        } catch (...) {
+            // The cache failed: nothing sound to show.
+            endListener(l, std::current_exception());
+        }
+    }
+
+    static void deliverDoc(const std::shared_ptr<Listener>& l, const DocumentSnapshot& next)
+    {
+        const bool dataChanged = !l->raised || next.exists != l->lastDoc.exists || next.data != l->lastDoc.data;
+        const bool metaChanged = next.metadata != l->lastDoc.metadata;
+        if (dataChanged || (metaChanged && l->includeMeta)) {
+            l->docCtrl.add(next);
+            l->raised = true;
+        }
+        l->lastDoc = next;
+    }
+
+    static void deliverQuery(const std::shared_ptr<Listener>& l, QList<DocumentSnapshot> docs, SnapshotMetadata meta)
+    {
+        QList<DocumentChange> changes = diffResults(l->raised ? l->lastDocs : QList<DocumentSnapshot>(), docs);
+        if (!l->includeMeta) {
+            // A document whose metadata alone changed is no change to this listener.
+            QHash<QString, QVariantMap> before;
+            for (const DocumentSnapshot& doc : std::as_const(l->lastDocs))
+                before.insert(doc.path, doc.data);
+            changes.removeIf([&](const DocumentChange& c) {
+                return c.type == DocumentChangeType::Modified && before.value(c.doc.path) == c.doc.data;
+            });
+        }
+        const bool metaChanged = meta != l->lastMeta;
+        if (!l->raised || !changes.isEmpty() || (metaChanged && l->includeMeta)) {
+            l->queryCtrl.add(QuerySnapshot{docs, changes, meta});
+            l->raised = true;
+        }
+        l->lastDocs = std::move(docs);
+        l->lastMeta = meta;
+    }
+
+    // A listener ends after an error, as the local store's do.
+    void endListener(const std::shared_ptr<Listener>& l, std::exception_ptr error)
+    {
+        if (l->isDoc) {
+            l->docCtrl.addError(error);
+            l->docCtrl.close();
+        } else {
+            l->queryCtrl.addError(error);
+            l->queryCtrl.close();
+        }
+        for (auto it = listeners.begin(); it != listeners.end(); ++it) {
+            if (it->second == l) {
+                listeners.erase(it);
+                release(l);
+                break;
+            }
+        }
+    }
+
+    void refreshPaths(const QStringList& paths)
+    {
+        QSet<QString> parents;
+        for (const QString& p : paths)
+            parents.insert(parentPath(p));
+        const auto all = listeners;
+        for (const auto& [id, l] : all) {
+            if (l->isDoc ? paths.contains(l->path) : parents.contains(l->spec.collectionPath))
+                refresh(l);
+        }
+    }
+
+    void refreshTarget(int targetId)
+    {
+        const auto all = listeners;
+        for (const auto& [id, l] : all) {
+            const auto it = targetByKey.constFind(l->key);
+            if (it != targetByKey.constEnd() && *it == targetId)
+                refresh(l);
+        }
+    }
+
+    void refreshAll()
+    {
+        const auto all = listeners;
+        for (const auto& [id, l] : all)
+            refresh(l);
+    }
+
+    // The Listen stream ---------------------------------------------------------
+
+    bool streamDown = false; // closed by an error, not answering since
+
+    static ListenTarget listenTarget(const Target& t) { return ListenTarget{t.what, t.resumeToken}; }
+
+    void openStream()
+    {
+        if (stream || !networkEnabled || targets.empty() || reopen.isActive())
+            return;
+        ListenCallbacks callbacks;
+        callbacks.onResponse = [weak = self](const ListenResponse& r) {
+            auto d = weak.lock();
+            if (!d)
+                return;
+            try {
+                d->onResponse(r);
+            } catch (...) {
+                // The cache failed to keep it; the stream goes on.
+                zlog(LogTag::sync, QStringLiteral("réponse du flux non conservée : %1").arg(describe(std::current_exception())));
+            }
+        };
+        callbacks.onClosed = [weak = self](const FirestoreException& e) {
+            if (auto d = weak.lock())
+                d->onClosed(e);
+        };
+        streamHealthy = false;
+        stream = rpc->listen(std::move(callbacks));
+        for (auto& [id, t] : targets) {
+            if (t.resumeToken.isEmpty())
+                t.docs.clear(); // the server sends them all again
+            stream->addTarget(id, listenTarget(t));
+        }
+    }
+
+    void closeStream()
+    {
+        if (stream)
+            stream->close();
+        dropStream();
+    }
+
+    // The stream may be the caller: it is destroyed from the event loop.
+    void dropStream()
+    {
+        if (stream) {
+            std::shared_ptr<ListenStream> gone(std::move(stream));
+            QTimer::singleShot(0, &context, [gone] {});
+        }
+        streamHealthy = false;
+        for (auto& [id, t] : targets) {
+            t.current = false;
+            t.consistent = false;
+        }
+    }
+
+    void onClosed(const FirestoreException& e)
+    {
+        dropStream();
+        if (!reopenAfter(e.code())) {
+            const auto error = std::make_exception_ptr(e);
+            const auto all = listeners;
+            for (const auto& [id, l] : all)
+                endListener(l, error);
+            return;
+        }
+        streamDown = true;
+        refreshAll();
+        reopen = Clock::current().singleShot(streamBackoff.next(), [weak = self] {
+            if (auto d = weak.lock())
+                d->openStream();
+        });
+    }
+
+    void onResponse(const ListenResponse& r)
+    {
+        using Kind = ListenResponse::Kind;
+        using Change = ListenResponse::TargetChangeType;
+        if (!streamHealthy) {
+            // The server answers: the network is back.
+            streamHealthy = true;
+            streamDown = false;
+            streamBackoff.reset();
+            if (writeRetry.isActive()) {
+                writeRetry.cancel();
+                writeBackoff.reset();
+            }
+            pump();
+        }
+        switch (r.kind) {
+        case Kind::DocumentChange: {
+            cache->putDocuments({cached(r.document)});
+            for (int id : r.targetIds)
+                touch(id, r.document.path, true);
+            for (int id : r.removedTargetIds)
+                touch(id, r.document.path, false);
+            return;
+        }
+        case Kind::DocumentDelete:
+        case Kind::DocumentRemove: {
+            if (r.kind == Kind::DocumentDelete)
+                cache->putDocuments({CachedDocument{r.document.path, false, {}, r.readTime, zerya::now()}});
+            QList<int> ids = r.removedTargetIds;
+            if (ids.isEmpty()) {
+                for (const auto& [id, t] : targets)
+                    ids.append(id);
+            }
+            for (int id : std::as_const(ids))
+                touch(id, r.document.path, false);
+            return;
+        }
+        case Kind::Filter: {
+            const auto it = targets.find(r.filterTargetId);
+            if (it != targets.end() && it->second.docs.size() != r.filterCount)
+                resetTarget(it->first);
+            return;
+        }
+        case Kind::TargetChange:
+            break;
+        }
+        switch (r.change) {
+        case Change::NoChange:
+            if (r.targetIds.isEmpty() && r.readTime.isValid()) {
+                consistencyPoint(r.resumeToken, r.readTime);
+                return;
+            }
+            setTokens(r.targetIds, r.resumeToken);
+            return;
+        case Change::Add:
+            return;
+        case Change::Current:
+            for (int id : r.targetIds) {
+                const auto it = targets.find(id);
+                if (it != targets.end()) {
+                    it->second.current = true;
+                    it->second.dirty = true;
+                }
+            }
+            setTokens(r.targetIds, r.resumeToken);
+            return;
+        case Change::Reset:
+            for (int id : r.targetIds) {
+                const auto it = targets.find(id);
+                if (it != targets.end()) {
+                    it->second.docs.clear();
+                    it->second.current = false;
+                    it->second.dirty = true;
+                }
+            }
+            return;
+        case Change::Remove:
+            if (r.causeCode.isEmpty())
+                return; // our own removal
+            for (int id : r.targetIds)
+                targetFailed(id, r);
+            return;
+        }
+    }
+
+    void touch(int targetId, const QString& path, bool in)
+    {
+        const auto it = targets.find(targetId);
+        if (it == targets.end())
+            return;
+        if (in)
+            it->second.docs.insert(path);
+        else
+            it->second.docs.remove(path);
+        it->second.dirty = true;
+    }
+
+    void setTokens(const QList<int>& ids, const QByteArray& token)
+    {
+        if (token.isEmpty())
+            return;
+        for (int id : ids) {
+            const auto it = targets.find(id);
+            if (it != targets.end())
+                it->second.resumeToken = token;
+        }
+    }
+
+    // Every current target is whole at this read time: keep it and show it.
+    void consistencyPoint(const QByteArray& token, const QDateTime& readTime)
+    {
+        QList<int> raised;
+        QList<CachedDocument> missing;
+        for (auto& [id, t] : targets) {
+            if (!t.current)
+                continue;
+            if (!token.isEmpty())
+                t.resumeToken = token;
+            t.readTime = readTime;
+            if (t.consistent && !t.dirty)
+                continue;
+            if (const auto* path = std::get_if<QString>(&t.what); path && !t.docs.contains(*path))
+                missing.append(CachedDocument{*path, false, {}, {}, readTime});
+            t.consistent = true;
+            t.dirty = false;
+            t.membershipKnown = true;
+            raised.append(id);
+        }
+        if (!missing.isEmpty())
+            cache->putDocuments(missing);
+        cache->collectGarbage();
+        for (auto& [id, t] : targets) {
+            if (t.current)
+                cache->putTarget(t.key, CachedTarget{QStringList(t.docs.cbegin(), t.docs.cend()), t.resumeToken, t.readTime});
+        }
+        for (int id : std::as_const(raised))
+            refreshTarget(id);
+    }
+
+    // The server's count differs from what this device holds: it missed a
+    // removal. Listened to again from scratch.
+    void resetTarget(int oldId)
+    {
+        Target t = targets.at(oldId);
+        targets.erase(oldId);
+        if (stream)
+            stream->removeTarget(oldId);
+        t.id = nextTarget++;
+        t.resumeToken.clear();
+        t.docs.clear();
+        t.current = false;
+        t.consistent = false;
+        t.dirty = true;
+        targets.emplace(t.id, t);
+        targetByKey.insert(t.key, t.id);
+        if (stream)
+            stream->addTarget(t.id, listenTarget(t));
+    }
+
+    void targetFailed(int targetId, const ListenResponse& r)
+    {
+        const auto it = targets.find(targetId);
+        if (it == targets.end())
+            return;
+        const QString key = it->second.key;
+        targets.erase(it);
+        targetByKey.remove(key);
+        const QString message = r.causeMessage.isEmpty() ? QStringLiteral("Accès refusé par le serveur.") : r.causeMessage;
+        const auto error = std::make_exception_ptr(FirestoreException(r.causeCode, message));
+        const auto all = listeners;
+        for (const auto& [id, l] : all) {
+            if (l->key == key)
+                endListener(l, error);
+        }
+    }
+
+    // A listener's share of its target: the first one adds it to the stream.
+    void attach(const std::shared_ptr<Listener>& l)
+    {
+        int id = targetByKey.value(l->key, 0);
+        if (!id) {
+            Target t;
+            t.id = id = nextTarget++;
+            t.key = l->key;
+            if (l->isDoc)
+                t.what = l->path;
+            else
+                t.what = l->spec;
+            if (const auto saved = cache->target(l->key)) {
+                t.resumeToken = saved->resumeToken;
+                t.readTime = saved->readTime;
+                t.docs = QSet<QString>(saved->paths.cbegin(), saved->paths.cend());
+                t.membershipKnown = true;
+            }
+            targets.emplace(id, t);
+            targetByKey.insert(l->key, id);
+            if (stream)
+                stream->addTarget(id, listenTarget(targets.at(id)));
+            else
+                openStream();
+        }
+        ++targets.at(id).listeners;
+        refresh(l);
+    }
+
+    void release(const std::shared_ptr<Listener>& l)
+    {
+        const auto key = targetByKey.constFind(l->key);
+        if (key == targetByKey.constEnd())
+            return;
+        const auto it = targets.find(*key);
+        if (it == targets.end() || --it->second.listeners > 0)
+            return;
+        if (stream)
+            stream->removeTarget(it->first);
+        targetByKey.remove(l->key);
+        targets.erase(it);
+        if (targets.empty()) {
+            closeStream();
+            reopen.cancel();
+        }
+    }
+
+    // Subscriptions may outlive the store: the hooks hold it weakly.
+    template<class T>
+    static Stream<T> watch(const std::shared_ptr<Impl>& impl, std::shared_ptr<Listener> l, StreamController<T>& ctrl)
+    {
+        const int id = impl->nextListener++;
+        impl->listeners.emplace(id, l);
+        std::weak_ptr<Impl> weakImpl = impl;
+        std::weak_ptr<Listener> weak = l;
+        ctrl.setOnListen([weakImpl, weak] {
+            auto d = weakImpl.lock();
+            auto self = weak.lock();
+            if (!d || !self)
+                return;
+            self->listening = true;
+            try {
+                if (self->isDoc) {
+                    if (!isDocumentPath(self->path))
+                        throw invalidPath(self->path);
+                } else {
+                    local::validateQuery(self->spec);
+                }
+            } catch (...) {
+                d->endListener(self, std::current_exception());
+                return;
+            }
+            d->attach(self);
+        });
+        ctrl.setOnCancel([weakImpl, id] {
+            auto d = weakImpl.lock();
+            if (!d)
+                return;
+            const auto it = d->listeners.find(id);
+            if (it == d->listeners.end())
+                return;
+            const auto l = it->second;
+            d->listeners.erase(it);
+            if (l->listening)
+                d->release(l);
+        });
+        // Dropped if nobody listens in the turn that made it.
+        QTimer::singleShot(0, &impl->context, [weakImpl, weak, id] {
+            auto d = weakImpl.lock();
+            auto l = weak.lock();
+            if (d && l && !l->listening)
+                d->listeners.erase(id);
+        });
+        return ctrl.stream();
+    }
+
+    void networkChanged()
+    {
+        if (networkEnabled) {
+            streamDown = false;
+            reopen.cancel();
+            writeRetry.cancel();
+            streamBackoff.reset();
+            writeBackoff.reset();
+            openStream();
+            pump();
+        } else {
+            closeStream();
+            reopen.cancel();
+            writeRetry.cancel();
+            refreshAll();
+        }
+    }
+};
+
+// Transactions ------------------------------------------------------------------
+
+namespace {
+
+class RemoteTransaction final : public TransactionAttempt {
+public:
+    RemoteTransaction(std::weak_ptr<RemoteDocumentStore::Impl> store, std::shared_ptr<FirestoreRpc> rpc, QByteArray id)
+        : m_store(std::move(store)), m_rpc(std::move(rpc)), m_id(std::move(id))
+    {
+    }
+
+    QCoro::Task<DocumentSnapshot> read(QString path) override;
+    QCoro::Task<void> commit(QList<Write> writes) override;
+    QCoro::Task<void> rollback() override;
+
+private:
+    std::weak_ptr<RemoteDocumentStore::Impl> m_store;
+    std::shared_ptr<FirestoreRpc> m_rpc;
+    QByteArray m_id;
+    bool m_finished = false;
+};
+
+} // namespace
+
+QCoro::Task<DocumentSnapshot> RemoteTransaction::read(QString path)
+{
+    if (!isDocumentPath(path))
+        throw invalidPath(path);
+    const QStringList paths{path};
+    const BatchGetResult result = co_await m_rpc->batchGet(paths, m_id);
+    std::optional<QVariantMap> data;
+    QList<CachedDocument> docs;
+    for (const RemoteDocument& doc : result.found) {
+        docs.append(cached(doc));
+        if (doc.path == path)
+            data = doc.data;
+    }
+    if (!data)
+        docs.append(CachedDocument{path, false, {}, {}, result.readTime});
+    if (auto d = m_store.lock())
+        d->rememberDocuments(docs);
+    co_return RemoteDocumentStore::Impl::snapshotOf(path, data, {});
+}
+
+QCoro::Task<void> RemoteTransaction::commit(QList<Write> writes)
+{
+    local::validateWrites(writes);
+    m_finished = true;
+    const QDateTime at = co_await m_rpc->commit(writes, m_id);
+    if (auto d = m_store.lock()) {
+        d->rememberCommitted(writes, at);
+        d->refreshPaths(RemoteDocumentStore::Impl::pathsOf(writes));
+    }
+}
+
+QCoro::Task<void> RemoteTransaction::rollback()
+{
+    if (std::exchange(m_finished, true))
+        co_return;
+    try {
+        co_await m_rpc->rollback(m_id);
+    } catch (...) {
+        // The server drops an abandoned transaction on its own.
+    }
+}
+
+// Store -------------------------------------------------------------------------
+
+std::shared_ptr<RemoteDocumentStore> RemoteDocumentStore::create(std::shared_ptr<FirestoreRpc> rpc,
+                                                                 std::unique_ptr<DeviceCache> cache)
+{
+    std::shared_ptr<RemoteDocumentStore> store(new RemoteDocumentStore);
+    store->d = std::make_shared<Impl>();
+    Impl* d = store->d.get();
+    d->self = store->d;
+    d->rpc = std::move(rpc);
+    d->cache = std::move(cache);
+    for (const PendingBatch& batch : d->cache->pendingBatches())
+        d->queue.append(QueuedBatch{batch.id, batch.writes, nullptr});
+    if (!d->queue.isEmpty())
+        zlog(LogTag::sync, QStringLiteral("%1 écriture(s) en attente reprise(s) au démarrage").arg(d->queue.size()));
+    d->pump();
+    return store;
+}
+
+RemoteDocumentStore::~RemoteDocumentStore() = default;
+
+bool RemoteDocumentStore::networkEnabled() const
+{
+    return d->networkEnabled;
+}
+
+int RemoteDocumentStore::pendingBatchCount() const
+{
+    return int(d->queue.size());
+}
+
+QCoro::Task<DocumentSnapshot> RemoteDocumentStore::getDocument(QString path, Source source)
+{
+    if (!isDocumentPath(path))
+        throw invalidPath(path);
+    const auto impl = d; // this may be gone after a wait
+    const bool fromCache = source == Source::Cache || (source == Source::Default && !impl->networkEnabled);
+    if (!fromCache) {
+        if (!impl->networkEnabled)
+            throw unavailable();
+        try {
+            const QStringList paths{path};
+            const BatchGetResult result = co_await impl->rpc->batchGet(paths);
+            std::optional<QVariantMap> data;
+            QList<CachedDocument> docs;
+            for (const RemoteDocument& doc : result.found) {
+                docs.append(cached(doc));
+                if (doc.path == path)
+                    data = doc.data;
+            }
+            if (!data)
+                docs.append(CachedDocument{path, false, {}, {}, result.readTime});
+            impl->rememberDocuments(docs);
+            co_return Impl::snapshotOf(path, data, {});
+        } catch (const FirestoreException& e) {
+            if (source != Source::Default || (e.code() != u"unavailable" && e.code() != u"deadline-exceeded"))
+                throw;
+        }
+    }
+    const View v = impl->view(path);
+    if (!v.known)
+        throw notInCache(path);
+    co_return Impl::snapshotOf(path, v.data, SnapshotMetadata{true, v.pending});
+}
+
+QCoro::Task<QuerySnapshot> RemoteDocumentStore::runQuery(QuerySpec query, Source source)
+{
+    local::validateQuery(query);
+    const auto impl = d; // this may be gone after a wait
+    if (source == Source::Server || (source == Source::Default && impl->networkEnabled)) {
+        if (!impl->networkEnabled)
+            throw unavailable();
+        try {
+            const QList<RemoteDocument> found = co_await impl->rpc->runQuery(query);
+            QList<CachedDocument> docs;
+            QList<DocumentSnapshot> snaps;
+            for (const RemoteDocument& doc : found) {
+                docs.append(cached(doc));
+                snaps.append(Impl::snapshotOf(doc.path, doc.data, {}));
+            }
+            impl->rememberDocuments(docs);
+            QuerySnapshot snapshot{snaps, diffResults({}, snaps), {}};
+            co_return snapshot;
+        } catch (const FirestoreException& e) {
+            if (source != Source::Default || (e.code() != u"unavailable" && e.code() != u"deadline-exceeded"))
+                throw;
+        }
+    }
+    bool anyPending = false;
+    const QList<DocumentSnapshot> docs = impl->localQuery(query, nullptr, true, &anyPending);
+    QuerySnapshot snapshot{docs, diffResults({}, docs), SnapshotMetadata{true, anyPending}};
+    co_return snapshot;
+}
+
+QCoro::Task<qint64> RemoteDocumentStore::runCount(QuerySpec query)
+{
+    local::validateQuery(query);
+    const auto impl = d;
+    if (!impl->networkEnabled)
+        throw unavailable();
+    co_return co_await impl->rpc->runCount(std::move(query));
+}
+
+QCoro::Task<void> RemoteDocumentStore::commit(QList<Write> writes)
+{
+    local::validateWrites(writes);
+    if (writes.isEmpty())
+        co_return;
+    auto done = std::make_shared<Completion>();
+    {
+        // Not held while waiting: a store closed meanwhile goes at once.
+        const auto impl = d;
+        const qint64 id = impl->cache->enqueue(writes);
+        const QStringList paths = Impl::pathsOf(writes);
+        impl->queue.append(QueuedBatch{id, std::move(writes), done});
+        impl->refreshPaths(paths);
+        impl->pump();
+    }
+    co_await Completion::wait(done);
+}
+
+Stream<DocumentSnapshot> RemoteDocumentStore::watchDocument(QString path, bool includeMetadataChanges)
+{
+    auto l = std::make_shared<Listener>();
+    l->isDoc = true;
+    l->path = std::move(path);
+    l->key = targetKey(l->path);
+    l->includeMeta = includeMetadataChanges;
+    return Impl::watch(d, l, l->docCtrl);
+}
+
+Stream<QuerySnapshot> RemoteDocumentStore::watchQuery(QuerySpec query, bool includeMetadataChanges)
+{
+    auto l = std::make_shared<Listener>();
+    l->spec = std::move(query);
+    l->key = targetKey(l->spec);
+    l->includeMeta = includeMetadataChanges;
+    return Impl::watch(d, l, l->queryCtrl);
+}
+
+QCoro::Task<void> RemoteDocumentStore::disableNetwork()
+{
+    d->networkEnabled = false;
+    d->networkChanged();
+    co_return;
+}
+
+QCoro::Task<void> RemoteDocumentStore::enableNetwork()
+{
+    d->networkEnabled = true;
+    d->networkChanged();
+    co_return;
+}
+
+QCoro::Task<std::unique_ptr<TransactionAttempt>> RemoteDocumentStore::beginTransaction()
+{
+    const auto impl = d;
+    if (!impl->networkEnabled)
+        throw unavailable();
+    auto rpc = impl->rpc;
+    const QByteArray id = co_await rpc->beginTransaction();
+    co_return std::make_unique<RemoteTransaction>(impl, rpc, id);
+}
+
+} // namespace zerya::cloud::remote
