@@ -4,6 +4,7 @@
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_document_store.h"
 #include "platform/cloud/local/local_storage.h"
+#include "platform/cloud/remote/remote_backend.h"
 #include "platform/settings/app_settings.h"
 
 #include <QDir>
@@ -18,9 +19,7 @@ QString localBackendFolder(const settings::AppSettings& settings)
 CloudServices openCloud(const settings::AppSettings& settings)
 {
     if (settings.backend == settings::Backend::Firebase)
-        throw CloudUnavailable(QStringLiteral(
-            "Le service cloud distant n'est pas encore pris en charge par cette version : utilisez le service local "
-            "(--backend=local)."));
+        return remote::openRemoteCloud(settings);
     try {
         CloudServices services;
         services.localBackend = local::LocalBackend::open(localBackendFolder(settings));
