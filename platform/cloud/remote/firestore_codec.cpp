@@ -101,7 +101,49 @@ void leafPaths(const QVariantMap& data, const QStringList& prefix, QList<QString
     }
 }
 
+ListenResponse::TargetChangeType targetChangeType(v1::TargetChange::TargetChangeType t)
+{
+    using T = ListenResponse::TargetChangeType;
+    switch (t) {
+    case v1::TargetChange::ADD: return T::Add;
+    case v1::TargetChange::REMOVE: return T::Remove;
+    case v1::TargetChange::CURRENT: return T::Current;
+    case v1::TargetChange::RESET: return T::Reset;
+    default: return T::NoChange;
+    }
+}
+
+template<class Ids>
+QList<int> idList(const Ids& ids)
+{
+    QList<int> out;
+    for (int id : ids)
+        out.append(id);
+    return out;
+}
+
 } // namespace
+
+QString firestoreErrorCode(int canonicalCode)
+{
+    switch (canonicalCode) {
+    case 1: return QStringLiteral("cancelled");
+    case 3:  // INVALID_ARGUMENT
+    case 11: // OUT_OF_RANGE
+        return QStringLiteral("invalid-argument");
+    case 4: return QStringLiteral("deadline-exceeded");
+    case 5: return QStringLiteral("not-found");
+    case 6: return QStringLiteral("already-exists");
+    case 7: return QStringLiteral("permission-denied");
+    case 8: return QStringLiteral("resource-exhausted");
+    case 9: return QStringLiteral("failed-precondition");
+    case 10: return QStringLiteral("aborted");
+    case 14: return QStringLiteral("unavailable");
+    case 16: return QStringLiteral("unauthenticated");
+    default: // UNKNOWN, UNIMPLEMENTED, INTERNAL, DATA_LOSS
+        return QStringLiteral("internal");
+    }
+}
 
 QString encodeFieldPath(const QStringList& segments)
 {
@@ -280,6 +322,56 @@ RemoteDocument FirestoreCodec::decodeDocument(const v1::Document& doc) const
     return out;
 }
 
+ListenResponse FirestoreCodec::decodeListenResponse(const v1::ListenResponse& r) const
+{
+    ListenResponse out;
+    using K = ListenResponse::Kind;
+    switch (r.response_type_case()) {
+    case v1::ListenResponse::kTargetChange: {
+        const auto& tc = r.target_change();
+        out.kind = K::TargetChange;
+        out.change = targetChangeType(tc.target_change_type());
+        out.targetIds = idList(tc.target_ids());
+        out.resumeToken = QByteArray(tc.resume_token().data(), qsizetype(tc.resume_token().size()));
+        if (tc.has_read_time())
+            out.readTime = decodeTimestamp(tc.read_time());
+        if (tc.has_cause() && tc.cause().code() != 0) {
+            out.causeCode = firestoreErrorCode(tc.cause().code());
+            out.causeMessage = fromUtf8(tc.cause().message());
+        }
+        break;
+    }
+    case v1::ListenResponse::kDocumentChange:
+        out.kind = K::DocumentChange;
+        out.document = decodeDocument(r.document_change().document());
+        out.targetIds = idList(r.document_change().target_ids());
+        out.removedTargetIds = idList(r.document_change().removed_target_ids());
+        break;
+    case v1::ListenResponse::kDocumentDelete:
+        out.kind = K::DocumentDelete;
+        out.document.path = relativePath(fromUtf8(r.document_delete().document()));
+        out.removedTargetIds = idList(r.document_delete().removed_target_ids());
+        if (r.document_delete().has_read_time())
+            out.readTime = decodeTimestamp(r.document_delete().read_time());
+        break;
+    case v1::ListenResponse::kDocumentRemove:
+        out.kind = K::DocumentRemove;
+        out.document.path = relativePath(fromUtf8(r.document_remove().document()));
+        out.removedTargetIds = idList(r.document_remove().removed_target_ids());
+        if (r.document_remove().has_read_time())
+            out.readTime = decodeTimestamp(r.document_remove().read_time());
+        break;
+    case v1::ListenResponse::kFilter:
+        out.kind = K::Filter;
+        out.filterTargetId = r.filter().target_id();
+        out.filterCount = r.filter().count();
+        break;
+    default:
+        break;
+    }
+    return out;
+}
+
 void FirestoreCodec::encodeNameValue(const QuerySpec& spec, const QVariant& value, v1::Value* out) const
 {
     if (value.typeId() == qMetaTypeId<DocumentPath>()) {
@@ -367,6 +459,22 @@ EncodedQuery FirestoreCodec::encodeQuery(const QuerySpec& original) const
     if (spec.limit)
         q.mutable_limit()->set_value(*spec.limit);
     return out;
+}
+
+v1::Target FirestoreCodec::encodeTarget(int targetId, const ListenTarget& target) const
+{
+    v1::Target t;
+    t.set_target_id(targetId);
+    if (!target.resumeToken.isEmpty())
+        t.set_resume_token(std::string(target.resumeToken.constData(), size_t(target.resumeToken.size())));
+    if (const auto* path = std::get_if<QString>(&target.what)) {
+        t.mutable_documents()->add_documents(utf8(resourceName(*path)));
+    } else {
+        EncodedQuery q = encodeQuery(std::get<QuerySpec>(target.what));
+        t.mutable_query()->set_parent(utf8(q.parent));
+        *t.mutable_query()->mutable_structured_query() = std::move(q.query);
+    }
+    return t;
 }
 
 v1::Write FirestoreCodec::encodeWrite(const Write& write) const

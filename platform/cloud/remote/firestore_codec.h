@@ -9,9 +9,10 @@
 #include "platform/cloud/document_store.h"
 #include "platform/cloud/remote/firestore_rpc.h"
 
-#include "google/firestore/v1/document.pb.h"
-#include "google/firestore/v1/query.pb.h"
-#include "google/firestore/v1/write.pb.h"
+#include <google/firestore/v1/document.pb.h>
+#include <google/firestore/v1/firestore.pb.h>
+#include <google/firestore/v1/query.pb.h>
+#include <google/firestore/v1/write.pb.h>
 
 #include <QDateTime>
 #include <QString>
@@ -30,6 +31,10 @@ inline QString encodeFieldPath(const QString& dotted) { return encodeFieldPath(d
 // Timestamps keep the milliseconds QDateTime holds; always UTC.
 void encodeTimestamp(const QDateTime& time, google::protobuf::Timestamp* out);
 QDateTime decodeTimestamp(const google::protobuf::Timestamp& ts);
+
+// The error code of FirestoreException for a canonical status code
+// (google.rpc.Code, as gRPC's status codes).
+QString firestoreErrorCode(int canonicalCode);
 
 struct EncodedQuery {
     QString parent;
@@ -57,9 +62,12 @@ public:
     QVariant decodeValue(const v1::Value& value) const;
     QVariantMap decodeFields(const google::protobuf::Map<std::string, v1::Value>& fields) const;
     RemoteDocument decodeDocument(const v1::Document& doc) const;
+    ListenResponse decodeListenResponse(const v1::ListenResponse& response) const;
 
     EncodedQuery encodeQuery(const QuerySpec& spec) const;
     v1::Write encodeWrite(const Write& write) const;
+    // A limitToLast query is followed backwards: the same documents.
+    v1::Target encodeTarget(int targetId, const ListenTarget& target) const;
 
 private:
     void encodeMap(const QVariantMap& map, google::protobuf::Map<std::string, v1::Value>* out) const;

@@ -5,7 +5,7 @@
 #include "platform/cloud/local/query_engine.h"
 #include "platform/cloud/remote/firestore_codec.h"
 
-#include "google/firestore/v1/firestore.grpc.pb.h"
+#include <google/firestore/v1/firestore.grpc.pb.h>
 
 #include <grpcpp/grpcpp.h>
 
@@ -43,28 +43,9 @@ QByteArray toBytes(const std::string& s)
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-QString statusCodeName(int code)
-{
-    switch (grpc::StatusCode(code)) {
-    case grpc::StatusCode::CANCELLED: return QStringLiteral("cancelled");
-    case grpc::StatusCode::INVALID_ARGUMENT:
-    case grpc::StatusCode::OUT_OF_RANGE: return QStringLiteral("invalid-argument");
-    case grpc::StatusCode::DEADLINE_EXCEEDED: return QStringLiteral("deadline-exceeded");
-    case grpc::StatusCode::NOT_FOUND: return QStringLiteral("not-found");
-    case grpc::StatusCode::ALREADY_EXISTS: return QStringLiteral("already-exists");
-    case grpc::StatusCode::PERMISSION_DENIED: return QStringLiteral("permission-denied");
-    case grpc::StatusCode::RESOURCE_EXHAUSTED: return QStringLiteral("resource-exhausted");
-    case grpc::StatusCode::FAILED_PRECONDITION: return QStringLiteral("failed-precondition");
-    case grpc::StatusCode::ABORTED: return QStringLiteral("aborted");
-    case grpc::StatusCode::UNAVAILABLE: return QStringLiteral("unavailable");
-    case grpc::StatusCode::UNAUTHENTICATED: return QStringLiteral("unauthenticated");
-    default: return QStringLiteral("internal");
-    }
-}
-
 FirestoreException statusError(int code, const QString& serverMessage)
 {
-    const QString name = statusCodeName(code);
+    const QString name = firestoreErrorCode(code);
     if (name == QLatin1String("unavailable"))
         return FirestoreException(name, QStringLiteral("Le service est injoignable : %1").arg(serverMessage));
     if (name == QLatin1String("deadline-exceeded"))
@@ -261,83 +242,15 @@ QCoro::Task<std::vector<Resp>> readAllCall(std::weak_ptr<Impl> weak, Req request
     co_return std::move(call->all);
 }
 
-ListenResponse::TargetChangeType targetChangeType(v1::TargetChange::TargetChangeType t)
-{
-    using T = ListenResponse::TargetChangeType;
-    switch (t) {
-    case v1::TargetChange::ADD: return T::Add;
-    case v1::TargetChange::REMOVE: return T::Remove;
-    case v1::TargetChange::CURRENT: return T::Current;
-    case v1::TargetChange::RESET: return T::Reset;
-    default: return T::NoChange;
-    }
-}
-
-template<class Ids>
-QList<int> idList(const Ids& ids)
-{
-    QList<int> out;
-    for (int id : ids)
-        out.append(id);
-    return out;
-}
-
-ListenResponse decodeListenResponse(const FirestoreCodec& codec, const v1::ListenResponse& r)
-{
-    ListenResponse out;
-    using K = ListenResponse::Kind;
-    switch (r.response_type_case()) {
-    case v1::ListenResponse::kTargetChange: {
-        const auto& tc = r.target_change();
-        out.kind = K::TargetChange;
-        out.change = targetChangeType(tc.target_change_type());
-        out.targetIds = idList(tc.target_ids());
-        out.resumeToken = toBytes(tc.resume_token());
-        if (tc.has_read_time())
-            out.readTime = decodeTimestamp(tc.read_time());
-        if (tc.has_cause() && tc.cause().code() != 0) {
-            out.causeCode = statusCodeName(tc.cause().code());
-            out.causeMessage = QString::fromStdString(tc.cause().message());
-        }
-        break;
-    }
-    case v1::ListenResponse::kDocumentChange:
-        out.kind = K::DocumentChange;
-        out.document = codec.decodeDocument(r.document_change().document());
-        out.targetIds = idList(r.document_change().target_ids());
-        out.removedTargetIds = idList(r.document_change().removed_target_ids());
-        break;
-    case v1::ListenResponse::kDocumentDelete:
-        out.kind = K::DocumentDelete;
-        out.document.path = codec.relativePath(QString::fromStdString(r.document_delete().document()));
-        out.removedTargetIds = idList(r.document_delete().removed_target_ids());
-        if (r.document_delete().has_read_time())
-            out.readTime = decodeTimestamp(r.document_delete().read_time());
-        break;
-    case v1::ListenResponse::kDocumentRemove:
-        out.kind = K::DocumentRemove;
-        out.document.path = codec.relativePath(QString::fromStdString(r.document_remove().document()));
-        out.removedTargetIds = idList(r.document_remove().removed_target_ids());
-        if (r.document_remove().has_read_time())
-            out.readTime = decodeTimestamp(r.document_remove().read_time());
-        break;
-    case v1::ListenResponse::kFilter:
-        out.kind = K::Filter;
-        out.filterTargetId = r.filter().target_id();
-        out.filterCount = r.filter().count();
-        break;
-    default:
-        break;
-    }
-    return out;
-}
-
 // One Listen stream. Requests wait in order until the stream is open and
 // the previous write is done; gRPC allows one write and one read at a time.
 struct ListenCall : std::enable_shared_from_this<ListenCall> {
+    explicit ListenCall(FirestoreCodec c) : codec(std::move(c)) {}
+
     std::shared_ptr<grpc::CompletionQueue> cq;
     std::shared_ptr<grpc::ClientContext> ctx;
     std::weak_ptr<Impl> weak;
+    FirestoreCodec codec;
     ListenCallbacks callbacks;
     std::deque<v1::ListenRequest> queued;
     v1::ListenRequest writing;
@@ -392,7 +305,7 @@ struct ListenCall : std::enable_shared_from_this<ListenCall> {
             if (!ok)
                 return self->finish();
             if (!self->closed && self->callbacks.onResponse) {
-                const ListenResponse response = decodeListenResponse(self->weak.lock()->codec, self->current);
+                const ListenResponse response = self->codec.decodeListenResponse(self->current);
                 self->callbacks.onResponse(response);
             }
             self->current.Clear();
@@ -477,18 +390,7 @@ public:
             return;
         v1::ListenRequest request;
         request.set_database(impl->database);
-        v1::Target* t = request.mutable_add_target();
-        t->set_target_id(targetId);
-        if (!target.resumeToken.isEmpty())
-            t->set_resume_token(toStd(target.resumeToken));
-        if (const auto* path = std::get_if<QString>(&target.what)) {
-            t->mutable_documents()->add_documents(toStd(impl->codec.resourceName(*path)));
-        } else {
-            // A limitToLast query follows the same documents backwards.
-            EncodedQuery q = impl->codec.encodeQuery(std::get<QuerySpec>(target.what));
-            t->mutable_query()->set_parent(toStd(q.parent));
-            *t->mutable_query()->mutable_structured_query() = std::move(q.query);
-        }
+        *request.mutable_add_target() = impl->codec.encodeTarget(targetId, target);
         m_call->send(std::move(request));
     }
 
@@ -629,7 +531,7 @@ QCoro::Task<void> GrpcFirestoreRpc::rollback(QByteArray transaction)
 
 std::unique_ptr<ListenStream> GrpcFirestoreRpc::listen(ListenCallbacks callbacks)
 {
-    auto call = std::make_shared<ListenCall>();
+    auto call = std::make_shared<ListenCall>(d->codec);
     call->weak = d;
     call->callbacks = std::move(callbacks);
     openListen(d, call);
