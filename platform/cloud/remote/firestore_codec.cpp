@@ -89,11 +89,14 @@ QVariantMap takePlaceholders(const QVariantMap& data, const QStringList& prefix,
 }
 
 // Leaf paths of merged data: a non-empty map is followed, anything else
-// (an empty map too) replaces the field.
+// (an empty map too) replaces the field. Placeholders are left out: a map
+// that only held transforms names nothing.
 void leafPaths(const QVariantMap& data, const QStringList& prefix, QList<QStringList>& out)
 {
     for (auto it = data.begin(); it != data.end(); ++it) {
         const QStringList path = prefix + QStringList{it.key()};
+        if (isFieldValue(it.value()))
+            continue;
         if (it.value().typeId() == QMetaType::QVariantMap && !it.value().toMap().isEmpty())
             leafPaths(it.value().toMap(), path, out);
         else
@@ -509,7 +512,7 @@ v1::Write FirestoreCodec::encodeWrite(const Write& write) const
     } else {
         fields = takePlaceholders(write.data, {}, placeholders);
         if (write.kind == WriteKind::Merge)
-            leafPaths(fields, {}, mask);
+            leafPaths(write.data, {}, mask);
     }
 
     auto* doc = out.mutable_update();

@@ -76,9 +76,12 @@ struct GrpcFirestoreRpc::Impl {
     // Shared with the calls: a stream may outlive the client and its
     // context must not outlive the queue.
     std::shared_ptr<grpc::CompletionQueue> cq = std::make_shared<grpc::CompletionQueue>();
-    // On the Qt thread; events posted to it die with it.
+    // On the Qt thread: gRPC's events come back through it.
     QObject* receiver = new QObject;
-    std::atomic<bool> stopping = false;
+    // Set at shutdown: events already posted are then dropped, so that no
+    // handler runs after the client is gone (one may be running now, when
+    // the client is destroyed from a callback).
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::weak_ptr<grpc::ClientContext>> contexts;
     std::thread poller;
 
@@ -98,9 +101,15 @@ struct GrpcFirestoreRpc::Impl {
         bool ok = false;
         while (cq->Next(&raw, &ok)) {
             std::shared_ptr<GrpcTag> tag(static_cast<GrpcTag*>(raw));
-            if (stopping)
+            if (*stopped)
                 continue;
-            QMetaObject::invokeMethod(receiver, [tag, ok] { tag->handler(ok); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                receiver,
+                [tag, ok, stopped = stopped] {
+                    if (!*stopped)
+                        tag->handler(ok);
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -121,14 +130,14 @@ struct GrpcFirestoreRpc::Impl {
 
     void shutdown()
     {
-        stopping = true;
+        *stopped = true;
         for (const auto& w : contexts) {
             if (auto ctx = w.lock())
                 ctx->TryCancel();
         }
         cq->Shutdown();
         poller.join();
-        delete receiver;
+        receiver->deleteLater();
         receiver = nullptr;
     }
 };
@@ -152,7 +161,7 @@ QCoro::Task<QString> tokenFor(std::weak_ptr<Impl> weak)
 std::shared_ptr<Impl> lockOpen(const std::weak_ptr<Impl>& weak)
 {
     auto impl = weak.lock();
-    if (!impl || impl->stopping)
+    if (!impl || *impl->stopped)
         throw clientClosed();
     return impl;
 }
@@ -272,7 +281,7 @@ struct ListenCall : std::enable_shared_from_this<ListenCall> {
     void flush()
     {
         auto impl = weak.lock();
-        if (!impl || impl->stopping || !open || writeInFlight || queued.empty())
+        if (!impl || *impl->stopped || !open || writeInFlight || queued.empty())
             return;
         writing = std::move(queued.front());
         queued.pop_front();
@@ -298,7 +307,7 @@ struct ListenCall : std::enable_shared_from_this<ListenCall> {
     void readNext()
     {
         auto impl = weak.lock();
-        if (!impl || impl->stopping)
+        if (!impl || *impl->stopped)
             return;
         auto self = shared_from_this();
         stream->Read(&current, impl->tag([self](bool ok) {
@@ -316,7 +325,7 @@ struct ListenCall : std::enable_shared_from_this<ListenCall> {
     void finish()
     {
         auto impl = weak.lock();
-        if (!impl || impl->stopping)
+        if (!impl || *impl->stopped)
             return;
         auto self = shared_from_this();
         stream->Finish(&status, impl->tag([self](bool) { self->ended(); }));
@@ -367,7 +376,7 @@ QCoro::Task<void> openListen(std::weak_ptr<Impl> weak, std::shared_ptr<ListenCal
         co_return;
     }
     auto impl = weak.lock();
-    if (!impl || impl->stopping || call->closed)
+    if (!impl || *impl->stopped || call->closed)
         co_return;
     call->cq = impl->cq;
     call->ctx = impl->newContext(token, false);

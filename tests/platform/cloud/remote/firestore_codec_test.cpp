@@ -203,10 +203,14 @@ TEST(FirestoreCodec, WritesBecomeMasksAndTransforms)
             update_transforms { field_path: "n" increment { double_value: 2.5 } }
             update_transforms { field_path: "tags" append_missing_elements {
                 values { string_value: "x" } values { integer_value: 1 } } })"},
-        {"merge of transforms only sends an empty mask",
-         {WriteKind::Merge, path, {{QStringLiteral("n"), FieldValue::increment(qint64(1))}}},
-         R"(update { name: "projects/p1/databases/(default)/documents/c/d" }
+        {"merge of transforms only sends an empty mask, nested ones too",
+         {WriteKind::Merge, path,
+          {{QStringLiteral("n"), FieldValue::increment(qint64(1))},
+           {QStringLiteral("m"), QVariantMap{{QStringLiteral("at"), FieldValue::serverTimestamp()}}}}},
+         R"(update { name: "projects/p1/databases/(default)/documents/c/d"
+                     fields { key: "m" value { map_value {} } } }
             update_mask {}
+            update_transforms { field_path: "m.at" set_to_server_value: REQUEST_TIME }
             update_transforms { field_path: "n" increment { integer_value: 1 } })"},
         {"update masks the dotted keys and needs the document",
          {WriteKind::Update, path,

@@ -282,8 +282,14 @@ TEST(GrpcFirestoreRpcLifetime, ListenReportsTheServerGoingAwayAndClientShutsDown
     auto rpc = emulatorRpc(emulator);
     const QString path = FirestoreEmulator::uniqueCollection(QStringLiteral("gone")) + QStringLiteral("/d");
 
+    // The owner drops the client when its stream fails; the stream outlives it.
     ListenLog log;
-    auto stream = rpc->listen(log.callbacks());
+    ListenCallbacks callbacks{[&](const ListenResponse& r) { log.responses.append(r); },
+                              [&](const FirestoreException& e) {
+                                  log.closed = e;
+                                  rpc.reset();
+                              }};
+    auto stream = rpc->listen(std::move(callbacks));
     stream->addTarget(7, ListenTarget{path, {}});
     ASSERT_TRUE(waitUntil([&] {
         return log.has([](const auto& r) { return isTargetChange(r, ListenResponse::TargetChangeType::Current, 7); });
@@ -292,6 +298,9 @@ TEST(GrpcFirestoreRpcLifetime, ListenReportsTheServerGoingAwayAndClientShutsDown
     emulator.stop();
     ASSERT_TRUE(waitUntil([&] { return log.closed.has_value(); }, kEmulatorWaitMs));
     EXPECT_EQ(log.closed->code(), "unavailable");
+    EXPECT_EQ(rpc, nullptr);
+    stream->addTarget(8, ListenTarget{path, {}});
+    stream.reset();
 
     // Calls still in flight when the client goes: cancelled, never resumed.
     ASSERT_TRUE(emulator.start()) << emulator.error().toStdString();
