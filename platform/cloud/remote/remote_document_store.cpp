@@ -88,6 +88,7 @@ struct QueuedBatch {
     qint64 id = 0;
     QList<Write> writes;
     std::shared_ptr<Completion> done; // null: made before a restart
+    bool sent = false;
 };
 
 // One live target with its own Listen stream, shared by the listeners of one spec.
@@ -148,6 +149,10 @@ struct RemoteDocumentStore::Impl {
 
     QList<QueuedBatch> queue;
     bool sending = false;
+    // What the server told of documents the batch in flight writes, kept out
+    // of the cache until its answer: the server's version may already hold
+    // the write, which the device shows on top of the cache while pending.
+    QHash<QString, CachedDocument> heldBack;
     Backoff writeBackoff;
     Subscription writeRetry;
 
@@ -246,12 +251,50 @@ struct RemoteDocumentStore::Impl {
         return out;
     }
 
+    bool inFlight(const QString& path) const
+    {
+        if (queue.isEmpty() || !queue.first().sent)
+            return false;
+        const QList<Write>& writes = queue.first().writes;
+        return std::any_of(writes.cbegin(), writes.cend(), [&](const Write& w) { return w.path == path; });
+    }
+
+    // The server's versions go to the cache, but for the documents the batch
+    // in flight writes.
+    void keepFromServer(const QList<CachedDocument>& docs)
+    {
+        QList<CachedDocument> now;
+        for (const CachedDocument& doc : docs) {
+            if (inFlight(doc.path))
+                heldBack.insert(doc.path, doc);
+            else
+                now.append(doc);
+        }
+        if (!now.isEmpty())
+            cache->putDocuments(now);
+    }
+
     void rememberDocuments(const QList<CachedDocument>& docs)
     {
         if (docs.isEmpty())
             return;
-        cache->putDocuments(docs);
+        keepFromServer(docs);
         cache->collectGarbage();
+    }
+
+    // The batch in flight was answered: what the server told meanwhile goes to
+    // the cache when it is at least as recent as the batch (or the batch was
+    // refused); older versions are superseded by the batch itself.
+    void releaseHeldBack(bool committed, const QDateTime& at)
+    {
+        QList<CachedDocument> docs;
+        for (const CachedDocument& doc : std::as_const(heldBack)) {
+            if (!committed || (doc.updateTime.isValid() && doc.updateTime >= at))
+                docs.append(doc);
+        }
+        heldBack.clear();
+        if (!docs.isEmpty())
+            cache->putDocuments(docs);
     }
 
     // An acknowledged batch: the server now holds what it wrote. A merge or
@@ -285,7 +328,10 @@ struct RemoteDocumentStore::Impl {
             const auto data = results.value(path);
             docs.append(CachedDocument{path, data.has_value(), data.value_or(QVariantMap()), at, zerya::now()});
         }
-        rememberDocuments(docs);
+        if (docs.isEmpty())
+            return;
+        cache->putDocuments(docs);
+        cache->collectGarbage();
     }
 
     // Writes --------------------------------------------------------------------
@@ -298,6 +344,7 @@ struct RemoteDocumentStore::Impl {
         if (!canSend())
             return;
         sending = true;
+        queue.first().sent = true;
         sendFront(self, rpc, queue.first().id, queue.first().writes);
     }
 
@@ -342,10 +389,12 @@ struct RemoteDocumentStore::Impl {
         const QueuedBatch batch = *it;
         queue.erase(it);
         cache->removeBatch(id);
+        if (!error)
+            rememberCommitted(batch.writes, at);
+        releaseHeldBack(!error, at);
         if (error) {
             zlog(LogTag::sync, QStringLiteral("écriture refusée par le serveur : %1").arg(describe(error)));
         } else {
-            rememberCommitted(batch.writes, at);
             if (!batch.done)
                 zlog(LogTag::sync, QStringLiteral("écriture d'une session précédente acceptée par le serveur"));
         }
@@ -601,7 +650,7 @@ struct RemoteDocumentStore::Impl {
         }
         switch (r.kind) {
         case Kind::DocumentChange: {
-            cache->putDocuments({cached(r.document)});
+            keepFromServer({cached(r.document)});
             if (r.targetIds.contains(targetId))
                 touch(t, r.document.path, true);
             if (r.removedTargetIds.contains(targetId))
@@ -611,7 +660,7 @@ struct RemoteDocumentStore::Impl {
         case Kind::DocumentDelete:
         case Kind::DocumentRemove: {
             if (r.kind == Kind::DocumentDelete)
-                cache->putDocuments({CachedDocument{r.document.path, false, {}, r.readTime, zerya::now()}});
+                keepFromServer({CachedDocument{r.document.path, false, {}, r.readTime, zerya::now()}});
             if (r.removedTargetIds.isEmpty() || r.removedTargetIds.contains(targetId))
                 touch(t, r.document.path, false);
             return;
@@ -683,7 +732,7 @@ struct RemoteDocumentStore::Impl {
         const bool raise = !t.consistent || t.dirty;
         if (raise) {
             if (const auto* path = std::get_if<QString>(&t.what); path && !t.docs.contains(*path))
-                cache->putDocuments({CachedDocument{*path, false, {}, {}, readTime}});
+                keepFromServer({CachedDocument{*path, false, {}, {}, readTime}});
             t.consistent = true;
             t.dirty = false;
             t.membershipKnown = true;

@@ -195,6 +195,28 @@ TEST_F(RemoteStoreTest, OwnWriteShowsAtOnceThenTurnsAcknowledged)
     EXPECT_EQ(seen.last().docs[0].get("at").toDateTime(), clock.now());
 }
 
+TEST_F(RemoteStoreTest, OwnIncrementToldByTheStreamBeforeItsAcknowledgementCountsOnce)
+{
+    server->put(remoteChat("c1"), {{"n", 1}});
+    RemoteSeen<DocumentSnapshot> seen(a.store->doc(remoteChat("c1")).snapshots(true));
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty() && !seen.last().metadata.fromCache; }));
+
+    a.rpc->holdAcknowledgements();
+    auto written = remoteStart(a.store->doc(remoteChat("c1")).update({{"n", FieldValue::increment(qint64(1))}}));
+    ASSERT_TRUE(test::waitUntil([&] { return server->get(remoteChat("c1"))->value("n").toLongLong() == 2; }));
+    test::drainEvents(); // the stream has told the device of its own write
+    EXPECT_FALSE(written->done);
+    EXPECT_EQ(seen.last().get("n").toLongLong(), 2);
+    EXPECT_TRUE(seen.last().metadata.hasPendingWrites);
+
+    a.rpc->release();
+    ASSERT_TRUE(test::waitUntil([&] { return written->done && !seen.last().metadata.hasPendingWrites; }));
+    EXPECT_EQ(seen.last().get("n").toLongLong(), 2);
+    for (const DocumentSnapshot& s : seen.snapshots)
+        EXPECT_LE(s.get("n").toLongLong(), 2) << "the increment was shown twice";
+    EXPECT_EQ(test::await(a.store->doc(remoteChat("c1")).get(Source::Cache)).get("n").toLongLong(), 2);
+}
+
 TEST_F(RemoteStoreTest, OfflineWritesAreSentOnceInOrderOneAtATime)
 {
     a.rpc->setReachable(false);
