@@ -333,8 +333,10 @@ TEST_P(DocumentStoreConformance, EachTransformShowsOnceInTheAcknowledgedSnapshot
         SCOPED_TRACE(c.field);
         const qsizetype from = seen.size();
         test::await(ref.update({{c.field, c.transform}}));
-        ASSERT_TRUE(test::waitUntil([&] { return seen.last().metadata == SnapshotMetadata{false, false}; }));
-        EXPECT_EQ(seen.last().get(c.field), c.after);
+        // The listener may hear of the write after the write returns.
+        ASSERT_TRUE(test::waitUntil([&] {
+            return seen.last().metadata == SnapshotMetadata{false, false} && seen.last().get(c.field) == c.after;
+        })) << "last seen: " << seen.last().get(c.field).toString().toStdString();
         for (qsizetype i = from; i < seen.size(); ++i)
             EXPECT_TRUE(seen[i].get(c.field) == c.before || seen[i].get(c.field) == c.after) << "applied twice";
         EXPECT_EQ(test::await(ref.get(Source::Cache)).get(c.field), c.after);
@@ -345,7 +347,9 @@ TEST_P(DocumentStoreConformance, EachTransformShowsOnceInTheAcknowledgedSnapshot
     test::await(ref.update({{"at", FieldValue::serverTimestamp()}}));
     const QDateTime onServer = test::await(ref.get(Source::Server)).get("at").toDateTime();
     ASSERT_TRUE(onServer.isValid());
-    ASSERT_TRUE(test::waitUntil([&] { return seen.last().metadata == SnapshotMetadata{false, false}; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return seen.last().metadata == SnapshotMetadata{false, false} && seen.last().get("at").toDateTime().isValid();
+    }));
     EXPECT_EQ(seen.last().get("at").toDateTime(), onServer);
     EXPECT_EQ(test::await(ref.get(Source::Cache)).get("at").toDateTime(), onServer);
 }
