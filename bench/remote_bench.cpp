@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,13 +34,16 @@ QCoro::Task<QString> benchToken()
 }
 
 // Runs the event loop until the condition holds; false when the time is up.
+// It sleeps between events: the emulator and gRPC's thread need the cores.
 bool spinUntil(const std::function<bool()>& condition)
 {
     QDeadlineTimer deadline(kWaitMs);
+    QTimer wake; // the deadline is noticed even when nothing else happens
+    wake.start(1000);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
