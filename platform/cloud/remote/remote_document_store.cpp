@@ -153,6 +153,9 @@ struct RemoteDocumentStore::Impl {
     // of the cache until its answer: the server's version may already hold
     // the write, which the device shows on top of the cache while pending.
     QHash<QString, CachedDocument> heldBack;
+    // Batches of a refused joint commit still to be sent one by one, so that
+    // the refusal falls on its own batch only.
+    int sendSingly = 0;
     Backoff writeBackoff;
     Subscription writeRetry;
 
@@ -251,12 +254,16 @@ struct RemoteDocumentStore::Impl {
         return out;
     }
 
+    // The batches in flight are the sent ones at the front of the queue.
     bool inFlight(const QString& path) const
     {
-        if (queue.isEmpty() || !queue.first().sent)
-            return false;
-        const QList<Write>& writes = queue.first().writes;
-        return std::any_of(writes.cbegin(), writes.cend(), [&](const Write& w) { return w.path == path; });
+        for (const QueuedBatch& batch : queue) {
+            if (!batch.sent)
+                return false;
+            if (std::any_of(batch.writes.cbegin(), batch.writes.cend(), [&](const Write& w) { return w.path == path; }))
+                return true;
+        }
+        return false;
     }
 
     // The server's versions go to the cache, but for the documents the batch
@@ -338,17 +345,37 @@ struct RemoteDocumentStore::Impl {
 
     bool canSend() const { return networkEnabled && !sending && !queue.isEmpty() && !writeRetry.isActive(); }
 
-    // Sends the oldest batch; the next one goes once it is answered.
+    // Sends the oldest batches in one commit, in order; the next ones go
+    // once it is answered. A commit applies all its writes or none, so
+    // joining batches keeps each one whole; they are joined only while they
+    // touch different documents and stay within one commit's limit.
     void pump()
     {
         if (!canSend())
             return;
         sending = true;
-        queue.first().sent = true;
-        sendFront(self, rpc, queue.first().id, queue.first().writes);
+        QList<qint64> ids;
+        QList<Write> writes;
+        QSet<QString> paths;
+        for (QueuedBatch& batch : queue) {
+            if (!ids.isEmpty()) {
+                if (sendSingly > 0 || writes.size() + batch.writes.size() > kMaxBatchWrites)
+                    break;
+                const bool overlaps = std::any_of(batch.writes.begin(), batch.writes.end(),
+                                                  [&paths](const Write& w) { return paths.contains(w.path); });
+                if (overlaps)
+                    break;
+            }
+            ids.append(batch.id);
+            batch.sent = true;
+            writes.append(batch.writes);
+            for (const Write& w : batch.writes)
+                paths.insert(w.path);
+        }
+        sendFront(self, rpc, std::move(ids), std::move(writes));
     }
 
-    static QCoro::Task<void> sendFront(std::weak_ptr<Impl> weak, std::shared_ptr<FirestoreRpc> rpc, qint64 id,
+    static QCoro::Task<void> sendFront(std::weak_ptr<Impl> weak, std::shared_ptr<FirestoreRpc> rpc, QList<qint64> ids,
                                        QList<Write> writes)
     {
         std::exception_ptr error;
@@ -359,14 +386,15 @@ struct RemoteDocumentStore::Impl {
             error = std::current_exception();
         }
         if (auto d = weak.lock())
-            d->answered(id, at, error);
+            d->answered(ids, at, error);
     }
 
-    void answered(qint64 id, const QDateTime& at, std::exception_ptr error)
+    void answered(const QList<qint64>& ids, const QDateTime& at, std::exception_ptr error)
     {
         sending = false;
-        const auto it = std::find_if(queue.begin(), queue.end(), [id](const QueuedBatch& b) { return b.id == id; });
-        if (it == queue.end())
+        // Only answers remove batches, oldest first: the ones sent are still in front.
+        if (queue.size() < ids.size()
+            || !std::equal(ids.begin(), ids.end(), queue.begin(), [](qint64 id, const QueuedBatch& b) { return b.id == id; }))
             return pump();
         QString code;
         if (error) {
@@ -386,21 +414,34 @@ struct RemoteDocumentStore::Impl {
             return;
         }
         writeBackoff.reset();
-        const QueuedBatch batch = *it;
-        queue.erase(it);
-        cache->removeBatch(id);
-        if (!error)
-            rememberCommitted(batch.writes, at);
-        releaseHeldBack(!error, at);
-        if (error) {
-            zlog(LogTag::sync, QStringLiteral("écriture refusée par le serveur : %1").arg(describe(error)));
-        } else {
-            if (!batch.done)
+        if (error && ids.size() > 1) {
+            releaseHeldBack(false, at);
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                queue[i].sent = false;
+            sendSingly = int(ids.size());
+            return pump();
+        }
+        if (sendSingly > 0)
+            --sendSingly;
+        const QList<QueuedBatch> batches = queue.mid(0, ids.size());
+        queue.remove(0, ids.size());
+        QList<Write> written;
+        for (const QueuedBatch& batch : batches) {
+            cache->removeBatch(batch.id);
+            written.append(batch.writes);
+            if (error)
+                zlog(LogTag::sync, QStringLiteral("écriture refusée par le serveur : %1").arg(describe(error)));
+            else if (!batch.done)
                 zlog(LogTag::sync, QStringLiteral("écriture d'une session précédente acceptée par le serveur"));
         }
-        if (batch.done)
-            batch.done->finish(error);
-        refreshPaths(pathsOf(batch.writes));
+        if (!error)
+            rememberCommitted(written, at);
+        releaseHeldBack(!error, at);
+        for (const QueuedBatch& batch : batches) {
+            if (batch.done)
+                batch.done->finish(error);
+        }
+        refreshPaths(pathsOf(written));
         pump();
     }
 

@@ -3,9 +3,10 @@
 // One device's client of the remote document database. Reads go to the
 // server and are remembered in the device cache, which answers while the
 // server cannot be reached; writes are queued in the cache (they survive a
-// restart), shown at once to this device's listeners and sent in order, one
-// batch at a time; each live target has its own Listen stream, shared by
-// the listeners of that target, and resumes from its token after it drops.
+// restart), shown at once to this device's listeners and sent in order,
+// queued batches joined in one commit while they touch different documents;
+// each live target has its own Listen stream, shared by the listeners of
+// that target, and resumes from its token after it drops.
 
 #include "platform/cloud/document_store.h"
 

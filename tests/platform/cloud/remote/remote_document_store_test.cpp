@@ -436,4 +436,63 @@ TEST_F(RemoteStoreTest, DisabledNetworkQueuesWritesAndShowsTheCache)
     EXPECT_EQ(server->commits().size(), 1);
 }
 
+TEST_F(RemoteStoreTest, QueuedBatchesShareACommitWhileEachStaysWhole)
+{
+    // A batch is written as "set a" or "update a" lines, or "300 x" for 300
+    // documents x0 … x299; sizes are those of the commits the server got.
+    struct Case {
+        const char* name;
+        QList<QStringList> batches;
+        QList<qsizetype> commitSizes;
+        QStringList errors; // per batch
+        std::optional<int> lastA;
+    };
+    const QList<Case> cases{
+        {"different documents", {{"set a"}, {"set b", "set c"}, {"set d"}}, {4}, {"", "", ""}, 1},
+        {"a document written again", {{"set a"}, {"set b"}, {"update a"}}, {2, 1}, {"", "", ""}, 2},
+        {"more than one commit holds", {{"300 x"}, {"300 y"}}, {300, 300}, {"", ""}, {}},
+        {"a refused batch", {{"set a"}, {"update gone"}, {"set c"}}, {1, 1}, {"", "not-found", ""}, 1},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString prefix = QStringLiteral("r%1-").arg(++round);
+        Device d = device();
+        test::await(d.store->disableNetwork());
+        QList<std::shared_ptr<RemoteOutcome>> outcomes;
+        for (const QStringList& lines : c.batches) {
+            auto batch = d.store->batch();
+            for (const QString& line : lines) {
+                const QString op = line.section(QLatin1Char(' '), 0, 0);
+                const QString id = prefix + line.section(QLatin1Char(' '), 1);
+                if (op == u"set")
+                    batch.set(d.store->doc(remoteChat(qPrintable(id))), {{"n", 1}});
+                else if (op == u"update")
+                    batch.update(d.store->doc(remoteChat(qPrintable(id))), {{"n", 2}});
+                for (int i = 0; i < op.toInt(); ++i)
+                    batch.set(d.store->doc(remoteChat(qPrintable(id + QString::number(i)))), {{"n", i}});
+            }
+            outcomes.append(remoteStart(batch.commit()));
+        }
+        const qsizetype before = server->commits().size();
+        test::await(d.store->enableNetwork());
+        ASSERT_TRUE(test::waitUntil([&] {
+            return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o->done; });
+        }));
+        QStringList errors;
+        for (const auto& o : outcomes)
+            errors.append(o->error);
+        EXPECT_EQ(errors, c.errors);
+        QList<qsizetype> sizes;
+        for (qsizetype i = before; i < server->commits().size(); ++i)
+            sizes.append(server->commits()[i].size());
+        EXPECT_EQ(sizes, c.commitSizes);
+        EXPECT_EQ(d.store->pendingBatchCount(), 0);
+        // In order: the server keeps the last value written to "a".
+        if (c.lastA) {
+            EXPECT_EQ(server->get(remoteChat(qPrintable(prefix + QLatin1Char('a'))))->value("n").toInt(), *c.lastA);
+        }
+    }
+}
+
 } // namespace
