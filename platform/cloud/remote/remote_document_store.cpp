@@ -88,9 +88,10 @@ struct QueuedBatch {
     qint64 id = 0;
     QList<Write> writes;
     std::shared_ptr<Completion> done; // null: made before a restart
+    bool sent = false;
 };
 
-// One target of the Listen stream, shared by the listeners of one spec.
+// One live target with its own Listen stream, shared by the listeners of one spec.
 struct Target {
     int id = 0;
     QString key;
@@ -103,6 +104,13 @@ struct Target {
     bool consistent = false; // current at a consistency point since the last (re)start
     bool dirty = false;
     int listeners = 0;
+    std::shared_ptr<ListenStream> stream;
+    int streamId = 0;      // the stream whose answers count
+    bool healthy = false;  // the stream answered since it was opened
+    bool rebuilding = false; // the server sends the whole set again: gathered in incoming until CURRENT
+    QSet<QString> incoming;
+    Backoff backoff;
+    Subscription reopen;
 };
 
 struct Listener {
@@ -141,25 +149,27 @@ struct RemoteDocumentStore::Impl {
 
     QList<QueuedBatch> queue;
     bool sending = false;
+    // What the server told of documents the batch in flight writes, kept out
+    // of the cache until its answer: the server's version may already hold
+    // the write, which the device shows on top of the cache while pending.
+    QHash<QString, CachedDocument> heldBack;
     Backoff writeBackoff;
     Subscription writeRetry;
 
     std::map<int, std::shared_ptr<Listener>> listeners;
     int nextListener = 0;
-    std::map<int, Target> targets; // by target id
+    std::map<int, Target> targets; // by target id; declared after rpc: the streams go first
     QHash<QString, int> targetByKey;
     int nextTarget = 1;
-    // Declared after rpc: the stream goes first.
-    std::unique_ptr<ListenStream> stream;
-    bool streamHealthy = false; // answered since it was opened
-    Backoff streamBackoff;
-    Subscription reopen;
+    int nextStream = 0;
     QObject context; // deferred work dies with the store
 
     ~Impl()
     {
-        if (stream)
-            stream->close();
+        for (auto& [id, t] : targets) {
+            if (t.stream)
+                t.stream->close();
+        }
         // Kept in the cache: sent by the next store over it.
         for (const QueuedBatch& batch : std::as_const(queue)) {
             if (batch.done)
@@ -241,12 +251,50 @@ struct RemoteDocumentStore::Impl {
         return out;
     }
 
+    bool inFlight(const QString& path) const
+    {
+        if (queue.isEmpty() || !queue.first().sent)
+            return false;
+        const QList<Write>& writes = queue.first().writes;
+        return std::any_of(writes.cbegin(), writes.cend(), [&](const Write& w) { return w.path == path; });
+    }
+
+    // The server's versions go to the cache, but for the documents the batch
+    // in flight writes.
+    void keepFromServer(const QList<CachedDocument>& docs)
+    {
+        QList<CachedDocument> now;
+        for (const CachedDocument& doc : docs) {
+            if (inFlight(doc.path))
+                heldBack.insert(doc.path, doc);
+            else
+                now.append(doc);
+        }
+        if (!now.isEmpty())
+            cache->putDocuments(now);
+    }
+
     void rememberDocuments(const QList<CachedDocument>& docs)
     {
         if (docs.isEmpty())
             return;
-        cache->putDocuments(docs);
+        keepFromServer(docs);
         cache->collectGarbage();
+    }
+
+    // The batch in flight was answered: what the server told meanwhile goes to
+    // the cache when it is at least as recent as the batch (or the batch was
+    // refused); older versions are superseded by the batch itself.
+    void releaseHeldBack(bool committed, const QDateTime& at)
+    {
+        QList<CachedDocument> docs;
+        for (const CachedDocument& doc : std::as_const(heldBack)) {
+            if (!committed || (doc.updateTime.isValid() && doc.updateTime >= at))
+                docs.append(doc);
+        }
+        heldBack.clear();
+        if (!docs.isEmpty())
+            cache->putDocuments(docs);
     }
 
     // An acknowledged batch: the server now holds what it wrote. A merge or
@@ -280,7 +328,10 @@ struct RemoteDocumentStore::Impl {
             const auto data = results.value(path);
             docs.append(CachedDocument{path, data.has_value(), data.value_or(QVariantMap()), at, zerya::now()});
         }
-        rememberDocuments(docs);
+        if (docs.isEmpty())
+            return;
+        cache->putDocuments(docs);
+        cache->collectGarbage();
     }
 
     // Writes --------------------------------------------------------------------
@@ -293,6 +344,7 @@ struct RemoteDocumentStore::Impl {
         if (!canSend())
             return;
         sending = true;
+        queue.first().sent = true;
         sendFront(self, rpc, queue.first().id, queue.first().writes);
     }
 
@@ -337,10 +389,12 @@ struct RemoteDocumentStore::Impl {
         const QueuedBatch batch = *it;
         queue.erase(it);
         cache->removeBatch(id);
+        if (!error)
+            rememberCommitted(batch.writes, at);
+        releaseHeldBack(!error, at);
         if (error) {
             zlog(LogTag::sync, QStringLiteral("écriture refusée par le serveur : %1").arg(describe(error)));
         } else {
-            rememberCommitted(batch.writes, at);
             if (!batch.done)
                 zlog(LogTag::sync, QStringLiteral("écriture d'une session précédente acceptée par le serveur"));
         }
@@ -360,7 +414,6 @@ struct RemoteDocumentStore::Impl {
 
     // Listeners -----------------------------------------------------------------
 
-    bool online() const { return networkEnabled && streamHealthy; }
     // Listeners show the cache at once rather than wait for the server.
     bool offline() const { return !networkEnabled || streamDown; }
 
@@ -379,7 +432,7 @@ struct RemoteDocumentStore::Impl {
             return;
         try {
             const Target* t = targetOf(*l);
-            const bool synced = online() && t && t->consistent;
+            const bool synced = networkEnabled && t && t->healthy && t->consistent;
             if (l->isDoc) {
                 View v = view(l->path);
                 if (!synced && !l->raised && !v.known && !offline())
@@ -479,89 +532,116 @@ struct RemoteDocumentStore::Impl {
             refresh(l);
     }
 
-    // The Listen stream ---------------------------------------------------------
+    // The Listen streams: one per target ----------------------------------------
+    // A stream per target keeps each target's failures and resets its own, and
+    // some servers read a single target per stream.
 
-    bool streamDown = false; // closed by an error, not answering since
+    bool streamDown = false; // a stream closed by an error, none answering since
 
     static ListenTarget listenTarget(const Target& t) { return ListenTarget{t.what, t.resumeToken}; }
 
-    void openStream()
+    // The target's stream if these answers still come from it.
+    Target* streamTarget(int targetId, int streamId)
     {
-        if (stream || !networkEnabled || targets.empty() || reopen.isActive())
+        const auto it = targets.find(targetId);
+        if (it == targets.end() || it->second.streamId != streamId)
+            return nullptr;
+        return &it->second;
+    }
+
+    // Without a token the server sends the whole set again; the one shown so
+    // far stays until it is complete.
+    static void startRebuild(Target& t)
+    {
+        t.rebuilding = true;
+        t.incoming.clear();
+    }
+
+    void openStream(int targetId)
+    {
+        const auto it = targets.find(targetId);
+        if (it == targets.end())
             return;
+        Target& t = it->second;
+        if (t.stream || !networkEnabled || t.reopen.isActive())
+            return;
+        const int streamId = ++nextStream;
         ListenCallbacks callbacks;
-        callbacks.onResponse = [weak = self](const ListenResponse& r) {
+        callbacks.onResponse = [weak = self, targetId, streamId](const ListenResponse& r) {
             auto d = weak.lock();
-            if (!d)
+            if (!d || !d->streamTarget(targetId, streamId))
                 return;
             try {
-                d->onResponse(r);
+                d->onResponse(targetId, r);
             } catch (...) {
                 // The cache failed to keep it; the stream goes on.
                 zlog(LogTag::sync, QStringLiteral("réponse du flux non conservée : %1").arg(describe(std::current_exception())));
             }
         };
-        callbacks.onClosed = [weak = self](const FirestoreException& e) {
-            if (auto d = weak.lock())
-                d->onClosed(e);
+        callbacks.onClosed = [weak = self, targetId, streamId](const FirestoreException& e) {
+            auto d = weak.lock();
+            if (d && d->streamTarget(targetId, streamId))
+                d->onClosed(targetId, e);
         };
-        streamHealthy = false;
-        stream = rpc->listen(std::move(callbacks));
-        for (auto& [id, t] : targets) {
-            if (t.resumeToken.isEmpty())
-                t.docs.clear(); // the server sends them all again
-            stream->addTarget(id, listenTarget(t));
-        }
+        t.streamId = streamId;
+        t.healthy = false;
+        if (t.resumeToken.isEmpty())
+            startRebuild(t);
+        else
+            t.rebuilding = false;
+        t.stream = rpc->listen(std::move(callbacks));
+        t.stream->addTarget(targetId, listenTarget(t));
     }
 
-    void closeStream()
+    void closeStream(Target& t)
     {
-        if (stream)
-            stream->close();
-        dropStream();
+        if (t.stream)
+            t.stream->close();
+        dropStream(t);
     }
 
     // The stream may be the caller: it is destroyed from the event loop.
-    void dropStream()
+    void dropStream(Target& t)
     {
-        if (stream) {
-            std::shared_ptr<ListenStream> gone(std::move(stream));
+        if (t.stream) {
+            std::shared_ptr<ListenStream> gone = std::move(t.stream);
             QTimer::singleShot(0, &context, [gone] {});
         }
-        streamHealthy = false;
-        for (auto& [id, t] : targets) {
-            t.current = false;
-            t.consistent = false;
-        }
+        t.streamId = 0;
+        t.healthy = false;
+        t.current = false;
+        t.consistent = false;
+        t.rebuilding = false;
     }
 
-    void onClosed(const FirestoreException& e)
+    void onClosed(int targetId, const FirestoreException& e)
     {
-        dropStream();
+        Target& t = targets.at(targetId);
+        dropStream(t);
         if (!reopenAfter(e.code())) {
-            const auto error = std::make_exception_ptr(e);
-            const auto all = listeners;
-            for (const auto& [id, l] : all)
-                endListener(l, error);
+            targetFailed(targetId, e.code(), e.message());
             return;
         }
-        streamDown = true;
-        refreshAll();
-        reopen = Clock::current().singleShot(streamBackoff.next(), [weak = self] {
+        t.reopen = Clock::current().singleShot(t.backoff.next(), [weak = self, targetId] {
             if (auto d = weak.lock())
-                d->openStream();
+                d->openStream(targetId);
         });
+        if (std::exchange(streamDown, true))
+            refreshTarget(targetId);
+        else
+            refreshAll();
     }
 
-    void onResponse(const ListenResponse& r)
+    void onResponse(int targetId, const ListenResponse& r)
     {
         using Kind = ListenResponse::Kind;
         using Change = ListenResponse::TargetChangeType;
-        if (!streamHealthy) {
+        Target& t = targets.at(targetId);
+        if (!t.healthy) {
             // The server answers: the network is back.
-            streamHealthy = true;
+            t.healthy = true;
+            t.backoff.reset();
             streamDown = false;
-            streamBackoff.reset();
             if (writeRetry.isActive()) {
                 writeRetry.cancel();
                 writeBackoff.reset();
@@ -570,158 +650,122 @@ struct RemoteDocumentStore::Impl {
         }
         switch (r.kind) {
         case Kind::DocumentChange: {
-            cache->putDocuments({cached(r.document)});
-            for (int id : r.targetIds)
-                touch(id, r.document.path, true);
-            for (int id : r.removedTargetIds)
-                touch(id, r.document.path, false);
+            keepFromServer({cached(r.document)});
+            if (r.targetIds.contains(targetId))
+                touch(t, r.document.path, true);
+            if (r.removedTargetIds.contains(targetId))
+                touch(t, r.document.path, false);
             return;
         }
         case Kind::DocumentDelete:
         case Kind::DocumentRemove: {
             if (r.kind == Kind::DocumentDelete)
-                cache->putDocuments({CachedDocument{r.document.path, false, {}, r.readTime, zerya::now()}});
-            QList<int> ids = r.removedTargetIds;
-            if (ids.isEmpty()) {
-                for (const auto& [id, t] : targets)
-                    ids.append(id);
-            }
-            for (int id : std::as_const(ids))
-                touch(id, r.document.path, false);
+                keepFromServer({CachedDocument{r.document.path, false, {}, r.readTime, zerya::now()}});
+            if (r.removedTargetIds.isEmpty() || r.removedTargetIds.contains(targetId))
+                touch(t, r.document.path, false);
             return;
         }
         case Kind::Filter: {
-            const auto it = targets.find(r.filterTargetId);
-            if (it != targets.end() && it->second.docs.size() != r.filterCount)
-                resetTarget(it->first);
+            if (r.filterTargetId == targetId && (t.rebuilding ? t.incoming : t.docs).size() != r.filterCount)
+                resetTarget(targetId);
             return;
         }
         case Kind::TargetChange:
             break;
         }
+        // No target named: every target of the stream, here only this one.
+        const bool mine = r.targetIds.isEmpty() || r.targetIds.contains(targetId);
         switch (r.change) {
         case Change::NoChange:
-            if (r.targetIds.isEmpty() && r.readTime.isValid()) {
-                consistencyPoint(r.resumeToken, r.readTime);
-                return;
-            }
-            setTokens(r.targetIds, r.resumeToken);
+            if (r.targetIds.isEmpty() && r.readTime.isValid())
+                consistencyPoint(t, r.resumeToken, r.readTime);
+            else if (mine && !r.resumeToken.isEmpty())
+                t.resumeToken = r.resumeToken;
             return;
         case Change::Add:
             return;
         case Change::Current:
-            for (int id : r.targetIds) {
-                const auto it = targets.find(id);
-                if (it != targets.end()) {
-                    it->second.current = true;
-                    it->second.dirty = true;
-                }
+            if (!mine)
+                return;
+            if (t.rebuilding) {
+                t.docs = std::exchange(t.incoming, {});
+                t.rebuilding = false;
             }
-            setTokens(r.targetIds, r.resumeToken);
+            t.current = true;
+            t.dirty = true;
+            if (!r.resumeToken.isEmpty())
+                t.resumeToken = r.resumeToken;
             return;
         case Change::Reset:
-            for (int id : r.targetIds) {
-                const auto it = targets.find(id);
-                if (it != targets.end()) {
-                    it->second.docs.clear();
-                    it->second.current = false;
-                    it->second.dirty = true;
-                }
-            }
+            if (!mine)
+                return;
+            startRebuild(t);
+            t.current = false;
+            t.dirty = true;
             return;
         case Change::Remove:
-            if (r.causeCode.isEmpty())
+            if (r.causeCode.isEmpty() || !mine)
                 return; // our own removal
-            for (int id : r.targetIds)
-                targetFailed(id, r);
+            targetFailed(targetId, r.causeCode, r.causeMessage);
             return;
         }
     }
 
-    void touch(int targetId, const QString& path, bool in)
+    static void touch(Target& t, const QString& path, bool in)
     {
-        const auto it = targets.find(targetId);
-        if (it == targets.end())
-            return;
+        QSet<QString>& docs = t.rebuilding ? t.incoming : t.docs;
         if (in)
-            it->second.docs.insert(path);
+            docs.insert(path);
         else
-            it->second.docs.remove(path);
-        it->second.dirty = true;
+            docs.remove(path);
+        t.dirty = true;
     }
 
-    void setTokens(const QList<int>& ids, const QByteArray& token)
+    // The target is whole at this read time: keep it and show it.
+    void consistencyPoint(Target& t, const QByteArray& token, const QDateTime& readTime)
     {
-        if (token.isEmpty())
+        if (!t.current)
             return;
-        for (int id : ids) {
-            const auto it = targets.find(id);
-            if (it != targets.end())
-                it->second.resumeToken = token;
-        }
-    }
-
-    // Every current target is whole at this read time: keep it and show it.
-    void consistencyPoint(const QByteArray& token, const QDateTime& readTime)
-    {
-        QList<int> raised;
-        QList<CachedDocument> missing;
-        for (auto& [id, t] : targets) {
-            if (!t.current)
-                continue;
-            if (!token.isEmpty())
-                t.resumeToken = token;
-            t.readTime = readTime;
-            if (t.consistent && !t.dirty)
-                continue;
+        if (!token.isEmpty())
+            t.resumeToken = token;
+        t.readTime = readTime;
+        const bool raise = !t.consistent || t.dirty;
+        if (raise) {
             if (const auto* path = std::get_if<QString>(&t.what); path && !t.docs.contains(*path))
-                missing.append(CachedDocument{*path, false, {}, {}, readTime});
+                keepFromServer({CachedDocument{*path, false, {}, {}, readTime}});
             t.consistent = true;
             t.dirty = false;
             t.membershipKnown = true;
-            raised.append(id);
         }
-        if (!missing.isEmpty())
-            cache->putDocuments(missing);
         cache->collectGarbage();
-        for (auto& [id, t] : targets) {
-            if (t.current)
-                cache->putTarget(t.key, CachedTarget{QStringList(t.docs.cbegin(), t.docs.cend()), t.resumeToken, t.readTime});
-        }
-        for (int id : std::as_const(raised))
-            refreshTarget(id);
+        cache->putTarget(t.key, CachedTarget{QStringList(t.docs.cbegin(), t.docs.cend()), t.resumeToken, t.readTime});
+        if (raise)
+            refreshTarget(t.id);
     }
 
     // The server's count differs from what this device holds: it missed a
     // removal. Listened to again from scratch.
-    void resetTarget(int oldId)
+    void resetTarget(int targetId)
     {
-        Target t = targets.at(oldId);
-        targets.erase(oldId);
-        if (stream)
-            stream->removeTarget(oldId);
-        t.id = nextTarget++;
+        Target& t = targets.at(targetId);
+        closeStream(t);
+        t.reopen.cancel();
         t.resumeToken.clear();
-        t.docs.clear();
-        t.current = false;
-        t.consistent = false;
         t.dirty = true;
-        targets.emplace(t.id, t);
-        targetByKey.insert(t.key, t.id);
-        if (stream)
-            stream->addTarget(t.id, listenTarget(t));
+        openStream(targetId);
     }
 
-    void targetFailed(int targetId, const ListenResponse& r)
+    void targetFailed(int targetId, const QString& code, const QString& causeMessage)
     {
         const auto it = targets.find(targetId);
         if (it == targets.end())
             return;
         const QString key = it->second.key;
+        closeStream(it->second);
         targets.erase(it);
         targetByKey.remove(key);
-        const QString message = r.causeMessage.isEmpty() ? QStringLiteral("Accès refusé par le serveur.") : r.causeMessage;
-        const auto error = std::make_exception_ptr(FirestoreException(r.causeCode, message));
+        const QString message = causeMessage.isEmpty() ? QStringLiteral("Accès refusé par le serveur.") : causeMessage;
+        const auto error = std::make_exception_ptr(FirestoreException(code, message));
         const auto all = listeners;
         for (const auto& [id, l] : all) {
             if (l->key == key)
@@ -729,7 +773,7 @@ struct RemoteDocumentStore::Impl {
         }
     }
 
-    // A listener's share of its target: the first one adds it to the stream.
+    // A listener's share of its target: the first one opens its stream.
     void attach(const std::shared_ptr<Listener>& l)
     {
         int id = targetByKey.value(l->key, 0);
@@ -747,12 +791,9 @@ struct RemoteDocumentStore::Impl {
                 t.docs = QSet<QString>(saved->paths.cbegin(), saved->paths.cend());
                 t.membershipKnown = true;
             }
-            targets.emplace(id, t);
+            targets.emplace(id, std::move(t));
             targetByKey.insert(l->key, id);
-            if (stream)
-                stream->addTarget(id, listenTarget(targets.at(id)));
-            else
-                openStream();
+            openStream(id);
         }
         ++targets.at(id).listeners;
         refresh(l);
@@ -766,14 +807,9 @@ struct RemoteDocumentStore::Impl {
         const auto it = targets.find(*key);
         if (it == targets.end() || --it->second.listeners > 0)
             return;
-        if (stream)
-            stream->removeTarget(it->first);
+        closeStream(it->second);
         targetByKey.remove(l->key);
         targets.erase(it);
-        if (targets.empty()) {
-            closeStream();
-            reopen.cancel();
-        }
     }
 
     // Subscriptions may outlive the store: the hooks hold it weakly.
@@ -829,15 +865,19 @@ struct RemoteDocumentStore::Impl {
     {
         if (networkEnabled) {
             streamDown = false;
-            reopen.cancel();
             writeRetry.cancel();
-            streamBackoff.reset();
             writeBackoff.reset();
-            openStream();
+            for (auto& [id, t] : targets) {
+                t.reopen.cancel();
+                t.backoff.reset();
+                openStream(id);
+            }
             pump();
         } else {
-            closeStream();
-            reopen.cancel();
+            for (auto& [id, t] : targets) {
+                closeStream(t);
+                t.reopen.cancel();
+            }
             writeRetry.cancel();
             refreshAll();
         }

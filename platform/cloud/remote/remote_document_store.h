@@ -4,8 +4,8 @@
 // server and are remembered in the device cache, which answers while the
 // server cannot be reached; writes are queued in the cache (they survive a
 // restart), shown at once to this device's listeners and sent in order, one
-// batch at a time; live listeners share one Listen stream and resume from
-// their tokens after it drops.
+// batch at a time; each live target has its own Listen stream, shared by
+// the listeners of that target, and resumes from its token after it drops.
 
 #include "platform/cloud/document_store.h"
 

@@ -4,7 +4,10 @@
 
 #include "tests/support/test_support.h"
 
+#include <QSet>
+
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace zerya;
@@ -30,9 +33,55 @@ QString DocumentStoreConformance::collectionPath(const QString& name) const
     return m_root + QLatin1Char('/') + name;
 }
 
+const char* missingCapability(bool ConformanceCapabilities::*capability)
+{
+    using C = ConformanceCapabilities;
+    const std::pair<bool C::*, const char*> reasons[] = {
+        {&C::nullFilters, "le serveur ne filtre pas sur null"},
+        {&C::typeOrdering, "le serveur ne compare que des valeurs de même type et garde les champs absents"},
+        {&C::cursorsAndNameFilters, "le serveur ne connaît ni curseurs ni filtres sur le nom du document"},
+        {&C::dottedPaths, "le serveur ne suit pas les chemins de champs imbriqués"},
+        {&C::severalTransformsPerWrite, "le serveur n'applique que la première transformation d'une écriture"},
+        {&C::setReplaces, "le serveur fusionne une écriture complète au lieu de remplacer le document"},
+        {&C::maskDeletes, "le serveur ne supprime pas les champs du masque absents des données"},
+        {&C::atomicBatches, "le serveur applique un lot en partie quand une écriture échoue"},
+    };
+    for (const auto& [c, reason] : reasons) {
+        if (c == capability)
+            return reason;
+    }
+    return "le serveur ne sait pas le faire";
+}
+
 } // namespace zerya::test
 
 namespace {
+
+using Capability = bool test::ConformanceCapabilities::*;
+
+// A table's cases the server cannot run are left out and named at the end.
+class ConformanceGaps {
+public:
+    explicit ConformanceGaps(const test::ConformanceCapabilities& has) : m_has(has) {}
+    bool lacks(Capability needed)
+    {
+        if (!needed || m_has.*needed)
+            return false;
+        m_reasons.insert(QString::fromUtf8(test::missingCapability(needed)));
+        return true;
+    }
+    bool any() const { return !m_reasons.isEmpty(); }
+    std::string describe() const
+    {
+        QStringList reasons(m_reasons.cbegin(), m_reasons.cend());
+        reasons.sort();
+        return reasons.join(QStringLiteral(" ; ")).toStdString();
+    }
+
+private:
+    test::ConformanceCapabilities m_has;
+    QSet<QString> m_reasons;
+};
 
 // The failure's code ("not-found"…), or the text of any other exception.
 template<class T>
@@ -90,33 +139,38 @@ TEST_P(DocumentStoreConformance, FiltersOfEachOperatorFamilyAndCounts)
     const auto store = device(0);
     const QString items = collectionPath("items");
     seedConformanceItems(*store, items, collectionPath("other"));
+    using C = test::ConformanceCapabilities;
     struct Case {
         const char* field;
         FilterOp op;
         QVariant value;
         QStringList expected;
+        Capability needs = nullptr;
     };
     const Case cases[] = {
         {"n", FilterOp::Equal, 1, {"a"}},
-        {"n", FilterOp::Equal, 1.0, {"a"}},
-        {"n", FilterOp::Equal, QVariant(), {"f"}},
-        {"n", FilterOp::NotEqual, 1, {"b", "c", "d"}}, // ordered by n; missing and null left out
-        {"n", FilterOp::Less, 3, {"a", "b"}},
-        {"n", FilterOp::LessOrEqual, 3, {"a", "b", "c"}},
-        {"n", FilterOp::Greater, 1, {"b", "c"}}, // the text "3" is not a number
+        {"n", FilterOp::Equal, 1.0, {"a"}, &C::typeOrdering},
+        {"n", FilterOp::Equal, QVariant(), {"f"}, &C::nullFilters},
+        {"n", FilterOp::NotEqual, 1, {"b", "c", "d"}, &C::nullFilters}, // ordered by n; missing and null left out
+        {"n", FilterOp::Less, 3, {"a", "b"}, &C::typeOrdering},
+        {"n", FilterOp::LessOrEqual, 3, {"a", "b", "c"}, &C::typeOrdering},
+        {"n", FilterOp::Greater, 1, {"b", "c"}, &C::typeOrdering}, // the text "3" is not a number
         {"n", FilterOp::GreaterOrEqual, "3", {"d"}},
         {"n", FilterOp::In, QVariantList{1, 3, "nope"}, {"a", "c"}},
-        {"n", FilterOp::NotIn, QVariantList{1, 2.5}, {"c", "d"}},
+        {"n", FilterOp::NotIn, QVariantList{1, 2.5}, {"c", "d"}, &C::nullFilters},
         {"tags", FilterOp::ArrayContains, "red", {"a"}},
         {"tags", FilterOp::ArrayContainsAny, QVariantList{"green", "red"}, {"a", "b"}},
         {"s", FilterOp::Equal, "x", {"a", "c", "e"}},
-        {"m.k", FilterOp::Equal, 2, {"c"}},
-        {"m.k", FilterOp::Greater, 0, {"e", "c"}},
-        {"__name__", FilterOp::Equal, "c", {"c"}},
-        {"__name__", FilterOp::Greater, "d", {"e", "f"}},
+        {"m.k", FilterOp::Equal, 2, {"c"}, &C::dottedPaths},
+        {"m.k", FilterOp::Greater, 0, {"e", "c"}, &C::dottedPaths},
+        {"__name__", FilterOp::Equal, "c", {"c"}, &C::cursorsAndNameFilters},
+        {"__name__", FilterOp::Greater, "d", {"e", "f"}, &C::cursorsAndNameFilters},
         {"t", FilterOp::Greater, QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC), {"b"}},
     };
+    ConformanceGaps gaps(backend().capabilities());
     for (const Case& c : cases) {
+        if (gaps.lacks(c.needs))
+            continue;
         SCOPED_TRACE(QStringLiteral("%1 op %2").arg(c.field).arg(int(c.op)).toStdString());
         const Query q = store->collection(items).where(c.field, c.op, c.value);
         EXPECT_EQ(conformanceIds(test::await(q.get())), c.expected);
@@ -124,6 +178,8 @@ TEST_P(DocumentStoreConformance, FiltersOfEachOperatorFamilyAndCounts)
         EXPECT_EQ(test::await(q.count()), c.expected.size());
     }
     EXPECT_EQ(test::await(store->collection(items).limit(4).count()), 4);
+    if (gaps.any())
+        GTEST_SKIP() << gaps.describe();
 }
 
 TEST_P(DocumentStoreConformance, OrdersCursorsAndLimits)
@@ -134,37 +190,48 @@ TEST_P(DocumentStoreConformance, OrdersCursorsAndLimits)
     const CollectionReference items = store->collection(path);
     const DocumentSnapshot a = test::await(items.doc("a").get());
     const DocumentSnapshot c = test::await(items.doc("c").get());
+    using C = test::ConformanceCapabilities;
+    const Capability typed = &C::typeOrdering;
+    const Capability cursors = &C::cursorsAndNameFilters;
     struct Case {
         Query query;
         QStringList expected;
+        Capability needs = nullptr;
     };
     const Case cases[] = {
         {items, {"a", "b", "c", "d", "e", "f"}},
-        {items.orderBy("n"), {"f", "a", "b", "c", "d"}}, // null < numbers < text; e lacks n
-        {items.orderBy("n", true), {"d", "c", "b", "a", "f"}},
-        {items.orderBy("s").orderBy("n", true), {"f", "c", "a", "b", "d"}},
+        {items.orderBy("n"), {"f", "a", "b", "c", "d"}, typed}, // null < numbers < text; e lacks n
+        {items.orderBy("n", true), {"d", "c", "b", "a", "f"}, typed},
+        {items.orderBy("s").orderBy("n", true), {"f", "c", "a", "b", "d"}, typed},
         {items.orderBy("s"), {"f", "a", "c", "e", "b", "d"}}, // ties by name
-        {items.orderBy("n").limit(2), {"f", "a"}},
-        {items.orderBy("n").limitToLast(2), {"c", "d"}},
-        {items.orderBy("n").startAfter({1}), {"b", "c", "d"}},
-        {items.orderBy("n").startAt({2.5}), {"b", "c", "d"}},
-        {items.orderBy("n").endBefore({3}), {"f", "a", "b"}},
-        {items.orderBy("n").endAt({3}), {"f", "a", "b", "c"}},
-        {items.orderBy("n").startAfterDocument(a), {"b", "c", "d"}},
-        {items.orderBy("n").startAtDocument(a).endBeforeDocument(c), {"a", "b"}},
-        {items.orderBy("s").endAtDocument(c), {"f", "a", "c"}},
-        {items.orderBy("s").startAfter({"x", "a"}), {"c", "e", "b", "d"}},
-        {items.orderBy("s").startAt({"x"}).endAt({"x"}), {"a", "c", "e"}},
-        {items.orderBy("n", true).startAfter({3}).limit(2), {"b", "a"}},
-        {items.where("s", FilterOp::Equal, "x").orderBy("n", true), {"c", "a"}},
+        {items.orderBy("n").limit(2), {"f", "a"}, typed},
+        {items.orderBy("n").limitToLast(2), {"c", "d"}, typed},
+        {items.orderBy("n").startAfter({1}), {"b", "c", "d"}, cursors},
+        {items.orderBy("n").startAt({2.5}), {"b", "c", "d"}, cursors},
+        {items.orderBy("n").endBefore({3}), {"f", "a", "b"}, cursors},
+        {items.orderBy("n").endAt({3}), {"f", "a", "b", "c"}, cursors},
+        {items.orderBy("n").startAfterDocument(a), {"b", "c", "d"}, cursors},
+        {items.orderBy("n").startAtDocument(a).endBeforeDocument(c), {"a", "b"}, cursors},
+        {items.orderBy("s").endAtDocument(c), {"f", "a", "c"}, cursors},
+        {items.orderBy("s").startAfter({"x", "a"}), {"c", "e", "b", "d"}, cursors},
+        {items.orderBy("s").startAt({"x"}).endAt({"x"}), {"a", "c", "e"}, cursors},
+        {items.orderBy("n", true).startAfter({3}).limit(2), {"b", "a"}, cursors},
+        {items.where("s", FilterOp::Equal, "x").orderBy("n", true), {"c", "a"}, typed},
         {items.limit(0), {}},
     };
+    ConformanceGaps gaps(backend().capabilities());
     int i = 0;
     for (const Case& k : cases) {
+        if (gaps.lacks(k.needs)) {
+            ++i;
+            continue;
+        }
         SCOPED_TRACE(i++);
         EXPECT_EQ(conformanceIds(test::await(k.query.get())), k.expected);
         EXPECT_EQ(conformanceIds(test::await(k.query.get(Source::Cache))), k.expected);
     }
+    if (gaps.any())
+        GTEST_SKIP() << gaps.describe();
 }
 
 TEST_P(DocumentStoreConformance, SetMergeUpdateAndFieldDeletes)
@@ -175,6 +242,8 @@ TEST_P(DocumentStoreConformance, SetMergeUpdateAndFieldDeletes)
     test::await(ref.set({{"address", QVariantMap{{"city", "Goma"}}}, {"vip", true}}, true));
     EXPECT_EQ(test::await(ref.get()).data,
               (QVariantMap{{"name", "Awa"}, {"vip", true}, {"address", QVariantMap{{"city", "Goma"}, {"street", "1 av."}}}}));
+    if (!backend().capabilities().maskDeletes)
+        GTEST_SKIP() << test::missingCapability(&test::ConformanceCapabilities::maskDeletes);
 
     test::await(ref.update({{"address.street", "2 av."}, {"stats.visits", 1}, {"vip", FieldValue::deleteField()}}));
     EXPECT_EQ(test::await(ref.get()).data,
@@ -185,6 +254,8 @@ TEST_P(DocumentStoreConformance, SetMergeUpdateAndFieldDeletes)
     test::await(ref.set({{"address", QVariantMap{{"city", FieldValue::deleteField()}}}}, true));
     EXPECT_EQ(test::await(ref.get()).data.value("address"), QVariant(QVariantMap{{"street", "2 av."}}));
 
+    if (!backend().capabilities().setReplaces)
+        GTEST_SKIP() << test::missingCapability(&test::ConformanceCapabilities::setReplaces);
     test::await(ref.set({{"name", "Awa D."}}));
     EXPECT_EQ(test::await(ref.get()).data, (QVariantMap{{"name", "Awa D."}}));
 
@@ -197,6 +268,8 @@ TEST_P(DocumentStoreConformance, SetMergeUpdateAndFieldDeletes)
 TEST_P(DocumentStoreConformance, ServerTimestampsIncrementsAndArrayTransforms)
 {
     const auto store = device(0);
+    if (!backend().capabilities().severalTransformsPerWrite)
+        GTEST_SKIP() << test::missingCapability(&test::ConformanceCapabilities::severalTransformsPerWrite);
     const auto ref = store->doc(collectionPath("counters") + "/c");
     test::await(ref.set({{"n", 5}, {"x", 1.5}, {"tags", QVariantList{"a", "b"}}, {"gone", 1}}));
     test::await(ref.update({
@@ -234,18 +307,64 @@ TEST_P(DocumentStoreConformance, ServerTimestampsIncrementsAndArrayTransforms)
     EXPECT_EQ(conformanceFailure(ref.set({{"n", FieldValue::deleteField()}})), "invalid-argument");
 }
 
+TEST_P(DocumentStoreConformance, EachTransformShowsOnceInTheAcknowledgedSnapshot)
+{
+    const auto store = device(0);
+    const DocumentReference ref = store->doc(collectionPath("counters") + "/one");
+    test::await(ref.set({{"n", 5}, {"x", 1.5}, {"tags", QVariantList{"a", "b"}}}));
+    QList<DocumentSnapshot> seen;
+    const Subscription sub = ref.snapshots(true).listen([&](const DocumentSnapshot& d) { seen << d; });
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.isEmpty() && seen.last().metadata == SnapshotMetadata{false, false}; }));
+
+    struct Case {
+        const char* field;
+        QVariant transform;
+        QVariant before;
+        QVariant after;
+    };
+    const Case cases[] = {
+        {"n", FieldValue::increment(qint64(2)), qint64(5), qint64(7)},
+        {"x", FieldValue::increment(1.0), 1.5, 2.5},
+        {"fresh", FieldValue::increment(qint64(3)), QVariant(), qint64(3)},
+        {"tags", FieldValue::arrayUnion({"b", "c"}), QVariantList{"a", "b"}, QVariantList{"a", "b", "c"}},
+        {"tags", FieldValue::arrayRemove({"a", "z"}), QVariantList{"a", "b", "c"}, QVariantList{"b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const qsizetype from = seen.size();
+        test::await(ref.update({{c.field, c.transform}}));
+        ASSERT_TRUE(test::waitUntil([&] { return seen.last().metadata == SnapshotMetadata{false, false}; }));
+        EXPECT_EQ(seen.last().get(c.field), c.after);
+        for (qsizetype i = from; i < seen.size(); ++i)
+            EXPECT_TRUE(seen[i].get(c.field) == c.before || seen[i].get(c.field) == c.after) << "applied twice";
+        EXPECT_EQ(test::await(ref.get(Source::Cache)).get(c.field), c.after);
+        EXPECT_EQ(test::await(ref.get(Source::Server)).get(c.field), c.after);
+    }
+
+    // The acknowledged snapshot shows the server's own time, to its precision.
+    test::await(ref.update({{"at", FieldValue::serverTimestamp()}}));
+    const QDateTime onServer = test::await(ref.get(Source::Server)).get("at").toDateTime();
+    ASSERT_TRUE(onServer.isValid());
+    ASSERT_TRUE(test::waitUntil([&] { return seen.last().metadata == SnapshotMetadata{false, false}; }));
+    EXPECT_EQ(seen.last().get("at").toDateTime(), onServer);
+    EXPECT_EQ(test::await(ref.get(Source::Cache)).get("at").toDateTime(), onServer);
+}
+
 TEST_P(DocumentStoreConformance, BatchesApplyAllOrNothing)
 {
     const auto store = device(0);
     const QString x = collectionPath("x");
     test::await(store->doc(x + "/keep").set({{"v", 1}}));
-    auto failing = store->batch();
-    failing.set(store->doc(x + "/new"), {{"v", 2}});
-    failing.update(store->doc(x + "/keep"), {{"v", 3}});
-    failing.update(store->doc(x + "/missing"), {{"v", 4}});
-    EXPECT_EQ(conformanceFailure(failing.commit()), "not-found");
-    EXPECT_FALSE(test::await(store->doc(x + "/new").get(Source::Server)).exists);
-    EXPECT_EQ(test::await(store->doc(x + "/keep").get(Source::Server)).data.value("v"), QVariant(1));
+    const bool atomic = backend().capabilities().atomicBatches;
+    if (atomic) {
+        auto failing = store->batch();
+        failing.set(store->doc(x + "/new"), {{"v", 2}});
+        failing.update(store->doc(x + "/keep"), {{"v", 3}});
+        failing.update(store->doc(x + "/missing"), {{"v", 4}});
+        EXPECT_EQ(conformanceFailure(failing.commit()), "not-found");
+        EXPECT_FALSE(test::await(store->doc(x + "/new").get(Source::Server)).exists);
+        EXPECT_EQ(test::await(store->doc(x + "/keep").get(Source::Server)).data.value("v"), QVariant(1));
+    }
 
     const QString y = collectionPath("y");
     auto tooBig = store->batch();
@@ -262,6 +381,8 @@ TEST_P(DocumentStoreConformance, BatchesApplyAllOrNothing)
     test::await(ordered.commit());
     EXPECT_EQ(test::await(store->doc(x + "/seq").get()).data.value("v"), QVariant(qint64(11)));
     EXPECT_FALSE(test::await(store->doc(x + "/keep").get()).exists);
+    if (!atomic)
+        GTEST_SKIP() << test::missingCapability(&test::ConformanceCapabilities::atomicBatches);
 }
 
 TEST_P(DocumentStoreConformance, TransactionReadsThenWritesAndListenersSeeIt)

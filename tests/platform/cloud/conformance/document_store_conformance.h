@@ -15,6 +15,23 @@
 
 namespace zerya::test {
 
+// What the server supports, all of it for a full service. A case (or part
+// of one) that needs a missing feature is skipped, never weakened.
+struct ConformanceCapabilities {
+    bool nullFilters = true;           // equality with null; != and not-in leave null out
+    bool typeOrdering = true;          // numbers compared across integers and doubles, types in
+                                       // their order, documents lacking an ordered field left out
+    bool cursorsAndNameFilters = true; // cursors, filters and orders on the document name
+    bool dottedPaths = true;           // nested fields in filters, orders and transforms
+    bool severalTransformsPerWrite = true;
+    bool setReplaces = true;           // a plain set drops the fields it does not name
+    bool maskDeletes = true;           // a masked field absent from the data is deleted
+    bool atomicBatches = true;         // a batch with a failing write writes nothing
+};
+
+// Why a case is skipped on a server that lacks one of them (French, shown in the test log).
+const char* missingCapability(bool ConformanceCapabilities::*capability);
+
 class ConformanceBackend {
 public:
     virtual ~ConformanceBackend() = default;
@@ -25,6 +42,7 @@ public:
     virtual bool restartDevice(int index) = 0;
     // The server detects transactions that met another client's write.
     virtual bool detectsContention() const = 0;
+    virtual ConformanceCapabilities capabilities() const { return {}; }
 };
 
 struct ConformanceTarget {

@@ -195,6 +195,28 @@ TEST_F(RemoteStoreTest, OwnWriteShowsAtOnceThenTurnsAcknowledged)
     EXPECT_EQ(seen.last().docs[0].get("at").toDateTime(), clock.now());
 }
 
+TEST_F(RemoteStoreTest, OwnIncrementToldByTheStreamBeforeItsAcknowledgementCountsOnce)
+{
+    server->put(remoteChat("c1"), {{"n", 1}});
+    RemoteSeen<DocumentSnapshot> seen(a.store->doc(remoteChat("c1")).snapshots(true));
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty() && !seen.last().metadata.fromCache; }));
+
+    a.rpc->holdAcknowledgements();
+    auto written = remoteStart(a.store->doc(remoteChat("c1")).update({{"n", FieldValue::increment(qint64(1))}}));
+    ASSERT_TRUE(test::waitUntil([&] { return server->get(remoteChat("c1"))->value("n").toLongLong() == 2; }));
+    test::drainEvents(); // the stream has told the device of its own write
+    EXPECT_FALSE(written->done);
+    EXPECT_EQ(seen.last().get("n").toLongLong(), 2);
+    EXPECT_TRUE(seen.last().metadata.hasPendingWrites);
+
+    a.rpc->release();
+    ASSERT_TRUE(test::waitUntil([&] { return written->done && !seen.last().metadata.hasPendingWrites; }));
+    EXPECT_EQ(seen.last().get("n").toLongLong(), 2);
+    for (const DocumentSnapshot& s : seen.snapshots)
+        EXPECT_LE(s.get("n").toLongLong(), 2) << "the increment was shown twice";
+    EXPECT_EQ(test::await(a.store->doc(remoteChat("c1")).get(Source::Cache)).get("n").toLongLong(), 2);
+}
+
 TEST_F(RemoteStoreTest, OfflineWritesAreSentOnceInOrderOneAtATime)
 {
     a.rpc->setReachable(false);
@@ -297,37 +319,43 @@ TEST_F(RemoteStoreTest, RefusedWriteFailsAndRollsListenersBack)
 
 TEST_F(RemoteStoreTest, ListenersFollowAnotherDeviceAndResumeAfterTheStreamDrops)
 {
-    Device b = device();
-    RemoteSeen<QuerySnapshot> seen(a.store->collection(kRemoteChats).snapshots(true));
-    ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty(); }));
+    for (const bool resets : {false, true}) {
+        SCOPED_TRACE(resets ? "removals told by a reset" : "removals told one by one");
+        server->resetOnRemoval = resets;
+        server->remove(remoteChat("y"));
+        Device b = device();
+        server->put(remoteChat("z"), {{"n", 0}}); // stays through the reset
+        RemoteSeen<QuerySnapshot> seen(a.store->collection(kRemoteChats).snapshots(true));
+        ASSERT_TRUE(test::waitUntil([&] { return !seen.snapshots.isEmpty(); }));
 
-    struct Step {
-        const char* name;
-        std::function<QCoro::Task<void>()> write;
-        QStringList changes;
-    };
-    const QList<Step> steps = {
-        {"added", [&] { return b.store->doc(remoteChat("x")).set({{"n", 1}}); }, {"+x"}},
-        {"modified", [&] { return b.store->doc(remoteChat("x")).update({{"n", 2}}); }, {"~x"}},
-        {"removed", [&] { return b.store->doc(remoteChat("x")).remove(); }, {"-x"}},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        const qsizetype before = seen.snapshots.size();
-        test::await(step.write());
-        ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() > before; }));
-        EXPECT_EQ(remoteChanges(seen.last()), step.changes);
-        EXPECT_FALSE(seen.last().metadata.fromCache);
+        struct Step {
+            const char* name;
+            std::function<QCoro::Task<void>()> write;
+            QStringList changes;
+        };
+        const QList<Step> steps = {
+            {"added", [&] { return b.store->doc(remoteChat("x")).set({{"n", 1}}); }, {"+x"}},
+            {"modified", [&] { return b.store->doc(remoteChat("x")).update({{"n", 2}}); }, {"~x"}},
+            {"removed", [&] { return b.store->doc(remoteChat("x")).remove(); }, {"-x"}},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            const qsizetype before = seen.snapshots.size();
+            test::await(step.write());
+            ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() > before; }));
+            EXPECT_EQ(remoteChanges(seen.last()), step.changes);
+            EXPECT_FALSE(seen.last().metadata.fromCache);
+        }
+
+        a.rpc->setReachable(false);
+        ASSERT_TRUE(test::waitUntil([&] { return seen.last().metadata.fromCache; }));
+        server->put(remoteChat("y"), {{"n", 5}});
+        a.rpc->setReachable(true);
+        retryNow();
+        ASSERT_TRUE(test::waitUntil([&] { return !seen.last().metadata.fromCache; }));
+        EXPECT_EQ(remoteIds(seen.last()), (QStringList{"y", "z"}));
+        EXPECT_FALSE(server->resumeTokens.last().isEmpty());
     }
-
-    a.rpc->setReachable(false);
-    ASSERT_TRUE(test::waitUntil([&] { return seen.last().metadata.fromCache; }));
-    server->put(remoteChat("y"), {{"n", 5}});
-    a.rpc->setReachable(true);
-    retryNow();
-    ASSERT_TRUE(test::waitUntil([&] { return !seen.last().metadata.fromCache; }));
-    EXPECT_EQ(remoteIds(seen.last()), QStringList{"y"});
-    EXPECT_FALSE(server->resumeTokens.last().isEmpty());
 }
 
 TEST_F(RemoteStoreTest, CountMismatchOnResumeListensAgainFromScratch)
@@ -356,6 +384,7 @@ TEST_F(RemoteStoreTest, TargetRemovedWithACauseEndsItsListenerOnly)
     RemoteSeen<QuerySnapshot> allowed(a.store->collection(kRemoteChats).snapshots());
     ASSERT_TRUE(test::waitUntil([&] { return denied.closed && !allowed.snapshots.isEmpty(); }));
     EXPECT_EQ(denied.errors, QStringList{"permission-denied"});
+    EXPECT_EQ(a.rpc->openStreams(), 1); // the allowed target's own stream
     EXPECT_TRUE(denied.snapshots.isEmpty());
     server->put(remoteChat("x"), {{"n", 1}});
     ASSERT_TRUE(test::waitUntil([&] { return allowed.last().size() == 1; }));
