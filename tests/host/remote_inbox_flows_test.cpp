@@ -206,23 +206,32 @@ protected:
         return shown ? inbox : nullptr;
     }
 
-    // The customer's message as the messaging webhook writes it.
-    void receiveIncomingMessage(const QString& text)
+    // The customer's messages as the messaging webhook writes them: a
+    // greeting, then the question the conversation's preview shows.
+    void receiveIncomingMessages(const QString& greeting, const QString& question)
     {
         const QDateTime at = QDateTime::currentDateTimeUtc();
         const QString conv = QStringLiteral("tenants/%1/conversations/%2").arg(kRemoteTenant, kRemoteConversation);
         WriteBatch batch = deviceB->batch();
         batch.set(deviceB->doc(conv), {{"contactName", "Moussa Ndiaye"},
                                        {"phone", kRemoteConversation},
-                                       {"lastMessagePreview", text},
-                                       {"unreadCount", qint64(1)},
+                                       {"lastMessagePreview", question},
+                                       {"unreadCount", qint64(2)},
                                        {"lastMessageTime", at},
                                        {"windowExpiresAt", at.addSecs(3600 * 20)}});
-        batch.set(deviceB->doc(conv + QStringLiteral("/messages/m1")), {{"direction", "incoming"},
-                                                                       {"type", "text"},
-                                                                       {"text", text},
-                                                                       {"status", "delivered"},
-                                                                       {"timestamp", at}});
+        const struct {
+            const char* id;
+            QString text;
+            QDateTime at;
+        } messages[] = {{"m1", greeting, at.addSecs(-60)}, {"m2", question, at}};
+        for (const auto& m : messages) {
+            batch.set(deviceB->doc(conv + QStringLiteral("/messages/") + QLatin1String(m.id)),
+                      {{"direction", "incoming"},
+                       {"type", "text"},
+                       {"text", m.text},
+                       {"status", "delivered"},
+                       {"timestamp", m.at}});
+        }
         await(batch.commit());
     }
 
@@ -244,7 +253,7 @@ TEST_F(RemoteInboxFlows, AMessageFromTheOtherDeviceShowsLiveAndTheReplyReachesIt
         return empty && empty->isVisible();
     }, 30000)) << "signed in on an empty inbox";
 
-    receiveIncomingMessage(QStringLiteral("Le colis est arrivé ?"));
+    receiveIncomingMessages(QStringLiteral("Bonjour, c'est Moussa."), QStringLiteral("Le colis est arrivé ?"));
     QListView* inbox = inboxWithRows(1);
     ASSERT_NE(inbox, nullptr) << "the conversation shows in the running inbox";
     const QModelIndex first = inbox->model()->index(0, 0);
@@ -258,8 +267,12 @@ TEST_F(RemoteInboxFlows, AMessageFromTheOtherDeviceShowsLiveAndTheReplyReachesIt
     }, 15000));
     QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return showsLabel(thread, QStringLiteral("Le colis est arrivé ?")); }, 20000))
-        << "the thread shows the other device's message";
+    // The placeholder shows the preview at once; the greeting comes only
+    // with the thread's live query.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return showsLabel(thread, QStringLiteral("Bonjour, c'est Moussa."))
+               && showsLabel(thread, QStringLiteral("Le colis est arrivé ?"));
+    }, 20000)) << "the thread shows the other device's messages";
 
     // The other device follows the conversation's messages.
     QStringList outgoing;
@@ -280,6 +293,9 @@ TEST_F(RemoteInboxFlows, AMessageFromTheOtherDeviceShowsLiveAndTheReplyReachesIt
     field->setFocus();
     field->setPlainText(QStringLiteral("Oui, il vous attend en boutique."));
     QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return showsLabel(thread, QStringLiteral("Oui, il vous attend en boutique.")); },
+                                15000))
+        << "the thread shows the reply as sent";
     EXPECT_TRUE(test::waitUntil([&] { return outgoing.contains(QStringLiteral("Oui, il vous attend en boutique.")); },
                                 30000))
         << "the reply reaches the other device; it saw: " << outgoing.join(u'|').toStdString();

@@ -23,7 +23,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,13 +75,9 @@ class ScreenFlows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Qt's test mode keeps them under $HOME/.qttest, whatever the XDG variables say.
-        for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
         QStandardPaths::setTestModeEnabled(true);
-        // The preferences' folder is read once per process, before any test.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           dir.filePath(QStringLiteral("XDG_CONFIG_HOME")));
         zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
         zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "awa@boutique.sn", "--password",
                           "secret-awa", "--name", "Awa", "--role", "tenant_admin"});
