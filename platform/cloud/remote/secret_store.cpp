@@ -30,7 +30,7 @@ QCoro::Task<void> runJob(QKeychain::Job* job)
 [[noreturn]] void failJob(const char* what, QKeychain::Error error, const QString& detail)
 {
     throw SecretStoreException(QStringLiteral("Le trousseau du système a refusé %1 (erreur %2) : %3")
-                                   .arg(QString::fromLatin1(what))
+                                   .arg(QString::fromUtf8(what))
                                    .arg(int(error))
                                    .arg(detail));
 }
