@@ -4,6 +4,7 @@
 
 #include "automations/register.h"
 #include "base/log.h"
+#include "catalogue/register.h"
 #include "common/cloud/network_service.h"
 #include "common/services/app_info.h"
 #include "common/services/boot_trace.h"
@@ -157,6 +158,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerTemplates();
     registerAutomations();
     registerSettings();
+    registerCatalogue();
     registerTargets();
     registerMail();
     registerUsers();
