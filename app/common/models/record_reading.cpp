@@ -15,10 +15,6 @@ FormatError::FormatError(const QString& key, const QString& expected)
 
 namespace reading {
 
-namespace {
-
-} // namespace
-
 bool isNull(const QVariant& v)
 {
     return !v.isValid() || v.typeId() == QMetaType::Nullptr || v.isNull();
@@ -84,6 +80,16 @@ std::optional<qint64> truncatedNumber(const QVariantMap& m, const QString& key)
         return v.toLongLong();
     if (values::isRealType(v.typeId()))
         return values::truncatedToInt64(v.toDouble());
+    throw FormatError(key, QStringLiteral("un nombre"));
+}
+
+std::optional<double> number(const QVariantMap& m, const QString& key)
+{
+    const QVariant v = m.value(key);
+    if (isNull(v))
+        return std::nullopt;
+    if (values::isNumberType(v.typeId()))
+        return v.toDouble();
     throw FormatError(key, QStringLiteral("un nombre"));
 }
 

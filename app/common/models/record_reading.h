@@ -45,6 +45,8 @@ std::optional<bool> boolean(const QVariantMap& m, const QString& key);
 std::optional<qint64> integer(const QVariantMap& m, const QString& key);
 // Any number, its fraction dropped.
 std::optional<qint64> truncatedNumber(const QVariantMap& m, const QString& key);
+// Any number, as a real.
+std::optional<double> number(const QVariantMap& m, const QString& key);
 std::optional<QVariantMap> map(const QVariantMap& m, const QString& key);
 
 // A cloud timestamp (QDateTime or {seconds, nanoseconds}) as a local

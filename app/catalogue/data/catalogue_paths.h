@@ -1,0 +1,34 @@
+#pragma once
+
+// Paths of the cloud documents the catalogue owns.
+
+#include "common/cloud/cloud_paths.h"
+
+namespace zerya::cloudpath {
+
+inline QString catalog(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/catalog");
+}
+
+inline QString categories(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/categories");
+}
+
+inline QString adProduct(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/automations/adProduct");
+}
+
+inline QString onlineProducts(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/automations/onlineProducts");
+}
+
+inline QString invoiceSettings(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/automations/invoice");
+}
+
+} // namespace zerya::cloudpath
