@@ -285,7 +285,7 @@ TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversat
     ASSERT_TRUE(test::waitUntil([&] {
         tab = window.findChild<QToolButton*>(QStringLiteral("tab_clients"));
         return tab && tab->isVisible();
-    }, 20000));
+    }, 20000)) << "the home shell shows the clients tab";
     tab->click();
     QTableView* table = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -301,9 +301,12 @@ TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversat
     ASSERT_TRUE(test::waitUntil([&] {
         screen = window.findChild<QWidget*>(QStringLiteral("conversation_221770000001"));
         return screen && screen->isVisible();
-    }, 15000));
-    auto* title = screen->findChild<QWidget*>(QStringLiteral("conversationTitle"));
-    ASSERT_NE(title, nullptr);
+    }, 15000)) << "a tap on the contact's row opens the conversation";
+    QWidget* title = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        title = screen->findChild<QWidget*>(QStringLiteral("conversationTitle"));
+        return title && title->isVisible() && title->width() > 10;
+    }, 15000)) << "the conversation shows its title";
     QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(10, title->height() / 2));
     QLineEdit* contactName = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
