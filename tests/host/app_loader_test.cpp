@@ -19,10 +19,13 @@ using namespace zerya;
 TEST(AppLoader, StartsTheLibraryInTheWindow)
 {
     // The library opens its backend, preferences and database: keep them
-    // away from the user's own folders.
-    QStandardPaths::setTestModeEnabled(true);
+    // away from the user's own folders and from the other tests' (Qt's test
+    // mode keeps them under $HOME/.qttest, whatever the XDG variables say).
     QTemporaryDir data;
-    qputenv("ZERYA_DATA_DIR", data.path().toUtf8());
+    for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(folder, data.filePath(QString::fromLatin1(folder)).toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("ZERYA_DATA_DIR", data.filePath(QStringLiteral("data")).toUtf8());
     host::MainWindow window;
     channel::LocalMessenger messenger;
     const QRect frame = window.geometry();

@@ -40,16 +40,16 @@ void zeryaLocal(const QString& dataDir, const QStringList& arguments)
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 }
 
-// Waits for the login or the inbox, and signs in when the login shows.
+// Waits for the login or the home shell, and signs in when the login shows.
 void signInIfAsked(QWidget& window, const QString& email, const QString& password)
 {
     QLineEdit* field = nullptr;
-    QListView* inbox = nullptr;
+    QToolButton* settingsTab = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         field = window.findChild<QLineEdit*>(QStringLiteral("emailField"));
-        inbox = window.findChild<QListView*>(QStringLiteral("inboxList"));
-        return (field && field->isVisible()) || (inbox && inbox->isVisible());
-    }, 15000));
+        settingsTab = window.findChild<QToolButton*>(QStringLiteral("tab_reglages"));
+        return (field && field->isVisible()) || (settingsTab && settingsTab->isVisible());
+    }, 15000)) << "the login or the home shell shows";
     if (field && field->isVisible()) {
         field->setText(email);
         window.findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(password);
@@ -75,7 +75,9 @@ class ScreenFlows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        // Qt's test mode keeps them under $HOME/.qttest, whatever the XDG
+        // variables say.
+        for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
         QStandardPaths::setTestModeEnabled(true);
         zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
@@ -104,7 +106,7 @@ protected:
         QFile imported(dir.filePath(QStringLiteral("import.json")));
         ASSERT_TRUE(imported.open(QIODevice::WriteOnly));
         imported.write(QStringLiteral(R"({
-          "%1": {"contactName": "Moussa Ndiaye", "phone": "221770000001", "lastMessagePreview": "Le colis est arrivé ?",
+          "%1": {"contactName": "Moussa Ndiaye", "contactNameLower": "moussa ndiaye", "phone": "221770000001", "lastMessagePreview": "Le colis est arrivé ?",
                  "unreadCount": 1, "lastMessageTime": {"$timestamp": "%2"}, "windowExpiresAt": {"$timestamp": "%3"}},
           "%1/messages/m1": {"direction": "incoming", "type": "text", "text": "Le colis est arrivé ?",
                               "status": "read", "timestamp": {"$timestamp": "%2"}}
