@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -55,10 +56,12 @@ protected:
     }
     QStringList rowNames() const
     {
+        // In the order the rows are laid out.
         QStringList names;
-        for (QLabel* l : screen->findChildren<QLabel*>("categoryName"))
-            if (!l->parentWidget()->isHidden() && l->isVisibleTo(screen))
-                names << l->text();
+        QLayout* rows = screen->findChild<QWidget*>("categoriesRows")->layout();
+        for (int i = 0; i < rows->count(); ++i)
+            if (QWidget* row = rows->itemAt(i)->widget())
+                names << row->findChild<QLabel*>("categoryName")->text();
         return names;
     }
     QString emptyText() const

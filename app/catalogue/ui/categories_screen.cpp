@@ -121,6 +121,7 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_message->hide();
     v->addWidget(m_message);
     m_rowsBox = new QWidget(list);
+    m_rowsBox->setObjectName(QStringLiteral("categoriesRows"));
     m_rows = new QVBoxLayout(m_rowsBox);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
@@ -288,7 +289,7 @@ QCoro::Task<void> CategoriesScreen::editCategory(std::optional<ProductCategory> 
         co_return;
     const QPointer<CategoriesScreen> self(this);
     const data::CategoryRepository repository = *m_repository;
-    QDialog* dialog = alertDialog(this, QStringLiteral("categoryEditor"),
+    QDialog* dialog = alertDialog(this, QStringLiteral("categoryEditorDialog"),
                                   existing ? QStringLiteral("Renommer") : QStringLiteral("Nouvelle catégorie"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
     auto* label = new QLabel(QStringLiteral("Nom de la catégorie"), dialog);
