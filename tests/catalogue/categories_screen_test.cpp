@@ -41,10 +41,12 @@ protected:
         screen->show();
         return screen;
     }
+    // The catalogue is read by name: items are named in the order added.
     void addItem(const QString& idCategorie, const QString& categoryName)
     {
+        const QString name = QStringLiteral("article %1").arg(++m_items);
         test::await(cloud.documents()->collection("tenants/t1/catalog").add(
-            {{"name", "x"}, {"idCategorie", idCategorie}, {"categoryName", categoryName}}));
+            {{"name", name}, {"idCategorie", idCategorie}, {"categoryName", categoryName}}));
     }
     QList<ProductCategory> stored()
     {
@@ -82,6 +84,9 @@ protected:
     }
 
     CategoriesScreen* screen = nullptr;
+
+private:
+    int m_items = 0;
 };
 
 TEST_F(CategoriesScreenTest, AnotherUserSeesOnlyTheNoticeAndSeedsNothing)
