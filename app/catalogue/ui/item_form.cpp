@@ -208,8 +208,9 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     tileFrame->setObjectName(QStringLiteral("itemFormPhotoTile"));
     tileFrame->setFixedSize(kItemFormPhotoSide, kItemFormPhotoSide);
     tileFrame->setCursor(Qt::PointingHandCursor);
-    tileFrame->setStyleSheet(QStringLiteral("QFrame#itemFormPhotoTile { background: %1; border-radius: 10px; }")
-                                 .arg(theme::css(look.inputFill)));
+    tileFrame->setStyleSheet(
+        QStringLiteral("QFrame#itemFormPhotoTile { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(theme::css(look.inputFill), theme::css(look.divider)));
     auto* tileLay = new QVBoxLayout(tileFrame);
     tileLay->setContentsMargins(0, 0, 0, 0);
     m_photoTile = new QStackedWidget(tileFrame);
@@ -226,7 +227,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     m_photoTile->addWidget(m_photoImage);
     auto* add = new QLabel(m_photoTile);
     add->setAlignment(Qt::AlignCenter);
-    icons::setGlyph(add, u"add_a_photo", look.hint, 30);
+    add->setPixmap(icons::pixmap(u"add_a_photo", look.hint, 30, devicePixelRatioF()));
     m_photoTile->addWidget(add);
     tileFrame->onTap = [this] {
         if (!m_uploading)
@@ -247,6 +248,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     theme::ZeryaTheme::makeTextButton(m_photoRemove);
     connect(m_photoRemove, &QPushButton::clicked, this, &ItemForm::removePhoto);
     photoText->addWidget(m_photoRemove, 0, Qt::AlignLeft);
+    photoText->addStretch(1);
     photoRow->addLayout(photoText, 1);
     v->addLayout(photoRow);
 
@@ -427,7 +429,8 @@ void ItemForm::redrawPhoto()
         return;
     }
     m_photoTile->setCurrentIndex(1);
-    icons::setGlyph(m_photoImage, u"broken_image", theme::ZeryaTheme::current().hint, 30);
+    // Until the picture arrives, and when it cannot be had.
+    m_photoImage->setPixmap(icons::pixmap(u"broken_image", theme::ZeryaTheme::current().hint, 30, devicePixelRatioF()));
     const QString shown = m_photo;
     const QPointer<QLabel> image(m_photoImage);
     const qreal dpr = devicePixelRatioF();
