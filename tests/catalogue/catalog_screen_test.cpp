@@ -3,6 +3,7 @@
 #include "catalogue/data/category_repository.h"
 #include "catalogue/ui/catalog_list.h"
 #include "common/cloud/storage_media.h"
+#include "shell/ui/section_registry.h"
 #include "tests/settings/settings_world.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -319,6 +321,33 @@ TEST_F(CatalogScreenTest, DosraFailuresShowTheServersMessage)
     EXPECT_EQ(snack(), "Dosra n'est pas relié.");
     EXPECT_FALSE(screen->busy());
     EXPECT_TRUE(screen->findChild<QWidget*>("catalogMenu")->isEnabled());
+}
+
+TEST_F(CatalogScreenTest, TheMenuOpensTheSpreadsheetImportByNameAndSendsTheWholeCatalogue)
+{
+    // The registry outlives the test: the stand-in holds its own record.
+    auto opened = std::make_shared<QVariantMap>();
+    ui::registerSheet(QStringLiteral("CatalogImportSheet"),
+                      [opened](QWidget*, const ui::ScreenArgs& args) -> QCoro::Task<void> {
+                          *opened = args.params;
+                          co_return;
+                      });
+    server.on("exportCatalogToCrm",
+              [](const auto&) { return test::FakeFunctionsServer::Reply::ok(QVariantMap{{"skipped", 4}}); });
+    openScreen(user());
+    screen->findChild<QAction*>("excel")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !opened->isEmpty(); }));
+    EXPECT_EQ(*opened, (QVariantMap{{"tenantId", "t1"}}));
+
+    screen->findChild<QAction*>("export")->trigger();
+    EXPECT_TRUE(screen->busy());
+    EXPECT_FALSE(screen->findChild<QWidget*>("catalogMenu")->isEnabled());
+    EXPECT_FALSE(screen->findChild<QWidget*>("catalogNew")->isEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->busy(); }));
+    EXPECT_EQ(snack(), "Rien à ajouter : tout existe déjà dans Dosra.");
+    const auto calls = server.requests();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].data.toMap(), (QVariantMap{{"tenantId", "t1"}}));
 }
 
 class CatalogPhotoTest : public CatalogScreenTest {

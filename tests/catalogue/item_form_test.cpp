@@ -44,7 +44,8 @@ protected:
         o.upload = [this](QByteArray bytes, QString name, QString folder, QString type,
                           QString tenant) -> QCoro::Task<QString> {
             uploads << QStringList{name, folder, type, tenant, QString::number(bytes.size())};
-            co_return QStringLiteral("https://stock/%1").arg(uploads.size());
+            // Relative addresses: the picture cache never asks the network for them.
+            co_return QStringLiteral("stock/%1").arg(uploads.size());
         };
         o.deleteMedia = [this](std::optional<QString> url) -> QCoro::Task<void> {
             deleted << url.value_or(QString());
@@ -225,14 +226,14 @@ TEST_F(ItemFormTest, PhotosOverSixMebibytesAreRefusedBeforeAnyUpload)
     test::await(form->choosePhoto());
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads[0], (QStringList{"juste.jpg", "catalogue", "image/jpeg", "t1", "6291456"}));
-    EXPECT_EQ(form->photo(), "https://stock/1");
+    EXPECT_EQ(form->photo(), "stock/1");
 }
 
 TEST_F(ItemFormTest, UploadsOfThisFormThatAreNotKeptGoAtOnceButNeverTheItemsOwnPhoto)
 {
     CatalogItem item;
     item.id = QStringLiteral("i1");
-    item.photoUrl = QStringLiteral("https://stock/old");
+    item.photoUrl = QStringLiteral("stock/old");
     open(item);
 
     // Removing the item's own photo deletes nothing yet.
@@ -242,22 +243,22 @@ TEST_F(ItemFormTest, UploadsOfThisFormThatAreNotKeptGoAtOnceButNeverTheItemsOwnP
 
     test::await(form->choosePhoto());
     test::await(form->choosePhoto()); // replaces the first upload, never saved
-    EXPECT_EQ(deleted, QStringList{"https://stock/1"});
-    EXPECT_EQ(track->unsaved, "https://stock/2");
+    EXPECT_EQ(deleted, QStringList{"stock/1"});
+    EXPECT_EQ(track->unsaved, "stock/2");
     const ItemForm::Result r = form->result();
-    EXPECT_EQ(r.item.photoUrl, "https://stock/2");
-    EXPECT_EQ(r.replacedPhoto, "https://stock/old");
-    EXPECT_EQ(r.uploadedPhoto, "https://stock/2");
+    EXPECT_EQ(r.item.photoUrl, "stock/2");
+    EXPECT_EQ(r.replacedPhoto, "stock/old");
+    EXPECT_EQ(r.uploadedPhoto, "stock/2");
 
     form->removePhoto(); // an upload of this form: deleted at once
-    EXPECT_EQ(deleted, (QStringList{"https://stock/1", "https://stock/2"}));
+    EXPECT_EQ(deleted, (QStringList{"stock/1", "stock/2"}));
     EXPECT_TRUE(track->unsaved.isEmpty());
 }
 
 TEST_F(ItemFormTest, AFailedUploadShowsItsTextAndKeepsThePhoto)
 {
     CatalogItem item;
-    item.photoUrl = QStringLiteral("https://stock/old");
+    item.photoUrl = QStringLiteral("stock/old");
     ItemForm::Options o = options();
     o.upload = [](QByteArray, QString, QString, QString, QString) -> QCoro::Task<QString> {
         throw UserFacingError(QStringLiteral("Stockage plein."));
@@ -267,7 +268,7 @@ TEST_F(ItemFormTest, AFailedUploadShowsItsTextAndKeepsThePhoto)
     form->show();
     test::await(form->choosePhoto());
     EXPECT_FALSE(form->uploading());
-    EXPECT_EQ(form->photo(), "https://stock/old");
+    EXPECT_EQ(form->photo(), "stock/old");
     auto* snack = ui::SnackBar::current(form);
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->message(), "Stockage plein.");
