@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,6 +77,25 @@ TEST(CatalogScreenTexts, DosraCounts)
     EXPECT_EQ(CatalogScreen::importMessage({}), "0 ajoutée(s), 0 mise(s) à jour.");
     EXPECT_EQ(CatalogScreen::importMessage({{"created", 1}, {"updated", 4}, {"skipped", 2}}),
               "1 ajoutée(s), 4 mise(s) à jour, 2 sans code-barres ignorée(s).");
+}
+
+TEST(CatalogListModelRules, RowsAndFlagsFollowTheirSources)
+{
+    CatalogListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    CatalogItem a = catalogScreenItem("produit", 10, 0, false, "");
+    a.id = QStringLiteral("a");
+    CatalogItem b = catalogScreenItem("service", 5, 0, false, "");
+    b.id = QStringLiteral("b");
+    model.setItems({a, b});
+    model.setOnlineIds({QStringLiteral("b")});
+    model.setAdProductId(QStringLiteral(" a "));
+    EXPECT_TRUE(model.index(0).data(CatalogListModel::AdRole).toBool());
+    EXPECT_FALSE(model.index(0).data(CatalogListModel::OnlineRole).toBool());
+    EXPECT_TRUE(model.index(1).data(CatalogListModel::OnlineRole).toBool());
+    EXPECT_FALSE(model.isAdProduct(QString()));
+    model.setItems({});
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 class CatalogScreenTest : public ::testing::Test, protected test::SettingsWorld {
@@ -226,6 +246,18 @@ TEST_F(CatalogScreenTest, CardButtonsSetTheAdProductAndTheOnlineList)
         ASSERT_TRUE(test::waitUntil([&] { return !screen->model()->isAdProduct(id); }));
         EXPECT_FALSE(bannerName->isVisible());
     }
+
+    // Anywhere else on the card opens the item.
+    {
+        QListView* view = screen->listView();
+        const QRect card = view->visualRect(screen->model()->index(0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(card.left() + 20, card.top() + 20));
+    }
+    ItemForm* form = openedSheet<ItemForm>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->findChild<QLineEdit*>("itemFormName")->text(), "Terminal");
+    ui::ZeryaSheet::of(form)->reject();
+    test::drainEvents();
 
     // An ad product stored without a name shows its identifier.
     test::await(cloud.documents()->doc("tenants/t1/automations/adProduct").set({{"productId", "p-42"}}));
