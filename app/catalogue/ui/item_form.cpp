@@ -298,6 +298,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     tvaLay->setContentsMargins(0, 0, 8, 0);
     tvaLay->addStretch(1);
     tvaLay->addWidget(percent);
+    m_tva->setTextMargins(0, 0, 20, 0); // the text stops before the "%"
     m_tva->setText(m_item.tvaPercent ? amountText(*m_item.tvaPercent) : QString());
 
     // Dosra codes.
