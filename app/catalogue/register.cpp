@@ -1,11 +1,38 @@
 #include "catalogue/register.h"
 
+#include "catalogue/ui/catalog_screen.h"
+#include "catalogue/ui/categories_screen.h"
+#include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
 
+namespace {
+
+std::optional<models::AppUser> catalogueSignedInUser(const ui::ScreenArgs& args)
+{
+    return args.context.auth ? args.context.auth->user() : std::nullopt;
+}
+
+} // namespace
+
 void registerCatalogue()
 {
+    using ui::ScreenArgs;
+
+    ui::registerScreen(QStringLiteral("CatalogScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::CatalogScreen::Deps deps;
+        deps.user = catalogueSignedInUser(args);
+        deps.context = args.context;
+        deps.onBack = args.onBack;
+        return new ui::CatalogScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("CategoriesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::CategoriesScreen::Deps deps;
+        deps.user = catalogueSignedInUser(args);
+        deps.onBack = args.onBack;
+        return new ui::CategoriesScreen(std::move(deps), parent);
+    });
 }
 
 } // namespace zerya

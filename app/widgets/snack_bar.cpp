@@ -1,6 +1,7 @@
 #include "widgets/snack_bar.h"
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
@@ -153,6 +154,23 @@ QCoro::Task<bool> writeOrReport(QWidget* hostWidget, QCoro::Task<void> work, QSt
     }
     if (host)
         SnackBar::failure(host, failureText);
+    co_return false;
+}
+
+QCoro::Task<bool> runOrReport(QWidget* hostWidget, QCoro::Task<void> work)
+{
+    const QPointer<QWidget> host(hostWidget);
+    QString text;
+    try {
+        co_await std::move(work);
+        co_return true;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        zlog("[ECRITURE]", errorText(error));
+        text = failureText(error);
+    }
+    if (host)
+        SnackBar::failure(host, text);
     co_return false;
 }
 

@@ -55,5 +55,8 @@ private:
 // Awaits one write; when it fails, the failure is logged and `failureText`
 // shows in the red bar over `host` if it still exists. True when it went through.
 QCoro::Task<bool> writeOrReport(QWidget* host, QCoro::Task<void> work, QString failureText);
+// The same, showing the failure's own words (failureText of base/errors.h):
+// a server's message, a repository's message, else "Échec : " and the error.
+QCoro::Task<bool> runOrReport(QWidget* host, QCoro::Task<void> work);
 
 } // namespace zerya::ui

@@ -1,0 +1,495 @@
+#include "catalogue/ui/catalog_screen.h"
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/values.h"
+#include "catalogue/data/category_repository.h"
+#include "catalogue/ui/catalog_list.h"
+#include "common/cloud/storage_media.h"
+#include "common/theme/zerya_theme.h"
+#include "shell/ui/section_registry.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/material_icons.h"
+#include "widgets/menu_entry.h"
+#include "widgets/page_body.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::CatalogItem;
+
+namespace {
+
+enum CatalogPage { CatalogLoadingPage, CatalogListPage, CatalogMessagePage };
+
+constexpr int kCatalogFailureMs = 8000;
+
+QLabel* catalogCentred(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("catalogMessage"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setMargin(24);
+    return l;
+}
+
+qint64 catalogCount(const QVariantMap& result, const QString& key)
+{
+    return values::integer(result, key, 0);
+}
+
+QCoro::Task<void> catalogSaveInto(data::CatalogRepository repository, CatalogItem item, std::shared_ptr<QString> id)
+{
+    *id = co_await repository.save(std::move(item));
+}
+
+} // namespace
+
+QString CatalogScreen::exportMessage(const QVariantMap& result)
+{
+    const qint64 created = catalogCount(result, QStringLiteral("created"));
+    const qint64 skipped = catalogCount(result, QStringLiteral("skipped"));
+    if (created == 0)
+        return QStringLiteral("Rien à ajouter : tout existe déjà dans Dosra.");
+    QString text = QString::number(created) + QStringLiteral(" référence(s) créée(s) dans Dosra");
+    if (skipped != 0)
+        text += QStringLiteral(", ") + QString::number(skipped) + QStringLiteral(" déjà présente(s)");
+    return text + QStringLiteral(".");
+}
+
+QString CatalogScreen::importMessage(const QVariantMap& result)
+{
+    QString text = QString::number(catalogCount(result, QStringLiteral("created"))) + QStringLiteral(" ajoutée(s), ")
+                   + QString::number(catalogCount(result, QStringLiteral("updated"))) + QStringLiteral(" mise(s) à jour");
+    const qint64 skipped = catalogCount(result, QStringLiteral("skipped"));
+    if (skipped != 0)
+        text += QStringLiteral(", ") + QString::number(skipped) + QStringLiteral(" sans code-barres ignorée(s)");
+    return text + QStringLiteral(".");
+}
+
+CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("catalogScreen"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Produits & services"), {}, nullptr, true, this);
+    if (m_deps.context.tenant)
+        bar->followWorkspace(m_deps.context.tenant);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(bar);
+
+    if (m_deps.user)
+        m_tenantId = m_deps.user->tenantId;
+    if (m_tenantId.isEmpty()) {
+        lay->addWidget(catalogCentred(QStringLiteral("Aucune entreprise."), this), 1);
+        return;
+    }
+    // Cost prices, and the whole catalogue sent or replaced: not for every agent.
+    if (!m_deps.user->isAdmin()) {
+        lay->addWidget(catalogCentred(QStringLiteral("Seul l'administrateur de l'entreprise tient cette liste."), this),
+                       1);
+        return;
+    }
+    m_repository.emplace(m_tenantId, m_deps.documents);
+
+    m_menuButton = new QToolButton(bar);
+    m_menuButton->setObjectName(QStringLiteral("catalogMenu"));
+    m_menuButton->setToolTip(QStringLiteral("Importer, exporter"));
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setIconSize(QSize(22, 22));
+    auto* menu = new QMenu(m_menuButton);
+    menu->setObjectName(QStringLiteral("catalogMenuList"));
+    connect(TwoLineMenuItem::add(menu, QStringLiteral("excel"), QStringLiteral("Importer depuis Excel"),
+                                 QStringLiteral("Modèle fourni · produits et services")),
+            &QAction::triggered, this, [this] { openExcelImport(); });
+    menu->addSeparator();
+    connect(TwoLineMenuItem::add(menu, QStringLiteral("import"), QStringLiteral("Importer depuis Dosra"),
+                                 QStringLiteral("Reprend le catalogue de votre point de vente")),
+            &QAction::triggered, this, [this] { QCoro::connect(importFromDosra(), this, [] {}); });
+    connect(TwoLineMenuItem::add(menu, QStringLiteral("export"), QStringLiteral("Envoyer vers Dosra"),
+                                 QStringLiteral("N'ajoute que ce qui manque là-bas")),
+            &QAction::triggered, this, [this] { QCoro::connect(exportToDosra(std::nullopt), this, [] {}); });
+    m_menuButton->setMenu(menu);
+    bar->addActionWidget(m_menuButton);
+
+    m_search = new ZeryaSearchField([this](const QString& text) { setQuery(text); },
+                                    QStringLiteral("Rechercher un produit, un service, un code…"),
+                                    ZeryaSearchField::standardInsets(), {}, this);
+    m_search->setObjectName(QStringLiteral("catalogSearch"));
+    lay->addWidget(m_search);
+
+    // The product ads promote.
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    m_banner = new QFrame(this);
+    m_banner->setObjectName(QStringLiteral("catalogBanner"));
+    m_banner->setStyleSheet(QStringLiteral("QFrame#catalogBanner { background: %1; border-radius: 10px; }")
+                                .arg(theme::css(look.primaryContainer)));
+    auto* bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 8, 8, 8);
+    auto* megaphone = new QLabel(m_banner);
+    icons::setGlyph(megaphone, u"campaign", look.primary, 22);
+    bannerRow->addWidget(megaphone);
+    auto* bannerTexts = new QVBoxLayout;
+    bannerTexts->setSpacing(0);
+    auto* bannerTitle = new QLabel(QStringLiteral("Produit phare de la publicité"), m_banner);
+    bannerTitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    bannerTexts->addWidget(bannerTitle);
+    m_bannerName = new QLabel(m_banner);
+    m_bannerName->setObjectName(QStringLiteral("catalogBannerName"));
+    m_bannerName->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    m_bannerName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bannerTexts->addWidget(m_bannerName);
+    bannerRow->addLayout(bannerTexts, 1);
+    auto* removeAd = new QPushButton(QStringLiteral("Retirer"), m_banner);
+    removeAd->setObjectName(QStringLiteral("catalogBannerRemove"));
+    theme::ZeryaTheme::makeTextButton(removeAd);
+    connect(removeAd, &QPushButton::clicked, this, [this] {
+        const data::CatalogRepository repository = *m_repository;
+        QCoro::connect(runOrReport(this, repository.setAdProduct(std::nullopt)), this, [](bool) {});
+    });
+    bannerRow->addWidget(removeAd);
+    auto* bannerBox = new QWidget(this);
+    auto* bannerLay = new QVBoxLayout(bannerBox);
+    bannerLay->setContentsMargins(12, 0, 12, 8);
+    bannerLay->addWidget(m_banner);
+    lay->addWidget(bannerBox);
+    m_banner = bannerBox;
+    m_banner->hide();
+
+    const PageBody page = pageBody(this, QStringLiteral("catalogLoading"));
+    lay->addWidget(page.widget, 1);
+    m_stack = page.stack;
+    buildList(page.widget);
+    m_new = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouveau"), page.widget);
+    m_new->setObjectName(QStringLiteral("catalogNew"));
+    theme::ZeryaTheme::makeRaised(m_new);
+    placeFloatingButton(page.grid, m_new);
+    connect(m_new, &QPushButton::clicked, this, [this] { QCoro::connect(edit(std::nullopt), this, [] {}); });
+    setBusy(false);
+
+    QPointer<CatalogScreen> self(this);
+    m_itemsSub = m_repository->watch().listen(
+        [self](const QList<CatalogItem>& items) {
+            if (!self)
+                return;
+            self->m_items = items;
+            self->m_loaded = true;
+            self->m_streamError.clear();
+            self->redrawList();
+        },
+        [self](std::exception_ptr error) {
+            if (!self)
+                return;
+            self->m_streamError = errorText(error);
+            self->redrawList();
+        });
+    m_onlineSub = m_repository->watchOnlineProductIds().listen([self](const QStringList& ids) {
+        if (self)
+            self->m_model->setOnlineIds(QSet<QString>(ids.begin(), ids.end()));
+    });
+    m_adSub = m_repository->watchAdProduct().listen([self](const models::AdProduct& ad) {
+        if (!self)
+            return;
+        self->m_adProduct = ad;
+        self->m_model->setAdProductId(ad.productId);
+        self->redrawBanner();
+    });
+}
+
+CatalogScreen::~CatalogScreen() = default;
+
+void CatalogScreen::buildList(QWidget* body)
+{
+    m_model = new CatalogListModel(this);
+    m_view = new QListView(m_stack);
+    m_view->setObjectName(QStringLiteral("catalogList"));
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new CatalogCardDelegate(m_view));
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setMouseTracking(true);
+    m_view->viewport()->setCursor(Qt::PointingHandCursor);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex& index) { tapRow(index, m_lastRelease); });
+    m_stack->addWidget(m_view);
+    m_message = new QLabel(body);
+    m_message->setObjectName(QStringLiteral("catalogEmpty"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setMargin(24);
+    m_stack->addWidget(m_message);
+}
+
+bool CatalogScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_lastRelease = static_cast<QMouseEvent*>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CatalogScreen::tapRow(const QModelIndex& index, const QPoint& at)
+{
+    if (!index.isValid())
+        return;
+    const CatalogItem item = m_model->itemAt(index.row());
+    const QRect card = CatalogCardDelegate::cardRect(m_view->visualRect(index), index, m_view->font());
+    switch (CatalogCardDelegate::buttonAt(card, at)) {
+    case CatalogCardDelegate::AdButton:
+        QCoro::connect(toggleAdProduct(item), this, [] {});
+        return;
+    case CatalogCardDelegate::OnlineButton:
+        QCoro::connect(toggleOnline(item), this, [] {});
+        return;
+    case CatalogCardDelegate::DeleteButton:
+        QCoro::connect(confirmDelete(item), this, [] {});
+        return;
+    default: // the edit button and the rest of the card
+        QCoro::connect(edit(item), this, [] {});
+        return;
+    }
+}
+
+void CatalogScreen::setQuery(const QString& text)
+{
+    m_query = text.trimmed().toLower();
+    redrawList();
+}
+
+void CatalogScreen::redrawList()
+{
+    if (!m_stack)
+        return;
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    if (!m_streamError.isEmpty()) {
+        m_message->setStyleSheet(QString());
+        m_message->setText(QStringLiteral("Catalogue illisible : ") + m_streamError);
+        m_stack->setCurrentIndex(CatalogMessagePage);
+        return;
+    }
+    if (!m_loaded) {
+        m_stack->setCurrentIndex(CatalogLoadingPage);
+        return;
+    }
+    QList<CatalogItem> shown;
+    for (const CatalogItem& item : m_items)
+        if (m_query.isEmpty() || item.searchIndex().contains(m_query))
+            shown << item;
+    m_model->setItems(shown);
+    if (!shown.isEmpty()) {
+        m_stack->setCurrentIndex(CatalogListPage);
+        return;
+    }
+    if (!m_query.isEmpty()) {
+        m_message->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+        m_message->setText(QStringLiteral("Aucune référence ne correspond à « ") + m_query + QStringLiteral(" »."));
+    } else {
+        m_message->setStyleSheet(QString());
+        m_message->setText(QStringLiteral("Aucun produit.\nAjoutez ce que vos techniciens vendent : le prix qu'ils "
+                                          "verront sur le terrain vient d'ici."));
+    }
+    m_stack->setCurrentIndex(CatalogMessagePage);
+}
+
+void CatalogScreen::redrawBanner()
+{
+    if (!m_banner)
+        return;
+    const bool set = m_adProduct.isSet();
+    m_banner->setVisible(set);
+    const QString name = m_adProduct.productName.isEmpty() ? m_adProduct.productId : m_adProduct.productName;
+    m_bannerName->setText(name);
+    m_bannerName->setToolTip(name);
+}
+
+void CatalogScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (!m_menuButton)
+        return;
+    m_menuButton->setEnabled(!busy);
+    const QColor colour = theme::ZeryaTheme::current().appBarForeground;
+    m_menuButton->setIcon(busy ? QIcon(ProgressRing::frame(20, 2, colour, 0)) : icons::icon(u"sync", colour, 22));
+    m_new->setEnabled(!busy);
+}
+
+void CatalogScreen::openExcelImport()
+{
+    ScreenArgs args;
+    args.context = m_deps.context;
+    args.params = {{QStringLiteral("tenantId"), m_tenantId}};
+    QCoro::connect(openSheet(QStringLiteral("CatalogImportSheet"), args, QPointer<QWidget>(this)), this, [] {});
+}
+
+QCoro::Task<void> CatalogScreen::edit(std::optional<CatalogItem> item)
+{
+    if (!m_repository)
+        co_return;
+    const QPointer<CatalogScreen> self(this);
+    const data::CatalogRepository repository = *m_repository;
+    QList<models::ProductCategory> categories;
+    try {
+        const data::CategoryRepository categoryRepository(m_tenantId, m_deps.documents);
+        categories = co_await categoryRepository.fetch();
+    } catch (...) {
+        zlog("[CATALOGUE]", QStringLiteral("catégories illisibles : ") + errorText(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    ItemForm::Options options = m_deps.formOptions;
+    options.tenantId = m_tenantId;
+    if (!options.deleteMedia)
+        options.deleteMedia = services::deleteStorageByUrl;
+    const auto deleteMedia = options.deleteMedia;
+    auto track = std::make_shared<ItemForm::PhotoTrack>();
+    const std::optional<ItemForm::Result> result = co_await ItemForm::open(this, categories, item, options, track);
+    if (!result) {
+        // Dismissed: a photo uploaded meanwhile belongs to nothing.
+        const std::optional<QString> orphan = track->unsaved;
+        if (!track->unsaved.isEmpty())
+            co_await deleteMedia(orphan);
+        co_return;
+    }
+    auto id = std::make_shared<QString>();
+    QCoro::Task<void> saving = catalogSaveInto(repository, result->item, id);
+    const bool saved = co_await runOrReport(self, std::move(saving));
+    if (!saved) {
+        const std::optional<QString> orphan = result->uploadedPhoto;
+        if (!result->uploadedPhoto.isEmpty())
+            co_await deleteMedia(orphan);
+        co_return;
+    }
+    // The old photo goes only once the item no longer points to it.
+    const std::optional<QString> replaced = result->replacedPhoto;
+    if (!result->replacedPhoto.isEmpty())
+        co_await deleteMedia(replaced);
+    const std::optional<QStringList> pushed = QStringList(*id);
+    if (result->push && self)
+        co_await self->exportToDosra(pushed);
+}
+
+QCoro::Task<void> CatalogScreen::exportToDosra(std::optional<QStringList> ids)
+{
+    if (!m_repository)
+        co_return;
+    const QPointer<CatalogScreen> self(this);
+    const data::CatalogRepository repository = *m_repository;
+    setBusy(true);
+    try {
+        const QVariantMap result = co_await repository.exportToCrm(std::move(ids));
+        if (self)
+            SnackBar::success(self, exportMessage(result));
+    } catch (...) {
+        if (self)
+            SnackBar::showMessage(self, failureText(std::current_exception()), SnackKind::Failure, kCatalogFailureMs,
+                                  true);
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<void> CatalogScreen::importFromDosra()
+{
+    if (!m_repository)
+        co_return;
+    const QPointer<CatalogScreen> self(this);
+    QDialog* dialog = alertDialog(this, QStringLiteral("catalogImportDialog"), QStringLiteral("Importer depuis Dosra"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    for (const QString& text :
+         {QStringLiteral("Les références de VOTRE point de vente sont reprises ici. Celles qui existent déjà (même "
+                         "code-barres) voient leur nom, leurs prix et leur stock mis à jour : Dosra fait foi sur le "
+                         "tarif catalogue."),
+          QStringLiteral("Les autres succursales ne créent pas de doublon — Zerya garde une référence unique, partagée "
+                         "par tous les agents.")}) {
+        auto* paragraph = new QLabel(text, dialog);
+        paragraph->setWordWrap(true);
+        lay->addWidget(paragraph);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("catalogImportCancel"), QStringLiteral("Annuler"));
+    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("catalogImportConfirm"), QStringLiteral("Importer"));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    const int answer = co_await runAlertDialog(dialog);
+    if (answer != QDialog::Accepted || !self)
+        co_return;
+    const data::CatalogRepository repository = *m_repository;
+    setBusy(true);
+    try {
+        const QVariantMap result = co_await repository.importFromCrm();
+        if (self)
+            SnackBar::success(self, importMessage(result));
+    } catch (...) {
+        if (self)
+            SnackBar::showMessage(self, failureText(std::current_exception()), SnackKind::Failure, kCatalogFailureMs,
+                                  true);
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<void> CatalogScreen::confirmDelete(CatalogItem item)
+{
+    if (!m_repository)
+        co_return;
+    const QPointer<CatalogScreen> self(this);
+    const data::CatalogRepository repository = *m_repository;
+    const bool yes = co_await confirmAlert(this, QStringLiteral("catalogDelete"), QStringLiteral("Supprimer la référence"),
+                                           QStringLiteral("Supprimer « ") + item.name
+                                               + QStringLiteral(" » ? Les opérations déjà enregistrées gardent leur "
+                                                                "prix : elles ne sont pas modifiées."));
+    if (!yes || !self)
+        co_return;
+    QCoro::Task<void> removing = repository.remove(item.id);
+    co_await runOrReport(self, std::move(removing));
+}
+
+QCoro::Task<void> CatalogScreen::toggleAdProduct(CatalogItem item)
+{
+    if (!m_repository)
+        co_return;
+    const data::CatalogRepository repository = *m_repository;
+    std::optional<CatalogItem> chosen;
+    if (!m_model->isAdProduct(item.id))
+        chosen = item;
+    QCoro::Task<void> setting = repository.setAdProduct(std::move(chosen));
+    co_await runOrReport(this, std::move(setting));
+}
+
+QCoro::Task<void> CatalogScreen::toggleOnline(CatalogItem item)
+{
+    if (!m_repository)
+        co_return;
+    const data::CatalogRepository repository = *m_repository;
+    const bool online = !m_model->isOnline(item.id);
+    QCoro::Task<void> toggling = repository.toggleOnlineProduct(std::move(item), online);
+    co_await runOrReport(this, std::move(toggling));
+}
+
+} // namespace zerya::ui

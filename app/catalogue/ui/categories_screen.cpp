@@ -1,0 +1,341 @@
+#include "catalogue/ui/categories_screen.h"
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "base/tasks.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::ProductCategory;
+
+namespace {
+
+enum CategoriesPage { CategoriesLoadingPage, CategoriesListPage, CategoriesFailurePage };
+
+// The order a category added on this screen takes: after the seeded ones.
+constexpr qint64 kCategoriesNewOrder = 900;
+
+QLabel* categoriesCentred(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("categoriesMessage"));
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setMargin(24);
+    return l;
+}
+
+} // namespace
+
+bool CategoriesScreen::passes(const ProductCategory& category, const QString& search)
+{
+    return ZeryaSearchField::correspond(search, {category.name, category.id});
+}
+
+CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("categoriesScreen"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Catégories"), {}, nullptr, true, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(bar);
+
+    if (!m_deps.user || !m_deps.user->isAdmin()) {
+        lay->addWidget(categoriesCentred(QStringLiteral("Seul l'administrateur de l'entreprise tient cette liste."), this),
+                       1);
+        return;
+    }
+    m_tenantId = m_deps.user->tenantId;
+    if (m_tenantId.isEmpty()) {
+        lay->addWidget(categoriesCentred(QStringLiteral("Aucune entreprise."), this), 1);
+        return;
+    }
+    m_repository.emplace(m_tenantId, m_deps.documents);
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+
+    const PageBody page = pageBody(this, QStringLiteral("categoriesLoading"));
+    lay->addWidget(page.widget, 1);
+    m_stack = page.stack;
+
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* list = new QWidget(scroll);
+    list->setObjectName(QStringLiteral("categoriesList"));
+    auto* v = new QVBoxLayout(list);
+    v->setContentsMargins(16, 12, 16, 90);
+    auto* note = new QLabel(QStringLiteral("Ces catégories sont proposées à l'enregistrement d'une référence du "
+                                           "catalogue. Elles servent aussi à répartir les ventes dans le tableau de "
+                                           "bord."),
+                            list);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    v->addWidget(note);
+    m_noticeLabel = new QLabel(list);
+    m_noticeLabel->setObjectName(QStringLiteral("categoriesNotice"));
+    m_noticeLabel->setWordWrap(true);
+    m_noticeLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700;"));
+    m_noticeLabel->hide();
+    v->addWidget(m_noticeLabel);
+    m_searchField = new ZeryaSearchField(
+        [this](const QString& text) {
+            m_search = text;
+            redraw();
+        },
+        QStringLiteral("Rechercher une catégorie…"), QMargins(0, 8, 0, 8), {}, list);
+    m_searchField->setObjectName(QStringLiteral("categoriesSearch"));
+    m_searchField->hide();
+    v->addWidget(m_searchField);
+    v->addWidget(theme::ZeryaTheme::divider(list));
+    m_message = new QLabel(list);
+    m_message->setObjectName(QStringLiteral("categoriesEmpty"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setMargin(24);
+    m_message->hide();
+    v->addWidget(m_message);
+    m_rowsBox = new QWidget(list);
+    m_rowsBox->setObjectName(QStringLiteral("categoriesRows"));
+    m_rows = new QVBoxLayout(m_rowsBox);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    v->addWidget(m_rowsBox);
+    v->addStretch(1);
+    scroll->setWidget(list);
+    m_stack->addWidget(scroll);
+
+    auto* failure = categoriesCentred(QString(), m_stack);
+    failure->setObjectName(QStringLiteral("categoriesFailure"));
+    m_stack->addWidget(failure);
+
+    auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Ajouter"), page.widget);
+    add->setObjectName(QStringLiteral("categoriesAdd"));
+    theme::ZeryaTheme::makeRaised(add);
+    m_add = placeFloatingButton(page.grid, add);
+    m_add->hide();
+    connect(add, &QPushButton::clicked, this, [this] { QCoro::connect(editCategory(std::nullopt), this, [] {}); });
+
+    QCoro::connect(seedThenWatch(), this, [] {});
+}
+
+CategoriesScreen::~CategoriesScreen() = default;
+
+QCoro::Task<void> CategoriesScreen::seedThenWatch()
+{
+    const QPointer<CategoriesScreen> self(this);
+    const data::CategoryRepository categories = *m_repository;
+    const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
+    // Only an administrator reaches here: the seeding writes categories.
+    try {
+        Stream<QList<models::CatalogItem>> catalogue = catalog.watch();
+        const QList<models::CatalogItem> items = co_await firstOf(std::move(catalogue));
+        const int created = co_await categories.seedFromCatalog(items);
+        if (self && created > 0)
+            self->m_notice = QString::number(created) + QStringLiteral(" catégorie(s) reprises du catalogue existant.");
+    } catch (...) {
+        zlog("[CATEGORIES]", QStringLiteral("reprise du catalogue ignorée : ") + errorText(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    m_ready = true;
+    startWatching();
+}
+
+void CategoriesScreen::startWatching()
+{
+    m_noticeLabel->setText(m_notice);
+    m_noticeLabel->setVisible(!m_notice.isEmpty());
+    m_add->show();
+    QPointer<CategoriesScreen> self(this);
+    m_sub = m_repository->watchAll().listen(
+        [self](const QList<ProductCategory>& categories) {
+            if (!self)
+                return;
+            self->m_categories = categories;
+            self->m_loaded = true;
+            self->m_streamError.clear();
+            self->redraw();
+        },
+        [self](std::exception_ptr error) {
+            if (!self)
+                return;
+            self->m_streamError = errorText(error);
+            self->redraw();
+        });
+}
+
+void CategoriesScreen::redraw()
+{
+    if (!m_streamError.isEmpty()) {
+        auto* failure = m_stack->findChild<QLabel*>(QStringLiteral("categoriesFailure"));
+        failure->setText(QStringLiteral("Catégories illisibles : ") + m_streamError);
+        m_stack->setCurrentIndex(CategoriesFailurePage);
+        return;
+    }
+    if (!m_loaded) {
+        m_stack->setCurrentIndex(CategoriesLoadingPage);
+        return;
+    }
+    m_stack->setCurrentIndex(CategoriesListPage);
+    m_searchField->setVisible(m_categories.size() >= kSearchFrom);
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    int shown = 0;
+    for (const ProductCategory& c : m_categories) {
+        if (!passes(c, m_search))
+            continue;
+        m_rows->addWidget(row(c, m_rowsBox));
+        ++shown;
+    }
+    if (shown == 0) {
+        m_message->setText(m_categories.isEmpty()
+                               ? QStringLiteral("Aucune catégorie pour le moment.\nAjoutez-en une : elle sera proposée "
+                                                "dès la prochaine référence enregistrée.")
+                               : QStringLiteral("Aucune catégorie ne correspond à « ") + m_search
+                                     + QStringLiteral(" »."));
+    }
+    m_message->setVisible(shown == 0);
+}
+
+QWidget* CategoriesScreen::row(const ProductCategory& category, QWidget* parent)
+{
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    const QColor disabled = palette().color(QPalette::Disabled, QPalette::Text);
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("categoryRow_") + category.id);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 8, 0, 8);
+    h->setSpacing(12);
+    auto* tag = new QLabel(w);
+    icons::setGlyph(tag, u"sell", category.active ? theme::brandRed() : disabled, 22);
+    h->addWidget(tag);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = new QLabel(category.name, w);
+    title->setObjectName(QStringLiteral("categoryName"));
+    if (!category.active)
+        title->setStyleSheet(QStringLiteral("text-decoration: line-through; color: %1;").arg(theme::css(disabled)));
+    texts->addWidget(title);
+    auto* subtitle = new QLabel(category.active ? QStringLiteral("Code ") + category.id
+                                                : QStringLiteral("Retirée des listes · code ") + category.id,
+                                w);
+    subtitle->setObjectName(QStringLiteral("categorySubtitle"));
+    subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    texts->addWidget(subtitle);
+    h->addLayout(texts, 1);
+    auto* rename = new QToolButton(w);
+    rename->setObjectName(QStringLiteral("categoryRename"));
+    rename->setToolTip(QStringLiteral("Renommer"));
+    rename->setAutoRaise(true);
+    rename->setIcon(icons::icon(u"edit", look.hint, 20));
+    connect(rename, &QToolButton::clicked, this,
+            [this, category] { QCoro::connect(editCategory(category), this, [] {}); });
+    h->addWidget(rename);
+    auto* toggle = new ToggleSwitch(w);
+    toggle->setObjectName(QStringLiteral("categorySwitch"));
+    toggle->setChecked(category.active);
+    connect(toggle, &QCheckBox::clicked, this, [this, category, toggle](bool on) {
+        // The switch follows the stored value, which the live list brings.
+        toggle->setChecked(!on);
+        QCoro::connect(setActive(category, on), this, [] {});
+    });
+    h->addWidget(toggle);
+    return w;
+}
+
+QCoro::Task<void> CategoriesScreen::setActive(ProductCategory category, bool active)
+{
+    if (!m_repository)
+        co_return;
+    const data::CategoryRepository repository = *m_repository;
+    QCoro::Task<void> writing = repository.setActive(category.id, active);
+    co_await runOrReport(this, std::move(writing));
+}
+
+QCoro::Task<void> CategoriesScreen::editCategory(std::optional<ProductCategory> existing)
+{
+    if (!m_repository)
+        co_return;
+    const QPointer<CategoriesScreen> self(this);
+    const data::CategoryRepository repository = *m_repository;
+    QDialog* dialog = alertDialog(this, QStringLiteral("categoryEditorDialog"),
+                                  existing ? QStringLiteral("Renommer") : QStringLiteral("Nouvelle catégorie"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* label = new QLabel(QStringLiteral("Nom de la catégorie"), dialog);
+    lay->addWidget(label);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("categoryEditorName"));
+    field->setPlaceholderText(QStringLiteral("Terminaux, Abonnements, Pose…"));
+    field->setText(existing ? existing->name : QString());
+    lay->addWidget(field);
+    if (existing) {
+        auto* note = new QLabel(QStringLiteral("Le renommage s'applique aussi à l'historique : les ventes déjà "
+                                               "enregistrées suivront ce nouveau nom."),
+                                dialog);
+        note->setObjectName(QStringLiteral("categoryEditorNote"));
+        note->setWordWrap(true);
+        note->setStyleSheet(
+            QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        lay->addWidget(note);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("categoryEditorCancel"), QStringLiteral("Annuler"));
+    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("categoryEditorConfirm"),
+                                    existing ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"));
+    theme::ZeryaTheme::makeFilled(confirm);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    field->setFocus();
+    QString name;
+    std::function<void(int)> read = [field, &name](int) { name = field->text().trimmed(); };
+    const int answer = co_await runAlertDialog(dialog, std::move(read));
+    if (answer != QDialog::Accepted || name.isEmpty() || !self)
+        co_return;
+    ProductCategory category;
+    if (existing) {
+        category = *existing;
+        category.name = name;
+    } else {
+        category.id = models::CatalogItem::newCode();
+        category.name = name;
+        category.active = true;
+        category.order = kCategoriesNewOrder;
+    }
+    QCoro::Task<void> saving = repository.save(std::move(category));
+    co_await runOrReport(self, std::move(saving));
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,277 @@
+#include "catalogue/ui/item_form.h"
+
+#include "base/errors.h"
+#include "tests/support/sheet_host.h"
+#include "widgets/drop_down.h"
+#include "widgets/snack_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace zerya;
+using models::CatalogItem;
+using models::ProductCategory;
+using ui::ItemForm;
+
+namespace {
+
+TEST(ItemFormNumbers, AmountsAndTypedNumbers)
+{
+    EXPECT_EQ(ItemForm::amountText(1500), "1500");
+    EXPECT_EQ(ItemForm::amountText(12.5), "12.50");
+    EXPECT_EQ(ItemForm::amountText(0.1), "0.10");
+    EXPECT_EQ(ItemForm::readNumber("12,5"), std::optional<double>(12.5));
+    EXPECT_EQ(ItemForm::readNumber(" 7 "), std::optional<double>(7));
+    EXPECT_EQ(ItemForm::readNumber("abc"), std::nullopt);
+    EXPECT_EQ(ItemForm::readNumber(""), std::nullopt);
+}
+
+class ItemFormTest : public ::testing::Test, protected test::SheetHost {
+protected:
+    ~ItemFormTest() override { closeSheets(); }
+
+    ItemForm::Options options()
+    {
+        ItemForm::Options o;
+        o.tenantId = QStringLiteral("t1");
+        o.pickImage = [this](QWidget*) { return nextPick; };
+        o.upload = [this](QByteArray bytes, QString name, QString folder, QString type,
+                          QString tenant) -> QCoro::Task<QString> {
+            uploads << QStringList{name, folder, type, tenant, QString::number(bytes.size())};
+            // Relative addresses: the picture cache never asks the network for them.
+            co_return QStringLiteral("stock/%1").arg(uploads.size());
+        };
+        o.deleteMedia = [this](std::optional<QString> url) -> QCoro::Task<void> {
+            deleted << url.value_or(QString());
+            co_return;
+        };
+        return o;
+    }
+    ItemForm* open(std::optional<CatalogItem> item, QList<ProductCategory> categories = {})
+    {
+        form = new ItemForm(std::move(categories), std::move(item), options(), track, &host);
+        form->resize(600, 1400);
+        form->show();
+        return form;
+    }
+    template<class W>
+    W* child(const char* name)
+    {
+        return form->findChild<W*>(QString::fromLatin1(name));
+    }
+    QString error(const char* name)
+    {
+        auto* l = child<QLabel>(name);
+        return l && !l->isHidden() ? l->text() : QString();
+    }
+    static QList<ProductCategory> twoCategories()
+    {
+        return {{"c1", "Terminaux", true, 0}, {"c2", "Pose", true, 1}};
+    }
+
+    std::optional<ItemForm::PickedImage> nextPick = ItemForm::PickedImage{"photo.PNG", QByteArray(10, 'x')};
+    QList<QStringList> uploads;
+    QStringList deleted;
+    std::shared_ptr<ItemForm::PhotoTrack> track = std::make_shared<ItemForm::PhotoTrack>();
+    ItemForm* form = nullptr;
+};
+
+TEST_F(ItemFormTest, ANewItemStartsWithFreshCodesAndThePushOn)
+{
+    open(std::nullopt, twoCategories());
+    EXPECT_EQ(child<QLabel>("itemFormTitle")->text(), "Nouvelle référence");
+    const QRegularExpression code(QStringLiteral("^[1-9][0-9]{11}$"));
+    EXPECT_TRUE(code.match(child<QLineEdit>("itemFormProduct")->text()).hasMatch());
+    EXPECT_TRUE(code.match(child<QLineEdit>("itemFormBarcode")->text()).hasMatch());
+    EXPECT_TRUE(child<QCheckBox>("itemFormPush")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>("itemFormActive")->isChecked());
+    EXPECT_EQ(child<ui::DropDown>("itemFormCategory")->currentIndex(), -1);
+    EXPECT_EQ(child<QLineEdit>("itemFormPv")->text(), "");
+    EXPECT_EQ(child<QLabel>("itemFormNatureNote")->text(), "Le stock du CRM sera décrémenté à chaque vente.");
+    child<QPushButton>("itemFormService")->click();
+    EXPECT_EQ(child<QLabel>("itemFormNatureNote")->text(), "Un service ne touche pas au stock.");
+
+    // Régénérer changes both codes and leaves the category alone.
+    child<ui::DropDown>("itemFormCategory")->setCurrentIndex(1);
+    const QString before = child<QLineEdit>("itemFormProduct")->text();
+    child<QPushButton>("itemFormRegenerate")->click();
+    EXPECT_NE(child<QLineEdit>("itemFormProduct")->text(), before);
+    EXPECT_TRUE(code.match(child<QLineEdit>("itemFormBarcode")->text()).hasMatch());
+    EXPECT_EQ(child<ui::DropDown>("itemFormCategory")->currentData().toString(), "c2");
+}
+
+TEST_F(ItemFormTest, WithoutAnyCategoryNothingCanBeSaved)
+{
+    open(std::nullopt);
+    EXPECT_EQ(child<QLabel>("itemFormCategoryHelp")->text(), "Aucune catégorie enregistrée — Réglages → Catégories.");
+    child<QLineEdit>("itemFormName")->setText("Terminal");
+    child<QLineEdit>("itemFormPv")->setText("10");
+    int submitted = 0;
+    QObject::connect(form, &ItemForm::submitted, [&] { ++submitted; });
+    child<QPushButton>("itemFormSave")->click();
+    EXPECT_EQ(submitted, 0);
+    EXPECT_EQ(error("itemFormCategoryError"), "Choisissez une catégorie");
+    EXPECT_EQ(error("itemFormNameError"), "");
+}
+
+TEST_F(ItemFormTest, PriceAndNameValidation)
+{
+    open(std::nullopt, twoCategories());
+    child<ui::DropDown>("itemFormCategory")->setCurrentIndex(0);
+    const struct {
+        QString name;
+        QString pv;
+        QString nameError;
+        QString pvError;
+    } cases[] = {
+        {"   ", "10", "Champ requis", ""},
+        {"Terminal", "0", "", "Montant requis"},
+        {"Terminal", "douze", "", "Montant requis"},
+        {"Terminal", "", "", "Montant requis"},
+        {"Terminal", "-3", "", "Montant requis"},
+        {"Terminal", "12,5", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.name + "|" + c.pv).toStdString());
+        child<QLineEdit>("itemFormName")->setText(c.name);
+        child<QLineEdit>("itemFormPv")->setText(c.pv);
+        EXPECT_EQ(form->validate(), c.nameError.isEmpty() && c.pvError.isEmpty());
+        EXPECT_EQ(error("itemFormNameError"), c.nameError);
+        EXPECT_EQ(error("itemFormPvError"), c.pvError);
+    }
+    std::optional<ItemForm::Result> got;
+    QObject::connect(form, &ItemForm::submitted, [&](const ItemForm::Result& r) { got = r; });
+    child<QPushButton>("itemFormSave")->click();
+    ASSERT_TRUE(got);
+    EXPECT_DOUBLE_EQ(got->item.pv, 12.5);
+    EXPECT_EQ(got->item.idCategorie, "c1");
+    EXPECT_EQ(got->item.categoryName, "Terminaux");
+    EXPECT_TRUE(got->push);
+}
+
+TEST_F(ItemFormTest, AnExistingItemKeepsWhatTheFormDoesNotShow)
+{
+    CatalogItem item;
+    item.id = QStringLiteral("i1");
+    item.name = QStringLiteral("Pose murale");
+    item.nature = QStringLiteral("service");
+    item.idCategorie = QStringLiteral("gone");
+    item.categoryName = QStringLiteral("Ancienne");
+    item.pv = 1500;
+    item.pa = 12.5;
+    item.tvaPercent = 16;
+    item.qte = 4;
+    item.crmId = QStringLiteral("crm-9");
+    item.inCrm = true;
+    item.devise = QStringLiteral("CDF");
+    open(item, twoCategories());
+    EXPECT_EQ(child<QLabel>("itemFormTitle")->text(), "Modifier la référence");
+    EXPECT_EQ(child<QLineEdit>("itemFormPv")->text(), "1500");
+    EXPECT_EQ(child<QLineEdit>("itemFormPa")->text(), "12.50");
+    EXPECT_EQ(child<QLineEdit>("itemFormTva")->text(), "16");
+    EXPECT_EQ(child<ui::DropDown>("itemFormDevise")->currentText(), "CDF");
+    EXPECT_NE(child<QLabel>("itemFormInCrm"), nullptr);
+    EXPECT_EQ(child<QCheckBox>("itemFormPush"), nullptr);
+    // Its category is no longer offered: one must be chosen again.
+    EXPECT_EQ(child<ui::DropDown>("itemFormCategory")->currentIndex(), -1);
+    EXPECT_FALSE(form->validate());
+    EXPECT_EQ(error("itemFormCategoryError"), "Choisissez une catégorie");
+    child<ui::DropDown>("itemFormCategory")->setCurrentIndex(1);
+
+    // VAT: blank follows the workspace even after a rate; 0 is exempt.
+    child<QLineEdit>("itemFormTva")->setText("  ");
+    ItemForm::Result r = form->result();
+    EXPECT_FALSE(r.item.tvaPercent.has_value());
+    child<QLineEdit>("itemFormTva")->setText("0");
+    r = form->result();
+    EXPECT_EQ(r.item.tvaPercent, std::optional<double>(0));
+    EXPECT_EQ(r.item.id, "i1");
+    EXPECT_EQ(r.item.qte, 4);
+    EXPECT_EQ(r.item.crmId, "crm-9");
+    EXPECT_TRUE(r.item.inCrm);
+    EXPECT_EQ(r.item.nature, "service");
+    EXPECT_EQ(r.item.idCategorie, "c2");
+    EXPECT_EQ(r.item.categoryName, "Pose");
+    EXPECT_FALSE(r.push);
+}
+
+TEST_F(ItemFormTest, CodesTakeTwentyDigitsAtMost)
+{
+    open(std::nullopt);
+    auto* bar = child<QLineEdit>("itemFormBarcode");
+    bar->clear();
+    bar->setFocus();
+    QTest::keyClicks(bar, "12ab34-5678901234567890123");
+    EXPECT_EQ(bar->text(), "12345678901234567890");
+}
+
+TEST_F(ItemFormTest, PhotosOverSixMebibytesAreRefusedBeforeAnyUpload)
+{
+    open(std::nullopt);
+    nextPick = ItemForm::PickedImage{"big.jpg", QByteArray(ItemForm::kMaxPhotoBytes + 1, 'x')};
+    test::await(form->choosePhoto());
+    EXPECT_TRUE(uploads.isEmpty());
+    auto* snack = ui::SnackBar::current(form);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->message(), "Photo trop lourde (plus de 6 Mo). Réduisez-la avant de l'envoyer.");
+    EXPECT_EQ(snack->kind(), ui::SnackKind::Failure);
+
+    nextPick = ItemForm::PickedImage{"juste.jpg", QByteArray(ItemForm::kMaxPhotoBytes, 'x')};
+    test::await(form->choosePhoto());
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0], (QStringList{"juste.jpg", "catalogue", "image/jpeg", "t1", "6291456"}));
+    EXPECT_EQ(form->photo(), "stock/1");
+}
+
+TEST_F(ItemFormTest, UploadsOfThisFormThatAreNotKeptGoAtOnceButNeverTheItemsOwnPhoto)
+{
+    CatalogItem item;
+    item.id = QStringLiteral("i1");
+    item.photoUrl = QStringLiteral("stock/old");
+    open(item);
+
+    // Removing the item's own photo deletes nothing yet.
+    form->removePhoto();
+    EXPECT_TRUE(deleted.isEmpty());
+    EXPECT_EQ(form->photo(), "");
+
+    test::await(form->choosePhoto());
+    test::await(form->choosePhoto()); // replaces the first upload, never saved
+    EXPECT_EQ(deleted, QStringList{"stock/1"});
+    EXPECT_EQ(track->unsaved, "stock/2");
+    const ItemForm::Result r = form->result();
+    EXPECT_EQ(r.item.photoUrl, "stock/2");
+    EXPECT_EQ(r.replacedPhoto, "stock/old");
+    EXPECT_EQ(r.uploadedPhoto, "stock/2");
+
+    form->removePhoto(); // an upload of this form: deleted at once
+    EXPECT_EQ(deleted, (QStringList{"stock/1", "stock/2"}));
+    EXPECT_TRUE(track->unsaved.isEmpty());
+}
+
+TEST_F(ItemFormTest, AFailedUploadShowsItsTextAndKeepsThePhoto)
+{
+    CatalogItem item;
+    item.photoUrl = QStringLiteral("stock/old");
+    ItemForm::Options o = options();
+    o.upload = [](QByteArray, QString, QString, QString, QString) -> QCoro::Task<QString> {
+        throw UserFacingError(QStringLiteral("Stockage plein."));
+        co_return QString();
+    };
+    form = new ItemForm({}, item, o, track, &host);
+    form->show();
+    test::await(form->choosePhoto());
+    EXPECT_FALSE(form->uploading());
+    EXPECT_EQ(form->photo(), "stock/old");
+    auto* snack = ui::SnackBar::current(form);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->message(), "Stockage plein.");
+}
+
+} // namespace
