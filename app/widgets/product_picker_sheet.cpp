@@ -256,7 +256,7 @@ void ProductPickerBody::showEvent(QShowEvent* event)
 
 void ProductPickerBody::setQuery(const QString& typed)
 {
-    const QString query = normalisedQuery(typed);
+    const QString query = ProductPickerSheet::normalisedQuery(typed);
     if (query == m_query)
         return;
     m_query = query;
@@ -279,7 +279,7 @@ void ProductPickerBody::refresh()
     }
     QList<models::CatalogItem> shown;
     for (const models::CatalogItem& item : *m_items)
-        if (matches(item, m_query))
+        if (ProductPickerSheet::matches(item, m_query))
             shown << item;
     m_model->setRows(shown, noChoice ? QString() : m_settings.current->id);
     const bool none = shown.isEmpty();

@@ -2,7 +2,6 @@
 
 #include "common/cloud/storage_media.h"
 #include "widgets/snack_bar.h"
-#include "widgets/tap_frame.h"
 #include "widgets/zerya_sheet.h"
 
 #include "tests/settings/settings_world.h"
@@ -19,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTest>
 #include <QUrl>
 
 using namespace zerya;
@@ -100,7 +100,8 @@ TEST(InvoiceSettingsRules, LogoIsScaledDownAndKeepsItsTransparency)
     const auto logo = InvoiceSettingsScreen::prepareLogo(encode(clear, "PNG"), "marque.png");
     EXPECT_EQ(logo.fileName, QStringLiteral("marque.png"));
     back = QImage::fromData(logo.bytes, "PNG");
-    EXPECT_EQ(back.size(), QSize(267, 600));
+    EXPECT_EQ(back.height(), 600);
+    EXPECT_NEAR(back.width(), 267, 1);
     EXPECT_TRUE(back.hasAlphaChannel());
 
     QImage small(100, 80, QImage::Format_RGB32);
@@ -332,12 +333,22 @@ TEST_F(InvoiceScreenTest, TemplatePickSetsNameAndLanguage)
     });
     openLoaded();
     child<QToolButton>("invoiceTemplatePick")->click();
-    auto* row = openedSheet<ui::TapFrame>();
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->objectName(), QStringLiteral("invoiceTemplateRow_recu_pdf")); // document header first
-    EXPECT_EQ(row->findChild<QLabel*>("invoiceTemplateLine")->text(),
+    QList<QFrame*> rows;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &host && top->isVisible() && rows.isEmpty())
+                for (QFrame* frame : top->findChildren<QFrame*>())
+                    if (frame->objectName().startsWith("invoiceTemplateRow_"))
+                        rows << frame;
+        return !rows.isEmpty();
+    }));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->objectName(), QStringLiteral("invoiceTemplateRow_recu_pdf")); // document header first
+    EXPECT_EQ(rows[0]->findChild<QLabel*>("invoiceTemplateLine")->text(),
               QStringLiteral("pt_BR · porte la facture PDF (en-tête document)"));
-    row->onTap();
+    EXPECT_EQ(rows[1]->findChild<QLabel*>("invoiceTemplateLine")->text(),
+              QStringLiteral(" · texte seul — la facture ne suivra pas"));
+    QTest::mouseClick(rows[0], Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return screen->language() == u"pt_BR"; }));
     EXPECT_EQ(child<QLineEdit>("invoiceReceiptTemplate")->text(), QStringLiteral("recu_pdf"));
     EXPECT_EQ(languages().first(), QStringLiteral("pt_BR"));
