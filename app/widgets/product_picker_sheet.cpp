@@ -308,6 +308,10 @@ void ProductPickerBody::chooseAll()
 
 void ProductPickerBody::finish(const ProductChoice& choice)
 {
+    // A click may also count as an activation: one choice only.
+    if (m_finished)
+        return;
+    m_finished = true;
     emit chosen(choice);
     if (ZeryaSheet* sheet = ZeryaSheet::of(this))
         sheet->pop(pickerChoiceValue(choice));

@@ -119,6 +119,7 @@ private:
     ProductPickerSheet::Settings m_settings;
     std::optional<QList<models::CatalogItem>> m_items;
     QString m_query;
+    bool m_finished = false;
     Subscription m_subscription;
 
     ZeryaSearchField* m_search = nullptr;

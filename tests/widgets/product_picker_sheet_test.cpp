@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QWidget>
 
 using namespace zerya;
@@ -123,7 +124,8 @@ protected:
     void type(const QString& text)
     {
         auto* edit = body->findChild<QLineEdit*>();
-        edit->setText(text);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
         test::drainEvents();
     }
 
@@ -162,7 +164,9 @@ TEST_F(ProductPickerTest, FollowsTheCatalogueAndFilters)
 
     // The inactive service can still be chosen.
     type("pose");
-    body->chooseRow(0);
+    auto* view = body->findChild<QListView*>("productPickerList");
+    ASSERT_TRUE(view->isVisible());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     const auto chosen = test::await(std::move(*result));
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, (ProductChoice{"b2", "Pose de panneau"}));
