@@ -318,6 +318,34 @@ TEST_F(InvoiceScreenTest, ReplacedLogoGoesOnlyOnceTheNewOneIsSaved)
     EXPECT_EQ(exists(second), std::optional<bool>(true));
 }
 
+// A refused save stores nothing: both logo files must still be there, and
+// the page keeps every edit for the next try.
+TEST_F(InvoiceScreenTest, FailedSaveKeepsEditsAndBothLogos)
+{
+    const QString old = storedLogo("ancien.png");
+    put({{"logoUrl", old}, {"companyName", "Kivu"}});
+    openLoaded();
+    pickLogo(imageFile("neuf.png", QSize(120, 120)));
+    const QString fresh = screen->logoUrl();
+    child<QLineEdit>("invoiceCompanyName")->setText("Kivu Lumière SARL");
+
+    cloud.faults()->refuse("permission-denied", kPath);
+    clickSave();
+    EXPECT_TRUE(snack().startsWith("Échec : ")) << snack().toStdString();
+    cloud.faults()->clear();
+    test::drainEvents();
+    EXPECT_EQ(exists(old), std::optional<bool>(true));
+    EXPECT_EQ(exists(fresh), std::optional<bool>(true));
+    EXPECT_EQ(screen->logoUrl(), fresh);
+    EXPECT_EQ(child<QLineEdit>("invoiceCompanyName")->text(), QStringLiteral("Kivu Lumière SARL"));
+    EXPECT_EQ(stored().get("logoUrl").toString(), old);
+
+    clickSave();
+    EXPECT_EQ(stored().get("logoUrl").toString(), fresh);
+    EXPECT_EQ(stored().get("companyName").toString(), QStringLiteral("Kivu Lumière SARL"));
+    EXPECT_TRUE(gone(old));
+}
+
 TEST_F(InvoiceScreenTest, TemplatePickSetsNameAndLanguage)
 {
     server.on("listTemplates", [](const test::FakeFunctionsServer::Request&) {
