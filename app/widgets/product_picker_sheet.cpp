@@ -228,6 +228,9 @@ ProductPickerBody::ProductPickerBody(Stream<QList<models::CatalogItem>> catalogu
     m_list->setItemDelegate(new ProductRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
+    // On the sheet's own surface, inside its rounded corners.
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->viewport()->setAutoFillBackground(false);
     m_list->setMouseTracking(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
