@@ -53,7 +53,7 @@ QString invoiceHintStyle()
     return QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
 }
 
-QLabel* invoiceText(const QString& text, QWidget* parent, const QString& style = {})
+QLabel* invoiceLabel(const QString& text, QWidget* parent, const QString& style = {})
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -65,12 +65,12 @@ QLabel* invoiceText(const QString& text, QWidget* parent, const QString& style =
 
 QLabel* invoiceHint(const QString& text, QWidget* parent)
 {
-    return invoiceText(text, parent, invoiceHintStyle());
+    return invoiceLabel(text, parent, invoiceHintStyle());
 }
 
 QLabel* invoiceSection(const QString& title, QWidget* parent)
 {
-    auto* label = invoiceText(title, parent, QStringLiteral("font-size: 15px; font-weight: bold;"));
+    auto* label = invoiceLabel(title, parent, QStringLiteral("font-size: 15px; font-weight: bold;"));
     label->setContentsMargins(0, 12, 0, 0);
     return label;
 }
@@ -80,7 +80,7 @@ QVBoxLayout* invoiceLabelled(const QString& label, QWidget* field, QWidget* pare
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    column->addWidget(invoiceText(label, parent, QStringLiteral("font-size: 12px;")));
+    column->addWidget(invoiceLabel(label, parent, QStringLiteral("font-size: 12px;")));
     column->addWidget(field);
     return column;
 }
@@ -111,7 +111,7 @@ QCheckBox* invoiceSwitchRow(QVBoxLayout* into, const QString& objectName, const 
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(invoiceText(title, parent, QStringLiteral("font-weight: 600;")));
+    texts->addWidget(invoiceLabel(title, parent, QStringLiteral("font-weight: 600;")));
     if (!subtitle.isEmpty())
         texts->addWidget(invoiceHint(subtitle, parent));
     row->addLayout(texts, 1);
@@ -143,7 +143,7 @@ QCoro::Task<std::optional<int>> invoiceTemplateSheet(QWidget* context, QList<mod
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 12, 0, 12);
         column->setSpacing(0);
-        auto* title = invoiceText(QStringLiteral("Modèles approuvés"), body,
+        auto* title = invoiceLabel(QStringLiteral("Modèles approuvés"), body,
                                   QStringLiteral("font-size: 17px; font-weight: bold;"));
         title->setContentsMargins(16, 0, 32, 8);
         column->addWidget(title);
@@ -162,7 +162,7 @@ QCoro::Task<std::optional<int>> invoiceTemplateSheet(QWidget* context, QList<mod
             h->addWidget(icon);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(invoiceText(t.name(), row));
+            texts->addWidget(invoiceLabel(t.name(), row));
             auto* line = invoiceHint(
                 t.language() + QStringLiteral(" · ")
                     + (document ? QStringLiteral("porte la facture PDF (en-tête document)")
@@ -304,7 +304,7 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(Deps deps, QWidget* parent) : QWidg
         auto* column = new QVBoxLayout(failure);
         column->setContentsMargins(24, 24, 24, 24);
         column->addStretch(1);
-        m_readMessage = invoiceText(QString(), failure);
+        m_readMessage = invoiceLabel(QString(), failure);
         m_readMessage->setObjectName(QStringLiteral("invoiceReadFailure"));
         m_readMessage->setAlignment(Qt::AlignCenter);
         column->addWidget(m_readMessage);
@@ -370,7 +370,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(invoiceText(QStringLiteral("Logo"), page, QStringLiteral("font-weight: 600;")));
+        texts->addWidget(invoiceLabel(QStringLiteral("Logo"), page, QStringLiteral("font-weight: 600;")));
         texts->addWidget(invoiceHint(QStringLiteral("Placé en tête de facture, à gauche de la raison sociale. Carré "
                                                     "ou presque, fond transparent de préférence."),
                                      page));
@@ -472,10 +472,10 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
         m_tvaRate = invoiceLine(QStringLiteral("invoiceTvaRate"), {}, m_tvaBlock);
         m_tvaRate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         rateRow->addWidget(m_tvaRate, 1);
-        rateRow->addWidget(invoiceText(QStringLiteral("%"), m_tvaBlock));
+        rateRow->addWidget(invoiceLabel(QStringLiteral("%"), m_tvaBlock));
         auto* rateColumn = new QVBoxLayout;
         rateColumn->setSpacing(4);
-        rateColumn->addWidget(invoiceText(QStringLiteral("Taux"), m_tvaBlock, QStringLiteral("font-size: 12px;")));
+        rateColumn->addWidget(invoiceLabel(QStringLiteral("Taux"), m_tvaBlock, QStringLiteral("font-size: 12px;")));
         rateColumn->addLayout(rateRow);
         row->addLayout(rateColumn, 1);
         column->addLayout(row);
