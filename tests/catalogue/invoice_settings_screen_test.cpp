@@ -446,6 +446,12 @@ TEST_F(InvoiceScreenAgentTest, OnlyTheAdministratorSeesThePage)
     EXPECT_EQ(message->text(), QStringLiteral("Seul l'administrateur de l'entreprise tient cette liste."));
     EXPECT_EQ(child<QPushButton>("invoiceSave"), nullptr);
     EXPECT_EQ(child<QLineEdit>("invoiceCompanyName"), nullptr);
+    delete screen.data();
+
+    InvoiceSettingsScreen::Deps deps;
+    deps.user = models::AppUser(signedIn.uid, "Awa", signedIn.email, QString(), "tenant_admin");
+    screen = new InvoiceSettingsScreen(std::move(deps), &host);
+    EXPECT_EQ(child<QLabel>("invoiceMessage")->text(), QStringLiteral("Aucune entreprise."));
 }
 
 } // namespace

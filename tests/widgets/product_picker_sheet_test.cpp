@@ -187,7 +187,7 @@ TEST_F(ProductPickerTest, AllProductsIsNotTheSameAsDismissing)
     open({"Filtrer par produit", {}, true, std::nullopt});
     deliver(pickerCatalogue());
     EXPECT_EQ(rows(ProductPickerModel::ChosenRole), (QStringList{"false", "false", "false"}));
-    body->chooseAll();
+    QTest::mouseClick(body->findChild<QWidget*>("productPickerAll"), Qt::LeftButton);
     const auto chosen = test::await(std::move(*result));
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(chosen->isAll());
