@@ -2,7 +2,9 @@
 
 #include "catalogue/ui/catalog_screen.h"
 #include "catalogue/ui/categories_screen.h"
+#include "catalogue/ui/invoice_settings_screen.h"
 #include "shell/state/auth_controller.h"
+#include "shell/state/workspace_session.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
@@ -32,6 +34,15 @@ void registerCatalogue()
         deps.user = catalogueSignedInUser(args);
         deps.onBack = args.onBack;
         return new ui::CategoriesScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("InvoiceSettingsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::InvoiceSettingsScreen::Deps deps;
+        deps.user = catalogueSignedInUser(args);
+        deps.tenant = args.context.tenant;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        deps.cleanupOwner = args.context.session;
+        return new ui::InvoiceSettingsScreen(std::move(deps), parent);
     });
 }
 
