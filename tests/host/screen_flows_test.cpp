@@ -5,6 +5,7 @@
 #include "app_loader.h"
 #include "main_window.h"
 
+#include "common/models/currency.h"
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
 #include "tests/support/test_support.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -66,6 +68,23 @@ bool showsText(QWidget* root, const QString& text)
     return false;
 }
 
+// A visible label, line edit or item view row showing this text.
+bool showsAnywhere(QWidget* root, const QString& text)
+{
+    if (showsText(root, text))
+        return true;
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model())
+            continue;
+        const QAbstractItemModel* model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 0).data(Qt::DisplayRole).toString().contains(text))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // A workspace made with zerya-local, with its administrator, in a fresh
@@ -96,6 +115,33 @@ protected:
         window.resize(1400, 900);
         window.show();
         signInIfAsked(window, QStringLiteral("awa@boutique.sn"), QStringLiteral("secret-awa"));
+    }
+
+    // Documents written into the workspace with zerya-local's import.
+    void importDocuments(const QString& json)
+    {
+        QFile imported(dir.filePath(QStringLiteral("documents.json")));
+        ASSERT_TRUE(imported.open(QIODevice::WriteOnly));
+        imported.write(json.toUtf8());
+        imported.close();
+        zeryaLocal(data, {"import", "--file", imported.fileName()});
+    }
+
+    // With ZERYA_TEST_SHOTS set to a folder: the window as it stands, wide
+    // and narrow, as "<name>-1400.png" and "<name>-700.png".
+    void shoot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("ZERYA_TEST_SHOTS");
+        if (folder.isEmpty())
+            return;
+        const QSize before = window.size();
+        for (const int width : {1400, 700}) {
+            window.resize(width, 900);
+            QTest::qWait(400);
+            window.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(width));
+        }
+        window.resize(before);
+        QTest::qWait(200);
     }
 
     // One conversation with Moussa Ndiaye, its last message ten minutes ago.
@@ -319,4 +365,64 @@ TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversat
         return contactName != nullptr;
     }, 15000)) << "the contact's record opens as a sheet";
     EXPECT_EQ(contactName->text(), QStringLiteral("Moussa Ndiaye"));
+}
+
+TEST_F(ScreenFlows, TheCatalogueAndReferenceListsOpenFromTheHubWithTheWorkspacesLists)
+{
+    // A workspace with one product and its own currencies, as another
+    // device would have left them.
+    importDocuments(QStringLiteral(R"({
+      "tenants/boutique/catalog/item1": {"nature": "produit", "name": "Terminal TPE-100", "devise": "USD",
+                                          "pv": 349.9, "pa": 260, "qte": 12, "barcode": "5901234123457",
+                                          "idCategorie": "100000000001", "categoryName": "Terminaux"},
+      "tenants/boutique/categories/100000000001": {"name": "Terminaux", "active": true, "order": 0},
+      "tenants/boutique/currencies/CDF": {"code": "CDF", "name": "Franc congolais", "active": true, "order": 0},
+      "tenants/boutique/currencies/EUR": {"code": "EUR", "name": "Euro", "active": true, "order": 1}
+    })"));
+    startAndSignIn();
+
+    // The session start loads the workspace's currencies for every amount field.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QStringList codes = models::Currency::choix({});
+        return codes == QStringList{QStringLiteral("CDF"), QStringLiteral("EUR")};
+    }, 15000)) << models::Currency::choix({}).join(u',').toStdString();
+
+    struct Row {
+        const char* search;
+        const char* title; // the hub row's title and the opened screen's
+        const char* shown; // a text the screen shows once loaded
+        const char* shot;
+    };
+    const Row rows[] = {
+        {"produits services", "Produits & services", "Terminal TPE-100", "catalogue"},
+        {"categories", "Catégories", "Terminaux", "categories"},
+        {"devises", "Devises", "Euro", "devises"},
+        {"moyens de paiement", "Moyens de paiement", "Orange Money", "moyens-de-paiement"},
+        {"categories de depenses", "Catégories de dépenses", "Aucune catégorie.", "categories-depenses"},
+        {"secteurs d activite", "Secteurs d'activité", "Pharmacie", "secteurs"},
+        {"facturation", "Facturation", "Raison sociale *", "facturation"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        openHubRow(QString::fromUtf8(row.search), QString::fromUtf8(row.title));
+        QLabel* bar = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
+                if (label->isVisible() && label->text() == QString::fromUtf8(row.title))
+                    bar = label;
+            return bar != nullptr;
+        }, 15000)) << "the row opens its screen";
+        QWidget* page = bar->window();
+        EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(page, QString::fromUtf8(row.shown)); }, 15000))
+            << "the screen shows " << row.shown;
+        shoot(QString::fromUtf8(row.shot));
+        QToolButton* back = nullptr;
+        for (QToolButton* button : window.findChildren<QToolButton*>(QStringLiteral("appBarBack")))
+            if (button->isVisible() && button->window() == page)
+                back = button;
+        ASSERT_NE(back, nullptr);
+        back->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }, 15000));
+        window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"))->clear();
+    }
 }
