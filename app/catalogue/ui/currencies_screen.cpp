@@ -315,8 +315,11 @@ QCoro::Task<void> CurrenciesScreen::edit(std::optional<Currency> existing)
     saved.active = existing ? existing->active : true;
     saved.order = existing ? existing->order : 900;
     const data::CurrencyRepository repository = *m_repository;
-    QCoro::Task<void> work = isNew ? repository.add(saved) : repository.save(saved);
-    const bool written = co_await listparts::writeOrShowFailure(this, std::move(work));
+    bool written = false;
+    if (isNew)
+        written = co_await listparts::writeOrShowFailure(this, repository.add(saved));
+    else
+        written = co_await listparts::writeOrShowFailure(this, repository.save(saved));
     if (written)
         co_await repository.chargerDansLeModele();
     if (self)

@@ -181,8 +181,11 @@ QCoro::Task<void> PaymentModesScreen::setActive(int code, bool active)
         co_return;
     QPointer<PaymentModesScreen> self(this);
     const data::PaymentModeRepository repository = *m_repository;
-    QCoro::Task<void> work = active ? repository.enable(code) : repository.disable(code);
-    const bool written = co_await listparts::writeOrShowFailure(this, std::move(work));
+    bool written = false;
+    if (active)
+        written = co_await listparts::writeOrShowFailure(this, repository.enable(code));
+    else
+        written = co_await listparts::writeOrShowFailure(this, repository.disable(code));
     if (written)
         co_await repository.chargerDansLeModele();
     if (self)

@@ -166,7 +166,10 @@ QCoro::Task<void> SectorsScreen::edit(QString id, QString name)
     if (result != QDialog::Accepted || alive.expired() || typed.isEmpty())
         co_return;
     const data::SectorRepository repository = *m_repository;
-    co_await listparts::writeOrShowFailure(this, isNew ? repository.add(typed) : repository.rename(id, typed));
+    if (isNew)
+        co_await listparts::writeOrShowFailure(this, repository.add(typed));
+    else
+        co_await listparts::writeOrShowFailure(this, repository.rename(id, typed));
     if (self)
         emit self->changeDone();
 }
