@@ -23,7 +23,7 @@ struct CurrencyPaths {
     cloud::DocumentReference of(const QString& code) const { return all().doc(code); }
 };
 
-QString normalisedCode(const QString& code)
+QString normalisedCurrencyCode(const QString& code)
 {
     return code.trimmed().toUpper();
 }
@@ -92,12 +92,12 @@ QCoro::Task<void> CurrencyRepository::setActive(QString code, bool active) const
     const CurrencyPaths p{m_documents, m_tenantId};
     QVariantMap data;
     data.insert(QStringLiteral("active"), active);
-    co_await p.of(normalisedCode(code)).set(data, true);
+    co_await p.of(normalisedCurrencyCode(code)).set(data, true);
 }
 
 QCoro::Task<void> CurrencyRepository::save(Currency currency) const
 {
-    const QString code = normalisedCode(currency.code);
+    const QString code = normalisedCurrencyCode(currency.code);
     if (code.isEmpty())
         co_return;
     currency.code = code;
@@ -107,7 +107,7 @@ QCoro::Task<void> CurrencyRepository::save(Currency currency) const
 
 QCoro::Task<void> CurrencyRepository::add(Currency currency) const
 {
-    const QString code = normalisedCode(currency.code);
+    const QString code = normalisedCurrencyCode(currency.code);
     if (code.isEmpty())
         co_return;
     const CurrencyPaths p{m_documents, m_tenantId};

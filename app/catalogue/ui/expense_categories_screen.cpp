@@ -29,8 +29,8 @@ namespace {
 
 // More categories than this and the search field shows.
 constexpr int kExpenseSearchFrom = 6;
-const QString kInvestissement = QStringLiteral("investissement");
-const QString kCharge = QStringLiteral("charge");
+const QString kExpenseInvestissement = QStringLiteral("investissement");
+const QString kExpenseCharge = QStringLiteral("charge");
 
 QString expenseNatureHelp(bool investment)
 {
@@ -141,7 +141,7 @@ void ExpenseCategoriesScreen::redraw()
 
 QWidget* ExpenseCategoriesScreen::rowFor(const ExpenseCategoryRow& category)
 {
-    const bool investment = category.nature == kInvestissement;
+    const bool investment = category.nature == kExpenseInvestissement;
     auto* row = new TapFrame;
     row->setObjectName(QStringLiteral("expenseCategoryRow_") + category.id);
     row->setCursor(Qt::PointingHandCursor);
@@ -210,7 +210,7 @@ QCoro::Task<void> ExpenseCategoriesScreen::edit(QString id, QString nom, QString
     QPushButton* investment =
         segment(u"savings", QStringLiteral("Investissement"), QStringLiteral("expenseNatureInvestment"));
     lay->addLayout(segments);
-    const bool startsInvestment = nature == kInvestissement;
+    const bool startsInvestment = nature == kExpenseInvestissement;
     (startsInvestment ? investment : charge)->setChecked(true);
     QLabel* help = listparts::note(expenseNatureHelp(startsInvestment), QStringLiteral("expenseNatureHelp"), dialog);
     lay->addWidget(help);
@@ -236,7 +236,7 @@ QCoro::Task<void> ExpenseCategoriesScreen::edit(QString id, QString nom, QString
     QString chosenNature;
     const int result = co_await runAlertDialog(dialog, [&typedName, &chosenNature, name, investment](int) {
         typedName = name->text().trimmed();
-        chosenNature = investment->isChecked() ? kInvestissement : kCharge;
+        chosenNature = investment->isChecked() ? kExpenseInvestissement : kExpenseCharge;
     });
     if (result != QDialog::Accepted || alive.expired() || typedName.isEmpty())
         co_return;
