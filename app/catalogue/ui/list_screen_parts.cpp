@@ -110,6 +110,7 @@ QLabel* roundBadge(QStringView glyph, const QString& text, const QColor& foregro
         badge->setText(text);
     else
         icons::setGlyph(badge, glyph, foreground, size * 11 / 20);
+    // setGlyph sizes the label to the glyph: the disc keeps its own size.
     badge->setFixedSize(size, size);
     return badge;
 }
