@@ -480,7 +480,7 @@ TEST_F(ReferenceScreensTest, SectorAddRenameDeleteAndTheirFailures)
     d->findChild<QLineEdit*>("sectorName")->setText(QStringLiteral(" Pharmacie & santé "));
     d->findChild<QPushButton*>("sectorConfirm")->click();
     ASSERT_TRUE(waitUntil([&] { return read("sectors/s1").get("name") == QVariant(QStringLiteral("Pharmacie & santé")); }));
-    ASSERT_TRUE(waitUntil([&] { return titles("sectorTitle").first() == QStringLiteral("Pharmacie & santé"); }));
+    ASSERT_TRUE(waitUntil([&] { return titles("sectorTitle").value(0) == QStringLiteral("Pharmacie & santé"); }));
 
     s->findChild<QWidget*>("sectorRow_s1")->findChild<QToolButton*>("sectorDelete")->click();
     d = dialog("sectorRemoveDialog");

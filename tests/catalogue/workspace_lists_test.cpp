@@ -8,6 +8,7 @@
 #include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/session_hooks.h"
+#include "shell/ui/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,23 @@ TEST_F(WorkspaceListsTest, ALoadEndingAfterTheSessionClosedWritesNothing)
     ASSERT_TRUE(waitUntil([&] { return lists.running() == 0; }));
     EXPECT_EQ(sessionModeCodes(), (QList<int>{1, 7}));
     EXPECT_EQ(sessionCurrencyCodes(), QStringList{"EUR"});
+}
+
+TEST_F(WorkspaceListsTest, TheHubOpensTheFourListsByName)
+{
+    const struct {
+        const char* name;
+        const char* objectName;
+    } screens[] = {
+        {"CurrenciesScreen", "currenciesScreen"},
+        {"PaymentModesScreen", "paymentModesScreen"},
+        {"ExpenseCategoriesScreen", "expenseCategoriesScreen"},
+        {"SectorsScreen", "sectorsScreen"},
+    };
+    ui::ScreenArgs args;
+    args.showBack = true;
+    for (const auto& s : screens) {
+        std::unique_ptr<QWidget> screen(ui::createScreen(QString::fromLatin1(s.name), args));
+        EXPECT_EQ(screen->objectName(), QString::fromLatin1(s.objectName)) << s.name;
+    }
 }
