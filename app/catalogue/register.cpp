@@ -1,9 +1,15 @@
 #include "catalogue/register.h"
 
+#include "catalogue/data/workspace_lists.h"
 #include "catalogue/ui/catalog_screen.h"
 #include "catalogue/ui/categories_screen.h"
+#include "catalogue/ui/currencies_screen.h"
+#include "catalogue/ui/expense_categories_screen.h"
 #include "catalogue/ui/invoice_settings_screen.h"
+#include "catalogue/ui/payment_modes_screen.h"
+#include "catalogue/ui/sectors_screen.h"
 #include "shell/state/auth_controller.h"
+#include "shell/state/session_hooks.h"
 #include "shell/state/workspace_session.h"
 #include "shell/ui/section_registry.h"
 
@@ -16,12 +22,33 @@ std::optional<models::AppUser> catalogueSignedInUser(const ui::ScreenArgs& args)
     return args.context.auth ? args.context.auth->user() : std::nullopt;
 }
 
+ui::ReferenceListDeps referenceListDeps(const ui::ScreenArgs& args)
+{
+    ui::ReferenceListDeps deps;
+    deps.user = catalogueSignedInUser(args);
+    deps.showBack = args.showBack;
+    deps.onBack = args.onBack;
+    return deps;
+}
+
+template<class Screen>
+void registerReferenceList(const QString& name)
+{
+    ui::registerScreen(name, [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new Screen(referenceListDeps(args), parent);
+    });
+}
+
 } // namespace
 
 void registerCatalogue()
 {
     using ui::ScreenArgs;
 
+    registerReferenceList<ui::CurrenciesScreen>(QStringLiteral("CurrenciesScreen"));
+    registerReferenceList<ui::ExpenseCategoriesScreen>(QStringLiteral("ExpenseCategoriesScreen"));
+    registerReferenceList<ui::PaymentModesScreen>(QStringLiteral("PaymentModesScreen"));
+    registerReferenceList<ui::SectorsScreen>(QStringLiteral("SectorsScreen"));
     ui::registerScreen(QStringLiteral("CatalogScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::CatalogScreen::Deps deps;
         deps.user = catalogueSignedInUser(args);
@@ -44,6 +71,10 @@ void registerCatalogue()
         deps.cleanupOwner = args.context.session;
         return new ui::InvoiceSettingsScreen(std::move(deps), parent);
     });
+
+    state::SessionHooks& session = state::SessionHooks::instance();
+    session.load = [](const QString& tenantId) { data::WorkspaceLists::instance().load(tenantId); };
+    session.reset = [] { data::WorkspaceLists::instance().reset(); };
 }
 
 } // namespace zerya

@@ -43,4 +43,9 @@ QString label(CashKind kind)
     return {};
 }
 
+QString natureDepense(const QString& nature)
+{
+    return nature == QStringLiteral("investissement") ? nature : QStringLiteral("charge");
+}
+
 } // namespace zerya::models

@@ -18,6 +18,10 @@ QString toText(CashKind kind);
 // "Vente", "Entrée", "Dépense", "Change", "Annulation".
 QString label(CashKind kind);
 
+// An expense category's nature as stored: "investissement" only for exactly
+// that text, anything else a "charge" (only charges reduce the profit).
+QString natureDepense(const QString& nature);
+
 struct CashEntry {
     QString id;
     CashKind kind = CashKind::depense;

@@ -1,41 +1,41 @@
 #pragma once
 
-// Throw-away stand-in for the workspace's currencies until the real record
-// lands: only the interface the catalogue's forms call.
+// A currency a workspace offers wherever an amount is typed. Its code is
+// also the key of every per-currency amount. The session's list is
+// process-wide: pickers read `all()` (its first currency is the default one)
+// through `choix`; the workspace's own list replaces the built-in one once
+// loaded, and sign-out puts the built-in one back.
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace zerya::models {
 
 struct Currency {
-    QString code;
+    QString code; // in capitals, "USD"
     QString name;
-    bool active = true;
+    bool active = true; // false: withdrawn from the lists of choice
     qint64 order = 0;
+
+    // code trimmed and in capitals, name trimmed (both "" when absent);
+    // active false only for the boolean false; order truncated, 0 when absent.
+    static Currency fromMap(const QVariantMap& data);
+    // "code", "name" (trimmed), "active", "order".
+    QVariantMap toMap() const;
+
+    // USD then CDF.
+    static QList<Currency> builtIn();
+    // The session's list (the built-in one until replaced). UI thread only.
     static const QList<Currency>& all();
-    static QStringList choix(const QStringList& codes);
+    static void setAll(QList<Currency> currencies);
+    // The codes a picker offers: those of all() in order, then each of
+    // `carried` (trimmed, in capitals) not already there, blanks skipped, so
+    // a record keeps the codes it already holds.
+    static QStringList choix(const QStringList& carried = {});
+
+    bool operator==(const Currency&) const = default;
 };
-
-inline const QList<Currency>& Currency::all()
-{
-    static const QList<Currency> none;
-    return none;
-}
-
-inline QStringList Currency::choix(const QStringList& codes)
-{
-    QStringList out;
-    for (const Currency& c : all())
-        if (!out.contains(c.code))
-            out << c.code;
-    for (const QString& code : codes) {
-        const QString upper = code.trimmed().toUpper();
-        if (!upper.isEmpty() && !out.contains(upper))
-            out << upper;
-    }
-    return out;
-}
 
 } // namespace zerya::models

@@ -54,6 +54,13 @@ QColor errorBackground()
     return QColor(0xFD, 0xEC, 0xEA);
 }
 
+QColor investmentTeal(qreal opacity)
+{
+    QColor c(0x00, 0x96, 0x88);
+    c.setAlphaF(opacity);
+    return c;
+}
+
 QString css(const QColor& c)
 {
     if (c.alpha() == 255)

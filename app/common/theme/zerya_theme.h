@@ -28,6 +28,8 @@ QColor onBrandRed();
 QColor onMediaViewer();
 // The pale red behind an error message (FDECEA).
 QColor errorBackground();
+// Teal, for what keeps its value (an investment beside a red charge); opacity from 0 to 1.
+QColor investmentTeal(qreal opacity = 1.0);
 // A colour as style-sheet text: "#rrggbb", or rgba() when translucent.
 QString css(const QColor& colour);
 

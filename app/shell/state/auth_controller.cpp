@@ -14,6 +14,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/document_store.h"
 #include "platform/prefs/preferences.h"
+#include "shell/state/session_hooks.h"
 
 #include <QDateTime>
 
@@ -70,6 +71,10 @@ AuthController::Deps defaultDeps()
     deps.auth = cloud.auth;
     deps.documents = cloud.documents;
     deps.missingUserDocumentMeansNoWorkspace = cloud.localBackend != nullptr;
+    deps.loadWorkspaceLists = [](const QString& tenantId) {
+        if (const auto& load = SessionHooks::instance().load)
+            load(tenantId);
+    };
     return deps;
 }
 
@@ -372,6 +377,9 @@ void AuthController::fermerSession()
     m_sessionConfirmee = false;
     m_user.reset();
     m_status = AuthStatus::SignedOut;
+    // The lists of the workspace just left must not serve the next account.
+    if (const auto& reset = SessionHooks::instance().reset)
+        reset();
     notify();
 }
 

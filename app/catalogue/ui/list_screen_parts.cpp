@@ -1,0 +1,160 @@
+#include "catalogue/ui/list_screen_parts.h"
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui::listparts {
+
+void addAppBar(QVBoxLayout* root, QWidget* screen, const QString& title, const ReferenceListDeps& deps)
+{
+    auto* bar = new ZeryaAppBar(title, {}, nullptr, deps.showBack, screen);
+    QObject::connect(bar, &ZeryaAppBar::backRequested, screen, [onBack = deps.onBack] {
+        if (onBack)
+            onBack();
+    });
+    root->addWidget(bar);
+}
+
+QLabel* centredText(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* note(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    return label;
+}
+
+ScrollColumn scrollColumn(QWidget* parent, const QString& objectName)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget(scroll);
+    inner->setObjectName(objectName);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(16, 12, 16, 90); // room for the floating button
+    scroll->setWidget(inner);
+    return {scroll, column};
+}
+
+void clearRows(QVBoxLayout* rows)
+{
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree now: the click that redraws may still be running in it.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QPushButton* floatingAdd(QGridLayout* grid, QWidget* parent, const QString& label, const QString& objectName)
+{
+    auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), label, parent);
+    add->setObjectName(objectName);
+    theme::ZeryaTheme::makeRaised(add);
+    placeFloatingButton(grid, add);
+    return add;
+}
+
+QToolButton* rowButton(QStringView glyph, const QColor& colour, const QString& tooltip, const QString& objectName,
+                       QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(icons::icon(glyph, colour, 20));
+    button->setAutoRaise(true);
+    if (!tooltip.isEmpty())
+        button->setToolTip(tooltip);
+    return button;
+}
+
+QLabel* roundBadge(QStringView glyph, const QString& text, const QColor& foreground, const QColor& background,
+                   QWidget* parent, int size)
+{
+    auto* badge = new QLabel(parent);
+    badge->setFixedSize(size, size);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; font-weight: 600;"
+                                        " font-size: 11px;")
+                             .arg(theme::css(background), theme::css(foreground))
+                             .arg(size / 2));
+    if (glyph.isEmpty())
+        badge->setText(text);
+    else
+        icons::setGlyph(badge, glyph, foreground, size * 11 / 20);
+    // setGlyph sizes the label to the glyph: the disc keeps its own size.
+    badge->setFixedSize(size, size);
+    return badge;
+}
+
+QLineEdit* dialogField(QVBoxLayout* layout, QWidget* dialog, const QString& label, const QString& hint,
+                       const QString& objectName, const QString& help)
+{
+    auto* caption = new QLabel(label, dialog);
+    caption->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    layout->addWidget(caption);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    field->setMinimumWidth(280);
+    layout->addWidget(field);
+    if (!help.isEmpty())
+        layout->addWidget(note(help, objectName + QStringLiteral("Help"), dialog));
+    return field;
+}
+
+QPushButton* filledRedAction(QWidget* dialog, const QString& label, const QString& objectName)
+{
+    auto* button = new QPushButton(label, dialog);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                         " padding: 8px 16px; font-weight: 600; }")
+                              .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+    return button;
+}
+
+QCoro::Task<bool> writeOrShowFailure(QWidget* host, QCoro::Task<void> work)
+{
+    const QPointer<QWidget> guard(host);
+    try {
+        co_await std::move(work);
+        co_return true;
+    } catch (...) {
+        const QString text = failureText(std::current_exception());
+        zlog("[LISTES]", QStringLiteral("écriture refusée : ") + errorText(std::current_exception()));
+        if (guard)
+            SnackBar::failure(guard, text);
+    }
+    co_return false;
+}
+
+} // namespace zerya::ui::listparts
