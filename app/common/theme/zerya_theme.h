@@ -28,6 +28,11 @@ QColor onBrandRed();
 QColor onMediaViewer();
 // The pale red behind an error message (FDECEA).
 QColor errorBackground();
+// Status colours of counters and notices, the same in light and dark.
+QColor successGreen(); // 2E7D32
+QColor warningOrange(); // EF6C00
+QColor infoBlue(); // 1565C0
+QColor accentPurple(); // 6A1B9A
 // A colour as style-sheet text: "#rrggbb", or rgba() when translucent.
 QString css(const QColor& colour);
 
