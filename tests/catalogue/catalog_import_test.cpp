@@ -209,8 +209,8 @@ TEST(AnalyserCatalogue, TheHeaderIsLookedForInTheFirstTwentyRowsOnly)
         QList<QStringList> rows;
         for (int i = 0; i < before; ++i)
             rows.append(i % 2 ? QStringList{} : QStringList{QStringLiteral("Catalogue de la boutique")});
-        rows.append({"Nom", "Prix"});
-        rows.append({"Savon", "2"});
+        rows.append(QStringList{"Nom", "Prix"});
+        rows.append(QStringList{"Savon", "2"});
         const AnalyseCatalogue analyse = data::analyserCatalogue(citSheet(rows));
         if (before == 19) {
             EXPECT_EQ(citNumeros(analyse), (QList<qsizetype>{21}));

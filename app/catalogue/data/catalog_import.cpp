@@ -112,11 +112,11 @@ bool ciStartsWithWord(const QString& text, const QString& word)
 
 std::optional<QString> ciNatureDe(const QString& cell)
 {
-    static const QStringList services = {QStringLiteral("service"),      QStringLiteral("prestation"),
+    static const QStringList serviceWords = {QStringLiteral("service"),      QStringLiteral("prestation"),
                                          QStringLiteral("main d oeuvre"), QStringLiteral("travaux"),
                                          QStringLiteral("intervention"), QStringLiteral("abonnement"),
                                          QStringLiteral("uvre")};
-    static const QStringList products = {QStringLiteral("produit"),     QStringLiteral("product"),
+    static const QStringList productWords = {QStringLiteral("produit"),     QStringLiteral("product"),
                                          QStringLiteral("bien"),        QStringLiteral("marchandise"),
                                          QStringLiteral("materiel"),    QStringLiteral("article")};
     const QString produit = QStringLiteral("produit");
@@ -131,13 +131,13 @@ std::optional<QString> ciNatureDe(const QString& cell)
     };
     const auto begins = [](const QString& text, const QString& w) { return ciStartsWithWord(text, w); };
     const auto holds = [](const QString& text, const QString& w) { return text.contains(w); };
-    if (any(services, begins))
+    if (any(serviceWords, begins))
         return service;
-    if (any(products, begins))
+    if (any(productWords, begins))
         return produit;
-    if (any(services, holds))
+    if (any(serviceWords, holds))
         return service;
-    if (any(products, holds))
+    if (any(productWords, holds))
         return produit;
     return std::nullopt;
 }

@@ -374,7 +374,7 @@ QCoro::Task<void> CatalogImportSheet::telechargerModele()
     if (!self)
         co_return;
     if (failure)
-        m_error = QStringLiteral("Modèle indisponible : ") + errorText(failure);
+        m_error = QStringLiteral("Modèle indisponible : ") + zerya::errorText(failure);
     setBusy(false);
 }
 
@@ -410,7 +410,7 @@ QCoro::Task<void> CatalogImportSheet::choisirFichier()
     if (!self)
         co_return;
     if (failure)
-        m_error = QStringLiteral("Fichier illisible : ") + errorText(failure);
+        m_error = QStringLiteral("Fichier illisible : ") + zerya::errorText(failure);
     setBusy(false);
 }
 
@@ -434,7 +434,7 @@ QCoro::Task<void> CatalogImportSheet::importer()
     } catch (...) {
         if (!self)
             co_return;
-        m_error = errorText(std::current_exception());
+        m_error = zerya::errorText(std::current_exception());
         setBusy(false);
     }
 }
