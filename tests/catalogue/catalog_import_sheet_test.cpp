@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <qcoro/qcorotimer.h>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -27,6 +29,7 @@ struct CistFakes {
     QString saveFailure;
     QByteArray saved;
     std::optional<bool> closedWith;
+    bool slow = false; // the catalogue read and the import wait a little
 };
 
 class CatalogImportSheetTest : public ::testing::Test {
@@ -35,7 +38,11 @@ protected:
     {
         CatalogImportSheet::Services s;
         s.pickFile = [f = fakes](QWidget*) { return f->next; };
-        s.loadCatalog = [f = fakes]() -> QCoro::Task<QList<models::CatalogItem>> { co_return f->catalog; };
+        s.loadCatalog = [f = fakes]() -> QCoro::Task<QList<models::CatalogItem>> {
+            if (f->slow)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+            co_return f->catalog;
+        };
         s.loadCategories = []() -> QCoro::Task<QList<models::ProductCategory>> { co_return {}; };
         s.saveFile = [f = fakes](QByteArray bytes, QString) -> QCoro::Task<services::RangementFichier> {
             if (!f->saveFailure.isEmpty())
@@ -44,6 +51,8 @@ protected:
             co_return services::RangementFichier{QStringLiteral("/tmp/modeles/modele.xlsx"), true};
         };
         s.apply = [f = fakes](data::PlanImport plan) -> QCoro::Task<data::ImportCounts> {
+            if (f->slow)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(30));
             if (!f->applyFailure.isEmpty())
                 throw std::runtime_error(f->applyFailure.toStdString());
             f->applied = plan;
@@ -204,6 +213,29 @@ TEST_F(CatalogImportSheetTest, TheTemplateIsSavedOrTheFailureShown)
     EXPECT_EQ(sheet->errorText(), QStringLiteral("Modèle indisponible : disque plein"));
     EXPECT_FALSE(sheet->busy());
     EXPECT_TRUE(button(*sheet, "templateButton")->isEnabled());
+}
+
+// Closed while the file is read or the import runs: the sheet is gone, the
+// work ends quietly, and an import already started still completes.
+TEST_F(CatalogImportSheetTest, ClosingTheSheetMidwayIsQuiet)
+{
+    fakes->slow = true;
+    auto sheet = open();
+    fakes->next = CatalogImportSheet::PickedFile{QStringLiteral("modele.xlsx"), data::construireModeleCatalogue()};
+    QCoro::Task<void> reading = sheet->choisirFichier();
+    EXPECT_TRUE(sheet->busy());
+    sheet.reset();
+    test::await(std::move(reading));
+
+    sheet = open();
+    choose(*sheet, QStringLiteral("modele.xlsx"), data::construireModeleCatalogue());
+    fakes->counts = {4, 0};
+    QCoro::Task<void> importing = sheet->importer();
+    EXPECT_TRUE(sheet->busy());
+    sheet.reset();
+    test::await(std::move(importing));
+    ASSERT_TRUE(fakes->applied);
+    EXPECT_EQ(fakes->applied->creations.size(), 4);
 }
 
 TEST(CatalogueRegistration, TheImportSheetOpensByName)

@@ -249,7 +249,7 @@ void CatalogImportSheet::refresh()
         m_fileButton->setToolTip(QString());
     } else {
         m_fileButton->setText(
-            QFontMetrics(m_fileButton->font()).elidedText(m_fileName, Qt::ElideMiddle, kCisFileLabelWidth));
+            QFontMetrics(m_fileButton->font()).elidedText(m_fileName, Qt::ElideRight, kCisFileLabelWidth));
         m_fileButton->setToolTip(m_fileName);
     }
     m_errorLabel->setText(m_error);
@@ -362,8 +362,10 @@ QCoro::Task<void> CatalogImportSheet::telechargerModele()
     std::exception_ptr failure;
     try {
         QByteArray bytes = data::construireModeleCatalogue();
+        // Copies that live in this frame: the sheet may close meanwhile.
+        const auto saveFile = m_services.saveFile;
         const services::RangementFichier rangement =
-            co_await m_services.saveFile(std::move(bytes), QStringLiteral("modele-catalogue-zerya.xlsx"));
+            co_await saveFile(std::move(bytes), QStringLiteral("modele-catalogue-zerya.xlsx"));
         if (self) {
             CisSnackZone zone(this);
             services::annoncerRangement(zone, rangement, QStringLiteral("Modèle"));
@@ -395,10 +397,13 @@ QCoro::Task<void> CatalogImportSheet::choisirFichier()
         const data::AnalyseCatalogue analyse = co_await inBackground(std::move(work));
         if (!self)
             co_return;
-        const QList<models::CatalogItem> catalog = co_await m_services.loadCatalog();
+        // Copies that live in this frame: the sheet may close meanwhile.
+        const auto loadCatalog = m_services.loadCatalog;
+        const auto loadCategories = m_services.loadCategories;
+        const QList<models::CatalogItem> catalog = co_await loadCatalog();
         if (!self)
             co_return;
-        const QList<models::ProductCategory> categories = co_await m_services.loadCategories();
+        const QList<models::ProductCategory> categories = co_await loadCategories();
         if (!self)
             co_return;
         m_fileName = file->name;
@@ -421,8 +426,10 @@ QCoro::Task<void> CatalogImportSheet::importer()
     QPointer<CatalogImportSheet> self(this);
     setBusy(true);
     const data::PlanImport plan = *m_plan;
+    // A copy that lives in this frame: the import goes on if the sheet closes.
+    const auto apply = m_services.apply;
     try {
-        const data::ImportCounts counts = co_await m_services.apply(plan);
+        const data::ImportCounts counts = co_await apply(plan);
         if (!self)
             co_return;
         // The message goes to the window under the sheet, which stays.
