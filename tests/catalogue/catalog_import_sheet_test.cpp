@@ -6,6 +6,7 @@
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -36,6 +37,14 @@ class CatalogImportSheetTest : public ::testing::Test {
 protected:
     std::unique_ptr<CatalogImportSheet> open()
     {
+        auto sheet = std::make_unique<CatalogImportSheet>(services(), [f = fakes](bool written) { f->closedWith = written; });
+        sheet->resize(480, 800);
+        sheet->show();
+        return sheet;
+    }
+
+    CatalogImportSheet::Services services()
+    {
         CatalogImportSheet::Services s;
         s.pickFile = [f = fakes](QWidget*) { return f->next; };
         s.loadCatalog = [f = fakes]() -> QCoro::Task<QList<models::CatalogItem>> {
@@ -58,10 +67,7 @@ protected:
             f->applied = plan;
             co_return f->counts;
         };
-        auto sheet = std::make_unique<CatalogImportSheet>(s, [f = fakes](bool written) { f->closedWith = written; });
-        sheet->resize(480, 800);
-        sheet->show();
-        return sheet;
+        return s;
     }
 
     void choose(CatalogImportSheet& sheet, const QString& name, const QByteArray& bytes)
@@ -236,6 +242,31 @@ TEST_F(CatalogImportSheetTest, ClosingTheSheetMidwayIsQuiet)
     test::await(std::move(importing));
     ASSERT_TRUE(fakes->applied);
     EXPECT_EQ(fakes->applied->creations.size(), 4);
+}
+
+// In its sheet over a window: a written import closes it with true and
+// tells the window beneath what was written.
+TEST_F(CatalogImportSheetTest, AWrittenImportClosesTheSheetWithTrue)
+{
+    QWidget host;
+    host.resize(900, 900);
+    host.show();
+    auto opened = CatalogImportSheet::open(&host, services());
+    CatalogImportSheet* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!sheet && top != &host)
+                sheet = top->findChild<CatalogImportSheet*>();
+        return sheet && sheet->window()->isVisible();
+    }));
+    choose(*sheet, QStringLiteral("modele.xlsx"), data::construireModeleCatalogue());
+    fakes->counts = {4, 0};
+    test::await(sheet->importer());
+    EXPECT_TRUE(test::await(std::move(opened)));
+    const ui::SnackBar* snack = ui::SnackBar::current(&host);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->message(), QStringLiteral("4 ajouté(s), 0 mis à jour, 3 catégorie(s) créée(s)."));
+    EXPECT_EQ(snack->kind(), ui::SnackKind::Success);
 }
 
 TEST(CatalogueRegistration, TheImportSheetOpensByName)
