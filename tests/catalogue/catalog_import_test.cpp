@@ -710,6 +710,8 @@ TEST_F(CatalogImportCloudTest, TheTemplateImportsThenUpdatesOnASecondImport)
     EXPECT_TRUE(first_plan.erreurs.isEmpty());
     const data::ImportCounts counts = test::await(repository().appliquerImport(first_plan));
     EXPECT_EQ(counts.crees, 4);
+    EXPECT_EQ(test::await(repository().fetchAll()).size(), 4);
+    EXPECT_EQ(test::await(data::CategoryRepository(QStringLiteral("t1"), store).fetch(true)).size(), 3);
 
     const PlanImport second = plan(modele);
     EXPECT_TRUE(second.creations.isEmpty());
