@@ -264,8 +264,10 @@ void CatalogImportSheet::refresh()
 void CatalogImportSheet::rebuildPlan()
 {
     while (QLayoutItem* item = m_planLayout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_planBox->setVisible(m_plan.has_value());

@@ -691,8 +691,8 @@ QList<SpreadsheetSheetRows> readSpreadsheetFile(const QByteArray& bytes)
     if (isZip(bytes))
         return readXlsxSheets(bytes);
     if (isCompoundFile(bytes))
-        throw SpreadsheetError(QStringLiteral("Ancien format Excel (.xls) non pris en charge : enregistrez le classeur "
-                                              "au format .xlsx, ou en CSV."));
+        throw SpreadsheetError(QStringLiteral("Ancien format Excel (.xls), non pris en charge. Enregistrez le classeur "
+                                              "au format .xlsx ou CSV."));
     const QString text = decodeCsv(bytes);
     // Text holds no NUL character: this is some other kind of file.
     if (text.contains(QChar(0)))

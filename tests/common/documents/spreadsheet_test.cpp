@@ -353,18 +353,25 @@ TEST(SpreadsheetFile, ReadsWorkbooksAndCsvAndRefusesOtherFiles)
     ASSERT_EQ(xlsx.size(), 1);
     EXPECT_EQ(xlsx[0].name, QStringLiteral("F"));
 
-    const std::pair<const char*, QByteArray> refused[] = {
-        {"old workbook", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(64, '\0')},
-        {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
-        {"damaged zip", QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x')},
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString message;
+    } refused[] = {
+        {"old workbook", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(64, '\0'),
+         QStringLiteral("Ancien format Excel (.xls), non pris en charge. Enregistrez le classeur au format .xlsx ou CSV.")},
+        {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+         QStringLiteral("Ce fichier n'est ni un classeur Excel (.xlsx) ni un fichier CSV.")},
+        {"damaged zip", QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'),
+         QStringLiteral("Ce fichier n'est pas un classeur Excel (.xlsx).")},
     };
-    for (const auto& [what, bytes] : refused) {
-        SCOPED_TRACE(what);
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.what);
         try {
-            readSpreadsheetFile(bytes);
+            readSpreadsheetFile(k.bytes);
             ADD_FAILURE() << "read without error";
         } catch (const SpreadsheetError& e) {
-            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_EQ(e.message(), k.message);
         }
     }
 }
