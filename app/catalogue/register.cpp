@@ -1,6 +1,8 @@
 #include "catalogue/register.h"
 
+#include "catalogue/data/catalog_repository.h"
 #include "catalogue/data/workspace_lists.h"
+#include "catalogue/ui/catalog_import_sheet.h"
 #include "catalogue/ui/catalog_screen.h"
 #include "catalogue/ui/categories_screen.h"
 #include "catalogue/ui/currencies_screen.h"
@@ -39,6 +41,15 @@ void registerReferenceList(const QString& name)
     });
 }
 
+QCoro::Task<void> openCatalogImport(QWidget* from, const ui::ScreenArgs& args)
+{
+    const QString tenantId = args.params.value(QStringLiteral("tenantId")).toString();
+    if (!from || tenantId.isEmpty())
+        co_return;
+    const data::CatalogRepository repository(tenantId);
+    co_await ui::CatalogImportSheet::ouvrir(from, repository);
+}
+
 } // namespace
 
 void registerCatalogue()
@@ -75,6 +86,7 @@ void registerCatalogue()
     state::SessionHooks& session = state::SessionHooks::instance();
     session.load = [](const QString& tenantId) { data::WorkspaceLists::instance().load(tenantId); };
     session.reset = [] { data::WorkspaceLists::instance().reset(); };
+    ui::registerSheet(QStringLiteral("CatalogImportSheet"), openCatalogImport);
 }
 
 } // namespace zerya

@@ -522,10 +522,29 @@ struct SheetContext {
     bool date1904 = false;
 };
 
-// Appends the sheet's rows that hold cells, placed from `first`; the
-// position after the sheet's last row.
-qsizetype readSheet(Zip& zip, const QString& path, const SheetContext& context, qsizetype first,
-                    QList<SpreadsheetRow>& out)
+// A number as the workbook stores it, when it is a whole number written in
+// plain digits: its digits without leading zeros. A double would keep only
+// 15 to 17 of them, and barcodes run to 20.
+std::optional<QString> plainIntegerText(const QString& stored)
+{
+    const QStringView v = QStringView(stored).trimmed();
+    const qsizetype sign = v.startsWith(u'-') ? 1 : 0;
+    if (v.size() == sign)
+        return std::nullopt;
+    for (qsizetype i = sign; i < v.size(); ++i)
+        if (v[i] < u'0' || v[i] > u'9')
+            return std::nullopt;
+    qsizetype start = sign;
+    while (start < v.size() - 1 && v[start] == u'0')
+        ++start;
+    const QStringView digits = v.sliced(start);
+    if (digits == u"0")
+        return QStringLiteral("0");
+    return (sign ? QStringLiteral("-") : QString()) + digits.toString();
+}
+
+// Fills the sheet's rows that hold cells, placed from 0, and its row count.
+void readSheet(Zip& zip, const QString& path, const SheetContext& context, SpreadsheetSheetRows& out)
 {
     QXmlStreamReader xml(zip.read(path));
     SpreadsheetRow row;
@@ -600,6 +619,8 @@ qsizetype readSheet(Zip& zip, const QString& path, const SheetContext& context, 
                     else if (style >= 0 && style < context.dates.size() && context.dates.at(style)
                              && isDateSerial(number))
                         text = dateText(number, context.date1904);
+                    else if (const std::optional<QString> digits = plainIntegerText(value))
+                        text = *digits;
                     else
                         text = spreadsheetNumberText(number);
                 }
@@ -610,33 +631,88 @@ qsizetype readSheet(Zip& zip, const QString& path, const SheetContext& context, 
                 inCell = false;
             } else if (name == u"row" && inRow) {
                 next = row.position + 1;
-                if (!row.cells.isEmpty()) {
-                    row.position += first;
-                    out.append(std::move(row));
-                }
+                if (!row.cells.isEmpty())
+                    out.rows.append(std::move(row));
                 row = {};
                 inRow = false;
             }
         }
     }
     failOnXmlError(xml, path);
-    return first + next;
+    out.rowCount = next;
+}
+
+bool isZip(const QByteArray& bytes)
+{
+    return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
+}
+
+// The compound file of the old binary formats (.xls, .doc).
+bool isCompoundFile(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 }
 
 } // namespace
 
-QList<SpreadsheetRow> readXlsx(const QByteArray& bytes)
+QList<SpreadsheetSheetRows> readXlsxSheets(const QByteArray& bytes)
 {
     Zip zip(bytes);
     const WorkbookParts parts = workbookParts(zip);
     const QStringList strings = sharedStrings(zip, parts.sharedStrings);
     const QList<bool> dates = dateStyles(zip);
     const SheetContext context{strings, dates, parts.date1904};
+    QList<SpreadsheetSheetRows> sheets;
+    for (const SheetRef& ref : parts.sheets) {
+        SpreadsheetSheetRows sheet;
+        sheet.name = ref.name;
+        readSheet(zip, ref.path, context, sheet);
+        sheets.append(std::move(sheet));
+    }
+    return sheets;
+}
+
+QList<SpreadsheetRow> readXlsx(const QByteArray& bytes)
+{
     QList<SpreadsheetRow> rows;
-    qsizetype next = 0;
-    for (const SheetRef& ref : parts.sheets)
-        next = readSheet(zip, ref.path, context, next, rows);
+    qsizetype first = 0;
+    for (SpreadsheetSheetRows& sheet : readXlsxSheets(bytes)) {
+        for (SpreadsheetRow& row : sheet.rows) {
+            row.position += first;
+            rows.append(std::move(row));
+        }
+        first += sheet.rowCount;
+    }
     return rows;
+}
+
+QList<SpreadsheetSheetRows> readSpreadsheetFile(const QByteArray& bytes)
+{
+    if (isZip(bytes))
+        return readXlsxSheets(bytes);
+    if (isCompoundFile(bytes))
+        throw SpreadsheetError(QStringLiteral("Ancien format Excel (.xls), non pris en charge. Enregistrez le classeur "
+                                              "au format .xlsx ou CSV."));
+    const QString text = decodeCsv(bytes);
+    // Text holds no NUL character: this is some other kind of file.
+    if (text.contains(QChar(0)))
+        throw SpreadsheetError(QStringLiteral("Ce fichier n'est ni un classeur Excel (.xlsx) ni un fichier CSV."));
+    SpreadsheetSheetRows sheet;
+    const SpreadsheetRows lines = readCsvText(text);
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        SpreadsheetRow row;
+        row.position = r;
+        const QStringList& fields = lines.at(r);
+        for (qsizetype c = 0; c < fields.size() && c < kSpreadsheetMaxColumns; ++c) {
+            const QString cell = fields.at(c).trimmed();
+            if (!cell.isEmpty())
+                row.cells.append({static_cast<int>(c), cell});
+        }
+        if (!row.cells.isEmpty())
+            sheet.rows.append(std::move(row));
+    }
+    sheet.rowCount = lines.size();
+    return {sheet};
 }
 
 } // namespace zerya::services

@@ -3,8 +3,10 @@
 // Reads the rows of a contact or price list a user picks: CSV (RFC 4180,
 // separator guessed among ';', ',' and tab) and .xlsx workbooks. Every cell
 // comes back as text; numbers are written without exponent so long digit
-// strings (phone numbers, identifiers) keep all their digits, and cells
-// formatted as dates come back as "YYYY-MM-DD".
+// strings (phone numbers, identifiers) keep all their digits (a whole
+// number keeps the digits the workbook stores, however many), and cells
+// formatted as dates come back as "YYYY-MM-DD". Workbooks are read in
+// memory only; nothing is extracted to disk.
 
 #include <QByteArray>
 #include <QList>
@@ -62,6 +64,23 @@ inline constexpr qint64 kSpreadsheetMaxWorkbookBytes = 128LL * 1024 * 1024;
 // Throws SpreadsheetError, with a French message, when the bytes are not a
 // readable workbook, are damaged or reach beyond the limits above.
 QList<SpreadsheetRow> readXlsx(const QByteArray& bytes);
+
+// One sheet as read: its name and its rows that hold cells, placed from
+// 0 (the sheet's first row), so empty rows keep their numbers.
+struct SpreadsheetSheetRows {
+    QString name;
+    QList<SpreadsheetRow> rows;
+    qsizetype rowCount = 0; // one past the last row the sheet names
+};
+
+// Every sheet in the workbook's order, same errors as readXlsx.
+QList<SpreadsheetSheetRows> readXlsxSheets(const QByteArray& bytes);
+
+// A file a user picked that may be a workbook or a CSV text: a zip is read
+// as a workbook, text as CSV (one sheet without name, a row per line).
+// Throws SpreadsheetError, with a French message, for anything else (an
+// old .xls workbook, a binary file) and for a workbook readXlsx refuses.
+QList<SpreadsheetSheetRows> readSpreadsheetFile(const QByteArray& bytes);
 
 // The text of a number cell: integers in plain digits, others shortest.
 QString spreadsheetNumberText(double value);

@@ -40,11 +40,41 @@ QByteArray xml(const std::function<void(QXmlStreamWriter&)>& body)
     return out;
 }
 
-QByteArray sheetXml(const SpreadsheetSheet& sheet)
+// The header styles the sheets use, each once, in order of first use; the
+// cell style of the n-th is kFirstHeaderXf + n.
+constexpr int kFirstHeaderXf = 2;
+
+QList<SpreadsheetHeaderStyle> headerStylesOf(const QList<SpreadsheetSheet>& sheets)
 {
-    return xml([&sheet](QXmlStreamWriter& w) {
+    QList<SpreadsheetHeaderStyle> styles;
+    for (const SpreadsheetSheet& sheet : sheets)
+        if (sheet.header && !styles.contains(*sheet.header))
+            styles.append(*sheet.header);
+    return styles;
+}
+
+// headerXf: the cell style of the first row's cells; 0 for none.
+QByteArray sheetXml(const SpreadsheetSheet& sheet, int headerXf)
+{
+    return xml([&sheet, headerXf](QXmlStreamWriter& w) {
         w.writeStartElement(QStringLiteral("worksheet"));
         w.writeDefaultNamespace(kMain);
+        bool anyWidth = false;
+        for (double width : sheet.columnWidths)
+            anyWidth = anyWidth || width > 0;
+        if (anyWidth) {
+            w.writeStartElement(QStringLiteral("cols"));
+            for (int c = 0; c < sheet.columnWidths.size(); ++c) {
+                if (sheet.columnWidths.at(c) <= 0)
+                    continue;
+                w.writeEmptyElement(QStringLiteral("col"));
+                w.writeAttribute(QStringLiteral("min"), QString::number(c + 1));
+                w.writeAttribute(QStringLiteral("max"), QString::number(c + 1));
+                w.writeAttribute(QStringLiteral("width"), QString::number(sheet.columnWidths.at(c)));
+                w.writeAttribute(QStringLiteral("customWidth"), QStringLiteral("1"));
+            }
+            w.writeEndElement();
+        }
         w.writeStartElement(QStringLiteral("sheetData"));
         for (int r = 0; r < sheet.rows.size(); ++r) {
             w.writeStartElement(QStringLiteral("row"));
@@ -59,6 +89,8 @@ QByteArray sheetXml(const SpreadsheetSheet& sheet)
                     continue;
                 w.writeStartElement(QStringLiteral("c"));
                 w.writeAttribute(QStringLiteral("r"), columnName(c) + QString::number(r + 1));
+                if (r == 0 && headerXf > 0 && type != QMetaType::QDate)
+                    w.writeAttribute(QStringLiteral("s"), QString::number(headerXf));
                 if (type == QMetaType::Bool) {
                     w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
                     w.writeTextElement(QStringLiteral("v"), cell.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
@@ -160,7 +192,8 @@ QByteArray writeXlsx(const QList<SpreadsheetSheet>& input)
                       }
                       w.writeEndElement();
                   })});
-    parts.append({QStringLiteral("xl/styles.xml"), xml([](QXmlStreamWriter& w) {
+    const QList<SpreadsheetHeaderStyle> headerStyles = headerStylesOf(sheets);
+    parts.append({QStringLiteral("xl/styles.xml"), xml([&headerStyles](QXmlStreamWriter& w) {
                       w.writeStartElement(QStringLiteral("styleSheet"));
                       w.writeDefaultNamespace(kMain);
                       w.writeStartElement(QStringLiteral("numFmts"));
@@ -169,28 +202,53 @@ QByteArray writeXlsx(const QList<SpreadsheetSheet>& input)
                       w.writeAttribute(QStringLiteral("numFmtId"), QStringLiteral("164"));
                       w.writeAttribute(QStringLiteral("formatCode"), QStringLiteral("yyyy\\-mm\\-dd"));
                       w.writeEndElement();
+                      auto font = [&w](bool bold, const QString& argb) {
+                          w.writeStartElement(QStringLiteral("font"));
+                          if (bold)
+                              w.writeEmptyElement(QStringLiteral("b"));
+                          w.writeEmptyElement(QStringLiteral("sz"));
+                          w.writeAttribute(QStringLiteral("val"), QStringLiteral("11"));
+                          if (!argb.isEmpty()) {
+                              w.writeEmptyElement(QStringLiteral("color"));
+                              w.writeAttribute(QStringLiteral("rgb"), argb);
+                          }
+                          w.writeEmptyElement(QStringLiteral("name"));
+                          w.writeAttribute(QStringLiteral("val"), QStringLiteral("Calibri"));
+                          w.writeEndElement();
+                      };
                       w.writeStartElement(QStringLiteral("fonts"));
-                      w.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
-                      w.writeStartElement(QStringLiteral("font"));
-                      w.writeEmptyElement(QStringLiteral("sz"));
-                      w.writeAttribute(QStringLiteral("val"), QStringLiteral("11"));
-                      w.writeEmptyElement(QStringLiteral("name"));
-                      w.writeAttribute(QStringLiteral("val"), QStringLiteral("Calibri"));
+                      w.writeAttribute(QStringLiteral("count"), QString::number(1 + headerStyles.size()));
+                      font(false, QString());
+                      for (const SpreadsheetHeaderStyle& style : headerStyles)
+                          font(true, style.fontArgb);
                       w.writeEndElement();
-                      w.writeEndElement();
+                      // The first two fills are the format's reserved ones.
+                      auto fill = [&w](const QString& pattern, const QString& argb) {
+                          w.writeStartElement(QStringLiteral("fill"));
+                          w.writeStartElement(QStringLiteral("patternFill"));
+                          w.writeAttribute(QStringLiteral("patternType"), pattern);
+                          if (!argb.isEmpty()) {
+                              w.writeEmptyElement(QStringLiteral("fgColor"));
+                              w.writeAttribute(QStringLiteral("rgb"), argb);
+                              w.writeEmptyElement(QStringLiteral("bgColor"));
+                              w.writeAttribute(QStringLiteral("indexed"), QStringLiteral("64"));
+                          }
+                          w.writeEndElement();
+                          w.writeEndElement();
+                      };
                       w.writeStartElement(QStringLiteral("fills"));
-                      w.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
-                      w.writeStartElement(QStringLiteral("fill"));
-                      w.writeEmptyElement(QStringLiteral("patternFill"));
-                      w.writeAttribute(QStringLiteral("patternType"), QStringLiteral("none"));
-                      w.writeEndElement();
+                      w.writeAttribute(QStringLiteral("count"), QString::number(2 + headerStyles.size()));
+                      fill(QStringLiteral("none"), QString());
+                      fill(QStringLiteral("gray125"), QString());
+                      for (const SpreadsheetHeaderStyle& style : headerStyles)
+                          fill(QStringLiteral("solid"), style.fillArgb);
                       w.writeEndElement();
                       w.writeStartElement(QStringLiteral("borders"));
                       w.writeAttribute(QStringLiteral("count"), QStringLiteral("1"));
                       w.writeEmptyElement(QStringLiteral("border"));
                       w.writeEndElement();
                       w.writeStartElement(QStringLiteral("cellXfs"));
-                      w.writeAttribute(QStringLiteral("count"), QStringLiteral("2"));
+                      w.writeAttribute(QStringLiteral("count"), QString::number(kFirstHeaderXf + headerStyles.size()));
                       for (const char* id : {"0", "164"}) {
                           w.writeEmptyElement(QStringLiteral("xf"));
                           w.writeAttribute(QStringLiteral("numFmtId"), QString::fromLatin1(id));
@@ -200,11 +258,26 @@ QByteArray writeXlsx(const QList<SpreadsheetSheet>& input)
                           if (QByteArray(id) != "0")
                               w.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
                       }
+                      for (int i = 0; i < headerStyles.size(); ++i) {
+                          w.writeStartElement(QStringLiteral("xf"));
+                          w.writeAttribute(QStringLiteral("numFmtId"), QStringLiteral("0"));
+                          w.writeAttribute(QStringLiteral("fontId"), QString::number(1 + i));
+                          w.writeAttribute(QStringLiteral("fillId"), QString::number(2 + i));
+                          w.writeAttribute(QStringLiteral("borderId"), QStringLiteral("0"));
+                          w.writeAttribute(QStringLiteral("applyFont"), QStringLiteral("1"));
+                          w.writeAttribute(QStringLiteral("applyFill"), QStringLiteral("1"));
+                          w.writeAttribute(QStringLiteral("applyAlignment"), QStringLiteral("1"));
+                          w.writeEmptyElement(QStringLiteral("alignment"));
+                          w.writeAttribute(QStringLiteral("horizontal"), QStringLiteral("center"));
+                          w.writeEndElement();
+                      }
                       w.writeEndElement();
                       w.writeEndElement();
                   })});
     for (int i = 0; i < sheets.size(); ++i)
-        parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1), sheetXml(sheets[i])});
+        parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                      sheetXml(sheets[i], sheets[i].header ? kFirstHeaderXf + int(headerStyles.indexOf(*sheets[i].header))
+                                                           : 0)});
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -8,13 +8,26 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace zerya::services {
+
+// The look of a sheet's first row: bold, centred, in these colours
+// (AARRGGBB, as "FFFFFFFF").
+struct SpreadsheetHeaderStyle {
+    QString fontArgb;
+    QString fillArgb;
+    bool operator==(const SpreadsheetHeaderStyle&) const = default;
+};
 
 struct SpreadsheetSheet {
     QString name; // empty: the writer's default name ("Sheet1", …)
     // Cells: QString as text, numbers, bool, QDate (shown yyyy-mm-dd);
     // an invalid QVariant leaves the cell empty.
     QList<QVariantList> rows;
+    // Widths in characters from column A; 0 or none: the program's default.
+    QList<double> columnWidths = {};
+    std::optional<SpreadsheetHeaderStyle> header = std::nullopt;
 };
 
 // Throws SpreadsheetError (spreadsheet_reader.h) when the workbook cannot

@@ -61,6 +61,26 @@ QColor investmentTeal(qreal opacity)
     return c;
 }
 
+QColor successGreen()
+{
+    return QColor(0x2E, 0x7D, 0x32);
+}
+
+QColor warningOrange()
+{
+    return QColor(0xEF, 0x6C, 0x00);
+}
+
+QColor infoBlue()
+{
+    return QColor(0x15, 0x65, 0xC0);
+}
+
+QColor accentPurple()
+{
+    return QColor(0x6A, 0x1B, 0x9A);
+}
+
 QString css(const QColor& c)
 {
     if (c.alpha() == 255)

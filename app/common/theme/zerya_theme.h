@@ -30,6 +30,11 @@ QColor onMediaViewer();
 QColor errorBackground();
 // Teal, for what keeps its value (an investment beside a red charge); opacity from 0 to 1.
 QColor investmentTeal(qreal opacity = 1.0);
+// Status colours of counters and notices, the same in light and dark.
+QColor successGreen(); // 2E7D32
+QColor warningOrange(); // EF6C00
+QColor infoBlue(); // 1565C0
+QColor accentPurple(); // 6A1B9A
 // A colour as style-sheet text: "#rrggbb", or rgba() when translucent.
 QString css(const QColor& colour);
 

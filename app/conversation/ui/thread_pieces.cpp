@@ -5,6 +5,7 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/stage_repository.h"
 #include "inbox/state/chat_controller.h"
+#include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/mini_tile.h"
 #include "widgets/progress_ring.h"
@@ -643,70 +644,6 @@ void ConversationSearchBar::updateCounter()
 
 // ---- Context tiles --------------------------------------------------------------------
 
-namespace {
-
-// Lays its items out left to right, wrapping to new lines.
-class TileFlow : public QLayout {
-public:
-    explicit TileFlow(QWidget* parent) : QLayout(parent) { setSpacing(6); }
-    ~TileFlow() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem* item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (QLayoutItem* item : m_items)
-            size = size.expandedTo(item->minimumSize());
-        const QMargins m = contentsMargins();
-        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-    }
-
-private:
-    int place(const QRect& rect, bool apply) const
-    {
-        const QMargins m = contentsMargins();
-        const QRect area = rect.marginsRemoved(m);
-        int x = area.x();
-        int y = area.y();
-        int line = 0;
-        for (QLayoutItem* item : m_items) {
-            const QSize hint = item->sizeHint();
-            if (x > area.x() && x + hint.width() > area.right() + 1) {
-                x = area.x();
-                y += line + spacing();
-                line = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + spacing();
-            line = std::max(line, hint.height());
-        }
-        return y + line - rect.y() + m.bottom();
-    }
-
-    QList<QLayoutItem*> m_items;
-};
-
-} // namespace
-
 ContextTilesBar::ContextTilesBar(const QString& tenantId, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("contextTilesBar"));
@@ -715,7 +652,7 @@ ContextTilesBar::ContextTilesBar(const QString& tenantId, QWidget* parent) : QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_band = new QWidget(this);
-    auto* flow = new TileFlow(m_band);
+    auto* flow = new FlowLayout(m_band);
     flow->setContentsMargins(10, 5, 10, 5);
     layout->addWidget(m_band);
     hide();

@@ -275,3 +275,103 @@ TEST(XlsxReader, RefusesAPartThatInflatesPastTheLimit)
                                               "décompressé."));
     }
 }
+
+// The whole workbook is capped too: parts each under their own limit stop
+// the reading once together they pass it.
+TEST(XlsxReader, RefusesAWorkbookThatInflatesPastTheTotalLimit)
+{
+    const qint64 partBytes = kSpreadsheetMaxPartBytes - 1024;
+    ASSERT_GT(3 * partBytes, kSpreadsheetMaxWorkbookBytes);
+    const QByteArray filler(partBytes - 64, ' ');
+    QByteArray workbook =
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+    QByteArray rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    QList<std::pair<QString, QByteArray>> parts;
+    for (int i = 1; i <= 3; ++i) {
+        workbook += "<sheet name=\"S" + QByteArray::number(i) + "\" sheetId=\"" + QByteArray::number(i) + "\" r:id=\"rId"
+                    + QByteArray::number(i) + "\"/>";
+        rels += "<Relationship Id=\"rId" + QByteArray::number(i) + "\" Type=\"x\" Target=\"worksheets/s"
+                + QByteArray::number(i) + ".xml\"/>";
+        parts.append({QStringLiteral("xl/worksheets/s%1.xml").arg(i), "<worksheet>" + filler + "<sheetData/></worksheet>"});
+    }
+    parts.prepend({"xl/_rels/workbook.xml.rels", rels + "</Relationships>"});
+    parts.prepend({"xl/workbook.xml", workbook + "</sheets></workbook>"});
+    const QByteArray bomb = zipParts(parts);
+    EXPECT_LT(bomb.size(), 2 * 1024 * 1024);
+    try {
+        readXlsxSheets(bomb);
+        ADD_FAILURE() << "read without error";
+    } catch (const SpreadsheetError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Classeur trop volumineux : plus de 128 Mo une fois décompressé."));
+    }
+}
+
+TEST(XlsxReader, SheetsComeWithTheirNamesAndTheirOwnRowNumbers)
+{
+    SpreadsheetSheet first{QStringLiteral("Produits"), {{QStringLiteral("a")}, {}, {QStringLiteral("b")}, {}}};
+    SpreadsheetSheet second{QStringLiteral("Mode d'emploi"), {{}, {QStringLiteral("c")}}};
+    const QByteArray bytes = writeXlsx({first, second});
+    const QList<SpreadsheetSheetRows> sheets = readXlsxSheets(bytes);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].name, QStringLiteral("Produits"));
+    EXPECT_EQ(positions(sheets[0].rows), (QList<qsizetype>{0, 2}));
+    EXPECT_EQ(sheets[0].rowCount, 4);
+    EXPECT_EQ(sheets[1].name, QStringLiteral("Mode d'emploi"));
+    EXPECT_EQ(positions(sheets[1].rows), (QList<qsizetype>{1}));
+    EXPECT_EQ(sheets[1].rowCount, 2);
+    // The flat reading places each sheet after the last row of the one before.
+    EXPECT_EQ(positions(readXlsx(bytes)), (QList<qsizetype>{0, 2, 5}));
+}
+
+// A whole number keeps the digits the workbook stores, past what a double
+// holds; anything else still reads through a double.
+TEST(XlsxReader, WholeNumbersKeepTheirStoredDigits)
+{
+    const QList<SpreadsheetRow> rows = readXlsx(oneSheetWorkbook(
+        R"(<row r="1"><c><v>123456789012</v></c><c><v>12345678901234567890</v></c><c><v>-98765432109876543</v></c>)"
+        R"(<c><v>007</v></c><c><v>-0</v></c><c t="n"><v> 4006381333931 </v></c><c><v>9.87654321098E11</v></c>)"
+        R"(<c><v>2.5</v></c></row>)"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(texts(rows[0]), (QStringList{"123456789012", "12345678901234567890", "-98765432109876543", "7", "0",
+                                           "4006381333931", "987654321098", "2.5"}));
+}
+
+TEST(SpreadsheetFile, ReadsWorkbooksAndCsvAndRefusesOtherFiles)
+{
+    const QList<SpreadsheetSheetRows> csv = readSpreadsheetFile("Nom;Prix\n\n Savon ; 2 \n");
+    ASSERT_EQ(csv.size(), 1);
+    EXPECT_TRUE(csv[0].name.isEmpty());
+    EXPECT_EQ(csv[0].rowCount, 3);
+    ASSERT_EQ(csv[0].rows.size(), 2);
+    EXPECT_EQ(csv[0].rows[1].position, 2);
+    EXPECT_EQ(texts(csv[0].rows[1]), (QStringList{"Savon", "2"}));
+
+    SpreadsheetSheet sheet;
+    sheet.name = QStringLiteral("F");
+    sheet.rows = {QVariantList{1}};
+    const QList<SpreadsheetSheetRows> xlsx = readSpreadsheetFile(writeXlsx({sheet}));
+    ASSERT_EQ(xlsx.size(), 1);
+    EXPECT_EQ(xlsx[0].name, QStringLiteral("F"));
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString message;
+    } refused[] = {
+        {"old workbook", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(64, '\0'),
+         QStringLiteral("Ancien format Excel (.xls), non pris en charge. Enregistrez le classeur au format .xlsx ou CSV.")},
+        {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+         QStringLiteral("Ce fichier n'est ni un classeur Excel (.xlsx) ni un fichier CSV.")},
+        {"damaged zip", QByteArray("PK\x03\x04", 4) + QByteArray(100, 'x'),
+         QStringLiteral("Ce fichier n'est pas un classeur Excel (.xlsx).")},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.what);
+        try {
+            readSpreadsheetFile(k.bytes);
+            ADD_FAILURE() << "read without error";
+        } catch (const SpreadsheetError& e) {
+            EXPECT_EQ(e.message(), k.message);
+        }
+    }
+}
