@@ -68,11 +68,13 @@ bool showsText(QWidget* root, const QString& text)
     return false;
 }
 
-// A visible label, line edit or item view row showing this text.
+// A visible label or item view row holding this text.
 bool showsAnywhere(QWidget* root, const QString& text)
 {
-    if (showsText(root, text))
-        return true;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().contains(text))
+            return true;
+    }
     for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
         if (!view->isVisible() || !view->model())
             continue;
