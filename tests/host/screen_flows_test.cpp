@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -23,6 +25,7 @@
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QTableView>
 #include <QStandardPaths>
@@ -140,7 +143,11 @@ protected:
         for (const int width : {1400, 700}) {
             window.resize(width, 900);
             QTest::qWait(400);
-            window.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(width));
+            // The screen, not the window: a sheet is a window of its own.
+            const QRect frame = window.frameGeometry().united(window.geometry());
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(width));
         }
         window.resize(before);
         QTest::qWait(200);
@@ -192,6 +199,48 @@ protected:
             return row.isValid() && hub->visualRect(row).height() > 10;
         }));
         QTest::mouseClick(hub->viewport(), Qt::LeftButton, {}, hub->visualRect(row).center());
+    }
+
+    // The item form from "Nouveau", then the spreadsheet import from the
+    // menu, each closed again.
+    void openTheCatalogueSheets(QWidget* page)
+    {
+        const auto visibleSheet = [](const QString& name) -> QWidget* {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                QWidget* sheet = top->objectName() == name ? top : top->findChild<QWidget*>(name);
+                if (sheet && sheet->isVisible())
+                    return sheet;
+            }
+            return nullptr;
+        };
+        auto* add = page->findChild<QAbstractButton*>(QStringLiteral("catalogNew"));
+        ASSERT_NE(add, nullptr);
+        add->click();
+        QWidget* form = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (form = visibleSheet(QStringLiteral("itemForm"))) != nullptr; },
+                                    15000))
+            << "\"Nouveau\" opens the item form";
+        EXPECT_TRUE(showsAnywhere(form, QStringLiteral("Nouvelle référence")));
+        shoot(QStringLiteral("fiche-article"));
+        form->window()->close();
+        ASSERT_TRUE(test::waitUntil([&] { return visibleSheet(QStringLiteral("itemForm")) == nullptr; }));
+
+        auto* menuButton = page->findChild<QToolButton*>(QStringLiteral("catalogMenu"));
+        ASSERT_NE(menuButton, nullptr);
+        QAction* excel = nullptr;
+        for (QAction* action : menuButton->menu()->actions())
+            if (action->objectName() == QStringLiteral("excel"))
+                excel = action;
+        ASSERT_NE(excel, nullptr);
+        excel->trigger();
+        QWidget* import = nullptr;
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (import = visibleSheet(QStringLiteral("catalogImportSheet"))) != nullptr; }, 15000))
+            << "the menu opens the spreadsheet import";
+        EXPECT_TRUE(showsAnywhere(import, QStringLiteral("Importer depuis Excel")));
+        shoot(QStringLiteral("import-excel"));
+        import->window()->close();
+        ASSERT_TRUE(test::waitUntil([&] { return visibleSheet(QStringLiteral("catalogImportSheet")) == nullptr; }));
     }
 
     QTemporaryDir dir;
@@ -418,6 +467,8 @@ TEST_F(ScreenFlows, TheCatalogueAndReferenceListsOpenFromTheHubWithTheWorkspaces
         EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(page, QString::fromUtf8(row.shown)); }, 15000))
             << "the screen shows " << row.shown;
         shoot(QString::fromUtf8(row.shot));
+        if (QString::fromUtf8(row.shot) == QStringLiteral("catalogue"))
+            openTheCatalogueSheets(page);
         QToolButton* back = nullptr;
         for (QToolButton* button : window.findChildren<QToolButton*>(QStringLiteral("appBarBack")))
             if (button->isVisible() && button->window() == page)
