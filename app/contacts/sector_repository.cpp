@@ -89,7 +89,9 @@ QCoro::Task<QStringList> SectorRepository::fetch() const
 QCoro::Task<void> SectorRepository::ensureDefaults() const
 {
     const SectorPaths p{m_documents, m_tenantId};
-    const cloud::QuerySnapshot existing = co_await p.sectors().limit(1).get();
+    // Only the server can say the list is empty: an offline device's cache
+    // knows nothing yet.
+    const cloud::QuerySnapshot existing = co_await p.sectors().limit(1).get(cloud::Source::Server);
     if (!existing.isEmpty())
         co_return;
     // Fixed identifiers: two devices seeding at once write the same documents.

@@ -36,7 +36,8 @@ public:
     // The names ordered by position, blank names left out. Fails when the
     // read fails or a name is not text.
     QCoro::Task<QStringList> fetch() const;
-    // Writes the defaults in one batch when the workspace has no sector at all.
+    // Writes the defaults in one batch when the server says the workspace
+    // has no sector at all; fails while the server cannot be reached.
     QCoro::Task<void> ensureDefaults() const;
     // Every sector ordered by position, blank names kept; a snapshot with a
     // name that is not text gives an error event and the stream goes on.

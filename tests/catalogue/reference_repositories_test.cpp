@@ -159,6 +159,19 @@ TEST_F(ReferenceRepositoriesTest, CurrencySeedingWritesTheBuiltInListOnceInOneBa
     EXPECT_EQ(store->commits.size(), 1);
 }
 
+TEST_F(ReferenceRepositoriesTest, SeedingWaitsForTheServerToSayTheListIsEmpty)
+{
+    // Offline, the device's cache knows nothing of the lists others wrote:
+    // seeding would replace them once the writes reach the server.
+    await(cloud.documents()->disableNetwork());
+    EXPECT_ANY_THROW(await(currencies.seedIfEmpty()));
+    EXPECT_ANY_THROW(await(modes.seedIfEmpty()));
+    EXPECT_TRUE(store->commits.isEmpty());
+    await(cloud.documents()->enableNetwork());
+    await(modes.seedIfEmpty());
+    EXPECT_EQ(count("paymentModes"), 6);
+}
+
 TEST_F(ReferenceRepositoriesTest, CurrencyFetchSkipsUnorderedAndBlankCodesAndLoadsTheSessionList)
 {
     put("currencies/EUR", {{"code", "EUR"}, {"name", "Euro"}, {"active", true}, {"order", 900}});

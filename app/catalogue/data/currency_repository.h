@@ -53,7 +53,8 @@ public:
     // save() for a currency that must not exist yet: throws
     // CurrencyException "Cette devise existe déjà." when its document does.
     QCoro::Task<void> add(models::Currency currency) const;
-    // The built-in currencies, in one batch, when the collection is empty.
+    // The built-in currencies, in one batch, when the server says the
+    // collection is empty; fails while the server cannot be reached.
     QCoro::Task<void> seedIfEmpty() const;
 
 private:

@@ -143,7 +143,9 @@ QCoro::Task<void> PaymentModeRepository::enable(int code) const
 QCoro::Task<void> PaymentModeRepository::seedIfEmpty() const
 {
     const PaymentModePaths p{m_documents, m_tenantId};
-    const cloud::QuerySnapshot one = co_await services::safeGet(p.all().limit(1));
+    // Only the server can say the list is empty: an offline device's cache
+    // knows nothing yet, and the plain sets below would replace what others wrote.
+    const cloud::QuerySnapshot one = co_await p.all().limit(1).get(cloud::Source::Server);
     if (!one.isEmpty())
         co_return;
     cloud::WriteBatch batch = m_documents->batch();

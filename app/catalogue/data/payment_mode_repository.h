@@ -57,7 +57,8 @@ public:
     // Cash (code 1) is never withdrawn.
     QCoro::Task<void> disable(int code) const;
     QCoro::Task<void> enable(int code) const;
-    // The six built-in modes, in one batch, when the collection is empty.
+    // The six built-in modes, in one batch, when the server says the
+    // collection is empty; fails while the server cannot be reached.
     QCoro::Task<void> seedIfEmpty() const;
 
 private:
