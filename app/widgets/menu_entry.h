@@ -1,8 +1,8 @@
 #pragma once
 
-// A menu line of two texts, its title over a smaller subtitle, for the
-// menus whose entries explain themselves. Put in a QWidgetAction; a click
-// closes the menu and triggers the action.
+// A menu line of two texts, its title over a smaller subtitle (none when
+// empty), for the menus whose entries explain themselves. Put in a
+// QWidgetAction; a click closes the menu and triggers the action.
 
 #include "common/theme/zerya_theme.h"
 
@@ -23,10 +23,12 @@ public:
         v->setContentsMargins(16, 6, 16, 6);
         v->setSpacing(0);
         v->addWidget(new QLabel(title, this));
-        auto* sub = new QLabel(subtitle, this);
-        sub->setStyleSheet(
-            QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
-        v->addWidget(sub);
+        if (!subtitle.isEmpty()) {
+            auto* sub = new QLabel(subtitle, this);
+            sub->setStyleSheet(
+                QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+            v->addWidget(sub);
+        }
         setEnabled(action->isEnabled());
     }
 

@@ -15,6 +15,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/page_body.h"
 #include "widgets/material_icons.h"
+#include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
@@ -63,39 +64,6 @@ protected:
         if (event->button() == Qt::LeftButton && onTap)
             onTap();
     }
-};
-
-// An options-menu line: its title over a smaller subtitle.
-class TwoLineMenuEntry : public QWidget {
-public:
-    TwoLineMenuEntry(QWidgetAction* action, QMenu* menu, const QString& title, const QString& subtitle)
-        : m_action(action), m_menu(menu)
-    {
-        auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(16, 6, 16, 6);
-        v->setSpacing(0);
-        v->addWidget(new QLabel(title, this));
-        if (!subtitle.isEmpty()) {
-            auto* sub = new QLabel(subtitle, this);
-            sub->setStyleSheet(
-                QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
-            v->addWidget(sub);
-        }
-        setEnabled(action->isEnabled());
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton || !m_action->isEnabled())
-            return;
-        m_menu->close();
-        m_action->trigger();
-    }
-
-private:
-    QWidgetAction* m_action;
-    QMenu* m_menu;
 };
 
 QLabel* centredMessage(QWidget* parent)
@@ -420,7 +388,7 @@ void TemplatesScreen::buildOptionsMenu()
         action->setData(QString::fromLatin1(e.value));
         action->setText(e.title);
         action->setEnabled(!(qstrcmp(e.value, "refresh") == 0 && m_loading));
-        action->setDefaultWidget(new TwoLineMenuEntry(action, menu, e.title, e.subtitle));
+        action->setDefaultWidget(new TwoLineMenuItem(action, menu, e.title, e.subtitle));
         connect(action, &QAction::triggered, this, e.run);
         menu->addAction(action);
     }
