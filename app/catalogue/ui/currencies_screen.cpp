@@ -5,6 +5,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_search_field.h"
@@ -234,7 +235,7 @@ QCoro::Task<void> CurrenciesScreen::setActive(Currency currency, bool active)
     const std::weak_ptr<bool> alive = m_alive;
     QPointer<CurrenciesScreen> self(this);
     const data::CurrencyRepository repository = *m_repository;
-    const bool written = co_await listparts::writeOrShowFailure(this, repository.setActive(currency.code, active));
+    const bool written = co_await runOrReport(this, repository.setActive(currency.code, active));
     if (written)
         co_await repository.chargerDansLeModele();
     if (self)
@@ -317,9 +318,9 @@ QCoro::Task<void> CurrenciesScreen::edit(std::optional<Currency> existing)
     const data::CurrencyRepository repository = *m_repository;
     bool written = false;
     if (isNew)
-        written = co_await listparts::writeOrShowFailure(this, repository.add(saved));
+        written = co_await runOrReport(this, repository.add(saved));
     else
-        written = co_await listparts::writeOrShowFailure(this, repository.save(saved));
+        written = co_await runOrReport(this, repository.save(saved));
     if (written)
         co_await repository.chargerDansLeModele();
     if (self)

@@ -5,6 +5,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/zerya_search_field.h"
 
@@ -241,7 +242,7 @@ QCoro::Task<void> ExpenseCategoriesScreen::edit(QString id, QString nom, QString
     if (result != QDialog::Accepted || alive.expired() || typedName.isEmpty())
         co_return;
     const data::CashRepository repository = *m_repository;
-    co_await listparts::writeOrShowFailure(this, repository.saveCategory(id, typedName, chosenNature));
+    co_await runOrReport(this, repository.saveCategory(id, typedName, chosenNature));
     if (self)
         emit self->changeDone();
 }
@@ -259,7 +260,7 @@ QCoro::Task<void> ExpenseCategoriesScreen::confirmDelete(QString id, QString nam
     if (!yes || alive.expired())
         co_return;
     const data::CashRepository repository = *m_repository;
-    co_await listparts::writeOrShowFailure(this, repository.deleteCategory(id));
+    co_await runOrReport(this, repository.deleteCategory(id));
     if (self)
         emit self->changeDone();
 }

@@ -1,18 +1,14 @@
 #include "catalogue/ui/list_screen_parts.h"
 
-#include "base/errors.h"
-#include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
-#include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -140,21 +136,6 @@ QPushButton* filledRedAction(QWidget* dialog, const QString& label, const QStrin
                                          " padding: 8px 16px; font-weight: 600; }")
                               .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
     return button;
-}
-
-QCoro::Task<bool> writeOrShowFailure(QWidget* host, QCoro::Task<void> work)
-{
-    const QPointer<QWidget> guard(host);
-    try {
-        co_await std::move(work);
-        co_return true;
-    } catch (...) {
-        const QString text = failureText(std::current_exception());
-        zlog("[LISTES]", QStringLiteral("écriture refusée : ") + errorText(std::current_exception()));
-        if (guard)
-            SnackBar::failure(guard, text);
-    }
-    co_return false;
 }
 
 } // namespace zerya::ui::listparts

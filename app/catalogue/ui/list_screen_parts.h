@@ -1,8 +1,8 @@
 #pragma once
 
 // What the reference-list screens (currencies, payment modes, expense
-// categories, sectors) share: how they are built, their page layout, rows
-// and the report of a failed write.
+// categories, sectors) share: how they are built, their page layout and
+// rows.
 
 #include "common/models/app_user.h"
 
@@ -69,10 +69,6 @@ QLineEdit* dialogField(QVBoxLayout* layout, QWidget* dialog, const QString& labe
                        const QString& objectName, const QString& help = {});
 // The confirming action of a dialog, filled in the brand red.
 QPushButton* filledRedAction(QWidget* dialog, const QString& label, const QString& objectName);
-
-// Awaits one write; when it fails, the failure's own text in the red snack
-// bar over `host` if it is still there. True when written.
-QCoro::Task<bool> writeOrShowFailure(QWidget* host, QCoro::Task<void> work);
 
 } // namespace listparts
 

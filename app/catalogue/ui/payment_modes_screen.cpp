@@ -4,6 +4,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
 
@@ -183,9 +184,9 @@ QCoro::Task<void> PaymentModesScreen::setActive(int code, bool active)
     const data::PaymentModeRepository repository = *m_repository;
     bool written = false;
     if (active)
-        written = co_await listparts::writeOrShowFailure(this, repository.enable(code));
+        written = co_await runOrReport(this, repository.enable(code));
     else
-        written = co_await listparts::writeOrShowFailure(this, repository.disable(code));
+        written = co_await runOrReport(this, repository.disable(code));
     if (written)
         co_await repository.chargerDansLeModele();
     if (self)
@@ -250,7 +251,7 @@ QCoro::Task<void> PaymentModesScreen::edit(std::optional<PaymentMode> existing, 
         co_await repository.save(mode, order);
     };
     const bool written =
-        co_await listparts::writeOrShowFailure(this, save(repository, existing, order, typedName, typedDosra));
+        co_await runOrReport(this, save(repository, existing, order, typedName, typedDosra));
     if (written)
         co_await repository.chargerDansLeModele();
     if (self)

@@ -6,6 +6,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 
 #include <QDialog>
@@ -167,9 +168,9 @@ QCoro::Task<void> SectorsScreen::edit(QString id, QString name)
         co_return;
     const data::SectorRepository repository = *m_repository;
     if (isNew)
-        co_await listparts::writeOrShowFailure(this, repository.add(typed));
+        co_await runOrReport(this, repository.add(typed));
     else
-        co_await listparts::writeOrShowFailure(this, repository.rename(id, typed));
+        co_await runOrReport(this, repository.rename(id, typed));
     if (self)
         emit self->changeDone();
 }
@@ -188,7 +189,7 @@ QCoro::Task<void> SectorsScreen::confirmDelete(QString id, QString name)
     if (!yes || alive.expired())
         co_return;
     const data::SectorRepository repository = *m_repository;
-    co_await listparts::writeOrShowFailure(this, repository.remove(id));
+    co_await runOrReport(this, repository.remove(id));
     if (self)
         emit self->changeDone();
 }
