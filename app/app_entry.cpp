@@ -73,7 +73,10 @@ void uncaught()
 
 void poserLeFiletDErreurs()
 {
-    g_previousHandler = qInstallMessageHandler(toolkitMessage);
+    // A second start in the same process must not chain the handler to itself.
+    const QtMessageHandler previous = qInstallMessageHandler(toolkitMessage);
+    if (previous != toolkitMessage)
+        g_previousHandler = previous;
     std::set_terminate(uncaught);
 }
 

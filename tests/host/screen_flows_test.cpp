@@ -201,6 +201,31 @@ protected:
         QTest::mouseClick(hub->viewport(), Qt::LeftButton, {}, hub->visualRect(row).center());
     }
 
+    // Opens a hub row and waits for the screen whose bar shows `barTitle`.
+    void openHubScreen(const QString& search, const QString& rowTitle, const QString& barTitle, QLabel*& bar)
+    {
+        openHubRow(search, rowTitle);
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
+                if (label->isVisible() && label->text() == barTitle)
+                    bar = label;
+            return bar != nullptr;
+        }, 15000)) << "the row opens its screen";
+    }
+
+    // The screen's own back button returns to the hub, whose search is emptied.
+    void backToHub(QLabel* bar)
+    {
+        QToolButton* back = nullptr;
+        for (QToolButton* button : window.findChildren<QToolButton*>(QStringLiteral("appBarBack")))
+            if (button->isVisible() && button->window() == bar->window())
+                back = button;
+        ASSERT_NE(back, nullptr);
+        back->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }, 15000));
+        window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"))->clear();
+    }
+
     // The item form from "Nouveau", then the spreadsheet import from the
     // menu, each closed again.
     void openTheCatalogueSheets(QWidget* page)
@@ -355,23 +380,10 @@ TEST_F(ScreenFlows, TheAutomationRowsOpenTheirScreensAndComeBackToTheHub)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
-        openHubRow(QString::fromUtf8(row.search), QString::fromUtf8(row.title));
         QLabel* bar = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
-                if (label->isVisible() && label->text() == QString::fromUtf8(row.bar))
-                    bar = label;
-            return bar != nullptr;
-        }, 15000)) << "the row opens its screen";
-        // The screen's own back button returns to the hub.
-        QToolButton* back = nullptr;
-        for (QToolButton* button : window.findChildren<QToolButton*>(QStringLiteral("appBarBack")))
-            if (button->isVisible() && button->window() == bar->window())
-                back = button;
-        ASSERT_NE(back, nullptr);
-        back->click();
-        ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }, 15000));
-        window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"))->clear();
+        openHubScreen(QString::fromUtf8(row.search), QString::fromUtf8(row.title), QString::fromUtf8(row.bar), bar);
+        ASSERT_NE(bar, nullptr);
+        backToHub(bar);
     }
 }
 
@@ -455,27 +467,15 @@ TEST_F(ScreenFlows, TheCatalogueAndReferenceListsOpenFromTheHubWithTheWorkspaces
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
-        openHubRow(QString::fromUtf8(row.search), QString::fromUtf8(row.title));
         QLabel* bar = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
-                if (label->isVisible() && label->text() == QString::fromUtf8(row.title))
-                    bar = label;
-            return bar != nullptr;
-        }, 15000)) << "the row opens its screen";
+        openHubScreen(QString::fromUtf8(row.search), QString::fromUtf8(row.title), QString::fromUtf8(row.title), bar);
+        ASSERT_NE(bar, nullptr);
         QWidget* page = bar->window();
         EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(page, QString::fromUtf8(row.shown)); }, 15000))
             << "the screen shows " << row.shown;
         shoot(QString::fromUtf8(row.shot));
         if (QString::fromUtf8(row.shot) == QStringLiteral("catalogue"))
             openTheCatalogueSheets(page);
-        QToolButton* back = nullptr;
-        for (QToolButton* button : window.findChildren<QToolButton*>(QStringLiteral("appBarBack")))
-            if (button->isVisible() && button->window() == page)
-                back = button;
-        ASSERT_NE(back, nullptr);
-        back->click();
-        ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }, 15000));
-        window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"))->clear();
+        backToHub(bar);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Paths of the cloud documents the catalogue owns.
+// Paths of the cloud documents the catalogue owns. Currencies are named by
+// their code, payment modes by their code in decimal.
 
 #include "common/cloud/cloud_paths.h"
 
@@ -14,6 +15,16 @@ inline QString catalog(const QString& tenantId)
 inline QString categories(const QString& tenantId)
 {
     return tenant(tenantId) + QStringLiteral("/categories");
+}
+
+inline QString currencies(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/currencies");
+}
+
+inline QString paymentModes(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/paymentModes");
 }
 
 inline QString adProduct(const QString& tenantId)

@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/values.h"
-#include "catalogue/data/reference_paths.h"
+#include "catalogue/data/catalogue_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
