@@ -147,9 +147,10 @@ TEST_F(CategoriesScreenTest, SearchShowsFromTheSeventhCategoryAndFindsCodesToo)
 TEST_F(CategoriesScreenTest, TheEditorAddsAfterTheOthersAndRenamesInPlace)
 {
     openScreen(user());
-    ASSERT_TRUE(readyWith(0));
-    EXPECT_EQ(emptyText(), "Aucune catégorie pour le moment.\nAjoutez-en une : elle sera proposée dès la prochaine "
-                           "référence enregistrée.");
+    // An empty list looks like no list yet: wait for the empty text itself.
+    const QString empty = QStringLiteral("Aucune catégorie pour le moment.\nAjoutez-en une : elle sera proposée dès "
+                                         "la prochaine référence enregistrée.");
+    EXPECT_TRUE(test::waitUntil([&] { return screen->ready() && emptyText() == empty; })) << emptyText().toStdString();
 
     // A blank name writes nothing.
     QCoro::Task<void> adding = screen->editCategory(std::nullopt);
