@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 
 #include <mutex>
 
@@ -239,6 +240,17 @@ TEST_F(CampaignDetailTest, FiguresAndRatesOfEachChannel)
     open();
     EXPECT_EQ(figureTitles(), (QStringList{"Ciblés", "Envoyés", "Délivrés", "Lus", "Réactions", "Échecs", "Sans date"}));
     EXPECT_EQ(figureValues().value("Ciblés"), QLocale(QLocale::French, QLocale::France).toString(1500));
+    const auto columns = [&] {
+        QSet<int> xs;
+        for (QWidget* card : part("figureGrid")->findChildren<QWidget*>("figureCard"))
+            xs.insert(card->x());
+        return xs.size();
+    };
+    EXPECT_EQ(columns(), 2) << "a narrow page";
+    screen->resize(800, 1400);
+    ASSERT_TRUE(waitUntil([&] { return columns() == 3; })) << "three to a row from 560 wide";
+    screen->resize(420, 1400);
+    ASSERT_TRUE(waitUntil([&] { return columns() == 2; }));
     const QMap<QString, QStringList> rows = rateRows();
     EXPECT_EQ(rows.value("Taux de délivrance"), (QStringList{"0.0 %", "0", "0 délivrés sur 3 envoyés"}));
     EXPECT_EQ(rows.value("Taux de lecture"), (QStringList{"0.0 %", "0", "0 lus sur 0 délivrés"}));
