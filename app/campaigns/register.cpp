@@ -1,11 +1,56 @@
 #include "campaigns/register.h"
 
+#include "campaigns/data/campaign_repository.h"
+#include "campaigns/ui/campaign_detail_screen.h"
+#include "campaigns/ui/campaign_screen.h"
+#include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
 
+namespace {
+
+std::optional<models::AppUser> campaignsSignedInUser(const ui::ScreenArgs& args)
+{
+    return args.context.auth ? args.context.auth->user() : std::nullopt;
+}
+
+// None when the user has no workspace.
+std::optional<data::CampaignRepository> campaignsRepository(const std::optional<models::AppUser>& user)
+{
+    if (!user || user->tenantId.isEmpty())
+        return std::nullopt;
+    return data::CampaignRepository(user->tenantId);
+}
+
+} // namespace
+
 void registerCampaigns()
 {
+    using ui::ScreenArgs;
+
+    ui::registerScreen(QStringLiteral("CampaignDetailScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const std::optional<models::AppUser> user = campaignsSignedInUser(args);
+        ui::CampaignDetailScreen::Deps deps;
+        deps.campaignId = args.params.value(QStringLiteral("campaignId")).toString();
+        const QVariant campaign = args.params.value(QStringLiteral("campaign"));
+        if (campaign.metaType() == QMetaType::fromType<models::Campaign>())
+            deps.campaign = campaign.value<models::Campaign>();
+        deps.repository = campaignsRepository(user);
+        deps.isAdmin = user && user->isAdmin();
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::CampaignDetailScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("CampaignScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::CampaignScreen::Deps deps;
+        deps.repository = campaignsRepository(campaignsSignedInUser(args));
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::CampaignScreen(std::move(deps), parent);
+    });
 }
 
 } // namespace zerya

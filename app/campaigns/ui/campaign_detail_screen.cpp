@@ -1,0 +1,868 @@
+#include "campaigns/ui/campaign_detail_screen.h"
+
+#include "campaigns/ui/campaign_detail_chart.h"
+#include "common/theme/zerya_theme.h"
+#include "shell/ui/section_registry.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/flow_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kDetailPullThreshold = 240; // upward wheel travel at the top that pulls a reload
+constexpr int kDetailMaxEmojis = 12;
+
+// The figures' colours, the same on the cards, the rate bars, the legend and the chart.
+const QColor kDetailTargeted(0x54, 0x6E, 0x7A);
+const QColor kDetailSent(0x60, 0x7D, 0x8B);
+const QColor kDetailFailures(0xC6, 0x28, 0x28);
+const QColor kDetailWhatsappGreen(0x38, 0x8E, 0x3C);
+QColor detailDelivered() { return theme::successGreen(); }
+QColor detailRead() { return theme::brandRed(); }
+QColor detailReactions() { return theme::warningOrange(); }
+QColor detailClicks() { return theme::accentPurple(); }
+QColor detailSkipped() { return theme::warningOrange(); }
+
+const QString kDetailLoadFailed = QStringLiteral("Chargement impossible.");
+const QString kDetailNoWorkspace = QStringLiteral("Aucune entreprise.");
+
+QColor detailTint(const QColor& colour, qreal opacity)
+{
+    QColor tint = colour;
+    tint.setAlphaF(opacity);
+    return tint;
+}
+
+QString detailHintStyle(int px)
+{
+    return QStringLiteral("font-size: %1px; color: %2;").arg(px).arg(theme::css(theme::ZeryaTheme::current().hint));
+}
+
+QLabel* detailText(QWidget* parent, const QString& text, const QString& style = {},
+                   Qt::Alignment align = Qt::AlignLeft)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(align);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* detailIcon(QWidget* parent, QStringView name, const QColor& colour, int size)
+{
+    auto* icon = new QLabel(parent);
+    icon->setProperty("symbole", name.toString());
+    icons::setGlyph(icon, name, colour, size);
+    return icon;
+}
+
+QFrame* detailBox(QWidget* parent, const QString& objectName, int radius = 12)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: %3px; }")
+                             .arg(objectName, theme::css(theme::ZeryaTheme::current().divider))
+                             .arg(radius));
+    return frame;
+}
+
+QLabel* detailSection(QWidget* parent, const QString& title)
+{
+    QLabel* label = detailText(parent, title, QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;"));
+    label->setObjectName(QStringLiteral("detailSection"));
+    return label;
+}
+
+QString detailCount(qint64 value)
+{
+    return QLocale(QLocale::French, QLocale::France).toString(value);
+}
+
+QProgressBar* detailBar(QWidget* parent, double fraction, const QColor& colour, const QColor& track, int height)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 1000);
+    bar->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000 + 0.5));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(height);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: %1px; background: %2; }"
+                                      "QProgressBar::chunk { border-radius: %1px; background: %3; }")
+                           .arg(height / 2)
+                           .arg(theme::css(track), theme::css(colour)));
+    return bar;
+}
+
+QFrame* detailFigureCard(QWidget* parent, const CampaignDetailScreen::Figure& figure)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("figureCard"));
+    card->setProperty("title", figure.title);
+    card->setStyleSheet(QStringLiteral("QFrame#figureCard { background: %1; border-radius: 12px; }")
+                            .arg(theme::css(detailTint(figure.colour, 0.10))));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(4);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(detailIcon(card, figure.icon, figure.colour, 18));
+    QLabel* title = detailText(card, figure.title,
+                               QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(theme::css(figure.colour)));
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    QLabel* number = detailText(card, detailCount(figure.value), QStringLiteral("font-size: 22px; font-weight: 700;"));
+    number->setObjectName(QStringLiteral("figureValue"));
+    number->setWordWrap(false);
+    column->addWidget(number);
+    return card;
+}
+
+// Cards three to a row from 560 wide, else two, 10 apart.
+class DetailFigureGrid : public QWidget {
+public:
+    explicit DetailFigureGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
+    {
+        setObjectName(QStringLiteral("figureGrid"));
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setSpacing(10);
+    }
+
+    void addCard(QWidget* card)
+    {
+        card->setParent(this);
+        m_cards << card;
+        place(columnsFor(width()));
+    }
+
+    static int columnsFor(int width) { return width >= 560 ? 3 : 2; }
+    int columns() const { return m_columns; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (columnsFor(event->size().width()) != m_columns)
+            place(columnsFor(event->size().width()));
+    }
+
+private:
+    void place(int columns)
+    {
+        for (QWidget* card : std::as_const(m_cards))
+            m_grid->removeWidget(card);
+        for (int c = 0; c < 3; ++c)
+            m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+        for (int i = 0; i < m_cards.size(); ++i)
+            m_grid->addWidget(m_cards[i], i / columns, i % columns);
+        m_columns = columns;
+    }
+
+    QGridLayout* m_grid;
+    QList<QWidget*> m_cards;
+    int m_columns = 2;
+};
+
+void addDetailRate(QWidget* parent, QVBoxLayout* into, const CampaignDetailScreen::Rate& rate)
+{
+    auto* rowBox = new QWidget(parent);
+    rowBox->setObjectName(QStringLiteral("rateRow"));
+    rowBox->setProperty("title", rate.title);
+    auto* column = new QVBoxLayout(rowBox);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->addWidget(detailText(rowBox, rate.title, QStringLiteral("font-size: 14px; font-weight: 600;")), 1);
+    QLabel* value = detailText(rowBox, CampaignDetailScreen::rateText(rate.value),
+                               QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(theme::css(rate.colour)),
+                               Qt::AlignRight);
+    value->setObjectName(QStringLiteral("rateValue"));
+    value->setWordWrap(false);
+    row->addWidget(value);
+    column->addLayout(row);
+    QProgressBar* bar = detailBar(rowBox, rate.value, rate.colour, detailTint(rate.colour, 0.12), 8);
+    bar->setObjectName(QStringLiteral("rateBar"));
+    column->addWidget(bar);
+    if (!rate.detail.isEmpty()) {
+        QLabel* detail = detailText(rowBox, rate.detail, detailHintStyle(12));
+        detail->setObjectName(QStringLiteral("rateDetail"));
+        column->addWidget(detail);
+    }
+    into->addWidget(rowBox);
+}
+
+// A full-width bordered box: a large grey icon, the centred text, then the
+// action and the footer when given.
+QFrame* detailNotice(QWidget* parent, const QString& objectName, QStringView icon, const QString& text,
+                     QWidget* action = nullptr, const QString& footer = {})
+{
+    QFrame* box = detailBox(parent, objectName);
+    const QColor grey = theme::ZeryaTheme::current().hint;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    column->addWidget(detailIcon(box, icon, grey, 40), 0, Qt::AlignHCenter);
+    QLabel* message = detailText(box, text, QStringLiteral("font-size: 14px;"), Qt::AlignHCenter);
+    message->setObjectName(QStringLiteral("noticeText"));
+    column->addWidget(message);
+    if (action) {
+        action->setParent(box);
+        column->addWidget(action, 0, Qt::AlignHCenter);
+    }
+    if (!footer.isEmpty()) {
+        QLabel* foot = detailText(box, footer, detailHintStyle(11), Qt::AlignHCenter);
+        foot->setObjectName(QStringLiteral("noticeFooter"));
+        column->addWidget(foot);
+    }
+    return box;
+}
+
+QWidget* detailLegendEntry(QWidget* parent, const QString& text, const QColor& colour)
+{
+    auto* entry = new QWidget(parent);
+    entry->setObjectName(QStringLiteral("legendEntry"));
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 12, 0);
+    row->setSpacing(4);
+    auto* square = new QFrame(entry);
+    square->setFixedSize(10, 10);
+    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(colour)));
+    row->addWidget(square);
+    row->addWidget(detailText(entry, text, QStringLiteral("font-size: 12px;")));
+    return entry;
+}
+
+// A labelled line of the header card, with its small icon.
+void addHeaderLine(QWidget* parent, QVBoxLayout* into, QStringView icon, const QString& text, const QString& objectName)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(detailIcon(parent, icon, theme::ZeryaTheme::current().hint, 16), 0, Qt::AlignTop);
+    QLabel* label = detailText(parent, text, QStringLiteral("font-size: 13px;"));
+    label->setObjectName(objectName);
+    row->addWidget(label, 1);
+    into->addLayout(row);
+}
+
+} // namespace
+
+// ---- pure parts -------------------------------------------------------------------
+
+QList<CampaignDetailScreen::Figure> CampaignDetailScreen::figures(const models::Campaign& c)
+{
+    QList<Figure> out;
+    out << Figure{QStringLiteral("Ciblés"), QStringLiteral("groups"), c.recipients, kDetailTargeted};
+    out << Figure{QStringLiteral("Envoyés"), QStringLiteral("send"), c.sent, kDetailSent};
+    if (c.isWhatsApp()) {
+        out << Figure{QStringLiteral("Délivrés"), QStringLiteral("done_all"), c.delivered, detailDelivered()};
+        out << Figure{QStringLiteral("Lus"), QStringLiteral("visibility"), c.read, detailRead()};
+        out << Figure{QStringLiteral("Réactions"), QStringLiteral("add_reaction"), c.reactions, detailReactions()};
+    }
+    out << Figure{QStringLiteral("Échecs"), QStringLiteral("error_outline"), c.failed, kDetailFailures};
+    if (c.noEmail > 0)
+        out << Figure{QStringLiteral("Sans e-mail"), QStringLiteral("unsubscribe"), c.noEmail, detailSkipped()};
+    if (c.noIdm > 0)
+        out << Figure{QStringLiteral("Sans idm"), QStringLiteral("badge"), c.noIdm, detailSkipped()};
+    if (c.noDate > 0)
+        out << Figure{QStringLiteral("Sans date"), QStringLiteral("event_busy"), c.noDate, detailSkipped()};
+    return out;
+}
+
+QList<CampaignDetailScreen::Rate> CampaignDetailScreen::rates(const models::Campaign& c)
+{
+    const auto ratio = [](qint64 part, qint64 whole) {
+        return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
+    };
+    const qint64 attempts = c.sent + c.failed;
+    if (!c.isWhatsApp())
+        return {Rate{QStringLiteral("Taux d'échec"), ratio(c.failed, attempts), kDetailFailures, {}}};
+    return {
+        Rate{QStringLiteral("Taux de délivrance"), ratio(c.delivered, c.sent), detailDelivered(),
+             QStringLiteral("%1 délivrés sur %2 envoyés").arg(c.delivered).arg(c.sent)},
+        Rate{QStringLiteral("Taux de lecture"), ratio(c.read, c.delivered), detailRead(),
+             QStringLiteral("%1 lus sur %2 délivrés").arg(c.read).arg(c.delivered)},
+        Rate{QStringLiteral("Taux de réaction"), ratio(c.reactions, c.delivered), detailReactions(),
+             QStringLiteral("%1 réactions sur %2 délivrés").arg(c.reactions).arg(c.delivered)},
+        Rate{QStringLiteral("Taux d'échec"), ratio(c.failed, attempts), kDetailFailures,
+             QStringLiteral("%1 échecs sur %2 tentatives").arg(c.failed).arg(attempts)},
+    };
+}
+
+QString CampaignDetailScreen::rateText(double value)
+{
+    return QString::number(value * 100, 'f', 1) + QStringLiteral(" %");
+}
+
+QList<QPair<QString, qint64>> CampaignDetailScreen::topEmojis(const QMap<QString, qint64>& emojis)
+{
+    QList<QPair<QString, qint64>> out;
+    for (auto it = emojis.cbegin(); it != emojis.cend(); ++it)
+        out << qMakePair(it.key(), it.value());
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    if (out.size() > kDetailMaxEmojis)
+        out.resize(kDetailMaxEmojis);
+    return out;
+}
+
+QString CampaignDetailScreen::launchText(const std::optional<QDateTime>& at)
+{
+    if (!at)
+        return QStringLiteral("—");
+    return QLocale(QLocale::French, QLocale::France)
+        .toString(at->toLocalTime(), QStringLiteral("d MMMM yyyy 'à' HH:mm"));
+}
+
+QString CampaignDetailScreen::uncountedFailuresText(qint64 failed)
+{
+    const QString plural = failed >= 2 ? QStringLiteral("s") : QString();
+    return QString::number(failed) + QStringLiteral(" échec") + plural + QStringLiteral(" compté") + plural
+           + QStringLiteral(", mais sans le détail : ces échecs sont antérieurs à cette version, qui seule enregistre "
+                            "le nom des contacts non joints.");
+}
+
+// ---- screen -------------------------------------------------------------------------
+
+void CampaignDetailScreen::open(QWidget* from, const state::AppContext& context, const QString& campaignId,
+                                const std::optional<models::Campaign>& campaign)
+{
+    ScreenArgs args;
+    args.showBack = true;
+    args.context = context;
+    args.params.insert(QStringLiteral("campaignId"), campaignId);
+    if (campaign)
+        args.params.insert(QStringLiteral("campaign"), QVariant::fromValue(*campaign));
+    openPage(QStringLiteral("CampaignDetailScreen"), args, from);
+}
+
+CampaignDetailScreen::CampaignDetailScreen(Deps deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)), m_campaign(m_deps.campaign)
+{
+    setObjectName(QStringLiteral("campaignDetailScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* options = new QToolButton(this);
+    options->setObjectName(QStringLiteral("detailOptions"));
+    options->setToolTip(QStringLiteral("Options"));
+    options->setAutoRaise(true);
+    options->setPopupMode(QToolButton::InstantPopup);
+    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    auto* menu = new QMenu(options);
+    m_refreshAction = menu->addAction(icons::icon(u"refresh", theme::ZeryaTheme::current().onSurface, 20),
+                                      QStringLiteral("Actualiser les chiffres"));
+    m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
+    connect(m_refreshAction, &QAction::triggered, this, [this] {
+        if (!m_loading)
+            load();
+    });
+    options->setMenu(menu);
+
+    auto* bar = new ZeryaAppBar(QStringLiteral("Détail de la campagne"), {options}, nullptr, m_deps.showBack, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    if (m_deps.context.tenant)
+        bar->followWorkspace(m_deps.context.tenant);
+    layout->addWidget(bar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(m_scroll);
+    content->setObjectName(QStringLiteral("detailContent"));
+    m_content = new QVBoxLayout(content);
+    m_content->setContentsMargins(16, 12, 16, 24);
+    m_content->setSpacing(12);
+    m_content->addStretch();
+    m_scroll->setWidget(content);
+    layout->addWidget(m_scroll, 1);
+
+    m_chart = new CampaignDetailChart(this);
+    m_chart->hide();
+
+    // Pull to refresh on a desktop: the wheel pulled upward at the top, or F5.
+    m_scroll->viewport()->installEventFilter(this);
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, [this] { load(); });
+
+    refresh();
+    load();
+}
+
+CampaignDetailScreen::~CampaignDetailScreen() = default;
+
+QCoro::Task<void> CampaignDetailScreen::load()
+{
+    if (!m_deps.repository) {
+        m_loading = false;
+        m_error = kDetailNoWorkspace;
+        refresh();
+        emit settled();
+        co_return;
+    }
+    m_loading = true;
+    m_error.reset();
+    refresh();
+    const QPointer<CampaignDetailScreen> self(this);
+    const data::CampaignRepository repository = *m_deps.repository;
+    std::optional<models::CampaignDetail> result;
+    QString failure;
+    try {
+        result = co_await repository.detail(m_deps.campaignId);
+    } catch (const data::CampaignException& e) {
+        failure = e.message();
+    } catch (...) {
+        failure = kDetailLoadFailed;
+    }
+    if (!self)
+        co_return;
+    if (result) {
+        m_detail = std::move(result);
+        m_campaign = m_detail->campaign;
+    } else {
+        m_error = failure;
+    }
+    m_loading = false;
+    refresh();
+    emit settled();
+}
+
+QCoro::Task<void> CampaignDetailScreen::enableInsights()
+{
+    if (!m_deps.repository || m_enabling)
+        co_return;
+    m_enabling = true;
+    refresh();
+    const QPointer<CampaignDetailScreen> self(this);
+    const data::CampaignRepository repository = *m_deps.repository;
+    bool done = false;
+    std::optional<QString> refusal;
+    try {
+        co_await repository.enableInsights();
+        done = true;
+    } catch (const data::CampaignException& e) {
+        refusal = e.message();
+    } catch (...) {
+        // Anything but the server's refusal is not shown.
+    }
+    if (done && self) {
+        SnackBar::showMessage(this, QStringLiteral("Statistiques activées ✅ Les données vont apparaître."),
+                              SnackKind::Success, 4000);
+        co_await load();
+    } else if (refusal && self) {
+        SnackBar::failure(this, *refusal);
+    }
+    if (!self)
+        co_return;
+    m_enabling = false;
+    refresh();
+    emit settled();
+}
+
+void CampaignDetailScreen::copy(const QString& value, const QString& label)
+{
+    if (value.isEmpty())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(value);
+    SnackBar::showMessage(this, label + QStringLiteral(" copié : ") + value);
+}
+
+void CampaignDetailScreen::resume()
+{
+    ScreenArgs args;
+    args.showBack = true;
+    args.context = m_deps.context;
+    args.params = {{QStringLiteral("resumeCampaignId"), m_deps.campaignId}};
+    openPage(QStringLiteral("CampaignComposerScreen"), args, this);
+}
+
+bool CampaignDetailScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && watched == m_scroll->viewport()) {
+        const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (dy > 0 && bar->value() <= bar->minimum()) {
+            m_pullTravel += dy;
+            if (m_pullTravel >= kDetailPullThreshold) {
+                m_pullTravel = 0;
+                load();
+            }
+        } else if (dy != 0) {
+            m_pullTravel = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CampaignDetailScreen::refresh()
+{
+    m_refreshAction->setEnabled(!m_loading);
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    // The chart outlives the bodies; the old body may hold the button being clicked.
+    m_chart->hide();
+    m_chart->setParent(this);
+    if (m_body) {
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+    }
+    m_body = buildBody();
+    m_body->setParent(m_scroll->widget());
+    m_content->insertWidget(m_content->count() - 1, m_body);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* CampaignDetailScreen::retryButton(QWidget* parent, bool withIcon)
+{
+    auto* retry = new QPushButton(QStringLiteral("Réessayer"), parent);
+    retry->setObjectName(QStringLiteral("retryButton"));
+    if (withIcon)
+        retry->setIcon(icons::icon(u"refresh", theme::brandRed(), 18));
+    theme::ZeryaTheme::makeOutlined(retry);
+    connect(retry, &QPushButton::clicked, this, [this] { load(); });
+    return retry;
+}
+
+QWidget* CampaignDetailScreen::buildBody()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("detailBody"));
+    auto* list = new QVBoxLayout(view);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(12);
+    if (!m_campaign) {
+        if (m_loading) {
+            auto* ring = new ProgressRing(32, 3, view);
+            ring->setObjectName(QStringLiteral("detailLoading"));
+            list->addWidget(ring, 0, Qt::AlignHCenter);
+        } else {
+            const QString text = m_error && !m_error->isEmpty() ? *m_error : QStringLiteral("Campagne introuvable.");
+            list->addWidget(detailNotice(view, QStringLiteral("detailMissing"), u"error_outline", text,
+                                         retryButton(view, true)));
+        }
+        return view;
+    }
+    const models::Campaign& c = *m_campaign;
+    list->addWidget(buildHeader(c));
+    if (c.remaining > 0)
+        list->addWidget(buildProgress(c));
+    list->addWidget(detailSection(view, QStringLiteral("Les chiffres")));
+    list->addWidget(buildFigures(c));
+    list->addWidget(detailSection(view, QStringLiteral("Les taux")));
+    list->addWidget(buildRates(c));
+    list->addWidget(detailSection(view, QStringLiteral("Métriques Meta (modèle)")));
+    list->addWidget(buildMeta());
+    list->addWidget(detailSection(view, QStringLiteral("Contacts en échec")));
+    list->addWidget(buildFailures(c));
+    return view;
+}
+
+QWidget* CampaignDetailScreen::buildHeader(const models::Campaign& c)
+{
+    QFrame* card = detailBox(nullptr, QStringLiteral("headerCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(6);
+    auto* channel = new QHBoxLayout;
+    channel->setSpacing(6);
+    if (c.isWhatsApp()) {
+        channel->addWidget(detailIcon(card, u"chat_bubble", kDetailWhatsappGreen, 18));
+        QLabel* text = detailText(card, QStringLiteral("Diffusion WhatsApp"),
+                                  QStringLiteral("font-weight: 600; color: %1;").arg(theme::css(kDetailWhatsappGreen)));
+        text->setObjectName(QStringLiteral("channelText"));
+        channel->addWidget(text, 1);
+    } else {
+        channel->addWidget(detailIcon(card, u"alternate_email", theme::brandRed(), 18));
+        QLabel* text = detailText(card, QStringLiteral("Campagne e-mail"),
+                                  QStringLiteral("font-weight: 600; color: %1;").arg(theme::css(theme::brandRed())));
+        text->setObjectName(QStringLiteral("channelText"));
+        channel->addWidget(text, 1);
+    }
+    column->addLayout(channel);
+    QLabel* title = detailText(card, c.title(), QStringLiteral("font-size: 17px; font-weight: 700;"));
+    title->setObjectName(QStringLiteral("campaignTitle"));
+    column->addWidget(title);
+    if (c.isWhatsApp() && !c.templateName.isEmpty()) {
+        QLabel* model = detailText(card, QStringLiteral("Modèle : ") + c.templateName, detailHintStyle(13));
+        model->setObjectName(QStringLiteral("templateLine"));
+        column->addWidget(model);
+    }
+    addHeaderLine(card, column, u"groups",
+                  QStringLiteral("Audience : ") + (c.audience.isEmpty() ? QStringLiteral("—") : c.audience),
+                  QStringLiteral("audienceLine"));
+    if (!c.city.isEmpty())
+        addHeaderLine(card, column, u"location_city", QStringLiteral("Succursale : ") + c.city,
+                      QStringLiteral("branchLine"));
+    addHeaderLine(card, column, u"event", launchText(c.at), QStringLiteral("dateLine"));
+    if (!c.byName.isEmpty())
+        addHeaderLine(card, column, u"person", QStringLiteral("Lancée par ") + c.byName, QStringLiteral("byLine"));
+    return card;
+}
+
+QWidget* CampaignDetailScreen::buildProgress(const models::Campaign& c)
+{
+    const qint64 r = c.remaining;
+    const qint64 n = c.recipients;
+    QFrame* card = detailBox(nullptr, QStringLiteral("progressCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(detailIcon(card, u"hourglass_top", theme::warningOrange(), 18));
+    head->addWidget(detailText(card, QStringLiteral("Campagne en cours"), QStringLiteral("font-weight: 700;")), 1);
+    QLabel* left = detailText(card, QStringLiteral("%1 restant%2").arg(r).arg(r >= 2 ? QStringLiteral("s") : QString()),
+                              QStringLiteral("font-weight: 600;"), Qt::AlignRight);
+    left->setObjectName(QStringLiteral("remainingText"));
+    left->setWordWrap(false);
+    head->addWidget(left);
+    column->addLayout(head);
+    const double served = n == 0 ? 0.0 : static_cast<double>(n - r) / static_cast<double>(n);
+    QProgressBar* bar = detailBar(card, served, theme::warningOrange(), detailTint(theme::warningOrange(), 0.12), 8);
+    bar->setObjectName(QStringLiteral("progressBar"));
+    column->addWidget(bar);
+    // The composer sends the next batch under the same campaign.
+    QLabel* text = detailText(card,
+                              QStringLiteral("%1 sur %2 contacts servis. Envoyez les lots suivants avec « Reprendre "
+                                             "l'envoi ».")
+                                  .arg(n - r)
+                                  .arg(n),
+                              QStringLiteral("font-size: 13px;"));
+    text->setObjectName(QStringLiteral("progressText"));
+    column->addWidget(text);
+    auto* resumeButton = new QPushButton(icons::icon(u"play_arrow", theme::onBrandRed(), 18),
+                                         QStringLiteral("Reprendre l'envoi"), card);
+    resumeButton->setObjectName(QStringLiteral("resumeButton"));
+    theme::ZeryaTheme::makeFilled(resumeButton);
+    connect(resumeButton, &QPushButton::clicked, this, &CampaignDetailScreen::resume);
+    column->addWidget(resumeButton, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget* CampaignDetailScreen::buildFigures(const models::Campaign& c)
+{
+    auto* grid = new DetailFigureGrid(nullptr);
+    for (const Figure& figure : figures(c))
+        grid->addCard(detailFigureCard(grid, figure));
+    return grid;
+}
+
+QWidget* CampaignDetailScreen::buildRates(const models::Campaign& c)
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("ratesBlock"));
+    auto* list = new QVBoxLayout(view);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(12);
+    for (const Rate& rate : rates(c))
+        addDetailRate(view, list, rate);
+    if (!c.isWhatsApp()) {
+        list->addWidget(detailText(view,
+                                   QStringLiteral("Le canal e-mail ne renvoie ni accusé de réception ni accusé de "
+                                                  "lecture : seuls les refus du serveur d'envoi sont connus."),
+                                   detailHintStyle(12)));
+        return view;
+    }
+    if (!c.reactionEmojis.isEmpty()) {
+        auto* chipsBox = new QWidget(view);
+        chipsBox->setObjectName(QStringLiteral("emojiChips"));
+        auto* chips = new FlowLayout(chipsBox, 8);
+        chips->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [emoji, count] : topEmojis(c.reactionEmojis)) {
+            QLabel* chip = detailText(chipsBox, emoji + QStringLiteral(" ") + QString::number(count),
+                                      QStringLiteral("background: %1; border-radius: 12px; padding: 4px 10px;")
+                                          .arg(theme::css(detailTint(detailReactions(), 0.10))));
+            chip->setObjectName(QStringLiteral("emojiChip"));
+            chip->setWordWrap(false);
+            chips->addWidget(chip);
+        }
+        list->addWidget(chipsBox);
+    }
+    list->addWidget(detailText(view,
+                               QStringLiteral("Le taux de réaction est calculé par Zerya : Meta ne le fournit pas — "
+                                              "chaque emoji posé sur un message de cette campagne est compté ici, une "
+                                              "seule fois par message."),
+                               detailHintStyle(12)));
+    return view;
+}
+
+QWidget* CampaignDetailScreen::buildMeta()
+{
+    if (m_loading && !m_detail) {
+        auto* ring = new ProgressRing(24, 2);
+        ring->setObjectName(QStringLiteral("metaLoading"));
+        return ring;
+    }
+    if (m_error)
+        return detailNotice(nullptr, QStringLiteral("metaError"), u"cloud_off", *m_error, retryButton(nullptr, false));
+    if (m_detail && m_detail->meta) {
+        const models::CampaignMeta& meta = *m_detail->meta;
+        if (meta.series.isEmpty())
+            return detailNotice(nullptr, QStringLiteral("metaEmpty"), u"insights",
+                                QStringLiteral("Meta n'a encore aucun point sur la fenêtre de cette campagne. Les "
+                                               "statistiques de modèles accusent souvent quelques heures de retard."));
+        auto* view = new QWidget;
+        view->setObjectName(QStringLiteral("metaBlock"));
+        auto* list = new QVBoxLayout(view);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(12);
+        auto* cards = new QHBoxLayout;
+        cards->setSpacing(10);
+        cards->addWidget(detailFigureCard(view, {QStringLiteral("Envoyés (Meta)"), QStringLiteral("send"), meta.sent,
+                                                 kDetailSent}),
+                         1);
+        cards->addWidget(detailFigureCard(view, {QStringLiteral("Clics"), QStringLiteral("ads_click"), meta.clicked,
+                                                 detailClicks()}),
+                         1);
+        list->addLayout(cards);
+        auto* legend = new QHBoxLayout;
+        const QList<QColor> colours = CampaignDetailChart::seriesColours();
+        const QStringList names{QStringLiteral("Envoyés"), QStringLiteral("Délivrés"), QStringLiteral("Lus"),
+                                QStringLiteral("Clics")};
+        for (int i = 0; i < names.size(); ++i)
+            legend->addWidget(detailLegendEntry(view, names[i], colours[i]));
+        legend->addStretch();
+        list->addLayout(legend);
+        m_chart->setSeries(meta.series);
+        m_chart->setParent(view);
+        list->addWidget(m_chart);
+        m_chart->show();
+        const QString templateName = m_campaign ? m_campaign->templateName : QString();
+        QLabel* note = detailText(view,
+                                  QStringLiteral("Données Meta pour le modèle « %1 », de la date d'envoi à 7 jours "
+                                                 "après. Elles couvrent TOUS les envois de ce modèle sur la période, "
+                                                 "campagne comprise — les chiffres ci-dessus, eux, ne comptent que "
+                                                 "cette campagne.")
+                                      .arg(templateName),
+                                  detailHintStyle(11));
+        note->setObjectName(QStringLiteral("metaNote"));
+        list->addWidget(note);
+        return view;
+    }
+    const QString text = m_detail && !m_detail->reason.isEmpty()
+                             ? m_detail->reason
+                             : QStringLiteral("Métriques Meta indisponibles pour cette campagne.");
+    QWidget* action = nullptr;
+    if (m_detail && m_detail->insightsOff() && m_deps.isAdmin) {
+        if (m_enabling) {
+            auto* ring = new ProgressRing(20, 2);
+            ring->setObjectName(QStringLiteral("enablingRing"));
+            action = ring;
+        } else {
+            auto* enable = new QPushButton(icons::icon(u"toggle_on", theme::onBrandRed(), 18),
+                                           QStringLiteral("Activer les statistiques"));
+            enable->setObjectName(QStringLiteral("enableButton"));
+            theme::ZeryaTheme::makeFilled(enable);
+            connect(enable, &QPushButton::clicked, this, [this] { enableInsights(); });
+            action = enable;
+        }
+    }
+    const QString footer = m_detail && m_detail->insightsOff()
+                               ? QStringLiteral("Les statistiques de modèles s'activent une seule fois pour ce compte "
+                                                "WhatsApp Business. Sinon : WhatsApp Manager → Paramètres du compte → "
+                                                "Insights.")
+                               : QString();
+    return detailNotice(nullptr, QStringLiteral("metaUnavailable"), u"insights", text, action, footer);
+}
+
+QWidget* CampaignDetailScreen::buildFailures(const models::Campaign& c)
+{
+    const qint64 rows = c.failures.size();
+    if (rows == 0) {
+        if (c.failed < 1) {
+            QLabel* none = detailText(nullptr, QStringLiteral("Aucun échec — tout est parti."), detailHintStyle(13));
+            none->setObjectName(QStringLiteral("noFailures"));
+            return none;
+        }
+        return detailNotice(nullptr, QStringLiteral("failuresUncounted"), u"history", uncountedFailuresText(c.failed));
+    }
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("failuresBlock"));
+    auto* list = new QVBoxLayout(view);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    QFrame* box = detailBox(view, QStringLiteral("failuresBox"));
+    auto* rowsColumn = new QVBoxLayout(box);
+    rowsColumn->setContentsMargins(0, 4, 0, 4);
+    rowsColumn->setSpacing(0);
+    const QString label = c.isWhatsApp() ? QStringLiteral("Numéro") : QStringLiteral("Adresse");
+    const QColor hint = theme::ZeryaTheme::current().hint;
+    for (qint64 i = 0; i < rows; ++i) {
+        const models::CampaignFailure& failure = c.failures[i];
+        if (i > 0)
+            rowsColumn->addWidget(theme::ZeryaTheme::divider(box));
+        auto* row = new TapFrame(box);
+        row->setObjectName(QStringLiteral("failureRow"));
+        row->setProperty("contact", failure.contact);
+        row->setCursor(Qt::PointingHandCursor);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 8, 12, 8);
+        line->setSpacing(10);
+        line->addWidget(detailIcon(row, u"person_off", kDetailFailures, 20), 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel* name = detailText(row, failure.label, QStringLiteral("font-weight: 700;"));
+        name->setObjectName(QStringLiteral("failureLabel"));
+        texts->addWidget(name);
+        if (!failure.error.isEmpty()) {
+            QLabel* why = detailText(row, failure.error, detailHintStyle(12));
+            why->setObjectName(QStringLiteral("failureError"));
+            texts->addWidget(why);
+        }
+        line->addLayout(texts, 1);
+        line->addWidget(detailIcon(row, u"content_copy", hint, 18), 0, Qt::AlignVCenter);
+        const QString contact = failure.contact;
+        row->onTap = [this, contact, label] { copy(contact, label); };
+        rowsColumn->addWidget(row);
+    }
+    list->addWidget(box);
+    list->addWidget(detailText(view,
+                               c.isWhatsApp()
+                                   ? QStringLiteral("Appuyez sur une ligne pour copier le numéro et rappeler le contact. "
+                                                    "Détail limité aux 200 premiers échecs.")
+                                   : QStringLiteral("Appuyez sur une ligne pour copier l'adresse. Détail limité aux 200 "
+                                                    "premiers échecs."),
+                               detailHintStyle(12)));
+    if (c.failed > rows) {
+        QLabel* beyond = detailText(view,
+                                    QStringLiteral("%1 échec(s) supplémentaire(s) comptés au-delà du plafond de détail.")
+                                        .arg(c.failed - rows),
+                                    detailHintStyle(12));
+        beyond->setObjectName(QStringLiteral("failuresBeyond"));
+        list->addWidget(beyond);
+    }
+    return view;
+}
+
+} // namespace zerya::ui
