@@ -2,7 +2,6 @@
 
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
-#include "templates/models/chart_scale.h"
 
 #include "widgets/app_nav_menu.h"
 #include "widgets/date_picker.h"
@@ -42,7 +41,6 @@ constexpr int kStatsPresets[] = {7, 30, 90};
 const QColor kSentColour(0x60, 0x7D, 0x8B);
 const QColor kDeliveredColour(0x2E, 0x7D, 0x32);
 const QColor kClickedColour(0x6A, 0x1B, 0x9A);
-const QColor kAxisText(0x9E, 0x9E, 0x9E);
 const QColor kNoticeOrange(0xEF, 0x6C, 0x00);
 
 const QString kStatsLoadFailed = QStringLiteral("Chargement impossible.");
@@ -162,98 +160,21 @@ QWidget* legendEntry(QWidget* parent, const QString& text, const QColor& colour)
 
 // ---- chart -----------------------------------------------------------------
 
-TemplateLineChart::TemplateLineChart(QList<models::TemplateDailyPoint> points, QWidget* parent)
-    : QWidget(parent), m_points(std::move(points))
+TemplateLineChart::TemplateLineChart(const QList<models::TemplateDailyPoint>& points, QWidget* parent)
+    : DayLineChart(parent)
 {
     setObjectName(QStringLiteral("dailyChart"));
-    setFixedHeight(kHeight);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize TemplateLineChart::sizeHint() const
-{
-    return {320, kHeight};
-}
-
-QList<int> TemplateLineChart::labelledPositions(int count)
-{
-    QList<int> out;
-    if (count <= 0)
-        return out;
-    if (count == 1)
-        return {0};
-    for (const int i : {0, count / 2, count - 1}) {
-        if (!out.contains(i))
-            out << i;
+    QList<QDate> days;
+    Series sent{kSentColour, {}};
+    Series delivered{kDeliveredColour, {}};
+    Series read{theme::brandRed(), {}};
+    for (const auto& p : points) {
+        days << p.start.date();
+        sent.values << p.sent;
+        delivered.values << p.delivered;
+        read.values << p.read;
     }
-    return out;
-}
-
-double TemplateLineChart::pointX(int i, int count, double plotWidth)
-{
-    if (count <= 1)
-        return kLeft + plotWidth / 2;
-    return kLeft + plotWidth * i / (count - 1);
-}
-
-void TemplateLineChart::paintEvent(QPaintEvent*)
-{
-    const double w = width() - (kLeft + kRight);
-    const double h = height() - (kTop + kBottom);
-    if (w <= 0 || h <= 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    qint64 largest = 1;
-    for (const auto& p : m_points)
-        largest = std::max({largest, p.sent, p.delivered, p.read});
-    const double top = static_cast<double>(models::niceAxisMax(static_cast<double>(largest)));
-    auto y = [&](double v) { return kTop + h - v / top * h; };
-
-    QFont small = font();
-    small.setPixelSize(9);
-    painter.setFont(small);
-    const QFontMetrics metrics(small);
-    for (const qint64 value : models::axisGridValues(static_cast<qint64>(top), 2)) {
-        const double lineY = y(static_cast<double>(value));
-        painter.setPen(QPen(QColor(0x80, 0x80, 0x80, 0x33), 1));
-        painter.drawLine(QPointF(kLeft, lineY), QPointF(width() - kRight, lineY));
-        const QString text = QString::number(value);
-        const int textWidth = metrics.horizontalAdvance(text);
-        painter.setPen(kAxisText);
-        painter.drawText(QRectF(kLeft - 4 - textWidth, lineY - 5, textWidth, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop, text);
-    }
-
-    const int n = static_cast<int>(m_points.size());
-    const std::pair<QColor, qint64 models::TemplateDailyPoint::*> series[] = {
-        {kSentColour, &models::TemplateDailyPoint::sent},
-        {kDeliveredColour, &models::TemplateDailyPoint::delivered},
-        {theme::brandRed(), &models::TemplateDailyPoint::read},
-    };
-    for (const auto& [colour, member] : series) {
-        QPolygonF line;
-        for (int i = 0; i < n; ++i)
-            line << QPointF(pointX(i, n, w), y(static_cast<double>(m_points[i].*member)));
-        painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(line);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        for (const QPointF& point : line)
-            painter.drawEllipse(point, 2.5, 2.5);
-    }
-
-    painter.setPen(kAxisText);
-    for (const int i : labelledPositions(n)) {
-        const QString text = m_points[i].start.toString(QStringLiteral("d/MM"));
-        const int textWidth = metrics.horizontalAdvance(text);
-        double left = pointX(i, n, w) - textWidth / 2.0;
-        left = std::max(0.0, std::min(left, static_cast<double>(width() - textWidth)));
-        painter.drawText(QRectF(left, height() - 17, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                         text);
-    }
+    setData(std::move(days), {sent, delivered, read});
 }
 
 // ---- screen ----------------------------------------------------------------

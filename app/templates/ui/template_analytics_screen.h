@@ -9,6 +9,7 @@
 #include "shell/state/app_context.h"
 #include "templates/data/template_repository.h"
 #include "templates/models/template_analytics.h"
+#include "widgets/day_line_chart.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,30 +31,10 @@ namespace zerya::ui {
 
 // The day-by-day line chart of sends, deliveries and reads (clicks are not
 // charted), 200 high and as wide as it is given.
-class TemplateLineChart : public QWidget {
+class TemplateLineChart : public DayLineChart {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 200;
-    static constexpr int kLeft = 34;
-    static constexpr int kRight = 8;
-    static constexpr int kTop = 8;
-    static constexpr int kBottom = 22;
-
-    explicit TemplateLineChart(QList<models::TemplateDailyPoint> points, QWidget* parent = nullptr);
-
-    // The positions of the points that get a date label: first, middle and
-    // last, each once.
-    static QList<int> labelledPositions(int count);
-    // The horizontal position of point i of n over a plot area of this width.
-    static double pointX(int i, int count, double plotWidth);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QList<models::TemplateDailyPoint> m_points;
+    explicit TemplateLineChart(const QList<models::TemplateDailyPoint>& points, QWidget* parent = nullptr);
 };
 
 class TemplateAnalyticsScreen : public QWidget {

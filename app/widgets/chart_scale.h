@@ -5,7 +5,7 @@
 
 #include <QList>
 
-namespace zerya::models {
+namespace zerya::ui {
 
 // 5 up to 5; above, the first of p, 2p, 2.5p (rounded), 5p and 10p that is
 // at least `largest`, p being the power of ten at or below it
@@ -17,4 +17,4 @@ qint64 niceAxisMax(double largest);
 // (25 in 2 -> 0, 13, 25).
 QList<qint64> axisGridValues(qint64 top, int intervals);
 
-} // namespace zerya::models
+} // namespace zerya::ui

@@ -1,8 +1,8 @@
-#include "templates/models/chart_scale.h"
+#include "widgets/chart_scale.h"
 
 #include <cmath>
 
-namespace zerya::models {
+namespace zerya::ui {
 
 qint64 niceAxisMax(double largest)
 {
@@ -31,4 +31,4 @@ QList<qint64> axisGridValues(qint64 top, int intervals)
     return values;
 }
 
-} // namespace zerya::models
+} // namespace zerya::ui

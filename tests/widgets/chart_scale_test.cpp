@@ -1,8 +1,8 @@
-#include "templates/models/chart_scale.h"
+#include "widgets/chart_scale.h"
 
 #include <gtest/gtest.h>
 
-using namespace zerya::models;
+using namespace zerya::ui;
 
 TEST(ChartScale, NiceMaximumIsTheFirstRoundStepAtOrAboveTheLargestValue)
 {
