@@ -7,18 +7,24 @@
 #include "tests/support/test_support.h"
 #include "widgets/bouton_ia.h"
 #include "widgets/product_picker_sheet.h"
+#include "widgets/snack_bar.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace zerya;
 using test::FakeFunctionsServer;
@@ -149,7 +155,10 @@ protected:
 
 TEST_F(AdCopyScreenTest, OpensEmptyOnTheCatalogueWithTheFourGoals)
 {
-    AdCopyScreen& s = open();
+    AdCopyScreen& s = open([]() -> QCoro::Task<QList<models::City>> {
+        throw std::runtime_error("lecture impossible");
+        co_return {};
+    });
     const ui::AdCopyWriterState& state = s.state();
     EXPECT_TRUE(state.articleMode);
     EXPECT_FALSE(state.article);
@@ -160,7 +169,8 @@ TEST_F(AdCopyScreenTest, OpensEmptyOnTheCatalogueWithTheFourGoals)
     EXPECT_EQ(state.mediaSize, 0);
     EXPECT_FALSE(state.written || state.generating || state.composing || state.visuals);
     EXPECT_FALSE(find<QWidget>("adResults")->isVisible());
-    EXPECT_FALSE(find<QWidget>("adBranches")->isVisible()) << "no branch in the workspace";
+    EXPECT_FALSE(find<QWidget>("adBranches")->isVisible()) << "branches that cannot be read are not offered";
+    EXPECT_EQ(error(), "") << "and nothing is said about them";
     EXPECT_EQ(find<QPushButton>("adArticle")->text(), "Choisir dans le catalogue");
     EXPECT_EQ(find<ui::BoutonIA>("adGenerate")->text(), "Écrire les annonces");
     EXPECT_TRUE(find<QPushButton>("adObjectif_vendre")->isChecked());
@@ -306,6 +316,15 @@ TEST_F(AdCopyScreenTest, AttachmentsReplaceEachOtherOnlyOnceStored)
     EXPECT_EQ(screen->state().mediaSize, 2048);
     EXPECT_EQ(error(), "") << "a new attachment clears the error";
 
+    // A picture goes with the texts and with the visuals.
+    click("adModeDescribe");
+    find<QLineEdit>("adDescription")->setText("Formation");
+    click("adGenerate");
+    EXPECT_EQ(lastCall("generateAdCopy", 1).value("mediaType"), "image/jpeg");
+    server.on("generateAdVisuals", [](const auto&) { return Reply::ok(QVariantMap{}); });
+    click("adCompose");
+    EXPECT_EQ(lastCall("generateAdVisuals", 1).value("photoUrl"), "https://stockage.test/photo.jpg");
+
     uploadFails = true;
     nextFile = AdCopyScreen::PickedFile{"clip.mp4", QByteArray(4096, 'v')};
     click("adMediaTile");
@@ -319,16 +338,13 @@ TEST_F(AdCopyScreenTest, AttachmentsReplaceEachOtherOnlyOnceStored)
     EXPECT_EQ(deleted, QStringList{"https://stockage.test/photo.jpg"});
 
     // A video goes with the texts, not with the visuals.
-    click("adModeDescribe");
-    find<QLineEdit>("adDescription")->setText("Formation");
     click("adGenerate");
-    const QVariantMap args = lastCall("generateAdCopy", 1);
+    const QVariantMap args = lastCall("generateAdCopy", 2);
     EXPECT_EQ(args.value("mediaUrl"), "https://stockage.test/clip.mp4");
     EXPECT_EQ(args.value("mediaType"), "video/mp4");
     EXPECT_EQ(args.value("mediaSize").toLongLong(), 4096);
-    server.on("generateAdVisuals", [](const auto&) { return Reply::ok(QVariantMap{}); });
     click("adCompose");
-    EXPECT_FALSE(lastCall("generateAdVisuals", 1).contains("photoUrl"));
+    EXPECT_FALSE(lastCall("generateAdVisuals", 2).contains("photoUrl"));
 
     click("adRemoveMedia");
     EXPECT_EQ(screen->state().mediaUrl, "");
@@ -366,6 +382,11 @@ TEST_F(AdCopyScreenTest, HandsTheTextsAndPicturesOnByName)
     EXPECT_TRUE(find<QLabel>("adReferenceText")->text().startsWith("Produit RECRÉÉ, pas photographié. Aucune photo"));
     EXPECT_EQ(find<QPushButton>("adCompose")->text(), "Composer d'autres visuels");
 
+    click("adSubjectCardCopy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Inscriptions ouvertes");
+    ASSERT_NE(ui::SnackBar::current(screen.get()), nullptr);
+    EXPECT_EQ(ui::SnackBar::current(screen.get())->message(), "Texte copié ✅");
+
     click("adLaunchWhatsapp");
     click("adLaunchVideo");
     ASSERT_EQ(opened.size(), 2u);
@@ -399,6 +420,24 @@ TEST_F(AdCopyScreenTest, HandsTheTextsAndPicturesOnByName)
     lastCall("generateAdVisuals", 3);
     EXPECT_EQ(error(), "Images indisponibles.");
     EXPECT_FALSE(find<QLabel>("adNoSquare")->isVisible()) << "the earlier visuals stay";
+}
+
+TEST_F(AdCopyScreenTest, AReplyAfterTheScreenClosedChangesNothing)
+{
+    server.on("generateAdCopy", [](const auto&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return Reply::ok(kCopy);
+    });
+    open();
+    click("adModeDescribe");
+    find<QLineEdit>("adDescription")->setText("Formation");
+    click("adGenerate");
+    ASSERT_TRUE(screen->state().generating);
+    screen.reset();
+    EXPECT_TRUE(waitUntil([&] { return server.callCount("generateAdCopy") == 1; }));
+    test::drainEvents();
+    QThread::msleep(400);
+    test::drainEvents();
 }
 
 TEST(AdCopyRegistration, TheScreenOpensByName)

@@ -9,6 +9,7 @@
 #include "widgets/app_nav_menu.h"
 #include "widgets/bouton_ia.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/strip_scroller.h"
 #include "widgets/wrapped_text.h"
@@ -692,9 +693,9 @@ void AdCopyScreen::refresh()
     m_results->setVisible(s.written);
     m_rewrite->setEnabled(!busy);
     m_compose->setEnabled(!s.composing);
-    m_compose->setText(s.composing ? QStringLiteral("…")
-                                   : (s.visuals ? QStringLiteral("Composer d'autres visuels")
-                                                : QStringLiteral("Composer les visuels")));
+    m_compose->setText(s.visuals ? QStringLiteral("Composer d'autres visuels") : QStringLiteral("Composer les visuels"));
+    m_compose->setIcon(s.composing ? QIcon(ProgressRing::frame(18, 2, theme::brandRed(), 0, devicePixelRatioF()))
+                                   : QIcon());
     m_composingNote->setVisible(s.composing);
     m_noSquare->setVisible(s.visuals && !imageOf(*s.visuals, QStringLiteral("carre")));
     emit changed();
@@ -709,7 +710,7 @@ void AdCopyScreen::showMediaTile()
     m_tileShows = shown;
     m_mediaTile->setText(QString());
     if (m_state.uploading) {
-        m_mediaTile->setIcon(icons::icon(u"hourglass_empty", t.hint, 32));
+        m_mediaTile->setIcon(QIcon(ProgressRing::frame(32, 3, theme::brandRed(), 0, devicePixelRatioF())));
         return;
     }
     if (m_state.mediaUrl.isEmpty()) {
@@ -856,7 +857,7 @@ QCoro::Task<void> AdCopyScreen::chargerVilles()
 
 QCoro::Task<void> AdCopyScreen::choisirArticle()
 {
-    if (m_state.generating)
+    if (m_state.generating || m_deps.tenantId.isEmpty())
         co_return;
     QPointer<AdCopyScreen> self(this);
     ProductPickerSheet::Settings settings;
