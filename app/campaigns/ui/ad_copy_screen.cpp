@@ -244,7 +244,7 @@ QWidget* AdCopyScreen::buildPage()
     m_modes->setExclusive(true);
     const QString segmentStyle =
         QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px 14px; }"
-                       "QPushButton:checked { background: %2; font-weight: 600; }"
+                       "QPushButton:checked { background: %2; }"
                        "QPushButton:disabled { color: %3; }")
             .arg(theme::css(t.divider), theme::css(t.primaryContainer), theme::css(t.hint));
     auto segment = [&](const QString& name, const QString& icon, const QString& label, bool article) {
@@ -483,7 +483,7 @@ QPushButton* AdCopyScreen::chip(const QString& label, const QString& name, QWidg
     c->setObjectName(name);
     c->setCheckable(true);
     c->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; }"
-                                    "QPushButton:checked { background: %2; border-color: %3; font-weight: 600; }"
+                                    "QPushButton:checked { background: %2; border-color: %3; }"
                                     "QPushButton:disabled { color: %4; }")
                          .arg(theme::css(t.divider), theme::css(theme::brandRed(0.14)), theme::css(theme::brandRed()),
                               theme::css(t.hint)));
