@@ -1,6 +1,7 @@
 #include "campaigns/register.h"
 
 #include "campaigns/data/campaign_repository.h"
+#include "campaigns/ui/ad_copy_screen.h"
 #include "campaigns/ui/campaign_detail_screen.h"
 #include "campaigns/ui/campaign_screen.h"
 #include "shell/state/auth_controller.h"
@@ -50,6 +51,15 @@ void registerCampaigns()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::CampaignScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("AdCopyScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::AdCopyScreen::Deps deps;
+        const std::optional<models::AppUser> user = campaignsSignedInUser(args);
+        deps.tenantId = user ? user->tenantId : QString();
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::AdCopyScreen(std::move(deps), parent);
     });
 }
 

@@ -1,0 +1,1119 @@
+#include "campaigns/ui/ad_copy_screen.h"
+
+#include "base/errors.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/cloud/storage_media.h"
+#include "common/services/image_cache.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/bouton_ia.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/strip_scroller.h"
+#include "widgets/wrapped_text.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kAdTileSide = 82;
+constexpr int kAdVisualWidth = 560;
+constexpr int kAdCopiedMs = 2000;
+const QString kAdMediaFolder = QStringLiteral("annonces");
+
+std::optional<AdCopyScreen::PickedFile> adSystemFilePicker(QWidget* parent, const QStringList& extensions)
+{
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    const QString filter = QStringLiteral("Images et vidéos (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir une image ou une vidéo"),
+                                                      QString(), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return AdCopyScreen::PickedFile{QFileInfo(path).fileName(), file.readAll()};
+}
+
+// A multi-line field at least minLines high that grows with its text
+// (maxLines 0: without limit).
+QPlainTextEdit* adGrowingEdit(const QString& name, int minLines, int maxLines, QWidget* parent)
+{
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(name);
+    edit->setTabChangesFocus(true);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto fit = [edit, minLines, maxLines] {
+        // The plain-text layout measures its height in lines.
+        int lines = int(edit->document()->documentLayout()->documentSize().height());
+        lines = std::max(lines, minLines);
+        if (maxLines > 0)
+            lines = std::min(lines, maxLines);
+        const int margins = int(2 * edit->document()->documentMargin()) + 2 * edit->frameWidth() + 4;
+        edit->setFixedHeight(lines * edit->fontMetrics().lineSpacing() + margins);
+    };
+    QObject::connect(edit->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, edit,
+                     fit);
+    fit();
+    return edit;
+}
+
+QLabel* adIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    icons::setGlyph(label, name, colour, size);
+    return label;
+}
+
+QFrame* adCard(const QString& name, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    const auto& t = theme::ZeryaTheme::current();
+    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                            .arg(name, theme::css(t.surface), theme::css(t.divider)));
+    return card;
+}
+
+QString adTitleStyle()
+{
+    return QStringLiteral("font-size: 15px; font-weight: 700;");
+}
+
+QString adColouredStyle(const QColor& colour)
+{
+    return QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(colour));
+}
+
+// Shows the picture of the URL in the label, at most width wide; failed()
+// runs instead when it cannot be had.
+void adShowPicture(QLabel* label, const QString& url, int width, std::function<void()> failed)
+{
+    if (url.isEmpty()) {
+        failed();
+        return;
+    }
+    services::ImageCache::instance().fetch(QUrl(url), width, label,
+                                           [label, failed = std::move(failed)](const QImage& image) {
+                                               if (image.isNull()) {
+                                                   failed();
+                                                   return;
+                                               }
+                                               label->setText(QString());
+                                               label->setMinimumHeight(0);
+                                               label->setPixmap(QPixmap::fromImage(image));
+                                           });
+}
+
+} // namespace
+
+const QList<AdObjectifInfo>& AdCopyScreen::objectifs()
+{
+    static const QList<AdObjectifInfo> all{
+        {AdObjectif::Vendre, QStringLiteral("vendre"), QStringLiteral("Vendre maintenant")},
+        {AdObjectif::Promotion, QStringLiteral("promotion"), QStringLiteral("Annoncer une promotion")},
+        {AdObjectif::FaireConnaitre, QStringLiteral("faire_connaitre"), QStringLiteral("Faire connaître")},
+        {AdObjectif::Relancer, QStringLiteral("relancer"), QStringLiteral("Relancer d'anciens clients")},
+    };
+    return all;
+}
+
+const AdObjectifInfo& AdCopyScreen::objectif(AdObjectif value)
+{
+    const auto& all = objectifs();
+    const auto it = std::find_if(all.begin(), all.end(), [value](const AdObjectifInfo& o) { return o.value == value; });
+    return it != all.end() ? *it : all.front();
+}
+
+const QList<AdLangue>& AdCopyScreen::langues()
+{
+    static const QList<AdLangue> all{
+        {QStringLiteral("français"), QStringLiteral("Français")},
+        {QStringLiteral("français et lingala"), QStringLiteral("Français + lingala")},
+        {QStringLiteral("français et swahili"), QStringLiteral("Français + swahili")},
+    };
+    return all;
+}
+
+QString AdCopyScreen::formatLabel(const QString& forme)
+{
+    if (forme == QLatin1String("carre"))
+        return QStringLiteral("Carré — fil Facebook");
+    if (forme == QLatin1String("portrait"))
+        return QStringLiteral("Portrait — story et statut");
+    if (forme == QLatin1String("paysage"))
+        return QStringLiteral("Paysage — bannière");
+    return forme;
+}
+
+std::optional<QString> AdCopyScreen::imageOf(const models::AdVisuelsResultat& visuals, const QString& forme)
+{
+    for (const auto& [f, url] : visuals.images)
+        if (f == forme)
+            return url;
+    return std::nullopt;
+}
+
+AdCopyScreen::AdCopyScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("adCopyScreen"));
+    if (!m_deps.loadBranches) {
+        const QString tenantId = m_deps.tenantId;
+        m_deps.loadBranches = [tenantId]() -> QCoro::Task<QList<models::City>> {
+            const data::CityRepository repository(tenantId);
+            co_return co_await repository.fetch();
+        };
+    }
+    if (!m_deps.catalogue) {
+        const QString tenantId = m_deps.tenantId;
+        m_deps.catalogue = [tenantId] { return data::CatalogRepository(tenantId).watch(); };
+    }
+    if (!m_deps.pickFile)
+        m_deps.pickFile = adSystemFilePicker;
+    if (!m_deps.upload)
+        m_deps.upload = services::uploadConfigMedia;
+    if (!m_deps.deleteMedia)
+        m_deps.deleteMedia = services::deleteStorageByUrl;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Écrire une annonce"), {}, nullptr, m_deps.showBack, this);
+    bar->followWorkspace(m_deps.context.tenant);
+    if (m_deps.onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    layout->addWidget(bar);
+    layout->addWidget(buildPage(), 1);
+    refresh();
+    QCoro::connect(chargerVilles(), this, [] {});
+}
+
+AdCopyScreen::~AdCopyScreen() = default;
+
+// ---------------------------------------------------------------- layout
+
+QWidget* AdCopyScreen::buildPage()
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(10);
+    const auto& t = theme::ZeryaTheme::current();
+
+    column->addWidget(buildIntro(page));
+    column->addWidget(wrappedText(QStringLiteral("Remplissez ce qui suit, puis touchez « Écrire les annonces ». Chaque "
+                                                 "champ indique ce qu'il attend de vous."),
+                                  page));
+
+    // Article from the catalogue, or a description.
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    m_modes = new QButtonGroup(this);
+    m_modes->setExclusive(true);
+    const QString segmentStyle =
+        QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px 14px; }"
+                       "QPushButton:checked { background: %2; }"
+                       "QPushButton:disabled { color: %3; }")
+            .arg(theme::css(t.divider), theme::css(t.primaryContainer), theme::css(t.hint));
+    auto segment = [&](const QString& name, const QString& icon, const QString& label, bool article) {
+        auto* button = new QPushButton(icons::icon(icon, t.onSurface, 18), label, page);
+        button->setObjectName(name);
+        button->setCheckable(true);
+        button->setStyleSheet(segmentStyle);
+        m_modes->addButton(button);
+        segments->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, article] {
+            if (m_state.generating) {
+                refresh();
+                return;
+            }
+            m_state.articleMode = article;
+            refresh();
+        });
+        return button;
+    };
+    m_articleSegment = segment(QStringLiteral("adModeArticle"), QStringLiteral("inventory_2"),
+                               QStringLiteral("Un article"), true);
+    m_describeSegment = segment(QStringLiteral("adModeDescribe"), QStringLiteral("edit"),
+                                QStringLiteral("Décrire moi-même"), false);
+    segments->addStretch(1);
+    column->addLayout(segments);
+    m_modeHelp = wrappedText(QString(), page, noteStyle());
+    m_modeHelp->setObjectName(QStringLiteral("adModeHelp"));
+    column->addWidget(m_modeHelp);
+
+    m_articleButton = new QPushButton(icons::icon(u"search", t.onSurface, 18), QString(), page);
+    m_articleButton->setObjectName(QStringLiteral("adArticle"));
+    theme::ZeryaTheme::makeOutlined(m_articleButton);
+    connect(m_articleButton, &QPushButton::clicked, this, [this] { QCoro::connect(choisirArticle(), this, [] {}); });
+    column->addWidget(m_articleButton);
+
+    m_describeBlock = new QWidget(page);
+    auto* describe = new QVBoxLayout(m_describeBlock);
+    describe->setContentsMargins(0, 0, 0, 0);
+    describe->setSpacing(4);
+    describe->addWidget(wrappedText(QStringLiteral("Ce que vous annoncez"), m_describeBlock,
+                                    QStringLiteral("font-weight: 600;")));
+    m_description = new QLineEdit(m_describeBlock);
+    m_description->setObjectName(QStringLiteral("adDescription"));
+    m_description->setPlaceholderText(QStringLiteral("Formation en comptabilité, 3 mois, 200 $"));
+    describe->addWidget(m_description);
+    describe->addWidget(wrappedText(QStringLiteral("Le nom de l'offre et son prix, en une ligne. N'écrivez pas de "
+                                                   "phrase de vente : c'est justement ce que le modèle va produire."),
+                                    m_describeBlock, noteStyle()));
+    column->addWidget(m_describeBlock);
+
+    column->addWidget(wrappedText(QStringLiteral("À dire absolument (facultatif)"), page,
+                                  QStringLiteral("font-weight: 600;")));
+    m_mustSay = adGrowingEdit(QStringLiteral("adMustSay"), 3, 3, page);
+    m_mustSay->setPlaceholderText(
+        QStringLiteral("Livraison gratuite en ville · garantie 12 mois · inscriptions jusqu'au 15 · places limitées"));
+    column->addWidget(m_mustSay);
+    column->addWidget(wrappedText(QStringLiteral("Les arguments et conditions que l'annonce doit contenir. Le modèle "
+                                                 "N'INVENTE RIEN : ce qui n'est écrit ni ici ni sur la fiche article ne "
+                                                 "sera pas dit."),
+                                  page, noteStyle()));
+
+    column->addWidget(buildMedia(page));
+
+    // The three rows of chips.
+    QWidget* strip = nullptr;
+    column->addWidget(buildChipRow(QStringLiteral("adObjectifs"), QStringLiteral("But de la campagne"),
+                                   QStringLiteral("Change la FIN du texte : « venez aujourd'hui », « profitez avant "
+                                                  "samedi », ou simplement faire connaître."),
+                                   page, &strip));
+    for (const AdObjectifInfo& o : objectifs()) {
+        QPushButton* c = chip(o.label, QStringLiteral("adObjectif_") + o.code, strip);
+        m_objectifChips << c;
+        const AdObjectif value = o.value;
+        connect(c, &QPushButton::clicked, this, [this, value] { setObjectif(value); });
+    }
+    static_cast<QHBoxLayout*>(strip->layout())->addStretch(1);
+
+    m_branchRow = buildChipRow(QStringLiteral("adBranches"), QStringLiteral("Succursale visée"),
+                               QStringLiteral("Le texte nommera la ville — « disponible à Lubumbashi » fait répondre "
+                                              "plus qu'une annonce sans lieu."),
+                               page, &m_branchStrip);
+    column->addWidget(m_branchRow);
+
+    column->addWidget(buildChipRow(QStringLiteral("adLangues"), QStringLiteral("Langue"),
+                                   QStringLiteral("Le mélange se lit comme on parle vraiment ici. À réserver au message "
+                                                  "WhatsApp : un courriel reste en français."),
+                                   page, &strip));
+    for (int i = 0; i < langues().size(); ++i) {
+        const AdLangue& l = langues().at(i);
+        QPushButton* c = chip(l.label, QStringLiteral("adLangue_%1").arg(i), strip);
+        m_langueChips << c;
+        const QString code = l.code;
+        connect(c, &QPushButton::clicked, this, [this, code] { setLangue(code); });
+    }
+    static_cast<QHBoxLayout*>(strip->layout())->addStretch(1);
+
+    m_error = wrappedText(QString(), page, adColouredStyle(theme::brandRed()));
+    m_error->setObjectName(QStringLiteral("adError"));
+    column->addWidget(m_error);
+
+    m_generate = new BoutonIA([this] { QCoro::connect(generer(), this, [] {}); }, false,
+                              QStringLiteral("Écrire les annonces"), QStringLiteral("Rédaction des annonces…"), true,
+                              true, 18, page);
+    m_generate->setObjectName(QStringLiteral("adGenerate"));
+    column->addWidget(m_generate);
+
+    // What comes back.
+    m_results = new QWidget(page);
+    m_results->setObjectName(QStringLiteral("adResults"));
+    auto* results = new QVBoxLayout(m_results);
+    results->setContentsMargins(0, 8, 0, 0);
+    results->setSpacing(10);
+    m_hook = adGrowingEdit(QStringLiteral("adHook"), 2, 0, m_results);
+    m_whatsapp = adGrowingEdit(QStringLiteral("adWhatsapp"), 4, 0, m_results);
+    m_subject = new QLineEdit(m_results);
+    m_subject->setObjectName(QStringLiteral("adSubject"));
+    m_email = adGrowingEdit(QStringLiteral("adEmail"), 6, 0, m_results);
+    results->addWidget(buildTextCard(QStringLiteral("adHookCard"), QStringLiteral("campaign"),
+                                     QStringLiteral("Accroche publicitaire"),
+                                     QStringLiteral("Pour la pub Facebook. 90 caractères pour arrêter le regard."),
+                                     m_hook, m_results));
+    results->addWidget(buildTextCard(QStringLiteral("adWhatsappCard"), QStringLiteral("chat"),
+                                     QStringLiteral("Message WhatsApp"),
+                                     QStringLiteral("S'adresse à quelqu'un qui vient d'écrire, et finit par une "
+                                                    "question."),
+                                     m_whatsapp, m_results));
+    results->addWidget(buildTextCard(QStringLiteral("adSubjectCard"), QStringLiteral("subject"),
+                                     QStringLiteral("Objet du courriel"),
+                                     QStringLiteral("60 caractères : c'est tout ce qu'on voit dans une boîte."),
+                                     m_subject, m_results));
+    results->addWidget(buildTextCard(QStringLiteral("adEmailCard"), QStringLiteral("mail_outline"),
+                                     QStringLiteral("Courriel"),
+                                     QStringLiteral("Le texte long, celui qui a le droit d'expliquer."), m_email,
+                                     m_results));
+    results->addWidget(buildCorrection(m_results));
+    results->addWidget(buildVisualsCard(m_results));
+    results->addWidget(buildLaunchCard(m_results));
+    results->addWidget(wrappedText(QStringLiteral("Relisez avant d'envoyer. Ces textes viennent de ce que vous avez "
+                                                  "saisi — un prix changé au catalogue restera faux ici."),
+                                   m_results, noteStyle()));
+    column->addWidget(m_results);
+    column->addStretch(1);
+
+    scroll->setWidget(page);
+    return scroll;
+}
+
+QWidget* AdCopyScreen::buildIntro(QWidget* parent)
+{
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("adIntro"));
+    box->setStyleSheet(QStringLiteral("QFrame#adIntro { background: %1; border-radius: 12px; }")
+                           .arg(theme::css(theme::brandRed(0.06))));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(6);
+    layout->addWidget(wrappedText(QStringLiteral("À quoi ça sert"), box, adTitleStyle()));
+    layout->addWidget(wrappedText(
+        QStringLiteral("Vous lancez une promotion et il vous faut trois textes : un court pour la pub Facebook, un pour "
+                       "répondre sur WhatsApp, un courriel. Écrits à la main, c'est une demi-heure — et on recommence à "
+                       "chaque nouveauté. Ici, dix secondes, puis vous corrigez."),
+        box));
+    layout->addWidget(wrappedText(QStringLiteral("Un exemple"), box, adTitleStyle()));
+    layout->addWidget(wrappedText(
+        QStringLiteral("Vous ouvrez une promotion de comptabilité, 200 $, trois mois, démarrage le 15 à Lubumbashi. Vous "
+                       "la choisissez au catalogue, but « Vendre maintenant », succursale « Lubumbashi ». Vous "
+                       "recevez :\n\n• « Comptable en 3 mois. Les inscriptions ferment le 15. »\n• « Bonjour ! La "
+                       "promotion démarre le 15 à Lubumbashi, 200 $ les trois mois. C'est pour vous ou pour "
+                       "quelqu'un ? »\n• un courriel avec son objet.\n\nVous corrigez ce qui ne va pas, puis « Lancer "
+                       "la campagne » vous emmène choisir à qui l'envoyer."),
+        box, noteStyle()));
+    return box;
+}
+
+QWidget* AdCopyScreen::buildMedia(QWidget* parent)
+{
+    const auto& t = theme::ZeryaTheme::current();
+    auto* block = new QWidget(parent);
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(12);
+    m_mediaTile = new QToolButton(block);
+    m_mediaTile->setObjectName(QStringLiteral("adMediaTile"));
+    m_mediaTile->setFixedSize(kAdTileSide, kAdTileSide);
+    m_mediaTile->setIconSize(QSize(kAdTileSide - 4, kAdTileSide - 4));
+    m_mediaTile->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                   .arg(theme::css(t.inputFill), theme::css(t.divider)));
+    connect(m_mediaTile, &QToolButton::clicked, this, [this] { QCoro::connect(joindre(), this, [] {}); });
+    row->addWidget(m_mediaTile, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(wrappedText(QStringLiteral("Votre image ou vidéo (facultatif)"), block,
+                                 QStringLiteral("font-weight: 600;")));
+    m_mediaHelp = wrappedText(QString(), block, noteStyle());
+    m_mediaHelp->setObjectName(QStringLiteral("adMediaHelp"));
+    texts->addWidget(m_mediaHelp);
+    m_removeMedia = new QPushButton(icons::icon(u"delete_outline", t.onSurface, 18), QStringLiteral("Retirer"), block);
+    m_removeMedia->setObjectName(QStringLiteral("adRemoveMedia"));
+    theme::ZeryaTheme::makeTextButton(m_removeMedia);
+    connect(m_removeMedia, &QPushButton::clicked, this, [this] { retirerMedia(); });
+    texts->addWidget(m_removeMedia, 0, Qt::AlignLeft);
+    row->addLayout(texts, 1);
+    return block;
+}
+
+QWidget* AdCopyScreen::buildChipRow(const QString& name, const QString& title, const QString& help, QWidget* parent,
+                                    QWidget** strip)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(name);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(wrappedText(title, row, QStringLiteral("font-size: 13px; font-weight: 700;")));
+    layout->addWidget(wrappedText(help, row, noteStyle()));
+    auto* area = new QScrollArea(row);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setFixedHeight(44);
+    auto* chips = new QWidget(area);
+    auto* chipsLayout = new QHBoxLayout(chips);
+    chipsLayout->setContentsMargins(0, 2, 0, 2);
+    chipsLayout->setSpacing(8);
+    area->setWidget(chips);
+    StripScroller::install(area);
+    layout->addWidget(area);
+    *strip = chips;
+    return row;
+}
+
+QPushButton* AdCopyScreen::chip(const QString& label, const QString& name, QWidget* parent)
+{
+    const auto& t = theme::ZeryaTheme::current();
+    auto* c = new QPushButton(label, parent);
+    c->setObjectName(name);
+    c->setCheckable(true);
+    c->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; }"
+                                    "QPushButton:checked { background: %2; border-color: %3; }"
+                                    "QPushButton:disabled { color: %4; }")
+                         .arg(theme::css(t.divider), theme::css(theme::brandRed(0.14)), theme::css(theme::brandRed()),
+                              theme::css(t.hint)));
+    parent->layout()->addWidget(c);
+    return c;
+}
+
+QWidget* AdCopyScreen::buildTextCard(const QString& name, const QString& icon, const QString& title,
+                                     const QString& help, QWidget* field, QWidget* parent)
+{
+    const auto& t = theme::ZeryaTheme::current();
+    QFrame* card = adCard(name, parent);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->addWidget(adIcon(icon, t.primary, 20, card));
+    head->addWidget(wrappedText(title, card, QStringLiteral("font-weight: 700;")), 1);
+    auto* copy = new QPushButton(icons::icon(u"content_copy", t.onSurface, 16), QStringLiteral("Copier"), card);
+    copy->setObjectName(name + QStringLiteral("Copy"));
+    theme::ZeryaTheme::makeTextButton(copy);
+    connect(copy, &QPushButton::clicked, this, [this, field] {
+        QString text;
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            text = line->text();
+        else if (auto* edit = qobject_cast<QPlainTextEdit*>(field))
+            text = edit->toPlainText();
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+        SnackBar::showMessage(this, QStringLiteral("Texte copié ✅"), SnackKind::Info, kAdCopiedMs);
+    });
+    head->addWidget(copy);
+    layout->addLayout(head);
+    layout->addWidget(wrappedText(help, card, noteStyle()));
+    field->setParent(card);
+    layout->addWidget(field);
+    return card;
+}
+
+QWidget* AdCopyScreen::buildCorrection(QWidget* parent)
+{
+    QFrame* card = adCard(QStringLiteral("adCorrectionCard"), parent);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(6);
+    layout->addWidget(wrappedText(QStringLiteral("Demander une correction"), card, QStringLiteral("font-weight: 700;")));
+    layout->addWidget(wrappedText(QStringLiteral("Vous pouvez corriger les textes ci-dessus vous-même, ou dire ici ce "
+                                                 "qu'il faut changer. La reprise part de VOTRE version, et ne touche "
+                                                 "qu'à ce que vous demandez."),
+                                  card, noteStyle()));
+    m_correction = new QLineEdit(card);
+    m_correction->setObjectName(QStringLiteral("adCorrection"));
+    m_correction->setPlaceholderText(
+        QStringLiteral("Plus court · Mets le prix en avant · Enlève les emojis · Parle aux revendeurs"));
+    layout->addWidget(m_correction);
+    m_rewrite = new QPushButton(QStringLiteral("Reprendre ces textes"), card);
+    m_rewrite->setObjectName(QStringLiteral("adRewrite"));
+    theme::ZeryaTheme::makeOutlined(m_rewrite);
+    connect(m_rewrite, &QPushButton::clicked, this, [this] { QCoro::connect(reprendre(), this, [] {}); });
+    layout->addWidget(m_rewrite);
+    return card;
+}
+
+QWidget* AdCopyScreen::buildVisualsCard(QWidget* parent)
+{
+    const auto& t = theme::ZeryaTheme::current();
+    QFrame* card = adCard(QStringLiteral("adVisualsCard"), parent);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(6);
+    layout->addWidget(wrappedText(QStringLiteral("Les visuels"), card, QStringLiteral("font-weight: 700;")));
+    layout->addWidget(wrappedText(QStringLiteral("Trois formats : carré pour le fil, portrait pour les stories et le "
+                                                 "statut, paysage pour la bannière. Un carré publié en story se fait "
+                                                 "rogner."),
+                                  card, noteStyle()));
+    m_scene = new QLineEdit(card);
+    m_scene->setObjectName(QStringLiteral("adScene"));
+    m_scene->setPlaceholderText(QStringLiteral("Sur un comptoir en bois · fond clair · en extérieur"));
+    layout->addWidget(m_scene);
+    m_compose = new QPushButton(card);
+    m_compose->setObjectName(QStringLiteral("adCompose"));
+    m_compose->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                                            " padding: 8px 16px; font-weight: 600; }"
+                                            "QPushButton:disabled { color: %3; }")
+                                 .arg(theme::css(t.primaryContainer), theme::css(t.onPrimaryContainer),
+                                      theme::css(t.hint)));
+    connect(m_compose, &QPushButton::clicked, this, [this] { QCoro::connect(composerVisuels(), this, [] {}); });
+    layout->addWidget(m_compose);
+    m_composingNote = wrappedText(QStringLiteral("Une image met une trentaine de secondes. Les trois arrivent "
+                                                 "ensemble."),
+                                  card, noteStyle());
+    m_composingNote->setObjectName(QStringLiteral("adComposingNote"));
+    layout->addWidget(m_composingNote);
+    auto* visuals = new QWidget(card);
+    visuals->setObjectName(QStringLiteral("adVisuals"));
+    m_visualsBox = new QVBoxLayout(visuals);
+    m_visualsBox->setContentsMargins(0, 0, 0, 0);
+    m_visualsBox->setSpacing(6);
+    layout->addWidget(visuals);
+    return card;
+}
+
+QWidget* AdCopyScreen::buildLaunchCard(QWidget* parent)
+{
+    const auto& t = theme::ZeryaTheme::current();
+    QFrame* card = adCard(QStringLiteral("adLaunchCard"), parent);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(6);
+    layout->addWidget(wrappedText(QStringLiteral("Lancer la campagne"), card, QStringLiteral("font-weight: 700;")));
+    layout->addWidget(wrappedText(QStringLiteral("Le texte et le visuel partent au compositeur, où vous choisissez "
+                                                 "l'audience. Rien n'est envoyé avant que vous ne le validiez là-bas."),
+                                  card, noteStyle()));
+    auto* channels = new QHBoxLayout;
+    auto* byEmail = new QPushButton(icons::icon(u"mail_outline", t.onPrimary, 18), QStringLiteral("Par courriel"), card);
+    byEmail->setObjectName(QStringLiteral("adLaunchEmail"));
+    theme::ZeryaTheme::makeFilled(byEmail);
+    connect(byEmail, &QPushButton::clicked, this, [this] { ouvrirCompositeur(QStringLiteral("email")); });
+    auto* byWhatsapp = new QPushButton(icons::icon(u"chat", t.onPrimary, 18), QStringLiteral("Par WhatsApp"), card);
+    byWhatsapp->setObjectName(QStringLiteral("adLaunchWhatsapp"));
+    theme::ZeryaTheme::makeFilled(byWhatsapp);
+    connect(byWhatsapp, &QPushButton::clicked, this, [this] { ouvrirCompositeur(QStringLiteral("whatsapp")); });
+    channels->addWidget(byEmail, 1);
+    channels->addWidget(byWhatsapp, 1);
+    layout->addLayout(channels);
+    auto* video = new QPushButton(icons::icon(u"movie", t.onSurface, 18), QStringLiteral("En faire une vidéo"), card);
+    video->setObjectName(QStringLiteral("adLaunchVideo"));
+    theme::ZeryaTheme::makeOutlined(video);
+    connect(video, &QPushButton::clicked, this, [this] { ouvrirStudioVideo(); });
+    layout->addWidget(video);
+    layout->addWidget(wrappedText(QStringLiteral("Par WhatsApp, vous choisirez un modèle approuvé : hors des 24 h suivant "
+                                                 "le dernier message du contact, Meta n'accepte rien d'autre. Pour que le "
+                                                 "visuel parte avec, ce modèle doit avoir un en-tête IMAGE."),
+                                  card, noteStyle()));
+    m_noSquare = wrappedText(QStringLiteral("Le visuel carré a manqué : la campagne WhatsApp partira sans image."), card,
+                             adColouredStyle(theme::warningOrange()));
+    m_noSquare->setObjectName(QStringLiteral("adNoSquare"));
+    layout->addWidget(m_noSquare);
+    return card;
+}
+
+// ---------------------------------------------------------------- state
+
+void AdCopyScreen::refresh()
+{
+    const AdCopyWriterState& s = m_state;
+    const bool busy = s.generating;
+
+    m_articleSegment->setChecked(s.articleMode);
+    m_describeSegment->setChecked(!s.articleMode);
+    m_articleSegment->setEnabled(!busy);
+    m_describeSegment->setEnabled(!busy);
+    m_modeHelp->setText(s.articleMode
+                            ? QStringLiteral("Le nom, le prix de vente et la devise sont lus tout seuls. Votre prix "
+                                             "d'achat ne sort jamais.")
+                            : QStringLiteral("Pour un service, une promotion, une offre sans fiche — tout ce qui n'est "
+                                             "pas au catalogue."));
+    m_articleButton->setVisible(s.articleMode);
+    m_articleButton->setText(s.article ? s.article->name : QStringLiteral("Choisir dans le catalogue"));
+    m_articleButton->setEnabled(!busy);
+    m_describeBlock->setVisible(!s.articleMode);
+
+    const bool hasMedia = !s.mediaUrl.isEmpty();
+    m_mediaTile->setEnabled(!s.uploading && !busy);
+    m_mediaHelp->setText(hasMedia ? QStringLiteral("Le modèle ne la voit pas : décrivez ci-dessus ce qu'elle montre, il "
+                                                   "y renverra sans l'inventer.")
+                                  : QStringLiteral("Elle partira avec l'annonce. JPG, PNG ou MP4 — les seuls formats que "
+                                                   "WhatsApp accepte. 5 Mo pour une image, 16 Mo pour une vidéo."));
+    m_removeMedia->setVisible(hasMedia);
+    m_removeMedia->setEnabled(!s.uploading);
+    showMediaTile();
+
+    for (int i = 0; i < m_objectifChips.size(); ++i) {
+        m_objectifChips[i]->setChecked(objectifs().at(i).value == s.objectif);
+        m_objectifChips[i]->setEnabled(!busy);
+    }
+    m_branchRow->setVisible(!s.branches.isEmpty());
+    for (QPushButton* c : std::as_const(m_branchChips)) {
+        c->setChecked(c->property("branch").toString() == s.branch);
+        c->setEnabled(!busy);
+    }
+    for (int i = 0; i < m_langueChips.size(); ++i) {
+        m_langueChips[i]->setChecked(langues().at(i).code == s.langue);
+        m_langueChips[i]->setEnabled(!busy);
+    }
+
+    m_error->setText(s.error);
+    m_error->setVisible(!s.error.isEmpty());
+    // BoutonIA keeps the label it was built with: another label takes a new
+    // button, swapped in while none runs.
+    const QString label = s.written ? QStringLiteral("Tout réécrire — repartir de zéro")
+                                    : QStringLiteral("Écrire les annonces");
+    if (!busy && m_generate->text() != label) {
+        QWidget* host = m_generate->parentWidget();
+        auto* layout = static_cast<QVBoxLayout*>(host->layout());
+        auto* next = new BoutonIA([this] { QCoro::connect(generer(), this, [] {}); }, false, label,
+                                  QStringLiteral("Rédaction des annonces…"), true, true, 18, host);
+        layout->insertWidget(layout->indexOf(m_generate), next);
+        m_generate->hide();
+        m_generate->setObjectName(QString());
+        m_generate->deleteLater();
+        m_generate = next;
+        m_generate->setObjectName(QStringLiteral("adGenerate"));
+    }
+    m_generate->setBusy(busy);
+
+    m_results->setVisible(s.written);
+    m_rewrite->setEnabled(!busy);
+    m_compose->setEnabled(!s.composing);
+    m_compose->setText(s.visuals ? QStringLiteral("Composer d'autres visuels") : QStringLiteral("Composer les visuels"));
+    m_compose->setIcon(s.composing ? QIcon(ProgressRing::frame(18, 2, theme::brandRed(), 0, devicePixelRatioF()))
+                                   : QIcon());
+    m_composingNote->setVisible(s.composing);
+    m_noSquare->setVisible(s.visuals && !imageOf(*s.visuals, QStringLiteral("carre")));
+    emit changed();
+}
+
+void AdCopyScreen::showMediaTile()
+{
+    const auto& t = theme::ZeryaTheme::current();
+    const QString shown = m_state.uploading ? QStringLiteral("\x01uploading") : m_state.mediaUrl;
+    if (shown == m_tileShows && !m_state.mediaUrl.isEmpty())
+        return;
+    m_tileShows = shown;
+    m_mediaTile->setText(QString());
+    if (m_state.uploading) {
+        m_mediaTile->setIcon(QIcon(ProgressRing::frame(32, 3, theme::brandRed(), 0, devicePixelRatioF())));
+        return;
+    }
+    if (m_state.mediaUrl.isEmpty()) {
+        m_mediaTile->setIcon(icons::icon(u"add_photo_alternate", t.hint, 36));
+        return;
+    }
+    if (m_state.mediaType.startsWith(QLatin1String("video/"))) {
+        m_mediaTile->setIcon(icons::icon(u"movie", t.hint, 36));
+        return;
+    }
+    m_mediaTile->setIcon(icons::icon(u"image", t.hint, 36));
+    const QPointer<QToolButton> tile = m_mediaTile;
+    const QString url = m_state.mediaUrl;
+    services::ImageCache::instance().fetch(QUrl(url), kAdTileSide * 2, m_mediaTile, [this, tile, url](const QImage& image) {
+        if (!tile || m_state.mediaUrl != url)
+            return;
+        if (image.isNull())
+            tile->setIcon(icons::icon(u"broken_image", theme::ZeryaTheme::current().hint, 36));
+        else
+            tile->setIcon(QIcon(QPixmap::fromImage(image)));
+    });
+}
+
+void AdCopyScreen::rebuildBranches()
+{
+    QLayout* layout = m_branchStrip->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_branchChips.clear();
+    auto add = [this](const QString& label, const QString& value, int index) {
+        QPushButton* c = chip(label, QStringLiteral("adBranche_%1").arg(index), m_branchStrip);
+        c->setProperty("branch", value);
+        m_branchChips << c;
+        connect(c, &QPushButton::clicked, this, [this, value] { setBranch(value); });
+    };
+    add(QStringLiteral("Toutes"), QString(), 0);
+    for (int i = 0; i < m_state.branches.size(); ++i)
+        add(m_state.branches.at(i).name, m_state.branches.at(i).name, i + 1);
+    static_cast<QHBoxLayout*>(layout)->addStretch(1);
+}
+
+void AdCopyScreen::rebuildVisuals()
+{
+    while (QLayoutItem* item = m_visualsBox->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (!m_state.visuals)
+        return;
+    const models::AdVisuelsResultat& v = *m_state.visuals;
+    auto* host = m_visualsBox->parentWidget();
+    const QColor tone = v.avecReference ? theme::successGreen() : theme::warningOrange();
+    auto* box = new QFrame(host);
+    box->setObjectName(QStringLiteral("adReference"));
+    box->setStyleSheet(QStringLiteral("QFrame#adReference { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                           .arg(theme::css(QColor(tone.red(), tone.green(), tone.blue(), 24)), theme::css(tone)));
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(10, 8, 10, 8);
+    const QString text = v.avecReference
+                             ? QStringLiteral("Composé autour de votre photo : le produit montré est bien le vôtre.")
+                             : QStringLiteral("Produit RECRÉÉ, pas photographié. ") + v.raisonSansReference
+                                   + QStringLiteral(" Vérifiez avant de publier : un client qui commande sur cette "
+                                                    "image doit recevoir exactement cela.");
+    auto* reference = wrappedText(text, box, adColouredStyle(tone));
+    reference->setObjectName(QStringLiteral("adReferenceText"));
+    boxLayout->addWidget(reference);
+    m_visualsBox->addWidget(box);
+
+    const auto& t = theme::ZeryaTheme::current();
+    for (int i = 0; i < v.images.size(); ++i) {
+        const auto& [forme, url] = v.images.at(i);
+        m_visualsBox->addWidget(wrappedText(formatLabel(forme), host, QStringLiteral("font-weight: 700;")));
+        auto* picture = new QLabel(host);
+        picture->setObjectName(QStringLiteral("adVisual_%1").arg(i));
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setMinimumHeight(120);
+        picture->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: %2;")
+                                   .arg(theme::css(t.inputFill), theme::css(t.hint)));
+        m_visualsBox->addWidget(picture);
+        const QPointer<QLabel> guard = picture;
+        adShowPicture(picture, url, kAdVisualWidth, [guard] {
+            if (!guard)
+                return;
+            guard->setFixedHeight(120);
+            guard->setText(QStringLiteral("Image indisponible"));
+        });
+    }
+    for (int i = 0; i < v.echecs.size(); ++i) {
+        const auto& [forme, raison] = v.echecs.at(i);
+        auto* line = wrappedText(formatLabel(forme) + QStringLiteral(" : ") + raison, host,
+                                 adColouredStyle(theme::brandRed()));
+        line->setObjectName(QStringLiteral("adVisualFailure_%1").arg(i));
+        m_visualsBox->addWidget(line);
+    }
+}
+
+void AdCopyScreen::setObjectif(AdObjectif value)
+{
+    if (!m_state.generating)
+        m_state.objectif = value;
+    refresh();
+}
+
+void AdCopyScreen::setBranch(const QString& branch)
+{
+    if (!m_state.generating)
+        m_state.branch = branch;
+    refresh();
+}
+
+void AdCopyScreen::setLangue(const QString& code)
+{
+    if (!m_state.generating)
+        m_state.langue = code;
+    refresh();
+}
+
+// ---------------------------------------------------------------- operations
+
+QCoro::Task<void> AdCopyScreen::chargerVilles()
+{
+    if (m_deps.tenantId.isEmpty())
+        co_return;
+    QPointer<AdCopyScreen> self(this);
+    const auto load = m_deps.loadBranches;
+    QList<models::City> branches;
+    try {
+        branches = co_await load();
+    } catch (...) {
+        co_return; // without branches there is simply no branch to choose
+    }
+    if (!self)
+        co_return;
+    m_state.branches = std::move(branches);
+    rebuildBranches();
+    refresh();
+}
+
+QCoro::Task<void> AdCopyScreen::choisirArticle()
+{
+    if (m_state.generating || m_deps.tenantId.isEmpty())
+        co_return;
+    QPointer<AdCopyScreen> self(this);
+    ProductPickerSheet::Settings settings;
+    settings.title = QStringLiteral("Filtrer par produit");
+    settings.subtitle = QStringLiteral("Les encaissements ne montreront que les opérations contenant cette référence");
+    settings.offerAll = true;
+    settings.current = m_state.article;
+    const std::optional<ProductChoice> choice =
+        co_await ProductPickerSheet::show(this, m_deps.catalogue(), std::move(settings));
+    if (!self || !choice)
+        co_return;
+    // "Tous les produits" names no article: it clears the choice rather
+    // than passing for one.
+    if (choice->isAll())
+        m_state.article.reset();
+    else
+        m_state.article = *choice;
+    refresh();
+}
+
+QCoro::Task<void> AdCopyScreen::joindre()
+{
+    if (m_deps.tenantId.isEmpty() || m_state.uploading || m_state.generating)
+        co_return;
+    static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                        QStringLiteral("mp4"), QStringLiteral("3gp")};
+    const std::optional<PickedFile> file = m_deps.pickFile(this, extensions);
+    if (!file)
+        co_return;
+    const QString mimeType = services::mimeForFileName(file->name);
+    const services::VerdictTaille verdict = services::verifierMedia(file->bytes.size(), mimeType);
+    if (!verdict.accepte) {
+        m_state.error = verdict.message;
+        refresh();
+        co_return;
+    }
+    QPointer<AdCopyScreen> self(this);
+    m_state.uploading = true;
+    m_state.error.clear();
+    refresh();
+    const auto upload = m_deps.upload;
+    const auto deleteMedia = m_deps.deleteMedia;
+    const qint64 size = file->bytes.size();
+    QString url;
+    std::exception_ptr failure;
+    try {
+        url = co_await upload(file->bytes, file->name, kAdMediaFolder, mimeType, m_deps.tenantId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_state.uploading = false;
+    if (failure) {
+        m_state.error = failureText(failure);
+        refresh();
+        co_return;
+    }
+    const QString previous = m_state.mediaUrl;
+    m_state.mediaUrl = url;
+    m_state.mediaType = mimeType;
+    m_state.mediaSize = size;
+    refresh();
+    // The earlier file goes only once the new one is stored.
+    if (!previous.isEmpty())
+        co_await deleteMedia(previous);
+}
+
+void AdCopyScreen::retirerMedia()
+{
+    if (m_state.uploading)
+        return;
+    const QString previous = m_state.mediaUrl;
+    m_state.mediaUrl.clear();
+    m_state.mediaType.clear();
+    m_state.mediaSize = 0;
+    refresh();
+    if (!previous.isEmpty())
+        QCoro::connect(m_deps.deleteMedia(previous), qApp, [] {});
+}
+
+QCoro::Task<void> AdCopyScreen::generer()
+{
+    if (m_state.generating)
+        co_return;
+    if (m_state.articleMode && !m_state.article) {
+        m_state.error = QStringLiteral("Choisissez un article, ou passez en « Décrire moi-même ».");
+        refresh();
+        co_return;
+    }
+    const QString description = m_description->text().trimmed();
+    if (!m_state.articleMode && description.isEmpty()) {
+        m_state.error = QStringLiteral("Dites ce que vous voulez annoncer.");
+        refresh();
+        co_return;
+    }
+    data::AdCopyRequest request;
+    request.article = m_state.articleMode ? QString() : description;
+    request.articleId = m_state.articleMode ? m_state.article->id : QString();
+    request.description = m_mustSay->toPlainText().trimmed();
+    request.langue = m_state.langue;
+    request.mediaSize = m_state.mediaSize;
+    request.mediaType = m_state.mediaType;
+    request.mediaUrl = m_state.mediaUrl;
+    request.objectif = objectif(m_state.objectif).code;
+    request.ville = m_state.branch;
+
+    QPointer<AdCopyScreen> self(this);
+    const data::AdCopyRepository repository = m_deps.repository; // outlives the screen
+    startRequest();
+    std::optional<models::AdCopy> copy;
+    std::exception_ptr failure;
+    try {
+        copy = co_await repository.generer(std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        endRequest(copy, failure, false);
+}
+
+QCoro::Task<void> AdCopyScreen::reprendre()
+{
+    if (m_state.generating)
+        co_return;
+    QString consigne = m_correction->text().trimmed();
+    if (consigne.isEmpty()) {
+        m_state.error = QStringLiteral("Dites ce qu'il faut changer.");
+        refresh();
+        co_return;
+    }
+    // The user's own edits are what gets rewritten.
+    models::AdCopy current;
+    current.accroche = m_hook->toPlainText().trimmed();
+    current.whatsapp = m_whatsapp->toPlainText().trimmed();
+    current.objet = m_subject->text().trimmed();
+    current.courriel = m_email->toPlainText().trimmed();
+    QString langue = m_state.langue;
+
+    QPointer<AdCopyScreen> self(this);
+    const data::AdCopyRepository repository = m_deps.repository;
+    startRequest();
+    std::optional<models::AdCopy> copy;
+    std::exception_ptr failure;
+    try {
+        copy = co_await repository.reprendre(std::move(consigne), std::move(langue), std::move(current));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        endRequest(copy, failure, true);
+}
+
+void AdCopyScreen::startRequest()
+{
+    m_state.generating = true;
+    m_state.error.clear();
+    refresh();
+}
+
+void AdCopyScreen::endRequest(const std::optional<models::AdCopy>& copy, const std::exception_ptr& failure,
+                              bool rewrite)
+{
+    if (failure || !copy) {
+        m_state.error = failureText(failure);
+        m_state.generating = false;
+        refresh();
+        return;
+    }
+    if (rewrite)
+        m_correction->clear();
+    poser(*copy);
+}
+
+void AdCopyScreen::poser(const models::AdCopy& copy)
+{
+    m_hook->setPlainText(copy.accroche);
+    m_whatsapp->setPlainText(copy.whatsapp);
+    m_subject->setText(copy.objet);
+    m_email->setPlainText(copy.courriel);
+    m_state.written = true;
+    if (!copy.id.isEmpty())
+        m_state.copyId = copy.id;
+    m_state.generating = false;
+    refresh();
+}
+
+QCoro::Task<void> AdCopyScreen::composerVisuels()
+{
+    if (m_state.composing)
+        co_return;
+    QPointer<AdCopyScreen> self(this);
+    m_state.composing = true;
+    m_state.error.clear();
+    refresh();
+    data::AdVisualsRequest request;
+    request.accroche = m_hook->toPlainText().trimmed();
+    request.article = m_state.articleMode ? (m_state.article ? m_state.article->name : QString())
+                                          : m_description->text().trimmed();
+    request.consigne = m_scene->text().trimmed();
+    request.copyId = m_state.copyId;
+    if (m_state.mediaType.startsWith(QLatin1String("image/")))
+        request.photoUrl = m_state.mediaUrl;
+    const data::AdCopyRepository repository = m_deps.repository;
+    std::optional<models::AdVisuelsResultat> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await repository.visuels(std::move(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_state.composing = false;
+    if (failure) {
+        m_state.error = failureText(failure);
+    } else {
+        m_state.visuals = std::move(result);
+        rebuildVisuals();
+    }
+    refresh();
+}
+
+void AdCopyScreen::ouvrirCompositeur(const QString& channel)
+{
+    QVariantMap params{
+        {QStringLiteral("channel"), channel},
+        {QStringLiteral("subject"), m_subject->text().trimmed()},
+        {QStringLiteral("body"), channel == QLatin1String("email") ? m_email->toPlainText().trimmed()
+                                                                   : m_whatsapp->toPlainText().trimmed()},
+    };
+    if (m_state.visuals)
+        if (const std::optional<QString> square = imageOf(*m_state.visuals, QStringLiteral("carre")))
+            params.insert(QStringLiteral("imageUrl"), *square);
+    ScreenArgs args;
+    args.showBack = true;
+    args.params = params;
+    args.context = m_deps.context;
+    openPage(QStringLiteral("CampaignComposerScreen"), args, this);
+}
+
+void AdCopyScreen::ouvrirStudioVideo()
+{
+    QVariantMap params{{QStringLiteral("initialText"), m_hook->toPlainText().trimmed()}};
+    if (m_state.visuals) {
+        std::optional<QString> image = imageOf(*m_state.visuals, QStringLiteral("portrait"));
+        if (!image)
+            image = imageOf(*m_state.visuals, QStringLiteral("carre"));
+        if (image)
+            params.insert(QStringLiteral("imageUrl"), *image);
+    }
+    ScreenArgs args;
+    args.showBack = true;
+    args.params = params;
+    args.context = m_deps.context;
+    openPage(QStringLiteral("VideoStudioScreen"), args, this);
+}
+
+} // namespace zerya::ui
