@@ -26,7 +26,7 @@ namespace {
 
 const QDateTime kHistoryLaunch(QDate(2026, 3, 5), QTime(14, 7));
 
-struct OpenedPage {
+struct HistoryOpenedPage {
     QString screen;
     QVariantMap params;
     bool showBack = false;
@@ -106,7 +106,7 @@ protected:
 
     test::CloudFixture cloud;
     std::unique_ptr<CampaignScreen> screen;
-    QList<OpenedPage> opened;
+    QList<HistoryOpenedPage> opened;
 };
 
 QStringList statLabels(const QList<CampaignCard::Stat>& stats)
