@@ -412,3 +412,13 @@ TEST_F(ProductCampaignTest, TemplateChoiceReportsAnUnreadableOrEmptyList)
     EXPECT_EQ(snack(), QStringLiteral("Liste des modèles indisponible : Compte WhatsApp non relié."));
     EXPECT_TRUE(messagesOf("c1").isEmpty());
 }
+
+TEST_F(ProductCampaignTest, WithoutWorkspaceTheCatalogueStaysEmptyWithoutAWord)
+{
+    ProductCampaignScreen::Deps deps;
+    auto screen = std::make_unique<ProductCampaignScreen>(std::move(deps), &host);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->catalogueLoaded(); }));
+    EXPECT_TRUE(screen->catalogue().isEmpty());
+    EXPECT_TRUE(snack().isEmpty());
+}

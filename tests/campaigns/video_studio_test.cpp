@@ -1,5 +1,8 @@
 #include "campaigns/ui/video_studio_screen.h"
 
+#include "campaigns/register.h"
+#include "shell/ui/section_registry.h"
+
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_value.h"
 #include "tests/campaigns/studios_world.h"
@@ -280,4 +283,17 @@ TEST_F(VideoStudioTest, ListsTheWorkspacesVideosNewestFirst)
 
     EXPECT_EQ(glyph(cards[2]), QStringLiteral("error"));
     EXPECT_EQ(cards[2]->findChild<QLabel*>("cardFailure")->text(), QStringLiteral("Échec : Rendu refusé"));
+}
+
+TEST_F(VideoStudioTest, OpensByNameWithItsTextAndPictureEvenWithoutWorkspace)
+{
+    registerCampaigns();
+    ui::ScreenArgs args;
+    args.params = {{"initialText", "Un terminal"}, {"imageUrl", "https://cdn.example/p.png"}};
+    std::unique_ptr<QWidget> page(ui::createScreen("VideoStudioScreen", args, &host));
+    auto* screen = qobject_cast<VideoStudioScreen*>(page.get());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(find<QPlainTextEdit>(*screen, "subjectField")->toPlainText(), QStringLiteral("Un terminal"));
+    EXPECT_NE(screen->findChild<QWidget*>("referenceRow"), nullptr);
+    test::drainEvents();
 }
