@@ -4,6 +4,9 @@
 #include "campaigns/ui/ad_copy_screen.h"
 #include "campaigns/ui/campaign_detail_screen.h"
 #include "campaigns/ui/campaign_screen.h"
+#include "campaigns/ui/image_studio_screen.h"
+#include "campaigns/ui/product_campaign_screen.h"
+#include "campaigns/ui/video_studio_screen.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 
@@ -22,6 +25,12 @@ std::optional<data::CampaignRepository> campaignsRepository(const std::optional<
     if (!user || user->tenantId.isEmpty())
         return std::nullopt;
     return data::CampaignRepository(user->tenantId);
+}
+
+QString campaignsTenantId(const ui::ScreenArgs& args)
+{
+    const std::optional<models::AppUser> user = campaignsSignedInUser(args);
+    return user ? user->tenantId : QString();
 }
 
 } // namespace
@@ -54,12 +63,38 @@ void registerCampaigns()
     });
     ui::registerScreen(QStringLiteral("AdCopyScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::AdCopyScreen::Deps deps;
-        const std::optional<models::AppUser> user = campaignsSignedInUser(args);
-        deps.tenantId = user ? user->tenantId : QString();
+        deps.tenantId = campaignsTenantId(args);
         deps.context = args.context;
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::AdCopyScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("ImageStudioScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::ImageStudioScreen::Deps deps;
+        deps.tenantId = campaignsTenantId(args);
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::ImageStudioScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("ProductCampaignScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::ProductCampaignScreen::Deps deps;
+        const std::optional<models::AppUser> user = campaignsSignedInUser(args);
+        deps.tenantId = user ? user->tenantId : QString();
+        if (user)
+            deps.agentName = user->displayName;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::ProductCampaignScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("VideoStudioScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::VideoStudioScreen::Deps deps;
+        deps.tenantId = campaignsTenantId(args);
+        deps.initialText = args.params.value(QStringLiteral("initialText")).toString();
+        deps.imageUrl = args.params.value(QStringLiteral("imageUrl")).toString();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::VideoStudioScreen(std::move(deps), parent);
     });
 }
 
