@@ -1029,10 +1029,13 @@ QCoro::Task<void> CampaignComposerScreen::send()
                            + QStringLiteral(" contact(s) sans adresse e-mail.");
             if (answer.failed >= 1)
                 message += QStringLiteral(" ") + QString::number(answer.failed) + QStringLiteral(" échec(s).");
-            QWidget* feedback = feedbackWindow();
+            const QPointer<QWidget> feedback = feedbackWindow();
             m_sending = false;
             m_campaignId.reset();
             m_remaining = 0;
+            m_sentSoFar = 0;
+            m_campaignSelection.reset();
+            updateView();
             closeScreen();
             SnackBar::showMessage(feedback, message, answer.failed >= 1 ? SnackKind::Partial : SnackKind::Success,
                                   kEmailSnackMs, true);
@@ -1079,10 +1082,13 @@ QCoro::Task<void> CampaignComposerScreen::send()
             dropDraft(previousId.value_or(QString()));
             const QString message = QStringLiteral("Modèle envoyé à ") + QString::number(m_sentSoFar + answer.queued)
                                     + QStringLiteral(" contact(s).");
-            QWidget* feedback = feedbackWindow();
+            const QPointer<QWidget> feedback = feedbackWindow();
             m_sending = false;
             m_campaignId.reset();
             m_remaining = 0;
+            m_sentSoFar = 0;
+            m_campaignSelection.reset();
+            updateView();
             closeScreen();
             SnackBar::success(feedback, message);
             co_return;
