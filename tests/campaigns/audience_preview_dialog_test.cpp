@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace zerya;
@@ -15,7 +16,7 @@ using ui::AudiencePreviewDialog;
 
 namespace {
 
-QVariantMap row(const QString& id, const QString& entreprise, const QString& contact, const QString& phone,
+QVariantMap audienceRowMap(const QString& id, const QString& entreprise, const QString& contact, const QString& phone,
                 const QString& email, const QVariant& days)
 {
     QVariantMap m{{"id", id}, {"entreprise", entreprise}, {"contactName", contact}, {"phone", phone}, {"email", email}};
@@ -24,7 +25,7 @@ QVariantMap row(const QString& id, const QString& entreprise, const QString& con
     return m;
 }
 
-QStringList texts(QWidget* dialog, const QString& name)
+QStringList audienceTexts(QWidget* dialog, const QString& name)
 {
     QStringList out;
     for (QLabel* l : dialog->findChildren<QLabel*>(name))
@@ -32,7 +33,7 @@ QStringList texts(QWidget* dialog, const QString& name)
     return out;
 }
 
-QString visibleText(QWidget* dialog, const QString& name)
+QString audienceVisibleText(QWidget* dialog, const QString& name)
 {
     auto* l = dialog->findChild<QLabel*>(name);
     return l && l->isVisible() ? l->text() : QString();
@@ -71,11 +72,11 @@ TEST(AudiencePreviewDialogTest, OpenedByNameItPagesThroughTheServersAnswer)
         const int page = r.data.toMap().value("page").toInt();
         QVariantMap reply{{"total", 23}, {"noDate", 12}, {"capped", page == 0}, {"page", page}, {"pages", 3}};
         if (page == 0)
-            reply.insert("rows", QVariantList{row("id1", "", "", "243810000001", "", 0),
-                                              row("id2", "Quincaillerie Awa", "Awa", "", "awa@example.cd", 4),
-                                              row("id3", "", "Ben", "", "", QVariant())});
+            reply.insert("rows", QVariantList{audienceRowMap("id1", "", "", "243810000001", "", 0),
+                                              audienceRowMap("id2", "Quincaillerie Awa", "Awa", "", "awa@example.cd", 4),
+                                              audienceRowMap("id3", "", "Ben", "", "", QVariant())});
         else
-            reply.insert("rows", QVariantList{row("id9", "Dernier", "", "", "", 1)});
+            reply.insert("rows", QVariantList{audienceRowMap("id9", "Dernier", "", "", "", 1)});
         return test::FakeFunctionsServer::Reply::ok(reply);
     });
     ui::ScreenArgs args;
@@ -94,14 +95,14 @@ TEST(AudiencePreviewDialogTest, OpenedByNameItPagesThroughTheServersAnswer)
     EXPECT_FALSE(first.contains("stages"));
     EXPECT_FALSE(first.contains("city"));
 
-    EXPECT_EQ(visibleText(dialog, "audienceTitle"), "23 destinataire(s)");
-    EXPECT_EQ(visibleText(dialog, "audienceNoDate"), "12 fiche(s) sans date d'arrivée : exclues.");
-    EXPECT_EQ(visibleText(dialog, "audienceCapped"), "Aperçu limité aux 4 000 premières fiches lues.");
-    EXPECT_EQ(texts(dialog, "audienceRowLabel"), (QStringList{"id1", "Quincaillerie Awa", "Ben"}));
-    EXPECT_EQ(texts(dialog, "audienceRowDetail"),
+    EXPECT_EQ(audienceVisibleText(dialog, "audienceTitle"), "23 destinataire(s)");
+    EXPECT_EQ(audienceVisibleText(dialog, "audienceNoDate"), "12 fiche(s) sans date d'arrivée : exclues.");
+    EXPECT_EQ(audienceVisibleText(dialog, "audienceCapped"), "Aperçu limité aux 4 000 premières fiches lues.");
+    EXPECT_EQ(audienceTexts(dialog, "audienceRowLabel"), (QStringList{"id1", "Quincaillerie Awa", "Ben"}));
+    EXPECT_EQ(audienceTexts(dialog, "audienceRowDetail"),
               (QStringList{"+243810000001 · arrivé aujourd'hui", "awa@example.cd · arrivé il y a 4 j",
                            "date d'arrivée inconnue"}));
-    EXPECT_EQ(visibleText(dialog, "audiencePage"), "Page 1 sur 3");
+    EXPECT_EQ(audienceVisibleText(dialog, "audiencePage"), "Page 1 sur 3");
     auto* prev = dialog->findChild<QPushButton*>("audiencePrev");
     auto* next = dialog->findChild<QPushButton*>("audienceNext");
     EXPECT_FALSE(prev->isEnabled());
@@ -113,22 +114,23 @@ TEST(AudiencePreviewDialogTest, OpenedByNameItPagesThroughTheServersAnswer)
     ASSERT_TRUE(test::waitUntil([&] { return !dialog->loading(); }));
     next->click();
     ASSERT_TRUE(test::waitUntil([&] { return !dialog->loading() && dialog->page() == 2; }));
-    EXPECT_EQ(visibleText(dialog, "audiencePage"), "Page 3 sur 3");
+    EXPECT_EQ(audienceVisibleText(dialog, "audiencePage"), "Page 3 sur 3");
     EXPECT_FALSE(next->isEnabled());
     EXPECT_TRUE(prev->isEnabled());
-    EXPECT_TRUE(visibleText(dialog, "audienceCapped").isEmpty());
+    EXPECT_TRUE(audienceVisibleText(dialog, "audienceCapped").isEmpty());
 
     // A failed page says why and keeps the last good page to try again.
     world.refuse("previewAudience", "Quota dépassé.");
     prev->click();
     ASSERT_TRUE(test::waitUntil([&] { return !dialog->loading(); }));
-    EXPECT_EQ(visibleText(dialog, "audienceMessage"), "Quota dépassé.");
+    EXPECT_EQ(audienceVisibleText(dialog, "audienceMessage"), "Quota dépassé.");
     EXPECT_EQ(dialog->page(), 2);
     EXPECT_TRUE(prev->isEnabled());
     EXPECT_EQ(world.calls("previewAudience").last().value("page").toInt(), 1);
 
+    const QPointer<AudiencePreviewDialog> guard(dialog);
     dialog->findChild<QPushButton*>("audienceClose")->click();
-    EXPECT_TRUE(test::waitUntil([&] { return world.openedSheet<AudiencePreviewDialog>() == nullptr || !dialog; }, 500) || true);
+    EXPECT_TRUE(test::waitUntil([&] { return !guard || !guard->isVisible(); })) << "\"Fermer\" closes the dialog";
 }
 
 TEST(AudiencePreviewDialogTest, AnAnswerWithoutPagesIsOnePageAndAnEmptyOneSaysSo)
@@ -140,11 +142,11 @@ TEST(AudiencePreviewDialogTest, AnAnswerWithoutPagesIsOnePageAndAnEmptyOneSaysSo
     auto* dialog = world.openedSheet<AudiencePreviewDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return !dialog->loading(); }));
-    EXPECT_EQ(visibleText(dialog, "audienceMessage"), "Aucun destinataire ne correspond à ces filtres.");
-    EXPECT_EQ(visibleText(dialog, "audiencePage"), "Page 1 sur 1");
+    EXPECT_EQ(audienceVisibleText(dialog, "audienceMessage"), "Aucun destinataire ne correspond à ces filtres.");
+    EXPECT_EQ(audienceVisibleText(dialog, "audiencePage"), "Page 1 sur 1");
     EXPECT_FALSE(dialog->findChild<QPushButton*>("audiencePrev")->isEnabled());
     EXPECT_FALSE(dialog->findChild<QPushButton*>("audienceNext")->isEnabled());
-    EXPECT_TRUE(visibleText(dialog, "audienceNoDate").isEmpty());
+    EXPECT_TRUE(audienceVisibleText(dialog, "audienceNoDate").isEmpty());
     const QVariantMap args = world.calls("previewAudience").first();
     EXPECT_EQ(args.value("stages").toStringList(), QStringList{"Devis"});
     EXPECT_EQ(args.value("city"), "Gombe");
@@ -172,5 +174,5 @@ TEST(AudiencePreviewDialogTest, TheTemplateSendSheetOpensItByName)
     EXPECT_EQ(args.value("city"), "Limete");
     EXPECT_EQ(args.value("maxDaysOld").toInt(), 20);
     EXPECT_EQ(args.value("stages").toStringList(), QStringList{"Devis"});
-    EXPECT_EQ(visibleText(dialog, "audienceTitle"), "4 destinataire(s)");
+    EXPECT_EQ(audienceVisibleText(dialog, "audienceTitle"), "4 destinataire(s)");
 }

@@ -20,14 +20,14 @@ using ui::CampaignComposerScreen;
 
 namespace {
 
-QPushButton* button(QWidget* screen, const QString& name)
+QPushButton* composerButton(QWidget* screen, const QString& name)
 {
     auto* b = screen->findChild<QPushButton*>(name);
     EXPECT_NE(b, nullptr) << name.toStdString();
     return b;
 }
 
-QPushButton* stageChip(QWidget* screen, const QString& stage)
+QPushButton* composerStageChip(QWidget* screen, const QString& stage)
 {
     for (QPushButton* chip : screen->findChildren<QPushButton*>(QStringLiteral("stageChip")))
         if (chip->property("stageName").toString() == stage)
@@ -36,26 +36,26 @@ QPushButton* stageChip(QWidget* screen, const QString& stage)
     return nullptr;
 }
 
-QLineEdit* field(QWidget* screen, const QString& name)
+QLineEdit* composerField(QWidget* screen, const QString& name)
 {
     auto* f = screen->findChild<QLineEdit*>(name);
     EXPECT_NE(f, nullptr) << name.toStdString();
     return f;
 }
 
-QString labelText(QWidget* screen, const QString& name)
+QString composerLabel(QWidget* screen, const QString& name)
 {
     auto* l = screen->findChild<QLabel*>(name);
     return l && l->isVisible() ? l->text() : QString();
 }
 
-bool shown(QWidget* screen, const QString& name)
+bool composerShown(QWidget* screen, const QString& name)
 {
     auto* w = screen->findChild<QWidget*>(name);
     return w && w->isVisible();
 }
 
-void chooseTemplate(QWidget* screen, const QString& name)
+void composerChooseTemplate(QWidget* screen, const QString& name)
 {
     auto* box = screen->findChild<QComboBox*>(QStringLiteral("templateBox"));
     ASSERT_NE(box, nullptr);
@@ -65,18 +65,18 @@ void chooseTemplate(QWidget* screen, const QString& name)
     emit box->activated(index);
 }
 
-void settle(CampaignComposerScreen* screen)
+void composerSettle(CampaignComposerScreen* screen)
 {
     test::waitUntil([screen] { return !screen->counting() && !screen->sending(); });
     test::drainEvents();
 }
 
-void sendBatch(CampaignComposerScreen* screen)
+void composerSendBatch(CampaignComposerScreen* screen)
 {
     QPushButton* send = screen->findChild<QPushButton*>(QStringLiteral("sendButton"));
     ASSERT_TRUE(send && send->isEnabled()) << (send ? send->text().toStdString() : std::string());
     send->click();
-    settle(screen);
+    composerSettle(screen);
 }
 
 class ComposerTest : public ::testing::Test {
@@ -283,12 +283,12 @@ TEST_F(ComposerTest, EmailArgumentsFollowTheFields)
     auto* screen = world.open({{"subject", "  Promo  "}, {"body", "Bonjour {nom}"}});
     EXPECT_EQ(screen->channel(), "email");
     EXPECT_TRUE(world.calls("countConversations").isEmpty()) << "nothing is counted before a filter changes";
-    EXPECT_EQ(button(screen, "sendButton")->text(), "Choisissez une audience");
-    button(screen, "allContacts")->click();
-    settle(screen);
+    EXPECT_EQ(composerButton(screen, "sendButton")->text(), "Choisissez une audience");
+    composerButton(screen, "allContacts")->click();
+    composerSettle(screen);
 
     // The whole address book alone, the default batch, the first of two senders.
-    sendBatch(screen);
+    composerSendBatch(screen);
     ASSERT_EQ(world.calls("sendEmailCampaign").size(), 1);
     EXPECT_EQ(world.calls("sendEmailCampaign").last(),
               (QVariantMap{{"subject", "Promo"},
@@ -311,10 +311,10 @@ TEST_F(ComposerTest, EmailArgumentsFollowTheFields)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.batch) + "|" + c.min + "|" + c.max);
-        field(screen, "batchSize")->setText(c.batch);
-        field(screen, "minDays")->setText(c.min);
-        field(screen, "maxDays")->setText(c.max);
-        sendBatch(screen);
+        composerField(screen, "batchSize")->setText(c.batch);
+        composerField(screen, "minDays")->setText(c.min);
+        composerField(screen, "maxDays")->setText(c.max);
+        composerSendBatch(screen);
         const QVariantMap args = world.calls("sendEmailCampaign").last();
         EXPECT_EQ(args.value("batchSize").toInt(), c.expectedBatch);
         EXPECT_EQ(args.contains("minDaysOld"), c.expectedMin.has_value());
@@ -334,21 +334,21 @@ TEST_F(ComposerTest, AWhatsAppBroadcastToTheWholeBookCarriesNeitherStagesNorAll)
 {
     world.answer("broadcastTemplate", QVariantMap{{"campaignId", "w1"}, {"sent", 40}, {"remaining", 0}});
     auto* screen = world.open();
-    button(screen, "channelWhatsapp")->click();
-    stageChip(screen, "Devis")->click();
-    button(screen, "allContacts")->click();
-    settle(screen);
+    composerButton(screen, "channelWhatsapp")->click();
+    composerStageChip(screen, "Devis")->click();
+    composerButton(screen, "allContacts")->click();
+    composerSettle(screen);
     EXPECT_TRUE(screen->selectedStages().isEmpty()) << "the whole book empties the chosen stages";
-    EXPECT_FALSE(shown(screen, "stagePart"));
+    EXPECT_FALSE(composerShown(screen, "stagePart"));
 
-    sendBatch(screen);
-    EXPECT_EQ(labelText(screen, "errorText"), "Choisissez un modèle approuvé.");
+    composerSendBatch(screen);
+    EXPECT_EQ(composerLabel(screen, "errorText"), "Choisissez un modèle approuvé.");
     EXPECT_TRUE(world.calls("broadcastTemplate").isEmpty());
 
-    chooseTemplate(screen, "promo_mai");
-    EXPECT_EQ(labelText(screen, "templateBody"), "Bonjour, -20 % !");
+    composerChooseTemplate(screen, "promo_mai");
+    EXPECT_EQ(composerLabel(screen, "templateBody"), "Bonjour, -20 % !");
     EXPECT_EQ(screen->findChild<QComboBox*>("templateBox")->count(), 2) << "approved templates only";
-    sendBatch(screen);
+    composerSendBatch(screen);
     ASSERT_EQ(world.calls("broadcastTemplate").size(), 1);
     const QVariantMap args = world.calls("broadcastTemplate").first();
     EXPECT_EQ(args.value("templateName"), "promo_mai");
@@ -362,10 +362,10 @@ TEST_F(ComposerTest, AWhatsAppBroadcastToTheWholeBookCarriesNeitherStagesNorAll)
     EXPECT_EQ(world.snack(), "Modèle envoyé à 40 contact(s).") << "\"sent\" counts when \"queued\" is absent";
 
     // Turning the whole book off again leaves no stage chosen.
-    button(screen, "allContacts")->click();
-    settle(screen);
-    EXPECT_TRUE(shown(screen, "stagePart"));
-    EXPECT_FALSE(stageChip(screen, "Devis")->isChecked());
+    composerButton(screen, "allContacts")->click();
+    composerSettle(screen);
+    EXPECT_TRUE(composerShown(screen, "stagePart"));
+    EXPECT_FALSE(composerStageChip(screen, "Devis")->isChecked());
 }
 
 TEST_F(ComposerTest, TwoEmailBatchesAddUpInTheClosingBar)
@@ -374,21 +374,21 @@ TEST_F(ComposerTest, TwoEmailBatchesAddUpInTheClosingBar)
                        {QVariantMap{{"id", "camp1"}, {"sent", 300}, {"remaining", 120}},
                         QVariantMap{{"id", "camp1"}, {"sent", 120}, {"remaining", 0}, {"noEmail", 2}, {"failed", 1}}});
     auto* screen = world.open({{"subject", "Soldes"}});
-    stageChip(screen, "Devis")->click();
-    settle(screen);
-    EXPECT_EQ(labelText(screen, "countLine"), "Total : 50 · travailleurs exclus : 2 → envoi à 48");
+    composerStageChip(screen, "Devis")->click();
+    composerSettle(screen);
+    EXPECT_EQ(composerLabel(screen, "countLine"), "Total : 50 · travailleurs exclus : 2 → envoi à 48");
     EXPECT_EQ(world.calls("countConversations").last().value("stages").toStringList(), QStringList{"Devis"});
 
-    sendBatch(screen);
+    composerSendBatch(screen);
     EXPECT_EQ(screen->campaignId(), "camp1");
-    EXPECT_EQ(labelText(screen, "progressLine"), "300 envoyé(s) — 120 restant(s)");
-    EXPECT_EQ(button(screen, "sendButton")->text(), "Envoyer les 120 suivants (120 restants)");
+    EXPECT_EQ(composerLabel(screen, "progressLine"), "300 envoyé(s) — 120 restant(s)");
+    EXPECT_EQ(composerButton(screen, "sendButton")->text(), "Envoyer les 120 suivants (120 restants)");
     EXPECT_TRUE(data::CampaignDraftStore("t1").contains("camp1")) << "kept for a later resume";
     EXPECT_EQ(world.closed, 0);
 
     // The batch size is not part of the audience: the campaign goes on.
-    field(screen, "batchSize")->setText("250");
-    sendBatch(screen);
+    composerField(screen, "batchSize")->setText("250");
+    composerSendBatch(screen);
     const QVariantMap second = world.calls("sendEmailCampaign").last();
     EXPECT_EQ(second.value("campaignId"), "camp1");
     EXPECT_EQ(second.value("stages").toStringList(), QStringList{"Devis"});
@@ -405,43 +405,43 @@ TEST_F(ComposerTest, ChangingTheAudienceOfACampaignUnderWayAsksFirst)
     world.answerInTurn("sendEmailCampaign", {QVariantMap{{"id", "camp1"}, {"sent", 300}, {"remaining", 500}},
                                              QVariantMap{{"id", "camp2"}, {"sent", 300}, {"remaining", 200}}});
     auto* screen = world.open({{"subject", "Soldes"}});
-    stageChip(screen, "Devis")->click();
-    settle(screen);
-    sendBatch(screen);
+    composerStageChip(screen, "Devis")->click();
+    composerSettle(screen);
+    composerSendBatch(screen);
     ASSERT_EQ(screen->campaignId(), "camp1");
 
     // Cancel puts the earlier choice back and keeps the campaign.
-    stageChip(screen, "Nouveau")->click();
+    composerStageChip(screen, "Nouveau")->click();
     QDialog* dialog = world.shownDialog("newCampaignDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Commencer une nouvelle campagne ?");
     dialog->findChild<QPushButton*>("newCampaignCancel")->click();
-    settle(screen);
+    composerSettle(screen);
     EXPECT_EQ(screen->selectedStages(), QStringList{"Devis"});
-    EXPECT_FALSE(stageChip(screen, "Nouveau")->isChecked());
+    EXPECT_FALSE(composerStageChip(screen, "Nouveau")->isChecked());
     EXPECT_EQ(screen->campaignId(), "camp1");
-    EXPECT_EQ(button(screen, "sendButton")->text(), "Envoyer les 300 suivants (500 restants)");
+    EXPECT_EQ(composerButton(screen, "sendButton")->text(), "Envoyer les 300 suivants (500 restants)");
 
     // The channel is part of the campaign too.
-    button(screen, "channelWhatsapp")->click();
+    composerButton(screen, "channelWhatsapp")->click();
     dialog = world.shownDialog("newCampaignDialog");
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QPushButton*>("newCampaignCancel")->click();
-    settle(screen);
+    composerSettle(screen);
     EXPECT_EQ(screen->channel(), "email");
-    EXPECT_TRUE(button(screen, "channelEmail")->isChecked());
+    EXPECT_TRUE(composerButton(screen, "channelEmail")->isChecked());
 
     // Confirming starts a new campaign: the next send carries no id.
-    stageChip(screen, "Nouveau")->click();
+    composerStageChip(screen, "Nouveau")->click();
     dialog = world.shownDialog("newCampaignDialog");
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QPushButton*>("newCampaignConfirm")->click();
-    settle(screen);
+    composerSettle(screen);
     EXPECT_FALSE(screen->campaignId().has_value());
     EXPECT_EQ(screen->remaining(), 0);
     EXPECT_EQ(screen->sentSoFar(), 0);
-    EXPECT_EQ(button(screen, "sendButton")->text(), "Lancer la campagne");
-    sendBatch(screen);
+    EXPECT_EQ(composerButton(screen, "sendButton")->text(), "Lancer la campagne");
+    composerSendBatch(screen);
     const QVariantMap args = world.calls("sendEmailCampaign").last();
     EXPECT_FALSE(args.contains("campaignId"));
     EXPECT_EQ(args.value("stages").toStringList(), (QStringList{"Devis", "Nouveau"}));
@@ -452,30 +452,30 @@ TEST_F(ComposerTest, AnAgeBoundThatComesBackKeepsTheCampaignWithoutAsking)
 {
     world.answer("sendEmailCampaign", QVariantMap{{"id", "camp1"}, {"sent", 300}, {"remaining", 500}});
     auto* screen = world.open();
-    stageChip(screen, "Devis")->click();
-    settle(screen);
-    sendBatch(screen);
+    composerStageChip(screen, "Devis")->click();
+    composerSettle(screen);
+    composerSendBatch(screen);
     ASSERT_EQ(screen->campaignId(), "camp1");
 
     VirtualClock clock;
     ScopedClock scoped(clock);
-    field(screen, "minDays")->setText("5");
+    composerField(screen, "minDays")->setText("5");
     clock.advance(200);
-    field(screen, "minDays")->setText(" ");
+    composerField(screen, "minDays")->setText(" ");
     clock.advance(CampaignComposerScreen::kAgeDebounceMs);
-    settle(screen);
+    composerSettle(screen);
     EXPECT_FALSE(screen->asking());
     EXPECT_EQ(screen->campaignId(), "camp1");
 
-    field(screen, "maxDays")->setText("30");
+    composerField(screen, "maxDays")->setText("30");
     clock.advance(CampaignComposerScreen::kAgeDebounceMs - 1);
     EXPECT_FALSE(screen->asking()) << "the fields settle first";
     clock.advance(1);
     QDialog* dialog = world.shownDialog("newCampaignDialog");
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QPushButton*>("newCampaignCancel")->click();
-    settle(screen);
-    EXPECT_EQ(field(screen, "maxDays")->text(), "");
+    composerSettle(screen);
+    EXPECT_EQ(composerField(screen, "maxDays")->text(), "");
     EXPECT_EQ(screen->campaignId(), "camp1");
 }
 
@@ -498,11 +498,11 @@ TEST_F(ComposerTest, OnlyTheNewestCountIsShown)
     auto* screen = world.open({}, services);
     EXPECT_TRUE(pending.isEmpty());
 
-    stageChip(screen, "Nouveau")->click();
-    stageChip(screen, "Devis")->click();
+    composerStageChip(screen, "Nouveau")->click();
+    composerStageChip(screen, "Devis")->click();
     ASSERT_EQ(pending.size(), 2);
     EXPECT_EQ(pending[1].query.stages, (QStringList{"Nouveau", "Devis"}));
-    EXPECT_TRUE(shown(screen, "countingRow"));
+    EXPECT_TRUE(composerShown(screen, "countingRow"));
 
     pending[1].result->filtered = 20;
     pending[1].result->net = 20;
@@ -512,16 +512,16 @@ TEST_F(ComposerTest, OnlyTheNewestCountIsShown)
     pending[0].result->net = 10;
     pending[0].done->finish();
     test::drainEvents();
-    EXPECT_EQ(labelText(screen, "countLine"), "Total : 20 → envoi à 20");
-    EXPECT_FALSE(shown(screen, "countingRow"));
+    EXPECT_EQ(composerLabel(screen, "countLine"), "Total : 20 → envoi à 20");
+    EXPECT_FALSE(composerShown(screen, "countingRow"));
 
     // A failed count shows no line and says nothing.
-    stageChip(screen, "Gagné")->click();
+    composerStageChip(screen, "Gagné")->click();
     ASSERT_EQ(pending.size(), 3);
     pending[2].done->finish(std::make_exception_ptr(std::runtime_error("panne")));
     test::waitUntil([&] { return !screen->counting(); });
-    EXPECT_TRUE(labelText(screen, "countLine").isEmpty());
-    EXPECT_TRUE(labelText(screen, "errorText").isEmpty());
+    EXPECT_TRUE(composerLabel(screen, "countLine").isEmpty());
+    EXPECT_TRUE(composerLabel(screen, "errorText").isEmpty());
 }
 
 TEST_F(ComposerTest, AnUnfinishedCampaignResumesUnderItsIdAfterARestart)
@@ -531,27 +531,27 @@ TEST_F(ComposerTest, AnUnfinishedCampaignResumesUnderItsIdAfterARestart)
                         QVariantMap{{"campaignId", "w9"}, {"queued", 200}, {"remaining", 150}}});
     auto* first = world.open({{"channel", "whatsapp"}});
     EXPECT_EQ(first->channel(), "whatsapp");
-    stageChip(first, "Devis")->click();
-    field(first, "minDays")->setText("10");
-    field(first, "batchSize")->setText("200");
-    chooseTemplate(first, "promo_mai");
-    settle(first);
-    sendBatch(first);
+    composerStageChip(first, "Devis")->click();
+    composerField(first, "minDays")->setText("10");
+    composerField(first, "batchSize")->setText("200");
+    composerChooseTemplate(first, "promo_mai");
+    composerSettle(first);
+    composerSendBatch(first);
     ASSERT_EQ(first->campaignId(), "w9");
     world.drop(first); // as after a restart
 
     auto* resumed = world.open({{"resumeCampaignId", "w9"}});
-    EXPECT_TRUE(labelText(resumed, "resumeNotice").isEmpty());
+    EXPECT_TRUE(composerLabel(resumed, "resumeNotice").isEmpty());
     EXPECT_EQ(resumed->channel(), "whatsapp");
     EXPECT_EQ(resumed->selectedStages(), QStringList{"Devis"});
-    EXPECT_EQ(field(resumed, "minDays")->text(), "10");
+    EXPECT_EQ(composerField(resumed, "minDays")->text(), "10");
     EXPECT_EQ(resumed->findChild<QComboBox*>("templateBox")->currentText(), "promo_mai");
-    EXPECT_EQ(button(resumed, "sendButton")->text(), "Envoyer les 200 suivants (350 restants)");
-    EXPECT_EQ(labelText(resumed, "progressLine"), "200 envoyé(s) — 350 restant(s)");
-    settle(resumed);
-    EXPECT_FALSE(labelText(resumed, "countLine").isEmpty()) << "the resumed audience is counted at once";
+    EXPECT_EQ(composerButton(resumed, "sendButton")->text(), "Envoyer les 200 suivants (350 restants)");
+    EXPECT_EQ(composerLabel(resumed, "progressLine"), "200 envoyé(s) — 350 restant(s)");
+    composerSettle(resumed);
+    EXPECT_FALSE(composerLabel(resumed, "countLine").isEmpty()) << "the resumed audience is counted at once";
 
-    sendBatch(resumed);
+    composerSendBatch(resumed);
     const QList<QVariantMap> calls = world.calls("broadcastTemplate");
     ASSERT_EQ(calls.size(), 2);
     EXPECT_FALSE(calls[0].contains("campaignId"));
@@ -560,41 +560,41 @@ TEST_F(ComposerTest, AnUnfinishedCampaignResumesUnderItsIdAfterARestart)
     EXPECT_EQ(calls[1].value("minDaysOld").toInt(), 10);
     EXPECT_EQ(calls[1].value("batchSize").toInt(), 200);
     EXPECT_EQ(calls[1].value("templateName"), "promo_mai");
-    EXPECT_EQ(labelText(resumed, "progressLine"), "400 envoyé(s) — 150 restant(s)");
+    EXPECT_EQ(composerLabel(resumed, "progressLine"), "400 envoyé(s) — 150 restant(s)");
     EXPECT_EQ(data::CampaignDraftStore("t1").load("w9")->sentSoFar, 400);
 }
 
 TEST_F(ComposerTest, AnUnknownCampaignToResumeIsToldAndTheFormStartsEmpty)
 {
     auto* screen = world.open({{"resumeCampaignId", "ailleurs"}, {"subject", "x"}, {"channel", "whatsapp"}});
-    EXPECT_TRUE(labelText(screen, "resumeNotice").startsWith("Impossible de reprendre cette campagne ici"));
+    EXPECT_TRUE(composerLabel(screen, "resumeNotice").startsWith("Impossible de reprendre cette campagne ici"));
     EXPECT_FALSE(screen->campaignId().has_value());
-    EXPECT_EQ(field(screen, "subject")->text(), "");
-    EXPECT_EQ(button(screen, "sendButton")->text(), "Choisissez une audience");
+    EXPECT_EQ(composerField(screen, "subject")->text(), "");
+    EXPECT_EQ(composerButton(screen, "sendButton")->text(), "Choisissez une audience");
 }
 
 TEST_F(ComposerTest, ATemplateWaitingForAnImageBlocksTheSendUntilOneIsGiven)
 {
     world.answer("broadcastTemplate", QVariantMap{{"campaignId", "w1"}, {"queued", 5}, {"remaining", 0}});
     auto* bare = world.open({{"channel", "whatsapp"}});
-    button(bare, "allContacts")->click();
-    chooseTemplate(bare, "promo_photo");
-    settle(bare);
-    EXPECT_TRUE(shown(bare, "imageWarning"));
-    EXPECT_FALSE(shown(bare, "headerImagePart"));
-    EXPECT_FALSE(button(bare, "sendButton")->isEnabled());
+    composerButton(bare, "allContacts")->click();
+    composerChooseTemplate(bare, "promo_photo");
+    composerSettle(bare);
+    EXPECT_TRUE(composerShown(bare, "imageWarning"));
+    EXPECT_FALSE(composerShown(bare, "headerImagePart"));
+    EXPECT_FALSE(composerButton(bare, "sendButton")->isEnabled());
     world.drop(bare);
 
     auto* withImage = world.open({{"channel", "whatsapp"}, {"imageUrl", "https://img.example/a.png"}});
-    button(withImage, "allContacts")->click();
-    chooseTemplate(withImage, "promo_mai");
-    settle(withImage);
-    EXPECT_FALSE(shown(withImage, "headerImagePart")) << "a text template shows no picture";
-    chooseTemplate(withImage, "promo_photo");
-    settle(withImage);
-    EXPECT_FALSE(shown(withImage, "imageWarning"));
-    EXPECT_TRUE(shown(withImage, "headerImagePart"));
-    sendBatch(withImage);
+    composerButton(withImage, "allContacts")->click();
+    composerChooseTemplate(withImage, "promo_mai");
+    composerSettle(withImage);
+    EXPECT_FALSE(composerShown(withImage, "headerImagePart")) << "a text template shows no picture";
+    composerChooseTemplate(withImage, "promo_photo");
+    composerSettle(withImage);
+    EXPECT_FALSE(composerShown(withImage, "imageWarning"));
+    EXPECT_TRUE(composerShown(withImage, "headerImagePart"));
+    composerSendBatch(withImage);
     EXPECT_EQ(world.calls("broadcastTemplate").last().value("headerImageUrl"), "https://img.example/a.png");
 }
 
@@ -607,15 +607,15 @@ TEST_F(ComposerTest, ThePreviewGetsTheComposerFilters)
         co_return;
     };
     auto* screen = world.open({}, services);
-    EXPECT_FALSE(button(screen, "previewButton")->isEnabled());
-    stageChip(screen, "Gagné")->click();
+    EXPECT_FALSE(composerButton(screen, "previewButton")->isEnabled());
+    composerStageChip(screen, "Gagné")->click();
     auto* branch = screen->findChild<QComboBox*>("branchBox");
     ASSERT_EQ(branch->count(), 3);
     branch->setCurrentIndex(2);
     emit branch->activated(2);
-    field(screen, "maxDays")->setText("15");
-    settle(screen);
-    button(screen, "previewButton")->click();
+    composerField(screen, "maxDays")->setText("15");
+    composerSettle(screen);
+    composerButton(screen, "previewButton")->click();
     ASSERT_TRUE(asked.has_value());
     EXPECT_EQ(*asked, (ui::AudienceFilters{false, "email", "Limete", 15, std::nullopt, {"Gagné"}}));
 }
@@ -626,14 +626,14 @@ TEST(ComposerChannels, TheWorkspaceModulesDecideTheChannels)
         ComposerWorld world({{"email", false}, {"whatsapp", true}});
         auto* screen = world.open({{"channel", "email"}});
         EXPECT_EQ(screen->channel(), "whatsapp");
-        EXPECT_FALSE(shown(screen, "channelEmail"));
-        EXPECT_TRUE(shown(screen, "whatsappNote"));
+        EXPECT_FALSE(composerShown(screen, "channelEmail"));
+        EXPECT_TRUE(composerShown(screen, "whatsappNote"));
     }
     {
         ComposerWorld world({{"email", false}, {"whatsapp", false}});
         auto* screen = world.open();
-        EXPECT_TRUE(shown(screen, "composerNoChannel"));
-        EXPECT_FALSE(shown(screen, "composerForm"));
+        EXPECT_TRUE(composerShown(screen, "composerNoChannel"));
+        EXPECT_FALSE(composerShown(screen, "composerForm"));
         EXPECT_TRUE(world.calls("listTemplates").isEmpty()) << "no templates without the WhatsApp module";
     }
     {
@@ -648,7 +648,7 @@ TEST(ComposerLoading, AFailedTemplateListShowsItsMessageAndAnEmptyForm)
     ComposerWorld world;
     world.refuse("listTemplates", "Compte WhatsApp non relié.");
     auto* screen = world.open({{"channel", "whatsapp"}});
-    EXPECT_EQ(labelText(screen, "errorText"), "Compte WhatsApp non relié.");
+    EXPECT_EQ(composerLabel(screen, "errorText"), "Compte WhatsApp non relié.");
     EXPECT_TRUE(screen->findChildren<QPushButton*>("stageChip").isEmpty());
-    EXPECT_TRUE(shown(screen, "noTemplateNote"));
+    EXPECT_TRUE(composerShown(screen, "noTemplateNote"));
 }

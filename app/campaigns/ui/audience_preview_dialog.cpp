@@ -19,10 +19,10 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr int kPreviewBoxWidth = 440;
-constexpr int kPreviewBoxHeight = 420;
+constexpr int kAudiencePreviewWidth = 440;
+constexpr int kAudiencePreviewHeight = 420;
 
-QLabel* previewNote(const QString& name, const QColor& colour, QWidget* parent)
+QLabel* audiencePreviewNote(const QString& name, const QColor& colour, QWidget* parent)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
@@ -31,7 +31,7 @@ QLabel* previewNote(const QString& name, const QColor& colour, QWidget* parent)
     return l;
 }
 
-std::optional<int> previewOptionalInt(const QVariantMap& params, const QString& key)
+std::optional<int> audiencePreviewInt(const QVariantMap& params, const QString& key)
 {
     const QVariant v = params.value(key);
     if (!v.isValid() || v.isNull() || !values::isNumberType(v.typeId()))
@@ -47,8 +47,8 @@ AudienceFilters AudienceFilters::fromParams(const QVariantMap& params)
     f.all = values::flag(params, QStringLiteral("all"));
     f.channel = values::text(params, QStringLiteral("channel"), QStringLiteral("whatsapp"));
     f.city = values::text(params, QStringLiteral("city"));
-    f.maxDaysOld = previewOptionalInt(params, QStringLiteral("maxDaysOld"));
-    f.minDaysOld = previewOptionalInt(params, QStringLiteral("minDaysOld"));
+    f.maxDaysOld = audiencePreviewInt(params, QStringLiteral("maxDaysOld"));
+    f.minDaysOld = audiencePreviewInt(params, QStringLiteral("minDaysOld"));
     f.stages = values::stringList(params, QStringLiteral("stages"));
     return f;
 }
@@ -84,11 +84,11 @@ AudiencePreviewDialog::AudiencePreviewDialog(PageLoader load, std::function<void
     layout->addWidget(m_title);
 
     auto* box = new QWidget(this);
-    box->setFixedSize(kPreviewBoxWidth, kPreviewBoxHeight);
+    box->setFixedSize(kAudiencePreviewWidth, kAudiencePreviewHeight);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    m_noDateNote = previewNote(QStringLiteral("audienceNoDate"), th.hint, box);
-    m_cappedNote = previewNote(QStringLiteral("audienceCapped"), theme::warningOrange(), box);
+    m_noDateNote = audiencePreviewNote(QStringLiteral("audienceNoDate"), th.hint, box);
+    m_cappedNote = audiencePreviewNote(QStringLiteral("audienceCapped"), theme::warningOrange(), box);
     m_cappedNote->setText(QStringLiteral("Aperçu limité aux 4 000 premières fiches lues."));
     boxLayout->addWidget(m_noDateNote);
     boxLayout->addWidget(m_cappedNote);
@@ -243,10 +243,10 @@ void AudiencePreviewDialog::fillRows()
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
-        label->setText(QFontMetrics(bold).elidedText(row.label(), Qt::ElideRight, kPreviewBoxWidth - 60));
+        label->setText(QFontMetrics(bold).elidedText(row.label(), Qt::ElideRight, kAudiencePreviewWidth - 60));
         label->setToolTip(row.label());
         texts->addWidget(label);
-        auto* detail = previewNote(QStringLiteral("audienceRowDetail"), th.hint, line);
+        auto* detail = audiencePreviewNote(QStringLiteral("audienceRowDetail"), th.hint, line);
         detail->setText(detailLine(row));
         detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(detail);

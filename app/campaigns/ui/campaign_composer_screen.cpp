@@ -40,14 +40,14 @@ const QString kComposerEmail = QStringLiteral("email");
 const QString kComposerWhatsapp = QStringLiteral("whatsapp");
 constexpr int kComposerThumb = 64;
 
-QLabel* composerSection(const QString& title, QWidget* parent)
+QLabel* campaignSection(const QString& title, QWidget* parent)
 {
     auto* l = new QLabel(title, parent);
     l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 13pt; color: %1;").arg(theme::css(theme::brandRed())));
     return l;
 }
 
-QLabel* composerNote(const QString& text, QWidget* parent, const QString& name = {})
+QLabel* campaignNote(const QString& text, QWidget* parent, const QString& name = {})
 {
     auto* l = new QLabel(text, parent);
     if (!name.isEmpty())
@@ -58,7 +58,7 @@ QLabel* composerNote(const QString& text, QWidget* parent, const QString& name =
     return l;
 }
 
-QLabel* composerHeading(const QString& text, QWidget* parent)
+QLabel* campaignHeading(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
@@ -67,7 +67,7 @@ QLabel* composerHeading(const QString& text, QWidget* parent)
     return l;
 }
 
-QPushButton* composerChip(const QString& text, QWidget* parent)
+QPushButton* campaignChip(const QString& text, QWidget* parent)
 {
     const auto& th = theme::ZeryaTheme::current();
     auto* chip = new QPushButton(text, parent);
@@ -80,7 +80,7 @@ QPushButton* composerChip(const QString& text, QWidget* parent)
     return chip;
 }
 
-QString composerCountText(int n)
+QString campaignCountText(int n)
 {
     return QString::number(n);
 }
@@ -178,14 +178,14 @@ int CampaignComposerScreen::batchSize(const QString& text)
 
 QString CampaignComposerScreen::audienceLine(const data::AudienceCount& c, bool ageActive)
 {
-    QStringList parts{QStringLiteral("Total : ") + composerCountText(c.filtered)};
+    QStringList parts{QStringLiteral("Total : ") + campaignCountText(c.filtered)};
     if (c.lost > 0)
-        parts << QStringLiteral("dont perdus : ") + composerCountText(c.lost);
+        parts << QStringLiteral("dont perdus : ") + campaignCountText(c.lost);
     if (c.workers > 0)
-        parts << QStringLiteral("travailleurs exclus : ") + composerCountText(c.workers);
+        parts << QStringLiteral("travailleurs exclus : ") + campaignCountText(c.workers);
     if (ageActive && c.noDate > 0)
-        parts << QStringLiteral("sans date d'arrivée : ") + composerCountText(c.noDate) + QStringLiteral(" (exclus)");
-    return parts.join(QStringLiteral(" · ")) + QStringLiteral(" → envoi à ") + composerCountText(c.net);
+        parts << QStringLiteral("sans date d'arrivée : ") + campaignCountText(c.noDate) + QStringLiteral(" (exclus)");
+    return parts.join(QStringLiteral(" · ")) + QStringLiteral(" → envoi à ") + campaignCountText(c.net);
 }
 
 CampaignComposerScreen::View CampaignComposerScreen::viewFor(const Facts& f)
@@ -219,7 +219,7 @@ CampaignComposerScreen::View CampaignComposerScreen::viewFor(const Facts& f)
     if (audience && !f.counting && f.count)
         v.countLine = audienceLine(*f.count, f.ageActive);
     if (f.campaignUnderWay)
-        v.progress = composerCountText(f.sentSoFar) + QStringLiteral(" envoyé(s) — ") + composerCountText(f.remaining)
+        v.progress = campaignCountText(f.sentSoFar) + QStringLiteral(" envoyé(s) — ") + campaignCountText(f.remaining)
                      + QStringLiteral(" restant(s)");
     v.errorLine = f.hasError;
     if (f.sending) {
@@ -230,8 +230,8 @@ CampaignComposerScreen::View CampaignComposerScreen::viewFor(const Facts& f)
     } else if (!f.campaignUnderWay) {
         v.button = QStringLiteral("Lancer la campagne");
     } else {
-        v.button = QStringLiteral("Envoyer les ") + composerCountText(std::min(f.remaining, f.batchSize))
-                   + QStringLiteral(" suivants (") + composerCountText(f.remaining) + QStringLiteral(" restants)");
+        v.button = QStringLiteral("Envoyer les ") + campaignCountText(std::min(f.remaining, f.batchSize))
+                   + QStringLiteral(" suivants (") + campaignCountText(f.remaining) + QStringLiteral(" restants)");
     }
     // Meta refuses the whole campaign when the template's image header is empty.
     v.buttonEnabled = !f.sending && audience && !v.imageWarning;
@@ -398,7 +398,7 @@ QWidget* CampaignComposerScreen::buildForm()
     form->addWidget(m_resumeLabel);
 
     // Canal
-    form->addWidget(composerSection(QStringLiteral("Canal"), m_formContent));
+    form->addWidget(campaignSection(QStringLiteral("Canal"), m_formContent));
     auto* segments = new QHBoxLayout();
     segments->setSpacing(0);
     m_emailSegment = new QPushButton(QStringLiteral("E-mail"), m_formContent);
@@ -415,17 +415,17 @@ QWidget* CampaignComposerScreen::buildForm()
     connect(m_whatsappSegment, &QPushButton::clicked, this,
             [this] { changeAudience([this] { m_channel = kComposerWhatsapp; }); });
     form->addLayout(segments);
-    m_whatsappNote = composerNote(QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — c'est "
+    m_whatsappNote = campaignNote(QStringLiteral("Hors fenêtre de 24 h, Meta n'accepte qu'un modèle approuvé — c'est "
                                                  "pourquoi une campagne WhatsApp passe toujours par un modèle."),
                                   m_formContent, QStringLiteral("whatsappNote"));
     form->addWidget(m_whatsappNote);
 
     // Audience
-    form->addWidget(composerSection(QStringLiteral("Audience"), m_formContent));
-    form->addWidget(composerNote(QStringLiteral("Plusieurs étapes se cumulent : un contact placé à l'une OU l'autre "
+    form->addWidget(campaignSection(QStringLiteral("Audience"), m_formContent));
+    form->addWidget(campaignNote(QStringLiteral("Plusieurs étapes se cumulent : un contact placé à l'une OU l'autre "
                                                 "reçoit le message — une seule fois."),
                                  m_formContent));
-    m_allChip = composerChip(QStringLiteral("Tout le carnet de contacts"), m_formContent);
+    m_allChip = campaignChip(QStringLiteral("Tout le carnet de contacts"), m_formContent);
     m_allChip->setObjectName(QStringLiteral("allContacts"));
     connect(m_allChip, &QPushButton::clicked, this, [this](bool on) {
         changeAudience([this, on] {
@@ -440,7 +440,7 @@ QWidget* CampaignComposerScreen::buildForm()
     m_stagePart->setObjectName(QStringLiteral("stagePart"));
     auto* stageLayout = new QVBoxLayout(m_stagePart);
     stageLayout->setContentsMargins(0, 0, 0, 0);
-    stageLayout->addWidget(composerHeading(QStringLiteral("Par étape de vente"), m_stagePart));
+    stageLayout->addWidget(campaignHeading(QStringLiteral("Par étape de vente"), m_stagePart));
     m_stageChips = new QWidget(m_stagePart);
     m_stageChips->setObjectName(QStringLiteral("stageChips"));
     new FlowLayout(m_stageChips, 6);
@@ -451,7 +451,7 @@ QWidget* CampaignComposerScreen::buildForm()
     m_branchPart->setObjectName(QStringLiteral("branchPart"));
     auto* branchLayout = new QVBoxLayout(m_branchPart);
     branchLayout->setContentsMargins(0, 0, 0, 0);
-    branchLayout->addWidget(composerHeading(QStringLiteral("Par succursale"), m_branchPart));
+    branchLayout->addWidget(campaignHeading(QStringLiteral("Par succursale"), m_branchPart));
     m_branchBox = new DropDown(m_branchPart);
     m_branchBox->setObjectName(QStringLiteral("branchBox"));
     m_branchBox->setPlaceholderText(QStringLiteral("Toutes les succursales"));
@@ -461,11 +461,11 @@ QWidget* CampaignComposerScreen::buildForm()
     });
     branchLayout->addWidget(m_branchBox);
     form->addWidget(m_branchPart);
-    m_noBranchNote = composerNote(QStringLiteral("Aucune succursale définie — Réglages → Succursales."), m_formContent,
+    m_noBranchNote = campaignNote(QStringLiteral("Aucune succursale définie — Réglages → Succursales."), m_formContent,
                                   QStringLiteral("noBranchNote"));
     form->addWidget(m_noBranchNote);
 
-    form->addWidget(composerHeading(QStringLiteral("Par ancienneté"), m_formContent));
+    form->addWidget(campaignHeading(QStringLiteral("Par ancienneté"), m_formContent));
     auto* ages = new QHBoxLayout();
     m_minDays = new QLineEdit(m_formContent);
     m_minDays->setObjectName(QStringLiteral("minDays"));
@@ -480,7 +480,7 @@ QWidget* CampaignComposerScreen::buildForm()
         ages->addWidget(field, 1);
     }
     form->addLayout(ages);
-    form->addWidget(composerNote(QStringLiteral("Contacts arrivés depuis au moins / au plus N jours, comptés depuis "
+    form->addWidget(campaignNote(QStringLiteral("Contacts arrivés depuis au moins / au plus N jours, comptés depuis "
                                                 "leur enregistrement dans Zerya. Laissez vide pour ne pas filtrer."),
                                  m_formContent));
     m_previewButton = new QPushButton(QStringLiteral("👁 Aperçu des destinataires"), m_formContent);
@@ -490,7 +490,7 @@ QWidget* CampaignComposerScreen::buildForm()
     form->addWidget(m_previewButton, 0, Qt::AlignLeft);
 
     // Message
-    form->addWidget(composerSection(QStringLiteral("Message"), m_formContent));
+    form->addWidget(campaignSection(QStringLiteral("Message"), m_formContent));
     m_emailPart = new QWidget(m_formContent);
     m_emailPart->setObjectName(QStringLiteral("emailPart"));
     auto* email = new QVBoxLayout(m_emailPart);
@@ -499,7 +499,7 @@ QWidget* CampaignComposerScreen::buildForm()
     m_senderPart->setObjectName(QStringLiteral("senderPart"));
     auto* senderLayout = new QVBoxLayout(m_senderPart);
     senderLayout->setContentsMargins(0, 0, 0, 0);
-    senderLayout->addWidget(composerNote(QStringLiteral("Envoyer depuis"), m_senderPart));
+    senderLayout->addWidget(campaignNote(QStringLiteral("Envoyer depuis"), m_senderPart));
     m_senderBox = new DropDown(m_senderPart);
     m_senderBox->setObjectName(QStringLiteral("senderBox"));
     connect(m_senderBox, &QComboBox::activated, this, [this](int index) {
@@ -521,14 +521,14 @@ QWidget* CampaignComposerScreen::buildForm()
     m_body->setMinimumHeight(line * 4 + 12);
     m_body->setMaximumHeight(line * 8 + 12);
     email->addWidget(m_body);
-    email->addWidget(composerNote(QStringLiteral("{nom} est remplacé par le nom du contact."), m_emailPart));
+    email->addWidget(campaignNote(QStringLiteral("{nom} est remplacé par le nom du contact."), m_emailPart));
     form->addWidget(m_emailPart);
 
     m_whatsappPart = new QWidget(m_formContent);
     m_whatsappPart->setObjectName(QStringLiteral("whatsappPart"));
     auto* wa = new QVBoxLayout(m_whatsappPart);
     wa->setContentsMargins(0, 0, 0, 0);
-    wa->addWidget(composerNote(QStringLiteral("Modèle approuvé"), m_whatsappPart));
+    wa->addWidget(campaignNote(QStringLiteral("Modèle approuvé"), m_whatsappPart));
     m_templateBox = new DropDown(m_whatsappPart);
     m_templateBox->setObjectName(QStringLiteral("templateBox"));
     m_templateBox->setPlaceholderText(QStringLiteral("Modèle approuvé"));
@@ -550,7 +550,7 @@ QWidget* CampaignComposerScreen::buildForm()
     m_thumbnail->setFixedSize(kComposerThumb, kComposerThumb);
     m_thumbnail->setAlignment(Qt::AlignCenter);
     imageRow->addWidget(m_thumbnail);
-    imageRow->addWidget(composerNote(QStringLiteral("Ce visuel partira en en-tête du modèle."), m_imagePart), 1);
+    imageRow->addWidget(campaignNote(QStringLiteral("Ce visuel partira en en-tête du modèle."), m_imagePart), 1);
     wa->addWidget(m_imagePart);
     m_imageWarning = new QLabel(
         QStringLiteral("Ce modèle attend une image en en-tête, et aucune n'est jointe : Meta refuserait toute la "
@@ -563,7 +563,7 @@ QWidget* CampaignComposerScreen::buildForm()
                                       .arg(theme::css(SnackBar::colorFor(SnackKind::Partial).lighter(185)),
                                            theme::css(theme::warningOrange())));
     wa->addWidget(m_imageWarning);
-    m_noTemplateNote = composerNote(QStringLiteral("Aucun modèle approuvé. Créez-en un dans l'onglet Modèles — "
+    m_noTemplateNote = campaignNote(QStringLiteral("Aucun modèle approuvé. Créez-en un dans l'onglet Modèles — "
                                                    "l'approbation Meta prend quelques heures."),
                                     m_whatsappPart, QStringLiteral("noTemplateNote"));
     wa->addWidget(m_noTemplateNote);
@@ -581,18 +581,18 @@ QWidget* CampaignComposerScreen::buildForm()
     countingLayout->addWidget(new ProgressRing(16, 2, m_countingRow));
     countingLayout->addWidget(new QLabel(QStringLiteral("Comptage de l'audience…"), m_countingRow), 1);
     audience->addWidget(m_countingRow);
-    m_countLine = composerHeading({}, m_audiencePart);
+    m_countLine = campaignHeading({}, m_audiencePart);
     m_countLine->setObjectName(QStringLiteral("countLine"));
     m_countLine->setWordWrap(true);
     audience->addWidget(m_countLine);
-    audience->addWidget(composerNote(QStringLiteral("Nombre à envoyer par lot"), m_audiencePart));
+    audience->addWidget(campaignNote(QStringLiteral("Nombre à envoyer par lot"), m_audiencePart));
     m_batchField = new QLineEdit(QString::number(kDefaultBatch), m_audiencePart);
     m_batchField->setObjectName(QStringLiteral("batchSize"));
     m_batchField->setInputMethodHints(Qt::ImhDigitsOnly);
     m_batchField->setToolTip(QStringLiteral("Nombre à envoyer par lot"));
     connect(m_batchField, &QLineEdit::textChanged, this, &CampaignComposerScreen::updateView);
     audience->addWidget(m_batchField);
-    audience->addWidget(composerNote(QStringLiteral("Entre 1 et 500 (300 par défaut)."), m_audiencePart));
+    audience->addWidget(campaignNote(QStringLiteral("Entre 1 et 500 (300 par défaut)."), m_audiencePart));
     form->addWidget(m_audiencePart);
 
     m_progress = new QLabel(m_formContent);
@@ -633,7 +633,7 @@ void CampaignComposerScreen::rebuildStageChips()
     }
     const auto& th = theme::ZeryaTheme::current();
     for (const models::SaleStage& stage : m_stages) {
-        auto* chip = composerChip(stage.name, m_stageChips);
+        auto* chip = campaignChip(stage.name, m_stageChips);
         chip->setObjectName(QStringLiteral("stageChip"));
         chip->setProperty("stageName", stage.name);
         if (stage.isWon)
