@@ -585,7 +585,7 @@ TEST_F(ComposerTest, ATemplateWaitingForAnImageBlocksTheSendUntilOneIsGiven)
     EXPECT_FALSE(composerButton(bare, "sendButton")->isEnabled());
     world.drop(bare);
 
-    auto* withImage = world.open({{"channel", "whatsapp"}, {"imageUrl", "https://img.example/a.png"}});
+    auto* withImage = world.open({{"channel", "whatsapp"}, {"imageUrl", "http://127.0.0.1:9/a.png"}});
     composerButton(withImage, "allContacts")->click();
     composerChooseTemplate(withImage, "promo_mai");
     composerSettle(withImage);
@@ -595,7 +595,7 @@ TEST_F(ComposerTest, ATemplateWaitingForAnImageBlocksTheSendUntilOneIsGiven)
     EXPECT_FALSE(composerShown(withImage, "imageWarning"));
     EXPECT_TRUE(composerShown(withImage, "headerImagePart"));
     composerSendBatch(withImage);
-    EXPECT_EQ(world.calls("broadcastTemplate").last().value("headerImageUrl"), "https://img.example/a.png");
+    EXPECT_EQ(world.calls("broadcastTemplate").last().value("headerImageUrl"), "http://127.0.0.1:9/a.png");
 }
 
 TEST_F(ComposerTest, ThePreviewGetsTheComposerFilters)
