@@ -562,6 +562,15 @@ TEST_F(ComposerTest, AnUnfinishedCampaignResumesUnderItsIdAfterARestart)
     EXPECT_EQ(calls[1].value("templateName"), "promo_mai");
     EXPECT_EQ(composerLabel(resumed, "progressLine"), "400 envoyé(s) — 150 restant(s)");
     EXPECT_EQ(data::CampaignDraftStore("t1").load("w9")->sentSoFar, 400);
+
+    // On WhatsApp the template is the message: another one is another campaign.
+    composerChooseTemplate(resumed, "promo_photo");
+    QDialog* dialog = world.shownDialog("newCampaignDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton*>("newCampaignCancel")->click();
+    composerSettle(resumed);
+    EXPECT_EQ(resumed->findChild<QComboBox*>("templateBox")->currentText(), "promo_mai");
+    EXPECT_EQ(resumed->campaignId(), "w9");
 }
 
 TEST_F(ComposerTest, AnUnknownCampaignToResumeIsToldAndTheFormStartsEmpty)

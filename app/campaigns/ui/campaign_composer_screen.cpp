@@ -1219,8 +1219,7 @@ void CampaignComposerScreen::updateView()
     m_sendSpinner->setVisible(v.buttonSpinner);
     m_sendButton->setIcon(v.buttonSpinner ? QIcon()
                                           : icons::icon(u"campaign", theme::ZeryaTheme::current().onPrimary, 20));
-    // Nothing of the audience changes while a batch leaves.
-    m_formContent->setEnabled(true);
+    // Nothing of the audience changes while a batch leaves or a choice is asked.
     for (QWidget* w : std::initializer_list<QWidget*>{m_emailSegment, m_whatsappSegment, m_allChip, m_stageChips,
                                                       m_branchBox, m_minDays, m_maxDays, m_templateBox})
         w->setEnabled(!m_sending && !m_asking);
