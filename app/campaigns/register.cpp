@@ -11,7 +11,8 @@ namespace {
 
 QCoro::Task<void> openAudiencePreview(QWidget* from, const ui::ScreenArgs& args)
 {
-    co_await ui::AudiencePreviewDialog::show(from, ui::AudienceFilters::fromParams(args.params));
+    const ui::AudienceFilters filters = ui::AudienceFilters::fromParams(args.params);
+    co_await ui::AudiencePreviewDialog::show(from, filters);
 }
 
 QWidget* makeCampaignComposer(const ui::ScreenArgs& args, QWidget* parent)

@@ -294,7 +294,8 @@ AudiencePreviewDialog::PageLoader AudiencePreviewDialog::serverPages(AudienceFil
 
 QCoro::Task<void> AudiencePreviewDialog::show(QWidget* context, AudienceFilters filters)
 {
-    co_await show(context, serverPages(std::move(filters)));
+    const PageLoader load = serverPages(std::move(filters));
+    co_await show(context, load);
 }
 
 QCoro::Task<void> AudiencePreviewDialog::show(QWidget* context, PageLoader load)

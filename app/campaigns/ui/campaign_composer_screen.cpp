@@ -1068,10 +1068,14 @@ QCoro::Task<void> CampaignComposerScreen::send()
         if (tpl.headerFormat() == u"IMAGE" && m_headerImageUrl)
             options.headerImageUrl = *m_headerImageUrl;
         const QString createdBy = m_deps.user ? m_deps.user->displayName : QString();
+        // Named: temporaries must not span the awaited call.
+        const QString renderedBody = tpl.bodyText();
+        const QString language = tpl.language();
+        const QString name = tpl.name();
         const auto broadcast = m_services.broadcast;
         data::BroadcastBatch answer;
         try {
-            answer = co_await broadcast(createdBy, tpl.bodyText(), tpl.language(), tpl.name(), std::move(options));
+            answer = co_await broadcast(createdBy, renderedBody, language, name, std::move(options));
         } catch (...) {
             failure = std::current_exception();
         }
