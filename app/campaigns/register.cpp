@@ -2,6 +2,8 @@
 
 #include "campaigns/data/campaign_repository.h"
 #include "campaigns/ui/ad_copy_screen.h"
+#include "campaigns/ui/audience_preview_dialog.h"
+#include "campaigns/ui/campaign_composer_screen.h"
 #include "campaigns/ui/campaign_detail_screen.h"
 #include "campaigns/ui/campaign_screen.h"
 #include "campaigns/ui/image_studio_screen.h"
@@ -31,6 +33,23 @@ QString campaignsTenantId(const ui::ScreenArgs& args)
 {
     const std::optional<models::AppUser> user = campaignsSignedInUser(args);
     return user ? user->tenantId : QString();
+}
+
+QCoro::Task<void> openAudiencePreview(QWidget* from, const ui::ScreenArgs& args)
+{
+    const ui::AudienceFilters filters = ui::AudienceFilters::fromParams(args.params);
+    co_await ui::AudiencePreviewDialog::show(from, filters);
+}
+
+QWidget* makeCampaignComposer(const ui::ScreenArgs& args, QWidget* parent)
+{
+    ui::CampaignComposerScreen::Deps deps;
+    deps.user = campaignsSignedInUser(args);
+    deps.tenant = args.context.tenant;
+    deps.showBack = args.showBack;
+    deps.onBack = args.onBack;
+    deps.params = ui::CampaignComposerScreen::Params::fromMap(args.params);
+    return new ui::CampaignComposerScreen(std::move(deps), parent);
 }
 
 } // namespace
@@ -96,6 +115,8 @@ void registerCampaigns()
         deps.onBack = args.onBack;
         return new ui::VideoStudioScreen(std::move(deps), parent);
     });
+    ui::registerScreen(QStringLiteral("CampaignComposerScreen"), makeCampaignComposer);
+    ui::registerSheet(QStringLiteral("AudiencePreviewDialog"), openAudiencePreview);
 }
 
 } // namespace zerya

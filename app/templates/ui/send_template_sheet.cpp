@@ -10,7 +10,7 @@
 #include "inbox/data/stage_repository.h"
 #include "shell/state/auth_controller.h"
 #include "templates/models/whatsapp_template.h"
-#include "templates/ui/audience_preview_dialog.h"
+#include "widgets/app_nav_menu.h"
 #include "widgets/date_picker.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -927,8 +927,19 @@ SendTemplateSheet::Services SendTemplateSheet::defaultServices(const QString& te
         co_await scheduled.scheduleTemplate(std::move(request));
     };
     s.previewAudience = [](QWidget* parent, AudienceQuery q) {
-        return AudiencePreviewDialog::show(parent, q.all, QStringLiteral("whatsapp"), q.city, q.maxDaysOld,
-                                           q.minDaysOld, q.stages);
+        // The preview belongs to the campaigns: it is opened by name.
+        QVariantMap params{{QStringLiteral("all"), q.all}, {QStringLiteral("channel"), QStringLiteral("whatsapp")}};
+        if (!q.city.isEmpty())
+            params.insert(QStringLiteral("city"), q.city);
+        if (q.maxDaysOld)
+            params.insert(QStringLiteral("maxDaysOld"), *q.maxDaysOld);
+        if (q.minDaysOld)
+            params.insert(QStringLiteral("minDaysOld"), *q.minDaysOld);
+        if (!q.stages.isEmpty())
+            params.insert(QStringLiteral("stages"), q.stages);
+        ScreenArgs args;
+        args.params = std::move(params);
+        return openSheet(QStringLiteral("AudiencePreviewDialog"), std::move(args), QPointer<QWidget>(parent));
     };
     return s;
 }
