@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/business_sector_repository.h"
+#include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -55,19 +56,6 @@ QToolButton* removeButton(QWidget* parent)
     b->setToolTip(QStringLiteral("Retirer"));
     b->setAutoRaise(true);
     return b;
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree now: the click that rebuilds may still be running in it.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // On-duty agents and relation agents keep their hours only as a full range.

@@ -6,6 +6,7 @@
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
 #include "shell/ui/section_registry.h"
+#include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -64,20 +65,6 @@ QStringList extensionsFor(AutoMediaType type)
         return {QStringLiteral("mp4")};
     default:
         return {};
-    }
-}
-
-// Takes the widgets out at once (a row may be the sender of the signal that
-// rebuilds), deleting them once the event is over.
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
@@ -52,18 +53,6 @@ QString stagesGrey(int pixels = 13)
     return QStringLiteral("font-size: %1px; color: %2;")
         .arg(pixels)
         .arg(theme::css(theme::ZeryaTheme::current().hint));
-}
-
-void stagesClear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // The badge a stage shows: winning first, then losing, then Dosra.
@@ -279,7 +268,7 @@ void StagesScreen::rebuildStages()
 void StagesScreen::rebuildReasons()
 {
     auto* grid = static_cast<QGridLayout*>(m_reasonChips->layout());
-    stagesClear(grid);
+    clearLayout(grid);
     const bool removable = m_deps.canEdit && m_reasons.size() >= 2;
     constexpr int kPerRow = 3;
     int at = 0;

@@ -7,6 +7,7 @@
 #include "common/theme/zerya_theme.h"
 #include "shell/ui/section_registry.h"
 #include "widgets/app_nav_menu.h"
+#include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -58,20 +59,6 @@ QLineEdit* imgField(QVBoxLayout* into, QWidget* parent, const QString& name, con
     field->setPlaceholderText(hint);
     into->addWidget(field);
     return field;
-}
-
-void imgClear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        else if (QLayout* inner = item->layout())
-            imgClear(inner);
-        delete item;
-    }
 }
 
 } // namespace
@@ -313,7 +300,7 @@ QCoro::Task<void> ImageStudioScreen::composer()
 
 void ImageStudioScreen::refreshResults()
 {
-    imgClear(m_resultsLayout);
+    clearLayout(m_resultsLayout);
     if (!m_result)
         return;
     const models::AdVisuelsResultat& r = *m_result;

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/models/whatsapp_template.h"
+#include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/sheet_header.h"
@@ -46,20 +47,6 @@ QLabel* pcText(const QString& text, QWidget* parent, const QString& style = {})
 QString pcHintStyle()
 {
     return QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
-}
-
-void pcClear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        else if (QLayout* inner = item->layout())
-            pcClear(inner);
-        delete item;
-    }
 }
 
 bool pcHasDocumentHeader(const models::WhatsAppTemplate& modele)
@@ -334,7 +321,7 @@ void ProductCampaignScreen::refresh()
 
 void ProductCampaignScreen::refreshResults()
 {
-    pcClear(m_buyerLayout);
+    clearLayout(m_buyerLayout);
     m_buyerBoxes.clear();
     for (const models::ProductBuyer& buyer : std::as_const(m_buyers)) {
         auto* row = new QWidget(m_buyerRows);

@@ -6,6 +6,7 @@
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/bouton_ia.h"
+#include "widgets/clear_layout.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -39,20 +40,6 @@ QLabel* vidText(const QString& text, QWidget* parent, const QString& style = {})
     if (!style.isEmpty())
         label->setStyleSheet(style);
     return label;
-}
-
-void vidClear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        else if (QLayout* inner = item->layout())
-            vidClear(inner);
-        delete item;
-    }
 }
 
 // Asks the server to look at a render; what it finds arrives through the
@@ -430,7 +417,7 @@ void VideoStudioScreen::demarrerRelance(const QString& videoId)
 {
     m_relance = {};
     m_followed = {};
-    vidClear(m_enCoursLayout);
+    clearLayout(m_enCoursLayout);
     try {
         m_followed = m_repo.watchUn(videoId).listen(
             [this](const std::optional<models::AdVideo>& video) { showFollowed(video); }, [](std::exception_ptr) {});
@@ -444,7 +431,7 @@ void VideoStudioScreen::demarrerRelance(const QString& videoId)
 
 void VideoStudioScreen::showFollowed(const std::optional<models::AdVideo>& video)
 {
-    vidClear(m_enCoursLayout);
+    clearLayout(m_enCoursLayout);
     if (!video) {
         emit redrawn();
         return;
@@ -489,7 +476,7 @@ void VideoStudioScreen::showFollowed(const std::optional<models::AdVideo>& video
 
 void VideoStudioScreen::showList(const QList<models::AdVideo>& videos)
 {
-    vidClear(m_listeLayout);
+    clearLayout(m_listeLayout);
     if (videos.isEmpty()) {
         QLabel* empty = studioNote(QStringLiteral("Aucune vidéo pour l'instant."), m_liste);
         empty->setObjectName(QStringLiteral("emptyList"));

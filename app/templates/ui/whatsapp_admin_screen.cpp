@@ -3,6 +3,7 @@
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/models/whatsapp_diagnostic.h"
+#include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -71,22 +72,6 @@ QLabel* waIcon(QStringView name, const QColor& colour, int size, QWidget* parent
     auto* label = new QLabel(parent);
     icons::setGlyph(label, name, colour, size);
     return label;
-}
-
-void waClear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Out of the tree at once (lookups no longer see it), deleted
-            // once the event that may have come from it is over.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        else if (QLayout* inner = item->layout())
-            waClear(inner);
-        delete item;
-    }
 }
 
 // A disc of the picture, or of the initials on the brand red's tint.
@@ -542,7 +527,7 @@ void WhatsappAdminScreen::refreshBusy()
 
 void WhatsappAdminScreen::refreshLogo()
 {
-    waClear(m_logoAvatarHost->layout());
+    clearLayout(m_logoAvatarHost->layout());
     m_logoAvatarHost->layout()->addWidget(avatar(62, m_logoAvatarHost));
     m_logoButton->setText(m_logo ? QStringLiteral("Choisir un autre") : QStringLiteral("Changer le logo"));
     if (m_logo) {
@@ -583,7 +568,7 @@ void WhatsappAdminScreen::refreshState()
 {
     const models::EtatWhatsApp etat = etatAffiche();
 
-    waClear(m_bannerLayout);
+    clearLayout(m_bannerLayout);
     auto* first = new QHBoxLayout;
     first->addWidget(waIcon(u"chat", kWaGreen, 22, m_banner));
     auto* name = waText(etat.nomVerifie.isEmpty() ? QStringLiteral("Nom affiché inconnu") : etat.nomVerifie, m_banner,
@@ -611,7 +596,7 @@ void WhatsappAdminScreen::refreshState()
     second->setObjectName(QStringLiteral("bannerDetails"));
     m_bannerLayout->addWidget(second);
 
-    waClear(m_exigencesLayout);
+    clearLayout(m_exigencesLayout);
     for (const models::ExigenceMeta& exigence : etat.exigences(m_deps.metaBusinessSite)) {
         const char16_t* icon = u"help_outline";
         QColor colour = kWaOther;
@@ -652,7 +637,7 @@ void WhatsappAdminScreen::refreshState()
         m_exigencesLayout->addWidget(row);
     }
 
-    waClear(m_refusLayout);
+    clearLayout(m_refusLayout);
     m_refus->setVisible(!etat.refuses.isEmpty());
     if (!etat.refuses.isEmpty()) {
         m_refusLayout->addWidget(waText(QStringLiteral("Meta n'a pas répondu sur certains points"), m_refus,
@@ -671,7 +656,7 @@ void WhatsappAdminScreen::refreshPreview()
 {
     if (m_filling || !m_previewLayout)
         return;
-    waClear(m_previewLayout);
+    clearLayout(m_previewLayout);
     const models::EtatWhatsApp etat = etatAffiche();
     QWidget* page = m_preview;
 
