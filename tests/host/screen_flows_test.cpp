@@ -479,3 +479,91 @@ TEST_F(ScreenFlows, TheCatalogueAndReferenceListsOpenFromTheHubWithTheWorkspaces
         backToHub(bar);
     }
 }
+
+TEST_F(ScreenFlows, TheCampaignsAndTheAdStudioOpenFromTheHub)
+{
+    // A broadcast another device started and did not finish.
+    importDocuments(QStringLiteral(R"({
+      "tenants/boutique/campaigns/c1": {"channel": "email", "subject": "Promo de mai", "recipients": 500, "sent": 300,
+                                         "remaining": 200, "audience": "Tout le carnet", "byName": "Awa",
+                                         "at": {"$timestamp": "%1"}}
+    })")
+                        .arg(QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate)));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("campagnes"), QStringLiteral("Campagnes"), QStringLiteral("Campagnes"), bar);
+    ASSERT_NE(bar, nullptr);
+    QWidget* history = bar->window();
+    QWidget* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        card = history->findChild<QWidget*>(QStringLiteral("campaignCard"));
+        return card && card->isVisible() && showsAnywhere(card, QStringLiteral("Promo de mai"));
+    }, 15000)) << "the history lists the campaign";
+    shoot(QStringLiteral("campagnes"));
+
+    const auto waitForBar = [&](const QString& title) -> QLabel* {
+        QLabel* found = nullptr;
+        test::waitUntil([&] {
+            for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
+                if (label->isVisible() && label->text() == title)
+                    found = label;
+            return found != nullptr;
+        }, 15000);
+        return found;
+    };
+
+    // The unfinished campaign is offered again; this device never kept its
+    // filters, and the composer says so.
+    auto* resume = card->findChild<QAbstractButton*>(QStringLiteral("resumeButton"));
+    ASSERT_NE(resume, nullptr);
+    resume->click();
+    QLabel* composer = waitForBar(QStringLiteral("Nouvelle campagne"));
+    ASSERT_NE(composer, nullptr) << "\"Reprendre l'envoi\" opens the composer";
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return showsAnywhere(composer->window(), QStringLiteral("Impossible de reprendre cette campagne ici")); },
+        15000));
+    shoot(QStringLiteral("composer-reprise"));
+    backToHub(composer);
+
+    // The card opens the campaign's detail.
+    QTest::mouseClick(card->findChild<QWidget*>(QStringLiteral("campaignTitle")), Qt::LeftButton);
+    QLabel* detail = waitForBar(QStringLiteral("Détail de la campagne"));
+    ASSERT_NE(detail, nullptr) << "the card opens the detail";
+    shoot(QStringLiteral("campagne-detail"));
+    backToHub(detail);
+
+    auto* add = history->findChild<QAbstractButton*>(QStringLiteral("newCampaignButton"));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    composer = waitForBar(QStringLiteral("Nouvelle campagne"));
+    ASSERT_NE(composer, nullptr) << "\"Nouvelle\" opens the composer";
+    shoot(QStringLiteral("composer"));
+    backToHub(composer);
+    backToHub(bar);
+
+    struct Row {
+        const char* search;
+        const char* title;
+        const char* shown;
+        const char* shot;
+    };
+    const Row rows[] = {
+        {"ecrire une annonce", "Écrire une annonce", "À dire absolument (facultatif)", "annonce"},
+        {"studio image", "Studio image avec IA", "Ce que l'image montre", "studio-image"},
+        {"studio video", "Studio vidéo avec IA", "Ambiance (facultatif)", "studio-video"},
+        {"campagne par produit", "Campagne par produit acheté", "Produit ou service", "campagne-produit"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        QLabel* screenBar = nullptr;
+        openHubScreen(QString::fromUtf8(row.search), QString::fromUtf8(row.title), QString::fromUtf8(row.title),
+                      screenBar);
+        ASSERT_NE(screenBar, nullptr);
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return showsAnywhere(screenBar->window(), QString::fromUtf8(row.shown)); }, 15000))
+            << "the screen shows " << row.shown;
+        shoot(QString::fromUtf8(row.shot));
+        backToHub(screenBar);
+    }
+}
