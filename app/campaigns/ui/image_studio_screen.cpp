@@ -11,7 +11,6 @@
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
-#include "widgets/zerya_app_bar.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,7 +22,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -129,23 +127,9 @@ ImageStudioScreen::~ImageStudioScreen() = default;
 
 void ImageStudioScreen::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new ZeryaAppBar(QStringLiteral("Studio image avec IA"), {}, nullptr, m_deps.showBack, this);
-    if (m_deps.onBack)
-        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
-    layout->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(6);
-    scroll->setWidget(page);
-    layout->addWidget(scroll, 1);
+    const StudioPage frame = studioPage(this, QStringLiteral("Studio image avec IA"), m_deps.showBack, m_deps.onBack, 6);
+    QWidget* page = frame.page;
+    QVBoxLayout* column = frame.column;
 
     column->addWidget(imgText(QStringLiteral("Choisissez un article, dites ce que l'image doit montrer, et composez."),
                               page));

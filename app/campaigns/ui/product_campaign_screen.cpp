@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/log.h"
+#include "campaigns/ui/studio_parts.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/models/whatsapp_template.h"
 #include "widgets/clear_layout.h"
@@ -10,20 +11,17 @@
 #include "widgets/sheet_header.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
-#include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCompleter>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStringListModel>
 #include <QVBoxLayout>
 
@@ -138,23 +136,9 @@ QCoro::Task<void> ProductCampaignScreen::chargerCatalogue()
 
 void ProductCampaignScreen::build()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new ZeryaAppBar(QStringLiteral("Campagne par produit acheté"), {}, nullptr, m_deps.showBack, this);
-    if (m_deps.onBack)
-        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
-    layout->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(8);
-    scroll->setWidget(page);
-    layout->addWidget(scroll, 1);
+    const StudioPage frame = studioPage(this, QStringLiteral("Campagne par produit acheté"), m_deps.showBack, m_deps.onBack, 8);
+    QWidget* page = frame.page;
+    QVBoxLayout* column = frame.column;
 
     const theme::ThemeData& t = theme::ZeryaTheme::current();
     column->addWidget(pcText(QStringLiteral("Produit ou service"), page, QStringLiteral("font-weight: 600;")));

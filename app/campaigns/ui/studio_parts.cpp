@@ -2,12 +2,39 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/progress_ring.h"
+#include "widgets/zerya_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace zerya::ui {
+
+StudioPage studioPage(QWidget* screen, const QString& title, bool showBack, const std::function<void()>& onBack,
+                      int spacing)
+{
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new ZeryaAppBar(title, {}, nullptr, showBack, screen);
+    if (onBack)
+        QObject::connect(bar, &ZeryaAppBar::backRequested, screen, onBack);
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea(screen);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    StudioPage out;
+    out.page = new QWidget(scroll);
+    out.column = new QVBoxLayout(out.page);
+    out.column->setContentsMargins(16, 16, 16, 24);
+    out.column->setSpacing(spacing);
+    scroll->setWidget(out.page);
+    layout->addWidget(scroll, 1);
+    return out;
+}
 
 QWidget* studioStep(const QString& number, const QString& title, QWidget* parent)
 {

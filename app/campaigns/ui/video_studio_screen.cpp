@@ -11,7 +11,6 @@
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
-#include "widgets/zerya_app_bar.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -24,7 +23,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -142,23 +140,9 @@ QWidget* VideoStudioScreen::chips(const QString& title, const QList<std::pair<QS
 void VideoStudioScreen::build()
 {
     const theme::ThemeData& t = theme::ZeryaTheme::current();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new ZeryaAppBar(QStringLiteral("Studio vidéo avec IA"), {}, nullptr, m_deps.showBack, this);
-    if (m_deps.onBack)
-        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
-    layout->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(6);
-    scroll->setWidget(page);
-    layout->addWidget(scroll, 1);
+    const StudioPage frame = studioPage(this, QStringLiteral("Studio vidéo avec IA"), m_deps.showBack, m_deps.onBack, 6);
+    QWidget* page = frame.page;
+    QVBoxLayout* column = frame.column;
 
     column->addWidget(vidText(QStringLiteral("Décrivez la vidéo, relisez le script, tournez. Le rendu prend une à trois "
                                              "minutes — vous pouvez quitter cet écran, la vidéo vous attendra dans la "
