@@ -58,6 +58,8 @@ public:
     // The object path of one of our download URLs; "invalid-url" otherwise.
     virtual QString pathFromUrl(const QString& url) const = 0;
     virtual QCoro::Task<void> deleteObject(QString path) = 0;
+    // The object's bytes; "object-too-large" when it holds more than maxSize.
+    virtual QCoro::Task<QByteArray> getData(QString path, qint64 maxSize) = 0;
     virtual QCoro::Task<FullMetadata> metadata(QString path) = 0; // "object-not-found"
     virtual void setMaxUploadRetryTime(qint64 ms) = 0;
 };

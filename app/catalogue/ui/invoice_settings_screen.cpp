@@ -3,6 +3,7 @@
 #include "base/background.h"
 #include "base/errors.h"
 #include "common/cloud/storage_media.h"
+#include "common/documents/logo_cache.h"
 #include "common/models/currency.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
@@ -689,6 +690,7 @@ QCoro::Task<void> InvoiceSettingsScreen::pickLogo()
             QCoro::connect(services::deleteStorageByUrl(url), owner, [] {});
             co_return;
         }
+        documents::clearLogoCache();
         replaceLogo(url);
     } catch (...) {
         if (!self)

@@ -609,6 +609,19 @@ QCoro::Task<void> LocalStorage::deleteObject(QString path)
     co_await backend->run(std::move(remove));
 }
 
+QCoro::Task<QByteArray> LocalStorage::getData(QString path, qint64 maxSize)
+{
+    const QString file = objectFile({m_root, m_canonicalRoot}, path);
+    co_await reachServer(m_faults, path, true);
+    QFile object(file);
+    if (!QFileInfo(file).isFile() || !object.open(QIODevice::ReadOnly))
+        throw objectNotFound(path);
+    if (object.size() > maxSize)
+        throw StorageException(QStringLiteral("object-too-large"),
+                               QStringLiteral("L'objet « %1 » dépasse %2 octets.").arg(path).arg(maxSize));
+    co_return object.readAll();
+}
+
 QCoro::Task<FullMetadata> LocalStorage::metadata(QString path)
 {
     const QString file = objectFile({m_root, m_canonicalRoot}, path);

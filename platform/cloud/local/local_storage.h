@@ -35,6 +35,7 @@ public:
     QCoro::Task<QString> downloadUrl(QString path) override;
     QString pathFromUrl(const QString& url) const override;
     QCoro::Task<void> deleteObject(QString path) override;
+    QCoro::Task<QByteArray> getData(QString path, qint64 maxSize) override;
     QCoro::Task<FullMetadata> metadata(QString path) override;
     // For uploads started afterwards: how long one may wait for an
     // unreachable server before ending in "retry-limit-exceeded".

@@ -595,6 +595,20 @@ QCoro::Task<void> RestStorage::deleteObject(QString path)
         throw answerError(answer, path);
 }
 
+QCoro::Task<QByteArray> RestStorage::getData(QString path, qint64 maxSize)
+{
+    checkRestObjectPath(path);
+    const auto connection = m_connection;
+    const QUrl url = objectUrl(*connection, path, QStringLiteral("alt=media"));
+    const RestAnswer answer = co_await exchange(connection, "GET", url, RestHeaders(), QByteArray(), nullptr);
+    if (!answer.ok())
+        throw answerError(answer, path);
+    if (answer.body.size() > maxSize)
+        throw StorageException(QStringLiteral("object-too-large"),
+                               QStringLiteral("L'objet « %1 » dépasse %2 octets.").arg(path).arg(maxSize));
+    co_return answer.body;
+}
+
 QCoro::Task<FullMetadata> RestStorage::metadata(QString path)
 {
     checkRestObjectPath(path);

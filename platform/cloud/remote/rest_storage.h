@@ -45,6 +45,7 @@ public:
     QCoro::Task<QString> downloadUrl(QString path) override;
     QString pathFromUrl(const QString& url) const override;
     QCoro::Task<void> deleteObject(QString path) override;
+    QCoro::Task<QByteArray> getData(QString path, qint64 maxSize) override;
     QCoro::Task<FullMetadata> metadata(QString path) override;
     // For uploads started afterwards: how long failed requests are retried
     // before the upload ends in "retry-limit-exceeded".

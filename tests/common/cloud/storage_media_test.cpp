@@ -161,6 +161,7 @@ public:
         throw cloud::StorageException(QStringLiteral("invalid-url"), url);
     }
     QCoro::Task<void> deleteObject(QString) override { ++requests; co_return; }
+    QCoro::Task<QByteArray> getData(QString, qint64) override { ++requests; co_return QByteArray(); }
     QCoro::Task<cloud::FullMetadata> metadata(QString) override { ++requests; co_return cloud::FullMetadata{}; }
     void setMaxUploadRetryTime(qint64) override {}
 };

@@ -1,20 +1,14 @@
 #include "common/models/app_tabs.h"
 
 #include "common/models/app_user.h"
+#include "printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 
-#include <ostream>
-
 using namespace zerya::state;
 using zerya::models::AppUser;
-
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << '[' << list.join(u", ").toStdString() << ']';
-}
 
 namespace {
 

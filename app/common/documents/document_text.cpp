@@ -1,0 +1,93 @@
+#include "common/documents/document_text.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace zerya::documents {
+
+namespace {
+
+const QHash<char32_t, QString>& docTextReplacements()
+{
+    static const QHash<char32_t, QString> table = [] {
+        QHash<char32_t, QString> t;
+        for (char32_t c : {U'\u2014', U'\u2013', U'\u2012', U'\u2212', U'\u2022'})
+            t.insert(c, QStringLiteral("-"));
+        t.insert(U'\u2026', QStringLiteral("..."));
+        for (char32_t c : {U'\u2018', U'\u2019', U'\u201A', U'\u2032'})
+            t.insert(c, QStringLiteral("'"));
+        for (char32_t c : {U'\u201C', U'\u201D', U'\u201E', U'\u2033'})
+            t.insert(c, QStringLiteral("\""));
+        for (char32_t c : {U'\u00A0', U'\u202F', U'\u2009'})
+            t.insert(c, QStringLiteral(" "));
+        t.insert(U'\u20AC', QStringLiteral("EUR"));
+        t.insert(U'\u2192', QStringLiteral("->"));
+        t.insert(U'\u2190', QStringLiteral("<-"));
+        t.insert(U'\u2713', QStringLiteral("v"));
+        t.insert(U'\u2714', QStringLiteral("v"));
+        t.insert(U'\u2717', QStringLiteral("x"));
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+QString money(double amount, const QString& currency)
+{
+    const bool fractional = std::isnan(amount) || std::fmod(amount, 1.0) != 0.0;
+    const QString fixed = QString::number(amount, 'f', fractional ? 2 : 0);
+    const qsizetype point = fixed.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? fixed : fixed.left(point);
+    const qsizetype firstDigit = whole.startsWith(QLatin1Char('-')) ? 1 : 0;
+
+    QString grouped = whole.left(firstDigit);
+    const qsizetype digits = whole.size() - firstDigit;
+    for (qsizetype i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0)
+            grouped += QLatin1Char(' ');
+        grouped += whole.at(firstDigit + i);
+    }
+    if (point >= 0)
+        grouped += QLatin1Char(',') + fixed.mid(point + 1);
+    return grouped + QLatin1Char(' ') + currency;
+}
+
+QString printable(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const auto& table = docTextReplacements();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (const auto it = table.constFind(code); it != table.constEnd())
+            out += *it;
+        else if (code <= 0xFF)
+            out += QChar(static_cast<char16_t>(code));
+    }
+    return out;
+}
+
+QString dateFr(const QDateTime& at)
+{
+    const QDate day = at.date();
+    return QStringLiteral("%1/%2/%3")
+        .arg(day.day(), 2, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.year());
+}
+
+QString timeText(const QDateTime& at)
+{
+    const QTime time = at.time();
+    return QStringLiteral("%1h%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace zerya::documents

@@ -1,0 +1,130 @@
+#include "common/documents/logo_cache.h"
+
+#include "base/completion.h"
+#include "base/log.h"
+#include "base/timeout.h"
+#include "common/cloud/network_service.h"
+#include "common/cloud/storage_media.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/cloud_services.h"
+#include "platform/cloud/storage.h"
+
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace zerya::documents {
+
+namespace {
+
+constexpr char kLogoCacheTag[] = "";
+
+QHash<QString, std::optional<QByteArray>>& logoCacheEntries()
+{
+    static QHash<QString, std::optional<QByteArray>> entries;
+    return entries;
+}
+
+QString logoCacheError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+QCoro::Task<QByteArray> logoFromStorage(QString url)
+{
+    const auto storage = cloud::hasCloudApp() ? cloud::cloudServices().storage : nullptr;
+    if (!storage)
+        throw cloud::StorageException(QStringLiteral("no-app"), QStringLiteral("aucun stockage configuré"));
+    const QString path = storage->pathFromUrl(url);
+    co_return co_await withDeadline(storage->getData(path, kLogoMaxBytes), kLogoTimeoutMs);
+}
+
+struct LogoHttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+QCoro::Task<LogoHttpAnswer> logoOverHttp(QString url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
+        throw std::runtime_error("adresse invalide : " + url.toStdString());
+    auto network = std::make_shared<QNetworkAccessManager>();
+    QNetworkRequest request(parsed);
+    request.setTransferTimeout(static_cast<int>(kLogoTimeoutMs));
+    QPointer<QNetworkReply> reply = network->get(request);
+    auto done = std::make_shared<Completion>();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done->finish(); });
+    QObject::connect(reply, &QObject::destroyed, [done] { done->finish(); });
+    co_await Completion::wait(done);
+    if (!reply)
+        throw std::runtime_error("requête interrompue");
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw std::runtime_error(reply->errorString().toStdString());
+    co_return LogoHttpAnswer{status.toInt(), reply->readAll()};
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QByteArray>> fetchLogo(QString url)
+{
+    const QString key = url.trimmed();
+    if (key.isEmpty())
+        co_return std::nullopt;
+    if (const auto it = logoCacheEntries().constFind(key); it != logoCacheEntries().constEnd())
+        co_return *it;
+    if (!services::NetworkService::instance().online())
+        co_return std::nullopt;
+
+    std::optional<QByteArray> logo;
+    if (services::estUrlDeStockage(key)) {
+        std::exception_ptr failure;
+        try {
+            logo = co_await logoFromStorage(key);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            zlog(kLogoCacheTag, QStringLiteral("Logo via Storage indisponible : ") + logoCacheError(failure));
+    }
+    if (!logo) {
+        std::exception_ptr failure;
+        try {
+            const LogoHttpAnswer answer = co_await withDeadline(logoOverHttp(key), kLogoTimeoutMs);
+            if (answer.status == 200 && !answer.body.isEmpty() && answer.body.size() < kLogoMaxBytes)
+                logo = answer.body;
+            else
+                zlog(kLogoCacheTag,
+                     QStringLiteral("Logo HTTP %1, %2 o").arg(answer.status).arg(answer.body.size()));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            zlog(kLogoCacheTag, QStringLiteral("Logo via HTTP indisponible : ") + logoCacheError(failure));
+    }
+    logoCacheEntries().insert(key, logo);
+    co_return logo;
+}
+
+void clearLogoCache()
+{
+    logoCacheEntries().clear();
+}
+
+} // namespace zerya::documents

@@ -1,0 +1,41 @@
+#include "common/documents/pdf_block.h"
+
+namespace zerya::documents {
+
+PdfBlock& PdfBlock::text(QString text, TextStyle style)
+{
+    m_items.emplace_back(Text{std::move(text), std::move(style)});
+    return *this;
+}
+
+PdfBlock& PdfBlock::image(QImage image, QSizeF box, Qt::Alignment alignment)
+{
+    m_items.emplace_back(Image{std::move(image), box, alignment});
+    return *this;
+}
+
+PdfBlock& PdfBlock::space(double points)
+{
+    m_items.emplace_back(Space{points});
+    return *this;
+}
+
+PdfBlock& PdfBlock::rule(double thickness, QColor color)
+{
+    m_items.emplace_back(Rule{thickness, color});
+    return *this;
+}
+
+PdfBlock& PdfBlock::table(PdfTable table)
+{
+    m_items.emplace_back(std::move(table));
+    return *this;
+}
+
+PdfBlock& PdfBlock::keepTogether(PdfBlock block)
+{
+    m_items.emplace_back(Kept{std::make_shared<const PdfBlock>(std::move(block))});
+    return *this;
+}
+
+} // namespace zerya::documents

@@ -1,0 +1,60 @@
+#pragma once
+
+// The content of a document, top to bottom: text that wraps, pictures,
+// spaces, rules, tables and groups kept on one page. Holds values only, so
+// it can be copied into a worker thread.
+
+#include "common/documents/pdf_table.h"
+#include "common/documents/text_style.h"
+
+#include <QImage>
+#include <QSizeF>
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace zerya::documents {
+
+class PdfBlock {
+public:
+    struct Text {
+        QString text;
+        TextStyle style;
+    };
+    struct Image {
+        QImage image;
+        QSizeF box; // points; the picture is scaled to fit, its shape kept
+        Qt::Alignment alignment;
+    };
+    struct Space {
+        double height; // points; dropped at the top of a page
+    };
+    struct Rule {
+        double thickness;
+        QColor color;
+    };
+    // Moved whole to the next page when it does not fit in what is left of
+    // this one (and flows normally when taller than a page).
+    struct Kept {
+        std::shared_ptr<const PdfBlock> block;
+    };
+    using Item = std::variant<Text, Image, Space, Rule, PdfTable, Kept>;
+
+    // A paragraph; "\n" starts a new line. Every text is made printable with
+    // the base font (document_text.h) when laid out.
+    PdfBlock& text(QString text, TextStyle style = {});
+    PdfBlock& image(QImage image, QSizeF box, Qt::Alignment alignment = Qt::AlignLeft);
+    PdfBlock& space(double points);
+    PdfBlock& rule(double thickness = 0.5, QColor color = QColor(0x99, 0x99, 0x99));
+    PdfBlock& table(PdfTable table);
+    PdfBlock& keepTogether(PdfBlock block);
+
+    const std::vector<Item>& items() const { return m_items; }
+    bool isEmpty() const { return m_items.empty(); }
+
+private:
+    std::vector<Item> m_items;
+};
+
+} // namespace zerya::documents

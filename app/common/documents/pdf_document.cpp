@@ -1,0 +1,353 @@
+#include "common/documents/pdf_document.h"
+
+#include "base/background.h"
+#include "common/documents/document_text.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <numeric>
+
+namespace zerya::documents {
+
+namespace {
+
+constexpr int kPdfDocResolution = 1200;
+constexpr double kPdfDocScale = kPdfDocResolution / 72.0; // device units per point
+
+// One piece of content that never splits: a line of text, a picture, a
+// table row. Painted at its top-left corner, in device units.
+struct PdfDocUnit {
+    double height = 0;
+    std::function<void(QPainter&, QPointF)> paint;
+    bool droppedAtTop = false;        // spaces
+    double keepHeight = 0;            // > 0: starts a group of this height to keep together
+    std::shared_ptr<PdfDocUnit> heading; // repeated first when this unit starts a page
+};
+
+using PdfDocUnits = std::vector<std::shared_ptr<PdfDocUnit>>;
+
+QFont pdfDocFont(const TextStyle& style)
+{
+    QFont font(style.family);
+    font.setPointSizeF(style.size);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    return font;
+}
+
+struct PdfDocLine {
+    QString text;
+    double height = 0;
+};
+
+// The lines a text wraps into at this width (device units).
+std::vector<PdfDocLine> pdfDocWrap(const QString& text, const QFont& font, double width, QPaintDevice* device)
+{
+    std::vector<PdfDocLine> lines;
+    const double spacing = QFontMetricsF(font, device).lineSpacing();
+    for (const QString& paragraph : printable(text).split(QLatin1Char('\n'))) {
+        if (paragraph.isEmpty()) {
+            lines.push_back({QString(), spacing});
+            continue;
+        }
+        QTextLayout layout(paragraph, font, device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.push_back({paragraph.mid(line.textStart(), line.textLength()).trimmed(), spacing});
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+class PdfDocLayout {
+public:
+    PdfDocLayout(QPaintDevice* device, double width) : m_device(device), m_width(width) {}
+
+    PdfDocUnits units(const PdfBlock& block) const
+    {
+        PdfDocUnits out;
+        for (const auto& item : block.items())
+            std::visit([&](const auto& value) { add(out, value); }, item);
+        return out;
+    }
+
+private:
+    void add(PdfDocUnits& out, const PdfBlock::Text& text) const
+    {
+        const QFont font = pdfDocFont(text.style);
+        const double width = m_width;
+        const Qt::Alignment alignment = (text.style.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        const QColor color = text.style.color;
+        for (auto& line : pdfDocWrap(text.text, font, width, m_device)) {
+            auto unit = std::make_shared<PdfDocUnit>();
+            unit->height = line.height;
+            unit->paint = [font, color, alignment, width, h = line.height, t = line.text](QPainter& p, QPointF at) {
+                p.setFont(font);
+                p.setPen(color);
+                p.drawText(QRectF(at, QSizeF(width, h)), alignment.toInt() | Qt::TextSingleLine, t);
+            };
+            out.push_back(std::move(unit));
+        }
+    }
+
+    void add(PdfDocUnits& out, const PdfBlock::Image& image) const
+    {
+        if (image.image.isNull())
+            return;
+        const QSizeF box(std::min(image.box.width() * kPdfDocScale, m_width), image.box.height() * kPdfDocScale);
+        const QSizeF size = QSizeF(image.image.size()).scaled(box, Qt::KeepAspectRatio);
+        double dx = 0;
+        if (image.alignment & Qt::AlignHCenter)
+            dx = (m_width - size.width()) / 2;
+        else if (image.alignment & Qt::AlignRight)
+            dx = m_width - size.width();
+        auto unit = std::make_shared<PdfDocUnit>();
+        unit->height = size.height();
+        unit->paint = [picture = image.image, size, dx](QPainter& p, QPointF at) {
+            p.drawImage(QRectF(at + QPointF(dx, 0), size), picture);
+        };
+        out.push_back(std::move(unit));
+    }
+
+    void add(PdfDocUnits& out, const PdfBlock::Space& space) const
+    {
+        auto unit = std::make_shared<PdfDocUnit>();
+        unit->height = space.height * kPdfDocScale;
+        unit->droppedAtTop = true;
+        unit->paint = [](QPainter&, QPointF) {};
+        out.push_back(std::move(unit));
+    }
+
+    void add(PdfDocUnits& out, const PdfBlock::Rule& rule) const
+    {
+        const double thickness = rule.thickness * kPdfDocScale;
+        const double gap = 2 * kPdfDocScale;
+        auto unit = std::make_shared<PdfDocUnit>();
+        unit->height = thickness + 2 * gap;
+        unit->paint = [thickness, gap, width = m_width, color = rule.color](QPainter& p, QPointF at) {
+            p.fillRect(QRectF(at + QPointF(0, gap), QSizeF(width, thickness)), color);
+        };
+        out.push_back(std::move(unit));
+    }
+
+    void add(PdfDocUnits& out, const PdfBlock::Kept& kept) const
+    {
+        PdfDocUnits inner = units(*kept.block);
+        if (inner.empty())
+            return;
+        const double total = std::accumulate(inner.begin(), inner.end(), 0.0,
+                                             [](double sum, const auto& u) { return sum + u->height; });
+        auto marker = std::make_shared<PdfDocUnit>();
+        marker->keepHeight = total;
+        marker->paint = [](QPainter&, QPointF) {};
+        out.push_back(std::move(marker));
+        out.insert(out.end(), inner.begin(), inner.end());
+    }
+
+    void add(PdfDocUnits& out, const PdfTable& table) const
+    {
+        const qsizetype columns = table.widths.size();
+        if (columns == 0)
+            return;
+        const double sum = std::accumulate(table.widths.begin(), table.widths.end(), 0.0);
+        std::vector<double> widths;
+        for (double share : table.widths)
+            widths.push_back(sum > 0 ? m_width * share / sum : m_width / static_cast<double>(columns));
+        std::vector<Qt::Alignment> alignments;
+        for (qsizetype c = 0; c < columns; ++c)
+            alignments.push_back(c < table.alignments.size() ? table.alignments.at(c) : Qt::AlignLeft);
+
+        std::shared_ptr<PdfDocUnit> heading;
+        if (!table.heading.isEmpty()) {
+            heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground);
+            out.push_back(heading);
+        }
+        for (const auto& r : table.rows) {
+            TextStyle style = table.style;
+            style.bold = style.bold || r.bold;
+            auto unit = row(table, widths, alignments, r.cells, style, r.background);
+            if (table.repeatHeading)
+                unit->heading = heading;
+            out.push_back(std::move(unit));
+        }
+    }
+
+    std::shared_ptr<PdfDocUnit> row(const PdfTable& table, const std::vector<double>& widths,
+                                    const std::vector<Qt::Alignment>& alignments, const QStringList& cells,
+                                    const TextStyle& style, const QColor& background) const
+    {
+        const QFont font = pdfDocFont(style);
+        const double pad = table.padding * kPdfDocScale;
+        struct Cell {
+            std::vector<PdfDocLine> lines;
+            double x, width;
+            Qt::Alignment alignment;
+        };
+        std::vector<Cell> laid;
+        double height = 0;
+        double x = 0;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const QString text = static_cast<qsizetype>(c) < cells.size() ? cells.at(static_cast<qsizetype>(c)) : QString();
+            const double inner = std::max(1.0, widths[c] - 2 * pad);
+            Cell cell{pdfDocWrap(text, font, inner, m_device), x + pad, inner, alignments[c]};
+            double h = 0;
+            for (const auto& line : cell.lines)
+                h += line.height;
+            height = std::max(height, h);
+            laid.push_back(std::move(cell));
+            x += widths[c];
+        }
+        height += 2 * pad;
+        auto unit = std::make_shared<PdfDocUnit>();
+        unit->height = height;
+        unit->paint = [laid, font, height, pad, total = x, background, grid = table.gridColor, widths,
+                       color = style.color](QPainter& p, QPointF at) {
+            if (background.isValid())
+                p.fillRect(QRectF(at, QSizeF(total, height)), background);
+            p.setFont(font);
+            p.setPen(color);
+            for (const auto& cell : laid) {
+                double y = at.y() + pad;
+                const int flags =
+                    ((cell.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt() | Qt::TextSingleLine;
+                for (const auto& line : cell.lines) {
+                    p.drawText(QRectF(QPointF(at.x() + cell.x, y), QSizeF(cell.width, line.height)), flags, line.text);
+                    y += line.height;
+                }
+            }
+            if (grid.isValid()) {
+                QPen pen(grid);
+                pen.setWidthF(0.5 * kPdfDocScale);
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(QRectF(at, QSizeF(total, height)));
+                double edge = at.x();
+                for (size_t c = 0; c + 1 < widths.size(); ++c) {
+                    edge += widths[c];
+                    p.drawLine(QPointF(edge, at.y()), QPointF(edge, at.y() + height));
+                }
+            }
+        };
+        return unit;
+    }
+
+    QPaintDevice* m_device;
+    double m_width;
+};
+
+struct PdfDocPlaced {
+    std::shared_ptr<PdfDocUnit> unit;
+    double y;
+};
+
+// Spreads the units over pages of `height` device units of content.
+std::vector<std::vector<PdfDocPlaced>> pdfDocPaginate(const PdfDocUnits& units, double height)
+{
+    std::vector<std::vector<PdfDocPlaced>> pages(1);
+    double y = 0;
+    const auto newPage = [&] {
+        pages.emplace_back();
+        y = 0;
+    };
+    for (const auto& unit : units) {
+        const bool atTop = pages.back().empty();
+        if (unit->keepHeight > 0) {
+            if (!atTop && y + unit->keepHeight > height && unit->keepHeight <= height)
+                newPage();
+            continue;
+        }
+        if (unit->droppedAtTop && atTop)
+            continue;
+        if (!atTop && y + unit->height > height) {
+            newPage();
+            if (unit->droppedAtTop)
+                continue;
+            if (unit->heading) {
+                pages.back().push_back({unit->heading, y});
+                y += unit->heading->height;
+            }
+        }
+        pages.back().push_back({unit, y});
+        y += unit->height;
+    }
+    return pages;
+}
+
+} // namespace
+
+PdfDocument::PdfDocument(PageFormat format) : m_format(std::move(format)) {}
+
+void PdfDocument::setPageNumbers(bool shown, TextStyle style)
+{
+    m_pageNumbers = shown;
+    m_numberStyle = std::move(style);
+}
+
+QByteArray PdfDocument::build() const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kPdfDocResolution);
+        writer.setCreator(QStringLiteral("Zerya Business"));
+        writer.setTitle(printable(m_title));
+        const QSizeF size = m_format.size;
+        const bool landscape = size.width() > size.height();
+        const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch);
+        writer.setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+
+        const QMarginsF margins = m_format.margins * kPdfDocScale;
+        const double width = m_format.contentWidth() * kPdfDocScale;
+        const QFont numberFont = pdfDocFont(m_numberStyle);
+        const double numberHeight = m_pageNumbers ? QFontMetricsF(numberFont, &writer).lineSpacing() : 0;
+        const double footer = m_pageNumbers ? numberHeight + 4 * kPdfDocScale : 0;
+        const double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
+
+        const PdfDocLayout layout(&writer, width);
+        const auto pages = pdfDocPaginate(layout.units(m_body), height);
+
+        QPainter painter(&writer);
+        const int count = static_cast<int>(pages.size());
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                writer.newPage();
+            for (const auto& placed : pages[static_cast<size_t>(i)])
+                placed.unit->paint(painter, QPointF(margins.left(), margins.top() + placed.y));
+            if (m_pageNumbers) {
+                painter.setFont(numberFont);
+                painter.setPen(m_numberStyle.color);
+                const QRectF box(margins.left(), margins.top() + height + footer - numberHeight, width, numberHeight);
+                painter.drawText(box, ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
+                                 QStringLiteral("Page %1 sur %2").arg(i + 1).arg(count));
+            }
+        }
+        painter.end();
+    }
+    return bytes;
+}
+
+QCoro::Task<QByteArray> buildInBackground(PdfDocument document)
+{
+    auto work = [document = std::move(document)] { return document.build(); };
+    co_return co_await inBackground(std::move(work));
+}
+
+} // namespace zerya::documents

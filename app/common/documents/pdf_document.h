@@ -1,0 +1,49 @@
+#pragma once
+
+// A PDF document: pages of one format, the content flowing over them, and
+// an optional "Page x sur y" footer. Built without widgets (QPdfWriter and
+// QPainter only), so a long document is built off the UI thread from a copy:
+//
+//     PdfDocument doc(PageFormat::a4(margins));
+//     doc.body().text(...).table(...);
+//     QByteArray pdf = co_await buildInBackground(std::move(doc));
+
+#include "common/documents/page_format.h"
+#include "common/documents/pdf_block.h"
+#include "common/documents/text_style.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace zerya::documents {
+
+class PdfDocument {
+public:
+    explicit PdfDocument(PageFormat format);
+
+    PdfBlock& body() { return m_body; }
+    const PdfBlock& body() const { return m_body; }
+    const PageFormat& format() const { return m_format; }
+
+    void setTitle(const QString& title) { m_title = title; }
+    // "Page x sur y" under the content of every page, in this style.
+    void setPageNumbers(bool shown, TextStyle style = {8, false, false, Qt::AlignHCenter, QColor(0x66, 0x66, 0x66)});
+
+    // Lays the content out (to know the page count), then paints it; the PDF
+    // bytes. Any thread.
+    QByteArray build() const;
+
+private:
+    PageFormat m_format;
+    PdfBlock m_body;
+    QString m_title;
+    bool m_pageNumbers = false;
+    TextStyle m_numberStyle;
+};
+
+// Builds the document on the process's thread pool.
+QCoro::Task<QByteArray> buildInBackground(PdfDocument document);
+
+} // namespace zerya::documents

@@ -1,0 +1,20 @@
+#pragma once
+
+// How a run of document text looks; sizes in points.
+
+#include <QColor>
+#include <QString>
+
+namespace zerya::documents {
+
+struct TextStyle {
+    double size = 10;
+    bool bold = false;
+    bool italic = false;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    QColor color = QColor(0, 0, 0);
+    // The documents' base font; each system maps it to its own sans serif.
+    QString family = QStringLiteral("Helvetica");
+};
+
+} // namespace zerya::documents

@@ -1,0 +1,203 @@
+#include "base/background.h"
+#include "common/documents/pdf_document.h"
+#include "tests/support/test_support.h"
+
+#include <QFile>
+#include <QPdfDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using namespace zerya::documents;
+
+namespace {
+
+// A built PDF read back with QtPdf.
+class PdfReadBack {
+public:
+    explicit PdfReadBack(const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("doc.pdf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(m_doc.load(path), QPdfDocument::Error::None);
+        for (int i = 0; i < m_doc.pageCount(); ++i)
+            m_texts << m_doc.getAllText(i).text();
+    }
+    int pages() const { return m_doc.pageCount(); }
+    QString text(int page) const { return m_texts.value(page); }
+    QSizeF size(int page) const { return m_doc.pagePointSize(page); }
+    // The first page holding the text, or -1.
+    int pageOf(const QString& needle) const
+    {
+        for (int i = 0; i < pages(); ++i)
+            if (text(i).contains(needle))
+                return i;
+        return -1;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QPdfDocument m_doc{nullptr};
+    QStringList m_texts;
+};
+
+const QMarginsF kPdfTestMargins(36, 36, 36, 36);
+
+PdfTable pdfTestArticles(int rows, bool repeat)
+{
+    PdfTable table;
+    table.widths = {0.5, 0.2, 0.3};
+    table.alignments = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    table.heading = {QStringLiteral("Désignation"), QStringLiteral("Quantité"), QStringLiteral("Montant")};
+    table.repeatHeading = repeat;
+    for (int i = 1; i <= rows; ++i)
+        table.addRow({QStringLiteral("Article n%1").arg(i, 3, 10, QLatin1Char('0')), QString::number(i),
+                      QStringLiteral("%1 USD").arg(i * 10)},
+                     i % 2 ? QColor() : QColor(0xF5, 0xF5, 0xF5));
+    return table;
+}
+
+TEST(PdfDocument, ALongTableFlowsOverPagesWithItsHeadingOnEach)
+{
+    for (const bool repeat : {true, false}) {
+        PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+        doc.setPageNumbers(true);
+        doc.body().text(QStringLiteral("Journal de caisse"), {16, true}).space(8).table(pdfTestArticles(200, repeat));
+        PdfReadBack pdf(doc.build());
+
+        ASSERT_GT(pdf.pages(), 2);
+        for (int page = 0; page < pdf.pages(); ++page) {
+            const QString text = pdf.text(page);
+            EXPECT_EQ(text.contains(QStringLiteral("Désignation")), repeat || page == 0) << page;
+            EXPECT_TRUE(text.contains(QStringLiteral("Page %1 sur %2").arg(page + 1).arg(pdf.pages()))) << page;
+        }
+        // Every row once, in order, each whole on one page.
+        int previousPage = 0;
+        for (int i = 1; i <= 200; ++i) {
+            const QString name = QStringLiteral("Article n%1").arg(i, 3, 10, QLatin1Char('0'));
+            const int page = pdf.pageOf(name);
+            ASSERT_GE(page, previousPage) << i;
+            EXPECT_TRUE(pdf.text(page).contains(QStringLiteral("%1 USD").arg(i * 10))) << i;
+            previousPage = page;
+        }
+        EXPECT_EQ(pdf.pageOf(QStringLiteral("Journal de caisse")), 0);
+    }
+}
+
+TEST(PdfDocument, AKeptBlockMovesWholeToTheNextPage)
+{
+    const auto fill = [](PdfBlock& block) {
+        block.text(QStringLiteral("Résumé du bloc"), {12, true}).rule();
+        for (int i = 1; i <= 10; ++i)
+            block.text(QStringLiteral("Ligne gardée %1").arg(i));
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        block.image(picture, QSizeF(80, 40), Qt::AlignHCenter);
+    };
+    const auto build = [&fill](bool kept) {
+        PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+        doc.body().text(QStringLiteral("Début")).space(680);
+        if (kept) {
+            PdfBlock block;
+            fill(block);
+            doc.body().keepTogether(std::move(block));
+        } else {
+            fill(doc.body());
+        }
+        return doc.build();
+    };
+
+    PdfReadBack kept(build(true));
+    ASSERT_EQ(kept.pages(), 2);
+    EXPECT_EQ(kept.pageOf(QStringLiteral("Début")), 0);
+    EXPECT_EQ(kept.pageOf(QStringLiteral("Résumé du bloc")), 1);
+    EXPECT_EQ(kept.pageOf(QStringLiteral("Ligne gardée 10")), 1);
+    EXPECT_FALSE(kept.text(0).contains(QStringLiteral("Ligne gardée")));
+
+    PdfReadBack loose(build(false));
+    ASSERT_EQ(loose.pages(), 2);
+    EXPECT_EQ(loose.pageOf(QStringLiteral("Résumé du bloc")), 0);
+    EXPECT_EQ(loose.pageOf(QStringLiteral("Ligne gardée 10")), 1);
+}
+
+TEST(PdfDocument, PageNumbersCountThePagesLaidOut)
+{
+    PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+    doc.setPageNumbers(true);
+    for (int b = 1; b <= 3; ++b) {
+        // More than half a page each: one per page.
+        PdfBlock block;
+        for (int i = 1; i <= 40; ++i)
+            block.text(QStringLiteral("Bloc %1 ligne %2").arg(b).arg(i));
+        doc.body().keepTogether(std::move(block));
+    }
+    PdfReadBack pdf(doc.build());
+    ASSERT_EQ(pdf.pages(), 3);
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_TRUE(pdf.text(page).contains(QStringLiteral("Page %1 sur 3").arg(page + 1)));
+        EXPECT_TRUE(pdf.text(page).contains(QStringLiteral("Bloc %1 ligne 40").arg(page + 1)));
+    }
+}
+
+TEST(PdfDocument, PagesHaveTheirFormatsSize)
+{
+    const struct {
+        PageFormat format;
+        QSizeF points;
+    } cases[] = {
+        {PageFormat::a4(kPdfTestMargins), QSizeF(595.276, 841.890)},
+        {PageFormat::a4Landscape(kPdfTestMargins), QSizeF(841.890, 595.276)},
+        {PageFormat::thermal(), QSizeF(229.606, 323.150)},
+        {PageFormat::custom(QSizeF(300, 200), QMarginsF(10, 10, 10, 10)), QSizeF(300, 200)},
+    };
+    for (const auto& c : cases) {
+        PdfDocument doc(c.format);
+        doc.body().text(QStringLiteral("Reçu"));
+        PdfReadBack pdf(doc.build());
+        ASSERT_EQ(pdf.pages(), 1);
+        EXPECT_NEAR(pdf.size(0).width(), c.points.width(), 0.5);
+        EXPECT_NEAR(pdf.size(0).height(), c.points.height(), 0.5);
+        EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("Reçu")));
+    }
+    EXPECT_DOUBLE_EQ(PageFormat::thermal().margins.left(), 2.0);
+}
+
+TEST(PdfDocument, ALongReceiptGoesOnToPagesOfTheSameSizeWithWrappedText)
+{
+    PdfDocument doc(PageFormat::thermal());
+    doc.body().text(QStringLiteral("Caisse — reçu"), {9, true});
+    doc.body().text(QStringLiteral("Un très long libellé d’article qui ne tient pas sur la largeur du rouleau"),
+                    {8, false, false, Qt::AlignHCenter});
+    for (int i = 1; i <= 60; ++i)
+        doc.body().text(QStringLiteral("Produit %1").arg(i), {8});
+    PdfReadBack pdf(doc.build());
+    ASSERT_GT(pdf.pages(), 1);
+    for (int page = 0; page < pdf.pages(); ++page)
+        EXPECT_NEAR(pdf.size(page).width(), 229.606, 0.5);
+    const QString first = pdf.text(0);
+    // Made printable: the typographic apostrophe and dash became plain ones.
+    EXPECT_TRUE(first.contains(QStringLiteral("d'article")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Caisse - reçu")));
+    EXPECT_EQ(pdf.pageOf(QStringLiteral("Produit 60")), pdf.pages() - 1);
+}
+
+TEST(PdfDocument, BuildsOffTheUiThread)
+{
+    PdfDocument doc(PageFormat::a4Landscape(kPdfTestMargins));
+    doc.setTitle(QStringLiteral("Rapport"));
+    doc.setPageNumbers(true);
+    doc.body().table(pdfTestArticles(120, true));
+    const QByteArray direct = doc.build();
+    const QByteArray background = test::await(buildInBackground(doc));
+    PdfReadBack a(direct);
+    PdfReadBack b(background);
+    EXPECT_GT(b.pages(), 1);
+    EXPECT_EQ(a.pages(), b.pages());
+    EXPECT_EQ(b.pageOf(QStringLiteral("Article n120")), b.pages() - 1);
+}
+
+} // namespace
