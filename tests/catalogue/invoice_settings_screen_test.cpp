@@ -1,6 +1,7 @@
 #include "catalogue/ui/invoice_settings_screen.h"
 
 #include "common/cloud/storage_media.h"
+#include "common/documents/logo_cache.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
 
@@ -316,6 +317,24 @@ TEST_F(InvoiceScreenTest, ReplacedLogoGoesOnlyOnceTheNewOneIsSaved)
     delete screen.data();
     EXPECT_TRUE(gone(third));
     EXPECT_EQ(exists(second), std::optional<bool>(true));
+}
+
+// Documents keep each logo URL's bytes for the process; an upload must make
+// them read the stored logos again.
+TEST_F(InvoiceScreenTest, AnUploadEmptiesTheDocumentsLogoCache)
+{
+    documents::clearLogoCache();
+    const QString old = storedLogo("cache.png");
+    put({{"logoUrl", old}});
+    const auto cached = test::await(documents::fetchLogo(old));
+    ASSERT_TRUE(cached.has_value());
+    test::await(cloud.storage()->putData(cloud.storage()->pathFromUrl(old), "autre", "image/png")->result());
+    EXPECT_EQ(test::await(documents::fetchLogo(old)), cached);
+
+    openLoaded();
+    pickLogo(imageFile("nouveau.png", QSize(50, 50)));
+    EXPECT_EQ(test::await(documents::fetchLogo(old)), QByteArray("autre"));
+    documents::clearLogoCache();
 }
 
 // A refused save stores nothing: both logo files must still be there, and
