@@ -164,10 +164,13 @@ TEST_F(LocalStorageTest, RoundTripThroughAFileUrl)
         EXPECT_EQ(reply->readAll(), bytes);
         EXPECT_EQ(storage->pathFromUrl(url), path);
         EXPECT_EQ(storage->pathFromUrl(QUrl(url).toString()), path) << "decoded form";
+        EXPECT_EQ(QCoro::waitFor(storage->getData(path, bytes.size())), bytes);
+        EXPECT_EQ(taskErrorCode(storage->getData(path, bytes.size() - 1)), "object-too-large");
 
         QCoro::waitFor(storage->deleteObject(path));
         EXPECT_EQ(taskErrorCode(storage->metadata(path)), "object-not-found");
         EXPECT_EQ(taskErrorCode(storage->downloadUrl(path)), "object-not-found");
+        EXPECT_EQ(taskErrorCode(storage->getData(path, bytes.size())), "object-not-found");
         EXPECT_EQ(taskErrorCode(storage->deleteObject(path)), "object-not-found");
     }
     EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(u' ').toStdString();

@@ -309,6 +309,15 @@ TEST_F(RestStorageTest, MetadataOfAnObject)
     EXPECT_EQ(metadata.timeCreated.timeSpec(), Qt::UTC);
 }
 
+TEST_F(RestStorageTest, ReadsAnObjectsBytesWithinALimit)
+{
+    const QByteArray bytes = restPattern(1000);
+    server.putObject(QStringLiteral("marque/logo 1.png"), bytes, QStringLiteral("image/png"));
+    *token = QStringLiteral("jeton-utilisateur"); // the signed-in user's read, not a download link
+    EXPECT_EQ(zerya::test::await(storage.getData(QStringLiteral("marque/logo 1.png"), 1000)), bytes);
+    EXPECT_EQ(restTaskErrorCode(storage.getData(QStringLiteral("marque/logo 1.png"), 999)), "object-too-large");
+}
+
 TEST_F(RestStorageTest, MissingObjectsAndRefusalsFailEveryRequest)
 {
     server.putObject(QStringLiteral("present.txt"), "x", QStringLiteral("text/plain"));
@@ -319,6 +328,7 @@ TEST_F(RestStorageTest, MissingObjectsAndRefusalsFailEveryRequest)
         {"metadata", [&] { zerya::test::await(storage.metadata(QStringLiteral("absent.txt"))); }},
         {"downloadUrl", [&] { zerya::test::await(storage.downloadUrl(QStringLiteral("absent.txt"))); }},
         {"deleteObject", [&] { zerya::test::await(storage.deleteObject(QStringLiteral("absent.txt"))); }},
+        {"getData", [&] { zerya::test::await(storage.getData(QStringLiteral("absent.txt"), 100)); }},
     };
     for (const auto& operation : operations) {
         SCOPED_TRACE(operation.name);
