@@ -172,18 +172,28 @@ private:
             alignments.push_back(c < table.alignments.size() ? table.alignments.at(c) : Qt::AlignLeft);
 
         std::shared_ptr<PdfDocUnit> heading;
-        if (!table.heading.isEmpty()) {
+        if (!table.heading.isEmpty())
             heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground);
-            out.push_back(heading);
-        }
+        bool first = true;
         for (const auto& r : table.rows) {
             TextStyle style = table.style;
             style.bold = style.bold || r.bold;
             auto unit = row(table, widths, alignments, r.cells, style, r.background);
-            if (table.repeatHeading)
+            if (heading && table.repeatHeading)
                 unit->heading = heading;
+            if (heading && first) {
+                // Never a heading alone at the foot of a page.
+                auto marker = std::make_shared<PdfDocUnit>();
+                marker->keepHeight = heading->height + unit->height;
+                marker->paint = [](QPainter&, QPointF) {};
+                out.push_back(std::move(marker));
+                out.push_back(heading);
+            }
+            first = false;
             out.push_back(std::move(unit));
         }
+        if (heading && table.rows.isEmpty())
+            out.push_back(heading);
     }
 
     std::shared_ptr<PdfDocUnit> row(const PdfTable& table, const std::vector<double>& widths,

@@ -88,6 +88,17 @@ TEST(PdfDocument, ALongTableFlowsOverPagesWithItsHeadingOnEach)
     }
 }
 
+TEST(PdfDocument, AHeadingNeverStaysAloneAtTheFootOfAPage)
+{
+    // Room left for the heading row (about 17 pt) but not for it and a row.
+    PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+    doc.body().text(QStringLiteral("Début")).space(733).table(pdfTestArticles(3, false));
+    PdfReadBack pdf(doc.build());
+    ASSERT_EQ(pdf.pages(), 2);
+    EXPECT_EQ(pdf.pageOf(QStringLiteral("Désignation")), 1);
+    EXPECT_EQ(pdf.pageOf(QStringLiteral("Article n001")), 1);
+}
+
 TEST(PdfDocument, AKeptBlockMovesWholeToTheNextPage)
 {
     const auto fill = [](PdfBlock& block) {
