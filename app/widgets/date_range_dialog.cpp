@@ -115,10 +115,13 @@ DateRangeDialog::DateRangeDialog(const QString& helpText, QDate firstDay, QDate 
         const QDate end = m_awaitingEnd ? day : m_end;
         m_awaitingEnd = false;
         setRange(day, end);
+        m_calendar->setSelectedDate(bounded(day)); // the calendar turns to the typed day
     });
     connect(m_endEdit, &QDateEdit::editingFinished, this, [this] {
         m_awaitingEnd = false;
-        setRange(m_start, m_endEdit->date());
+        const QDate day = m_endEdit->date();
+        setRange(m_start, day);
+        m_calendar->setSelectedDate(bounded(day));
     });
 
     const QDate today = plageDuJour().start.date();
