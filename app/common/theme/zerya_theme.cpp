@@ -49,6 +49,11 @@ QColor onMediaViewer()
     return QColor(Qt::white);
 }
 
+QColor mediaViewerBackground()
+{
+    return QColor(Qt::black);
+}
+
 QColor errorBackground()
 {
     return QColor(0xFD, 0xEC, 0xEA);

@@ -26,6 +26,8 @@ QColor brandRed(qreal opacity = 1.0);
 QColor onBrandRed();
 // What stands on the black of the full-screen media viewers: white.
 QColor onMediaViewer();
+// The black behind the full-screen media and the attachment viewer's pictures and videos.
+QColor mediaViewerBackground();
 // The pale red behind an error message (FDECEA).
 QColor errorBackground();
 // Teal, for what keeps its value (an investment beside a red charge); opacity from 0 to 1.

@@ -1,0 +1,854 @@
+#include "mail/ui/attachment_viewer_screen.h"
+
+#include "base/background.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "common/documents/spreadsheet_reader.h"
+#include "common/services/file_export.h"
+#include "common/services/print_service.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/clear_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QAudioOutput>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+#include <QWheelEvent>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr char viewerTag[] = "[VISIONNEUSE]";
+constexpr int viewerSnackMs = 4000;
+constexpr qreal viewerMaxImageZoom = 5.0;
+
+AttachmentViewerScreen::SystemOpener& viewerSystemOpener()
+{
+    static AttachmentViewerScreen::SystemOpener opener;
+    return opener;
+}
+
+// The whole file; throws with a French reason when it cannot be read.
+QByteArray viewerReadFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        throw std::runtime_error(
+            QStringLiteral("fichier introuvable (« %1 »)").arg(QFileInfo(path).fileName()).toStdString());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(fileErrorText(file).toStdString());
+    return file.readAll();
+}
+
+template<class T>
+struct ViewerResult {
+    T value{};
+    QString error; // empty when the value is good
+};
+
+QString viewerErrorOf(const std::exception& error)
+{
+    if (const auto* sheet = dynamic_cast<const services::SpreadsheetError*>(&error))
+        return sheet->message();
+    return QString::fromUtf8(error.what());
+}
+
+QCoro::Task<ViewerResult<QByteArray>> viewerReadInBackground(QString path)
+{
+    auto work = [path] {
+        ViewerResult<QByteArray> result;
+        try {
+            result.value = viewerReadFile(path);
+        } catch (const std::exception& error) {
+            result.error = viewerErrorOf(error);
+        }
+        return result;
+    };
+    co_return co_await inBackground(work);
+}
+
+QString viewerImageErrorText(QImageReader::ImageReaderError error)
+{
+    switch (error) {
+    case QImageReader::FileNotFoundError:
+        return QStringLiteral("fichier introuvable");
+    case QImageReader::DeviceError:
+        return QStringLiteral("lecture impossible");
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("format non pris en charge");
+    case QImageReader::InvalidDataError:
+        return QStringLiteral("données d’image invalides");
+    default:
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+QString viewerPdfErrorText(QPdfDocument::Error error)
+{
+    switch (error) {
+    case QPdfDocument::Error::FileNotFound:
+        return QStringLiteral("fichier introuvable");
+    case QPdfDocument::Error::InvalidFileFormat:
+        return QStringLiteral("ce n’est pas un document PDF valide");
+    case QPdfDocument::Error::IncorrectPassword:
+        return QStringLiteral("document protégé par un mot de passe");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("protection du document non prise en charge");
+    case QPdfDocument::Error::DataNotYetAvailable:
+        return QStringLiteral("document incomplet");
+    default:
+        return QStringLiteral("erreur inconnue");
+    }
+}
+
+// A view whose body changes as its file loads: progress, then the content
+// or a sentence saying why it could not be shown.
+class ViewerPane : public QWidget {
+public:
+    ViewerPane(const QString& name, QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+    {
+        setObjectName(name);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void setContent(QWidget* content)
+    {
+        clearLayout(m_layout);
+        content->setParent(this);
+        m_layout->addWidget(content);
+    }
+    void showProgress()
+    {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        auto* ring = new ProgressRing(36, 3, box);
+        ring->setObjectName(QStringLiteral("viewerProgress"));
+        column->addWidget(ring, 0, Qt::AlignCenter);
+        setContent(box);
+    }
+    void showError(const QString& text, const QColor& colour)
+    {
+        auto* label = new QLabel(text);
+        label->setObjectName(QStringLiteral("viewerError"));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setContentsMargins(24, 24, 24, 24);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
+        setContent(label);
+    }
+
+    QVBoxLayout* m_layout;
+};
+
+// The picture fitted whole in the view on black; the wheel zooms up to five
+// times around the pointer, a drag pans, a double click fits it again.
+class ViewerZoomImage : public QWidget {
+public:
+    ViewerZoomImage(QImage image, QWidget* parent) : QWidget(parent), m_image(std::move(image))
+    {
+        setObjectName(QStringLiteral("zoomableImage"));
+        setMinimumSize(80, 80);
+        setCursor(Qt::OpenHandCursor);
+    }
+
+    qreal zoom() const { return m_zoom; }
+    void zoomAround(qreal factor, QPointF focus)
+    {
+        const qreal next = std::clamp(m_zoom * factor, 1.0, viewerMaxImageZoom);
+        if (next == m_zoom)
+            return;
+        // Keep the point under the pointer where it is.
+        const QPointF centre(width() / 2.0, height() / 2.0);
+        m_offset = focus - centre - (focus - centre - m_offset) * (next / m_zoom);
+        m_zoom = next;
+        keepInside();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), theme::mediaViewerBackground());
+        const QRectF target = imageRect();
+        if (!target.isEmpty()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, m_image);
+        }
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const int steps = event->angleDelta().y();
+        if (steps != 0)
+            zoomAround(std::pow(1.0015, steps), event->position());
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent* event) override { m_drag = event->position(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_drag)
+            return;
+        m_offset += event->position() - *m_drag;
+        m_drag = event->position();
+        keepInside();
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_drag.reset(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (m_zoom > 1.0) {
+            m_zoom = 1.0;
+            m_offset = {};
+            update();
+        } else {
+            zoomAround(2.5, event->position());
+        }
+    }
+    void resizeEvent(QResizeEvent*) override { keepInside(); }
+
+private:
+    QSizeF fittedSize() const
+    {
+        if (m_image.isNull() || width() <= 0 || height() <= 0)
+            return {};
+        return QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    }
+    QRectF imageRect() const
+    {
+        const QSizeF shown = fittedSize() * m_zoom;
+        const QPointF centre = QPointF(width() / 2.0, height() / 2.0) + m_offset;
+        return QRectF(centre - QPointF(shown.width() / 2, shown.height() / 2), shown);
+    }
+    // The picture never leaves a gap on a side where it is larger than the view.
+    void keepInside()
+    {
+        const QSizeF shown = fittedSize() * m_zoom;
+        const qreal spareX = std::max(0.0, (shown.width() - width()) / 2);
+        const qreal spareY = std::max(0.0, (shown.height() - height()) / 2);
+        m_offset.setX(std::clamp(m_offset.x(), -spareX, spareX));
+        m_offset.setY(std::clamp(m_offset.y(), -spareY, spareY));
+    }
+
+    QImage m_image;
+    qreal m_zoom = 1.0;
+    QPointF m_offset;
+    std::optional<QPointF> m_drag;
+};
+
+class ViewerImageView : public ViewerPane {
+public:
+    ViewerImageView(const QString& path, QWidget* parent) : ViewerPane(QStringLiteral("imageView"), parent)
+    {
+        setAutoFillBackground(true);
+        QPalette black = palette();
+        black.setColor(QPalette::Window, theme::mediaViewerBackground());
+        setPalette(black);
+        showProgress();
+        auto work = [path] {
+            ViewerResult<QImage> result;
+            if (!QFileInfo(path).isFile()) {
+                result.error = QStringLiteral("fichier introuvable (« %1 »)").arg(QFileInfo(path).fileName());
+                return result;
+            }
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            result.value = reader.read();
+            if (result.value.isNull())
+                result.error = viewerImageErrorText(reader.error());
+            return result;
+        };
+        QCoro::connect(inBackground(work), this, [this](const ViewerResult<QImage>& result) {
+            if (!result.error.isEmpty())
+                showError(QStringLiteral("Image illisible : ") + result.error, theme::onMediaViewer());
+            else
+                setContent(new ViewerZoomImage(result.value, this));
+        });
+    }
+};
+
+// Ctrl and the wheel zoom the pages; the wheel alone scrolls them.
+class ViewerPdfZoom : public QObject {
+public:
+    explicit ViewerPdfZoom(QPdfView* view) : QObject(view), m_view(view) { view->viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier))
+            return false;
+        const qreal factor = std::pow(1.0015, wheel->angleDelta().y());
+        const qreal current = m_view->zoomFactor();
+        m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+        m_view->setZoomFactor(std::clamp(current * factor, 0.25, 5.0));
+        return true;
+    }
+
+private:
+    QPdfView* m_view;
+};
+
+class ViewerPdfView : public ViewerPane {
+public:
+    ViewerPdfView(const QString& path, QWidget* parent) : ViewerPane(QStringLiteral("pdfView"), parent)
+    {
+        if (!QFileInfo(path).isFile()) {
+            showFailure(QStringLiteral("fichier introuvable (« %1 »)").arg(QFileInfo(path).fileName()));
+            return;
+        }
+        // Loaded from the path rather than from a buffer: the engine loads a
+        // device on a thread of its own, which can deadlock when the document
+        // goes while that load is still busy. The engine reads pages lazily.
+        auto* document = new QPdfDocument(this);
+        document->setObjectName(QStringLiteral("pdfDocument"));
+        const QPdfDocument::Error error = document->load(path);
+        if (error == QPdfDocument::Error::None && document->status() == QPdfDocument::Status::Ready)
+            showPages(document);
+        else
+            showFailure(viewerPdfErrorText(error));
+    }
+
+private:
+    void showPages(QPdfDocument* document)
+    {
+        if (findChild<QPdfView*>())
+            return;
+        auto* view = new QPdfView(this);
+        view->setObjectName(QStringLiteral("pdfPages"));
+        view->setPageMode(QPdfView::PageMode::MultiPage);
+        view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        view->setDocument(document);
+        new ViewerPdfZoom(view);
+        setContent(view);
+    }
+    void showFailure(const QString& error)
+    {
+        showError(QStringLiteral("PDF illisible : ") + error, theme::ZeryaTheme::current().onSurface);
+    }
+};
+
+class ViewerAudioView : public ViewerPane {
+public:
+    ViewerAudioView(QString path, const QString& title, QWidget* parent)
+        : ViewerPane(QStringLiteral("audioView"), parent), m_path(std::move(path)),
+          m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
+    {
+        m_player->setAudioOutput(m_output);
+        const auto& theme = theme::ZeryaTheme::current();
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(32, 32, 32, 32);
+        column->setSpacing(12);
+        column->addStretch(1);
+        auto* note = new QLabel(body);
+        icons::setGlyph(note, u"music_note", theme.onSurface, 64);
+        column->addWidget(note, 0, Qt::AlignHCenter);
+        auto* name = new QLabel(title, body);
+        name->setObjectName(QStringLiteral("audioTitle"));
+        name->setWordWrap(true);
+        name->setAlignment(Qt::AlignCenter);
+        name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        column->addWidget(name);
+        m_slider = new QSlider(Qt::Horizontal, body);
+        m_slider->setObjectName(QStringLiteral("audioSlider"));
+        column->addWidget(m_slider);
+        m_time = new QLabel(body);
+        m_time->setObjectName(QStringLiteral("audioTime"));
+        m_time->setAlignment(Qt::AlignCenter);
+        m_time->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme.hint)));
+        column->addWidget(m_time);
+        m_button = new QPushButton(body);
+        m_button->setObjectName(QStringLiteral("audioToggle"));
+        theme::ZeryaTheme::makeFilled(m_button);
+        column->addWidget(m_button, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        setContent(body);
+
+        connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+            m_position = position;
+            refresh();
+        });
+        connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+            m_duration = duration;
+            refresh();
+        });
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status != QMediaPlayer::EndOfMedia)
+                return;
+            m_playing = false;
+            m_position = 0;
+            refresh();
+        });
+        connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { m_player->setPosition(value); });
+        connect(m_button, &QPushButton::clicked, this, [this] { toggle(); });
+        refresh();
+    }
+
+    ~ViewerAudioView() override { m_player->stop(); }
+
+private:
+    void toggle()
+    {
+        if (m_playing) {
+            m_player->pause();
+            m_playing = false;
+        } else {
+            // The player gets the file only now, so nothing sounds before the press.
+            m_player->setSource(QUrl::fromLocalFile(m_path));
+            m_player->play();
+            m_playing = true;
+        }
+        refresh();
+    }
+    void refresh()
+    {
+        const qint64 maximum = m_duration > 0 ? m_duration : 1;
+        const QSignalBlocker quiet(m_slider);
+        m_slider->setMaximum(static_cast<int>(std::min<qint64>(maximum, INT_MAX)));
+        m_slider->setValue(static_cast<int>(std::clamp<qint64>(m_position, 0, m_slider->maximum())));
+        m_time->setText(viewerPositionText(m_position) + QStringLiteral(" / ") + viewerPositionText(m_duration));
+        const QColor on = theme::ZeryaTheme::current().onPrimary;
+        m_button->setIcon(icons::icon(m_playing ? u"pause" : u"play_arrow", on, 20));
+        m_button->setText(m_playing ? QStringLiteral("Pause") : QStringLiteral("Écouter"));
+    }
+
+    QString m_path;
+    QMediaPlayer* m_player;
+    QAudioOutput* m_output;
+    QSlider* m_slider = nullptr;
+    QLabel* m_time = nullptr;
+    QPushButton* m_button = nullptr;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    bool m_playing = false;
+};
+
+class ViewerVideoView : public ViewerPane {
+public:
+    ViewerVideoView(QString path, QWidget* parent)
+        : ViewerPane(QStringLiteral("videoView"), parent), m_path(std::move(path))
+    {
+        setAutoFillBackground(true);
+        QPalette black = palette();
+        black.setColor(QPalette::Window, theme::mediaViewerBackground());
+        setPalette(black);
+        showProgress();
+        if (!QFileInfo(m_path).isFile()) {
+            showFailure(QStringLiteral("fichier introuvable (« %1 »)").arg(QFileInfo(m_path).fileName()));
+            return;
+        }
+        m_player = new QMediaPlayer(this);
+        m_output = new QAudioOutput(this);
+        m_player->setAudioOutput(m_output);
+        connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+            showFailure(text.isEmpty() ? QStringLiteral("lecture impossible") : text);
+        });
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::InvalidMedia)
+                showFailure(QStringLiteral("format non pris en charge"));
+            else if (!m_ready && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia))
+                showVideo();
+        });
+        m_player->setSource(QUrl::fromLocalFile(m_path));
+    }
+
+    ~ViewerVideoView() override
+    {
+        if (m_player)
+            m_player->stop();
+    }
+
+private:
+    void showFailure(const QString& error)
+    {
+        m_failed = true;
+        if (m_player)
+            m_player->stop();
+        showError(QStringLiteral("Vidéo illisible : ") + error, theme::onMediaViewer());
+    }
+    void showVideo()
+    {
+        if (m_failed)
+            return;
+        m_ready = true;
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* video = new QVideoWidget(body);
+        video->setObjectName(QStringLiteral("videoSurface"));
+        video->setAspectRatioMode(Qt::KeepAspectRatio);
+        m_player->setVideoOutput(video);
+        column->addWidget(video, 1);
+        column->addSpacing(5);
+        auto* progress = new QSlider(Qt::Horizontal, body);
+        progress->setObjectName(QStringLiteral("videoProgress"));
+        column->addWidget(progress);
+        column->addSpacing(6);
+        auto* button = new QToolButton(body);
+        button->setObjectName(QStringLiteral("videoToggle"));
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(34, 34));
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        column->addSpacing(6);
+        setContent(body);
+
+        auto showState = [this, button] {
+            const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+            button->setIcon(icons::icon(playing ? u"pause" : u"play_arrow", theme::onMediaViewer(), 34));
+            button->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Lecture"));
+        };
+        connect(m_player, &QMediaPlayer::playbackStateChanged, button, showState);
+        connect(m_player, &QMediaPlayer::durationChanged, progress,
+                [progress](qint64 duration) { progress->setMaximum(static_cast<int>(std::min<qint64>(duration, INT_MAX))); });
+        connect(m_player, &QMediaPlayer::positionChanged, progress, [progress](qint64 position) {
+            if (!progress->isSliderDown())
+                progress->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
+        });
+        connect(progress, &QSlider::sliderMoved, m_player, [this](int value) { m_player->setPosition(value); });
+        connect(button, &QToolButton::clicked, m_player, [this] {
+            if (m_player->playbackState() == QMediaPlayer::PlayingState)
+                m_player->pause();
+            else
+                m_player->play();
+        });
+        progress->setMaximum(static_cast<int>(std::min<qint64>(m_player->duration(), INT_MAX)));
+        showState();
+        m_player->play();
+    }
+
+    QString m_path;
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_output = nullptr;
+    bool m_ready = false;
+    bool m_failed = false;
+};
+
+class ViewerExcelView : public ViewerPane {
+public:
+    ViewerExcelView(const QString& path, QWidget* parent) : ViewerPane(QStringLiteral("excelView"), parent)
+    {
+        showProgress();
+        auto work = [path] {
+            ViewerResult<QList<QStringList>> result;
+            try {
+                result.value = viewerSheetRows(viewerReadFile(path));
+            } catch (const std::exception& error) {
+                result.error = viewerErrorOf(error);
+            }
+            return result;
+        };
+        QCoro::connect(inBackground(work), this, [this](const ViewerResult<QList<QStringList>>& result) {
+            const QColor text = theme::ZeryaTheme::current().onSurface;
+            if (!result.error.isEmpty())
+                showError(QStringLiteral("Classeur illisible : ") + result.error, text);
+            else if (result.value.isEmpty())
+                showError(QStringLiteral("Feuille vide."), text);
+            else
+                showTable(result.value);
+        });
+    }
+
+private:
+    void showTable(const QList<QStringList>& rows)
+    {
+        qsizetype columns = 0;
+        for (const QStringList& row : rows)
+            columns = std::max(columns, row.size());
+        auto* table = new QTableWidget(int(rows.size() - 1), int(columns));
+        table->setObjectName(QStringLiteral("sheetTable"));
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        QFont small = table->font();
+        small.setPixelSize(12);
+        table->setFont(small);
+        QStringList headings = rows.first();
+        while (headings.size() < columns)
+            headings << QString();
+        table->setHorizontalHeaderLabels(headings);
+        table->horizontalHeader()->setFixedHeight(36);
+        table->verticalHeader()->setMinimumSectionSize(30);
+        table->verticalHeader()->setMaximumSectionSize(40);
+        table->verticalHeader()->setDefaultSectionSize(32);
+        for (qsizetype r = 1; r < rows.size(); ++r)
+            for (qsizetype c = 0; c < columns; ++c)
+                table->setItem(int(r - 1), int(c), new QTableWidgetItem(rows[r].value(c)));
+        auto* frame = new QWidget;
+        auto* margin = new QVBoxLayout(frame);
+        margin->setContentsMargins(12, 12, 12, 12);
+        margin->addWidget(table);
+        setContent(frame);
+    }
+};
+
+class ViewerTextView : public ViewerPane {
+public:
+    ViewerTextView(const QString& path, QWidget* parent) : ViewerPane(QStringLiteral("textView"), parent)
+    {
+        showProgress();
+        QCoro::connect(viewerReadInBackground(path), this, [this](const ViewerResult<QByteArray>& read) {
+            if (!read.error.isEmpty()) {
+                showError(QStringLiteral("Fichier illisible : ") + read.error,
+                          theme::ZeryaTheme::current().onSurface);
+                return;
+            }
+            showText(QString::fromUtf8(read.value)); // malformed bytes become U+FFFD
+        });
+    }
+
+private:
+    void showText(const QString& text)
+    {
+        auto* edit = new QTextEdit;
+        edit->setObjectName(QStringLiteral("textContent"));
+        edit->setReadOnly(true);
+        edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        edit->setFrameShape(QFrame::NoFrame);
+        edit->document()->setDocumentMargin(16);
+        QFont mono(QStringLiteral("monospace"));
+        mono.setStyleHint(QFont::Monospace);
+        mono.setPixelSize(13);
+        edit->setFont(mono);
+        edit->setPlainText(text);
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+        QTextCursor all(edit->document());
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(spacing);
+        setContent(edit);
+    }
+};
+
+QWidget* viewerBodyFor(AttachmentViewerScreen::ViewKind kind, const QString& path, const QString& title,
+                       QWidget* parent)
+{
+    using Kind = AttachmentViewerScreen::ViewKind;
+    switch (kind) {
+    case Kind::Image:
+        return new ViewerImageView(path, parent);
+    case Kind::Pdf:
+        return new ViewerPdfView(path, parent);
+    case Kind::Audio:
+        return new ViewerAudioView(path, title, parent);
+    case Kind::Video:
+        return new ViewerVideoView(path, parent);
+    case Kind::Spreadsheet:
+        return new ViewerExcelView(path, parent);
+    case Kind::Text:
+        break;
+    }
+    return new ViewerTextView(path, parent);
+}
+
+} // namespace
+
+QString viewerPositionText(qint64 ms)
+{
+    const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QList<QStringList> viewerSheetRows(const QByteArray& bytes)
+{
+    const QList<services::SpreadsheetSheetRows> sheets = services::readXlsxSheets(bytes);
+    if (sheets.isEmpty())
+        return {};
+    const services::SpreadsheetSheetRows& first = sheets.first();
+    const qsizetype count = std::min<qsizetype>(first.rowCount, kViewerMaxSheetRows);
+    QList<QStringList> rows(count);
+    for (const services::SpreadsheetRow& row : first.rows) {
+        if (row.position < 0 || row.position >= count || row.cells.isEmpty())
+            continue;
+        QStringList& texts = rows[row.position];
+        texts.resize(row.cells.last().column + 1);
+        for (const services::SpreadsheetCell& cell : row.cells)
+            texts[cell.column] = cell.text;
+    }
+    return rows;
+}
+
+bool AttachmentViewerScreen::canView(const QString& contentType, const QString& name)
+{
+    const QString lower = name.toLower();
+    if (contentType.startsWith(QLatin1String("image/")))
+        return true;
+    if (contentType == QLatin1String("application/pdf"))
+        return true;
+    if (lower.endsWith(QLatin1String(".pdf")))
+        return true;
+    if (contentType.startsWith(QLatin1String("audio/")))
+        return true;
+    if (contentType.startsWith(QLatin1String("video/")))
+        return false;
+    if (lower.endsWith(QLatin1String(".txt")) || lower.endsWith(QLatin1String(".csv")))
+        return true;
+    if (contentType.startsWith(QLatin1String("text/")))
+        return true;
+    return lower.endsWith(QLatin1String(".xlsx"));
+}
+
+bool AttachmentViewerScreen::isPdf(const QString& mimeType, const QString& title)
+{
+    return mimeType == QLatin1String("application/pdf") || title.toLower().endsWith(QLatin1String(".pdf"));
+}
+
+AttachmentViewerScreen::ViewKind AttachmentViewerScreen::viewKindFor(const QString& mimeType, const QString& title)
+{
+    if (mimeType.startsWith(QLatin1String("image/")))
+        return ViewKind::Image;
+    if (isPdf(mimeType, title))
+        return ViewKind::Pdf;
+    if (mimeType.startsWith(QLatin1String("audio/")))
+        return ViewKind::Audio;
+    if (mimeType.startsWith(QLatin1String("video/")))
+        return ViewKind::Video;
+    if (title.toLower().endsWith(QLatin1String(".xlsx")))
+        return ViewKind::Spreadsheet;
+    return ViewKind::Text;
+}
+
+void AttachmentViewerScreen::setSystemOpener(SystemOpener opener)
+{
+    viewerSystemOpener() = std::move(opener);
+}
+
+AttachmentViewerScreen::AttachmentViewerScreen(Inputs inputs, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_kind(viewKindFor(m_inputs.mimeType, m_inputs.title))
+{
+    setObjectName(QStringLiteral("attachmentViewer"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    const auto& theme = theme::ZeryaTheme::current();
+    m_options = new QToolButton(this);
+    m_options->setObjectName(QStringLiteral("optionsButton"));
+    m_options->setToolTip(QStringLiteral("Options"));
+    m_options->setPopupMode(QToolButton::InstantPopup);
+    m_options->setAutoRaise(true);
+    m_options->setIcon(icons::icon(u"more_vert", theme.appBarForeground, 22));
+    m_menu = new QMenu(m_options);
+    auto addEntry = [this, &theme](const QString& value, QStringView icon, const QString& label) {
+        QAction* action = m_menu->addAction(icons::icon(icon, theme.onSurface, 20), label);
+        action->setObjectName(value);
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] { runOption(value); });
+    };
+    addEntry(QStringLiteral("partager"), u"share", QStringLiteral("Partager"));
+    if (isPdf(m_inputs.mimeType, m_inputs.title))
+        addEntry(QStringLiteral("imprimer"), u"print", QStringLiteral("Imprimer"));
+    addEntry(QStringLiteral("ouvrir"), u"open_in_new", QStringLiteral("Ouvrir avec une autre application"));
+    m_options->setMenu(m_menu);
+
+    m_bar = new ZeryaAppBar(m_inputs.title, {m_options}, nullptr, m_inputs.showBack, this);
+    if (m_inputs.onBack)
+        connect(m_bar, &ZeryaAppBar::backRequested, this, m_inputs.onBack);
+    layout->addWidget(m_bar);
+    layout->addWidget(viewerBodyFor(m_kind, m_inputs.path, m_inputs.title, this), 1);
+}
+
+QAction* AttachmentViewerScreen::option(const QString& value) const
+{
+    for (QAction* action : m_menu->actions())
+        if (action->data().toString() == value)
+            return action;
+    return nullptr;
+}
+
+void AttachmentViewerScreen::runOption(const QString& value)
+{
+    if (value == QLatin1String("partager"))
+        QCoro::connect(share(), this, [] {});
+    else if (value == QLatin1String("imprimer"))
+        QCoro::connect(printPdf(), this, [] {});
+    else
+        openWithSystem();
+}
+
+QCoro::Task<void> AttachmentViewerScreen::share()
+{
+    const QPointer<AttachmentViewerScreen> self(this);
+    const QString path = m_inputs.path;
+    const QString title = m_inputs.title;
+    bool failed = false;
+    try {
+        const ViewerResult<QByteArray> read = co_await viewerReadInBackground(path);
+        if (!read.error.isEmpty())
+            throw std::runtime_error(read.error.toStdString());
+        if (!self)
+            co_return;
+        const std::optional<QString> saved = co_await services::enregistrerSous(read.value, title);
+        if (saved && self)
+            if (const auto note = services::annonceDeRangement({saved, true}))
+                SnackBar::showMessage(self.data(), note->texte, SnackKind::Success, note->dureeMs, note->croix);
+    } catch (const std::exception& error) {
+        zlog(viewerTag, QStringLiteral("Partage de « %1 » impossible : %2").arg(title, QString::fromUtf8(error.what())));
+        failed = true;
+    }
+    if (!failed)
+        co_return;
+    if (self && self->isVisible())
+        SnackBar::showMessage(self.data(), QStringLiteral("Partage indisponible sur cet appareil."),
+                              SnackKind::Failure, viewerSnackMs);
+    const SystemOpener opener = viewerSystemOpener();
+    if (opener)
+        opener(QUrl::fromLocalFile(path));
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QCoro::Task<void> AttachmentViewerScreen::printPdf()
+{
+    const QPointer<AttachmentViewerScreen> self(this);
+    const bool printed = co_await services::PrintService::instance().printFile(m_inputs.path, m_inputs.title);
+    if (!printed && self && self->isVisible())
+        SnackBar::showMessage(self.data(), QStringLiteral("Impression annulée ou indisponible."), SnackKind::Failure,
+                              viewerSnackMs);
+}
+
+void AttachmentViewerScreen::openWithSystem() const
+{
+    const QUrl url = QUrl::fromLocalFile(m_inputs.path);
+    const SystemOpener& opener = viewerSystemOpener();
+    const bool opened = opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        zlog(viewerTag, QStringLiteral("Aucune application pour ouvrir « %1 ».").arg(m_inputs.title));
+}
+
+} // namespace zerya::ui
