@@ -243,24 +243,21 @@ CampaignComposerScreen::View CampaignComposerScreen::viewFor(const Facts& f)
 CampaignComposerScreen::CampaignComposerScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("campaignComposerScreen"));
+    // What the caller leaves out goes to the process's own services.
     const Services d = Services::defaults();
     m_services = m_deps.services;
-    if (!m_services.loadStages)
-        m_services.loadStages = d.loadStages;
-    if (!m_services.loadTemplates)
-        m_services.loadTemplates = d.loadTemplates;
-    if (!m_services.loadBranches)
-        m_services.loadBranches = d.loadBranches;
-    if (!m_services.loadSenders)
-        m_services.loadSenders = d.loadSenders;
-    if (!m_services.count)
-        m_services.count = d.count;
-    if (!m_services.sendEmail)
-        m_services.sendEmail = d.sendEmail;
-    if (!m_services.broadcast)
-        m_services.broadcast = d.broadcast;
-    if (!m_services.openPreview)
-        m_services.openPreview = d.openPreview;
+    const auto orDefault = [](auto& service, const auto& fallback) {
+        if (!service)
+            service = fallback;
+    };
+    orDefault(m_services.loadStages, d.loadStages);
+    orDefault(m_services.loadTemplates, d.loadTemplates);
+    orDefault(m_services.loadBranches, d.loadBranches);
+    orDefault(m_services.loadSenders, d.loadSenders);
+    orDefault(m_services.count, d.count);
+    orDefault(m_services.sendEmail, d.sendEmail);
+    orDefault(m_services.broadcast, d.broadcast);
+    orDefault(m_services.openPreview, d.openPreview);
 
     const Params& p = m_deps.params;
     if (p.channel == kComposerEmail || p.channel == kComposerWhatsapp)
