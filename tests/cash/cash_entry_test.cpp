@@ -1,0 +1,121 @@
+#include "common/models/cash_entry.h"
+
+#include "common/models/record_reading.h"
+
+#include <gtest/gtest.h>
+
+using namespace zerya::models;
+
+namespace {
+
+CashEntry entryOf(double in, const QString& devIn, double out, const QString& devOut, int mode = 1)
+{
+    CashEntry e;
+    e.amountIn = in;
+    e.deviseIn = devIn;
+    e.amountOut = out;
+    e.deviseOut = devOut;
+    e.mode = mode;
+    return e;
+}
+
+} // namespace
+
+TEST(CashEntryRecord, ReadsDefaultsAndTolerantKindsAndModes)
+{
+    const CashEntry empty = CashEntry::fromMap("e1", {});
+    EXPECT_EQ(empty.kind, CashKind::depense);
+    EXPECT_EQ(empty.mode, 1);
+    EXPECT_EQ(empty.modeLabel, "Cash");
+    EXPECT_TRUE(empty.at.isValid());
+    EXPECT_FALSE(empty.annule);
+    EXPECT_FALSE(empty.queued);
+
+    const struct {
+        QVariant kind;
+        CashKind expected;
+    } kinds[] = {{"vente", CashKind::vente}, {"entree", CashKind::entree}, {"change", CashKind::change},
+                 {"annulation", CashKind::annulation}, {"VENTE", CashKind::depense}, {"autre", CashKind::depense}};
+    for (const auto& c : kinds)
+        EXPECT_EQ(CashEntry::fromMap("e", {{"kind", c.kind}}).kind, c.expected) << c.kind.toString().toStdString();
+
+    const CashEntry read = CashEntry::fromMap(
+        "e2", {{"mode", 2.0}, {"amountIn", 5}, {"annule", "true"}, {"at", QDateTime(QDate(2026, 3, 1), QTime(8, 0))}});
+    EXPECT_EQ(read.mode, 2);
+    EXPECT_DOUBLE_EQ(read.amountIn, 5);
+    EXPECT_FALSE(read.annule); // only the boolean true cancels
+    EXPECT_EQ(read.at, QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
+
+    EXPECT_THROW(CashEntry::fromMap("e3", {{"label", 12}}), FormatError);
+}
+
+TEST(CashEntryRecord, WritesTrimmedTextsAndLeavesBlankPayKeysOut)
+{
+    CashEntry e = entryOf(0, "", 20, " USD ");
+    e.city = " Nord ";
+    e.paieUid = "   ";
+    e.paieNature = " fixe ";
+    e.operationIu = "iu-1";
+    e.approvedByName = "Admin";
+    const QVariantMap m = e.toMap();
+    EXPECT_EQ(m.value("city"), "Nord");
+    EXPECT_EQ(m.value("deviseOut"), "USD");
+    EXPECT_EQ(m.value("kind"), "depense");
+    EXPECT_FALSE(m.contains("paieUid"));
+    EXPECT_EQ(m.value("paieNature"), "fixe");
+    for (const char* never : {"id", "approvedByName", "operationIu", "annule", "at", "queued", "queueId"})
+        EXPECT_FALSE(m.contains(never)) << never;
+}
+
+TEST(CashBalancesAndFlows, FoldEntriesPerCurrencyAndDrawer)
+{
+    CashEntry cancelled = entryOf(50, "USD", 0, "");
+    cancelled.annule = true;
+    const QList<CashEntry> entries = {
+        entryOf(100, " USD ", 0, ""),        // cash in
+        entryOf(280000, "CDF", 100, "USD"), // exchange under mode 1
+        entryOf(30, "USD", 0, "", 3),        // card: other
+        entryOf(0, "EUR", -5, "EUR"),        // nothing, no key
+        entryOf(10, "  ", 0, ""),            // blank currency: nothing
+        cancelled,                           // still counts
+    };
+    const CashBalances balances = cashBalances(entries);
+    EXPECT_EQ(balances.keys(), (QList<QString>{"USD", "CDF"}));
+    EXPECT_EQ(balances.value("USD"), (CashBalance{100 - 100 + 50, 30}));
+    EXPECT_EQ(balances.value("CDF"), (CashBalance{280000, 0}));
+
+    const CashFlows flows = cashFlows(entries);
+    EXPECT_EQ(flows.entrees.value("USD"), (CashBalance{150, 30}));
+    EXPECT_EQ(flows.entrees.value("CDF"), (CashBalance{280000, 0}));
+    EXPECT_EQ(flows.sorties.keys(), (QList<QString>{"USD"}));
+    EXPECT_EQ(flows.sorties.value("USD"), (CashBalance{100, 0}));
+
+    EXPECT_TRUE(cashBalances({}).isEmpty());
+    EXPECT_EQ(cashSplitByMode({}), CashModeSplit{});
+}
+
+TEST(CashModeSplitTest, SumsModesAndListsCashFirst)
+{
+    CashEntry card = entryOf(40, "USD", 0, "", 4);
+    card.modeLabel = " Carte ";
+    CashEntry mobile = entryOf(0, "", 15, "USD", 2);
+    mobile.modeLabel = "M-Pesa";
+    const CashModeSplit a = cashSplitByMode({entryOf(10, "USD", 0, ""), card, mobile});
+
+    EXPECT_EQ(a.modesOf("USD"), (QList<int>{1, 2, 4}));
+    EXPECT_DOUBLE_EQ(a.entree("USD", 2), 0); // out side only
+    EXPECT_DOUBLE_EQ(a.sortie("USD", 2), 15);
+    EXPECT_EQ(a.labels.value(4), "Carte");
+    EXPECT_TRUE(a.modesOf("CDF").isEmpty());
+    EXPECT_DOUBLE_EQ(a.entree("CDF", 1), 0);
+    EXPECT_FALSE(a.entrees.contains("CDF"));
+
+    CashEntry card2 = entryOf(5, "USD", 0, "", 4);
+    card2.modeLabel = "Visa";
+    const CashModeSplit sum = a + cashSplitByMode({card2, entryOf(1, "CDF", 0, "", 3), entryOf(2, "CDF", 0, "", 2)});
+    EXPECT_DOUBLE_EQ(sum.entree("USD", 4), 45);
+    EXPECT_EQ(sum.labels.value(4), "Visa"); // right-hand label wins
+    EXPECT_EQ(sum.modesOf("CDF"), (QList<int>{2, 3}));
+    EXPECT_EQ(a + CashModeSplit{}, a);
+    EXPECT_EQ(CashModeSplit{} + CashModeSplit{}, CashModeSplit{});
+}
