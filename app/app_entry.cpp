@@ -5,6 +5,7 @@
 #include "automations/register.h"
 #include "base/log.h"
 #include "campaigns/register.h"
+#include "cash/register.h"
 #include "catalogue/register.h"
 #include "common/cloud/network_service.h"
 #include "common/services/app_info.h"
@@ -162,6 +163,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerTemplates();
     registerAutomations();
     registerSettings();
+    registerCash();
     registerCatalogue();
     registerCampaigns();
     registerTargets();

@@ -181,4 +181,15 @@ private:
     std::shared_ptr<detail::StreamCore> m_core;
 };
 
+// A stream that gives each listener the one value, then nothing more.
+template<class T>
+Stream<T> streamOf(T value)
+{
+    auto core = std::make_shared<detail::StreamCore>();
+    core->onEachListen = [v = std::move(value)](const std::function<void(detail::StreamCore::Visit)>& sendToNew) {
+        sendToNew(detail::dataVisit<T>(v));
+    };
+    return Stream<T>(core);
+}
+
 } // namespace zerya

@@ -12,3 +12,22 @@ inline QString expenseCategories(const QString& tenantId)
 }
 
 } // namespace zerya::cloudpath
+
+namespace zerya::cloudpath {
+
+inline QString cashEntries(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/cashEntries");
+}
+
+inline QString pendingExpenses(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/pendingExpenses");
+}
+
+inline QString cashSettings(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/automations/cash");
+}
+
+} // namespace zerya::cloudpath

@@ -35,9 +35,11 @@ QList<ExpenseCategoryRow> expenseCategoryRows(const cloud::QuerySnapshot& snap)
 
 } // namespace
 
-CashRepository::CashRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents)
+CashRepository::CashRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
+                               CallableClient client)
     : m_tenantId(std::move(tenantId))
     , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
+    , m_client(std::move(client))
 {
 }
 
@@ -80,6 +82,134 @@ QCoro::Task<QMap<QString, QString>> CashRepository::fetchCategoryNatures() const
             out.insert(row.name, row.nature);
     }
     co_return out;
+}
+
+// --- Placeholders until the cash book's reads and writes land. ---
+
+CashSettings CashSettings::fromMap(const QVariantMap&)
+{
+    return {};
+}
+
+PendingExpense PendingExpense::fromMap(const QString& id, const QVariantMap&)
+{
+    PendingExpense p;
+    p.id = id;
+    return p;
+}
+
+QString PendingExpense::label() const
+{
+    return {};
+}
+
+QString PendingExpense::searchIndex() const
+{
+    return {};
+}
+
+void sortPending(QList<PendingExpense>&) {}
+
+QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime, QString, QString, bool) const
+{
+    co_return OpeningBalance{};
+}
+
+QCoro::Task<models::CashBalances> CashRepository::currentBalance(QString, bool) const
+{
+    co_return models::CashBalances{};
+}
+
+QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString, QDateTime, QDateTime, QString,
+                                                     std::optional<models::CashKind>) const
+{
+    co_return CashPeriod{};
+}
+
+Stream<CashPeriod> CashRepository::watchEntries(const QString&, const QDateTime&, const QDateTime&) const
+{
+    return streamOf(CashPeriod{});
+}
+
+Stream<CashPeriod> CashRepository::watchByKind(const QString&, const QDateTime&, models::CashKind,
+                                               const QDateTime&) const
+{
+    return streamOf(CashPeriod{});
+}
+
+QString CashRepository::add(const models::CashEntry&) const
+{
+    return {};
+}
+
+QString CashRepository::addIncome(const IncomeInput&) const
+{
+    return {};
+}
+
+QCoro::Task<QString> CashRepository::addExpense(ExpenseInput) const
+{
+    co_return QString();
+}
+
+QString CashRepository::addExchange(const ExchangeInput&) const
+{
+    return {};
+}
+
+QCoro::Task<void> CashRepository::deleteEntry(QString) const
+{
+    co_return;
+}
+
+QCoro::Task<CashSuggestions> CashRepository::suggestions(QString) const
+{
+    co_return CashSuggestions{};
+}
+
+QCoro::Task<QStringList> CashRepository::fetchCategories() const
+{
+    co_return QStringList{};
+}
+
+QCoro::Task<CashSettings> CashRepository::fetchSettings() const
+{
+    co_return CashSettings{};
+}
+
+QCoro::Task<void> CashRepository::saveSettings(CashSettings) const
+{
+    co_return;
+}
+
+QString CashRepository::submitExpense(const ExpenseInput&) const
+{
+    return {};
+}
+
+Stream<QList<PendingExpense>> CashRepository::watchPending(int) const
+{
+    return streamOf(QList<PendingExpense>{});
+}
+
+Stream<int> CashRepository::watchPendingCount() const
+{
+    return streamOf(0);
+}
+
+Stream<QList<PendingExpense>> CashRepository::watchMine(const QString&) const
+{
+    return streamOf(QList<PendingExpense>{});
+}
+
+QCoro::Task<void> CashRepository::reviewPending(QString, bool, QString) const
+{
+    co_return;
+}
+
+QCoro::Task<QVariantMap> CashRepository::dismissMine(QString) const
+{
+    co_return QVariantMap{};
 }
 
 } // namespace zerya::data

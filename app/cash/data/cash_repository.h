@@ -1,21 +1,37 @@
 #pragma once
 
-// The way into a workspace's cash book. Today it holds the expense
-// categories, "tenants/{tenantId}/expenseCategories": the headings an
-// expense is recorded under, each a "charge" (reduces the profit) or an
-// "investissement" (does not). Entries keep the category's name, not its
-// identifier, so renaming or deleting one never changes past expenses. The
-// entries, balances and cash settings join this class with the cash book.
+// The way into a workspace's cash book: entries of every branch
+// ("tenants/{tenantId}/cashEntries"), their balances before a date, live
+// views of a period, the application's own writes (income, expense,
+// exchange), deletion through the cloud, typing suggestions, the expense
+// requests that wait for an administrator ("pendingExpenses"), the expense
+// categories ("expenseCategories": the headings an expense is recorded
+// under, each a "charge" or an "investissement"; entries keep the name, not
+// the identifier) and the cash settings ("automations/cash").
+//
+// A branch is always given by its name (the entries' `city`); for period
+// reads an empty branch means every branch. Entry and request writes return
+// at once and are not awaited: the store's local persistence sends them
+// when it can, and a later refusal is only logged. Large reads are capped
+// and say so (`tronque`).
 
 #include "base/stream.h"
+#include "common/cloud/callable_client.h"
+#include "common/models/cash_entry.h"
+#include "common/models/payment_mode.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace zerya::cloud {
 class DocumentStore;
@@ -31,24 +47,184 @@ struct ExpenseCategoryRow {
     bool operator==(const ExpenseCategoryRow&) const = default;
 };
 
+// The cash book's error; its message is French and shown as is.
+class CashException : public std::runtime_error {
+public:
+    explicit CashException(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+struct CashSettings {
+    // Expenses of users who are not administrators become requests.
+    bool expenseNeedsApproval = false;
+    // The expense form refuses an expense without a receipt number.
+    bool pieceRequired = false;
+
+    // Each flag only from the boolean true; a missing document gives both false.
+    static CashSettings fromMap(const QVariantMap& data);
+    bool operator==(const CashSettings&) const = default;
+};
+
+struct OpeningBalance {
+    QMap<QString, models::CashBalances> parVille; // trimmed branch ("" for none) -> balances
+    models::CashBalances soldes;
+    models::CashModeSplit split;
+    bool tronque = false; // 20 000 documents or more were read
+};
+
+struct CashPeriod {
+    QList<models::CashEntry> lignes; // by `at`, oldest first
+    bool tronque = false;
+};
+
+struct CashSuggestions {
+    QStringList beneficiaires; // newest form first, case-insensitively distinct
+    QStringList motifs;
+};
+
+// An expense waiting for (or refused by) an administrator.
+struct PendingExpense {
+    QString id;
+    QString status = QStringLiteral("pending");
+    QString city;
+    double amount = 0;
+    QString devise = QStringLiteral("USD");
+    QString category;
+    QString beneficiary;
+    QString motif;
+    QString pieceNumber;
+    int mode = 1;
+    QString modeLabel = QStringLiteral("Cash");
+    QString byName;
+    QString reviewedByName;
+    QString reviewReason;
+    std::optional<QDateTime> at;
+
+    static PendingExpense fromMap(const QString& id, const QVariantMap& data);
+    // The trimmed motif, else the trimmed category.
+    QString label() const;
+    // City, category, beneficiary, motif, piece number and author, lower case.
+    QString searchIndex() const;
+    bool operator==(const PendingExpense&) const = default;
+};
+
+// Newest `at` first; requests without `at` last.
+void sortPending(QList<PendingExpense>& list);
+
+struct IncomeInput {
+    double amount = 0;
+    QString provenance; // stored as `beneficiary`
+    QString byName;
+    QString byUid;
+    QString city;
+    QString devise;
+    models::PaymentMode mode;
+    QString motif;
+};
+
+struct ExpenseInput {
+    double amount = 0;
+    QString beneficiary;
+    QString byName;
+    QString byUid;
+    QString category;
+    QString city;
+    QString devise;
+    models::PaymentMode mode;
+    QString motif;
+    QString paieNature;
+    QString paieUid;
+    QString pieceNumber;
+    // Whether the author is a workspace administrator: while the workspace
+    // asks for approval, only administrators may write an expense directly.
+    bool byAdmin = false;
+};
+
+struct ExchangeInput {
+    QString byName;
+    QString byUid;
+    QString city;
+    bool divide = false;
+    QString deviseGiven;
+    double amountGiven = 0;
+    double rate = 0;
+    double amountReceived = 0;
+    models::PaymentMode mode;
+    QString deviseReceived;
+};
+
 class CashRepository {
 public:
-    // Null documents: the process's cloud connection.
-    explicit CashRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+    static constexpr int kLiveLimit = 3000;
+    static constexpr int kOpeningPage = 5000;
+    static constexpr int kReadCap = 20000;
 
+    // Null documents: the process's cloud connection.
+    explicit CashRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr,
+                            CallableClient client = CallableClient());
+
+    const QString& tenantId() const { return m_tenantId; }
+
+    // Balances of everything strictly before `before`, read in pages of
+    // 5 000 (cache first when `ouverture`); only `byUid`'s entries when given.
+    QCoro::Task<OpeningBalance> openingBalance(QDateTime before, QString city, QString byUid = {},
+                                               bool ouverture = false) const;
+    // The balances up to now.
+    QCoro::Task<models::CashBalances> currentBalance(QString city, bool ouverture = false) const;
+    // Entries with `from` <= at <= `to`, oldest first, in pages of 3 000 up
+    // to 20 000 documents read.
+    QCoro::Task<CashPeriod> fetchEntries(QString city, QDateTime from, QDateTime to, QString byUid = {},
+                                         std::optional<models::CashKind> kind = std::nullopt) const;
+    // Live, at most 3 000 entries; `tronque` when 3 000 came back.
+    Stream<CashPeriod> watchEntries(const QString& city, const QDateTime& from, const QDateTime& to) const;
+    Stream<CashPeriod> watchByKind(const QString& city, const QDateTime& from, models::CashKind kind,
+                                   const QDateTime& to) const;
+
+    // Writes the entry with the client time as "at" and the server time as
+    // "serverAt"; the new identifier at once. A blank city throws.
+    QString add(const models::CashEntry& entry) const;
+    QString addIncome(const IncomeInput& input) const;
+    // Refuses (CashException) a direct expense from a non-administrator
+    // while the workspace asks for approval.
+    QCoro::Task<QString> addExpense(ExpenseInput input) const;
+    QString addExchange(const ExchangeInput& input) const;
+    // Through the cloud function "deleteCashEntry"; failures as CashException.
+    QCoro::Task<void> deleteEntry(QString entryId) const;
+    // From the 300 newest entries of the branch, cache first.
+    QCoro::Task<CashSuggestions> suggestions(QString city) const;
+
+    // Trimmed names ordered by name, blanks dropped, cache first.
+    QCoro::Task<QStringList> fetchCategories() const;
+    // Trimmed name -> nature, blank names left out; of two categories with
+    // one name, the later read wins.
+    QCoro::Task<QMap<QString, QString>> fetchCategoryNatures() const;
     // Every category ordered by name, blank names kept.
     Stream<QList<ExpenseCategoryRow>> watchCategoryRows() const;
     // A blank name writes nothing. Without an id, a new category with its
     // creation time; with one, name and nature merged into it.
     QCoro::Task<void> saveCategory(QString id, QString name, QString nature) const;
     QCoro::Task<void> deleteCategory(QString id) const;
-    // Trimmed name -> nature, blank names left out; of two categories with
-    // one name, the later read wins.
-    QCoro::Task<QMap<QString, QString>> fetchCategoryNatures() const;
+
+    QCoro::Task<CashSettings> fetchSettings() const;
+    QCoro::Task<void> saveSettings(CashSettings settings) const;
+
+    // Expense requests. A blank city throws; the new identifier at once.
+    QString submitExpense(const ExpenseInput& input) const;
+    // Requests waiting for review ("pending", "approving"), newest first.
+    Stream<QList<PendingExpense>> watchPending(int limit = 200) const;
+    Stream<int> watchPendingCount() const;
+    // The author's requests still to show him: waiting ones, and refused ones
+    // at most 7 whole days old; never approved or dismissed ones.
+    Stream<QList<PendingExpense>> watchMine(const QString& uid) const;
+    // Through "reviewPendingExpense"; failures as CashException.
+    QCoro::Task<void> reviewPending(QString pendingId, bool approve, QString reason) const;
+    // Through "dismissExpenseRequest"; failures reach the caller unchanged.
+    QCoro::Task<QVariantMap> dismissMine(QString pendingId) const;
 
 private:
     QString m_tenantId;
     std::shared_ptr<cloud::DocumentStore> m_documents;
+    CallableClient m_client;
 };
 
 } // namespace zerya::data
