@@ -22,4 +22,17 @@ QString anyDigitsOf(QStringView text)
     return out;
 }
 
+QString sansAccentNiCasse(QStringView text)
+{
+    static const QString accented = QStringLiteral("àâäáãçéèêëíìîïñóòôöõúùûüýÿ");
+    static const QString plain = QStringLiteral("aaaaaceeeeiiiinooooouuuuyy");
+    QString out = text.toString().toLower();
+    for (QChar& c : out) {
+        const qsizetype at = accented.indexOf(c);
+        if (at >= 0)
+            c = plain.at(at);
+    }
+    return out;
+}
+
 } // namespace zerya

@@ -15,4 +15,9 @@ QString asciiDigitsOf(QStringView text);
 // what a person typed as a number into a search box.
 QString anyDigitsOf(QStringView text);
 
+// Lower case, with each French accented letter (àâäáã ç éèêë íìîï ñ óòôöõ
+// úùûü ýÿ) turned into its plain letter; every other character unchanged.
+// What local searches compare, so "depense" finds "Dépense".
+QString sansAccentNiCasse(QStringView text);
+
 } // namespace zerya

@@ -252,3 +252,14 @@ TEST(Stream, AValueTheMapCannotTakeBecomesAnErrorAndLaterValuesGoOn)
     EXPECT_FALSE(done) << "a throwing map does not end the stream";
     EXPECT_TRUE(sub.isActive());
 }
+
+TEST(StreamOf, GivesEachListenerTheOneValue)
+{
+    const zerya::Stream<int> s = zerya::streamOf(7);
+    QList<int> a, b;
+    const zerya::Subscription first = s.listen([&](int v) { a << v; });
+    const zerya::Subscription second = s.listen([&](int v) { b << v; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(a, QList<int>{7});
+    EXPECT_EQ(b, QList<int>{7});
+}

@@ -28,3 +28,9 @@ TEST(DigitsOf, AsciiForNumbersAnyScriptForSearches)
         EXPECT_EQ(anyDigitsOf(text), QString::fromUtf8(c.any)) << c.text;
     }
 }
+
+TEST(SansAccentNiCasse, FoldsFrenchLettersAndCase)
+{
+    EXPECT_EQ(zerya::sansAccentNiCasse(u"Dépense À l'ÉTRANGER ç Ÿ œ"), QString::fromUtf8("depense a l'etranger c y œ"));
+    EXPECT_EQ(zerya::sansAccentNiCasse(u""), QString());
+}
