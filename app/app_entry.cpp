@@ -3,6 +3,7 @@
 // services.
 
 #include "automations/register.h"
+#include "base/clock.h"
 #include "base/log.h"
 #include "campaigns/register.h"
 #include "cash/register.h"
@@ -131,6 +132,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         return 2;
 
     poserLeFiletDErreurs();
+    pinLocalTimeZone();
     QPixmapCache::setCacheLimit(kImageCacheKb);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
 

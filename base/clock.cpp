@@ -54,6 +54,14 @@ void Clock::setCurrent(Clock* clock)
     g_override.store(clock);
 }
 
+void pinLocalTimeZone()
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
+}
+
 QDateTime now()
 {
     return Clock::current().now();

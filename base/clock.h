@@ -32,6 +32,12 @@ public:
 
 QDateTime now();
 
+// Names the system's time zone file in TZ when TZ is unset. Without it the C
+// library reads /etc/localtime again at every local-time conversion, and the
+// cash book converts thousands of times at each live value. Call once at
+// start, before other threads run.
+void pinLocalTimeZone();
+
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override;

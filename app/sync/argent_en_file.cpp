@@ -215,15 +215,36 @@ QList<models::CashEntry> journalAvecLaFile(const QList<models::CashEntry>& entri
         if (!e.operationIu.isEmpty())
             booked.insert(e.operationIu);
     }
-    QList<models::CashEntry> out = entries;
+    QList<models::CashEntry> lines;
     for (const ArgentEnFile& q : queued) {
         if (!q.uniqueKey.isEmpty() && booked.contains(q.uniqueKey))
             continue;
         if (auto line = ecriture(q))
-            out.append(std::move(*line));
+            lines.append(std::move(*line));
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const models::CashEntry& a, const models::CashEntry& b) { return a.at < b.at; });
+    if (lines.isEmpty() && std::is_sorted(entries.cbegin(), entries.cend(), [](const auto& a, const auto& b) {
+            return a.at.toMSecsSinceEpoch() < b.at.toMSecsSinceEpoch();
+        }))
+        return entries;
+    // Sorted on instants taken once: comparing local date-times converts
+    // them at every step, which the cash book would pay at each live value.
+    struct Keyed {
+        qint64 at;
+        qsizetype index;
+    };
+    const qsizetype total = entries.size() + lines.size();
+    const auto lineAt = [&](qsizetype i) -> const models::CashEntry& {
+        return i < entries.size() ? entries.at(i) : lines.at(i - entries.size());
+    };
+    std::vector<Keyed> order;
+    order.reserve(size_t(total));
+    for (qsizetype i = 0; i < total; ++i)
+        order.push_back({lineAt(i).at.toMSecsSinceEpoch(), i});
+    std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.at < b.at; });
+    QList<models::CashEntry> out;
+    out.reserve(total);
+    for (const Keyed& k : order)
+        out.append(lineAt(k.index));
     return out;
 }
 

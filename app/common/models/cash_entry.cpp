@@ -82,7 +82,10 @@ CashEntry CashEntry::fromMap(const QString& id, const QVariantMap& data)
     e.paieUid = str("paieUid");
     e.paieNature = str("paieNature");
     e.operationIu = str("operationIu");
-    e.at = cloudTimestamp(data.value(QStringLiteral("at"))).value_or(zerya::now().toLocalTime());
+    // The clock is read only when the time is missing: it costs a time-zone
+    // lookup, paid per entry on every live value otherwise.
+    const std::optional<QDateTime> at = cloudTimestamp(data.value(QStringLiteral("at")));
+    e.at = at ? *at : zerya::now().toLocalTime();
     e.annule = isTrue(data.value(QStringLiteral("annule")));
     return e;
 }
