@@ -158,6 +158,44 @@ private:
         out.insert(out.end(), inner.begin(), inner.end());
     }
 
+    void add(PdfDocUnits& out, const PdfBlock::Columns& columns) const
+    {
+        const qsizetype count = std::min<qsizetype>(columns.widths.size(), static_cast<qsizetype>(columns.blocks.size()));
+        if (count == 0)
+            return;
+        const double sum = std::accumulate(columns.widths.begin(), columns.widths.begin() + count, 0.0);
+        struct Column {
+            double x;
+            PdfDocUnits units;
+        };
+        std::vector<Column> laid;
+        double x = 0;
+        double height = 0;
+        for (qsizetype c = 0; c < count; ++c) {
+            const double share = columns.widths.at(c);
+            const double width = sum > 0 ? m_width * share / sum : m_width / static_cast<double>(count);
+            Column column{x, PdfDocLayout(m_device, width).units(*columns.blocks.at(static_cast<size_t>(c)))};
+            double h = 0;
+            for (const auto& unit : column.units)
+                h += unit->height;
+            height = std::max(height, h);
+            laid.push_back(std::move(column));
+            x += width;
+        }
+        auto unit = std::make_shared<PdfDocUnit>();
+        unit->height = height;
+        unit->paint = [laid = std::move(laid)](QPainter& p, QPointF at) {
+            for (const auto& column : laid) {
+                double y = 0;
+                for (const auto& inner : column.units) {
+                    inner->paint(p, at + QPointF(column.x, y));
+                    y += inner->height;
+                }
+            }
+        };
+        out.push_back(std::move(unit));
+    }
+
     void add(PdfDocUnits& out, const PdfTable& table) const
     {
         const qsizetype columns = table.widths.size();
@@ -173,12 +211,14 @@ private:
 
         std::shared_ptr<PdfDocUnit> heading;
         if (!table.heading.isEmpty())
-            heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground);
+            heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground, {});
         bool first = true;
         for (const auto& r : table.rows) {
             TextStyle style = table.style;
             style.bold = style.bold || r.bold;
-            auto unit = row(table, widths, alignments, r.cells, style, r.background);
+            if (r.color.isValid())
+                style.color = r.color;
+            auto unit = row(table, widths, alignments, r.cells, style, r.background, r.boldCells);
             if (heading && table.repeatHeading)
                 unit->heading = heading;
             if (heading && first) {
@@ -198,14 +238,19 @@ private:
 
     std::shared_ptr<PdfDocUnit> row(const PdfTable& table, const std::vector<double>& widths,
                                     const std::vector<Qt::Alignment>& alignments, const QStringList& cells,
-                                    const TextStyle& style, const QColor& background) const
+                                    const TextStyle& style, const QColor& background,
+                                    const QList<qsizetype>& boldCells) const
     {
         const QFont font = pdfDocFont(style);
+        TextStyle boldStyle = style;
+        boldStyle.bold = true;
+        const QFont boldFont = pdfDocFont(boldStyle);
         const double pad = table.padding * kPdfDocScale;
         struct Cell {
             std::vector<PdfDocLine> lines;
             double x, width;
             Qt::Alignment alignment;
+            QFont font;
         };
         std::vector<Cell> laid;
         double height = 0;
@@ -213,7 +258,8 @@ private:
         for (size_t c = 0; c < widths.size(); ++c) {
             const QString text = static_cast<qsizetype>(c) < cells.size() ? cells.at(static_cast<qsizetype>(c)) : QString();
             const double inner = std::max(1.0, widths[c] - 2 * pad);
-            Cell cell{pdfDocWrap(text, font, inner, m_device), x + pad, inner, alignments[c]};
+            const QFont& cellFont = boldCells.contains(static_cast<qsizetype>(c)) ? boldFont : font;
+            Cell cell{pdfDocWrap(text, cellFont, inner, m_device), x + pad, inner, alignments[c], cellFont};
             double h = 0;
             for (const auto& line : cell.lines)
                 h += line.height;
@@ -224,13 +270,13 @@ private:
         height += 2 * pad;
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = height;
-        unit->paint = [laid, font, height, pad, total = x, background, grid = table.gridColor, widths,
+        unit->paint = [laid, height, pad, total = x, background, grid = table.gridColor, widths,
                        color = style.color](QPainter& p, QPointF at) {
             if (background.isValid())
                 p.fillRect(QRectF(at, QSizeF(total, height)), background);
-            p.setFont(font);
             p.setPen(color);
             for (const auto& cell : laid) {
+                p.setFont(cell.font);
                 double y = at.y() + pad;
                 const int flags =
                     ((cell.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt() | Qt::TextSingleLine;
@@ -307,6 +353,13 @@ void PdfDocument::setPageNumbers(bool shown, TextStyle style)
     m_numberStyle = std::move(style);
 }
 
+void PdfDocument::setFooterNote(QString note, QColor rule, double gap)
+{
+    m_footerNote = std::move(note);
+    m_footerRule = std::move(rule);
+    m_footerGap = gap;
+}
+
 QByteArray PdfDocument::build() const
 {
     QByteArray bytes;
@@ -327,8 +380,11 @@ QByteArray PdfDocument::build() const
         const QMarginsF margins = m_format.margins * kPdfDocScale;
         const double width = m_format.contentWidth() * kPdfDocScale;
         const QFont numberFont = pdfDocFont(m_numberStyle);
-        const double numberHeight = m_pageNumbers ? QFontMetricsF(numberFont, &writer).lineSpacing() : 0;
-        const double footer = m_pageNumbers ? numberHeight + 4 * kPdfDocScale : 0;
+        const bool hasFooter = m_pageNumbers || !m_footerNote.isEmpty();
+        const double numberHeight = hasFooter ? QFontMetricsF(numberFont, &writer).lineSpacing() : 0;
+        const double ruleThickness = 0.5 * kPdfDocScale;
+        const double ruleHeight = m_footerRule.isValid() ? ruleThickness + 2 * kPdfDocScale : 0;
+        const double footer = hasFooter ? numberHeight + ruleHeight + m_footerGap * kPdfDocScale : 0;
         const double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
 
         const PdfDocLayout layout(&writer, width);
@@ -341,10 +397,16 @@ QByteArray PdfDocument::build() const
                 writer.newPage();
             for (const auto& placed : pages[static_cast<size_t>(i)])
                 placed.unit->paint(painter, QPointF(margins.left(), margins.top() + placed.y));
+            if (ruleHeight > 0)
+                painter.fillRect(QRectF(margins.left(), margins.top() + height + m_footerGap * kPdfDocScale, width,
+                                        ruleThickness),
+                                 m_footerRule);
+            const QRectF box(margins.left(), margins.top() + height + footer - numberHeight, width, numberHeight);
+            painter.setFont(numberFont);
+            painter.setPen(m_numberStyle.color);
+            if (!m_footerNote.isEmpty())
+                painter.drawText(box, (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, printable(m_footerNote));
             if (m_pageNumbers) {
-                painter.setFont(numberFont);
-                painter.setPen(m_numberStyle.color);
-                const QRectF box(margins.left(), margins.top() + height + footer - numberHeight, width, numberHeight);
                 painter.drawText(box, ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
                                  QStringLiteral("Page %1 sur %2").arg(i + 1).arg(count));
             }

@@ -30,6 +30,10 @@ public:
     void setTitle(const QString& title) { m_title = title; }
     // "Page x sur y" under the content of every page, in this style.
     void setPageNumbers(bool shown, TextStyle style = {8, false, false, Qt::AlignHCenter, QColor(0x66, 0x66, 0x66)});
+    // A note on the left of the page-number line (in its style), a rule of
+    // this colour across the page above that line (invalid: none), and the
+    // gap between the content and the footer.
+    void setFooterNote(QString note, QColor rule = {}, double gap = 4);
 
     // Lays the content out (to know the page count), then paints it; the PDF
     // bytes. Any thread.
@@ -41,6 +45,9 @@ private:
     QString m_title;
     bool m_pageNumbers = false;
     TextStyle m_numberStyle;
+    QString m_footerNote;
+    QColor m_footerRule;
+    double m_footerGap = 4;
 };
 
 // Builds the document on the process's thread pool.
