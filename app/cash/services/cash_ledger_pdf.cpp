@@ -171,7 +171,7 @@ QCoro::Task<QString> journalPdf(bool allBranches, models::CashKind kind, QList<m
 
     // The journal's kind decides the columns, not each entry's own.
     QStringList heading{QStringLiteral("Date"), QStringLiteral("Libellé")};
-    QList<double> widths{1.3, 2.2};
+    QList<double> widths{1.7, 2.2};
     if (depense) {
         heading << QStringLiteral("Catégorie") << QStringLiteral("Bénéficiaire");
         widths << 1.3 << 1.4;

@@ -87,11 +87,12 @@ PdfTable cashRptTable(QList<double> widths, QList<Qt::Alignment> alignments, con
     return table;
 }
 
-void cashRptAccentRow(PdfTable& table, const QStringList& cells, QList<qsizetype> boldCells = {})
+void cashRptAccentRow(PdfTable& table, const QStringList& cells, QList<qsizetype> boldCells = {}, qsizetype span = 1)
 {
     PdfTable::Row row{cashRptCells(cells), kCashRptDarkRed, boldCells.isEmpty()};
     row.color = kCashRptWhite;
     row.boldCells = std::move(boldCells);
+    row.span = span;
     table.rows.append(std::move(row));
 }
 
@@ -272,7 +273,8 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
         const auto k = static_cast<size_t>(i);
         totals << _n(entrees[k]) << _n(sorties[k]) << _n(solde[k]);
     }
-    cashRptAccentRow(table, totals);
+    // "TOTAUX" runs over the empty cells: the number column alone is too narrow for it.
+    cashRptAccentRow(table, totals, {}, firstMoney);
     return table;
 }
 

@@ -211,14 +211,14 @@ private:
 
         std::shared_ptr<PdfDocUnit> heading;
         if (!table.heading.isEmpty())
-            heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground, {});
+            heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground, {}, 1);
         bool first = true;
         for (const auto& r : table.rows) {
             TextStyle style = table.style;
             style.bold = style.bold || r.bold;
             if (r.color.isValid())
                 style.color = r.color;
-            auto unit = row(table, widths, alignments, r.cells, style, r.background, r.boldCells);
+            auto unit = row(table, widths, alignments, r.cells, style, r.background, r.boldCells, r.span);
             if (heading && table.repeatHeading)
                 unit->heading = heading;
             if (heading && first) {
@@ -239,8 +239,10 @@ private:
     std::shared_ptr<PdfDocUnit> row(const PdfTable& table, const std::vector<double>& widths,
                                     const std::vector<Qt::Alignment>& alignments, const QStringList& cells,
                                     const TextStyle& style, const QColor& background,
-                                    const QList<qsizetype>& boldCells) const
+                                    const QList<qsizetype>& boldCells, qsizetype span) const
     {
+        // The first cell covers `span` columns; the cells it covers are skipped.
+        const size_t joined = static_cast<size_t>(std::clamp<qsizetype>(span, 1, static_cast<qsizetype>(widths.size())));
         const QFont font = pdfDocFont(style);
         TextStyle boldStyle = style;
         boldStyle.bold = true;
@@ -256,8 +258,13 @@ private:
         double height = 0;
         double x = 0;
         for (size_t c = 0; c < widths.size(); ++c) {
+            if (c > 0 && c < joined)
+                continue;
             const QString text = static_cast<qsizetype>(c) < cells.size() ? cells.at(static_cast<qsizetype>(c)) : QString();
-            const double inner = std::max(1.0, widths[c] - 2 * pad);
+            const double cellWidth =
+                c == 0 ? std::accumulate(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(joined), 0.0)
+                       : widths[c];
+            const double inner = std::max(1.0, cellWidth - 2 * pad);
             const QFont& cellFont = boldCells.contains(static_cast<qsizetype>(c)) ? boldFont : font;
             Cell cell{pdfDocWrap(text, cellFont, inner, m_device), x + pad, inner, alignments[c], cellFont};
             double h = 0;
@@ -265,12 +272,12 @@ private:
                 h += line.height;
             height = std::max(height, h);
             laid.push_back(std::move(cell));
-            x += widths[c];
+            x += cellWidth;
         }
         height += 2 * pad;
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = height;
-        unit->paint = [laid, height, pad, total = x, background, grid = table.gridColor, widths,
+        unit->paint = [laid, height, pad, total = x, background, grid = table.gridColor, widths, joined,
                        color = style.color](QPainter& p, QPointF at) {
             if (background.isValid())
                 p.fillRect(QRectF(at, QSizeF(total, height)), background);
@@ -294,7 +301,8 @@ private:
                 double edge = at.x();
                 for (size_t c = 0; c + 1 < widths.size(); ++c) {
                     edge += widths[c];
-                    p.drawLine(QPointF(edge, at.y()), QPointF(edge, at.y() + height));
+                    if (c + 1 >= joined)
+                        p.drawLine(QPointF(edge, at.y()), QPointF(edge, at.y() + height));
                 }
             }
         };
