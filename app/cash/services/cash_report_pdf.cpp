@@ -375,6 +375,7 @@ documents::PdfDocument cashRptDocument(const CashReportInput& in)
     const auto format = documents::PageFormat::a4Landscape(QMarginsF(24, 24, 24, 22));
     documents::PdfDocument doc(format);
     doc.setTitle(QStringLiteral("Rapport de caisse - ") + in.perimetre);
+    doc.setAuthor(in.settings.companyName);
     doc.setPageNumbers(true, TextStyle{7, false, false, Qt::AlignRight, kCashRptGrey});
     doc.setFooterNote(QStringLiteral("Rapport produit par Zerya - rien n'y est saisi à la main."), kCashRptGrid, 6);
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <functional>
@@ -351,6 +352,46 @@ std::vector<std::vector<PdfDocPlaced>> pdfDocPaginate(const PdfDocUnits& units, 
     return pages;
 }
 
+// The metadata packet with an author, which the writer has no setter for;
+// the rest is what the writer would put there itself.
+QByteArray pdfDocXmp(const QString& title, const QString& author)
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeProcessingInstruction(QStringLiteral("xpacket"),
+                                 QStringLiteral("begin='' id='W5M0MpCehiHzreSzNTczkc9d'"));
+    w.writeStartElement(QStringLiteral("x:xmpmeta"));
+    w.writeAttribute(QStringLiteral("xmlns:x"), QStringLiteral("adobe:ns:meta/"));
+    w.writeStartElement(QStringLiteral("rdf:RDF"));
+    w.writeAttribute(QStringLiteral("xmlns:rdf"), QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#"));
+    w.writeStartElement(QStringLiteral("rdf:Description"));
+    w.writeAttribute(QStringLiteral("rdf:about"), QString());
+    w.writeAttribute(QStringLiteral("xmlns:dc"), QStringLiteral("http://purl.org/dc/elements/1.1/"));
+    w.writeAttribute(QStringLiteral("xmlns:pdf"), QStringLiteral("http://ns.adobe.com/pdf/1.3/"));
+    w.writeAttribute(QStringLiteral("xmlns:xmp"), QStringLiteral("http://ns.adobe.com/xap/1.0/"));
+    w.writeStartElement(QStringLiteral("dc:title"));
+    w.writeStartElement(QStringLiteral("rdf:Alt"));
+    w.writeStartElement(QStringLiteral("rdf:li"));
+    w.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("x-default"));
+    w.writeCharacters(title);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("dc:creator"));
+    w.writeStartElement(QStringLiteral("rdf:Seq"));
+    w.writeTextElement(QStringLiteral("rdf:li"), author);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeTextElement(QStringLiteral("pdf:Producer"), QStringLiteral("Qt " QT_VERSION_STR));
+    w.writeTextElement(QStringLiteral("xmp:CreatorTool"), QStringLiteral("Zerya Business"));
+    w.writeTextElement(QStringLiteral("xmp:CreateDate"), QDateTime::currentDateTime().toString(Qt::ISODate));
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeProcessingInstruction(QStringLiteral("xpacket"), QStringLiteral("end='w'"));
+    return xml;
+}
+
 } // namespace
 
 PdfDocument::PdfDocument(PageFormat format) : m_format(std::move(format)) {}
@@ -378,6 +419,8 @@ QByteArray PdfDocument::build() const
         writer.setResolution(kPdfDocResolution);
         writer.setCreator(QStringLiteral("Zerya Business"));
         writer.setTitle(printable(m_title));
+        if (!m_author.isEmpty())
+            writer.setDocumentXmpMetadata(pdfDocXmp(printable(m_title), printable(m_author)));
         const QSizeF size = m_format.size;
         const bool landscape = size.width() > size.height();
         const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Point, QString(),

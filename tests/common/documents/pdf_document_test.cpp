@@ -196,6 +196,20 @@ TEST(PdfDocument, ALongReceiptGoesOnToPagesOfTheSameSizeWithWrappedText)
     EXPECT_EQ(pdf.pageOf(QStringLiteral("Produit 60")), pdf.pages() - 1);
 }
 
+TEST(PdfDocument, TheAuthorGoesToTheMetadataEscaped)
+{
+    PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+    doc.setTitle(QStringLiteral("Rapport"));
+    doc.body().text(QStringLiteral("Corps"));
+    EXPECT_FALSE(doc.build().contains("<dc:creator>"));
+    doc.setAuthor(QStringLiteral("Kivu <Négoce> & fils"));
+    const QByteArray bytes = doc.build();
+    EXPECT_TRUE(bytes.contains("<rdf:li>Kivu &lt;N\xc3\xa9goce&gt; &amp; fils</rdf:li>"));
+    EXPECT_TRUE(bytes.contains("<rdf:li xml:lang=\"x-default\">Rapport</rdf:li>"));
+    PdfReadBack pdf(bytes);
+    EXPECT_EQ(pdf.pages(), 1);
+}
+
 TEST(PdfDocument, BuildsOffTheUiThread)
 {
     PdfDocument doc(PageFormat::a4Landscape(kPdfTestMargins));
