@@ -27,11 +27,12 @@ QString _d2(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-// "05/03/2025 14:07"
+// "05/03/2025 14:07", in local time.
 QString _dateHeure(const QDateTime& at)
 {
-    const QDate day = at.date();
-    const QTime time = at.time();
+    const QDateTime local = at.toLocalTime();
+    const QDate day = local.date();
+    const QTime time = local.time();
     return QStringLiteral("%1/%2/%3 %4:%5")
         .arg(_d2(day.day()), _d2(day.month()), QString::number(day.year()), _d2(time.hour()), _d2(time.minute()));
 }
