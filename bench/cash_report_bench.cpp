@@ -1,7 +1,8 @@
 // The printed cash report of a busy month over every branch: about 1 500
 // entries in three currencies and several payment modes, with both
 // summaries, built on the thread pool as the cash book does. It prints the
-// pages made and the wall time per build. Goal: under 1 s.
+// pages made (about 80: an entry's date and time take two lines in their
+// 64-point column) and the wall time per build. Goal: under 1 s.
 
 #include "cash/services/cash_report_pdf.h"
 
