@@ -1,5 +1,6 @@
 #include "cash/data/cash_repository.h"
 
+#include "base/clock.h"
 #include "common/models/cash_entry.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -205,6 +206,22 @@ TEST_F(CashReadsTest, PeriodBoundsAreInclusiveAndTheOpeningBalanceStrict)
     const OpeningBalance withExpense = await(repository.openingBalance(atSecond(121), QStringLiteral("Kin")));
     EXPECT_EQ(withExpense.soldes.value("USD"), (models::CashBalance{-1, 0}));
     EXPECT_EQ(withExpense.split.sortie("USD", 1), 4);
+}
+
+TEST_F(CashReadsTest, TheCurrentBalanceCountsEverythingUpToNow)
+{
+    VirtualClock clock(atSecond(100));
+    ScopedClock scoped(clock);
+    put("past", entryData(QStringLiteral("Kin"), 10));
+    QVariantMap mobile = entryData(QStringLiteral("Kin"), 20, QStringLiteral("u-other"));
+    mobile.insert("mode", 4);
+    mobile.insert("amountIn", 2.5);
+    put("mobile", mobile);
+    put("future", entryData(QStringLiteral("Kin"), 200));
+    put("elsewhere", entryData(QStringLiteral("Goma"), 10));
+
+    const models::CashBalances balances = await(repository.currentBalance(QStringLiteral("Kin")));
+    EXPECT_EQ(balances.value("USD"), (models::CashBalance{1, 2.5}));
 }
 
 TEST_F(CashReadsTest, SuggestionsKeepTheNewestFormOfEachText)

@@ -230,6 +230,13 @@ TEST_F(CashRequestsTest, TheAuthorFollowsHisWaitingAndRecentlyRefusedRequests)
     const auto later = latestWhere(stream, [](const auto& l) { return l.size() == 5; });
     EXPECT_EQ(idsOf(later).first(), "refused-now");
 
+    // Each new list takes the time afresh: a day later the refusal made
+    // 7 days 23 hours ago is gone.
+    clock.setNow(kRequestsNow.addDays(1));
+    put("wait-new", request("pending", -kDayMs));
+    const auto nextDay = latestWhere(stream, [](const auto& l) { return l.size() == 5 && l.first().id == "wait-new"; });
+    EXPECT_FALSE(idsOf(nextDay).contains("refused-7d23h"));
+
     EXPECT_TRUE(test::firstValue(repository.watchMine("  "), 1000).isEmpty());
 }
 
