@@ -797,7 +797,8 @@ SheetOptions cashSheetOptions()
 
 QCoro::Task<bool> cashSheetShow(QWidget* from, SheetBuilder builder)
 {
-    const QVariant value = co_await showZeryaSheet(from, std::move(builder), cashSheetOptions());
+    const SheetOptions options = cashSheetOptions();
+    const QVariant value = co_await showZeryaSheet(from, std::move(builder), options);
     co_return value.isValid() && value.toBool();
 }
 
@@ -833,9 +834,12 @@ QCoro::Task<bool> income(QWidget* fromWidget, CashSheetArgs args)
     }
     if (!from)
         co_return false;
-    co_return co_await cashSheetShow(from, [args, soldes, suggestions](ZeryaSheet& sheet) -> QWidget* {
+    // Named, not a temporary of the awaited expression.
+    SheetBuilder builder = [args, soldes, suggestions](ZeryaSheet& sheet) -> QWidget* {
         return new CashIncomeForm(sheet, args, soldes, suggestions);
-    });
+    };
+    const bool written = co_await cashSheetShow(from, std::move(builder));
+    co_return written;
 }
 
 QCoro::Task<bool> expense(QWidget* fromWidget, CashSheetArgs args)
@@ -869,10 +873,11 @@ QCoro::Task<bool> expense(QWidget* fromWidget, CashSheetArgs args)
         SnackBar::showMessage(from, cashSheetCategoryMissing(), SnackKind::Info, kCashSheetLongMs);
         co_return false;
     }
-    const bool written = co_await cashSheetShow(
-        from, [args, soldes, suggestions, categories, settings, needsApproval](ZeryaSheet& sheet) -> QWidget* {
-            return new CashExpenseForm(sheet, args, soldes, suggestions, categories, settings, needsApproval);
-        });
+    SheetBuilder builder = [args, soldes, suggestions, categories, settings,
+                            needsApproval](ZeryaSheet& sheet) -> QWidget* {
+        return new CashExpenseForm(sheet, args, soldes, suggestions, categories, settings, needsApproval);
+    };
+    const bool written = co_await cashSheetShow(from, std::move(builder));
     if (written && needsApproval && from)
         SnackBar::showMessage(from, QStringLiteral("⏳ Dépense soumise. Le solde ne bouge qu'après validation."),
                               SnackKind::Partial, kCashSheetSubmittedMs);
@@ -895,9 +900,11 @@ QCoro::Task<bool> exchange(QWidget* fromWidget, CashSheetArgs args)
     }
     if (!from)
         co_return false;
-    co_return co_await cashSheetShow(from, [args, soldes](ZeryaSheet& sheet) -> QWidget* {
+    SheetBuilder builder = [args, soldes](ZeryaSheet& sheet) -> QWidget* {
         return new CashExchangeForm(sheet, args, soldes);
-    });
+    };
+    const bool written = co_await cashSheetShow(from, std::move(builder));
+    co_return written;
 }
 
 } // namespace CashSheets

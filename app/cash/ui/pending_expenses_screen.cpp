@@ -346,7 +346,8 @@ QCoro::Task<void> PendingExpensesScreen::trancher(PendingExpense request, bool a
     const data::CashRepository repository = *m_repository;
     std::exception_ptr failure;
     try {
-        co_await repository.reviewPending(request.id, approve, approve ? QString() : *typed);
+        const QString why = approve ? QString() : *typed;
+        co_await repository.reviewPending(request.id, approve, why);
     } catch (...) {
         failure = std::current_exception();
     }
