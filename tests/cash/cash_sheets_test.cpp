@@ -169,6 +169,9 @@ protected:
     bool submit(QWidget* sheet)
     {
         QPointer<QWidget> guard(sheet);
+        if (SnackBar* earlier = SnackBar::current(sheet))
+            earlier->dismiss();
+        test::waitUntil([&] { return SnackBar::current(sheet) == nullptr; });
         in<QPushButton>(sheet, "cashSubmit")->click();
         test::waitUntil([&] {
             return result.has_value() || (guard && SnackBar::current(guard) != nullptr);
@@ -215,7 +218,6 @@ TEST_F(CashSheetsTest, ExpenseChecksTheDrawerWithItsTolerance)
     EXPECT_EQ(SnackBar::current(sheet)->kind(), ui::SnackKind::Failure);
     EXPECT_EQ(entries(), before);
 
-    SnackBar::current(sheet)->dismiss();
     type(sheet, "cashAmount", QStringLiteral("100.005"));
     EXPECT_TRUE(submit(sheet));
     EXPECT_EQ(entries(), before + 1);
