@@ -3,6 +3,7 @@
 #include "cash/data/cash_paths.h"
 #include "platform/cloud/document_store.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
 #include "tests/support/sheet_host.h"
 #include "widgets/snack_bar.h"
 
@@ -25,6 +26,17 @@ using models::CashEntry;
 using models::CashKind;
 
 namespace {
+
+// A store whose queries all fail.
+class CashSheetsFailingReads final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec, cloud::Source) override
+    {
+        throw std::runtime_error("lecture refusée");
+    }
+};
 
 TEST(CashSheetsRules, TypedAmounts)
 {
@@ -363,6 +375,19 @@ TEST_F(CashSheetsTest, ClosingTheSheetGivesFalse)
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(*result);
     EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(CashSheetsTest, AFailedOpeningReadLiftsTheVeilAndOpensNothing)
+{
+    ui::CashSheetArgs failing = args();
+    failing.repo = CashRepository(user.tenantId, std::make_shared<CashSheetsFailingReads>(cloud.documents()));
+    QWidget* sheet = open(ui::CashSheets::exchange, failing, QStringLiteral("cashExchangeSheet"));
+    EXPECT_EQ(sheet, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    EXPECT_TRUE(message(&host.host).startsWith(QLatin1String("Lecture impossible : ")));
+    EXPECT_EQ(SnackBar::current(&host.host)->kind(), ui::SnackKind::Failure);
+    EXPECT_EQ(host.host.findChild<QWidget*>(QStringLiteral("cashSheetVeil")), nullptr);
 }
 
 } // namespace
