@@ -5,6 +5,7 @@
 // window for the journal and budget screens, and the document viewer
 // replaced by a recorder.
 
+#include "base/clock.h"
 #include "cash/ui/ledger_base.h"
 #include "common/models/app_user.h"
 #include "common/models/cash_entry.h"
