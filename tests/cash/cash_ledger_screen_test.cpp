@@ -62,7 +62,7 @@ protected:
         emit field->lineEdit()->textEdited(text);
     }
     QList<QWidget*> rows() const { return screen->findChildren<QWidget*>("cashLedgerRow"); }
-    QString label(const QString& name) const { return screen->findChild<QLabel*>(name)->text(); }
+    QString label(const QString& name) const { return textOf(screen, name); }
     QPushButton* chip(const QString& name) const { return screen->findChild<QPushButton*>(name); }
 
     CashLedgerScreen* screen = nullptr;

@@ -45,7 +45,8 @@ protected:
     QStringList categories() const
     {
         QStringList out;
-        for (const QStringList& row : table().mid(1, table().size() - 2))
+        const QList<QStringList> lines = table();
+        for (const QStringList& row : lines.mid(1, lines.size() - 2))
             out << row.first();
         return out;
     }
@@ -68,7 +69,7 @@ TEST_F(ExpenseBudgetScreenTest, CategoriesByCurrencyLargestFirst)
     // An administrator always has the bar, "Toutes" first.
     EXPECT_TRUE(screen->findChild<QWidget*>("expenseBudgetBranchBar")->isVisibleTo(screen));
     EXPECT_TRUE(screen->findChild<QPushButton*>("expenseBudgetBranchAll")->isChecked());
-    EXPECT_EQ(screen->findChild<QLabel*>("expenseBudgetCaption")->text(), "Toutes les succursales · Ce mois");
+    EXPECT_EQ(textOf(screen, "expenseBudgetCaption"), "Toutes les succursales · Ce mois");
     const QList<QStringList> expected{
         {"Catégorie", "Nb", "USD", "CDF"},
         {"Dépense", "2", "1500", "—"},
@@ -82,7 +83,7 @@ TEST_F(ExpenseBudgetScreenTest, CategoriesByCurrencyLargestFirst)
     // Contains, accents and case ignored; totals follow the search.
     type(QStringLiteral("transp"));
     EXPECT_EQ(categories(), (QStringList{"Dépenses transport", "Transport à l'étranger"}));
-    EXPECT_EQ(table().last(), (QStringList{"TOTAL", "2", "1000"}));
+    EXPECT_EQ(table().value(table().size() - 1), (QStringList{"TOTAL", "2", "1000"}));
     type(QStringLiteral("DEPENSE"));
     EXPECT_EQ(categories(), (QStringList{"Dépense", "Dépenses transport"}));
     type(QStringLiteral("sans cat"));
@@ -100,7 +101,7 @@ TEST_F(ExpenseBudgetScreenTest, BranchRulesForAgents)
     waitLoaded(screen);
     EXPECT_FALSE(screen->findChild<QWidget*>("expenseBudgetBranchBar")->isVisibleTo(screen));
     EXPECT_EQ(categories(), (QStringList{"Loyer"}));
-    EXPECT_EQ(screen->findChild<QLabel*>("expenseBudgetCaption")->text(), "Goma · Ce mois");
+    EXPECT_EQ(textOf(screen, "expenseBudgetCaption"), "Goma · Ce mois");
     delete screen;
 
     open(agent({}));

@@ -128,6 +128,12 @@ public:
         auto* stack = qobject_cast<QStackedWidget*>(message->parentWidget());
         return stack && stack->currentWidget() == message ? message->text() : QString();
     }
+    // The label's text; "<absent>" when the screen has no such label.
+    static QString textOf(QWidget* screen, const QString& name)
+    {
+        auto* label = screen->findChild<QLabel*>(name);
+        return label ? label->text() : QStringLiteral("<absent>");
+    }
     static QStringList labelsOf(QWidget* row)
     {
         QStringList out;
