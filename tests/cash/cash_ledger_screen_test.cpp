@@ -1,6 +1,8 @@
 #include "cash/ui/cash_ledger_screen.h"
 
+#include "platform/paths/standard_paths.h"
 #include "tests/cash/ledger_world.h"
+#include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QToolButton>
 
 using namespace zerya;
@@ -172,7 +175,7 @@ TEST_F(CashLedgerScreenTest, AFullPeriodWarns)
     EXPECT_LT(rows().size(), 3000);
 }
 
-TEST_F(CashLedgerScreenTest, ExportOpensTheWrittenDocument)
+TEST_F(CashLedgerScreenTest, ExportOpensTheWrittenDocumentOrSaysWhyNot)
 {
     seed({expense(QStringLiteral("Goma"), QStringLiteral("Loyer"), 10)});
     open(agent({QStringLiteral("Goma")}));
@@ -183,6 +186,18 @@ TEST_F(CashLedgerScreenTest, ExportOpensTheWrittenDocument)
     EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_EQ(viewed.first().value("title").toString(), QFileInfo(path).fileName());
     EXPECT_EQ(viewed.first().value("mimeType").toString(), "application/pdf");
+
+    // A temporary folder that cannot be made: the red message, no viewer.
+    QTemporaryFile blocker;
+    ASSERT_TRUE(blocker.open());
+    const paths::ScopedFolder unwritable(paths::Folder::Temporary, blocker.fileName() + QStringLiteral("/sous"));
+    viewed.clear();
+    screen->findChild<QToolButton*>("cashLedgerExport")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(screen) != nullptr; }, 15000));
+    EXPECT_EQ(ui::SnackBar::current(screen)->kind(), ui::SnackKind::Failure);
+    EXPECT_TRUE(ui::SnackBar::current(screen)->message().startsWith(QStringLiteral("Génération impossible : ")))
+        << ui::SnackBar::current(screen)->message().toStdString();
+    EXPECT_TRUE(viewed.isEmpty());
 }
 
 } // namespace
