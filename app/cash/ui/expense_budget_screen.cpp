@@ -137,6 +137,7 @@ void ExpenseBudgetScreen::refresh()
     head->layout()->addWidget(budgetCellule(QStringLiteral("Nb"), kCountWidth, {true, boldRed}, head));
     for (const QString& devise : budget.devises)
         head->layout()->addWidget(budgetCellule(devise, kCurrencyWidth, {true, boldRed}, head));
+    static_cast<QHBoxLayout*>(head->layout())->addStretch(1);
     column->addWidget(head);
 
     QColor shade = t.onSurface;
@@ -160,7 +161,8 @@ void ExpenseBudgetScreen::refresh()
                                                    kCurrencyWidth, {true, has ? boldRed : budgetColour(t.hint)}, row));
         }
         total += ligne.nombre;
-        column->addWidget(row);
+        static_cast<QHBoxLayout*>(row->layout())->addStretch(1);
+    column->addWidget(row);
     }
 
     QWidget* sum = budgetRow(QStringLiteral("expenseBudgetTotal"), theme::brandRed(0.18), inner);
@@ -171,6 +173,7 @@ void ExpenseBudgetScreen::refresh()
     for (const QString& devise : budget.devises)
         sum->layout()->addWidget(
             budgetCellule(cash::montantSimple(budget.totaux.value(devise)), kCurrencyWidth, {true, boldRed}, sum));
+    static_cast<QHBoxLayout*>(sum->layout())->addStretch(1);
     column->addWidget(sum);
     column->addStretch(1);
 

@@ -40,7 +40,7 @@ QString ledgerBaseChipStyle()
     const auto& t = theme::ZeryaTheme::current();
     return QStringLiteral("QPushButton{border:1px solid %1;border-radius:15px;padding:5px 12px;color:%2;"
                           "background:transparent;}"
-                          "QPushButton:checked{border-color:%3;color:%3;background:%4;font-weight:600;}")
+                          "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
         .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
              ledgerBaseRgba(theme::brandRed(0.12)));
 }
