@@ -1,16 +1,46 @@
 #include "cash/register.h"
 
+#include "cash/ui/cash_ledger_screen.h"
+#include "cash/ui/expense_budget_screen.h"
 #include "cash/ui/pending_expenses_screen.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
 
+namespace {
+
+std::optional<models::AppUser> cashSignedInUser(const ui::ScreenArgs& args)
+{
+    return args.context.auth ? args.context.auth->user() : std::nullopt;
+}
+
+ui::CashLedgerDeps cashLedgerDeps(const ui::ScreenArgs& args)
+{
+    ui::CashLedgerDeps deps;
+    deps.user = cashSignedInUser(args);
+    deps.onBack = args.onBack;
+    return deps;
+}
+
+} // namespace
+
 void registerCash()
 {
-    ui::registerScreen(QStringLiteral("PendingExpensesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+    using ui::ScreenArgs;
+
+    // Parameter "kind": "depense", "entree" or "change"; any other value
+    // shows the generic journal of that kind, sales when it names none.
+    ui::registerScreen(QStringLiteral("CashLedgerScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const QString kind = args.params.value(QStringLiteral("kind")).toString();
+        return new ui::CashLedgerScreen(cashLedgerDeps(args), models::fromText(kind, models::CashKind::vente), parent);
+    });
+    ui::registerScreen(QStringLiteral("ExpenseBudgetScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        return new ui::ExpenseBudgetScreen(cashLedgerDeps(args), parent);
+    });
+    ui::registerScreen(QStringLiteral("PendingExpensesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::PendingExpensesScreen::Deps deps;
-        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        deps.user = cashSignedInUser(args);
         deps.onBack = args.onBack;
         return new ui::PendingExpensesScreen(std::move(deps), parent);
     });

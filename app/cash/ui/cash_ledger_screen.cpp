@@ -1,0 +1,311 @@
+#include "cash/ui/cash_ledger_screen.h"
+
+#include "base/clock.h"
+#include "base/text.h"
+#include "cash/services/cash_format.h"
+#include "cash/services/cash_ledger_pdf.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/material_icons.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::CashEntry;
+using models::CashKind;
+
+namespace {
+
+// Rows are built by batches as the list scrolls down.
+constexpr int kLedgerBatch = 80;
+
+QString ledgerMinus()
+{
+    return QStringLiteral("\u2212 ");
+}
+
+QLabel* ledgerLabel(const QString& text, const QString& objectName, const QString& style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    if (!style.isEmpty())
+        label->setStyleSheet(QStringLiteral("QLabel{%1}").arg(style));
+    return label;
+}
+
+QString ledgerColour(const QColor& c)
+{
+    return QStringLiteral("color:%1;").arg(theme::css(c));
+}
+
+} // namespace
+
+CashLedgerScreen::CashLedgerScreen(CashLedgerDeps deps, CashKind kind, QWidget* parent)
+    : CashLedgerBase(std::move(deps), kind,
+                     Texts{QStringLiteral("cashLedger"), titre(kind), indice(kind),
+                           QStringLiteral("Période du journal"),
+                           QStringLiteral("Période trop chargée : seules les premières écritures sont affichées, et les "
+                                          "totaux ci-dessous ne portent que sur elles. Resserrez la période ou "
+                                          "choisissez une succursale.")},
+                     parent)
+{
+    m_summary = new QFrame(this);
+    m_summary->setObjectName(QStringLiteral("cashLedgerSummary"));
+    m_summary->setStyleSheet(QStringLiteral("QFrame#cashLedgerSummary{background:%1;}")
+                                 .arg(theme::brandRed(0.07).name(QColor::HexArgb)));
+    auto* summary = new QVBoxLayout(m_summary);
+    summary->setContentsMargins(14, 8, 14, 8);
+    summary->setSpacing(2);
+    m_totals = ledgerLabel({}, QStringLiteral("cashLedgerTotals"), QStringLiteral("font-weight:bold;"), m_summary);
+    m_totals->setWordWrap(true);
+    m_count = ledgerLabel({}, QStringLiteral("cashLedgerCount"),
+                          ledgerColour(theme::ZeryaTheme::current().hint) + QStringLiteral("font-size:12px;"),
+                          m_summary);
+    summary->addWidget(m_totals);
+    summary->addWidget(m_count);
+    m_summary->hide();
+    m_middle->addWidget(m_summary);
+
+    m_list = new QScrollArea(m_stack);
+    m_list->setObjectName(QStringLiteral("cashLedgerList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget(m_list);
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(0);
+    column->addLayout(m_rows);
+    column->addStretch(1);
+    m_list->setWidget(inner);
+    m_stack->addWidget(m_list);
+    m_content = m_list;
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= m_list->verticalScrollBar()->maximum() - 400)
+            addRows(kLedgerBatch);
+    });
+
+    connect(m_export, &QToolButton::clicked, this, [this] { exporter(); });
+    start();
+}
+
+CashLedgerScreen::~CashLedgerScreen() = default;
+
+QString CashLedgerScreen::titre(CashKind kind)
+{
+    return cash::journalTitle(kind);
+}
+
+QString CashLedgerScreen::vide(CashKind kind)
+{
+    switch (kind) {
+    case CashKind::depense:
+        return QStringLiteral("Aucune dépense sur cette période.");
+    case CashKind::entree:
+        return QStringLiteral("Aucune entrée hors vente sur cette période.");
+    case CashKind::change:
+        return QStringLiteral("Aucun change sur cette période.");
+    default:
+        return QStringLiteral("Aucune écriture sur cette période.");
+    }
+}
+
+QString CashLedgerScreen::indice(CashKind kind)
+{
+    switch (kind) {
+    case CashKind::depense:
+        return QStringLiteral("Motif, bénéficiaire, catégorie, montant…");
+    case CashKind::change:
+        return QStringLiteral("Devise, montant, auteur…");
+    default:
+        return QStringLiteral("Libellé, motif, auteur, montant…");
+    }
+}
+
+QString CashLedgerScreen::quand(const QDateTime& at, const QDateTime& now)
+{
+    const QDateTime local = at.toLocalTime();
+    const QString time = local.toString(QStringLiteral("HH:mm"));
+    if (local.date() == now.toLocalTime().date())
+        return time;
+    return cash::jourCourt(local.date()) + QLatin1Char(' ') + time;
+}
+
+QList<CashEntry> CashLedgerScreen::affichees() const
+{
+    if (isLoading() || !errorText().isEmpty())
+        return {};
+    const QString& q = query();
+    if (q.isEmpty())
+        return entries();
+    QList<CashEntry> out;
+    for (const CashEntry& e : entries()) {
+        const QString texts[] = {e.label,     e.category,   e.beneficiary, e.motif,
+                                 e.byName,    e.city,       e.modeLabel,   e.deviseIn,
+                                 e.deviseOut, cash::montantSimple(e.amountIn), cash::montantSimple(e.amountOut)};
+        for (const QString& text : texts) {
+            if (sansAccentNiCasse(text).contains(q)) {
+                out << e;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+QString CashLedgerScreen::perimetre() const
+{
+    QString period = cash::periodeLabel(periode());
+    if (periode() == cash::Periode::plage && range())
+        period = cash::jour(range()->start.toLocalTime().date()) + QStringLiteral(" → ") +
+                 cash::jour(range()->end.toLocalTime().date());
+    return brancheTexte() + QStringLiteral(" · ") + period;
+}
+
+void CashLedgerScreen::refresh()
+{
+    m_shown = affichees();
+    m_export->setEnabled(!m_shown.isEmpty());
+    m_summary->setVisible(!m_shown.isEmpty());
+    if (isLoading() || !errorText().isEmpty())
+        return;
+    if (noBranch()) {
+        showMessage(QStringLiteral("Aucune succursale ne vous est rattachée. Votre administrateur doit vous en "
+                                   "attribuer une dans Paramètres → Utilisateurs."));
+        return;
+    }
+    if (m_shown.isEmpty()) {
+        showMessage(query().isEmpty() ? vide(m_kind)
+                                      : QStringLiteral("Aucun résultat pour « ") + typedSearch() + QStringLiteral(" »."));
+        return;
+    }
+
+    const cash::TotauxDevise totaux = cash::totauxParDevise(m_shown);
+    QStringList parts;
+    for (const QString& devise : totaux.sorties.keys())
+        parts << ledgerMinus() + cash::montantSimple(totaux.sorties.value(devise)) + QLatin1Char(' ') + devise;
+    for (const QString& devise : totaux.entrees.keys())
+        parts << QStringLiteral("+ ") + cash::montantSimple(totaux.entrees.value(devise)) + QLatin1Char(' ') + devise;
+    m_totals->setText(parts.isEmpty() ? QStringLiteral("—") : parts.join(QStringLiteral("   ·   ")));
+    const qsizetype n = m_shown.size();
+    m_count->setText(perimetre() + QStringLiteral("  ·  ") + QString::number(n) + QLatin1Char(' ') +
+                     (n < 2 ? QStringLiteral("écriture") : QStringLiteral("écritures")) +
+                     (query().isEmpty() ? QString() : QStringLiteral(" trouvées")));
+
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_built = 0;
+    addRows(kLedgerBatch);
+    m_list->verticalScrollBar()->setValue(0);
+    m_stack->setCurrentWidget(m_list);
+}
+
+void CashLedgerScreen::addRows(int count)
+{
+    QWidget* parent = m_list->widget();
+    const int end = std::min<int>(int(m_shown.size()), m_built + count);
+    for (; m_built < end; ++m_built) {
+        if (m_built > 0)
+            m_rows->addWidget(theme::ZeryaTheme::divider(parent));
+        m_rows->addWidget(ligne(m_shown.at(m_built), parent));
+    }
+}
+
+QWidget* CashLedgerScreen::ligne(const CashEntry& e, QWidget* parent) const
+{
+    const auto& t = theme::ZeryaTheme::current();
+    const bool outgoing = e.amountOut > 0;
+    const bool exchange = e.kind == CashKind::change;
+    const QColor red = theme::brandRed();
+    const QColor green = theme::successGreen();
+
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("cashLedgerRow"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(14, 6, 14, 6);
+    h->setSpacing(12);
+
+    const QColor accent = exchange ? t.hint : (outgoing ? red : green);
+    QColor disc = accent;
+    disc.setAlphaF(0.15);
+    auto* badge = new QLabel(row);
+    badge->setObjectName(QStringLiteral("cashLedgerBadge"));
+    badge->setFixedSize(34, 34);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(icons::pixmap(exchange ? u"swap_horiz" : (outgoing ? u"arrow_upward" : u"arrow_downward"),
+                                   accent, 18));
+    badge->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:17px;}").arg(disc.name(QColor::HexArgb)));
+    h->addWidget(badge, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    const QString title = e.label.isEmpty() ? models::label(e.kind) : e.label;
+    texts->addWidget(ledgerLabel(title, QStringLiteral("cashLedgerRowTitle"), QStringLiteral("font-weight:600;"), row));
+    QStringList detail;
+    for (const QString& part : {e.category, e.beneficiary, e.motif}) {
+        if (!part.isEmpty())
+            detail << part;
+    }
+    if (!detail.isEmpty())
+        texts->addWidget(ledgerLabel(detail.join(QStringLiteral(" · ")), QStringLiteral("cashLedgerRowDetail"), {}, row));
+    QStringList meta{quand(e.at, zerya::now())};
+    if (selectedBranch().isEmpty() && !e.city.isEmpty())
+        meta << e.city;
+    if (!e.byName.isEmpty())
+        meta << e.byName;
+    if (!exchange)
+        meta << e.modeLabel;
+    texts->addWidget(ledgerLabel(meta.join(QStringLiteral(" · ")), QStringLiteral("cashLedgerRowMeta"),
+                                 ledgerColour(t.hint) + QStringLiteral("font-size:12px;"), row));
+    for (int i = 0; i < texts->count(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(texts->itemAt(i)->widget()))
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // one line, cut by the row
+    }
+    h->addLayout(texts, 1);
+
+    auto* trailing = new QVBoxLayout;
+    trailing->setSpacing(1);
+    const QString out = ledgerMinus() + cash::montantSimple(e.amountOut) + QLatin1Char(' ') + e.deviseOut;
+    const QString in = QStringLiteral("+ ") + cash::montantSimple(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
+    const QString bold = QStringLiteral("font-weight:bold;");
+    if (exchange) {
+        trailing->addWidget(ledgerLabel(out, QStringLiteral("cashLedgerRowOut"), ledgerColour(red) + bold, row));
+        trailing->addWidget(ledgerLabel(in, QStringLiteral("cashLedgerRowIn"), ledgerColour(green) + bold, row));
+        if (e.rate > 0)
+            trailing->addWidget(ledgerLabel(QStringLiteral("taux ") + cash::montantSimple(e.rate),
+                                            QStringLiteral("cashLedgerRowRate"),
+                                            ledgerColour(t.hint) + QStringLiteral("font-size:12px;"), row));
+    } else if (outgoing) {
+        trailing->addWidget(ledgerLabel(out, QStringLiteral("cashLedgerRowOut"), ledgerColour(red) + bold, row));
+    } else {
+        trailing->addWidget(ledgerLabel(in, QStringLiteral("cashLedgerRowIn"), ledgerColour(green) + bold, row));
+    }
+    for (int i = 0; i < trailing->count(); ++i)
+        trailing->itemAt(i)->setAlignment(Qt::AlignRight);
+    h->addLayout(trailing);
+    return row;
+}
+
+QCoro::Task<void> CashLedgerScreen::exporter()
+{
+    const QList<CashEntry> shown = affichees();
+    if (shown.isEmpty())
+        co_return;
+    QCoro::Task<QString> building =
+        cash::journalPdf(selectedBranch().isEmpty(), m_kind, shown, brancheTexte(), periodeDocument(), isTruncated());
+    co_await openDocument(std::move(building));
+}
+
+} // namespace zerya::ui
