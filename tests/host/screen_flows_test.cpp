@@ -567,3 +567,55 @@ TEST_F(ScreenFlows, TheCampaignsAndTheAdStudioOpenFromTheHub)
         backToHub(screenBar);
     }
 }
+
+TEST_F(ScreenFlows, TheCashJournalsAndTheBudgetOpenFromTheHubOnTheWorkspacesEntries)
+{
+    // Two branches, an expense, an income and an exchange of this month, and
+    // an agent's expense waiting for approval.
+    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/cities/c1": {"name": "Nord"},
+      "tenants/boutique/cities/c2": {"name": "Plateau"},
+      "tenants/boutique/cashEntries/e1": {"kind": "depense", "city": "Nord", "label": "Carburant du groupe",
+                                           "category": "Transport", "beneficiary": "Station Total",
+                                           "amountOut": 40, "deviseOut": "USD", "mode": 1, "modeLabel": "Cash",
+                                           "byUid": "u1", "byName": "Awa", "at": {"$timestamp": "%1"}},
+      "tenants/boutique/cashEntries/e2": {"kind": "entree", "city": "Plateau", "label": "Apport du gérant",
+                                           "amountIn": 500, "deviseIn": "USD", "mode": 1, "modeLabel": "Cash",
+                                           "byUid": "u1", "byName": "Awa", "at": {"$timestamp": "%1"}},
+      "tenants/boutique/cashEntries/e3": {"kind": "change", "city": "Nord",
+                                           "label": "Change USD -> CDF (multiplié par 2800.0)",
+                                           "amountOut": 100, "deviseOut": "USD", "amountIn": 280000, "deviseIn": "CDF",
+                                           "rate": 2800, "mode": 1, "modeLabel": "Cash",
+                                           "byUid": "u1", "byName": "Awa", "at": {"$timestamp": "%1"}},
+      "tenants/boutique/pendingExpenses/p1": {"status": "pending", "city": "Nord", "amount": 25, "devise": "USD",
+                                               "category": "Fournitures", "motif": "Rames de papier",
+                                               "beneficiary": "Librairie", "mode": 1, "modeLabel": "Cash",
+                                               "byUid": "u2", "byName": "Moussa", "at": {"$timestamp": "%1"}}
+    })json")
+                        .arg(hourAgo));
+    startAndSignIn();
+
+    struct Row {
+        const char* search;
+        const char* title; // the hub row's and the screen's
+        const char* shown; // a text the screen shows once loaded
+        const char* shot;
+    };
+    const Row rows[] = {
+        {"depenses sorties", "Dépenses", "Carburant du groupe", "caisse-depenses"},
+        {"entrees hors vente", "Entrées hors vente", "Apport du gérant", "caisse-entrees"},
+        {"operations de change", "Opérations de change", "taux 2800", "caisse-change"},
+        {"budget des depenses", "Budget des dépenses", "Transport", "caisse-budget"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        QLabel* bar = nullptr;
+        openHubScreen(QString::fromUtf8(row.search), QString::fromUtf8(row.title), QString::fromUtf8(row.title), bar);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QString::fromUtf8(row.shown)); }, 15000))
+            << "the screen shows " << row.shown;
+        shoot(QString::fromUtf8(row.shot));
+        backToHub(bar);
+    }
+}
