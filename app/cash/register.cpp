@@ -1,11 +1,20 @@
 #include "cash/register.h"
 
+#include "cash/ui/cash_screen.h"
 #include "shell/ui/section_registry.h"
 
 namespace zerya {
 
 void registerCash()
 {
+    ui::registerScreen(QStringLiteral("CashScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::CashScreen::Deps deps;
+        deps.context = args.context;
+        deps.initialCity = args.params.value(QStringLiteral("city")).toString();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::CashScreen(std::move(deps), parent);
+    });
 }
 
 } // namespace zerya
