@@ -90,9 +90,7 @@ QCoro::Task<void> CashScreen::ouvrirReglages()
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    co_await showZeryaSheet(
-        this,
-        [self, repo, settings, auth, tenantId](ZeryaSheet& sheet) {
+    const SheetBuilder settingsSheet = [self, repo, settings, auth, tenantId](ZeryaSheet& sheet) {
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("cashSettingsSheet"));
             auto* lay = new QVBoxLayout(box);
@@ -167,8 +165,8 @@ QCoro::Task<void> CashScreen::ouvrirReglages()
                 });
             });
             return box;
-        },
-        options);
+    };
+    co_await showZeryaSheet(this, settingsSheet, options);
 }
 
 QCoro::Task<void> CashScreen::rapport()
@@ -180,9 +178,7 @@ QCoro::Task<void> CashScreen::rapport()
     // 1. The variant.
     SheetOptions variantOptions;
     variantOptions.showDragHandle = true;
-    const QVariant variant = co_await showZeryaSheet(
-        this,
-        [](ZeryaSheet& sheet) {
+    const SheetBuilder variantRows = [](ZeryaSheet& sheet) {
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("cashReportVariantSheet"));
             auto* lay = new QVBoxLayout(box);
@@ -211,8 +207,8 @@ QCoro::Task<void> CashScreen::rapport()
                 lay->addWidget(button);
             }
             return box;
-        },
-        variantOptions);
+    };
+    const QVariant variant = co_await showZeryaSheet(this, variantRows, variantOptions);
     if (!self || !variant.isValid())
         co_return;
     const bool cashOnly = variant.toBool();
@@ -271,7 +267,8 @@ QCoro::Task<void> CashScreen::rapport()
         QObject::connect(generate, &QPushButton::clicked, dialog, &QDialog::accept);
         lay->addLayout(actions);
     }
-    const int answer = co_await runAlertDialog(dialog);
+    const std::function<void(int)> cashNoRead;
+    const int answer = co_await runAlertDialog(dialog, cashNoRead);
     if (!self || answer != QDialog::Accepted)
         co_return;
 

@@ -475,9 +475,7 @@ QCoro::Task<void> CashScreen::choisirPeriode()
     const cash::Periode current = m_periode;
     SheetOptions options;
     options.showDragHandle = true;
-    const QVariant picked = co_await showZeryaSheet(
-        this,
-        [current](ZeryaSheet& sheet) {
+    const SheetBuilder periodRows = [current](ZeryaSheet& sheet) {
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("cashPeriodSheet"));
             auto* lay = new QVBoxLayout(box);
@@ -497,16 +495,17 @@ QCoro::Task<void> CashScreen::choisirPeriode()
                 lay->addWidget(row);
             }
             return box;
-        },
-        options);
+    };
+    const QVariant picked = co_await showZeryaSheet(this, periodRows, options);
     if (!self || !picked.isValid())
         co_return;
     const auto chosen = cash::Periode(picked.toInt());
     if (chosen == cash::Periode::plage) {
         const QDate today = zerya::now().date();
-        const std::optional<DateRange> range =
-            co_await DateRangeDialog::pick(this, QStringLiteral("Période de la caisse"),
-                                           QDate(today.year() - 3, 1, 1), today, m_plage ? m_plage : plageDuJour());
+        const QString help = QStringLiteral("Période de la caisse");
+        const QDate firstDay(today.year() - 3, 1, 1);
+        const std::optional<DateRange> initial = m_plage ? m_plage : std::optional<DateRange>(plageDuJour());
+        const std::optional<DateRange> range = co_await DateRangeDialog::pick(this, help, firstDay, today, initial);
         if (!self || !range)
             co_return;
         m_plage = range;
@@ -522,7 +521,7 @@ QCoro::Task<QString> CashScreen::demanderSuccursale()
     if (m_villes.size() == 1)
         co_return m_villes.first();
     const QStringList villes = m_villes;
-    const QVariant picked = co_await showZeryaSheet(this, [villes](ZeryaSheet& sheet) {
+    const SheetBuilder branchRows = [villes](ZeryaSheet& sheet) {
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("cashBranchSheet"));
         auto* lay = new QVBoxLayout(box);
@@ -544,7 +543,8 @@ QCoro::Task<QString> CashScreen::demanderSuccursale()
             lay->addWidget(row);
         }
         return box;
-    });
+    };
+    const QVariant picked = co_await showZeryaSheet(this, branchRows);
     co_return picked.isValid() ? picked.toString() : QString();
 }
 

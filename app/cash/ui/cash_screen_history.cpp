@@ -69,7 +69,9 @@ QCoro::Task<bool> cashHistoryAsk(QWidget* from, QString name, QString title, QSt
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
-    co_return co_await runAlertDialog(dialog) == QDialog::Accepted;
+    const std::function<void(int)> cashNoRead;
+    const int answer = co_await runAlertDialog(dialog, cashNoRead);
+    co_return answer == QDialog::Accepted;
 }
 
 } // namespace
@@ -176,12 +178,12 @@ QWidget* CashScreen::ligneDemande(const data::PendingExpense& request)
 QCoro::Task<void> CashScreen::ecarterDemande(data::PendingExpense request)
 {
     QPointer<CashScreen> self(this);
-    const bool yes = co_await cashHistoryAsk(
-        this, QStringLiteral("cashDismiss"), QStringLiteral("Retirer de votre écran ?"),
-        QStringLiteral("« ") + request.label()
-            + QStringLiteral(" » ne s'affichera plus chez vous. La demande et son motif de refus restent enregistrés "
-                             "pour l'entreprise."),
-        QStringLiteral("Annuler"), QStringLiteral("Retirer"), true);
+    const QString text = QStringLiteral("« ") + request.label()
+                         + QStringLiteral(" » ne s'affichera plus chez vous. La demande et son motif de refus "
+                                          "restent enregistrés pour l'entreprise.");
+    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDismiss"),
+                                             QStringLiteral("Retirer de votre écran ?"), text,
+                                             QStringLiteral("Annuler"), QStringLiteral("Retirer"), true);
     if (!self || !yes || !m_repo)
         co_return;
     const data::CashRepository repo = *m_repo;
@@ -373,13 +375,13 @@ QCoro::Task<void> CashScreen::retirer(CashEntry entry)
     if (entry.queueId.isEmpty())
         co_return;
     QPointer<CashScreen> self(this);
-    const bool yes = co_await cashHistoryAsk(
-        this, QStringLiteral("cashWithdraw"), QStringLiteral("Retirer de la file"),
-        QStringLiteral("Cette pièce de ") + n(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn
+    const QString text = QStringLiteral("Cette pièce de ") + n(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn
             + QStringLiteral(" n'est jamais partie au serveur : aucun stock n'a bougé, aucune recette n'a été écrite. "
                              "La retirer l'empêche simplement d'avoir lieu, et le solde revient à ce qu'il était.\n\n"
-                             "C'est définitif : elle ne pourra pas être renvoyée."),
-        QStringLiteral("Garder"), QStringLiteral("Retirer"), false);
+                             "C'est définitif : elle ne pourra pas être renvoyée.");
+    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashWithdraw"),
+                                             QStringLiteral("Retirer de la file"), text, QStringLiteral("Garder"),
+                                             QStringLiteral("Retirer"), false);
     if (!self || !yes)
         co_return;
     try {
