@@ -1,12 +1,21 @@
 #include "cash/data/cash_repository.h"
 
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/log.h"
 #include "base/values.h"
 #include "cash/data/cash_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/cash_entry.h"
+#include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zerya::data {
 
@@ -30,6 +39,174 @@ QList<ExpenseCategoryRow> expenseCategoryRows(const cloud::QuerySnapshot& snap)
     out.reserve(snap.docs.size());
     for (const auto& doc : snap.docs)
         out << expenseCategoryRow(doc);
+    return out;
+}
+
+
+using cloud::FilterOp;
+
+constexpr int kCaisseSuggestionsWindow = 300;
+constexpr int kCaisseMineLimit = 100;
+constexpr qint64 kCaisseDayMs = 24LL * 60 * 60 * 1000;
+
+const QString& caisseStatusPending()
+{
+    static const QString s = QStringLiteral("pending");
+    return s;
+}
+const QString& caisseStatusApproving()
+{
+    static const QString s = QStringLiteral("approving");
+    return s;
+}
+const QString& caisseStatusRejected()
+{
+    static const QString s = QStringLiteral("rejected");
+    return s;
+}
+
+QVariantList caisseWaitingStatuses()
+{
+    return {caisseStatusPending(), caisseStatusApproving()};
+}
+
+cloud::CollectionReference caisseEntriesOf(const std::shared_ptr<cloud::DocumentStore>& store, const QString& tenantId)
+{
+    return store->collection(cloudpath::cashEntries(tenantId));
+}
+
+cloud::CollectionReference caissePendingOf(const std::shared_ptr<cloud::DocumentStore>& store, const QString& tenantId)
+{
+    return store->collection(cloudpath::pendingExpenses(tenantId));
+}
+
+// Entries of a branch (every branch when blank) with from <= at <= to,
+// oldest first, one live view's worth at most.
+cloud::Query caissePeriodQuery(const std::shared_ptr<cloud::DocumentStore>& store, const QString& tenantId,
+                               const QString& city, const QDateTime& from, const QDateTime& to,
+                               const std::optional<models::CashKind>& kind)
+{
+    cloud::Query q = caisseEntriesOf(store, tenantId);
+    if (!city.trimmed().isEmpty())
+        q = q.where(QStringLiteral("city"), FilterOp::Equal, city);
+    if (kind)
+        q = q.where(QStringLiteral("kind"), FilterOp::Equal, models::toText(*kind));
+    return q.where(QStringLiteral("at"), FilterOp::GreaterOrEqual, from.toUTC())
+        .where(QStringLiteral("at"), FilterOp::LessOrEqual, to.toUTC())
+        .orderBy(QStringLiteral("at"))
+        .limit(CashRepository::kLiveLimit);
+}
+
+// The documents as entries, in query order; only `byUid`'s when given.
+QList<models::CashEntry> caisseMapper(const QList<cloud::DocumentSnapshot>& docs, const QString& byUid)
+{
+    QList<models::CashEntry> out;
+    out.reserve(docs.size());
+    for (const auto& doc : docs) {
+        if (!byUid.isEmpty() && values::text(doc.data, QStringLiteral("byUid")) != byUid)
+            continue;
+        out << models::CashEntry::fromMap(doc.id, doc.data);
+    }
+    return out;
+}
+
+CashPeriod caisseLiveView(const cloud::QuerySnapshot& snap)
+{
+    return {caisseMapper(snap.docs, {}), snap.size() >= CashRepository::kLiveLimit};
+}
+
+// The rate as its shortest exact decimal, a whole number ending in ".0".
+QString caisseRateText(double rate)
+{
+    if (std::isfinite(rate) && rate == std::trunc(rate) && std::abs(rate) < 1e15)
+        return QString::number(qint64(rate)) + QStringLiteral(".0");
+    return QString::number(rate, 'f', QLocale::FloatingPointShortest);
+}
+
+// Started without being awaited: the store's local persistence holds the
+// write until it can be sent; a later refusal only reaches the log.
+QCoro::Task<void> caisseEcrireSansAttendre(cloud::DocumentReference ref, QVariantMap data, QString refus)
+{
+    try {
+        co_await ref.set(std::move(data));
+    } catch (...) {
+        zlog("", refus + errorText(std::current_exception()));
+    }
+}
+
+// The latest value of each of two streams, combined once both have spoken
+// and again at each new value of either; errors pass through.
+template<class A, class B, class F>
+auto caisseCombine(Stream<A> first, Stream<B> second, F fn) -> Stream<std::invoke_result_t<F, const A&, const B&>>
+{
+    using U = std::invoke_result_t<F, const A&, const B&>;
+    struct State {
+        std::optional<A> a;
+        std::optional<B> b;
+        std::optional<U> last;
+        Subscription subA;
+        Subscription subB;
+    };
+    auto core = std::make_shared<zerya::detail::StreamCore>();
+    auto state = std::make_shared<State>();
+    std::weak_ptr<zerya::detail::StreamCore> weakCore = core;
+    std::weak_ptr<State> weakState = state;
+    auto publish = [weakCore, weakState, fn = std::move(fn)] {
+        auto c = weakCore.lock();
+        auto s = weakState.lock();
+        if (!c || !s || !s->a || !s->b)
+            return;
+        try {
+            s->last = fn(*s->a, *s->b);
+            c->post(zerya::detail::dataVisit<U>(*s->last));
+        } catch (...) {
+            c->postError(std::current_exception());
+        }
+    };
+    auto onError = [weakCore](std::exception_ptr e) {
+        if (auto c = weakCore.lock())
+            c->postError(std::move(e));
+    };
+    core->onListen = [state, weakState, first, second, publish, onError] {
+        state->subA = first.listen(
+            [weakState, publish](const A& v) {
+                if (auto s = weakState.lock()) {
+                    s->a = v;
+                    publish();
+                }
+            },
+            onError);
+        state->subB = second.listen(
+            [weakState, publish](const B& v) {
+                if (auto s = weakState.lock()) {
+                    s->b = v;
+                    publish();
+                }
+            },
+            onError);
+    };
+    core->onCancel = [state] {
+        state->subA.cancel();
+        state->subB.cancel();
+        state->a.reset();
+        state->b.reset();
+    };
+    core->onEachListen = [state](const std::function<void(zerya::detail::StreamCore::Visit)>& sendToNew) {
+        if (state->last)
+            sendToNew(zerya::detail::dataVisit<U>(*state->last));
+    };
+    return Stream<U>(core);
+}
+
+QList<PendingExpense> caisseWaitingOf(const cloud::QuerySnapshot& snap)
+{
+    QList<PendingExpense> out;
+    for (const auto& doc : snap.docs) {
+        PendingExpense p = PendingExpense::fromMap(doc.id, doc.data);
+        if (p.status == caisseStatusPending() || p.status == caisseStatusApproving())
+            out << p;
+    }
+    sortPending(out);
     return out;
 }
 
@@ -84,132 +261,423 @@ QCoro::Task<QMap<QString, QString>> CashRepository::fetchCategoryNatures() const
     co_return out;
 }
 
-// --- Placeholders until the cash book's reads and writes land. ---
-
-CashSettings CashSettings::fromMap(const QVariantMap&)
+CashSettings CashSettings::fromMap(const QVariantMap& data)
 {
-    return {};
+    CashSettings s;
+    s.expenseNeedsApproval = models::reading::isTrue(data.value(QStringLiteral("expenseNeedsApproval")));
+    s.pieceRequired = models::reading::isTrue(data.value(QStringLiteral("pieceRequired")));
+    return s;
 }
 
-PendingExpense PendingExpense::fromMap(const QString& id, const QVariantMap&)
+PendingExpense PendingExpense::fromMap(const QString& id, const QVariantMap& data)
 {
+    using namespace models::reading;
+    const auto str = [&data](const char* key, const QString& fallback = {}) {
+        return text(data, QString::fromLatin1(key)).value_or(fallback);
+    };
     PendingExpense p;
     p.id = id;
+    p.status = str("status", QStringLiteral("pending"));
+    p.city = str("city");
+    p.amount = number(data, QStringLiteral("amount")).value_or(0);
+    p.devise = str("devise", QStringLiteral("USD"));
+    p.category = str("category");
+    p.beneficiary = str("beneficiary");
+    p.motif = str("motif");
+    p.pieceNumber = str("pieceNumber");
+    p.mode = int(truncatedNumber(data, QStringLiteral("mode")).value_or(1));
+    p.modeLabel = str("modeLabel", QStringLiteral("Cash"));
+    p.byName = str("byName");
+    p.reviewedByName = str("reviewedByName");
+    p.reviewReason = str("reviewReason");
+    p.at = cloudTimestamp(data.value(QStringLiteral("at")));
     return p;
 }
 
 QString PendingExpense::label() const
 {
-    return {};
+    const QString m = motif.trimmed();
+    return m.isEmpty() ? category.trimmed() : m;
 }
 
 QString PendingExpense::searchIndex() const
 {
-    return {};
+    return QStringList{city, category, beneficiary, motif, pieceNumber, byName}.join(u' ').toLower();
 }
 
-void sortPending(QList<PendingExpense>&) {}
-
-QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime, QString, QString, bool) const
+void sortPending(QList<PendingExpense>& list)
 {
-    co_return OpeningBalance{};
+    std::stable_sort(list.begin(), list.end(), [](const PendingExpense& a, const PendingExpense& b) {
+        if (!a.at || !b.at)
+            return a.at.has_value() && !b.at.has_value();
+        return *a.at > *b.at;
+    });
 }
 
-QCoro::Task<models::CashBalances> CashRepository::currentBalance(QString, bool) const
+bool pendingShownToAuthor(const PendingExpense& request, bool dismissed, const QDateTime& now)
 {
-    co_return models::CashBalances{};
+    if (dismissed || request.status == QStringLiteral("approved"))
+        return false;
+    if (request.status != caisseStatusRejected() || !request.at)
+        return true;
+    const qint64 elapsedMs = request.at->msecsTo(now);
+    // Whole days, rounded down (toward minus infinity for a future date).
+    const qint64 days = elapsedMs >= 0 ? elapsedMs / kCaisseDayMs : -((-elapsedMs + kCaisseDayMs - 1) / kCaisseDayMs);
+    return days <= 7;
 }
 
-QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString, QDateTime, QDateTime, QString,
-                                                     std::optional<models::CashKind>) const
+// Reads -----------------------------------------------------------------------------
+
+QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime before, QString city, QString byUid,
+                                                           bool ouverture) const
 {
-    co_return CashPeriod{};
+    cloud::Query base = caisseEntriesOf(m_documents, m_tenantId);
+    if (!city.trimmed().isEmpty())
+        base = base.where(QStringLiteral("city"), FilterOp::Equal, city);
+    base = base.where(QStringLiteral("at"), FilterOp::Less, before.toUTC()).orderBy(QStringLiteral("at")).limit(kOpeningPage);
+
+    OpeningBalance out;
+    int total = 0;
+    std::optional<cloud::DocumentSnapshot> last;
+    for (;;) {
+        const cloud::Query page = last ? base.startAfterDocument(*last) : base;
+        // Two statements: GCC 12 miscompiles co_await inside a conditional expression.
+        cloud::QuerySnapshot snap;
+        if (ouverture)
+            snap = co_await services::cacheDabord(page);
+        else
+            snap = co_await services::safeGet(page);
+        if (snap.isEmpty())
+            break;
+        last = snap.docs.last();
+        const QList<models::CashEntry> entries = caisseMapper(snap.docs, byUid);
+        models::addBalances(out.soldes, models::cashBalances(entries));
+        out.split = out.split + models::cashSplitByMode(entries);
+        QMap<QString, QList<models::CashEntry>> byCity;
+        for (const auto& e : entries)
+            byCity[e.city.trimmed()] << e;
+        for (auto it = byCity.cbegin(); it != byCity.cend(); ++it)
+            models::addBalances(out.parVille[it.key()], models::cashBalances(it.value()));
+        if (snap.size() < kOpeningPage)
+            break;
+        total += snap.size();
+        if (total >= kReadCap) {
+            out.tronque = true;
+            break;
+        }
+    }
+    co_return out;
 }
 
-Stream<CashPeriod> CashRepository::watchEntries(const QString&, const QDateTime&, const QDateTime&) const
+QCoro::Task<models::CashBalances> CashRepository::currentBalance(QString city, bool ouverture) const
 {
-    return streamOf(CashPeriod{});
+    const OpeningBalance balance = co_await openingBalance(zerya::now(), city, {}, ouverture);
+    co_return balance.soldes;
 }
 
-Stream<CashPeriod> CashRepository::watchByKind(const QString&, const QDateTime&, models::CashKind,
-                                               const QDateTime&) const
+QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime from, QDateTime to, QString byUid,
+                                                     std::optional<models::CashKind> kind) const
 {
-    return streamOf(CashPeriod{});
+    const cloud::Query base = caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind);
+    CashPeriod out;
+    int total = 0;
+    std::optional<cloud::DocumentSnapshot> last;
+    for (;;) {
+        const cloud::Query page = last ? base.startAfterDocument(*last) : base;
+        const cloud::QuerySnapshot snap = co_await services::safeGet(page);
+        if (snap.isEmpty())
+            break;
+        last = snap.docs.last();
+        out.lignes << caisseMapper(snap.docs, byUid);
+        if (snap.size() < kLiveLimit)
+            break;
+        total += snap.size();
+        if (total >= kReadCap) {
+            out.tronque = true;
+            break;
+        }
+    }
+    co_return out;
 }
 
-QString CashRepository::add(const models::CashEntry&) const
+Stream<CashPeriod> CashRepository::watchEntries(const QString& city, const QDateTime& from, const QDateTime& to) const
 {
-    return {};
+    const cloud::Query q = caissePeriodQuery(m_documents, m_tenantId, city, from, to, std::nullopt);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&caisseLiveView);
 }
 
-QString CashRepository::addIncome(const IncomeInput&) const
+Stream<CashPeriod> CashRepository::watchByKind(const QString& city, const QDateTime& from, models::CashKind kind,
+                                               const QDateTime& to) const
 {
-    return {};
+    const cloud::Query q = caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&caisseLiveView);
 }
 
-QCoro::Task<QString> CashRepository::addExpense(ExpenseInput) const
+QCoro::Task<CashSuggestions> CashRepository::suggestions(QString city) const
 {
-    co_return QString();
+    const cloud::Query q = caisseEntriesOf(m_documents, m_tenantId)
+                               .where(QStringLiteral("city"), FilterOp::Equal, city)
+                               .orderBy(QStringLiteral("at"), true)
+                               .limit(kCaisseSuggestionsWindow);
+    const cloud::QuerySnapshot snap = co_await services::cacheDabord(q);
+    CashSuggestions out;
+    QSet<QString> seenBeneficiaires;
+    QSet<QString> seenMotifs;
+    const auto collect = [](const QString& value, QSet<QString>& seen, QStringList& into) {
+        if (value.isEmpty())
+            return;
+        const QString key = value.toLower();
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        into << value;
+    };
+    for (const auto& doc : snap.docs) {
+        collect(values::text(doc.data, QStringLiteral("beneficiary")), seenBeneficiaires, out.beneficiaires);
+        collect(values::text(doc.data, QStringLiteral("motif")), seenMotifs, out.motifs);
+    }
+    co_return out;
 }
 
-QString CashRepository::addExchange(const ExchangeInput&) const
+// Writes ----------------------------------------------------------------------------
+
+QString CashRepository::add(const models::CashEntry& entry) const
 {
-    return {};
+    if (entry.city.trimmed().isEmpty())
+        throw CashException(QStringLiteral(
+            "Choisissez la succursale : une écriture de caisse appartient toujours à un tiroir précis."));
+    const cloud::DocumentReference ref = caisseEntriesOf(m_documents, m_tenantId).newDoc();
+    QVariantMap data = entry.toMap();
+    data.insert(QStringLiteral("at"), zerya::now().toUTC());
+    data.insert(QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp());
+    caisseEcrireSansAttendre(ref, std::move(data), QStringLiteral("Caisse : écriture refusée — "));
+    return ref.id();
 }
 
-QCoro::Task<void> CashRepository::deleteEntry(QString) const
+QString CashRepository::addIncome(const IncomeInput& input) const
 {
-    co_return;
+    models::CashEntry e;
+    e.kind = models::CashKind::entree;
+    const QString motif = input.motif.trimmed();
+    e.label = motif.isEmpty() ? QStringLiteral("Entrée hors vente") : motif;
+    e.motif = input.motif;
+    e.beneficiary = input.provenance;
+    e.amountIn = input.amount;
+    e.deviseIn = input.devise;
+    e.city = input.city;
+    e.mode = input.mode.code;
+    e.modeLabel = input.mode.label;
+    e.byUid = input.byUid;
+    e.byName = input.byName;
+    e.at = zerya::now();
+    return add(e);
 }
 
-QCoro::Task<CashSuggestions> CashRepository::suggestions(QString) const
+QCoro::Task<QString> CashRepository::addExpense(ExpenseInput input) const
 {
-    co_return CashSuggestions{};
+    if (!input.byAdmin) {
+        const CashSettings settings = co_await fetchSettings();
+        if (settings.expenseNeedsApproval)
+            throw CashException(QStringLiteral(
+                "Votre entreprise fait valider les dépenses : soumettez celle-ci à votre administrateur."));
+    }
+    models::CashEntry e;
+    e.kind = models::CashKind::depense;
+    const QString motif = input.motif.trimmed();
+    e.label = motif.isEmpty() ? input.category.trimmed() : motif;
+    e.category = input.category;
+    e.beneficiary = input.beneficiary;
+    e.motif = input.motif;
+    e.pieceNumber = input.pieceNumber;
+    e.paieUid = input.paieUid;
+    e.paieNature = input.paieNature;
+    e.amountOut = input.amount;
+    e.deviseOut = input.devise;
+    e.city = input.city;
+    e.mode = input.mode.code;
+    e.modeLabel = input.mode.label;
+    e.byUid = input.byUid;
+    e.byName = input.byName;
+    e.at = zerya::now();
+    co_return add(e);
 }
+
+QString CashRepository::addExchange(const ExchangeInput& input) const
+{
+    models::CashEntry e;
+    e.kind = models::CashKind::change;
+    e.label = QStringLiteral("Change ") + input.deviseGiven + QStringLiteral(" -> ") + input.deviseReceived +
+              QStringLiteral(" (") +
+              (input.divide ? QStringLiteral("divisé par") : QStringLiteral("multiplié par")) + u' ' +
+              caisseRateText(input.rate) + u')';
+    e.amountOut = input.amountGiven;
+    e.deviseOut = input.deviseGiven;
+    e.amountIn = input.amountReceived;
+    e.deviseIn = input.deviseReceived;
+    e.rate = input.rate;
+    e.city = input.city;
+    e.mode = input.mode.code;
+    e.modeLabel = input.mode.label;
+    e.byUid = input.byUid;
+    e.byName = input.byName;
+    e.at = zerya::now();
+    return add(e);
+}
+
+QCoro::Task<void> CashRepository::deleteEntry(QString entryId) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("entryId"), entryId);
+    try {
+        const QVariantMap result = co_await m_client.call(QStringLiteral("deleteCashEntry"), std::move(args));
+        Q_UNUSED(result);
+    } catch (const CallableException& e) {
+        throw CashException(e.message());
+    } catch (...) {
+        throw CashException(QStringLiteral("Suppression impossible. Réessayez."));
+    }
+}
+
+// Categories and settings ---------------------------------------------------------------
 
 QCoro::Task<QStringList> CashRepository::fetchCategories() const
 {
-    co_return QStringList{};
+    const cloud::Query byName = expenseCategoriesOf(m_documents, m_tenantId).orderBy(QStringLiteral("name"));
+    const cloud::QuerySnapshot snap = co_await services::cacheDabord(byName);
+    QStringList out;
+    for (const auto& doc : snap.docs) {
+        const QString name = values::text(doc.data, QStringLiteral("name")).trimmed();
+        if (!name.isEmpty())
+            out << name;
+    }
+    co_return out;
 }
 
 QCoro::Task<CashSettings> CashRepository::fetchSettings() const
 {
-    co_return CashSettings{};
+    const cloud::DocumentSnapshot snap =
+        co_await services::cacheDabordDoc(m_documents->doc(cloudpath::cashSettings(m_tenantId)));
+    co_return CashSettings::fromMap(snap.exists ? snap.data : QVariantMap());
 }
 
-QCoro::Task<void> CashRepository::saveSettings(CashSettings) const
+QCoro::Task<void> CashRepository::saveSettings(CashSettings settings) const
 {
-    co_return;
+    QVariantMap data;
+    data.insert(QStringLiteral("expenseNeedsApproval"), settings.expenseNeedsApproval);
+    data.insert(QStringLiteral("pieceRequired"), settings.pieceRequired);
+    data.insert(QStringLiteral("updatedAt"), cloud::FieldValue::serverTimestamp());
+    co_await m_documents->doc(cloudpath::cashSettings(m_tenantId)).set(data, true);
 }
 
-QString CashRepository::submitExpense(const ExpenseInput&) const
+// Expense requests ----------------------------------------------------------------------
+
+QString CashRepository::submitExpense(const ExpenseInput& input) const
 {
-    return {};
+    const QString city = input.city.trimmed();
+    if (city.isEmpty())
+        throw CashException(
+            QStringLiteral("Choisissez la succursale : une dépense appartient toujours à un tiroir précis."));
+    const cloud::DocumentReference ref = caissePendingOf(m_documents, m_tenantId).newDoc();
+    QVariantMap data{
+        {QStringLiteral("status"), caisseStatusPending()},
+        {QStringLiteral("city"), city},
+        {QStringLiteral("amount"), input.amount},
+        {QStringLiteral("devise"), input.devise.trimmed()},
+        {QStringLiteral("category"), input.category.trimmed()},
+        {QStringLiteral("beneficiary"), input.beneficiary.trimmed()},
+        {QStringLiteral("motif"), input.motif.trimmed()},
+        {QStringLiteral("pieceNumber"), input.pieceNumber.trimmed()},
+        {QStringLiteral("mode"), input.mode.code},
+        {QStringLiteral("modeLabel"), input.mode.label},
+        {QStringLiteral("byUid"), input.byUid},
+        {QStringLiteral("byName"), input.byName},
+        {QStringLiteral("at"), zerya::now().toUTC()},
+        {QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp()},
+    };
+    caisseEcrireSansAttendre(ref, std::move(data), QStringLiteral("Caisse : demande refusée — "));
+    return ref.id();
 }
 
-Stream<QList<PendingExpense>> CashRepository::watchPending(int) const
+Stream<QList<PendingExpense>> CashRepository::watchPending(int limit) const
 {
-    return streamOf(QList<PendingExpense>{});
+    // Only the waiting statuses are asked for: answered requests piling up
+    // must not push waiting ones out of the limit.
+    const cloud::Query q = caissePendingOf(m_documents, m_tenantId)
+                               .where(QStringLiteral("status"), FilterOp::In, caisseWaitingStatuses())
+                               .orderBy(QStringLiteral("at"), true)
+                               .limit(limit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&caisseWaitingOf);
 }
 
 Stream<int> CashRepository::watchPendingCount() const
 {
-    return streamOf(0);
+    return watchPending(100).map([](const QList<PendingExpense>& list) { return int(list.size()); });
 }
 
-Stream<QList<PendingExpense>> CashRepository::watchMine(const QString&) const
+Stream<QList<PendingExpense>> CashRepository::watchMine(const QString& uid) const
 {
-    return streamOf(QList<PendingExpense>{});
+    const QString author = uid.trimmed();
+    if (author.isEmpty())
+        return streamOf(QList<PendingExpense>{});
+    const cloud::Query mine = caissePendingOf(m_documents, m_tenantId)
+                                  .where(QStringLiteral("byUid"), FilterOp::Equal, author);
+    const cloud::Query waiting = mine.where(QStringLiteral("status"), FilterOp::In, caisseWaitingStatuses())
+                                     .orderBy(QStringLiteral("at"), true)
+                                     .limit(kCaisseMineLimit);
+    // A day more than the 7 whole days shown; the rule below trims the rest.
+    const QDateTime since = zerya::now().toUTC().addMSecs(-8 * kCaisseDayMs);
+    const cloud::Query refused = mine.where(QStringLiteral("status"), FilterOp::Equal, caisseStatusRejected())
+                                     .where(QStringLiteral("at"), FilterOp::GreaterOrEqual, since)
+                                     .orderBy(QStringLiteral("at"), true)
+                                     .limit(kCaisseMineLimit);
+    const auto merge = [](const cloud::QuerySnapshot& a, const cloud::QuerySnapshot& b) {
+        const QDateTime now = zerya::now();
+        QList<PendingExpense> out;
+        QSet<QString> seen;
+        for (const cloud::QuerySnapshot* snap : {&a, &b}) {
+            for (const auto& doc : snap->docs) {
+                if (seen.contains(doc.id))
+                    continue;
+                seen.insert(doc.id);
+                const bool dismissed = !models::reading::isNull(doc.data.value(QStringLiteral("dismissedAt")));
+                if (dismissed)
+                    continue;
+                PendingExpense p = PendingExpense::fromMap(doc.id, doc.data);
+                if (pendingShownToAuthor(p, false, now))
+                    out << std::move(p);
+            }
+        }
+        sortPending(out);
+        return out;
+    };
+    return caisseCombine(services::SafeQuerySnapshots::safeSnapshots(waiting),
+                         services::SafeQuerySnapshots::safeSnapshots(refused), merge);
 }
 
-QCoro::Task<void> CashRepository::reviewPending(QString, bool, QString) const
+QCoro::Task<void> CashRepository::reviewPending(QString pendingId, bool approve, QString reason) const
 {
-    co_return;
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("pendingId"), pendingId);
+    args.insert(QStringLiteral("approve"), approve);
+    args.insert(QStringLiteral("reason"), reason);
+    try {
+        const QVariantMap result = co_await m_client.call(QStringLiteral("reviewPendingExpense"), std::move(args));
+        Q_UNUSED(result);
+    } catch (const CallableException& e) {
+        throw CashException(e.message());
+    } catch (...) {
+        throw CashException(QStringLiteral("Opération impossible. Réessayez."));
+    }
 }
 
-QCoro::Task<QVariantMap> CashRepository::dismissMine(QString) const
+QCoro::Task<QVariantMap> CashRepository::dismissMine(QString pendingId) const
 {
-    co_return QVariantMap{};
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("pendingId"), pendingId);
+    co_return co_await m_client.call(QStringLiteral("dismissExpenseRequest"), std::move(args));
 }
 
 } // namespace zerya::data

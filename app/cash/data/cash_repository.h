@@ -111,6 +111,11 @@ struct PendingExpense {
 // Newest `at` first; requests without `at` last.
 void sortPending(QList<PendingExpense>& list);
 
+// Whether the author still sees his request at `now`: never once dismissed
+// or approved; a refused one while at most 7 whole days old (or undated);
+// any other status as waiting.
+bool pendingShownToAuthor(const PendingExpense& request, bool dismissed, const QDateTime& now);
+
 struct IncomeInput {
     double amount = 0;
     QString provenance; // stored as `beneficiary`
