@@ -38,4 +38,13 @@ PdfBlock& PdfBlock::keepTogether(PdfBlock block)
     return *this;
 }
 
+PdfBlock& PdfBlock::columns(QList<double> widths, std::vector<PdfBlock> blocks)
+{
+    Columns columns{std::move(widths), {}};
+    for (auto& block : blocks)
+        columns.blocks.push_back(std::make_shared<const PdfBlock>(std::move(block)));
+    m_items.emplace_back(std::move(columns));
+    return *this;
+}
+
 } // namespace zerya::documents

@@ -8,6 +8,7 @@
 #include "common/documents/text_style.h"
 
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 
 #include <memory>
@@ -39,7 +40,13 @@ public:
     struct Kept {
         std::shared_ptr<const PdfBlock> block;
     };
-    using Item = std::variant<Text, Image, Space, Rule, PdfTable, Kept>;
+    // Blocks side by side, each in its share of the width (scaled when the
+    // shares do not sum to 1), kept whole on one page.
+    struct Columns {
+        QList<double> widths;
+        std::vector<std::shared_ptr<const PdfBlock>> blocks;
+    };
+    using Item = std::variant<Text, Image, Space, Rule, PdfTable, Kept, Columns>;
 
     // A paragraph; "\n" starts a new line. Every text is made printable with
     // the base font (document_text.h) when laid out.
@@ -49,6 +56,7 @@ public:
     PdfBlock& rule(double thickness = 0.5, QColor color = QColor(0x99, 0x99, 0x99));
     PdfBlock& table(PdfTable table);
     PdfBlock& keepTogether(PdfBlock block);
+    PdfBlock& columns(QList<double> widths, std::vector<PdfBlock> blocks);
 
     const std::vector<Item>& items() const { return m_items; }
     bool isEmpty() const { return m_items.empty(); }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <functional>
@@ -158,6 +159,44 @@ private:
         out.insert(out.end(), inner.begin(), inner.end());
     }
 
+    void add(PdfDocUnits& out, const PdfBlock::Columns& columns) const
+    {
+        const qsizetype count = std::min<qsizetype>(columns.widths.size(), static_cast<qsizetype>(columns.blocks.size()));
+        if (count == 0)
+            return;
+        const double sum = std::accumulate(columns.widths.begin(), columns.widths.begin() + count, 0.0);
+        struct Column {
+            double x;
+            PdfDocUnits units;
+        };
+        std::vector<Column> laid;
+        double x = 0;
+        double height = 0;
+        for (qsizetype c = 0; c < count; ++c) {
+            const double share = columns.widths.at(c);
+            const double width = sum > 0 ? m_width * share / sum : m_width / static_cast<double>(count);
+            Column column{x, PdfDocLayout(m_device, width).units(*columns.blocks.at(static_cast<size_t>(c)))};
+            double h = 0;
+            for (const auto& unit : column.units)
+                h += unit->height;
+            height = std::max(height, h);
+            laid.push_back(std::move(column));
+            x += width;
+        }
+        auto unit = std::make_shared<PdfDocUnit>();
+        unit->height = height;
+        unit->paint = [laid = std::move(laid)](QPainter& p, QPointF at) {
+            for (const auto& column : laid) {
+                double y = 0;
+                for (const auto& inner : column.units) {
+                    inner->paint(p, at + QPointF(column.x, y));
+                    y += inner->height;
+                }
+            }
+        };
+        out.push_back(std::move(unit));
+    }
+
     void add(PdfDocUnits& out, const PdfTable& table) const
     {
         const qsizetype columns = table.widths.size();
@@ -173,12 +212,14 @@ private:
 
         std::shared_ptr<PdfDocUnit> heading;
         if (!table.heading.isEmpty())
-            heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground);
+            heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground, {}, 1);
         bool first = true;
         for (const auto& r : table.rows) {
             TextStyle style = table.style;
             style.bold = style.bold || r.bold;
-            auto unit = row(table, widths, alignments, r.cells, style, r.background);
+            if (r.color.isValid())
+                style.color = r.color;
+            auto unit = row(table, widths, alignments, r.cells, style, r.background, r.boldCells, r.span);
             if (heading && table.repeatHeading)
                 unit->heading = heading;
             if (heading && first) {
@@ -198,39 +239,52 @@ private:
 
     std::shared_ptr<PdfDocUnit> row(const PdfTable& table, const std::vector<double>& widths,
                                     const std::vector<Qt::Alignment>& alignments, const QStringList& cells,
-                                    const TextStyle& style, const QColor& background) const
+                                    const TextStyle& style, const QColor& background,
+                                    const QList<qsizetype>& boldCells, qsizetype span) const
     {
+        // The first cell covers `span` columns; the cells it covers are skipped.
+        const size_t joined = static_cast<size_t>(std::clamp<qsizetype>(span, 1, static_cast<qsizetype>(widths.size())));
         const QFont font = pdfDocFont(style);
+        TextStyle boldStyle = style;
+        boldStyle.bold = true;
+        const QFont boldFont = pdfDocFont(boldStyle);
         const double pad = table.padding * kPdfDocScale;
         struct Cell {
             std::vector<PdfDocLine> lines;
             double x, width;
             Qt::Alignment alignment;
+            QFont font;
         };
         std::vector<Cell> laid;
         double height = 0;
         double x = 0;
         for (size_t c = 0; c < widths.size(); ++c) {
+            if (c > 0 && c < joined)
+                continue;
             const QString text = static_cast<qsizetype>(c) < cells.size() ? cells.at(static_cast<qsizetype>(c)) : QString();
-            const double inner = std::max(1.0, widths[c] - 2 * pad);
-            Cell cell{pdfDocWrap(text, font, inner, m_device), x + pad, inner, alignments[c]};
+            const double cellWidth =
+                c == 0 ? std::accumulate(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(joined), 0.0)
+                       : widths[c];
+            const double inner = std::max(1.0, cellWidth - 2 * pad);
+            const QFont& cellFont = boldCells.contains(static_cast<qsizetype>(c)) ? boldFont : font;
+            Cell cell{pdfDocWrap(text, cellFont, inner, m_device), x + pad, inner, alignments[c], cellFont};
             double h = 0;
             for (const auto& line : cell.lines)
                 h += line.height;
             height = std::max(height, h);
             laid.push_back(std::move(cell));
-            x += widths[c];
+            x += cellWidth;
         }
         height += 2 * pad;
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = height;
-        unit->paint = [laid, font, height, pad, total = x, background, grid = table.gridColor, widths,
+        unit->paint = [laid, height, pad, total = x, background, grid = table.gridColor, widths, joined,
                        color = style.color](QPainter& p, QPointF at) {
             if (background.isValid())
                 p.fillRect(QRectF(at, QSizeF(total, height)), background);
-            p.setFont(font);
             p.setPen(color);
             for (const auto& cell : laid) {
+                p.setFont(cell.font);
                 double y = at.y() + pad;
                 const int flags =
                     ((cell.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt() | Qt::TextSingleLine;
@@ -248,7 +302,8 @@ private:
                 double edge = at.x();
                 for (size_t c = 0; c + 1 < widths.size(); ++c) {
                     edge += widths[c];
-                    p.drawLine(QPointF(edge, at.y()), QPointF(edge, at.y() + height));
+                    if (c + 1 >= joined)
+                        p.drawLine(QPointF(edge, at.y()), QPointF(edge, at.y() + height));
                 }
             }
         };
@@ -297,6 +352,46 @@ std::vector<std::vector<PdfDocPlaced>> pdfDocPaginate(const PdfDocUnits& units, 
     return pages;
 }
 
+// The metadata packet with an author, which the writer has no setter for;
+// the rest is what the writer would put there itself.
+QByteArray pdfDocXmp(const QString& title, const QString& author)
+{
+    QByteArray xml;
+    QXmlStreamWriter w(&xml);
+    w.writeProcessingInstruction(QStringLiteral("xpacket"),
+                                 QStringLiteral("begin='' id='W5M0MpCehiHzreSzNTczkc9d'"));
+    w.writeStartElement(QStringLiteral("x:xmpmeta"));
+    w.writeAttribute(QStringLiteral("xmlns:x"), QStringLiteral("adobe:ns:meta/"));
+    w.writeStartElement(QStringLiteral("rdf:RDF"));
+    w.writeAttribute(QStringLiteral("xmlns:rdf"), QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#"));
+    w.writeStartElement(QStringLiteral("rdf:Description"));
+    w.writeAttribute(QStringLiteral("rdf:about"), QString());
+    w.writeAttribute(QStringLiteral("xmlns:dc"), QStringLiteral("http://purl.org/dc/elements/1.1/"));
+    w.writeAttribute(QStringLiteral("xmlns:pdf"), QStringLiteral("http://ns.adobe.com/pdf/1.3/"));
+    w.writeAttribute(QStringLiteral("xmlns:xmp"), QStringLiteral("http://ns.adobe.com/xap/1.0/"));
+    w.writeStartElement(QStringLiteral("dc:title"));
+    w.writeStartElement(QStringLiteral("rdf:Alt"));
+    w.writeStartElement(QStringLiteral("rdf:li"));
+    w.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("x-default"));
+    w.writeCharacters(title);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("dc:creator"));
+    w.writeStartElement(QStringLiteral("rdf:Seq"));
+    w.writeTextElement(QStringLiteral("rdf:li"), author);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeTextElement(QStringLiteral("pdf:Producer"), QStringLiteral("Qt " QT_VERSION_STR));
+    w.writeTextElement(QStringLiteral("xmp:CreatorTool"), QStringLiteral("Zerya Business"));
+    w.writeTextElement(QStringLiteral("xmp:CreateDate"), QDateTime::currentDateTime().toString(Qt::ISODate));
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeProcessingInstruction(QStringLiteral("xpacket"), QStringLiteral("end='w'"));
+    return xml;
+}
+
 } // namespace
 
 PdfDocument::PdfDocument(PageFormat format) : m_format(std::move(format)) {}
@@ -305,6 +400,13 @@ void PdfDocument::setPageNumbers(bool shown, TextStyle style)
 {
     m_pageNumbers = shown;
     m_numberStyle = std::move(style);
+}
+
+void PdfDocument::setFooterNote(QString note, QColor rule, double gap)
+{
+    m_footerNote = std::move(note);
+    m_footerRule = std::move(rule);
+    m_footerGap = gap;
 }
 
 QByteArray PdfDocument::build() const
@@ -317,6 +419,8 @@ QByteArray PdfDocument::build() const
         writer.setResolution(kPdfDocResolution);
         writer.setCreator(QStringLiteral("Zerya Business"));
         writer.setTitle(printable(m_title));
+        if (!m_author.isEmpty())
+            writer.setDocumentXmpMetadata(pdfDocXmp(printable(m_title), printable(m_author)));
         const QSizeF size = m_format.size;
         const bool landscape = size.width() > size.height();
         const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Point, QString(),
@@ -327,8 +431,11 @@ QByteArray PdfDocument::build() const
         const QMarginsF margins = m_format.margins * kPdfDocScale;
         const double width = m_format.contentWidth() * kPdfDocScale;
         const QFont numberFont = pdfDocFont(m_numberStyle);
-        const double numberHeight = m_pageNumbers ? QFontMetricsF(numberFont, &writer).lineSpacing() : 0;
-        const double footer = m_pageNumbers ? numberHeight + 4 * kPdfDocScale : 0;
+        const bool hasFooter = m_pageNumbers || !m_footerNote.isEmpty();
+        const double numberHeight = hasFooter ? QFontMetricsF(numberFont, &writer).lineSpacing() : 0;
+        const double ruleThickness = 0.5 * kPdfDocScale;
+        const double ruleHeight = m_footerRule.isValid() ? ruleThickness + 2 * kPdfDocScale : 0;
+        const double footer = hasFooter ? numberHeight + ruleHeight + m_footerGap * kPdfDocScale : 0;
         const double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
 
         const PdfDocLayout layout(&writer, width);
@@ -341,10 +448,16 @@ QByteArray PdfDocument::build() const
                 writer.newPage();
             for (const auto& placed : pages[static_cast<size_t>(i)])
                 placed.unit->paint(painter, QPointF(margins.left(), margins.top() + placed.y));
+            if (ruleHeight > 0)
+                painter.fillRect(QRectF(margins.left(), margins.top() + height + m_footerGap * kPdfDocScale, width,
+                                        ruleThickness),
+                                 m_footerRule);
+            const QRectF box(margins.left(), margins.top() + height + footer - numberHeight, width, numberHeight);
+            painter.setFont(numberFont);
+            painter.setPen(m_numberStyle.color);
+            if (!m_footerNote.isEmpty())
+                painter.drawText(box, (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, printable(m_footerNote));
             if (m_pageNumbers) {
-                painter.setFont(numberFont);
-                painter.setPen(m_numberStyle.color);
-                const QRectF box(margins.left(), margins.top() + height + footer - numberHeight, width, numberHeight);
                 painter.drawText(box, ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
                                  QStringLiteral("Page %1 sur %2").arg(i + 1).arg(count));
             }

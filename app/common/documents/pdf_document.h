@@ -28,8 +28,14 @@ public:
     const PageFormat& format() const { return m_format; }
 
     void setTitle(const QString& title) { m_title = title; }
+    // Written to the document's XMP metadata (dc:creator); empty: none.
+    void setAuthor(const QString& author) { m_author = author; }
     // "Page x sur y" under the content of every page, in this style.
     void setPageNumbers(bool shown, TextStyle style = {8, false, false, Qt::AlignHCenter, QColor(0x66, 0x66, 0x66)});
+    // A note on the left of the page-number line (in its style), a rule of
+    // this colour across the page above that line (invalid: none), and the
+    // gap between the content and the footer.
+    void setFooterNote(QString note, QColor rule = {}, double gap = 4);
 
     // Lays the content out (to know the page count), then paints it; the PDF
     // bytes. Any thread.
@@ -39,8 +45,12 @@ private:
     PageFormat m_format;
     PdfBlock m_body;
     QString m_title;
+    QString m_author;
     bool m_pageNumbers = false;
     TextStyle m_numberStyle;
+    QString m_footerNote;
+    QColor m_footerRule;
+    double m_footerGap = 4;
 };
 
 // Builds the document on the process's thread pool.

@@ -16,6 +16,9 @@ struct PdfTable {
         QStringList cells;
         QColor background; // invalid: none
         bool bold = false;
+        QColor color = {};                // the text's; invalid: the table style's
+        QList<qsizetype> boldCells = {};  // bold even when the row is not
+        qsizetype span = 1;               // columns the first cell runs over
     };
 
     // Each column's share of the text width (scaled when they do not sum to 1).

@@ -196,6 +196,20 @@ TEST(PdfDocument, ALongReceiptGoesOnToPagesOfTheSameSizeWithWrappedText)
     EXPECT_EQ(pdf.pageOf(QStringLiteral("Produit 60")), pdf.pages() - 1);
 }
 
+TEST(PdfDocument, TheAuthorGoesToTheMetadataEscaped)
+{
+    PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+    doc.setTitle(QStringLiteral("Rapport"));
+    doc.body().text(QStringLiteral("Corps"));
+    EXPECT_FALSE(doc.build().contains("<dc:creator>"));
+    doc.setAuthor(QStringLiteral("Kivu <Négoce> & fils"));
+    const QByteArray bytes = doc.build();
+    EXPECT_TRUE(bytes.contains("<rdf:li>Kivu &lt;N\xc3\xa9goce&gt; &amp; fils</rdf:li>"));
+    EXPECT_TRUE(bytes.contains("<rdf:li xml:lang=\"x-default\">Rapport</rdf:li>"));
+    PdfReadBack pdf(bytes);
+    EXPECT_EQ(pdf.pages(), 1);
+}
+
 TEST(PdfDocument, BuildsOffTheUiThread)
 {
     PdfDocument doc(PageFormat::a4Landscape(kPdfTestMargins));
@@ -209,6 +223,59 @@ TEST(PdfDocument, BuildsOffTheUiThread)
     EXPECT_GT(b.pages(), 1);
     EXPECT_EQ(a.pages(), b.pages());
     EXPECT_EQ(b.pageOf(QStringLiteral("Article n120")), b.pages() - 1);
+}
+
+TEST(PdfDocument, ColumnsStandSideBySideAndMoveWhole)
+{
+    const auto column = [](const QString& name, Qt::Alignment alignment) {
+        PdfBlock block;
+        for (int i = 1; i <= 6; ++i)
+            block.text(QStringLiteral("%1 %2").arg(name).arg(i), {10, false, false, alignment});
+        return block;
+    };
+    std::vector<PdfBlock> blocks;
+    blocks.push_back(column(QStringLiteral("Gauche"), Qt::AlignLeft));
+    blocks.push_back(column(QStringLiteral("Droite"), Qt::AlignRight));
+    PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+    // Room for a few lines only: the pair goes to the next page together.
+    doc.body().text(QStringLiteral("Début")).space(700).columns({1, 1}, std::move(blocks)).text(QStringLiteral("Après"));
+    PdfReadBack pdf(doc.build());
+    ASSERT_EQ(pdf.pages(), 2);
+    EXPECT_EQ(pdf.pageOf(QStringLiteral("Gauche 1")), 1);
+    EXPECT_EQ(pdf.pageOf(QStringLiteral("Droite 6")), 1);
+    // Side by side: six lines high (fits in what is left), not twelve.
+    std::vector<PdfBlock> pair;
+    pair.push_back(column(QStringLiteral("A"), Qt::AlignLeft));
+    pair.push_back(column(QStringLiteral("B"), Qt::AlignLeft));
+    PdfDocument sideBySide(PageFormat::a4(kPdfTestMargins));
+    sideBySide.body().space(650).columns({1, 1}, std::move(pair));
+    EXPECT_EQ(PdfReadBack(sideBySide.build()).pages(), 1);
+}
+
+TEST(PdfDocument, AFooterNoteSitsBesideThePageNumbersOnEveryPage)
+{
+    PdfDocument doc(PageFormat::a4Landscape(QMarginsF(24, 24, 24, 22)));
+    doc.setPageNumbers(true, {7, false, false, Qt::AlignRight});
+    doc.setFooterNote(QStringLiteral("Produit sans saisie — à vérifier"), QColor(0xCC, 0xCC, 0xCC), 6);
+    PdfTable table = pdfTestArticles(80, false);
+    PdfTable::Row accent{{QStringLiteral("Accent"), QStringLiteral("1"), QStringLiteral("2")}, QColor(0xA8, 0x24, 0x1E)};
+    accent.color = Qt::white;
+    accent.boldCells = {0, 2};
+    table.rows.prepend(accent);
+    // Too long for the first column alone, whole on one line over all three.
+    PdfTable::Row total{{QStringLiteral("Total général des articles de la période")}, QColor(0xA8, 0x24, 0x1E), true};
+    total.span = 3;
+    table.rows.append(total);
+    doc.body().table(table);
+    PdfReadBack pdf(doc.build());
+    ASSERT_GT(pdf.pages(), 1);
+    for (int page = 0; page < pdf.pages(); ++page) {
+        EXPECT_TRUE(pdf.text(page).contains(QStringLiteral("Produit sans saisie - à vérifier"))) << page;
+        EXPECT_TRUE(pdf.text(page).contains(QStringLiteral("Page %1 sur %2").arg(page + 1).arg(pdf.pages()))) << page;
+    }
+    EXPECT_EQ(pdf.pageOf(QStringLiteral("Accent")), 0);
+    EXPECT_EQ(pdf.pageOf(QStringLiteral("Article n080")), pdf.pages() - 1);
+    EXPECT_EQ(pdf.pageOf(QStringLiteral("Total général des articles de la période")), pdf.pages() - 1);
 }
 
 } // namespace
