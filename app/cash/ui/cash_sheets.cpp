@@ -1,31 +1,912 @@
 #include "cash/ui/cash_sheets.h"
 
+#include "base/errors.h"
+#include "cash/services/cash_format.h"
+#include "common/models/currency.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/drop_down.h"
+#include "widgets/progress_ring.h"
+#include "widgets/sheet_header.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QCompleter>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStringListModel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
 namespace zerya::ui {
 
-// Placeholders until the forms land.
+using data::CashRepository;
+using data::CashSettings;
+using data::CashSuggestions;
+using models::CashBalance;
+using models::CashBalances;
+using models::PaymentMode;
+
+namespace cashsheets {
+
+double montantSaisi(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+double resultatChange(bool divide, double amount, double rate)
+{
+    if (!(amount > 0) || !(rate > 0))
+        return 0;
+    return divide ? amount / rate : amount * rate;
+}
+
+QStringList suggestionsPour(const QStringList& options, const QString& text)
+{
+    constexpr int kMax = 8;
+    const QString query = text.trimmed().toLower();
+    QStringList out;
+    for (const QString& option : options) {
+        if (out.size() >= kMax)
+            break;
+        if (query.isEmpty() || option.toLower().contains(query))
+            out << option;
+    }
+    return out;
+}
+
+QString messageEchec(const QString& error)
+{
+    if (error.contains(QLatin1String("unavailable")) || error.contains(QLatin1String("SocketException")))
+        return QStringLiteral("pas de connexion. Réessayez une fois le réseau revenu.");
+    if (error.contains(QLatin1String("permission-denied")))
+        return QStringLiteral("vous n'avez pas le droit d'écrire dans cette caisse.");
+    const qsizetype marker = error.indexOf(QLatin1String("] "));
+    if (marker > 0)
+        return error.mid(marker + 2);
+    return error;
+}
+
+} // namespace cashsheets
+
+bool changeSuspect(bool divide, double amount, double rate)
+{
+    if (divide || !(amount > 0) || !(rate > 0))
+        return false;
+    return amount * rate > 50 * amount;
+}
+
+namespace {
+
+// Above the available amount by more than this, an amount is refused.
+constexpr double kCashSheetTolerance = 0.009;
+constexpr int kCashSheetInputMs = 4000;
+constexpr int kCashSheetLongMs = 6000;
+constexpr int kCashSheetFailureMs = 7000;
+constexpr int kCashSheetSubmittedMs = 5000;
+
+const QString& cashSheetCategoryMissing()
+{
+    static const QString text = QStringLiteral(
+        "Aucune catégorie de dépense. Un administrateur doit d'abord en créer dans Réglages → Catégories de "
+        "dépenses.");
+    return text;
+}
+
+// The loading veil over the calling screen's window: it takes every click
+// until it goes.
+class CashSheetVeil : public QWidget {
+public:
+    explicit CashSheetVeil(QWidget* window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("cashSheetVeil"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("QWidget#cashSheetVeil { background: %1; }")
+                          .arg(theme::css(QColor(0, 0, 0, qRound(255 * 0.26)))));
+        auto* layout = new QVBoxLayout(this);
+        auto* ring = new ProgressRing(34, 3, this);
+        ring->setFixedSize(34, 34);
+        layout->addWidget(ring, 0, Qt::AlignCenter);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
+
+// Shown while it lives.
+class CashSheetVeilGuard {
+public:
+    explicit CashSheetVeilGuard(QWidget* from)
+    {
+        if (from && from->window())
+            m_veil = new CashSheetVeil(from->window());
+    }
+    ~CashSheetVeilGuard() { lift(); }
+    CashSheetVeilGuard(const CashSheetVeilGuard&) = delete;
+    CashSheetVeilGuard& operator=(const CashSheetVeilGuard&) = delete;
+
+    void lift()
+    {
+        if (m_veil)
+            delete m_veil.data();
+    }
+
+private:
+    QPointer<QWidget> m_veil;
+};
+
+
+// The workspace's currencies in order, then the other codes this drawer holds.
+QStringList cashSheetDevises(const CashBalances& soldes)
+{
+    return models::Currency::choix(soldes.keys());
+}
+
+double cashSheetDispo(const CashBalances& soldes, const QString& devise, int modeCode)
+{
+    const CashBalance b = soldes.value(devise);
+    return modeCode == PaymentMode::kCash ? b.cash : b.other;
+}
+
+bool cashSheetExceeds(double amount, double dispo)
+{
+    return amount > dispo + kCashSheetTolerance;
+}
+
+PaymentMode cashSheetModeOf(int code)
+{
+    for (const PaymentMode& mode : PaymentMode::all())
+        if (mode.code == code)
+            return mode;
+    return PaymentMode{};
+}
+
+QString cashSheetErrorText(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const data::CashException& e) {
+        return e.message();
+    } catch (...) {
+    }
+    return errorText(error);
+}
+
+QLabel* cashSheetSmall(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    return label;
+}
+
+// The form the three sheets share: header, fields, the available-amount
+// line, the submit button with its busy ring, and the messages.
+class CashSheetForm : public QWidget {
+public:
+    CashSheetForm(ZeryaSheet& sheet, CashSheetArgs args, CashBalances soldes, const QString& name)
+        : m_sheet(&sheet), m_args(std::move(args)), m_soldes(std::move(soldes))
+    {
+        setObjectName(name);
+        m_devises = cashSheetDevises(m_soldes);
+        auto* root = new QVBoxLayout(this);
+        root->setContentsMargins(0, 0, 0, 16);
+        root->setSpacing(0);
+        m_headerSlot = new QVBoxLayout;
+        root->addLayout(m_headerSlot);
+        auto* body = new QWidget(this);
+        m_body = new QVBoxLayout(body);
+        m_body->setContentsMargins(20, 4, 20, 0);
+        m_body->setSpacing(10);
+        root->addWidget(body);
+    }
+
+protected:
+    void addHeader(const QString& title, const QString& subtitle)
+    {
+        auto* header = new SheetHeader(title, subtitle, {}, SheetHeader::standardInsets(), this);
+        header->setObjectName(QStringLiteral("cashSheetHeader"));
+        m_headerSlot->addWidget(header);
+    }
+
+    void addNote(const QString& text)
+    {
+        m_body->addWidget(cashSheetSmall(text, QStringLiteral("cashNote"), this));
+    }
+
+    // A labelled field (`_dec`): the label over the editor, the hint inside it.
+    QWidget* fieldColumn(const QString& label, QWidget* editor)
+    {
+        auto* column = new QWidget(this);
+        auto* v = new QVBoxLayout(column);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        auto* title = new QLabel(label, column);
+        title->setObjectName(editor->objectName() + QStringLiteral("Label"));
+        title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+        v->addWidget(title);
+        editor->setParent(column);
+        v->addWidget(editor);
+        return column;
+    }
+
+    QLineEdit* lineEdit(const QString& name, const QString& hint = {})
+    {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(name);
+        edit->setPlaceholderText(hint);
+        return edit;
+    }
+
+    QLineEdit* amountEdit(const QString& name, const QString& hint = {})
+    {
+        QLineEdit* edit = lineEdit(name, hint);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
+        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        return edit;
+    }
+
+    DropDown* deviseList(const QString& name, int initial)
+    {
+        auto* list = new DropDown(this);
+        list->setObjectName(name);
+        list->addItems(m_devises);
+        if (initial >= 0 && initial < m_devises.size())
+            list->setCurrentIndex(initial);
+        return list;
+    }
+
+    DropDown* modeList(const QString& name)
+    {
+        auto* list = new DropDown(this);
+        list->setObjectName(name);
+        for (const PaymentMode& mode : PaymentMode::all())
+            list->addItem(mode.label, mode.code);
+        const int cash = list->findData(PaymentMode::kCash);
+        if (cash >= 0)
+            list->setCurrentIndex(cash);
+        return list;
+    }
+
+    static PaymentMode modeOf(const DropDown* list)
+    {
+        return cashSheetModeOf(list->currentIndex() >= 0 ? list->currentData().toInt() : PaymentMode::kCash);
+    }
+
+    // A text field offering up to 8 of the options that contain what is typed.
+    QLineEdit* suggestionEdit(const QString& name, const QStringList& options, const QString& hint = {})
+    {
+        QLineEdit* edit = lineEdit(name, hint);
+        auto* model = new QStringListModel(cashsheets::suggestionsPour(options, {}), edit);
+        auto* completer = new QCompleter(model, edit);
+        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        edit->setCompleter(completer);
+        connect(edit, &QLineEdit::textEdited, edit, [model, options](const QString& text) {
+            model->setStringList(cashsheets::suggestionsPour(options, text));
+        });
+        return edit;
+    }
+
+    // The available-amount line (`_dispo`).
+    QLabel* dispoLine()
+    {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("cashDispo"));
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    }
+
+    void showDispo(QLabel* line, const QString& devise, const PaymentMode& mode) const
+    {
+        const double dispo = cashSheetDispo(m_soldes, devise, mode.code);
+        line->setText(QStringLiteral("Disponible en %1 : %2 %3")
+                          .arg(mode.label.toLower(), cash::montantCaisse(dispo), devise));
+        const bool empty = !(dispo > 0);
+        line->setProperty("empty", empty);
+        line->setStyleSheet(
+            empty ? QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(theme::css(theme::brandRed()))
+                  : QStringLiteral("font-size: 12px; color: %1;")
+                        .arg(theme::css(theme::ZeryaTheme::current().hint)));
+    }
+
+    QPushButton* submitButton(const QString& label)
+    {
+        m_submit = new QPushButton(label, this);
+        m_submit->setObjectName(QStringLiteral("cashSubmit"));
+        theme::ZeryaTheme::makeRaised(m_submit);
+        m_submitText = label;
+        m_ring = new ProgressRing(18, 2, m_submit);
+        m_ring->setColor(theme::onBrandRed());
+        m_ring->setFixedSize(18, 18);
+        m_ring->hide();
+        m_body->addSpacing(6);
+        m_body->addWidget(m_submit);
+        return m_submit;
+    }
+
+    void setBusy(bool busy)
+    {
+        m_busy = busy;
+        m_submit->setEnabled(!busy);
+        m_submit->setText(busy ? QString() : m_submitText);
+        if (busy) {
+            m_ring->move((m_submit->width() - 18) / 2, (m_submit->height() - 18) / 2);
+            m_ring->show();
+        } else {
+            m_ring->hide();
+        }
+    }
+
+    void say(const QString& text, int ms) { SnackBar::showMessage(this, text, SnackKind::Info, ms); }
+
+    void sayInsufficient(double dispo, const QString& devise, const PaymentMode& mode)
+    {
+        SnackBar::showMessage(this,
+                              QStringLiteral("Solde insuffisant : %1 %2 disponible en %3.")
+                                  .arg(cash::montantCaisse(dispo), devise, mode.label.toLower()),
+                              SnackKind::Failure, kCashSheetLongMs, true);
+    }
+
+    void sayFailed(const std::exception_ptr& error)
+    {
+        SnackBar::showMessage(this,
+                              QStringLiteral("Rien n'a été enregistré : ")
+                                  + cashsheets::messageEchec(cashSheetErrorText(error)),
+                              SnackKind::Failure, kCashSheetFailureMs, true);
+    }
+
+    // The drawer's balances read again, fresh; false when the form went
+    // meanwhile. A failed read counts as a failed write.
+    QCoro::Task<bool> refreshBalances()
+    {
+        QPointer<QWidget> self(this);
+        std::exception_ptr failure;
+        CashBalances fresh;
+        try {
+            fresh = co_await m_args.repo.currentBalance(m_args.city, false);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        if (failure) {
+            setBusy(false);
+            sayFailed(failure);
+            co_return false;
+        }
+        m_soldes = std::move(fresh);
+        co_return true;
+    }
+
+    void done() { m_sheet->pop(true); }
+
+    ZeryaSheet* m_sheet;
+    CashSheetArgs m_args;
+    CashBalances m_soldes;
+    QStringList m_devises;
+    QVBoxLayout* m_headerSlot = nullptr;
+    QVBoxLayout* m_body = nullptr;
+    QPushButton* m_submit = nullptr;
+    ProgressRing* m_ring = nullptr;
+    QString m_submitText;
+    bool m_busy = false;
+};
+
+QWidget* cashSheetRow(QWidget* parent, QWidget* wide, QWidget* narrow)
+{
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    h->addWidget(wide, 3);
+    h->addWidget(narrow, 2);
+    return row;
+}
+
+class CashIncomeForm : public CashSheetForm {
+public:
+    CashIncomeForm(ZeryaSheet& sheet, CashSheetArgs args, CashBalances soldes, const CashSuggestions& suggestions)
+        : CashSheetForm(sheet, std::move(args), std::move(soldes), QStringLiteral("cashIncomeSheet"))
+    {
+        addHeader(QStringLiteral("Entrée hors vente"), {});
+        addNote(QStringLiteral("Apport, remboursement, recette diverse — tout ce qui entre en caisse sans être une "
+                               "vente."));
+        m_amount = amountEdit(QStringLiteral("cashAmount"));
+        m_devise = deviseList(QStringLiteral("cashDevise"), 0);
+        m_body->addWidget(cashSheetRow(this, fieldColumn(QStringLiteral("Montant"), m_amount),
+                                       fieldColumn(QStringLiteral("Devise"), m_devise)));
+        m_provenance = suggestionEdit(QStringLiteral("cashProvenance"), suggestions.beneficiaires,
+                                      QStringLiteral("De qui vient l'argent"));
+        m_body->addWidget(fieldColumn(QStringLiteral("Provenance"), m_provenance));
+        m_motif = suggestionEdit(QStringLiteral("cashMotif"), suggestions.motifs);
+        m_body->addWidget(fieldColumn(QStringLiteral("Motif"), m_motif));
+        m_mode = modeList(QStringLiteral("cashMode"));
+        m_body->addWidget(fieldColumn(QStringLiteral("Moyen de paiement"), m_mode));
+        connect(submitButton(QStringLiteral("Enregistrer")), &QPushButton::clicked, this, [this] { submit(); });
+        QTimer::singleShot(0, m_amount, [a = m_amount] { a->setFocus(); });
+    }
+
+private:
+    void submit()
+    {
+        if (m_busy)
+            return;
+        const double amount = cashsheets::montantSaisi(m_amount->text());
+        if (!(amount > 0)) {
+            say(QStringLiteral("Saisissez un montant."), kCashSheetInputMs);
+            return;
+        }
+        setBusy(true);
+        data::IncomeInput input;
+        input.amount = amount;
+        input.provenance = m_provenance->text().trimmed();
+        input.motif = m_motif->text().trimmed();
+        input.devise = m_devise->currentText();
+        input.mode = modeOf(m_mode);
+        input.city = m_args.city;
+        input.byUid = m_args.uid;
+        input.byName = m_args.name;
+        try {
+            m_args.repo.addIncome(input);
+        } catch (...) {
+            setBusy(false);
+            sayFailed(std::current_exception());
+            return;
+        }
+        done();
+    }
+
+    QLineEdit* m_amount;
+    DropDown* m_devise;
+    QLineEdit* m_provenance;
+    QLineEdit* m_motif;
+    DropDown* m_mode;
+};
+
+class CashExpenseForm : public CashSheetForm {
+public:
+    CashExpenseForm(ZeryaSheet& sheet, CashSheetArgs args, CashBalances soldes, const CashSuggestions& suggestions,
+                    const QStringList& categories, CashSettings settings, bool needsApproval)
+        : CashSheetForm(sheet, std::move(args), std::move(soldes), QStringLiteral("cashExpenseSheet"))
+        , m_settings(settings)
+        , m_needsApproval(needsApproval)
+    {
+        addHeader(QStringLiteral("Nouvelle dépense"), QStringLiteral("Caisse de ") + m_args.city);
+        m_amount = amountEdit(QStringLiteral("cashAmount"));
+        m_devise = deviseList(QStringLiteral("cashDevise"), 0);
+        m_body->addWidget(cashSheetRow(this, fieldColumn(QStringLiteral("Montant"), m_amount),
+                                       fieldColumn(QStringLiteral("Devise"), m_devise)));
+        m_dispo = dispoLine();
+        m_body->addWidget(m_dispo);
+
+        m_category = new DropDown(this);
+        m_category->setObjectName(QStringLiteral("cashCategory"));
+        m_category->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_category->setMinimumContentsLength(12);
+        m_category->addItems(categories);
+        m_body->addWidget(fieldColumn(QStringLiteral("Catégorie"), m_category));
+
+        m_beneficiary = suggestionEdit(QStringLiteral("cashBeneficiary"), suggestions.beneficiaires,
+                                       QStringLiteral("À qui l'argent est remis"));
+        m_body->addWidget(fieldColumn(QStringLiteral("Bénéficiaire"), m_beneficiary));
+        m_motif = suggestionEdit(QStringLiteral("cashMotif"), suggestions.motifs, QStringLiteral("Pourquoi"));
+        m_body->addWidget(fieldColumn(QStringLiteral("Motif"), m_motif));
+
+        m_piece = lineEdit(QStringLiteral("cashPiece"), QStringLiteral("Ex. REC-0142"));
+        connect(m_piece, &QLineEdit::textEdited, m_piece, [p = m_piece](const QString& text) {
+            const QString upper = text.toUpper();
+            if (upper != text) {
+                const int at = p->cursorPosition();
+                p->setText(upper);
+                p->setCursorPosition(at);
+            }
+        });
+        m_body->addWidget(fieldColumn(m_settings.pieceRequired ? QStringLiteral("N° de pièce justificative *")
+                                                               : QStringLiteral("N° de pièce justificative (facultatif)"),
+                                      m_piece));
+        QLabel* pieceHelp = cashSheetSmall(QStringLiteral("Le numéro du reçu ou de la souche. Imprimé sur le rapport, "
+                                                          "retrouvable par la recherche."),
+                                           QStringLiteral("cashPieceHelp"), this);
+        pieceHelp->setMaximumHeight(pieceHelp->fontMetrics().lineSpacing() * 2 + 4);
+        m_body->addWidget(pieceHelp);
+
+        m_mode = modeList(QStringLiteral("cashMode"));
+        m_body->addWidget(fieldColumn(QStringLiteral("Moyen de paiement"), m_mode));
+
+        if (m_needsApproval) {
+            auto* notice = new QLabel(QStringLiteral("⏳ Cette dépense sera soumise à validation : elle ne sortira de la "
+                                                     "caisse qu'une fois acceptée par votre administrateur."),
+                                      this);
+            notice->setObjectName(QStringLiteral("cashApprovalNotice"));
+            notice->setWordWrap(true);
+            notice->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::warningOrange())));
+            m_body->addWidget(notice);
+        }
+        connect(submitButton(m_needsApproval ? QStringLiteral("Soumettre à validation") : QStringLiteral("Enregistrer")),
+                &QPushButton::clicked, this, [this] { QCoro::connect(submit(), this, [] {}); });
+        connect(m_devise, &QComboBox::currentIndexChanged, this, [this] { refreshDispo(); });
+        connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { refreshDispo(); });
+        refreshDispo();
+        QTimer::singleShot(0, m_amount, [a = m_amount] { a->setFocus(); });
+    }
+
+private:
+    void refreshDispo() { showDispo(m_dispo, m_devise->currentText(), modeOf(m_mode)); }
+
+    QCoro::Task<void> submit()
+    {
+        if (m_busy)
+            co_return;
+        const double amount = cashsheets::montantSaisi(m_amount->text());
+        if (!(amount > 0)) {
+            say(QStringLiteral("Saisissez un montant."), kCashSheetInputMs);
+            co_return;
+        }
+        const QString piece = m_piece->text().trimmed();
+        if (m_settings.pieceRequired && piece.isEmpty()) {
+            say(QStringLiteral("Le numéro de pièce justificative est obligatoire dans votre entreprise : reportez "
+                               "celui du reçu ou de la souche."),
+                kCashSheetLongMs);
+            co_return;
+        }
+        setBusy(true);
+        QPointer<QWidget> self(this);
+        if (!co_await refreshBalances())
+            co_return;
+        refreshDispo();
+        const QString devise = m_devise->currentText();
+        const PaymentMode mode = modeOf(m_mode);
+        const double dispo = cashSheetDispo(m_soldes, devise, mode.code);
+        if (cashSheetExceeds(amount, dispo)) {
+            setBusy(false);
+            sayInsufficient(dispo, devise, mode);
+            co_return;
+        }
+        data::ExpenseInput input;
+        input.amount = amount;
+        input.beneficiary = m_beneficiary->text().trimmed();
+        input.motif = m_motif->text().trimmed();
+        input.pieceNumber = piece;
+        input.category = m_category->currentText();
+        input.devise = devise;
+        input.mode = mode;
+        input.city = m_args.city;
+        input.byUid = m_args.uid;
+        input.byName = m_args.name;
+        input.byAdmin = m_args.isAdmin;
+        std::exception_ptr failure;
+        try {
+            if (m_needsApproval)
+                m_args.repo.submitExpense(input);
+            else
+                co_await m_args.repo.addExpense(input);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            setBusy(false);
+            sayFailed(failure);
+            co_return;
+        }
+        done();
+    }
+
+    CashSettings m_settings;
+    bool m_needsApproval;
+    QLineEdit* m_amount;
+    DropDown* m_devise;
+    QLabel* m_dispo;
+    DropDown* m_category;
+    QLineEdit* m_beneficiary;
+    QLineEdit* m_motif;
+    QLineEdit* m_piece;
+    DropDown* m_mode;
+};
+
+class CashExchangeForm : public CashSheetForm {
+public:
+    CashExchangeForm(ZeryaSheet& sheet, CashSheetArgs args, CashBalances soldes)
+        : CashSheetForm(sheet, std::move(args), std::move(soldes), QStringLiteral("cashExchangeSheet"))
+    {
+        addHeader(QStringLiteral("Opération de change"), {});
+        addNote(QStringLiteral("Une seule écriture : elle sort d'une monnaie et entre dans l'autre."));
+        m_amount = amountEdit(QStringLiteral("cashAmount"));
+        m_from = deviseList(QStringLiteral("cashDevise"), 0);
+        m_body->addWidget(cashSheetRow(this, fieldColumn(QStringLiteral("Montant à changer"), m_amount),
+                                       fieldColumn(QStringLiteral("De"), m_from)));
+        m_dispo = dispoLine();
+        m_body->addWidget(m_dispo);
+        m_rate = amountEdit(QStringLiteral("cashRate"));
+        m_to = deviseList(QStringLiteral("cashDeviseTo"), m_devises.size() >= 2 ? 1 : 0);
+        m_body->addWidget(cashSheetRow(this, fieldColumn(QStringLiteral("Taux"), m_rate),
+                                       fieldColumn(QStringLiteral("Vers"), m_to)));
+
+        auto* divideRow = new QWidget(this);
+        auto* dh = new QHBoxLayout(divideRow);
+        dh->setContentsMargins(0, 0, 0, 0);
+        auto* divideText = new QVBoxLayout;
+        auto* divideTitle = new QLabel(QStringLiteral("Diviser au lieu de multiplier"), divideRow);
+        divideTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        divideText->addWidget(divideTitle);
+        m_divideHelp = cashSheetSmall({}, QStringLiteral("cashDivideHelp"), divideRow);
+        divideText->addWidget(m_divideHelp);
+        dh->addLayout(divideText, 1);
+        m_divide = new ToggleSwitch(divideRow);
+        m_divide->setObjectName(QStringLiteral("cashDivide"));
+        dh->addWidget(m_divide, 0, Qt::AlignVCenter);
+        m_body->addWidget(divideRow);
+
+        m_suspect = new QLabel(this);
+        m_suspect->setObjectName(QStringLiteral("cashSuspect"));
+        m_suspect->setWordWrap(true);
+        m_suspect->setTextFormat(Qt::PlainText);
+        m_suspect->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
+                                     .arg(theme::css(theme::cautionAmber(0.13)), theme::css(theme::cautionAmber())));
+        m_body->addWidget(m_suspect);
+
+        auto* result = new QWidget(this);
+        result->setObjectName(QStringLiteral("cashResultBox"));
+        result->setAttribute(Qt::WA_StyledBackground);
+        result->setStyleSheet(QStringLiteral("QWidget#cashResultBox { background: %1; border-radius: 8px; }")
+                                  .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+        auto* rv = new QVBoxLayout(result);
+        rv->addWidget(cashSheetSmall(QStringLiteral("La caisse rendra"), QStringLiteral("cashResultTitle"), result));
+        m_result = new QLabel(result);
+        m_result->setObjectName(QStringLiteral("cashResult"));
+        m_result->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+        rv->addWidget(m_result);
+        m_given = cashSheetSmall({}, QStringLiteral("cashResultGiven"), result);
+        rv->addWidget(m_given);
+        m_body->addWidget(result);
+
+        m_mode = modeList(QStringLiteral("cashMode"));
+        m_body->addWidget(fieldColumn(QStringLiteral("Moyen"), m_mode));
+        connect(submitButton(QStringLiteral("Appliquer")), &QPushButton::clicked, this,
+                [this] { QCoro::connect(submit(), this, [] {}); });
+
+        connect(m_amount, &QLineEdit::textChanged, this, [this] { recompute(); });
+        connect(m_rate, &QLineEdit::textChanged, this, [this] { recompute(); });
+        connect(m_from, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
+        connect(m_to, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
+        connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { recompute(); });
+        connect(m_divide, &QCheckBox::toggled, this, [this] { recompute(); });
+        recompute();
+        QTimer::singleShot(0, m_amount, [a = m_amount] { a->setFocus(); });
+    }
+
+private:
+    void recompute()
+    {
+        const QString from = m_from->currentText();
+        const QString to = m_to->currentText();
+        const bool divide = m_divide->isChecked();
+        const double amount = cashsheets::montantSaisi(m_amount->text());
+        const double rate = cashsheets::montantSaisi(m_rate->text());
+        showDispo(m_dispo, from, modeOf(m_mode));
+        m_rate->setPlaceholderText(QStringLiteral("1 %1 = ? %2").arg(from, to));
+        m_divideHelp->setText(
+            divide ? QStringLiteral("%1 ÷ taux = %2. Le sens du RETOUR : on rend la monnaie forte contre la faible.")
+                         .arg(from, to)
+                   : QStringLiteral("%1 × taux = %2. Le sens courant au comptoir.").arg(from, to));
+        m_suspect->setText(QStringLiteral("La caisse rendrait plus de cinquante fois ce qu'elle reçoit. Si vous changez "
+                                          "des %1 CONTRE des %2 plus forts, allumez « Diviser ».")
+                               .arg(from, to));
+        m_suspect->setVisible(changeSuspect(divide, amount, rate));
+        const double result = cashsheets::resultatChange(divide, amount, rate);
+        m_result->setText(result == 0 ? QStringLiteral("—") : cash::montantCaisse(result) + QLatin1Char(' ') + to);
+        m_given->setText(QStringLiteral("en échange de %1 %2").arg(cash::montantCaisse(amount), from));
+        m_given->setVisible(amount > 0);
+    }
+
+    QCoro::Task<void> submit()
+    {
+        if (m_busy)
+            co_return;
+        const QString from = m_from->currentText();
+        const QString to = m_to->currentText();
+        if (from == to) {
+            say(QStringLiteral("Les deux devises sont identiques."), kCashSheetInputMs);
+            co_return;
+        }
+        const double amount = cashsheets::montantSaisi(m_amount->text());
+        const double rate = cashsheets::montantSaisi(m_rate->text());
+        if (!(amount > 0) || !(rate > 0)) {
+            say(QStringLiteral("Saisissez le montant et le taux."), kCashSheetInputMs);
+            co_return;
+        }
+        setBusy(true);
+        if (!co_await refreshBalances())
+            co_return;
+        recompute();
+        const PaymentMode mode = modeOf(m_mode);
+        const double dispo = cashSheetDispo(m_soldes, from, mode.code);
+        if (cashSheetExceeds(amount, dispo)) {
+            setBusy(false);
+            sayInsufficient(dispo, from, mode);
+            co_return;
+        }
+        data::ExchangeInput input;
+        input.divide = m_divide->isChecked();
+        input.deviseGiven = from;
+        input.amountGiven = amount;
+        input.rate = rate;
+        input.amountReceived = cashsheets::resultatChange(input.divide, amount, rate);
+        input.mode = mode;
+        input.deviseReceived = to;
+        input.city = m_args.city;
+        input.byUid = m_args.uid;
+        input.byName = m_args.name;
+        try {
+            m_args.repo.addExchange(input);
+        } catch (...) {
+            setBusy(false);
+            sayFailed(std::current_exception());
+            co_return;
+        }
+        done();
+    }
+
+    QLineEdit* m_amount;
+    DropDown* m_from;
+    QLabel* m_dispo;
+    QLineEdit* m_rate;
+    DropDown* m_to;
+    QLabel* m_divideHelp;
+    ToggleSwitch* m_divide;
+    QLabel* m_suspect;
+    QLabel* m_result;
+    QLabel* m_given;
+    DropDown* m_mode;
+};
+
+SheetOptions cashSheetOptions()
+{
+    SheetOptions options;
+    options.closeButton = false; // the header has its own cross
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    return options;
+}
+
+QCoro::Task<bool> cashSheetShow(QWidget* from, SheetBuilder builder)
+{
+    const SheetOptions options = cashSheetOptions();
+    const QVariant value = co_await showZeryaSheet(from, std::move(builder), options);
+    co_return value.isValid() && value.toBool();
+}
+
+void cashSheetReadFailed(QWidget* from, const std::exception_ptr& error)
+{
+    if (from)
+        SnackBar::showMessage(from, QStringLiteral("Lecture impossible : ") + cashSheetErrorText(error),
+                              SnackKind::Failure, kCashSheetFailureMs, true);
+}
+
+} // namespace
 
 namespace CashSheets {
 
-QCoro::Task<bool> income(QWidget*, CashSheetArgs)
+QCoro::Task<bool> income(QWidget* fromWidget, CashSheetArgs args)
 {
-    co_return false;
+    QPointer<QWidget> from(fromWidget);
+    CashSuggestions suggestions;
+    CashBalances soldes;
+    {
+        CashSheetVeilGuard veil(from);
+        try {
+            // Both reads start before either is awaited.
+            auto readSuggestions = args.repo.suggestions(args.city);
+            auto readSoldes = args.repo.currentBalance(args.city, true);
+            suggestions = co_await std::move(readSuggestions);
+            soldes = co_await std::move(readSoldes);
+        } catch (...) {
+            veil.lift();
+            cashSheetReadFailed(from, std::current_exception());
+            co_return false;
+        }
+    }
+    if (!from)
+        co_return false;
+    // Named, not a temporary of the awaited expression.
+    SheetBuilder builder = [args, soldes, suggestions](ZeryaSheet& sheet) -> QWidget* {
+        return new CashIncomeForm(sheet, args, soldes, suggestions);
+    };
+    const bool written = co_await cashSheetShow(from, std::move(builder));
+    co_return written;
 }
 
-QCoro::Task<bool> expense(QWidget*, CashSheetArgs)
+QCoro::Task<bool> expense(QWidget* fromWidget, CashSheetArgs args)
 {
-    co_return false;
+    QPointer<QWidget> from(fromWidget);
+    QStringList categories;
+    CashSuggestions suggestions;
+    CashBalances soldes;
+    CashSettings settings;
+    {
+        CashSheetVeilGuard veil(from);
+        try {
+            auto readCategories = args.repo.fetchCategories();
+            auto readSuggestions = args.repo.suggestions(args.city);
+            auto readSoldes = args.repo.currentBalance(args.city, true);
+            auto readSettings = args.repo.fetchSettings();
+            categories = co_await std::move(readCategories);
+            suggestions = co_await std::move(readSuggestions);
+            soldes = co_await std::move(readSoldes);
+            settings = co_await std::move(readSettings);
+        } catch (...) {
+            veil.lift();
+            cashSheetReadFailed(from, std::current_exception());
+            co_return false;
+        }
+    }
+    if (!from)
+        co_return false;
+    const bool needsApproval = settings.expenseNeedsApproval && !args.isAdmin;
+    if (categories.isEmpty()) {
+        SnackBar::showMessage(from, cashSheetCategoryMissing(), SnackKind::Info, kCashSheetLongMs);
+        co_return false;
+    }
+    SheetBuilder builder = [args, soldes, suggestions, categories, settings,
+                            needsApproval](ZeryaSheet& sheet) -> QWidget* {
+        return new CashExpenseForm(sheet, args, soldes, suggestions, categories, settings, needsApproval);
+    };
+    const bool written = co_await cashSheetShow(from, std::move(builder));
+    if (written && needsApproval && from)
+        SnackBar::showMessage(from, QStringLiteral("⏳ Dépense soumise. Le solde ne bouge qu'après validation."),
+                              SnackKind::Partial, kCashSheetSubmittedMs);
+    co_return written;
 }
 
-QCoro::Task<bool> exchange(QWidget*, CashSheetArgs)
+QCoro::Task<bool> exchange(QWidget* fromWidget, CashSheetArgs args)
 {
-    co_return false;
+    QPointer<QWidget> from(fromWidget);
+    CashBalances soldes;
+    {
+        CashSheetVeilGuard veil(from);
+        try {
+            soldes = co_await args.repo.currentBalance(args.city, true);
+        } catch (...) {
+            veil.lift();
+            cashSheetReadFailed(from, std::current_exception());
+            co_return false;
+        }
+    }
+    if (!from)
+        co_return false;
+    SheetBuilder builder = [args, soldes](ZeryaSheet& sheet) -> QWidget* {
+        return new CashExchangeForm(sheet, args, soldes);
+    };
+    const bool written = co_await cashSheetShow(from, std::move(builder));
+    co_return written;
 }
 
 } // namespace CashSheets
-
-bool changeSuspect(bool, double, double)
-{
-    return false;
-}
 
 } // namespace zerya::ui

@@ -9,6 +9,7 @@
 #include "cash/data/cash_repository.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,5 +37,21 @@ QCoro::Task<bool> exchange(QWidget* from, CashSheetArgs args);
 // multiplying by a rate above 50 (never when dividing, nor without a
 // positive amount and rate).
 bool changeSuspect(bool divide, double amount, double rate);
+
+// What the forms read from their fields and show.
+namespace cashsheets {
+
+// Trimmed, every ',' as '.', a decimal number; 0 when it does not parse.
+double montantSaisi(const QString& text);
+// What the drawer gives back: amount × rate (÷ rate when dividing), 0
+// unless both are above 0. Not rounded.
+double resultatChange(bool divide, double amount, double rate);
+// The first 8 options whose lower-case form contains the trimmed,
+// lower-case text (the first 8 for an empty text), in their order.
+QStringList suggestionsPour(const QStringList& options, const QString& text);
+// A failed write's explanation after "Rien n'a été enregistré : ".
+QString messageEchec(const QString& error);
+
+} // namespace cashsheets
 
 } // namespace zerya::ui

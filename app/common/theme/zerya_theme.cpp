@@ -76,6 +76,11 @@ QColor warningOrange()
     return QColor(0xEF, 0x6C, 0x00);
 }
 
+QColor cautionAmber(qreal opacity)
+{
+    return withAlpha(QColor(0xB7, 0x74, 0x00), opacity);
+}
+
 QColor infoBlue()
 {
     return QColor(0x15, 0x65, 0xC0);

@@ -37,6 +37,8 @@ QColor successGreen(); // 2E7D32
 QColor warningOrange(); // EF6C00
 QColor infoBlue(); // 1565C0
 QColor accentPurple(); // 6A1B9A
+// Dark amber of cautions that warn without blocking (B77400); opacity from 0 to 1.
+QColor cautionAmber(qreal opacity = 1.0);
 // A colour as style-sheet text: "#rrggbb", or rgba() when translucent.
 QString css(const QColor& colour);
 

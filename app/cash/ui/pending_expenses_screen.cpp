@@ -1,0 +1,377 @@
+#include "cash/ui/pending_expenses_screen.h"
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "cash/services/cash_format.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/clear_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_body.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using data::PendingExpense;
+using models::CashBalance;
+using models::CashBalances;
+
+namespace {
+
+constexpr double kPendingTolerance = 0.009;
+
+QLabel* pendingCentred(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMargin(24);
+    return label;
+}
+
+QLabel* pendingChip(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* chip = new QLabel(text, parent);
+    chip->setObjectName(name);
+    chip->setTextFormat(Qt::PlainText);
+    chip->setStyleSheet(QStringLiteral("font-size: 11px; border: 1px solid %1; border-radius: 8px; padding: 2px 8px;")
+                            .arg(theme::css(theme::ZeryaTheme::current().divider)));
+    return chip;
+}
+
+QString pendingWhen(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("dd/MM 'à' HH:mm"));
+}
+
+} // namespace
+
+double PendingExpensesScreen::disponible(const CashBalances& soldes, const PendingExpense& request)
+{
+    const CashBalance b = soldes.value(request.devise);
+    return request.mode == models::PaymentMode::kCash ? b.cash : b.other;
+}
+
+bool PendingExpensesScreen::insuffisant(double amount, double available)
+{
+    return amount > available + kPendingTolerance;
+}
+
+PendingExpensesScreen::PendingExpensesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("pendingExpensesScreen"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    if (!m_deps.user || m_deps.user->tenantId.isEmpty()) {
+        lay->addWidget(pendingCentred(QStringLiteral("Aucune entreprise."), QStringLiteral("pendingMessage"), this), 1);
+        return;
+    }
+    auto* bar = new ZeryaAppBar(QStringLiteral("Dépenses à valider"), {}, nullptr, true, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(bar);
+    // Approving sends money out of a drawer: only an administrator may.
+    if (!m_deps.user->isAdmin()) {
+        lay->addWidget(pendingCentred(QStringLiteral("Réservé aux administrateurs de l'entreprise."),
+                                      QStringLiteral("pendingMessage"), this),
+                       1);
+        return;
+    }
+    m_repository.emplace(m_deps.user->tenantId, m_deps.documents,
+                         m_deps.client ? *m_deps.client : data::CallableClient());
+
+    m_search = new ZeryaSearchField([this](const QString& text) { setQuery(text); },
+                                    QStringLiteral("Bénéficiaire, motif, n° de pièce, agent…"),
+                                    ZeryaSearchField::standardInsets(), {}, this);
+    m_search->setObjectName(QStringLiteral("pendingSearch"));
+    lay->addWidget(m_search);
+
+    const PageBody page = pageBody(this, QStringLiteral("pendingLoading"));
+    lay->addWidget(page.widget, 1);
+    auto* scroll = new QScrollArea(page.stack);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_listBox = new QWidget(scroll);
+    m_listBox->setObjectName(QStringLiteral("pendingList"));
+    m_list = new QVBoxLayout(m_listBox);
+    m_list->setContentsMargins(12, 8, 12, 24);
+    m_list->setSpacing(10);
+    scroll->setWidget(m_listBox);
+    page.stack->addWidget(scroll);
+
+    QPointer<QStackedWidget> stack(page.stack);
+    m_watch = m_repository->watchPending(200).listen(
+        [this, stack, scroll](const QList<PendingExpense>& list) {
+            m_all = list;
+            m_loaded = true;
+            if (stack)
+                stack->setCurrentWidget(scroll);
+            redraw();
+        },
+        [this, stack, scroll](std::exception_ptr error) {
+            zlog("[CAISSE]", QStringLiteral("demandes illisibles — ") + errorText(error));
+            m_loaded = true;
+            if (stack)
+                stack->setCurrentWidget(scroll);
+            redraw();
+        });
+}
+
+PendingExpensesScreen::~PendingExpensesScreen() = default;
+
+void PendingExpensesScreen::setQuery(const QString& text)
+{
+    m_query = text.trimmed().toLower();
+    m_search->setTrailing(false, !text.isEmpty());
+    redraw();
+}
+
+void PendingExpensesScreen::redraw()
+{
+    if (!m_list)
+        return;
+    m_shown.clear();
+    for (const PendingExpense& request : std::as_const(m_all))
+        if (m_query.isEmpty() || request.searchIndex().contains(m_query))
+            m_shown << request;
+    for (const PendingExpense& request : std::as_const(m_shown))
+        assurerSolde(request.city);
+
+    clearLayout(m_list);
+    if (m_shown.isEmpty()) {
+        const theme::ThemeData& look = theme::ZeryaTheme::current();
+        auto* icon = new QLabel(m_listBox);
+        icon->setPixmap(icons::icon(u"inbox", look.hint, 48).pixmap(48, 48));
+        icon->setAlignment(Qt::AlignCenter);
+        m_list->addSpacing(40);
+        m_list->addWidget(icon);
+        m_list->addWidget(pendingCentred(m_query.isEmpty() ? QStringLiteral("Aucune dépense n'attend votre validation.")
+                                                           : QStringLiteral("Aucune dépense ne correspond."),
+                                         QStringLiteral("pendingEmpty"), m_listBox));
+    } else {
+        for (const PendingExpense& request : std::as_const(m_shown))
+            m_list->addWidget(carte(request, m_listBox));
+    }
+    m_list->addStretch(1);
+}
+
+void PendingExpensesScreen::assurerSolde(const QString& city)
+{
+    if (city.isEmpty() || m_soldes.contains(city) || m_enLecture.contains(city))
+        return;
+    m_enLecture.insert(city);
+    QCoro::connect(lireSolde(city), this, [] {});
+}
+
+QCoro::Task<void> PendingExpensesScreen::lireSolde(QString city)
+{
+    QPointer<PendingExpensesScreen> self(this);
+    const data::CashRepository repository = *m_repository;
+    CashBalances soldes;
+    try {
+        soldes = co_await repository.currentBalance(city);
+    } catch (...) {
+        zlog("[CAISSE]", QStringLiteral("solde de ") + city + QStringLiteral(" illisible — ")
+                   + errorText(std::current_exception()));
+        soldes = {};
+    }
+    // A review of this branch meanwhile asked for a new read: this one is stale.
+    if (!self || !m_enLecture.contains(city))
+        co_return;
+    m_soldes.insert(city, soldes);
+    redraw();
+}
+
+QWidget* PendingExpensesScreen::carte(const PendingExpense& request, QWidget* parent)
+{
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    std::optional<double> available;
+    if (m_soldes.contains(request.city))
+        available = disponible(m_soldes.value(request.city), request);
+    const bool short_ = available && insuffisant(request.amount, *available);
+
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("pendingCard"));
+    card->setProperty("pendingId", request.id);
+    card->setProperty("insuffisant", short_);
+    card->setStyleSheet(QStringLiteral("QFrame#pendingCard { border: 1px solid %1; border-radius: 12px; }")
+                            .arg(theme::css(short_ ? theme::brandRed(0.5) : look.divider)));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(14, 12, 14, 12);
+    v->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    auto* amount = new QLabel(cash::montantCaisse(request.amount) + QLatin1Char(' ') + request.devise, card);
+    amount->setObjectName(QStringLiteral("pendingAmount"));
+    amount->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(theme::css(theme::brandRed())));
+    top->addWidget(amount);
+    top->addWidget(pendingChip(request.modeLabel, QStringLiteral("pendingMode"), card));
+    top->addStretch(1);
+    v->addLayout(top);
+
+    const QString label = request.label().isEmpty() ? request.category : request.label();
+    auto* title = new QLabel(label, card);
+    title->setObjectName(QStringLiteral("pendingLabel"));
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    v->addWidget(title);
+
+    QStringList parts{request.city};
+    if (!request.category.isEmpty())
+        parts << request.category;
+    if (!request.beneficiary.isEmpty())
+        parts << QStringLiteral("pour ") + request.beneficiary;
+    if (!request.byName.isEmpty())
+        parts << QStringLiteral("par ") + request.byName;
+    if (request.at)
+        parts << pendingWhen(*request.at);
+    auto* details = new QLabel(parts.join(QStringLiteral(" · ")), card);
+    details->setObjectName(QStringLiteral("pendingDetails"));
+    details->setTextFormat(Qt::PlainText);
+    details->setWordWrap(true);
+    details->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    v->addWidget(details);
+
+    if (!request.pieceNumber.isEmpty()) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(pendingChip(QStringLiteral("Pièce ") + request.pieceNumber, QStringLiteral("pendingPiece"), card));
+        row->addStretch(1);
+        v->addLayout(row);
+    }
+
+    QString balance;
+    if (!available) {
+        balance = QStringLiteral("Solde de %1 : lecture en cours…").arg(request.city);
+    } else {
+        balance = QStringLiteral("Disponible en %1 à %2 : %3 %4")
+                      .arg(request.modeLabel.toLower(), request.city, cash::montantCaisse(*available), request.devise);
+        if (short_)
+            balance += QStringLiteral(" — insuffisant");
+    }
+    auto* balanceLine = new QLabel(balance, card);
+    balanceLine->setObjectName(QStringLiteral("pendingBalance"));
+    balanceLine->setTextFormat(Qt::PlainText);
+    balanceLine->setWordWrap(true);
+    balanceLine->setStyleSheet(short_ ? QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
+                                            .arg(theme::css(theme::brandRed()))
+                                      : QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    v->addWidget(balanceLine);
+
+    auto* buttons = new QHBoxLayout;
+    auto* approve = new QPushButton(icons::icon(u"check", theme::onBrandRed(), 18), QStringLiteral("Valider"), card);
+    approve->setObjectName(QStringLiteral("pendingApprove"));
+    theme::ZeryaTheme::makeFilled(approve);
+    approve->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                               .arg(theme::css(theme::successGreen()), theme::css(theme::onBrandRed())));
+    auto* refuse = new QPushButton(icons::icon(u"close", theme::brandRed(), 18), QStringLiteral("Refuser"), card);
+    refuse->setObjectName(QStringLiteral("pendingRefuse"));
+    theme::ZeryaTheme::makeOutlined(refuse);
+    refuse->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(theme::css(theme::brandRed())));
+    buttons->addWidget(approve, 1);
+    buttons->addWidget(refuse, 1);
+    v->addLayout(buttons);
+    connect(approve, &QPushButton::clicked, this,
+            [this, request] { QCoro::connect(trancher(request, true), this, [] {}); });
+    connect(refuse, &QPushButton::clicked, this,
+            [this, request] { QCoro::connect(trancher(request, false), this, [] {}); });
+    return card;
+}
+
+QCoro::Task<void> PendingExpensesScreen::trancher(PendingExpense request, bool approve)
+{
+    if (!m_repository)
+        co_return;
+    QPointer<PendingExpensesScreen> self(this);
+    QDialog* dialog = alertDialog(this, QStringLiteral("pendingDialog"),
+                                  approve ? QStringLiteral("Valider la dépense ?") : QStringLiteral("Refuser la dépense"));
+    auto* text = new QLabel(
+        approve ? QStringLiteral("%1 %2 sortiront de la caisse de %3, au nom de %4. Le solde baissera immédiatement.")
+                      .arg(cash::montantCaisse(request.amount), request.devise, request.city, request.byName)
+                : QStringLiteral("Rien ne sortira de la caisse. %1 verra votre motif : dites ce qui ne va pas.")
+                      .arg(request.byName),
+        dialog);
+    text->setObjectName(QStringLiteral("pendingDialogText"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    dialog->layout()->addWidget(text);
+    QPlainTextEdit* reason = nullptr;
+    if (!approve) {
+        auto* label = new QLabel(QStringLiteral("Motif du refus"), dialog);
+        dialog->layout()->addWidget(label);
+        reason = new QPlainTextEdit(dialog);
+        reason->setObjectName(QStringLiteral("pendingReason"));
+        reason->setPlaceholderText(QStringLiteral("Ex. pièce justificative manquante"));
+        reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 2 + 16);
+        dialog->layout()->addWidget(reason);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* back = addDialogAction(actions, dialog, QStringLiteral("pendingDialogBack"), QStringLiteral("Retour"));
+    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("pendingDialogConfirm"),
+                                    approve ? QStringLiteral("Valider") : QStringLiteral("Refuser"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                               .arg(theme::css(approve ? theme::successGreen() : theme::brandRed()),
+                                    theme::css(theme::onBrandRed())));
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(actions);
+    connect(back, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto typed = std::make_shared<QString>();
+    std::function<void(int)> read = [typed, reason](int) {
+        if (reason)
+            *typed = reason->toPlainText().trimmed();
+    };
+    const int answer = co_await runAlertDialog(dialog, read);
+    if (answer != QDialog::Accepted || !self)
+        co_return;
+
+    const data::CashRepository repository = *m_repository;
+    std::exception_ptr failure;
+    try {
+        const QString why = approve ? QString() : *typed;
+        co_await repository.reviewPending(request.id, approve, why);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        QString message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const data::CashException& e) {
+            message = e.message();
+        } catch (...) {
+            message = QStringLiteral("Opération impossible. Réessayez.");
+        }
+        SnackBar::failure(this, message);
+        co_return;
+    }
+    m_soldes.remove(request.city);
+    m_enLecture.remove(request.city);
+    if (approve)
+        SnackBar::success(this, QStringLiteral("Dépense validée ✅ — la caisse de %1 est débitée.").arg(request.city));
+    else
+        SnackBar::partial(this, QStringLiteral("Dépense refusée."));
+    redraw();
+}
+
+} // namespace zerya::ui
