@@ -172,8 +172,9 @@ protected:
                     continue;
                 if (top->objectName() == name)
                     found = qobject_cast<W*>(top);
-                if (!found)
-                    found = top->findChild<W*>(name);
+                for (W* w : top->findChildren<W*>(name))
+                    if (!found && w->isVisible())
+                        found = w;
             }
             return found != nullptr;
         });
@@ -271,8 +272,10 @@ TEST_F(CashScreenTest, ACashierWithOneBranchWritesThereWithoutBeingAsked)
     EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Kin");
     EXPECT_FALSE(find<QWidget>("cashBranchChips")) << "one branch: no chips";
     EXPECT_FALSE(shown("cashOptions"));
-    for (const char* name : {"cashEntree", "cashChange", "cashDepense"})
+    for (const char* name : {"cashEntree", "cashChange", "cashDepense"}) {
         find<QPushButton>(name)->click();
+        drainEvents();
+    }
     ASSERT_TRUE(waitUntil([&] { return opened.size() == 3; }));
     for (const OpenedSheet& o : opened) {
         EXPECT_EQ(o.city, "Kin") << o.kind.toStdString();
@@ -282,6 +285,7 @@ TEST_F(CashScreenTest, ACashierWithOneBranchWritesThereWithoutBeingAsked)
     EXPECT_EQ(opened.at(0).kind, "entree");
     EXPECT_EQ(opened.at(1).kind, "change");
     EXPECT_EQ(opened.at(2).kind, "depense");
+    EXPECT_EQ(screen->ville(), "Kin") << "the branch stays selected";
 
     // Not an administrator: the approvals are not opened from here either.
     const int before = int(QApplication::topLevelWidgets().size());
@@ -342,8 +346,11 @@ TEST_F(CashScreenTest, BalancesCardsAndHistory)
     branch("c1", "Kin");
     signIn("tenant_admin");
     const QDateTime yesterday = zerya::now().addDays(-1).toUTC();
+    const QDateTime morning(zerya::now().date(), QTime(10, 0));
+    const auto at = [&](int minute) { return morning.addSecs(60 * minute).toUTC(); };
     entry("old", {{"kind", "entree"}, {"city", "Kin"}, {"amountIn", 1000}, {"deviseIn", "USD"}, {"at", yesterday}});
     entry("in1", {{"kind", "entree"},
+                  {"at", at(0)},
                   {"city", "Kin"},
                   {"label", "Apport"},
                   {"amountIn", 1500},
@@ -351,6 +358,7 @@ TEST_F(CashScreenTest, BalancesCardsAndHistory)
                   {"byUid", "u1"},
                   {"byName", "Bintou"}});
     entry("in2", {{"kind", "entree"},
+                  {"at", at(1)},
                   {"city", "Kin"},
                   {"label", "Virement"},
                   {"amountIn", 500},
@@ -358,6 +366,7 @@ TEST_F(CashScreenTest, BalancesCardsAndHistory)
                   {"mode", 2},
                   {"modeLabel", "Banque"}});
     entry("out", {{"kind", "depense"},
+                  {"at", at(2)},
                   {"city", "Kin"},
                   {"label", "Carburant"},
                   {"category", "Transport"},
@@ -369,6 +378,7 @@ TEST_F(CashScreenTest, BalancesCardsAndHistory)
                   {"byUid", "u2"},
                   {"byName", "Chris"}});
     entry("chg", {{"kind", "change"},
+                  {"at", at(3)},
                   {"city", "Kin"},
                   {"amountOut", 100},
                   {"deviseOut", "USD"},

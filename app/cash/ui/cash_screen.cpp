@@ -284,11 +284,8 @@ void CashScreen::demarrer()
     m_totaux = user.canSeeCashTotals;
     m_ville = m_deps.initialCity;
     if (m_isAdmin) {
-        m_pendingSub = m_repo->watchPendingCount().listen([this](const int& count) {
-            m_pendingCount = count;
-            if (m_options)
-                m_options->setToolTip(QStringLiteral("Options"));
-        });
+        m_pendingSub = m_repo->watchPendingCount().listen([this](const int& count) { m_pendingCount = count; },
+                                                          [](std::exception_ptr) {});
     }
     m_mineSub = m_repo->watchMine(m_uid).listen(
         [this](const QList<data::PendingExpense>& list) {
@@ -516,10 +513,15 @@ QCoro::Task<void> CashScreen::choisirPeriode()
 
 QCoro::Task<QString> CashScreen::demanderSuccursale()
 {
-    if (!m_ville.isEmpty())
-        co_return m_ville;
-    if (m_villes.size() == 1)
-        co_return m_villes.first();
+    // Copies: GCC 12 moves from a member named by co_return.
+    if (!m_ville.isEmpty()) {
+        const QString selected = m_ville;
+        co_return selected;
+    }
+    if (m_villes.size() == 1) {
+        const QString only = m_villes.first();
+        co_return only;
+    }
     const QStringList villes = m_villes;
     const SheetBuilder branchRows = [villes](ZeryaSheet& sheet) {
         auto* box = new QWidget;
