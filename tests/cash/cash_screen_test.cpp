@@ -213,6 +213,9 @@ TEST_F(CashScreenTest, AnAdministratorSeesEveryBranchAndTheOptions)
     branch("c2", " Goma ");
     branch("c3", "  ");
     signIn("tenant_admin");
+    for (const char* id : {"p1", "p2"})
+        put(QStringLiteral("tenants/t1/pendingExpenses/") + id,
+            {{"status", "pending"}, {"byUid", "u9"}, {"city", "Kin"}, {"amount", 5}, {"at", zerya::now().toUTC()}});
     open();
 
     EXPECT_EQ(screen->villes(), (QStringList{"Goma", "Kin"})) << "trimmed, blanks left out, by name";
@@ -228,6 +231,7 @@ TEST_F(CashScreenTest, AnAdministratorSeesEveryBranchAndTheOptions)
 
     // The options menu, worked out at each opening.
     QMenu* menu = find<QToolButton>("cashOptions")->menu();
+    drainEvents();
     emit menu->aboutToShow();
     QStringList keys;
     for (QAction* a : menu->actions())
@@ -237,7 +241,11 @@ TEST_F(CashScreenTest, AnAdministratorSeesEveryBranchAndTheOptions)
     QStringList texts;
     for (auto* l : attente->defaultWidget()->findChildren<QLabel*>())
         texts << l->text();
-    EXPECT_EQ(texts, (QStringList{"Dépenses à valider", "Rien en attente"}));
+    EXPECT_EQ(texts, (QStringList{"Dépenses à valider", "2 dépense(s) en attente"}));
+    const int windows = int(QApplication::topLevelWidgets().size());
+    attente->trigger();
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows + 1) << "the approvals open as a page";
+    closeSheets();
 
     // Two branches and none chosen: the form asks which drawer.
     find<QPushButton>("cashDepense")->click();
@@ -344,6 +352,7 @@ TEST_F(CashScreenTest, AQueuedSaleCountsUntilItsEntryIsRecordedThenOnce)
 TEST_F(CashScreenTest, BalancesCardsAndHistory)
 {
     branch("c1", "Kin");
+    branch("c2", "Goma");
     signIn("tenant_admin");
     const QDateTime yesterday = zerya::now().addDays(-1).toUTC();
     const QDateTime morning(zerya::now().date(), QTime(10, 0));
@@ -426,6 +435,19 @@ TEST_F(CashScreenTest, BalancesCardsAndHistory)
     search("280000");
     EXPECT_TRUE(lineTitles().isEmpty());
     EXPECT_EQ(text("cashHistoryEmpty"), "Aucun mouvement sur cette période.");
+    search("");
+
+    // An agent's filter narrows the lines and the scope, and goes when the
+    // next branch has nothing of that agent.
+    find<QToolButton>("cashAgent_u1")->click();
+    EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Kin / Bintou");
+    EXPECT_EQ(lineTitles(), QStringList{"Apport"});
+    screen->choisirVille("Goma");
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_TRUE(screen->agentUid().isEmpty());
+    EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Goma");
+    screen->choisirVille("Kin");
+    ASSERT_TRUE(waitUntil([&] { return lineTitles().size() == 4; }));
     search("carburant");
 
     // Deleting: the dialog says where a sale's line comes from; cancelling calls nothing.
