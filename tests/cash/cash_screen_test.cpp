@@ -240,8 +240,12 @@ TEST_F(CashScreenTest, AnAdministratorSeesEveryBranchAndTheOptions)
     auto* attente = qobject_cast<QWidgetAction*>(menu->actions().first());
     QStringList texts;
     for (auto* l : attente->defaultWidget()->findChildren<QLabel*>())
-        texts << l->text();
+        if (!l->text().isEmpty() && l->objectName() != "cashPendingBadge")
+            texts << l->text();
     EXPECT_EQ(texts, (QStringList{"Dépenses à valider", "2 dépense(s) en attente"}));
+    auto* badge = attente->defaultWidget()->findChild<QLabel*>("cashPendingBadge");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->text(), "2");
     const int windows = int(QApplication::topLevelWidgets().size());
     attente->trigger();
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows + 1) << "the approvals open as a page";
@@ -347,6 +351,32 @@ TEST_F(CashScreenTest, AQueuedSaleCountsUntilItsEntryIsRecordedThenOnce)
     ASSERT_TRUE(waitUntil([&] { return find<QLabel>("cashLineQueued") == nullptr; }));
     EXPECT_EQ(lineTitles(), QStringList{"Vente"});
     EXPECT_EQ(text("cashRow_entrees"), "+700 (dont 700 espèces)") << "counted once";
+}
+
+TEST_F(CashScreenTest, AnAdministratorWithdrawsAQueuedSale)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    queueSale("L1", "IU-1", 1250.5);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>("cashLineWithdraw") != nullptr; }));
+
+    find<QPushButton>("cashLineWithdraw")->click();
+    auto* question = over<QLabel>("cashWithdrawText");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->text().startsWith("Cette pièce de 1 250.50 USD n'est jamais partie au serveur"));
+    over<QPushButton>("cashWithdrawCancel")->click();
+    drainEvents();
+    EXPECT_EQ(screen->enFile().size(), 1) << "kept";
+
+    find<QPushButton>("cashLineWithdraw")->click();
+    over<QPushButton>("cashWithdrawConfirm")->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->enFile().isEmpty(); }));
+    EXPECT_TRUE(await(database->outboxDao().nextBatch("t1")).isEmpty());
+    auto* said = ui::SnackBar::current(screen);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->message(), "Pièce retirée. Elle ne partira pas.");
+    EXPECT_EQ(text("cashHistoryEmpty"), "Aucun mouvement sur cette période.");
 }
 
 TEST_F(CashScreenTest, BalancesCardsAndHistory)
