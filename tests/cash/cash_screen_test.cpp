@@ -13,6 +13,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "widgets/date_range_dialog.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -278,7 +281,12 @@ TEST_F(CashScreenTest, ACashierWithOneBranchWritesThereWithoutBeingAsked)
     branch("c1", "Kin");
     branch("c2", "Goma");
     signIn("agent", {{"cashCities", QStringList{"Kin"}}});
+    entry("e1", {{"kind", "entree"}, {"city", "Kin"}, {"amountIn", 10}, {"deviseIn", "USD"}});
+    queueSale("L1", "IU-1", 5);
     open("Goma"); // a preset outside the user's branches is not kept
+    ASSERT_TRUE(waitUntil([&] { return lineTitles().size() == 2; }));
+    EXPECT_FALSE(find<QToolButton>("cashLineDelete")) << "administrators only";
+    EXPECT_FALSE(find<QPushButton>("cashLineWithdraw")) << "administrators only";
 
     EXPECT_EQ(screen->ville(), "Kin");
     EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Kin");
@@ -339,6 +347,7 @@ TEST_F(CashScreenTest, AQueuedSaleCountsUntilItsEntryIsRecordedThenOnce)
     EXPECT_EQ(lineTitles(), QStringList{"Vente"}) << "a queued sale without line name takes its kind's label";
     EXPECT_EQ(text("cashLineQueued"), "Sur cet appareil — part dès le retour du réseau");
     EXPECT_TRUE(find<QPushButton>("cashLineWithdraw")) << "an administrator may withdraw it";
+    EXPECT_FALSE(find<QToolButton>("cashLineDelete")) << "nothing recorded to delete yet";
     EXPECT_EQ(text("cashRow_entrees"), "+700 (dont 700 espèces)") << "counted whatever the branch";
 
     entry("e1", {{"kind", "vente"},
@@ -603,6 +612,63 @@ TEST_F(CashScreenTest, TheReportIsWrittenUnderItsSafeNameAndShown)
     EXPECT_EQ(shownPdfs.front().type, "application/pdf");
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->objectName() == "cashReportProgress" && top->isVisible()) << "the wait is over";
+}
+
+TEST_F(CashScreenTest, APeriodIsKeptWhenTheRangeIsCancelledAndProposedToTheReport)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    open();
+
+    QCoro::Task<void> week = screen->choisirPeriode();
+    over<QPushButton>("cashPeriod_1")->click();
+    await(std::move(week));
+    EXPECT_EQ(screen->periode(), cash::Periode::semaine);
+    EXPECT_EQ(text("cashPeriodText"), "Cette semaine");
+
+    // "Entre deux dates", then the picker cancelled: the week stays.
+    QCoro::Task<void> range = screen->choisirPeriode();
+    over<QPushButton>("cashPeriod_3")->click();
+    ui::DateRangeDialog* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ui::DateRangeDialog*>(top); d && d->isVisible())
+                picker = d;
+        return picker != nullptr;
+    }));
+    picker->cancelButton()->click();
+    await(std::move(range));
+    EXPECT_EQ(screen->periode(), cash::Periode::semaine);
+    EXPECT_FALSE(screen->plage());
+
+    // The report proposes this week's Monday to today.
+    QCoro::Task<void> report = screen->rapport();
+    over<QPushButton>("cashReportAll")->click();
+    auto* dialog = over<QDialog>("cashReportPeriodDialog");
+    ASSERT_TRUE(dialog);
+    const QDate today = zerya::now().date();
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportStart")->property("day").toDate(),
+              today.addDays(1 - today.dayOfWeek()));
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportEnd")->property("day").toDate(), today);
+
+    // An end picked before the start brings the start with it.
+    const QDate earlier = today.addDays(-(today.dayOfWeek() + 3));
+    QTimer::singleShot(0, [earlier] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* calendar = top->findChild<QCalendarWidget*>("datePicker"); calendar && calendar->isVisible()) {
+                calendar->setSelectedDate(earlier);
+                if (auto* picker = qobject_cast<QDialog*>(calendar->window()))
+                    picker->accept();
+                return;
+            }
+    });
+    dialog->findChild<QPushButton*>("cashReportEnd")->click();
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportEnd")->property("day").toDate(), earlier);
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportStart")->property("day").toDate(), earlier);
+    EXPECT_EQ(dialog->findChild<QLabel*>("cashReportStartDay")->text(), cash::jour(earlier));
+    over<QPushButton>("cashReportCancel")->click();
+    await(std::move(report));
+    EXPECT_TRUE(shownPdfs.empty());
 }
 
 } // namespace

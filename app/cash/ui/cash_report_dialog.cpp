@@ -224,23 +224,39 @@ QCoro::Task<void> CashScreen::rapport()
         auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
         const QDate today = zerya::now().date();
         const QDate first(today.year() - 3, 1, 1);
-        auto* startRow = new QPushButton(dialog);
-        auto* endRow = new QPushButton(dialog);
-        startRow->setObjectName(QStringLiteral("cashReportStart"));
-        endRow->setObjectName(QStringLiteral("cashReportEnd"));
-        for (auto* row : {startRow, endRow}) {
-            row->setIcon(icons::icon(u"calendar_today", theme::ZeryaTheme::current().hint, 20));
+        // A row: calendar icon and label on the left, the day in bold on the right.
+        const auto dayRow = [dialog, lay](const QString& name, const QString& label) {
+            auto* row = new QPushButton(dialog);
+            row->setObjectName(name);
             theme::ZeryaTheme::makeTextButton(row);
+            row->setMinimumHeight(40);
+            auto* inside = new QHBoxLayout(row);
+            inside->setContentsMargins(8, 0, 8, 0);
+            auto* icon = new QLabel(row);
+            icon->setPixmap(icons::pixmap(u"calendar_today", theme::ZeryaTheme::current().hint, 20));
+            inside->addWidget(icon);
+            inside->addWidget(new QLabel(label, row));
+            inside->addStretch(1);
+            auto* day = new QLabel(row);
+            day->setObjectName(name + QStringLiteral("Day"));
+            QFont f = day->font();
+            f.setBold(true);
+            day->setFont(f);
+            inside->addWidget(day);
             lay->addWidget(row);
-        }
-        const auto refresh = [=] {
-            startRow->setText(QStringLiteral("Début    ") + cash::jour(*start));
-            endRow->setText(QStringLiteral("Fin    ") + cash::jour(*end));
+            return std::pair{row, day};
+        };
+        const auto [startRow, startDay] = dayRow(QStringLiteral("cashReportStart"), QStringLiteral("Début"));
+        const auto [endRow, endDayLabel] = dayRow(QStringLiteral("cashReportEnd"), QStringLiteral("Fin"));
+        const auto refresh = [=, startRow = startRow, startDay = startDay, endRow = endRow,
+                              endDayLabel = endDayLabel] {
+            startDay->setText(cash::jour(*start));
+            endDayLabel->setText(cash::jour(*end));
             startRow->setProperty("day", *start);
             endRow->setProperty("day", *end);
         };
         refresh();
-        QObject::connect(startRow, &QPushButton::clicked, dialog, [=] {
+        QObject::connect(startRow, &QPushButton::clicked, dialog, [=, start = start, end = end] {
             if (const auto d = pickDate(dialog, QStringLiteral("Début"), *start, first, today)) {
                 *start = *d;
                 if (*start > *end)
@@ -248,7 +264,7 @@ QCoro::Task<void> CashScreen::rapport()
                 refresh();
             }
         });
-        QObject::connect(endRow, &QPushButton::clicked, dialog, [=] {
+        QObject::connect(endRow, &QPushButton::clicked, dialog, [=, start = start, end = end] {
             if (const auto d = pickDate(dialog, QStringLiteral("Fin"), *end, first, today)) {
                 *end = *d;
                 if (*end < *start)

@@ -544,9 +544,13 @@ QCoro::Task<void> CashScreen::choisirPeriode()
                 row->setObjectName(QStringLiteral("cashPeriod_%1").arg(int(p)));
                 theme::ZeryaTheme::makeTextButton(row);
                 if (p == current) {
-                    row->setLayoutDirection(Qt::LeftToRight);
-                    row->setText(cash::periodeLabel(p) + QStringLiteral("  ✓"));
-                    row->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+                    auto* inside = new QHBoxLayout(row);
+                    inside->setContentsMargins(0, 0, 12, 0);
+                    inside->addStretch(1);
+                    auto* check = new QLabel(row);
+                    check->setObjectName(QStringLiteral("cashPeriodCheck"));
+                    check->setPixmap(icons::pixmap(u"check", theme::brandRed(), 20));
+                    inside->addWidget(check);
                 }
                 QObject::connect(row, &QPushButton::clicked, box, [&sheet, p] { sheet.pop(int(p)); });
                 lay->addWidget(row);
@@ -756,7 +760,8 @@ void CashScreen::buildBalances()
         return;
     const models::CashFlows flows = models::cashFlows(lignes());
     QStringList devises;
-    for (const models::CashBalances* map : {static_cast<const models::CashBalances*>(&m_ouverture), &flows.entrees, &flows.sorties})
+    const models::CashBalances* const sources[] = {&m_ouverture, &flows.entrees, &flows.sorties};
+    for (const models::CashBalances* map : sources)
         for (const QString& code : map->keys())
             if (!devises.contains(code))
                 devises << code;

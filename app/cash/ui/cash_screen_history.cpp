@@ -332,7 +332,8 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
                                            : QStringLiteral("font-weight:bold;color:%1;").arg(colour));
     lay->addWidget(amount);
 
-    if (m_isAdmin) {
+    // A queued line is not in the cash book yet: its "Annuler" link withdraws it.
+    if (m_isAdmin && !e.queued) {
         auto* bin = new QToolButton(row);
         bin->setObjectName(QStringLiteral("cashLineDelete"));
         bin->setAutoRaise(true);
