@@ -1,6 +1,7 @@
 #include "cash/register.h"
 
 #include "cash/ui/cash_ledger_screen.h"
+#include "cash/ui/cash_screen.h"
 #include "cash/ui/expense_budget_screen.h"
 #include "cash/ui/pending_expenses_screen.h"
 #include "shell/state/auth_controller.h"
@@ -37,6 +38,14 @@ void registerCash()
     });
     ui::registerScreen(QStringLiteral("ExpenseBudgetScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ui::ExpenseBudgetScreen(cashLedgerDeps(args), parent);
+    });
+    ui::registerScreen(QStringLiteral("CashScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::CashScreen::Deps deps;
+        deps.context = args.context;
+        deps.initialCity = args.params.value(QStringLiteral("city")).toString();
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::CashScreen(std::move(deps), parent);
     });
     ui::registerScreen(QStringLiteral("PendingExpensesScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::PendingExpensesScreen::Deps deps;

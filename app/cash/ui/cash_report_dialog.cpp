@@ -1,0 +1,372 @@
+// The cash book's settings sheet and its report dialog.
+
+#include "cash/ui/cash_screen.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "cash/services/cash_report_pdf.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/documents/logo_cache.h"
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "shell/state/auth_controller.h"
+#include "sync/argent_en_file.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/date_picker.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace zerya::ui {
+
+namespace {
+
+QWidget* cashReportSwitchRow(QWidget* parent, const QString& name, char16_t const* icon, const QString& title,
+                             const QString& subtitle, bool on, ToggleSwitch** out)
+{
+    auto* row = new QWidget(parent);
+    auto* lay = new QHBoxLayout(row);
+    lay->setContentsMargins(0, 6, 0, 6);
+    auto* glyph = new QLabel(row);
+    glyph->setPixmap(icons::pixmap(QStringView(icon), theme::ZeryaTheme::current().hint, 22));
+    lay->addWidget(glyph, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    auto* t = new QLabel(title, row);
+    QFont f = t->font();
+    f.setBold(true);
+    t->setFont(f);
+    texts->addWidget(t);
+    auto* s = new QLabel(subtitle, row);
+    s->setWordWrap(true);
+    s->setStyleSheet(
+        QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    texts->addWidget(s);
+    lay->addLayout(texts, 1);
+    auto* sw = new ToggleSwitch(row);
+    sw->setObjectName(name);
+    sw->setChecked(on);
+    lay->addWidget(sw, 0, Qt::AlignTop);
+    *out = sw;
+    return row;
+}
+
+// The wait while the report is made: neither Escape nor the window's
+// close button ends it.
+class CashReportProgress : public QDialog {
+public:
+    using QDialog::QDialog;
+    void reject() override {}
+};
+
+} // namespace
+
+QCoro::Task<void> CashScreen::ouvrirReglages()
+{
+    if (!m_repo)
+        co_return;
+    QPointer<CashScreen> self(this);
+    const data::CashRepository repo = *m_repo;
+    data::CashSettings settings;
+    try {
+        settings = co_await repo.fetchSettings();
+    } catch (...) {
+        co_return; // unreadable settings: the sheet does not open
+    }
+    if (!self)
+        co_return;
+    QPointer<state::AuthController> auth = m_deps.context.auth;
+    const QString tenantId = m_tenantId;
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    const SheetBuilder settingsSheet = [self, repo, settings, auth, tenantId](ZeryaSheet& sheet) {
+            auto* box = new QWidget;
+            box->setObjectName(QStringLiteral("cashSettingsSheet"));
+            auto* lay = new QVBoxLayout(box);
+            lay->setContentsMargins(20, 16, 20, 20);
+            auto* title = new QLabel(QStringLiteral("Réglages de la caisse"), box);
+            QFont f = title->font();
+            f.setBold(true);
+            f.setPixelSize(18);
+            title->setFont(f);
+            lay->addWidget(title);
+            ToggleSwitch* approval = nullptr;
+            ToggleSwitch* piece = nullptr;
+            lay->addWidget(cashReportSwitchRow(
+                box, QStringLiteral("cashSettingsApproval"), u"checklist",
+                QStringLiteral("Valider les dépenses des agents"),
+                QStringLiteral("Une dépense saisie par quelqu'un d'autre que vous n'entre PAS en caisse : elle attend "
+                               "votre validation, et le solde ne bouge qu'à ce moment-là. Vos propres dépenses passent "
+                               "toujours directement."),
+                settings.expenseNeedsApproval, &approval));
+            lay->addWidget(cashReportSwitchRow(
+                box, QStringLiteral("cashSettingsPiece"), u"receipt_long",
+                QStringLiteral("Pièce justificative obligatoire"),
+                QStringLiteral("Le numéro du reçu ou de la souche devient exigé pour enregistrer une dépense. Coupé : "
+                               "le champ reste proposé, mais facultatif."),
+                settings.pieceRequired, &piece));
+            auto* save = new QPushButton(QStringLiteral("Enregistrer"), box);
+            save->setObjectName(QStringLiteral("cashSettingsSave"));
+            theme::ZeryaTheme::makeRaised(save);
+            lay->addWidget(save);
+            auto* ring = new ProgressRing(18, 2, save);
+            ring->setObjectName(QStringLiteral("cashSettingsBusy"));
+            ring->move(12, 6);
+            ring->hide();
+            QPointer<ZeryaSheet> sheetPtr(&sheet);
+            const auto busy = [approval, piece, save, ring](bool on) {
+                approval->setEnabled(!on);
+                piece->setEnabled(!on);
+                save->setEnabled(!on);
+                ring->setVisible(on);
+            };
+            QObject::connect(save, &QPushButton::clicked, box, [=] {
+                // The menu is offered to administrators only; the role is
+                // read again here, as it may have changed since.
+                const bool admin = auth && auth->user() && auth->user()->tenantId == tenantId
+                                   && auth->user()->isAdmin();
+                if (!admin) {
+                    SnackBar::failure(box, QStringLiteral("Enregistrement impossible : réservé aux administrateurs."));
+                    return;
+                }
+                const data::CashSettings next{approval->isChecked(), piece->isChecked()};
+                busy(true);
+                auto write = [](data::CashRepository r, data::CashSettings s) -> QCoro::Task<QString> {
+                    try {
+                        co_await r.saveSettings(s);
+                    } catch (...) {
+                        const QString why = errorText(std::current_exception());
+                        co_return why.isEmpty() ? QStringLiteral("erreur inconnue") : why;
+                    }
+                    co_return QString();
+                };
+                QCoro::connect(write(repo, next), box, [=](const QString& failure) {
+                    if (failure.isEmpty()) {
+                        if (sheetPtr)
+                            sheetPtr->pop(true);
+                        if (self)
+                            SnackBar::showMessage(self, QStringLiteral("Réglages de la caisse enregistrés ✅"),
+                                                  SnackKind::Success, 4000);
+                        return;
+                    }
+                    busy(false);
+                    SnackBar::failure(box, QStringLiteral("Enregistrement impossible : ") + failure);
+                });
+            });
+            return box;
+    };
+    co_await showZeryaSheet(this, settingsSheet, options);
+}
+
+QCoro::Task<void> CashScreen::rapport()
+{
+    if (!m_repo || m_villes.isEmpty() || !m_totaux)
+        co_return;
+    QPointer<CashScreen> self(this);
+
+    // 1. The variant.
+    SheetOptions variantOptions;
+    variantOptions.showDragHandle = true;
+    const SheetBuilder variantRows = [](ZeryaSheet& sheet) {
+            auto* box = new QWidget;
+            box->setObjectName(QStringLiteral("cashReportVariantSheet"));
+            auto* lay = new QVBoxLayout(box);
+            lay->setContentsMargins(12, 8, 12, 16);
+            const struct {
+                const char* name;
+                const char16_t* icon;
+                const char* title;
+                const char* subtitle;
+                bool cashOnly;
+            } rows[] = {
+                {"cashReportCash", u"payments", "Espèces seulement",
+                 "Le solde final doit correspondre au comptage du tiroir.", true},
+                {"cashReportAll", u"account_balance", "Global, tous moyens", "Espèces, banque et monnaie mobile réunies.",
+                 false},
+            };
+            for (const auto& r : rows) {
+                auto* button = new QPushButton(icons::icon(QStringView(r.icon), theme::ZeryaTheme::current().hint, 22),
+                                               QString::fromUtf8(r.title) + QLatin1Char('\n')
+                                                   + QString::fromUtf8(r.subtitle),
+                                               box);
+                button->setObjectName(QString::fromLatin1(r.name));
+                theme::ZeryaTheme::makeTextButton(button);
+                const bool cashOnly = r.cashOnly;
+                QObject::connect(button, &QPushButton::clicked, box, [&sheet, cashOnly] { sheet.pop(cashOnly); });
+                lay->addWidget(button);
+            }
+            return box;
+    };
+    const QVariant variant = co_await showZeryaSheet(this, variantRows, variantOptions);
+    if (!self || !variant.isValid())
+        co_return;
+    const bool cashOnly = variant.toBool();
+
+    // 2-3. The period, proposed from the screen's.
+    const cash::Bornes proposed = bornesActuelles();
+    auto start = std::make_shared<QDate>(proposed.start.date());
+    auto end = std::make_shared<QDate>(proposed.end.date());
+    QDialog* dialog = alertDialog(this, QStringLiteral("cashReportPeriodDialog"),
+                                  cashOnly ? QStringLiteral("Rapport espèces : période")
+                                           : QStringLiteral("Rapport global : période"));
+    {
+        auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+        const QDate today = zerya::now().date();
+        const QDate first(today.year() - 3, 1, 1);
+        // A row: calendar icon and label on the left, the day in bold on the right.
+        const auto dayRow = [dialog, lay](const QString& name, const QString& label) {
+            auto* row = new QPushButton(dialog);
+            row->setObjectName(name);
+            theme::ZeryaTheme::makeTextButton(row);
+            row->setMinimumHeight(40);
+            auto* inside = new QHBoxLayout(row);
+            inside->setContentsMargins(8, 0, 8, 0);
+            auto* icon = new QLabel(row);
+            icon->setPixmap(icons::pixmap(u"calendar_today", theme::ZeryaTheme::current().hint, 20));
+            inside->addWidget(icon);
+            inside->addWidget(new QLabel(label, row));
+            inside->addStretch(1);
+            auto* day = new QLabel(row);
+            day->setObjectName(name + QStringLiteral("Day"));
+            QFont f = day->font();
+            f.setBold(true);
+            day->setFont(f);
+            inside->addWidget(day);
+            lay->addWidget(row);
+            return std::pair{row, day};
+        };
+        const auto [startRow, startDay] = dayRow(QStringLiteral("cashReportStart"), QStringLiteral("Début"));
+        const auto [endRow, endDayLabel] = dayRow(QStringLiteral("cashReportEnd"), QStringLiteral("Fin"));
+        const auto refresh = [=, startRow = startRow, startDay = startDay, endRow = endRow,
+                              endDayLabel = endDayLabel] {
+            startDay->setText(cash::jour(*start));
+            endDayLabel->setText(cash::jour(*end));
+            startRow->setProperty("day", *start);
+            endRow->setProperty("day", *end);
+        };
+        refresh();
+        QObject::connect(startRow, &QPushButton::clicked, dialog, [=, start = start, end = end] {
+            if (const auto d = pickDate(dialog, QStringLiteral("Début"), *start, first, today)) {
+                *start = *d;
+                if (*start > *end)
+                    *end = *start;
+                refresh();
+            }
+        });
+        QObject::connect(endRow, &QPushButton::clicked, dialog, [=, start = start, end = end] {
+            if (const auto d = pickDate(dialog, QStringLiteral("Fin"), *end, first, today)) {
+                *end = *d;
+                if (*end < *start)
+                    *start = *end;
+                refresh();
+            }
+        });
+        auto* actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto* cancel = addDialogAction(actions, dialog, QStringLiteral("cashReportCancel"), QStringLiteral("Annuler"));
+        auto* generate =
+            addDialogAction(actions, dialog, QStringLiteral("cashReportGenerate"), QStringLiteral("Générer"));
+        generate->setIcon(icons::icon(u"picture_as_pdf", theme::onBrandRed(), 18));
+        theme::ZeryaTheme::makeFilled(generate);
+        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+        QObject::connect(generate, &QPushButton::clicked, dialog, &QDialog::accept);
+        lay->addLayout(actions);
+    }
+    const std::function<void(int)> cashNoRead;
+    const int answer = co_await runAlertDialog(dialog, cashNoRead);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+
+    // 4. Progress that cannot be dismissed.
+    QPointer<QDialog> progress = new CashReportProgress(window());
+    progress->setObjectName(QStringLiteral("cashReportProgress"));
+    progress->setModal(true);
+    progress->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    {
+        auto* lay = new QHBoxLayout(progress);
+        lay->addWidget(new ProgressRing(24, 3, progress));
+        lay->addWidget(new QLabel(QStringLiteral("Génération du rapport…"), progress));
+    }
+    progress->show();
+
+    const QDate startDay = *start;
+    const QDate endDay = *end;
+    const QString city = m_ville;
+    const QString byUid = m_agentUid;
+    const QList<models::ArgentEnFile> queued = m_enFile;
+    const QString perimetre = this->perimetre();
+    const QString userName = m_name;
+    const data::CashRepository repo = *m_repo;
+    const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
+    try {
+        // 5. The end of the end day, local time.
+        const QDateTime endAt(endDay, QTime(23, 59, 59));
+        const QDateTime startAt(startDay, QTime(0, 0));
+        // 6. Started together, awaited in turn.
+        QCoro::Task<data::OpeningBalance> openingTask = repo.openingBalance(startAt, city, byUid);
+        QCoro::Task<data::CashPeriod> entriesTask = repo.fetchEntries(city, startAt, endAt, byUid);
+        QCoro::Task<models::InvoiceSettings> invoiceTask = catalog.fetchInvoice();
+        const data::OpeningBalance opening = co_await std::move(openingTask);
+        const data::CashPeriod period = co_await std::move(entriesTask);
+        const models::InvoiceSettings invoice = co_await std::move(invoiceTask);
+        // 7. The lines of the period; queued ones have no branch.
+        QList<models::CashEntry> lines;
+        for (const auto& e : sync::journalAvecLaFile(period.lignes, queued)) {
+            if (e.at < startAt || e.at > endAt)
+                continue;
+            if (!city.isEmpty() && e.city != city)
+                continue;
+            lines << e;
+        }
+        // 8. A logo that cannot be read is none.
+        const std::optional<QByteArray> logo = co_await documents::fetchLogo(invoice.logoUrl);
+        // 9. The document.
+        cash::CashReportInput input;
+        input.userName = userName;
+        input.cashOnly = cashOnly;
+        input.perimetre = perimetre;
+        input.lignes = lines;
+        input.tronque = period.tronque;
+        input.start = startDay;
+        input.settings = invoice;
+        input.logo = logo.value_or(QByteArray());
+        input.soldes = opening.soldes;
+        input.parVille = opening.parVille;
+        input.split = opening.split;
+        input.ouvertureTronquee = opening.tronque;
+        input.allBranches = city.isEmpty();
+        input.end = endAt;
+        const QByteArray bytes = co_await cash::CashReportPdf::buildInBackground(std::move(input));
+        // 10. The name goes through the shared safe-name rule.
+        const QString name = cash::cashReportFileName(city, startDay, endDay, cashOnly);
+        if (!self)
+            co_return;
+        if (progress)
+            progress->close();
+        delete progress.data();
+        // 11. Written to the temporary folder, then shown.
+        co_await services::ouvrirPdf(this, bytes, name);
+    } catch (...) {
+        const QString why = errorText(std::current_exception());
+        if (!self)
+            co_return;
+        if (progress) {
+            progress->close();
+            delete progress.data();
+        }
+        SnackBar::showMessage(this, QStringLiteral("Rapport impossible : ") + why, SnackKind::Failure, 7000, true);
+    }
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,832 @@
+#include "cash/ui/cash_screen.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/log.h"
+#include "cash/services/cash_format.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "shell/state/auth_controller.h"
+#include "shell/ui/section_registry.h"
+#include "sync/argent_en_file.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/bouton_en_file.h"
+#include "widgets/clear_layout.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/flow_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+using models::CashBalance;
+using models::CashEntry;
+
+namespace {
+
+QColor cashScreenHint()
+{
+    return theme::ZeryaTheme::current().hint;
+}
+
+QLabel* cashScreenText(const QString& text, QWidget* parent, const QString& name = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+// A chip: a checkable pill; `selected` draws it filled.
+QToolButton* cashScreenChip(const QString& text, bool selected, QWidget* parent)
+{
+    auto* chip = new QToolButton(parent);
+    chip->setText(text);
+    chip->setCheckable(true);
+    chip->setChecked(selected);
+    chip->setCursor(Qt::PointingHandCursor);
+    const auto& t = theme::ZeryaTheme::current();
+    chip->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:14px;padding:4px 12px;}"
+                                       "QToolButton:checked{background:%2;color:%3;border-color:%2;}"
+                                       "QToolButton:disabled{color:%4;}")
+                            .arg(theme::css(t.divider), theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
+                                 theme::css(t.hint)));
+    return chip;
+}
+
+// An options line: its icon (with a count badge when given), a title over a
+// subtitle; a click closes the menu and triggers the action.
+class CashScreenMenuLine : public QWidget {
+public:
+    CashScreenMenuLine(QWidgetAction* action, QMenu* menu, QStringView icon, int badge, const QString& title,
+                       const QString& subtitle)
+        : m_action(action), m_menu(menu)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 16, 6);
+        auto* glyph = new QLabel(this);
+        glyph->setFixedSize(30, 26);
+        glyph->setPixmap(icons::pixmap(icon, cashScreenHint(), 22));
+        if (badge > 0) {
+            auto* count = new QLabel(QString::number(badge), glyph);
+            count->setObjectName(QStringLiteral("cashPendingBadge"));
+            count->setAlignment(Qt::AlignCenter);
+            count->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:7px;font-size:10px;"
+                                                "padding:0 3px;")
+                                     .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+            count->adjustSize();
+            count->move(30 - count->width(), 0);
+        }
+        row->addWidget(glyph);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(new QLabel(title, this));
+        auto* sub = new QLabel(subtitle, this);
+        sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(cashScreenHint())));
+        texts->addWidget(sub);
+        row->addLayout(texts, 1);
+    }
+
+    static QWidgetAction* add(QMenu* menu, const QString& key, QStringView icon, int badge, const QString& title,
+                              const QString& subtitle)
+    {
+        auto* action = new QWidgetAction(menu);
+        action->setObjectName(key);
+        action->setData(key);
+        action->setText(title);
+        action->setDefaultWidget(new CashScreenMenuLine(action, menu, icon, badge, title, subtitle));
+        menu->addAction(action);
+        return action;
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_menu->close();
+        m_action->trigger();
+    }
+
+private:
+    QWidgetAction* m_action;
+    QMenu* m_menu;
+};
+
+QVBoxLayout* cashScreenSlot(QVBoxLayout* into, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    auto* lay = new QVBoxLayout(holder);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(8);
+    into->addWidget(holder);
+    return lay;
+}
+
+} // namespace
+
+QString CashScreen::n(double amount)
+{
+    return cash::montantCaisse(amount);
+}
+
+CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("cashScreen"));
+    if (!m_deps.depense)
+        m_deps.depense = [](QWidget* from, CashSheetArgs args) { return CashSheets::expense(from, std::move(args)); };
+    if (!m_deps.entree)
+        m_deps.entree = [](QWidget* from, CashSheetArgs args) { return CashSheets::income(from, std::move(args)); };
+    if (!m_deps.change)
+        m_deps.change = [](QWidget* from, CashSheetArgs args) { return CashSheets::exchange(from, std::move(args)); };
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* queue = new BoutonEnFile(m_deps.context.auth, false, this);
+    m_report = new QToolButton(this);
+    m_report->setObjectName(QStringLiteral("cashReport"));
+    m_report->setAutoRaise(true);
+    m_report->setIcon(icons::icon(u"picture_as_pdf", cashScreenHint(), 22));
+    m_report->setToolTip(QStringLiteral("Rapport de caisse"));
+    m_report->setEnabled(false);
+    connect(m_report, &QToolButton::clicked, this, [this] { startTask(rapport()); });
+    m_options = new QToolButton(this);
+    m_options->setObjectName(QStringLiteral("cashOptions"));
+    m_options->setAutoRaise(true);
+    m_options->setIcon(icons::icon(u"more_vert", cashScreenHint(), 22));
+    m_options->setToolTip(QStringLiteral("Options"));
+    m_options->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_options);
+    menu->setObjectName(QStringLiteral("cashOptionsMenu"));
+    m_options->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &CashScreen::remplirMenu);
+    m_options->hide();
+
+    m_bar = new ZeryaAppBar(QStringLiteral("Caisse - Toutes les succursales"), {queue, m_report, m_options}, nullptr,
+                            m_deps.showBack, this);
+    m_bar->setObjectName(QStringLiteral("cashAppBar"));
+    connect(m_bar, &ZeryaAppBar::backRequested, this, &CashScreen::closeRequested);
+    if (m_deps.onBack)
+        connect(this, &CashScreen::closeRequested, this, m_deps.onBack);
+    root->addWidget(m_bar);
+
+    m_noCompany = new QLabel(QStringLiteral("Aucune entreprise."), this);
+    m_noCompany->setObjectName(QStringLiteral("cashNoCompany"));
+    m_noCompany->setAlignment(Qt::AlignCenter);
+    root->addWidget(m_noCompany, 1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("cashScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = scroll;
+    auto* content = new QWidget(scroll);
+    auto* lay = new QVBoxLayout(content);
+    lay->setContentsMargins(12, 12, 12, 24);
+    lay->setSpacing(12);
+    m_chips = cashScreenSlot(lay, content);
+    m_agents = cashScreenSlot(lay, content);
+    m_noBranch = cashScreenText(QStringLiteral("Aucune succursale. Créez-en une dans Réglages → Succursales de campagne "
+                                               ": une caisse se tient toujours quelque part."),
+                                content, QStringLiteral("cashNoBranch"));
+    lay->addWidget(m_noBranch);
+
+    m_warning = new QFrame(content);
+    m_warning->setObjectName(QStringLiteral("cashTruncated"));
+    m_warning->setStyleSheet(QStringLiteral("#cashTruncated{background:%1;border-radius:8px;}")
+                                 .arg(theme::css(QColor::fromRgbF(theme::warningOrange().redF(),
+                                                                  theme::warningOrange().greenF(),
+                                                                  theme::warningOrange().blueF(), 0.12))));
+    {
+        auto* row = new QHBoxLayout(m_warning);
+        row->setContentsMargins(10, 8, 10, 8);
+        auto* icon = new QLabel(m_warning);
+        icon->setPixmap(icons::pixmap(u"warning_amber", theme::warningOrange(), 20));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        row->addWidget(cashScreenText(
+                           QStringLiteral("Cette période dépasse ce que l'écran peut suivre en direct : les soldes "
+                                          "ci-dessous sont incomplets. Choisissez une période plus courte, ou éditez "
+                                          "le rapport PDF — lui lit tout."),
+                           m_warning, QStringLiteral("cashTruncatedText")),
+                       1);
+    }
+    lay->addWidget(m_warning);
+    m_balances = cashScreenSlot(lay, content);
+
+    m_actions = new QWidget(content);
+    m_actions->setObjectName(QStringLiteral("cashActions"));
+    {
+        auto* row = new QHBoxLayout(m_actions);
+        row->setContentsMargins(0, 0, 0, 0);
+        const struct {
+            const char* name;
+            const char* label;
+            const char16_t* icon;
+            Geste kind;
+        } buttons[] = {
+            {"cashDepense", "Dépense", u"remove_circle_outline", Geste::depense},
+            {"cashEntree", "Entrée", u"add_circle_outline", Geste::entree},
+            {"cashChange", "Change", u"swap_horiz", Geste::change},
+        };
+        for (const auto& b : buttons) {
+            auto* button = new QPushButton(icons::icon(QStringView(b.icon), theme::brandRed(), 20),
+                                           QString::fromUtf8(b.label), m_actions);
+            button->setObjectName(QString::fromLatin1(b.name));
+            theme::ZeryaTheme::makeOutlined(button);
+            const Geste kind = b.kind;
+            connect(button, &QPushButton::clicked, this, [this, kind] { startTask(geste(kind)); });
+            row->addWidget(button, 1);
+        }
+    }
+    lay->addWidget(m_actions);
+    m_requests = cashScreenSlot(lay, content);
+
+    m_history = new QWidget(content);
+    m_history->setObjectName(QStringLiteral("cashHistory"));
+    {
+        auto* hl = new QVBoxLayout(m_history);
+        hl->setContentsMargins(0, 0, 0, 0);
+        hl->setSpacing(6);
+        auto* head = new QHBoxLayout;
+        auto* title = new QLabel(QStringLiteral("Historique"), m_history);
+        QFont f = title->font();
+        f.setBold(true);
+        title->setFont(f);
+        title->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+        head->addWidget(title);
+        head->addStretch(1);
+        m_filter = new QPushButton(icons::icon(u"filter_list", theme::brandRed(), 18), QStringLiteral("Filtrer"),
+                                   m_history);
+        m_filter->setObjectName(QStringLiteral("cashFilter"));
+        theme::ZeryaTheme::makeTextButton(m_filter);
+        connect(m_filter, &QPushButton::clicked, this, [this] { startTask(choisirPeriode()); });
+        head->addWidget(m_filter);
+        hl->addLayout(head);
+        m_periodText = new QLabel(m_history);
+        m_periodText->setObjectName(QStringLiteral("cashPeriodText"));
+        m_periodText->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(cashScreenHint())));
+        hl->addWidget(m_periodText);
+        m_search = new ZeryaSearchField(
+            [this](const QString& text) {
+                m_recherche = text.trimmed().toLower();
+                buildHistory();
+                emit redrawn();
+            },
+            QStringLiteral("Libellé, bénéficiaire, motif, n° de pièce, agent…"), {}, {}, m_history);
+        m_search->setObjectName(QStringLiteral("cashSearch"));
+        hl->addWidget(m_search);
+        auto* rows = new QWidget(m_history);
+        m_rows = new QVBoxLayout(rows);
+        m_rows->setContentsMargins(0, 0, 0, 0);
+        m_rows->setSpacing(6);
+        hl->addWidget(rows);
+    }
+    lay->addWidget(m_history);
+    lay->addStretch(1);
+    scroll->setWidget(content);
+    root->addWidget(scroll, 1);
+
+    // The desktop's pull to refresh.
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, this, [this] { startTask(load()); });
+
+    if (auto* auth = m_deps.context.auth)
+        connect(auth, &state::AuthController::changed, this, &CashScreen::demarrer);
+    demarrer();
+    redraw();
+}
+
+CashScreen::~CashScreen() = default;
+
+void CashScreen::startTask(QCoro::Task<void> task)
+{
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+bool CashScreen::estAdminMaintenant() const
+{
+    const auto* auth = m_deps.context.auth;
+    return auth && auth->user() && auth->user()->tenantId == m_tenantId && auth->user()->isAdmin();
+}
+
+void CashScreen::demarrer()
+{
+    const auto* auth = m_deps.context.auth;
+    if (!auth || !auth->user() || m_repo)
+        return;
+    const models::AppUser& user = *auth->user();
+    if (user.tenantId.isEmpty())
+        return;
+    m_repo.emplace(user.tenantId, m_deps.documents, m_deps.client);
+    m_tenantId = user.tenantId;
+    m_uid = user.uid;
+    m_name = user.displayName;
+    m_isAdmin = user.isAdmin();
+    m_totaux = user.canSeeCashTotals;
+    m_ville = m_deps.initialCity;
+    if (m_isAdmin) {
+        m_pendingSub = m_repo->watchPendingCount().listen([this](const int& count) { m_pendingCount = count; },
+                                                          [](std::exception_ptr) {});
+    }
+    m_mineSub = m_repo->watchMine(m_uid).listen(
+        [this](const QList<data::PendingExpense>& list) {
+            m_mine = list;
+            buildRequests();
+            emit redrawn();
+        },
+        [](std::exception_ptr) {});
+    startTask(initVilles());
+    redraw();
+}
+
+QCoro::Task<void> CashScreen::initVilles()
+{
+    QPointer<CashScreen> self(this);
+    QStringList villes;
+    try {
+        if (m_isAdmin) {
+            const data::CityRepository cities(m_tenantId, m_deps.documents);
+            const QList<models::City> all = co_await cities.fetch();
+            for (const auto& c : all) {
+                const QString name = c.name.trimmed();
+                if (!name.isEmpty())
+                    villes << name;
+            }
+        } else {
+            villes = m_deps.context.auth && m_deps.context.auth->user() ? m_deps.context.auth->user()->cashCities
+                                                                         : QStringList();
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_erreur = errorText(std::current_exception());
+        m_loading = false;
+        redraw();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_villes = villes;
+    m_villesLues = true;
+    if (!m_isAdmin && (m_ville.isEmpty() || !m_villes.contains(m_ville)))
+        m_ville = m_villes.isEmpty() ? QString() : m_villes.first();
+    ecouter();
+}
+
+cash::Bornes CashScreen::bornesActuelles() const
+{
+    return cash::bornes(m_periode, m_plage);
+}
+
+void CashScreen::ecouter()
+{
+    m_entriesSub.cancel();
+    const int generation = ++m_generation;
+    if (!m_fileStarted) {
+        m_fileStarted = true;
+        m_fileSub = sync::argentEnFile(m_tenantId).listen(
+            [this](const QList<models::ArgentEnFile>& list) {
+                m_enFile = list;
+                redraw();
+            },
+            [](std::exception_ptr) {});
+    }
+    if (m_villes.isEmpty() && m_ville.isEmpty()) {
+        m_loading = false;
+        redraw();
+        return;
+    }
+    m_loading = true;
+    m_erreur.clear();
+    const cash::Bornes b = bornesActuelles();
+    startTask(chargerOuverture(true));
+    m_entriesSub = m_repo->watchEntries(m_ville, b.start, b.end)
+                       .listen(
+                           [this, generation](const data::CashPeriod& period) {
+                               if (generation != m_generation)
+                                   return;
+                               m_entrees = period.lignes;
+                               m_tronque = period.tronque;
+                               if (!m_agentUid.isEmpty()
+                                   && std::none_of(m_entrees.cbegin(), m_entrees.cend(),
+                                                   [this](const CashEntry& e) { return e.byUid == m_agentUid; })) {
+                                   m_agentUid.clear();
+                                   m_agentName.clear();
+                                   startTask(load());
+                               }
+                               m_loading = false;
+                               redraw();
+                           },
+                           [this, generation](std::exception_ptr error) {
+                               if (generation != m_generation)
+                                   return;
+                               m_erreur = errorText(error);
+                               m_loading = false;
+                               redraw();
+                           });
+    redraw();
+}
+
+QCoro::Task<void> CashScreen::chargerOuverture(bool logFailure)
+{
+    if (!m_repo)
+        co_return;
+    QPointer<CashScreen> self(this);
+    const data::CashRepository repo = *m_repo;
+    const cash::Bornes b = bornesActuelles();
+    try {
+        data::OpeningBalance opening = co_await repo.openingBalance(b.start, m_ville, m_agentUid);
+        if (!self)
+            co_return;
+        m_ouverture = std::move(opening.soldes);
+        redraw();
+    } catch (...) {
+        if (logFailure)
+            zlog("", QStringLiteral("Report de caisse : ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> CashScreen::load()
+{
+    return chargerOuverture(false);
+}
+
+QList<CashEntry> CashScreen::lignes() const
+{
+    QList<CashEntry> all = sync::journalAvecLaFile(m_entrees, m_enFile);
+    if (m_agentUid.isEmpty())
+        return all;
+    QList<CashEntry> kept;
+    for (const auto& e : all)
+        if (e.queued || e.byUid == m_agentUid)
+            kept << e;
+    return kept;
+}
+
+QList<QPair<QString, QString>> CashScreen::auteurs() const
+{
+    QList<QPair<QString, QString>> out;
+    for (const auto& e : m_entrees) {
+        if (e.byUid.isEmpty())
+            continue;
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == e.byUid; });
+        if (it == out.end())
+            out.append({e.byUid, e.byName.isEmpty() ? e.byUid : e.byName});
+    }
+    return out;
+}
+
+QString CashScreen::perimetre() const
+{
+    QString text = m_ville.isEmpty() ? QStringLiteral("Toutes les succursales") : m_ville;
+    if (!m_agentUid.isEmpty())
+        text += QStringLiteral(" / ") + m_agentName;
+    return text;
+}
+
+QString CashScreen::titre() const
+{
+    return QStringLiteral("Caisse - ") + perimetre();
+}
+
+void CashScreen::choisirVille(const QString& city)
+{
+    if (city == m_ville)
+        return;
+    m_ville = city;
+    ecouter();
+}
+
+void CashScreen::filtreAgent(const QString& uid, const QString& name)
+{
+    if (uid == m_agentUid)
+        return;
+    m_agentUid = uid;
+    m_agentName = uid.isEmpty() ? QString() : name;
+    startTask(load());
+    redraw();
+}
+
+QCoro::Task<void> CashScreen::choisirPeriode()
+{
+    QPointer<CashScreen> self(this);
+    const cash::Periode current = m_periode;
+    SheetOptions options;
+    options.showDragHandle = true;
+    const SheetBuilder periodRows = [current](ZeryaSheet& sheet) {
+            auto* box = new QWidget;
+            box->setObjectName(QStringLiteral("cashPeriodSheet"));
+            auto* lay = new QVBoxLayout(box);
+            lay->setContentsMargins(8, 8, 8, 12);
+            for (const cash::Periode p : cash::periodes()) {
+                auto* row = new QPushButton(
+                    icons::icon(p == cash::Periode::plage ? u"date_range" : u"calendar_today", cashScreenHint(), 20),
+                    cash::periodeLabel(p), box);
+                row->setObjectName(QStringLiteral("cashPeriod_%1").arg(int(p)));
+                theme::ZeryaTheme::makeTextButton(row);
+                if (p == current) {
+                    auto* inside = new QHBoxLayout(row);
+                    inside->setContentsMargins(0, 0, 12, 0);
+                    inside->addStretch(1);
+                    auto* check = new QLabel(row);
+                    check->setObjectName(QStringLiteral("cashPeriodCheck"));
+                    check->setPixmap(icons::pixmap(u"check", theme::brandRed(), 20));
+                    inside->addWidget(check);
+                }
+                QObject::connect(row, &QPushButton::clicked, box, [&sheet, p] { sheet.pop(int(p)); });
+                lay->addWidget(row);
+            }
+            return box;
+    };
+    const QVariant picked = co_await showZeryaSheet(this, periodRows, options);
+    if (!self || !picked.isValid())
+        co_return;
+    const auto chosen = cash::Periode(picked.toInt());
+    if (chosen == cash::Periode::plage) {
+        const QDate today = zerya::now().date();
+        const QString help = QStringLiteral("Période de la caisse");
+        const QDate firstDay(today.year() - 3, 1, 1);
+        const std::optional<DateRange> initial = m_plage ? m_plage : std::optional<DateRange>(plageDuJour());
+        const std::optional<DateRange> range = co_await DateRangeDialog::pick(this, help, firstDay, today, initial);
+        if (!self || !range)
+            co_return;
+        m_plage = range;
+    }
+    m_periode = chosen;
+    ecouter();
+}
+
+QCoro::Task<QString> CashScreen::demanderSuccursale()
+{
+    // Copies: GCC 12 moves from a member named by co_return.
+    if (!m_ville.isEmpty()) {
+        const QString selected = m_ville;
+        co_return selected;
+    }
+    if (m_villes.size() == 1) {
+        const QString only = m_villes.first();
+        co_return only;
+    }
+    const QStringList villes = m_villes;
+    const SheetBuilder branchRows = [villes](ZeryaSheet& sheet) {
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("cashBranchSheet"));
+        auto* lay = new QVBoxLayout(box);
+        lay->setContentsMargins(16, 12, 16, 16);
+        auto* title = new QLabel(QStringLiteral("Dans quelle caisse ?"), box);
+        QFont f = title->font();
+        f.setBold(true);
+        f.setPixelSize(18);
+        title->setFont(f);
+        lay->addWidget(title);
+        lay->addWidget(cashScreenText(QStringLiteral("Une écriture appartient toujours à un tiroir précis — c'est lui "
+                                                     "qu'on comptera ce soir."),
+                                      box, QStringLiteral("cashBranchNote")));
+        for (const QString& v : villes) {
+            auto* row = new QPushButton(icons::icon(u"storefront", cashScreenHint(), 20), v, box);
+            row->setObjectName(QStringLiteral("cashBranchRow"));
+            theme::ZeryaTheme::makeTextButton(row);
+            QObject::connect(row, &QPushButton::clicked, box, [&sheet, v] { sheet.pop(v); });
+            lay->addWidget(row);
+        }
+        return box;
+    };
+    const QVariant picked = co_await showZeryaSheet(this, branchRows);
+    co_return picked.isValid() ? picked.toString() : QString();
+}
+
+QCoro::Task<void> CashScreen::geste(Geste kind)
+{
+    if (!m_repo)
+        co_return;
+    QPointer<CashScreen> self(this);
+    const QString city = co_await demanderSuccursale();
+    if (!self || city.isEmpty())
+        co_return;
+    CashSheetArgs args{*m_repo, city, m_uid, m_name, false};
+    SheetOpener opener = m_deps.entree;
+    if (kind == Geste::depense) {
+        args.isAdmin = m_isAdmin;
+        opener = m_deps.depense;
+    } else if (kind == Geste::change) {
+        opener = m_deps.change;
+    }
+    const bool wrote = co_await opener(this, std::move(args));
+    if (self && wrote)
+        redraw();
+}
+
+void CashScreen::ouvrirAttente()
+{
+    // The menu only offers it to administrators; the role is read again here.
+    if (!estAdminMaintenant())
+        return;
+    ScreenArgs args;
+    args.showBack = true;
+    args.context = m_deps.context;
+    openPage(QStringLiteral("PendingExpensesScreen"), args, this);
+}
+
+void CashScreen::remplirMenu()
+{
+    QMenu* menu = m_options->menu();
+    menu->clear();
+    const QString subtitle = m_pendingCount == 0
+                                 ? QStringLiteral("Rien en attente")
+                                 : QString::number(m_pendingCount) + QStringLiteral(" dépense(s) en attente");
+    QWidgetAction* attente = CashScreenMenuLine::add(menu, QStringLiteral("attente"), u"pending_actions",
+                                                     m_pendingCount, QStringLiteral("Dépenses à valider"), subtitle);
+    connect(attente, &QAction::triggered, this, &CashScreen::ouvrirAttente);
+    QWidgetAction* reglages = CashScreenMenuLine::add(menu, QStringLiteral("reglages"), u"settings", 0,
+                                                      QStringLiteral("Réglages de la caisse"),
+                                                      QStringLiteral("Validation des dépenses, pièce justificative"));
+    connect(reglages, &QAction::triggered, this, [this] { startTask(ouvrirReglages()); });
+}
+
+void CashScreen::redraw()
+{
+    m_bar->setTitle(titre());
+    const bool hasRepo = m_repo.has_value();
+    m_noCompany->setVisible(!hasRepo);
+    m_scroll->setVisible(hasRepo);
+    m_options->setVisible(hasRepo && m_isAdmin);
+    m_report->setEnabled(hasRepo && !m_villes.isEmpty() && m_totaux);
+    if (!hasRepo) {
+        emit redrawn();
+        return;
+    }
+    buildChips();
+    buildAgents();
+    const bool noBranch = m_villesLues && m_villes.isEmpty();
+    const bool body = !m_villes.isEmpty();
+    m_noBranch->setVisible(noBranch);
+    m_warning->setVisible(body && m_totaux && m_tronque);
+    buildBalances();
+    m_actions->setVisible(body);
+    buildRequests();
+    m_history->setVisible(body && m_totaux);
+    buildHistory();
+    emit redrawn();
+}
+
+void CashScreen::buildChips()
+{
+    clearLayout(m_chips);
+    if (!(m_isAdmin || m_villes.size() >= 2))
+        return;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("cashBranchChips"));
+    auto* flow = new FlowLayout(box, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    if (m_isAdmin) {
+        auto* all = cashScreenChip(QStringLiteral("Toutes les succursales"), m_ville.isEmpty(), box);
+        all->setObjectName(QStringLiteral("cashChipAll"));
+        all->setEnabled(!m_loading);
+        connect(all, &QToolButton::clicked, this, [this] {
+            if (!m_ville.isEmpty())
+                choisirVille(QString());
+            else
+                redraw();
+        });
+        flow->addWidget(all);
+    }
+    for (const QString& v : m_villes) {
+        auto* chip = cashScreenChip(v, v == m_ville, box);
+        chip->setObjectName(QStringLiteral("cashChip"));
+        chip->setEnabled(!m_loading);
+        connect(chip, &QToolButton::clicked, this, [this, v] {
+            if (v != m_ville)
+                choisirVille(v);
+            else
+                redraw();
+        });
+        flow->addWidget(chip);
+    }
+    m_chips->addWidget(box);
+}
+
+void CashScreen::buildAgents()
+{
+    clearLayout(m_agents);
+    const auto authors = auteurs();
+    if (authors.size() < 2)
+        return;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("cashAgentChips"));
+    auto* flow = new FlowLayout(box, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    auto* all = cashScreenChip(QStringLiteral("Tous les agents"), m_agentUid.isEmpty(), box);
+    all->setObjectName(QStringLiteral("cashAgentAll"));
+    connect(all, &QToolButton::clicked, this, [this] {
+        filtreAgent(QString(), QString());
+        redraw();
+    });
+    flow->addWidget(all);
+    for (const auto& [uid, name] : authors) {
+        auto* chip = cashScreenChip(name, uid == m_agentUid, box);
+        chip->setObjectName(QStringLiteral("cashAgent_") + uid);
+        connect(chip, &QToolButton::clicked, this, [this, uid = uid, name = name] {
+            filtreAgent(uid, name);
+            redraw();
+        });
+        flow->addWidget(chip);
+    }
+    m_agents->addWidget(box);
+}
+
+void CashScreen::buildBalances()
+{
+    clearLayout(m_balances);
+    if (m_villes.isEmpty() || !m_totaux)
+        return;
+    const models::CashFlows flows = models::cashFlows(lignes());
+    QStringList devises;
+    const models::CashBalances* const sources[] = {&m_ouverture, &flows.entrees, &flows.sorties};
+    for (const models::CashBalances* map : sources)
+        for (const QString& code : map->keys())
+            if (!devises.contains(code))
+                devises << code;
+    std::sort(devises.begin(), devises.end());
+    if (devises.isEmpty()) {
+        auto* box = new QFrame;
+        box->setObjectName(QStringLiteral("cashNoMovement"));
+        box->setFrameShape(QFrame::StyledPanel);
+        auto* lay = new QVBoxLayout(box);
+        lay->addWidget(cashScreenText(
+            QStringLiteral("Aucun mouvement. Les ventes entrent en caisse une fois envoyées vers Dosra."), box));
+        m_balances->addWidget(box);
+        return;
+    }
+    for (const QString& d : devises)
+        m_balances->addWidget(
+            carteDevise(d, m_ouverture.value(d), flows.entrees.value(d), flows.sorties.value(d)));
+}
+
+QWidget* CashScreen::carteDevise(const QString& devise, const CashBalance& o, const CashBalance& i,
+                                 const CashBalance& s)
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("cashCard_") + devise);
+    card->setStyleSheet(QStringLiteral("#cashCard_%1{border:1px solid %2;border-radius:10px;}")
+                            .arg(devise, theme::css(theme::ZeryaTheme::current().divider)));
+    auto* lay = new QVBoxLayout(card);
+    lay->setContentsMargins(14, 10, 14, 10);
+    auto* head = new QLabel(devise, card);
+    head->setObjectName(QStringLiteral("cashCardCurrency"));
+    QFont hf = head->font();
+    hf.setBold(true);
+    hf.setPixelSize(16);
+    head->setFont(hf);
+    lay->addWidget(head);
+    const auto row = [&](const QString& key, const QString& label, const QString& value, bool emphasised) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(new QLabel(label, card));
+        line->addStretch(1);
+        auto* v = new QLabel(value, card);
+        v->setObjectName(QStringLiteral("cashRow_") + key);
+        if (emphasised) {
+            QFont f = v->font();
+            f.setBold(true);
+            v->setFont(f);
+            v->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+        }
+        line->addWidget(v);
+        lay->addLayout(line);
+    };
+    const double cash = o.cash + i.cash - s.cash;
+    const double other = o.other + i.other - s.other;
+    row(QStringLiteral("especes"), QStringLiteral("En caisse (espèces)"), n(cash) + QLatin1Char(' ') + devise, true);
+    row(QStringLiteral("tous"), QStringLiteral("Tous moyens confondus"), n(cash + other) + QLatin1Char(' ') + devise,
+        false);
+    lay->addWidget(theme::ZeryaTheme::divider(card));
+    row(QStringLiteral("report"), QStringLiteral("Report au début"), n(o.cash + o.other) + QLatin1Char(' ') + devise,
+        false);
+    row(QStringLiteral("entrees"), QStringLiteral("Entrées"),
+        QStringLiteral("+") + n(i.cash + i.other) + QStringLiteral(" (dont ") + n(i.cash) + QStringLiteral(" espèces)"),
+        false);
+    row(QStringLiteral("sorties"), QStringLiteral("Sorties"),
+        QStringLiteral("-") + n(s.cash + s.other) + QStringLiteral(" (dont ") + n(s.cash) + QStringLiteral(" espèces)"),
+        false);
+    return card;
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,182 @@
+#pragma once
+
+// The cash book: for one branch (or, for an administrator, every branch)
+// and one period, the drawer's balances per currency, the three writing
+// buttons, the user's own expense requests still waiting, and the history
+// of the period with the sales still queued on this device folded in. Its
+// top bar leads to the cash report, the expense approvals and the cash
+// settings.
+
+#include "base/stream.h"
+#include "base/subscription.h"
+#include "cash/data/cash_repository.h"
+#include "cash/ui/cash_period.h"
+#include "cash/ui/cash_sheets.h"
+#include "common/models/argent_en_file.h"
+#include "shell/state/app_context.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::ui {
+
+class ZeryaAppBar;
+class ZeryaSearchField;
+
+class CashScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The three forms that write into a drawer.
+    enum class Geste { depense, entree, change };
+    using SheetOpener = std::function<QCoro::Task<bool>(QWidget* from, CashSheetArgs args)>;
+
+    struct Deps {
+        state::AppContext context; // its auth finds the signed-in user
+        QString initialCity;       // empty: none preset
+        bool showBack = false;
+        std::function<void()> onBack;
+        // Null: the process's cloud connection.
+        std::shared_ptr<cloud::DocumentStore> documents;
+        data::CallableClient client;
+        // Empty: the cash forms.
+        SheetOpener depense;
+        SheetOpener entree;
+        SheetOpener change;
+    };
+
+    explicit CashScreen(Deps deps, QWidget* parent = nullptr);
+    ~CashScreen() override;
+
+    // "1 234 567.50", "2 000", "-1 500".
+    static QString n(double amount);
+
+    // What the screen works from (tests read it).
+    bool isLoading() const { return m_loading; }
+    bool hasRepository() const { return m_repo.has_value(); }
+    const QStringList& villes() const { return m_villes; }
+    const QString& ville() const { return m_ville; }
+    cash::Periode periode() const { return m_periode; }
+    const std::optional<DateRange>& plage() const { return m_plage; }
+    const QString& erreur() const { return m_erreur; }
+    const models::CashBalances& ouverture() const { return m_ouverture; }
+    const QList<models::ArgentEnFile>& enFile() const { return m_enFile; }
+    const QString& agentUid() const { return m_agentUid; }
+
+    // The book lines: recorded entries with the queued operations folded
+    // in, oldest first, the agent filter applied.
+    QList<models::CashEntry> lignes() const;
+    // Distinct authors of the recorded entries: (uid, name).
+    QList<QPair<QString, QString>> auteurs() const;
+    QString perimetre() const;
+    QString titre() const;
+    cash::Bornes bornesActuelles() const;
+
+    // The actions of the screen, as its buttons run them.
+    void choisirVille(const QString& city);
+    void filtreAgent(const QString& uid, const QString& name);
+    QCoro::Task<void> choisirPeriode();
+    QCoro::Task<void> geste(Geste kind);
+    QCoro::Task<void> supprimer(models::CashEntry entry);
+    QCoro::Task<void> retirer(models::CashEntry entry);
+    QCoro::Task<void> ecarterDemande(data::PendingExpense request);
+    QCoro::Task<void> ouvrirReglages();
+    QCoro::Task<void> rapport();
+    QCoro::Task<void> load();
+    // Opens the expense approvals, for an administrator only.
+    void ouvrirAttente();
+
+signals:
+    void closeRequested();
+    // After every redraw.
+    void redrawn();
+
+private:
+    void demarrer();
+    QCoro::Task<void> initVilles();
+    void ecouter();
+    QCoro::Task<void> chargerOuverture(bool logFailure);
+    void redraw();
+    void buildChips();
+    void buildAgents();
+    void buildBalances();
+    QWidget* carteDevise(const QString& devise, const models::CashBalance& o, const models::CashBalance& i,
+                         const models::CashBalance& s);
+    void buildRequests();
+    QWidget* ligneDemande(const data::PendingExpense& request);
+    void buildHistory();
+    QWidget* ligneHistorique(const models::CashEntry& entry);
+    QCoro::Task<QString> demanderSuccursale();
+    void remplirMenu();
+    bool estAdminMaintenant() const;
+    void startTask(QCoro::Task<void> task);
+
+    Deps m_deps;
+    std::optional<data::CashRepository> m_repo;
+    QString m_tenantId;
+    QString m_uid;
+    QString m_name;
+    bool m_isAdmin = false;
+    bool m_totaux = true;
+    QStringList m_villes;
+    bool m_villesLues = false;
+    QString m_ville;
+    QString m_agentUid;
+    QString m_agentName;
+    cash::Periode m_periode = cash::Periode::jour;
+    std::optional<DateRange> m_plage;
+    QString m_recherche;
+    models::CashBalances m_ouverture;
+    QList<models::CashEntry> m_entrees;
+    bool m_tronque = false;
+    QList<models::ArgentEnFile> m_enFile;
+    bool m_loading = true;
+    QString m_erreur;
+    int m_pendingCount = 0;
+    QList<data::PendingExpense> m_mine;
+    bool m_mineShown = false;
+    Subscription m_fileSub;
+    bool m_fileStarted = false;
+    Subscription m_entriesSub;
+    Subscription m_pendingSub;
+    Subscription m_mineSub;
+    int m_generation = 0;
+
+    ZeryaAppBar* m_bar = nullptr;
+    QToolButton* m_report = nullptr;
+    QToolButton* m_options = nullptr;
+    QLabel* m_noCompany = nullptr;
+    QWidget* m_scroll = nullptr;
+    QVBoxLayout* m_chips = nullptr;
+    QVBoxLayout* m_agents = nullptr;
+    QLabel* m_noBranch = nullptr;
+    QWidget* m_warning = nullptr;
+    QVBoxLayout* m_balances = nullptr;
+    QWidget* m_actions = nullptr;
+    QVBoxLayout* m_requests = nullptr;
+    QWidget* m_history = nullptr;
+    QPushButton* m_filter = nullptr;
+    QLabel* m_periodText = nullptr;
+    ZeryaSearchField* m_search = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+};
+
+} // namespace zerya::ui

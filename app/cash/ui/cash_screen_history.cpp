@@ -1,0 +1,399 @@
+// The cash book's history of the period and the user's own expense requests.
+
+#include "cash/ui/cash_screen.h"
+
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
+#include "shell/state/auth_controller.h"
+#include "sync/argent_en_file.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/clear_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::CashEntry;
+
+namespace {
+
+QColor cashHistoryTint(const QColor& colour, qreal alpha)
+{
+    QColor c = colour;
+    c.setAlphaF(alpha);
+    return c;
+}
+
+QLabel* cashHistoryLine(const QString& text, QWidget* parent, const QString& name, int maxLines = 1)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(maxLines > 1);
+    if (maxLines == 1)
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QString cashHistoryTime(const QDateTime& at)
+{
+    return at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+}
+
+// A question with a "no" and a "yes" button; true only on yes.
+QCoro::Task<bool> cashHistoryAsk(QWidget* from, QString name, QString title, QString text, QString no, QString yes,
+                                 bool filledYes)
+{
+    QDialog* dialog = alertDialog(from, name + QStringLiteral("Dialog"), title);
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* label = new QLabel(text, dialog);
+    label->setObjectName(name + QStringLiteral("Text"));
+    label->setWordWrap(true);
+    lay->addWidget(label);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, name + QStringLiteral("Cancel"), no);
+    auto* confirm = addDialogAction(actions, dialog, name + QStringLiteral("Confirm"), yes);
+    if (filledYes)
+        theme::ZeryaTheme::makeFilled(confirm);
+    else
+        confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    const std::function<void(int)> cashNoRead;
+    const int answer = co_await runAlertDialog(dialog, cashNoRead);
+    co_return answer == QDialog::Accepted;
+}
+
+} // namespace
+
+void CashScreen::buildRequests()
+{
+    clearLayout(m_requests);
+    const auto* auth = m_deps.context.auth;
+    const bool hasUid = auth && auth->user() && !auth->user()->uid.isEmpty();
+    if (m_villes.isEmpty() || !hasUid || !m_repo || m_mine.isEmpty())
+        return;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("cashMine"));
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    auto* icon = new QLabel(box);
+    icon->setPixmap(icons::pixmap(u"hourglass_top", theme::warningOrange(), 20));
+    head->addWidget(icon);
+    auto* title = new QLabel(QStringLiteral("Mes dépenses en attente (%1)").arg(m_mine.size()), box);
+    title->setObjectName(QStringLiteral("cashMineTitle"));
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+    head->addWidget(title, 1);
+    lay->addLayout(head);
+    auto* note = new QLabel(QStringLiteral("Elles ne sont pas encore dans la caisse et ne changent aucun solde tant "
+                                           "qu'un administrateur ne les a pas validées."),
+                            box);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    lay->addWidget(note);
+    for (const auto& r : m_mine)
+        lay->addWidget(ligneDemande(r));
+    m_requests->addWidget(box);
+}
+
+QWidget* CashScreen::ligneDemande(const data::PendingExpense& request)
+{
+    const bool refused = request.status == QLatin1String("rejected");
+    const QColor colour = refused ? theme::brandRed() : theme::warningOrange();
+    auto* row = new QFrame;
+    row->setObjectName(QStringLiteral("cashMineRow"));
+    row->setStyleSheet(QStringLiteral("#cashMineRow{background:%1;border-radius:8px;}")
+                           .arg(theme::css(cashHistoryTint(colour, 0.10))));
+    auto* lay = new QVBoxLayout(row);
+    lay->setContentsMargins(10, 8, 10, 8);
+    lay->setSpacing(2);
+    const QString colourCss = QStringLiteral("color:%1;").arg(theme::css(colour));
+
+    auto* first = new QHBoxLayout;
+    const QString label = request.label().isEmpty() ? QStringLiteral("Dépense") : request.label();
+    first->addWidget(cashHistoryLine(label, row, QStringLiteral("cashMineLabel")), 1);
+    auto* amount = new QLabel(QStringLiteral("\u2212") + n(request.amount) + QLatin1Char(' ') + request.devise, row);
+    amount->setObjectName(QStringLiteral("cashMineAmount"));
+    QFont bold = amount->font();
+    bold.setBold(true);
+    amount->setFont(bold);
+    amount->setStyleSheet(colourCss);
+    first->addWidget(amount);
+    if (refused) {
+        auto* close = new QToolButton(row);
+        close->setObjectName(QStringLiteral("cashMineDismiss"));
+        close->setAutoRaise(true);
+        close->setIcon(icons::icon(u"close", colour, 16));
+        close->setToolTip(QStringLiteral("Retirer de mon écran"));
+        connect(close, &QToolButton::clicked, this, [this, request] { startTask(ecarterDemande(request)); });
+        first->addWidget(close);
+    }
+    lay->addLayout(first);
+
+    QStringList parts{refused ? QStringLiteral("Refusée") : QStringLiteral("En attente de validation")};
+    if (!request.city.isEmpty())
+        parts << request.city;
+    if (!request.beneficiary.isEmpty())
+        parts << request.beneficiary;
+    if (!request.pieceNumber.isEmpty())
+        parts << QStringLiteral("pièce ") + request.pieceNumber;
+    if (request.at)
+        parts << request.at->toLocalTime().toString(QStringLiteral("dd/MM 'à' HH:mm"));
+    auto* second = new QHBoxLayout;
+    auto* icon = new QLabel(row);
+    icon->setPixmap(icons::pixmap(refused ? u"cancel" : u"schedule", colour, 14));
+    second->addWidget(icon);
+    auto* status = cashHistoryLine(parts.join(QStringLiteral(" · ")), row, QStringLiteral("cashMineStatus"));
+    status->setStyleSheet(colourCss);
+    second->addWidget(status, 1);
+    lay->addLayout(second);
+
+    const QString reason = request.reviewReason.trimmed();
+    if (refused && !reason.isEmpty()) {
+        QString text = QStringLiteral("« ") + reason + QStringLiteral(" »");
+        if (!request.reviewedByName.isEmpty())
+            text += QStringLiteral(" — ") + request.reviewedByName;
+        auto* why = new QLabel(text, row);
+        why->setObjectName(QStringLiteral("cashMineReason"));
+        why->setWordWrap(true);
+        lay->addWidget(why);
+    }
+    return row;
+}
+
+QCoro::Task<void> CashScreen::ecarterDemande(data::PendingExpense request)
+{
+    QPointer<CashScreen> self(this);
+    const QString text = QStringLiteral("« ") + request.label()
+                         + QStringLiteral(" » ne s'affichera plus chez vous. La demande et son motif de refus "
+                                          "restent enregistrés pour l'entreprise.");
+    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDismiss"),
+                                             QStringLiteral("Retirer de votre écran ?"), text,
+                                             QStringLiteral("Annuler"), QStringLiteral("Retirer"), true);
+    if (!self || !yes || !m_repo)
+        co_return;
+    const data::CashRepository repo = *m_repo;
+    try {
+        co_await repo.dismissMine(request.id);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(this, errorText(std::current_exception()));
+    }
+}
+
+void CashScreen::buildHistory()
+{
+    clearLayout(m_rows);
+    m_filter->setEnabled(!m_loading);
+    if (m_periode == cash::Periode::plage && m_plage)
+        m_periodText->setText(QStringLiteral("Du ") + cash::jour(m_plage->start.date()) + QStringLiteral(" au ")
+                              + cash::jour(m_plage->end.date()));
+    else
+        m_periodText->setText(cash::periodeLabel(m_periode));
+    if (!m_history->isVisibleTo(this) && m_villes.isEmpty())
+        return;
+    if (!m_totaux)
+        return;
+    if (m_loading) {
+        auto* ring = new ProgressRing(20, 2);
+        ring->setObjectName(QStringLiteral("cashHistoryLoading"));
+        m_rows->addWidget(ring, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (!m_erreur.isEmpty()) {
+        auto* text = new QLabel(QStringLiteral("Caisse illisible : ") + m_erreur);
+        text->setObjectName(QStringLiteral("cashHistoryError"));
+        text->setWordWrap(true);
+        m_rows->addWidget(text);
+        return;
+    }
+    const QList<CashEntry> all = lignes();
+    int shown = 0;
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        const CashEntry& e = *it;
+        if (!m_recherche.isEmpty()) {
+            const bool match = [&] {
+                for (const QString* field : {&e.label, &e.category, &e.beneficiary, &e.motif, &e.pieceNumber, &e.byName})
+                    if (field->toLower().contains(m_recherche))
+                        return true;
+                return false;
+            }();
+            if (!match)
+                continue;
+        }
+        m_rows->addWidget(ligneHistorique(e));
+        ++shown;
+    }
+    if (shown == 0) {
+        auto* text = new QLabel(QStringLiteral("Aucun mouvement sur cette période."));
+        text->setObjectName(QStringLiteral("cashHistoryEmpty"));
+        m_rows->addWidget(text);
+    }
+}
+
+QWidget* CashScreen::ligneHistorique(const CashEntry& e)
+{
+    const auto& t = theme::ZeryaTheme::current();
+    auto* row = new QFrame;
+    row->setObjectName(QStringLiteral("cashLine"));
+    row->setProperty("entryId", e.id);
+    row->setProperty("queueId", e.queueId);
+    if (e.queued)
+        row->setStyleSheet(QStringLiteral("#cashLine{background:%1;border:1px solid %2;border-radius:8px;}")
+                               .arg(theme::css(cashHistoryTint(theme::warningOrange(), 0.10)),
+                                    theme::css(theme::warningOrange())));
+    else
+        row->setStyleSheet(
+            QStringLiteral("#cashLine{border:1px solid %1;border-radius:8px;}").arg(theme::css(t.divider)));
+    auto* outer = new QHBoxLayout(row);
+    outer->setContentsMargins(10, 8, 6, 8);
+    auto* lay = new QVBoxLayout;
+    lay->setSpacing(2);
+    outer->addLayout(lay, 1);
+
+    if (e.queued) {
+        auto* top = new QHBoxLayout;
+        auto* icon = new QLabel(row);
+        icon->setPixmap(icons::pixmap(u"schedule", theme::warningOrange(), 14));
+        top->addWidget(icon);
+        auto* note = cashHistoryLine(QStringLiteral("Sur cet appareil — part dès le retour du réseau"), row,
+                                     QStringLiteral("cashLineQueued"));
+        note->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(theme::css(theme::warningOrange())));
+        top->addWidget(note, 1);
+        if (m_isAdmin) {
+            auto* cancel = new QPushButton(QStringLiteral("Annuler"), row);
+            cancel->setObjectName(QStringLiteral("cashLineWithdraw"));
+            theme::ZeryaTheme::makeTextButton(cancel);
+            connect(cancel, &QPushButton::clicked, this, [this, e] { startTask(retirer(e)); });
+            top->addWidget(cancel);
+        }
+        lay->addLayout(top);
+    }
+
+    auto* title = new QLabel(e.label.isEmpty() ? models::label(e.kind) : e.label, row);
+    title->setObjectName(QStringLiteral("cashLineTitle"));
+    title->setWordWrap(true);
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    if (e.annule) {
+        QFont f = title->font();
+        f.setStrikeOut(true);
+        title->setFont(f);
+        title->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(t.hint)));
+    }
+    lay->addWidget(title);
+
+    QStringList parts{models::label(e.kind)};
+    if (!e.category.isEmpty())
+        parts << e.category;
+    if (!e.beneficiary.isEmpty())
+        parts << e.beneficiary;
+    if (!e.pieceNumber.isEmpty())
+        parts << QStringLiteral("pièce ") + e.pieceNumber;
+    parts << e.modeLabel << cashHistoryTime(e.at);
+    if (!e.byName.isEmpty())
+        parts << QStringLiteral("par ") + e.byName;
+    if (!e.approvedByName.isEmpty())
+        parts << QStringLiteral("validé par ") + e.approvedByName;
+    auto* detail = new QLabel(parts.join(QStringLiteral(" · ")), row);
+    detail->setObjectName(QStringLiteral("cashLineDetail"));
+    detail->setWordWrap(true);
+    detail->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(t.hint)));
+    lay->addWidget(detail);
+
+    QString amountText;
+    QString colour;
+    if (e.amountIn > 0 && e.amountOut > 0) {
+        amountText = QStringLiteral("-") + n(e.amountOut) + QLatin1Char(' ') + e.deviseOut + QStringLiteral("  →  +")
+                     + n(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
+    } else if (e.amountIn > 0) {
+        amountText = QStringLiteral("+") + n(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
+        colour = theme::css(theme::successGreen());
+    } else {
+        amountText = QStringLiteral("-") + n(e.amountOut) + QLatin1Char(' ') + e.deviseOut;
+        colour = theme::css(theme::brandRed());
+    }
+    auto* amount = new QLabel(amountText, row);
+    amount->setObjectName(QStringLiteral("cashLineAmount"));
+    amount->setStyleSheet(colour.isEmpty() ? QStringLiteral("font-weight:bold;")
+                                           : QStringLiteral("font-weight:bold;color:%1;").arg(colour));
+    lay->addWidget(amount);
+
+    // A queued line is not in the cash book yet: its "Annuler" link withdraws it.
+    if (m_isAdmin && !e.queued) {
+        auto* bin = new QToolButton(row);
+        bin->setObjectName(QStringLiteral("cashLineDelete"));
+        bin->setAutoRaise(true);
+        bin->setIcon(icons::icon(u"delete_outline", theme::brandRed(), 20));
+        bin->setToolTip(QStringLiteral("Supprimer"));
+        connect(bin, &QToolButton::clicked, this, [this, e] { startTask(supprimer(e)); });
+        outer->addWidget(bin, 0, Qt::AlignTop);
+    }
+    return row;
+}
+
+QCoro::Task<void> CashScreen::supprimer(CashEntry entry)
+{
+    QPointer<CashScreen> self(this);
+    QString text = entry.label
+                   + QStringLiteral("\n\nLe solde de la caisse sera recalculé sans elle. L'opération est définitive, "
+                                    "mais une trace en est conservée pour pouvoir expliquer un écart plus tard.");
+    if (!entry.operationId.isEmpty())
+        text += QStringLiteral("\n\nCette ligne vient d'une vente : la supprimer ne supprime pas la vente, seulement "
+                               "son entrée en caisse.");
+    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashDelete"),
+                                             QStringLiteral("Supprimer cette écriture"), text,
+                                             QStringLiteral("Annuler"), QStringLiteral("Supprimer"), false);
+    if (!self || !yes || !m_repo)
+        co_return;
+    const data::CashRepository repo = *m_repo;
+    try {
+        co_await repo.deleteEntry(entry.id);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(this, errorText(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        co_await load();
+}
+
+QCoro::Task<void> CashScreen::retirer(CashEntry entry)
+{
+    if (entry.queueId.isEmpty())
+        co_return;
+    QPointer<CashScreen> self(this);
+    const QString text = QStringLiteral("Cette pièce de ") + n(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn
+            + QStringLiteral(" n'est jamais partie au serveur : aucun stock n'a bougé, aucune recette n'a été écrite. "
+                             "La retirer l'empêche simplement d'avoir lieu, et le solde revient à ce qu'il était.\n\n"
+                             "C'est définitif : elle ne pourra pas être renvoyée.");
+    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashWithdraw"),
+                                             QStringLiteral("Retirer de la file"), text, QStringLiteral("Garder"),
+                                             QStringLiteral("Retirer"), false);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await sync::retirerDeLaFile(m_tenantId, entry.queueId);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(this, QStringLiteral("Retrait impossible : ") + errorText(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        SnackBar::showMessage(this, QStringLiteral("Pièce retirée. Elle ne partira pas."), SnackKind::Info, 4000);
+}
+
+} // namespace zerya::ui

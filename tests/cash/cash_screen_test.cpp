@@ -1,0 +1,674 @@
+#include "cash/ui/cash_screen.h"
+
+#include "base/clock.h"
+#include "cash/services/cash_report_pdf.h"
+#include "common/services/file_export.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "shell/state/auth_controller.h"
+#include "store/app_database.h"
+#include "store/daos/outbox_dao.h"
+#include "store/local_database.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/sheet_host.h"
+#include "tests/support/test_support.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/snack_bar.h"
+#include "widgets/toggle_switch.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidgetAction>
+
+using namespace zerya;
+using test::await;
+using test::drainEvents;
+using test::waitUntil;
+using ui::CashScreen;
+
+namespace {
+
+struct OpenedSheet {
+    QString kind;
+    QString city;
+    QString uid;
+    QString name;
+    bool isAdmin = false;
+};
+
+struct ShownPdf {
+    QString path;
+    QString title;
+    QString type;
+};
+
+class CashScreenTest : public ::testing::Test, protected test::SheetHost {
+protected:
+    CashScreenTest()
+    {
+        settings::AppSettings settings;
+        settings.functionsHost = server.url();
+        cloud::installCloudApp(cloud.services(), settings);
+        database = db::AppDatabase::open(dbDir.filePath("zerya.sqlite"));
+        await(database->ready());
+        db::setLocalDatabase(database);
+        services::setPdfViewer([this](QObject*, QString path, QString title, QString type) -> QCoro::Task<void> {
+            shownPdfs.push_back({path, title, type});
+            co_return;
+        });
+    }
+    ~CashScreenTest() override
+    {
+        delete screen.data();
+        closeSheets();
+        services::setPdfViewer({});
+        auth.reset();
+        db::setLocalDatabase(nullptr);
+        cloud::resetCloudApp();
+    }
+
+    void put(const QString& path, const QVariantMap& data) { await(cloud.documents()->doc(path).set(data, true)); }
+    QVariantMap stored(const QString& path)
+    {
+        return await(cloud.documents()->doc(path).get(cloud::Source::Server)).data;
+    }
+    void branch(const QString& id, const QString& name) { put("tenants/t1/cities/" + id, {{"name", name}}); }
+    void entry(const QString& id, QVariantMap data)
+    {
+        if (!data.contains("at"))
+            data.insert("at", zerya::now().toUTC());
+        put("tenants/t1/cashEntries/" + id, data);
+    }
+    void queueSale(const QString& localId, const QString& iu, double paid)
+    {
+        const QString payload = QStringLiteral(R"({"iu":"%1","paid":%2,"devise":"USD","paymentMode":1,"lines":[]})")
+                                    .arg(iu)
+                                    .arg(paid);
+        const qint64 at = zerya::now().toMSecsSinceEpoch();
+        await(database->outboxDao().enqueue(
+            db::OutboxCompanion::insert(localId, "t1", db::outbox_kind::registerOperation, payload, at, at)));
+    }
+
+    void signIn(const QString& role, const QVariantMap& profile = {})
+    {
+        const test::TestUser user = cloud.createUser(role);
+        uid = user.uid;
+        QVariantMap doc = profile;
+        doc.insert("displayName", "Awa");
+        put("tenants/t1/users/" + user.uid, doc);
+        state::AuthController::Deps deps;
+        deps.auth = cloud.auth();
+        deps.documents = cloud.documents();
+        auto documents = cloud.documents();
+        deps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
+        auth = std::make_unique<state::AuthController>(deps);
+        cloud.device.signIn(user);
+        ASSERT_TRUE(waitUntil([&] { return auth->user() && auth->user()->uid == user.uid; }));
+        const QStringList cities = profile.value("cashCities").toStringList();
+        ASSERT_TRUE(waitUntil([&] {
+            return auth->user()->displayName == "Awa" && auth->user()->cashCities == cities
+                   && auth->user()->canSeeCashTotals == profile.value("canSeeCashTotals", true).toBool();
+        }));
+    }
+
+    CashScreen* open(const QString& city = {})
+    {
+        CashScreen::Deps deps;
+        deps.context.auth = auth.get();
+        deps.initialCity = city;
+        deps.documents = cloud.documents();
+        const auto record = [this](const char* kind) {
+            return [this, kind](QWidget*, ui::CashSheetArgs args) -> QCoro::Task<bool> {
+                opened.push_back({QString::fromLatin1(kind), args.city, args.uid, args.name, args.isAdmin});
+                co_return false;
+            };
+        };
+        deps.depense = record("depense");
+        deps.entree = record("entree");
+        deps.change = record("change");
+        screen = new CashScreen(std::move(deps), &host);
+        screen->resize(host.size());
+        screen->show();
+        EXPECT_TRUE(waitUntil([&] { return screen->hasRepository() && !screen->isLoading(); }));
+        drainEvents();
+        return screen;
+    }
+
+    template<class W>
+    W* find(const QString& name) const
+    {
+        return screen->findChild<W*>(name);
+    }
+    QString text(const QString& name) const
+    {
+        auto* label = find<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<absent>");
+    }
+    bool shown(const QString& name) const
+    {
+        auto* w = find<QWidget>(name);
+        return w && w->isVisibleTo(screen);
+    }
+    // A widget of that name in any window standing over the host.
+    template<class W>
+    W* over(const QString& name)
+    {
+        W* found = nullptr;
+        waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (found || !top->isVisible())
+                    continue;
+                if (top->objectName() == name)
+                    found = qobject_cast<W*>(top);
+                for (W* w : top->findChildren<W*>(name))
+                    if (!found && w->isVisible())
+                        found = w;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    QStringList lineTitles() const
+    {
+        QStringList out;
+        for (auto* row : screen->findChildren<QWidget*>("cashLine"))
+            if (auto* t = row->findChild<QLabel*>("cashLineTitle"))
+                out << t->text();
+        return out;
+    }
+    void search(const QString& text)
+    {
+        auto* edit = find<ui::ZeryaSearchField>("cashSearch")->lineEdit();
+        edit->setText(text);
+        emit edit->textEdited(text);
+        drainEvents();
+    }
+
+    test::CloudFixture cloud;
+    test::FakeFunctionsServer server;
+    QTemporaryDir dbDir;
+    std::shared_ptr<db::AppDatabase> database;
+    std::unique_ptr<state::AuthController> auth;
+    QPointer<CashScreen> screen;
+    QString uid;
+    std::vector<OpenedSheet> opened;
+    std::vector<ShownPdf> shownPdfs;
+};
+
+TEST_F(CashScreenTest, AnAdministratorSeesEveryBranchAndTheOptions)
+{
+    branch("c1", "Kin");
+    branch("c2", " Goma ");
+    branch("c3", "  ");
+    signIn("tenant_admin");
+    for (const char* id : {"p1", "p2"})
+        put(QStringLiteral("tenants/t1/pendingExpenses/") + id,
+            {{"status", "pending"}, {"byUid", "u9"}, {"city", "Kin"}, {"amount", 5}, {"at", zerya::now().toUTC()}});
+    open();
+
+    EXPECT_EQ(screen->villes(), (QStringList{"Goma", "Kin"})) << "trimmed, blanks left out, by name";
+    EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Toutes les succursales");
+    auto* all = find<QToolButton>("cashChipAll");
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_EQ(screen->findChildren<QToolButton*>("cashChip").size(), 2);
+    EXPECT_TRUE(shown("cashOptions"));
+    EXPECT_TRUE(find<QToolButton>("cashReport")->isEnabled());
+    EXPECT_TRUE(shown("cashActions"));
+    EXPECT_TRUE(shown("cashHistory"));
+
+    // The options menu, worked out at each opening.
+    QMenu* menu = find<QToolButton>("cashOptions")->menu();
+    drainEvents();
+    emit menu->aboutToShow();
+    QStringList keys;
+    for (QAction* a : menu->actions())
+        keys << a->data().toString();
+    EXPECT_EQ(keys, (QStringList{"attente", "reglages"}));
+    auto* attente = qobject_cast<QWidgetAction*>(menu->actions().first());
+    QStringList texts;
+    for (auto* l : attente->defaultWidget()->findChildren<QLabel*>())
+        if (!l->text().isEmpty() && l->objectName() != "cashPendingBadge")
+            texts << l->text();
+    EXPECT_EQ(texts, (QStringList{"Dépenses à valider", "2 dépense(s) en attente"}));
+    auto* badge = attente->defaultWidget()->findChild<QLabel*>("cashPendingBadge");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->text(), "2");
+    const int windows = int(QApplication::topLevelWidgets().size());
+    attente->trigger();
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), windows + 1) << "the approvals open as a page";
+    closeSheets();
+
+    // Two branches and none chosen: the form asks which drawer.
+    find<QPushButton>("cashDepense")->click();
+    QWidget* sheet = over<QWidget>("cashBranchSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLabel*>("cashBranchNote")->text(),
+              "Une écriture appartient toujours à un tiroir précis — c'est lui qu'on comptera ce soir.");
+    const auto rows = sheet->findChildren<QPushButton*>("cashBranchRow");
+    ASSERT_EQ(rows.size(), 2);
+    rows.at(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.front().kind, "depense");
+    EXPECT_EQ(opened.front().city, "Kin");
+    EXPECT_EQ(opened.front().name, "Awa");
+    EXPECT_TRUE(opened.front().isAdmin);
+
+    // Choosing a branch's chip narrows the scope.
+    screen->findChildren<QToolButton*>("cashChip").at(0)->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(screen->ville(), "Goma");
+    EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Goma");
+}
+
+TEST_F(CashScreenTest, ACashierWithOneBranchWritesThereWithoutBeingAsked)
+{
+    branch("c1", "Kin");
+    branch("c2", "Goma");
+    signIn("agent", {{"cashCities", QStringList{"Kin"}}});
+    entry("e1", {{"kind", "entree"}, {"city", "Kin"}, {"amountIn", 10}, {"deviseIn", "USD"}});
+    queueSale("L1", "IU-1", 5);
+    open("Goma"); // a preset outside the user's branches is not kept
+    ASSERT_TRUE(waitUntil([&] { return lineTitles().size() == 2; }));
+    EXPECT_FALSE(find<QToolButton>("cashLineDelete")) << "administrators only";
+    EXPECT_FALSE(find<QPushButton>("cashLineWithdraw")) << "administrators only";
+
+    EXPECT_EQ(screen->ville(), "Kin");
+    EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Kin");
+    EXPECT_FALSE(find<QWidget>("cashBranchChips")) << "one branch: no chips";
+    EXPECT_FALSE(shown("cashOptions"));
+    for (const char* name : {"cashEntree", "cashChange", "cashDepense"}) {
+        find<QPushButton>(name)->click();
+        drainEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == 3; }));
+    for (const OpenedSheet& o : opened) {
+        EXPECT_EQ(o.city, "Kin") << o.kind.toStdString();
+        EXPECT_EQ(o.uid, uid);
+        EXPECT_FALSE(o.isAdmin);
+    }
+    EXPECT_EQ(opened.at(0).kind, "entree");
+    EXPECT_EQ(opened.at(1).kind, "change");
+    EXPECT_EQ(opened.at(2).kind, "depense");
+    EXPECT_EQ(screen->ville(), "Kin") << "the branch stays selected";
+
+    // Not an administrator: the approvals are not opened from here either.
+    const int before = int(QApplication::topLevelWidgets().size());
+    screen->ouvrirAttente();
+    drainEvents();
+    EXPECT_EQ(int(QApplication::topLevelWidgets().size()), before);
+}
+
+TEST_F(CashScreenTest, WithoutTheTotalsRightOnlyTheButtonsAndRequestsShow)
+{
+    signIn("agent", {{"cashCities", QStringList{"Kin"}}, {"canSeeCashTotals", false}});
+    open();
+    EXPECT_TRUE(shown("cashActions"));
+    EXPECT_FALSE(shown("cashHistory"));
+    EXPECT_FALSE(find<QWidget>("cashNoMovement"));
+    EXPECT_TRUE(screen->findChildren<QWidget*>(QRegularExpression("^cashCard_")).isEmpty());
+    EXPECT_FALSE(find<QToolButton>("cashReport")->isEnabled());
+}
+
+TEST_F(CashScreenTest, WithoutABranchOnlyTheNoteShows)
+{
+    signIn("agent");
+    open();
+    EXPECT_TRUE(shown("cashNoBranch"));
+    EXPECT_FALSE(shown("cashActions"));
+    EXPECT_FALSE(shown("cashHistory"));
+    EXPECT_FALSE(find<QWidget>("cashNoMovement"));
+    EXPECT_FALSE(find<QToolButton>("cashReport")->isEnabled());
+}
+
+TEST_F(CashScreenTest, AQueuedSaleCountsUntilItsEntryIsRecordedThenOnce)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    queueSale("L1", "IU-1", 700);
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return screen->enFile().size() == 1; }));
+    drainEvents();
+    EXPECT_EQ(lineTitles(), QStringList{"Vente"}) << "a queued sale without line name takes its kind's label";
+    EXPECT_EQ(text("cashLineQueued"), "Sur cet appareil — part dès le retour du réseau");
+    EXPECT_TRUE(find<QPushButton>("cashLineWithdraw")) << "an administrator may withdraw it";
+    EXPECT_FALSE(find<QToolButton>("cashLineDelete")) << "nothing recorded to delete yet";
+    EXPECT_EQ(text("cashRow_entrees"), "+700 (dont 700 espèces)") << "counted whatever the branch";
+
+    entry("e1", {{"kind", "vente"},
+                 {"city", "Kin"},
+                 {"amountIn", 700},
+                 {"deviseIn", "USD"},
+                 {"operationIu", "IU-1"},
+                 {"byUid", "cloud"},
+                 {"byName", "Serveur"}});
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("cashLineQueued") == nullptr; }));
+    EXPECT_EQ(lineTitles(), QStringList{"Vente"});
+    EXPECT_EQ(text("cashRow_entrees"), "+700 (dont 700 espèces)") << "counted once";
+}
+
+TEST_F(CashScreenTest, AnAdministratorWithdrawsAQueuedSale)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    queueSale("L1", "IU-1", 1250.5);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>("cashLineWithdraw") != nullptr; }));
+
+    find<QPushButton>("cashLineWithdraw")->click();
+    auto* question = over<QLabel>("cashWithdrawText");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->text().startsWith("Cette pièce de 1 250.50 USD n'est jamais partie au serveur"));
+    over<QPushButton>("cashWithdrawCancel")->click();
+    drainEvents();
+    EXPECT_EQ(screen->enFile().size(), 1) << "kept";
+
+    find<QPushButton>("cashLineWithdraw")->click();
+    over<QPushButton>("cashWithdrawConfirm")->click();
+    ASSERT_TRUE(waitUntil([&] { return screen->enFile().isEmpty(); }));
+    EXPECT_TRUE(await(database->outboxDao().nextBatch("t1")).isEmpty());
+    auto* said = ui::SnackBar::current(screen);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->message(), "Pièce retirée. Elle ne partira pas.");
+    EXPECT_EQ(text("cashHistoryEmpty"), "Aucun mouvement sur cette période.");
+}
+
+TEST_F(CashScreenTest, BalancesCardsAndHistory)
+{
+    branch("c1", "Kin");
+    branch("c2", "Goma");
+    signIn("tenant_admin");
+    const QDateTime yesterday = zerya::now().addDays(-1).toUTC();
+    const QDateTime morning(zerya::now().date(), QTime(10, 0));
+    const auto at = [&](int minute) { return morning.addSecs(60 * minute).toUTC(); };
+    entry("old", {{"kind", "entree"}, {"city", "Kin"}, {"amountIn", 1000}, {"deviseIn", "USD"}, {"at", yesterday}});
+    entry("in1", {{"kind", "entree"},
+                  {"at", at(0)},
+                  {"city", "Kin"},
+                  {"label", "Apport"},
+                  {"amountIn", 1500},
+                  {"deviseIn", "USD"},
+                  {"byUid", "u1"},
+                  {"byName", "Bintou"}});
+    entry("in2", {{"kind", "entree"},
+                  {"at", at(1)},
+                  {"city", "Kin"},
+                  {"label", "Virement"},
+                  {"amountIn", 500},
+                  {"deviseIn", "USD"},
+                  {"mode", 2},
+                  {"modeLabel", "Banque"}});
+    entry("out", {{"kind", "depense"},
+                  {"at", at(2)},
+                  {"city", "Kin"},
+                  {"label", "Carburant"},
+                  {"category", "Transport"},
+                  {"beneficiary", "Station Total"},
+                  {"pieceNumber", "R-12"},
+                  {"amountOut", 200},
+                  {"deviseOut", "USD"},
+                  {"operationId", "op-9"},
+                  {"byUid", "u2"},
+                  {"byName", "Chris"}});
+    entry("chg", {{"kind", "change"},
+                  {"at", at(3)},
+                  {"city", "Kin"},
+                  {"amountOut", 100},
+                  {"deviseOut", "USD"},
+                  {"amountIn", 280000},
+                  {"deviseIn", "CDF"}});
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return lineTitles().size() == 4 && !screen->ouverture().isEmpty(); }));
+    drainEvents();
+
+    auto* usd = find<QWidget>("cashCard_USD");
+    ASSERT_TRUE(usd);
+    const auto row = [&](QWidget* card, const char* key) {
+        return card->findChild<QLabel*>(QStringLiteral("cashRow_") + key)->text();
+    };
+    EXPECT_EQ(row(usd, "especes"), "2 200 USD");
+    EXPECT_EQ(row(usd, "tous"), "2 700 USD");
+    EXPECT_EQ(row(usd, "report"), "1 000 USD");
+    EXPECT_EQ(row(usd, "entrees"), "+2 000 (dont 1 500 espèces)");
+    EXPECT_EQ(row(usd, "sorties"), "-300 (dont 300 espèces)");
+    auto* cdf = find<QWidget>("cashCard_CDF");
+    ASSERT_TRUE(cdf);
+    EXPECT_EQ(row(cdf, "report"), "0 CDF");
+
+    // Newest first; an exchange shows both currencies.
+    EXPECT_EQ(lineTitles().first(), "Change");
+    QStringList amounts;
+    for (auto* l : screen->findChildren<QLabel*>("cashLineAmount"))
+        amounts << l->text();
+    EXPECT_TRUE(amounts.contains("-100 USD  →  +280 000 CDF"));
+    EXPECT_TRUE(amounts.contains("-200 USD"));
+
+    // Two authors: agent chips.
+    EXPECT_TRUE(find<QToolButton>("cashAgentAll"));
+
+    // The search looks at texts, not at amounts or kinds.
+    search("  STATION ");
+    EXPECT_EQ(lineTitles(), QStringList{"Carburant"});
+    QString detail;
+    for (auto* l : screen->findChildren<QLabel*>("cashLineDetail"))
+        detail = l->text();
+    EXPECT_TRUE(detail.startsWith("Dépense · Transport · Station Total · pièce R-12 · Cash · ")) << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(" · par Chris")) << detail.toStdString();
+    search("bintou");
+    EXPECT_EQ(lineTitles(), QStringList{"Apport"});
+    search("280000");
+    EXPECT_TRUE(lineTitles().isEmpty());
+    EXPECT_EQ(text("cashHistoryEmpty"), "Aucun mouvement sur cette période.");
+    search("");
+
+    // An agent's filter narrows the lines and the scope, and goes when the
+    // next branch has nothing of that agent.
+    find<QToolButton>("cashAgent_u1")->click();
+    EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Kin / Bintou");
+    EXPECT_EQ(lineTitles(), QStringList{"Apport"});
+    screen->choisirVille("Goma");
+    ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_TRUE(screen->agentUid().isEmpty());
+    EXPECT_EQ(find<ui::ZeryaAppBar>("cashAppBar")->title(), "Caisse - Goma");
+    screen->choisirVille("Kin");
+    ASSERT_TRUE(waitUntil([&] { return lineTitles().size() == 4; }));
+    search("carburant");
+
+    // Deleting: the dialog says where a sale's line comes from; cancelling calls nothing.
+    server.on("deleteCashEntry", [](const auto&) { return test::FakeFunctionsServer::Reply::ok(QVariantMap{}); });
+    find<QToolButton>("cashLineDelete")->click();
+    auto* dialogText = over<QLabel>("cashDeleteText");
+    ASSERT_TRUE(dialogText);
+    EXPECT_EQ(dialogText->text(),
+              "Carburant\n\nLe solde de la caisse sera recalculé sans elle. L'opération est définitive, mais une "
+              "trace en est conservée pour pouvoir expliquer un écart plus tard.\n\nCette ligne vient d'une vente : "
+              "la supprimer ne supprime pas la vente, seulement son entrée en caisse.");
+    over<QPushButton>("cashDeleteCancel")->click();
+    drainEvents();
+    EXPECT_EQ(server.callCount("deleteCashEntry"), 0);
+    find<QToolButton>("cashLineDelete")->click();
+    over<QPushButton>("cashDeleteConfirm")->click();
+    EXPECT_TRUE(waitUntil([&] { return server.callCount("deleteCashEntry") == 1; }));
+}
+
+TEST_F(CashScreenTest, OwnRequestsShowWaitingAndRefusedOnes)
+{
+    branch("c1", "Kin");
+    signIn("agent", {{"cashCities", QStringList{"Kin"}}});
+    const QDateTime at = zerya::now().toUTC();
+    put("tenants/t1/pendingExpenses/p1", {{"status", "pending"},
+                                          {"byUid", uid},
+                                          {"city", "Kin"},
+                                          {"amount", 1500},
+                                          {"devise", "USD"},
+                                          {"motif", "Gardiennage"},
+                                          {"at", at}});
+    put("tenants/t1/pendingExpenses/p2", {{"status", "rejected"},
+                                          {"byUid", uid},
+                                          {"city", "Kin"},
+                                          {"amount", 20},
+                                          {"devise", "USD"},
+                                          {"category", "Transport"},
+                                          {"reviewReason", " Pas de reçu "},
+                                          {"reviewedByName", "Awa"},
+                                          {"reviewedAt", at},
+                                          {"at", at}});
+    open();
+    ASSERT_TRUE(waitUntil([&] { return find<QLabel>("cashMineTitle") != nullptr; }));
+    EXPECT_EQ(text("cashMineTitle"), "Mes dépenses en attente (2)");
+    EXPECT_EQ(screen->findChildren<QToolButton*>("cashMineDismiss").size(), 1) << "refused ones only";
+    EXPECT_EQ(text("cashMineReason"), "« Pas de reçu » — Awa");
+    QStringList amounts;
+    for (auto* l : screen->findChildren<QLabel*>("cashMineAmount"))
+        amounts << l->text();
+    EXPECT_TRUE(amounts.contains(QStringLiteral("\u22121 500 USD")));
+
+    find<QToolButton>("cashMineDismiss")->click();
+    auto* question = over<QLabel>("cashDismissText");
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), "« Transport » ne s'affichera plus chez vous. La demande et son motif de refus restent "
+                                "enregistrés pour l'entreprise.");
+    over<QPushButton>("cashDismissCancel")->click();
+}
+
+TEST_F(CashScreenTest, SettingsAreSavedByAnAdministratorOnly)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    open();
+
+    QCoro::Task<void> first = screen->ouvrirReglages();
+    auto* approval = over<ui::ToggleSwitch>("cashSettingsApproval");
+    ASSERT_TRUE(approval);
+    EXPECT_FALSE(approval->isChecked());
+    approval->click();
+    over<QPushButton>("cashSettingsSave")->click();
+    await(std::move(first));
+    EXPECT_TRUE(waitUntil([&] { return stored("tenants/t1/automations/cash").value("expenseNeedsApproval") == true; }));
+    auto* done = ui::SnackBar::current(screen);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->message(), "Réglages de la caisse enregistrés ✅");
+
+    // Signed out while the sheet is open: nothing is written.
+    QCoro::Task<void> second = screen->ouvrirReglages();
+    auto* save = over<QPushButton>("cashSettingsSave");
+    ASSERT_TRUE(save);
+    over<ui::ToggleSwitch>("cashSettingsPiece")->click();
+    await(auth->signOut());
+    ASSERT_TRUE(waitUntil([&] { return !auth->user(); }));
+    save->click();
+    drainEvents();
+    auto* refused = ui::SnackBar::current(save);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message(), "Enregistrement impossible : réservé aux administrateurs.");
+    EXPECT_EQ(refused->kind(), ui::SnackKind::Failure);
+    EXPECT_NE(stored("tenants/t1/automations/cash").value("pieceRequired"), true);
+    closeSheets();
+    await(std::move(second));
+}
+
+TEST_F(CashScreenTest, TheReportIsWrittenUnderItsSafeNameAndShown)
+{
+    branch("c1", "Centre Ville");
+    signIn("tenant_admin");
+    open("Centre Ville");
+
+    // Cancelled at the period: nothing written, nothing shown.
+    QCoro::Task<void> cancelled = screen->rapport();
+    over<QPushButton>("cashReportAll")->click();
+    over<QPushButton>("cashReportCancel")->click();
+    await(std::move(cancelled));
+    EXPECT_TRUE(shownPdfs.empty());
+
+    QCoro::Task<void> report = screen->rapport();
+    over<QPushButton>("cashReportCash")->click();
+    auto* dialog = over<QDialog>("cashReportPeriodDialog");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Rapport espèces : période");
+    const QDate today = zerya::now().date();
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportStart")->property("day").toDate(), today);
+    over<QPushButton>("cashReportGenerate")->click();
+    await(std::move(report));
+    ASSERT_EQ(shownPdfs.size(), 1u);
+    const QString name = cash::cashReportFileName("Centre Ville", today, today, true);
+    EXPECT_EQ(shownPdfs.front().title, name);
+    EXPECT_TRUE(shownPdfs.front().path.endsWith("/" + name));
+    EXPECT_TRUE(QFile::exists(shownPdfs.front().path));
+    EXPECT_EQ(shownPdfs.front().type, "application/pdf");
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "cashReportProgress" && top->isVisible()) << "the wait is over";
+}
+
+TEST_F(CashScreenTest, APeriodIsKeptWhenTheRangeIsCancelledAndProposedToTheReport)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    open();
+
+    QCoro::Task<void> week = screen->choisirPeriode();
+    over<QPushButton>("cashPeriod_1")->click();
+    await(std::move(week));
+    EXPECT_EQ(screen->periode(), cash::Periode::semaine);
+    EXPECT_EQ(text("cashPeriodText"), "Cette semaine");
+
+    // "Entre deux dates", then the picker cancelled: the week stays.
+    QCoro::Task<void> range = screen->choisirPeriode();
+    over<QPushButton>("cashPeriod_3")->click();
+    ui::DateRangeDialog* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ui::DateRangeDialog*>(top); d && d->isVisible())
+                picker = d;
+        return picker != nullptr;
+    }));
+    picker->cancelButton()->click();
+    await(std::move(range));
+    EXPECT_EQ(screen->periode(), cash::Periode::semaine);
+    EXPECT_FALSE(screen->plage());
+
+    // The report proposes this week's Monday to today.
+    QCoro::Task<void> report = screen->rapport();
+    over<QPushButton>("cashReportAll")->click();
+    auto* dialog = over<QDialog>("cashReportPeriodDialog");
+    ASSERT_TRUE(dialog);
+    const QDate today = zerya::now().date();
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportStart")->property("day").toDate(),
+              today.addDays(1 - today.dayOfWeek()));
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportEnd")->property("day").toDate(), today);
+
+    // An end picked before the start brings the start with it.
+    const QDate earlier = today.addDays(-(today.dayOfWeek() + 3));
+    QTimer::singleShot(0, [earlier] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* calendar = top->findChild<QCalendarWidget*>("datePicker"); calendar && calendar->isVisible()) {
+                calendar->setSelectedDate(earlier);
+                if (auto* picker = qobject_cast<QDialog*>(calendar->window()))
+                    picker->accept();
+                return;
+            }
+    });
+    dialog->findChild<QPushButton*>("cashReportEnd")->click();
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportEnd")->property("day").toDate(), earlier);
+    EXPECT_EQ(dialog->findChild<QPushButton*>("cashReportStart")->property("day").toDate(), earlier);
+    EXPECT_EQ(dialog->findChild<QLabel*>("cashReportStartDay")->text(), cash::jour(earlier));
+    over<QPushButton>("cashReportCancel")->click();
+    await(std::move(report));
+    EXPECT_TRUE(shownPdfs.empty());
+}
+
+} // namespace
