@@ -4,6 +4,7 @@
 #include "cash/services/cash_report_pdf.h"
 #include "common/services/file_export.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
 #include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
 #include "store/app_database.h"
@@ -30,6 +31,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -672,3 +675,34 @@ TEST_F(CashScreenTest, APeriodIsKeptWhenTheRangeIsCancelledAndProposedToTheRepor
 }
 
 } // namespace
+
+TEST_F(CashScreenTest, ALongHistoryIsBuiltAsThePageScrollsDown)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    const QDateTime morning(zerya::now().date(), QTime(0, 1));
+    cloud::WriteBatch batch = cloud.documents()->batch();
+    for (int i = 0; i < 150; ++i) {
+        const QVariantMap data{{"kind", "entree"},
+                               {"city", "Kin"},
+                               {"label", QStringLiteral("Ligne %1").arg(i)},
+                               {"amountIn", 1},
+                               {"deviseIn", "USD"},
+                               {"at", morning.addSecs(i).toUTC()}};
+        batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/cashEntries/h%1").arg(i)), data);
+    }
+    await(batch.commit());
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return !lineTitles().isEmpty(); }));
+    EXPECT_EQ(lineTitles().size(), 60);
+    EXPECT_EQ(lineTitles().first(), "Ligne 149"); // newest first
+
+    auto* scroll = find<QScrollArea>("cashScroll");
+    ASSERT_TRUE(scroll);
+    for (int round = 0; round < 5 && lineTitles().size() < 150; ++round) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        drainEvents();
+    }
+    EXPECT_EQ(lineTitles().size(), 150);
+    EXPECT_EQ(lineTitles().last(), "Ligne 0");
+}

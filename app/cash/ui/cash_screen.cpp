@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -199,6 +200,10 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_scroll = scroll;
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, scroll](int value) {
+        if (value >= scroll->verticalScrollBar()->maximum() - 400)
+            addHistoryRows(kHistoryBatch);
+    });
     auto* content = new QWidget(scroll);
     auto* lay = new QVBoxLayout(content);
     lay->setContentsMargins(12, 12, 12, 24);

@@ -123,6 +123,10 @@ private:
     void buildRequests();
     QWidget* ligneDemande(const data::PendingExpense& request);
     void buildHistory();
+    // Builds the next rows of the history, newest first: a long period has
+    // thousands, built as the page scrolls down rather than at each value.
+    void addHistoryRows(int count);
+    static constexpr int kHistoryBatch = 60;
     QWidget* ligneHistorique(const models::CashEntry& entry);
     QCoro::Task<QString> demanderSuccursale();
     void remplirMenu();
@@ -177,6 +181,8 @@ private:
     QLabel* m_periodText = nullptr;
     ZeryaSearchField* m_search = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    QList<models::CashEntry> m_historyShown;
+    int m_historyBuilt = 0;
 };
 
 } // namespace zerya::ui

@@ -222,7 +222,8 @@ void CashScreen::buildHistory()
         return;
     }
     const QList<CashEntry> all = lignes();
-    int shown = 0;
+    m_historyShown.clear();
+    m_historyBuilt = 0;
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         const CashEntry& e = *it;
         if (!m_recherche.isEmpty()) {
@@ -235,14 +236,21 @@ void CashScreen::buildHistory()
             if (!match)
                 continue;
         }
-        m_rows->addWidget(ligneHistorique(e));
-        ++shown;
+        m_historyShown.append(e);
     }
-    if (shown == 0) {
+    addHistoryRows(kHistoryBatch);
+    if (m_historyShown.isEmpty()) {
         auto* text = new QLabel(QStringLiteral("Aucun mouvement sur cette période."));
         text->setObjectName(QStringLiteral("cashHistoryEmpty"));
         m_rows->addWidget(text);
     }
+}
+
+void CashScreen::addHistoryRows(int count)
+{
+    const int end = std::min<int>(int(m_historyShown.size()), m_historyBuilt + count);
+    for (; m_historyBuilt < end; ++m_historyBuilt)
+        m_rows->addWidget(ligneHistorique(m_historyShown.at(m_historyBuilt)));
 }
 
 QWidget* CashScreen::ligneHistorique(const CashEntry& e)
