@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QWidgetAction>
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -568,14 +569,15 @@ TEST_F(ScreenFlows, TheCampaignsAndTheAdStudioOpenFromTheHub)
     }
 }
 
-TEST_F(ScreenFlows, TheCashJournalsAndTheBudgetOpenFromTheHubOnTheWorkspacesEntries)
+TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntries)
 {
-    // Two branches, an expense, an income and an exchange of this month, and
-    // an agent's expense waiting for approval.
+    // Two branches, an expense category, an expense, an income and an
+    // exchange of this month, and an agent's expense waiting for approval.
     const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
     importDocuments(QStringLiteral(R"json({
       "tenants/boutique/cities/c1": {"name": "Nord"},
       "tenants/boutique/cities/c2": {"name": "Plateau"},
+      "tenants/boutique/expenseCategories/k1": {"name": "Transport", "nature": "charge"},
       "tenants/boutique/cashEntries/e1": {"kind": "depense", "city": "Nord", "label": "Carburant du groupe",
                                            "category": "Transport", "beneficiary": "Station Total",
                                            "amountOut": 40, "deviseOut": "USD", "mode": 1, "modeLabel": "Cash",
@@ -618,4 +620,74 @@ TEST_F(ScreenFlows, TheCashJournalsAndTheBudgetOpenFromTheHubOnTheWorkspacesEntr
         shoot(QString::fromUtf8(row.shot));
         backToHub(bar);
     }
+
+    // The cash book of every branch: the balances, the history, the
+    // writing buttons and the administrator's options.
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("tiroir"), QStringLiteral("Caisse"), QStringLiteral("Caisse - Toutes les succursales"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    QWidget* book = bar->window()->findChild<QWidget*>(QStringLiteral("cashScreen"));
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return book->findChild<QWidget*>(QStringLiteral("cashCard_USD")) && showsAnywhere(book, QStringLiteral("Carburant du groupe"));
+    }, 15000)) << "the balances and the history show the month's entries";
+    shoot(QStringLiteral("caisse"));
+
+    // "Dépense" asks for the drawer, then opens the expense form.
+    book->findChild<QAbstractButton*>(QStringLiteral("cashDepense"))->click();
+    const auto visibleSheet = [](const QString& name) -> QWidget* {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            QWidget* found = top->objectName() == name ? top : top->findChild<QWidget*>(name);
+            if (found && found->isVisible())
+                return found;
+        }
+        return nullptr;
+    };
+    QWidget* drawers = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (drawers = visibleSheet(QStringLiteral("cashBranchSheet"))) != nullptr; },
+                                15000));
+    EXPECT_TRUE(showsAnywhere(drawers, QStringLiteral("Dans quelle caisse ?")));
+    shoot(QStringLiteral("caisse-quelle-caisse"));
+    drawers->findChild<QAbstractButton*>(QStringLiteral("cashBranchRow"))->click();
+    QWidget* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (form = visibleSheet(QStringLiteral("cashSubmit"))) != nullptr; }, 15000))
+        << "the expense form opens";
+    EXPECT_TRUE(showsAnywhere(form->window(), QStringLiteral("Nouvelle dépense")));
+    shoot(QStringLiteral("caisse-depense"));
+    form->window()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return visibleSheet(QStringLiteral("cashSubmit")) == nullptr; }));
+
+    // The options lead to the expenses waiting for approval.
+    auto* options = book->findChild<QToolButton*>(QStringLiteral("cashOptions"));
+    ASSERT_NE(options, nullptr);
+    // The menu is filled as it opens, with the live count of waiting requests.
+    QAction* attente = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] {
+        emit options->menu()->aboutToShow();
+        attente = nullptr;
+        for (QAction* action : options->menu()->actions())
+            if (action->objectName() == QStringLiteral("attente"))
+                attente = action;
+        const auto* line = attente ? qobject_cast<QWidgetAction*>(attente) : nullptr;
+        if (!line)
+            return false;
+        for (const QLabel* label : line->defaultWidget()->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("1 dépense(s) en attente"))
+                return true;
+        return false;
+    }, 15000));
+    ASSERT_NE(attente, nullptr);
+    attente->trigger();
+    QLabel* review = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
+            if (label->isVisible() && label->text() == QStringLiteral("Dépenses à valider"))
+                review = label;
+        return review != nullptr;
+    }, 15000)) << "the options open the review screen";
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(review->window(), QStringLiteral("Rames de papier")); }, 15000));
+    shoot(QStringLiteral("depenses-a-valider"));
+    backToHub(review);
+    backToHub(bar);
 }
