@@ -454,6 +454,23 @@ QString CashRepository::add(const models::CashEntry& entry) const
     return ref.id();
 }
 
+namespace {
+
+// What every write of the application carries: the drawer, the payment
+// mode, the author and the time.
+template<class Input>
+void stampCashWrite(models::CashEntry& e, const Input& input)
+{
+    e.city = input.city;
+    e.mode = input.mode.code;
+    e.modeLabel = input.mode.label;
+    e.byUid = input.byUid;
+    e.byName = input.byName;
+    e.at = zerya::now();
+}
+
+} // namespace
+
 QString CashRepository::addIncome(const IncomeInput& input) const
 {
     models::CashEntry e;
@@ -464,12 +481,7 @@ QString CashRepository::addIncome(const IncomeInput& input) const
     e.beneficiary = input.provenance;
     e.amountIn = input.amount;
     e.deviseIn = input.devise;
-    e.city = input.city;
-    e.mode = input.mode.code;
-    e.modeLabel = input.mode.label;
-    e.byUid = input.byUid;
-    e.byName = input.byName;
-    e.at = zerya::now();
+    stampCashWrite(e, input);
     return add(e);
 }
 
@@ -493,12 +505,7 @@ QCoro::Task<QString> CashRepository::addExpense(ExpenseInput input) const
     e.paieNature = input.paieNature;
     e.amountOut = input.amount;
     e.deviseOut = input.devise;
-    e.city = input.city;
-    e.mode = input.mode.code;
-    e.modeLabel = input.mode.label;
-    e.byUid = input.byUid;
-    e.byName = input.byName;
-    e.at = zerya::now();
+    stampCashWrite(e, input);
     co_return add(e);
 }
 
@@ -515,12 +522,7 @@ QString CashRepository::addExchange(const ExchangeInput& input) const
     e.amountIn = input.amountReceived;
     e.deviseIn = input.deviseReceived;
     e.rate = input.rate;
-    e.city = input.city;
-    e.mode = input.mode.code;
-    e.modeLabel = input.mode.label;
-    e.byUid = input.byUid;
-    e.byName = input.byName;
-    e.at = zerya::now();
+    stampCashWrite(e, input);
     return add(e);
 }
 

@@ -380,6 +380,30 @@ protected:
                               SnackKind::Failure, kCashSheetFailureMs, true);
     }
 
+    // The drawer and the author every write carries.
+    template<class Input>
+    void signWrite(Input& input) const
+    {
+        input.city = m_args.city;
+        input.byUid = m_args.uid;
+        input.byName = m_args.name;
+    }
+
+    // Runs a write that answers at once; a refusal shows and leaves the
+    // form open for a retry.
+    template<class Write>
+    void writeThenClose(Write&& write)
+    {
+        try {
+            write();
+        } catch (...) {
+            setBusy(false);
+            sayFailed(std::current_exception());
+            return;
+        }
+        done();
+    }
+
     // The drawer's balances read again, fresh; false when the form went
     // meanwhile. A failed read counts as a failed write.
     QCoro::Task<bool> refreshBalances()
@@ -468,17 +492,8 @@ private:
         input.motif = m_motif->text().trimmed();
         input.devise = m_devise->currentText();
         input.mode = modeOf(m_mode);
-        input.city = m_args.city;
-        input.byUid = m_args.uid;
-        input.byName = m_args.name;
-        try {
-            m_args.repo.addIncome(input);
-        } catch (...) {
-            setBusy(false);
-            sayFailed(std::current_exception());
-            return;
-        }
-        done();
+        signWrite(input);
+        writeThenClose([&] { m_args.repo.addIncome(input); });
     }
 
     QLineEdit* m_amount;
@@ -595,9 +610,7 @@ private:
         input.category = m_category->currentText();
         input.devise = devise;
         input.mode = mode;
-        input.city = m_args.city;
-        input.byUid = m_args.uid;
-        input.byName = m_args.name;
+        signWrite(input);
         input.byAdmin = m_args.isAdmin;
         std::exception_ptr failure;
         try {
@@ -760,17 +773,8 @@ private:
         input.amountReceived = cashsheets::resultatChange(input.divide, amount, rate);
         input.mode = mode;
         input.deviseReceived = to;
-        input.city = m_args.city;
-        input.byUid = m_args.uid;
-        input.byName = m_args.name;
-        try {
-            m_args.repo.addExchange(input);
-        } catch (...) {
-            setBusy(false);
-            sayFailed(std::current_exception());
-            co_return;
-        }
-        done();
+        signWrite(input);
+        writeThenClose([&] { m_args.repo.addExchange(input); });
     }
 
     QLineEdit* m_amount;
