@@ -38,9 +38,9 @@ PdfBlock& PdfBlock::keepTogether(PdfBlock block)
     return *this;
 }
 
-PdfBlock& PdfBlock::columns(QList<double> widths, std::vector<PdfBlock> blocks)
+PdfBlock& PdfBlock::columns(QList<double> widths, std::vector<PdfBlock> blocks, QList<double> points)
 {
-    Columns columns{std::move(widths), {}};
+    Columns columns{std::move(widths), {}, std::move(points)};
     for (auto& block : blocks)
         columns.blocks.push_back(std::make_shared<const PdfBlock>(std::move(block)));
     m_items.emplace_back(std::move(columns));

@@ -41,10 +41,13 @@ public:
         std::shared_ptr<const PdfBlock> block;
     };
     // Blocks side by side, each in its share of the width (scaled when the
-    // shares do not sum to 1), kept whole on one page.
+    // shares do not sum to 1), kept whole on one page. A column given a
+    // width in points (> 0) takes exactly that (at most what is left); the
+    // shares of the others split the rest.
     struct Columns {
         QList<double> widths;
         std::vector<std::shared_ptr<const PdfBlock>> blocks;
+        QList<double> points = {};
     };
     using Item = std::variant<Text, Image, Space, Rule, PdfTable, Kept, Columns>;
 
@@ -56,7 +59,7 @@ public:
     PdfBlock& rule(double thickness = 0.5, QColor color = QColor(0x99, 0x99, 0x99));
     PdfBlock& table(PdfTable table);
     PdfBlock& keepTogether(PdfBlock block);
-    PdfBlock& columns(QList<double> widths, std::vector<PdfBlock> blocks);
+    PdfBlock& columns(QList<double> widths, std::vector<PdfBlock> blocks, QList<double> points = {});
 
     const std::vector<Item>& items() const { return m_items; }
     bool isEmpty() const { return m_items.empty(); }

@@ -164,7 +164,21 @@ private:
         const qsizetype count = std::min<qsizetype>(columns.widths.size(), static_cast<qsizetype>(columns.blocks.size()));
         if (count == 0)
             return;
-        const double sum = std::accumulate(columns.widths.begin(), columns.widths.begin() + count, 0.0);
+        // Fixed columns first, then the shares of the others split the rest.
+        std::vector<double> fixed(static_cast<size_t>(count), 0.0);
+        double rest = m_width;
+        double sum = 0;
+        qsizetype shared = 0;
+        for (qsizetype c = 0; c < count; ++c) {
+            const double points = columns.points.value(c, 0.0);
+            if (points > 0) {
+                fixed[static_cast<size_t>(c)] = std::min(points * kPdfDocScale, rest);
+                rest -= fixed[static_cast<size_t>(c)];
+            } else {
+                sum += columns.widths.at(c);
+                ++shared;
+            }
+        }
         struct Column {
             double x;
             PdfDocUnits units;
@@ -174,7 +188,9 @@ private:
         double height = 0;
         for (qsizetype c = 0; c < count; ++c) {
             const double share = columns.widths.at(c);
-            const double width = sum > 0 ? m_width * share / sum : m_width / static_cast<double>(count);
+            double width = fixed[static_cast<size_t>(c)];
+            if (columns.points.value(c, 0.0) <= 0)
+                width = sum > 0 ? rest * share / sum : rest / static_cast<double>(shared);
             Column column{x, PdfDocLayout(m_device, width).units(*columns.blocks.at(static_cast<size_t>(c)))};
             double h = 0;
             for (const auto& unit : column.units)
