@@ -61,6 +61,20 @@ private:
     QString m_text;
 };
 
+// Every text of the block, columns included, as given to the document.
+QStringList reportTestTexts(const documents::PdfBlock& block)
+{
+    QStringList texts;
+    for (const auto& item : block.items()) {
+        if (const auto* text = std::get_if<documents::PdfBlock::Text>(&item))
+            texts << text->text;
+        else if (const auto* columns = std::get_if<documents::PdfBlock::Columns>(&item))
+            for (const auto& inner : columns->blocks)
+                texts << reportTestTexts(*inner);
+    }
+    return texts;
+}
+
 QByteArray reportTestBuild(const documents::PdfBlock& header)
 {
     documents::PdfDocument doc(documents::PageFormat::a4(kReportTestMargins));
@@ -100,12 +114,17 @@ TEST(ReportHelpers, HeaderCarriesTheIdentityTheTitleTheLinesAndTheMomentBuilt)
                                                      QStringLiteral("Du 01/03/2025 au 14/03/2025"),
                                                      reportTestFullSettings(), QStringLiteral("RAPPORT DE TVA"));
     const QDateTime after = QDateTime::currentDateTime();
+    const QStringList lines{QStringLiteral("Zerya Négoce"), QStringLiteral("Vente en gros - détail"),
+                            QStringLiteral("12 av. du Port  -  Tel. 0990001122  -  contact@negoce.cd"),
+                            QStringLiteral("RCCM : CD/KIN/123  -  Id. Nat. : 01-234"), QStringLiteral("RAPPORT DE TVA"),
+                            QStringLiteral("Succursale : Gombe"), QStringLiteral("Du 01/03/2025 au 14/03/2025")};
+    // The left column, then the right one (the moment comes last).
+    EXPECT_EQ(reportTestTexts(header).mid(0, 7), lines);
+    EXPECT_EQ(reportTestTexts(header).size(), 8);
+    // Read back, runs of spaces come out as one.
     ReportReadBack pdf(reportTestBuild(header));
-    for (const QString& line : {QStringLiteral("Zerya Négoce"), QStringLiteral("Vente en gros - détail"),
-                                QStringLiteral("12 av. du Port  -  Tel. 0990001122  -  contact@negoce.cd"),
-                                QStringLiteral("RCCM : CD/KIN/123  -  Id. Nat. : 01-234"), QStringLiteral("RAPPORT DE TVA"),
-                                QStringLiteral("Succursale : Gombe"), QStringLiteral("Du 01/03/2025 au 14/03/2025")})
-        EXPECT_TRUE(pdf.has(line)) << line.toStdString() << "\n" << pdf.text().toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(pdf.has(line.simplified())) << line.toStdString() << "\n" << pdf.text().toStdString();
     // The device's local time when the header was built.
     const auto edited = [](const QDateTime& at) {
         return QStringLiteral("Edite le ") + dateFr(at) + QStringLiteral(" a ") + heureFr(at);
@@ -120,23 +139,26 @@ TEST(ReportHelpers, HeaderLeavesOutEmptyPartsButKeepsTheRightColumnWhole)
         void (*fill)(models::InvoiceSettings&);
         QStringList present;
         QStringList absent;
+        qsizetype lines; // the left column's and the right one's four
     } cases[] = {
         {"rien", [](models::InvoiceSettings&) {}, {},
-         {QStringLiteral("Tel."), QStringLiteral("RCCM"), QStringLiteral("Id. Nat."), QStringLiteral("  -  ")}},
+         {QStringLiteral("Tel."), QStringLiteral("RCCM"), QStringLiteral("Id. Nat."), QStringLiteral(" - ")}, 5},
         {"telephone seul", [](models::InvoiceSettings& s) { s.phone = QStringLiteral("0811"); },
-         {QStringLiteral("Tel. 0811")}, {QStringLiteral("  -  "), QStringLiteral("RCCM")}},
+         {QStringLiteral("Tel. 0811")}, {QStringLiteral(" - "), QStringLiteral("RCCM")}, 6},
         {"blancs", [](models::InvoiceSettings& s) { s.mention = s.address = s.rccm = QStringLiteral("   "); },
-         {}, {QStringLiteral("RCCM"), QStringLiteral("  -  ")}},
+         {}, {QStringLiteral("RCCM"), QStringLiteral(" - ")}, 5},
         {"id national seul", [](models::InvoiceSettings& s) { s.idNational = QStringLiteral("77"); },
-         {QStringLiteral("Id. Nat. : 77")}, {QStringLiteral("RCCM"), QStringLiteral("Tel.")}},
+         {QStringLiteral("Id. Nat. : 77")}, {QStringLiteral("RCCM"), QStringLiteral("Tel.")}, 6},
     };
     for (const auto& c : cases) {
         models::InvoiceSettings settings;
         settings.companyName = QStringLiteral("Seule");
         c.fill(settings);
-        ReportReadBack pdf(reportTestBuild(enteteRapport(std::nullopt, QStringLiteral("Ligne un"),
+        const documents::PdfBlock header = enteteRapport(std::nullopt, QStringLiteral("Ligne un"),
                                                          QStringLiteral("Ligne deux"), settings,
-                                                         QStringLiteral("RAPPORT DES VENTES"))));
+                                                         QStringLiteral("RAPPORT DES VENTES"));
+        EXPECT_EQ(reportTestTexts(header).size(), c.lines) << c.name;
+        ReportReadBack pdf(reportTestBuild(header));
         QStringList present = c.present;
         present << QStringLiteral("Seule") << QStringLiteral("RAPPORT DES VENTES") << QStringLiteral("Ligne un")
                 << QStringLiteral("Ligne deux") << QStringLiteral("Edite le ");

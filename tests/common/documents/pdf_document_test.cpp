@@ -30,6 +30,16 @@ public:
     int pages() const { return m_doc.pageCount(); }
     QString text(int page) const { return m_texts.value(page); }
     QSizeF size(int page) const { return m_doc.pagePointSize(page); }
+    // The left edge of the text's first occurrence on the page, in points; -1 when absent.
+    double left(int page, const QString& needle)
+    {
+        const qsizetype at = text(page).indexOf(needle);
+        if (at < 0)
+            return -1;
+        return m_doc.getSelectionAtIndex(page, static_cast<int>(at), static_cast<int>(needle.size()))
+            .boundingRectangle()
+            .left();
+    }
     // The first page holding the text, or -1.
     int pageOf(const QString& needle) const
     {
@@ -250,6 +260,27 @@ TEST(PdfDocument, ColumnsStandSideBySideAndMoveWhole)
     PdfDocument sideBySide(PageFormat::a4(kPdfTestMargins));
     sideBySide.body().space(650).columns({1, 1}, std::move(pair));
     EXPECT_EQ(PdfReadBack(sideBySide.build()).pages(), 1);
+}
+
+TEST(PdfDocument, FixedColumnsTakeTheirPointsAndTheSharesSplitTheRest)
+{
+    const auto word = [](const QString& text) {
+        PdfBlock block;
+        block.text(text);
+        return block;
+    };
+    std::vector<PdfBlock> blocks;
+    blocks.push_back(word(QStringLiteral("Fixe")));
+    blocks.push_back(word(QStringLiteral("Premier")));
+    blocks.push_back(word(QStringLiteral("Second")));
+    PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+    // 100 pt, then the 423 pt left split 1 to 2 (the fixed column's share is ignored).
+    doc.body().columns({5, 1, 2}, std::move(blocks), {100});
+    PdfReadBack pdf(doc.build());
+    const double width = PageFormat::a4(kPdfTestMargins).contentWidth();
+    EXPECT_NEAR(pdf.left(0, QStringLiteral("Fixe")), 36, 1.5);
+    EXPECT_NEAR(pdf.left(0, QStringLiteral("Premier")), 36 + 100, 1.5);
+    EXPECT_NEAR(pdf.left(0, QStringLiteral("Second")), 36 + 100 + (width - 100) / 3, 1.5);
 }
 
 TEST(PdfDocument, AFooterNoteSitsBesideThePageNumbersOnEveryPage)
