@@ -136,7 +136,8 @@ TEST(StockRecords, AuditReplyToleratesItsShapes)
 
 TEST(StockRecords, MoveLineSendsPricesOnlyWhenGiven)
 {
-    EXPECT_EQ((StockMoveLine{"p1", 2, std::nullopt, std::nullopt}).toMap(), (QVariantMap{{"productId", "p1"}, {"qte", 2.0}}));
+    EXPECT_EQ((StockMoveLine{"p1", 2, std::nullopt, std::nullopt}).toMap(),
+              (QVariantMap{{"productId", "p1"}, {"qte", 2.0}}));
     EXPECT_EQ((StockMoveLine{"p1", 2, 1.5, std::nullopt}).toMap(),
               (QVariantMap{{"productId", "p1"}, {"qte", 2.0}, {"pa", 1.5}}));
     EXPECT_EQ((StockMoveLine{"p1", 2, std::nullopt, 0.0}).toMap(),

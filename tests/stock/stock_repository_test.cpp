@@ -46,7 +46,10 @@ protected:
     }
     void TearDown() override { cloud::resetCloudApp(); }
 
-    void put(const QString& path, QVariantMap data) { await(cloud.documents()->doc("tenants/t1/" + path).set(std::move(data))); }
+    void put(const QString& path, QVariantMap data)
+    {
+        await(cloud.documents()->doc("tenants/t1/" + path).set(std::move(data)));
+    }
 
     // The latest list a stream delivered once `condition` holds for it.
     template<class T>
@@ -88,7 +91,8 @@ TEST_F(StockRepositoryTest, SettingsAreOffUntilWrittenThenReadBack)
     EXPECT_EQ(stored.value("note"), "gardée"); // merged
     EXPECT_TRUE(stored.contains("updatedAt"));
     EXPECT_EQ(await(repository.fetchSettings()), s);
-    EXPECT_EQ(latestWhere<StockSettings>(repository.watchSettings(), [](const StockSettings& v) { return v.enabled; }), s);
+    const auto enabled = [](const StockSettings& v) { return v.enabled; };
+    EXPECT_EQ(latestWhere<StockSettings>(repository.watchSettings(), enabled), s);
 }
 
 TEST_F(StockRepositoryTest, LevelsOfABranchOrAllAndAWrongTypeFailsTheRead)

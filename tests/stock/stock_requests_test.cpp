@@ -215,7 +215,8 @@ TEST_F(StockRequestsTest, CallsSendTheirArgumentsAndTakeAnAppliedKeyAsDone)
     server.on("stockReviewEntry", [](const auto&) { return Reply::error("ALREADY_EXISTS", "DEJA_APPLIQUE: m1", 409); });
     EXPECT_EQ(await(repository.reviewEntry("e1", true, "")), StockMoveResult{});
 
-    server.on("stockDeleteMove", [](const auto&) { return Reply::error("PERMISSION_DENIED", "Réservé aux administrateurs.", 403); });
+    server.on("stockDeleteMove",
+              [](const auto&) { return Reply::error("PERMISSION_DENIED", "Réservé aux administrateurs.", 403); });
     try {
         await(repository.deleteMove("m1", "Erreur"));
         FAIL() << "refused";
