@@ -1,0 +1,524 @@
+#include "stock/data/stock_repository.h"
+
+#include "base/clock.h"
+#include "base/values.h"
+#include "common/cloud/network_service.h"
+#include "common/cloud/safe_reads.h"
+#include "common/models/record_reading.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_value.h"
+#include "platform/cloud/document_store.h"
+#include "shell/state/workspace_session.h"
+#include "stock/data/stock_paths.h"
+#include "store/daos/outbox_dao.h"
+#include "sync/sync_coordinator.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace zerya::data {
+
+using cloud::FilterOp;
+using models::StockException;
+
+namespace {
+
+constexpr qint64 kStockDayMs = 24LL * 60 * 60 * 1000;
+constexpr int kStockRefusedDays = 8;
+
+const QString& stockEchec()
+{
+    static const QString s = QStringLiteral("Échec de l'opération. Réessayez.");
+    return s;
+}
+
+cloud::CollectionReference stockCollection(const std::shared_ptr<cloud::DocumentStore>& store, const QString& path)
+{
+    return store->collection(path);
+}
+
+// Newest `at` first; undated records after every dated one.
+template<class R>
+void stockNewestFirst(QList<R>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const R& a, const R& b) {
+        if (!a.at || !b.at)
+            return a.at.has_value() && !b.at.has_value();
+        return *a.at > *b.at;
+    });
+}
+
+// By lower-cased text, compared by character codes.
+bool stockNameBefore(const QString& a, const QString& b)
+{
+    return a.toLower() < b.toLower();
+}
+
+QList<models::StockLevel> stockLevelsOf(const cloud::QuerySnapshot& snap)
+{
+    QList<models::StockLevel> out;
+    out.reserve(snap.size());
+    for (const auto& doc : snap.docs)
+        out << models::StockLevel::fromMap(doc.data);
+    return out;
+}
+
+QList<models::StockLevel> stockLevelsByName(const cloud::QuerySnapshot& snap)
+{
+    QList<models::StockLevel> out = stockLevelsOf(snap);
+    std::stable_sort(out.begin(), out.end(), [](const models::StockLevel& a, const models::StockLevel& b) {
+        return stockNameBefore(a.productName, b.productName);
+    });
+    return out;
+}
+
+QList<models::AgentStock> stockAllocationsOf(const cloud::QuerySnapshot& snap)
+{
+    QList<models::AgentStock> out;
+    out.reserve(snap.size());
+    for (const auto& doc : snap.docs)
+        out << models::AgentStock::fromMap(doc.data);
+    std::stable_sort(out.begin(), out.end(), [](const models::AgentStock& a, const models::AgentStock& b) {
+        const QString ua = a.userName.toLower();
+        const QString ub = b.userName.toLower();
+        if (ua != ub)
+            return ua < ub;
+        return stockNameBefore(a.productName, b.productName);
+    });
+    return out;
+}
+
+QList<models::StockMove> stockMovesOf(const cloud::QuerySnapshot& snap)
+{
+    QList<models::StockMove> out;
+    out.reserve(snap.size());
+    for (const auto& doc : snap.docs)
+        out << models::StockMove::fromMap(doc.id, doc.data);
+    stockNewestFirst(out);
+    return out;
+}
+
+QList<models::StockHandover> stockPendingHandoversOf(const cloud::QuerySnapshot& snap)
+{
+    QList<models::StockHandover> out;
+    for (const auto& doc : snap.docs) {
+        models::StockHandover h = models::StockHandover::fromMap(doc.id, doc.data);
+        if (h.status == QStringLiteral("pending"))
+            out << std::move(h);
+    }
+    stockNewestFirst(out);
+    return out;
+}
+
+QList<models::PendingStockEntry> stockWaitingEntriesOf(const cloud::QuerySnapshot& snap)
+{
+    QList<models::PendingStockEntry> out;
+    for (const auto& doc : snap.docs) {
+        models::PendingStockEntry e = models::PendingStockEntry::fromMap(doc.id, doc.data);
+        if (e.status == QStringLiteral("pending") || e.status == QStringLiteral("approving"))
+            out << std::move(e);
+    }
+    stockNewestFirst(out);
+    return out;
+}
+
+// A refusal stays in the author's list while less than 8 whole days old.
+bool stockRefusalStillShown(const models::PendingStockEntry& entry, const QDateTime& now)
+{
+    if (!entry.at)
+        return true;
+    const qint64 elapsedMs = entry.at->msecsTo(now);
+    // Whole days, rounded down (toward minus infinity for a future date).
+    const qint64 days =
+        elapsedMs >= 0 ? elapsedMs / kStockDayMs : -((-elapsedMs + kStockDayMs - 1) / kStockDayMs);
+    return days < kStockRefusedDays;
+}
+
+QList<models::PendingStockEntry> stockMyEntriesOf(const cloud::QuerySnapshot& snap)
+{
+    const QDateTime now = zerya::now();
+    QList<models::PendingStockEntry> out;
+    for (const auto& doc : snap.docs) {
+        if (!models::reading::isNull(doc.data.value(QStringLiteral("dismissedAt"))))
+            continue;
+        models::PendingStockEntry e = models::PendingStockEntry::fromMap(doc.id, doc.data);
+        if (e.status == QStringLiteral("approved"))
+            continue;
+        if (e.status == QStringLiteral("rejected") && !stockRefusalStillShown(e, now))
+            continue;
+        out << std::move(e);
+    }
+    stockNewestFirst(out);
+    return out;
+}
+
+models::StockSettings stockSettingsOf(const cloud::DocumentSnapshot& snap)
+{
+    return models::StockSettings::fromMap(snap.exists ? snap.data : QVariantMap());
+}
+
+// The `at` bounds of a journal query, when given.
+cloud::Query stockBetween(cloud::Query q, const std::optional<QDateTime>& from, const std::optional<QDateTime>& to)
+{
+    if (from)
+        q = q.where(QStringLiteral("at"), FilterOp::GreaterOrEqual, from->toUTC());
+    if (to)
+        q = q.where(QStringLiteral("at"), FilterOp::LessOrEqual, to->toUTC());
+    return q;
+}
+
+models::StockMoveResult stockMoveResultOf(const QVariantMap& reply, bool withPending)
+{
+    models::StockMoveResult r;
+    r.crmSynced = models::reading::isTrue(reply.value(QStringLiteral("crmSynced")));
+    r.crmDetail = values::text(reply, QStringLiteral("crmDetail"));
+    r.pending = withPending && models::reading::isTrue(reply.value(QStringLiteral("pending")));
+    return r;
+}
+
+// Started by the queue handed out for a session: the session may end
+// while the request waits.
+QCoro::Task<bool> stockEnqueueInSession(QPointer<state::WorkspaceSession> session, QString kind,
+                                        QVariantMap request)
+{
+    if (!session || session->hasEnded())
+        co_return false;
+    const bool queued = co_await session->sync().enqueueArgent(std::move(kind), std::move(request));
+    co_return queued;
+}
+
+} // namespace
+
+StockRepository::StockRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
+                                 CallableClient client, MiseEnFileArgent file)
+    : m_tenantId(std::move(tenantId))
+    , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
+    , m_client(std::move(client))
+    , m_file(std::move(file))
+{
+}
+
+MiseEnFileArgent StockRepository::fileDe(state::WorkspaceSession* session)
+{
+    QPointer<state::WorkspaceSession> guard(session);
+    return [guard](QString kind, QVariantMap request) {
+        return stockEnqueueInSession(guard, std::move(kind), std::move(request));
+    };
+}
+
+QString StockRepository::newMu()
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString mu = QStringLiteral("M") + QString::number(zerya::now().toMSecsSinceEpoch(), 36).toUpper();
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int i = 0; i < 6; ++i)
+        mu += QLatin1Char(kAlphabet[random->bounded(32)]);
+    return mu;
+}
+
+// Reads ---------------------------------------------------------------------------------
+
+QCoro::Task<QList<models::StockLevel>> StockRepository::fetchLevels(QString cityId) const
+{
+    cloud::Query q = stockCollection(m_documents, cloudpath::stockLevels(m_tenantId));
+    if (!cityId.isEmpty())
+        q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
+    const cloud::QuerySnapshot snap = co_await services::cacheDabord(q);
+    co_return stockLevelsOf(snap);
+}
+
+Stream<QList<models::StockLevel>> StockRepository::watchLevels(const QString& cityId) const
+{
+    cloud::Query q = stockCollection(m_documents, cloudpath::stockLevels(m_tenantId));
+    if (!cityId.isEmpty())
+        q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockLevelsByName);
+}
+
+Stream<QList<models::AgentStock>> StockRepository::watchAllocations(const QString& cityId, const QString& uid) const
+{
+    cloud::Query q = stockCollection(m_documents, cloudpath::stockAgents(m_tenantId));
+    if (!cityId.isEmpty())
+        q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
+    if (!uid.isEmpty())
+        q = q.where(QStringLiteral("uid"), FilterOp::Equal, uid);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockAllocationsOf);
+}
+
+Stream<QList<models::StockMove>> StockRepository::watchMoves(const QString& cityId,
+                                                             const std::optional<QDateTime>& from,
+                                                             const std::optional<QDateTime>& to) const
+{
+    cloud::Query q = stockCollection(m_documents, cloudpath::stockMoves(m_tenantId));
+    if (!cityId.isEmpty())
+        q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
+    q = stockBetween(q, from, to).orderBy(QStringLiteral("at"), true).limit(kMovesLimit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockMovesOf);
+}
+
+Stream<QList<models::StockMove>> StockRepository::watchProductMoves(const QString& cityId,
+                                                                    const std::optional<QDateTime>& from,
+                                                                    const QString& productId,
+                                                                    const std::optional<QDateTime>& to) const
+{
+    cloud::Query q = stockCollection(m_documents, cloudpath::stockMoves(m_tenantId))
+                         .where(QStringLiteral("cityId"), FilterOp::Equal, cityId)
+                         .where(QStringLiteral("productId"), FilterOp::Equal, productId);
+    q = stockBetween(q, from, to).orderBy(QStringLiteral("at"), true).limit(kProductMovesLimit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockMovesOf);
+}
+
+Stream<QList<models::StockMove>> StockRepository::watchAgentMoves(const QString& agentUid) const
+{
+    const cloud::Query q = stockCollection(m_documents, cloudpath::stockMoves(m_tenantId))
+                               .where(QStringLiteral("agentUid"), FilterOp::Equal, agentUid)
+                               .orderBy(QStringLiteral("at"), true)
+                               .limit(kAgentMovesLimit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockMovesOf);
+}
+
+QCoro::Task<double> StockRepository::fetchOpeningBalance(QDateTime before, QString cityId, QString productId) const
+{
+    const cloud::Query q = stockCollection(m_documents, cloudpath::stockMoves(m_tenantId))
+                               .where(QStringLiteral("cityId"), FilterOp::Equal, cityId)
+                               .where(QStringLiteral("productId"), FilterOp::Equal, productId)
+                               .where(QStringLiteral("at"), FilterOp::Less, before.toUTC())
+                               .orderBy(QStringLiteral("at"), true)
+                               .limit(kOpeningWindow);
+    const cloud::QuerySnapshot snap = co_await services::safeGet(q);
+    // Allocations only move stock between the branch and its agents.
+    for (const models::StockMove& move : stockMovesOf(snap)) {
+        if (move.type != QStringLiteral("affectation") && move.type != QStringLiteral("retour_affectation"))
+            co_return move.newQte;
+    }
+    co_return 0.0;
+}
+
+Stream<QList<models::StockHandover>> StockRepository::watchHandovers(const QString& agentUid,
+                                                                     const QString& cityId) const
+{
+    cloud::Query q = stockCollection(m_documents, cloudpath::stockHandovers(m_tenantId));
+    if (!agentUid.isEmpty())
+        q = q.where(QStringLiteral("agentUid"), FilterOp::Equal, agentUid);
+    else if (!cityId.isEmpty())
+        q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
+    q = q.limit(kHandoversLimit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockPendingHandoversOf);
+}
+
+Stream<QList<models::PendingStockEntry>> StockRepository::watchPendingEntries(int limit) const
+{
+    const cloud::Query q = stockCollection(m_documents, cloudpath::stockPendingEntries(m_tenantId)).limit(limit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockWaitingEntriesOf);
+}
+
+Stream<int> StockRepository::watchPendingCount() const
+{
+    return watchPendingEntries(kPendingCountLimit).map([](const QList<models::PendingStockEntry>& list) {
+        return int(list.size());
+    });
+}
+
+Stream<QList<models::PendingStockEntry>> StockRepository::watchMyEntries(const QString& uid) const
+{
+    const QString author = uid.trimmed();
+    if (author.isEmpty())
+        return streamOf(QList<models::PendingStockEntry>{});
+    const cloud::Query q = stockCollection(m_documents, cloudpath::stockPendingEntries(m_tenantId))
+                               .where(QStringLiteral("byUid"), FilterOp::Equal, author)
+                               .limit(kMyEntriesLimit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockMyEntriesOf);
+}
+
+QCoro::Task<models::StockSettings> StockRepository::fetchSettings() const
+{
+    const cloud::DocumentReference ref = m_documents->doc(cloudpath::stockSettings(m_tenantId));
+    const cloud::DocumentSnapshot snap = co_await services::cacheDabordDoc(ref);
+    co_return stockSettingsOf(snap);
+}
+
+Stream<models::StockSettings> StockRepository::watchSettings() const
+{
+    const cloud::DocumentReference ref = m_documents->doc(cloudpath::stockSettings(m_tenantId));
+    return services::SafeDocSnapshots::safeSnapshots(ref).map(&stockSettingsOf);
+}
+
+QCoro::Task<void> StockRepository::saveSettings(models::StockSettings settings) const
+{
+    QVariantMap data = settings.toMap();
+    data.insert(QStringLiteral("updatedAt"), cloud::FieldValue::serverTimestamp());
+    const cloud::DocumentReference ref = m_documents->doc(cloudpath::stockSettings(m_tenantId));
+    co_await ref.set(std::move(data), true);
+}
+
+QCoro::Task<QMap<QString, models::StockSaleParty>> StockRepository::fetchSaleParties(QStringList operationIds) const
+{
+    QStringList ids;
+    QSet<QString> seen;
+    for (const QString& id : operationIds) {
+        // A document id never holds "/": such a value would name another document.
+        if (id.isEmpty() || id.contains(QLatin1Char('/')) || seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids << id;
+    }
+    QMap<QString, models::StockSaleParty> out;
+    if (ids.isEmpty())
+        co_return out;
+    const cloud::CollectionReference operations =
+        stockCollection(m_documents, cloudpath::stockSaleOperations(m_tenantId));
+    // The chunks are read at the same time.
+    std::vector<QCoro::Task<cloud::QuerySnapshot>> reads;
+    for (qsizetype i = 0; i < ids.size(); i += kSalePartiesChunk) {
+        const QVariantList chunk(ids.begin() + i, ids.begin() + std::min<qsizetype>(i + kSalePartiesChunk, ids.size()));
+        const cloud::Query q = operations.where(cloud::kDocumentIdField, FilterOp::In, QVariant(chunk));
+        reads.push_back(services::safeGet(q));
+    }
+    for (auto& read : reads) {
+        const cloud::QuerySnapshot snap = co_await read;
+        for (const auto& doc : snap.docs)
+            out.insert(doc.id, models::StockSaleParty::fromMap(doc.data));
+    }
+    co_return out;
+}
+
+// Cloud requests --------------------------------------------------------------------------
+
+QCoro::Task<QVariantMap> StockRepository::appeler(QString name, QVariantMap args) const
+{
+    try {
+        const QVariantMap reply = co_await m_client.call(name, std::move(args));
+        co_return reply;
+    } catch (const CallableException& e) {
+        // The server had applied this key already: the request is done.
+        if (e.message().contains(QStringLiteral("DEJA_APPLIQUE")))
+            co_return QVariantMap{{QStringLiteral("duplicate"), true}};
+        throw StockException(e.message());
+    } catch (...) {
+        throw StockException(stockEchec());
+    }
+}
+
+QCoro::Task<models::StockMoveResult> StockRepository::registerMoves(QString cityId, QString invoiceNumber,
+                                                                    QList<models::StockMoveLine> lines,
+                                                                    QString motif, QString type) const
+{
+    QVariantList lineMaps;
+    for (const models::StockMoveLine& line : lines)
+        lineMaps << line.toMap();
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("type"), type);
+    args.insert(QStringLiteral("cityId"), cityId);
+    args.insert(QStringLiteral("motif"), motif);
+    args.insert(QStringLiteral("invoiceNumber"), invoiceNumber);
+    args.insert(QStringLiteral("mu"), newMu());
+    args.insert(QStringLiteral("lines"), lineMaps);
+
+    // Sent at once, without asking the network watch first.
+    const QString function = QStringLiteral("stockRegisterMoves");
+    std::exception_ptr failure;
+    try {
+        const QVariantMap reply = co_await m_client.call(function, args);
+        co_return stockMoveResultOf(reply, true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QString refusal = stockEchec();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CallableException& e) {
+        refusal = e.message();
+    } catch (...) {
+    }
+    if (!services::estPanneReseau(failure))
+        throw StockException(refusal);
+    // No network: the same request, key included, waits on this device.
+    bool queued = false;
+    if (m_file) {
+        QCoro::Task<bool> enqueue = m_file(db::outbox_kind::registerStockMoves, args);
+        queued = co_await enqueue;
+    }
+    if (!queued)
+        throw StockException(refusal);
+    co_return models::StockMoveResult{};
+}
+
+QCoro::Task<bool> StockRepository::allocate(QString agentUid, bool takeBack, QString cityId, QString productId,
+                                            double qte) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("mu"), newMu());
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("cityId"), cityId);
+    args.insert(QStringLiteral("productId"), productId);
+    args.insert(QStringLiteral("agentUid"), agentUid);
+    args.insert(QStringLiteral("qte"), qte);
+    args.insert(QStringLiteral("direction"), takeBack ? QStringLiteral("return") : QStringLiteral("give"));
+    const QString function = QStringLiteral("stockAllocate");
+    const QVariantMap reply = co_await appeler(function, std::move(args));
+    co_return models::reading::isTrue(reply.value(QStringLiteral("pending")));
+}
+
+QCoro::Task<QVariantMap> StockRepository::confirmHandover(QString handoverId, QString verdict, QString reason) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("mu"), newMu());
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("handoverId"), handoverId);
+    args.insert(QStringLiteral("verdict"), verdict);
+    args.insert(QStringLiteral("reason"), reason);
+    const QString function = QStringLiteral("stockConfirmHandover");
+    co_return co_await appeler(function, std::move(args));
+}
+
+QCoro::Task<models::StockMoveResult> StockRepository::reviewEntry(QString pendingId, bool approve,
+                                                                  QString reason) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("mu"), newMu());
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("pendingId"), pendingId);
+    args.insert(QStringLiteral("approve"), approve);
+    args.insert(QStringLiteral("reason"), reason);
+    const QString function = QStringLiteral("stockReviewEntry");
+    const QVariantMap reply = co_await appeler(function, std::move(args));
+    co_return stockMoveResultOf(reply, false);
+}
+
+QCoro::Task<QVariantMap> StockRepository::dismissMyEntry(QString pendingId) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("pendingId"), pendingId);
+    const QString function = QStringLiteral("dismissStockEntryRequest");
+    co_return co_await appeler(function, std::move(args));
+}
+
+QCoro::Task<QVariantMap> StockRepository::deleteMove(QString moveId, QString motif) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("moveId"), moveId);
+    args.insert(QStringLiteral("motif"), motif);
+    args.insert(QStringLiteral("mu"), newMu());
+    const QString function = QStringLiteral("stockDeleteMove");
+    co_return co_await appeler(function, std::move(args));
+}
+
+QCoro::Task<models::StockAuditResult> StockRepository::controler(QString cityId) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    if (!cityId.isEmpty())
+        args.insert(QStringLiteral("cityId"), cityId);
+    const QString function = QStringLiteral("stockAudit");
+    const QVariantMap reply = co_await appeler(function, std::move(args));
+    co_return models::StockAuditResult::fromMap(reply);
+}
+
+} // namespace zerya::data

@@ -1,0 +1,209 @@
+#include "stock/data/stock_repository.h"
+
+#include "base/clock.h"
+#include "common/models/record_reading.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
+#include "tests/support/stream_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using data::StockRepository;
+using models::PendingStockEntry;
+using models::StockLevel;
+using models::StockMove;
+using models::StockSettings;
+using test::await;
+
+namespace {
+
+constexpr qint64 kStockHourMs = 3600LL * 1000;
+constexpr qint64 kStockDayMs = 24 * kStockHourMs;
+const QDateTime kStockNow(QDate(2025, 6, 10), QTime(12, 0), Qt::UTC);
+
+// Counts the queries run once, for the chunked reads.
+class QueryCounter final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    QList<cloud::QuerySpec> queries;
+
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        queries << query;
+        return ForwardingStore::runQuery(std::move(query), source);
+    }
+};
+
+class StockRepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), settings::AppSettings{});
+    }
+    void TearDown() override { cloud::resetCloudApp(); }
+
+    void put(const QString& path, QVariantMap data)
+    {
+        await(cloud.documents()->doc("tenants/t1/" + path).set(std::move(data)));
+    }
+
+    // The latest list a stream delivered once `condition` holds for it.
+    template<class T>
+    T latestWhere(const Stream<T>& stream, const std::function<bool(const T&)>& condition)
+    {
+        std::optional<T> last;
+        Subscription sub = stream.listen([&](const T& v) { last = v; });
+        test::waitUntil([&] { return last && condition(*last); });
+        return last.value_or(T{});
+    }
+
+    test::CloudFixture cloud;
+    StockRepository repository{QStringLiteral("t1"), cloud.documents()};
+};
+
+template<class R>
+QStringList stockIdsOf(const QList<R>& list)
+{
+    QStringList ids;
+    for (const auto& r : list)
+        ids << r.id;
+    return ids;
+}
+
+} // namespace
+
+TEST_F(StockRepositoryTest, SettingsAreOffUntilWrittenThenReadBack)
+{
+    EXPECT_EQ(await(repository.fetchSettings()), StockSettings{});
+    EXPECT_EQ(test::firstValue(repository.watchSettings()), StockSettings{});
+
+    StockSettings s;
+    s.enabled = true;
+    s.entryNeedsApproval = true;
+    s.agentEntryProductIds = {"p1", "p2"};
+    put("automations/stock", {{"note", "gardée"}});
+    await(repository.saveSettings(s));
+    const QVariantMap stored = await(cloud.documents()->doc("tenants/t1/automations/stock").get()).data;
+    EXPECT_EQ(stored.value("note"), "gardée"); // merged
+    EXPECT_TRUE(stored.contains("updatedAt"));
+    EXPECT_EQ(await(repository.fetchSettings()), s);
+    const auto enabled = [](const StockSettings& v) { return v.enabled; };
+    EXPECT_EQ(latestWhere<StockSettings>(repository.watchSettings(), enabled), s);
+}
+
+TEST_F(StockRepositoryTest, LevelsOfABranchOrAllAndAWrongTypeFailsTheRead)
+{
+    put("stockLevels/kin_b", {{"cityId", "kin"}, {"productId", "b"}, {"productName", "riz"}, {"qte", 4}});
+    put("stockLevels/kin_a", {{"cityId", "kin"}, {"productId", "a"}, {"productName", "Huile"}, {"qte", -2.5}});
+    put("stockLevels/goma_a", {{"cityId", "goma"}, {"productId", "a"}, {"productName", "Huile"}, {"devise", "CDF"}});
+
+    const QList<StockLevel> kin = await(repository.fetchLevels("kin"));
+    EXPECT_EQ(kin.size(), 2);
+    EXPECT_EQ(await(repository.fetchLevels("")).size(), 3);
+
+    const auto sorted = latestWhere<QList<StockLevel>>(repository.watchLevels("kin"),
+                                                       [](const QList<StockLevel>& v) { return v.size() == 2; });
+    ASSERT_EQ(sorted.size(), 2);
+    EXPECT_EQ(sorted[0].productName, "Huile");
+    EXPECT_EQ(sorted[0].qte, -2.5);
+    EXPECT_EQ(sorted[1].productName, "riz");
+
+    put("stockLevels/kin_c", {{"cityId", "kin"}, {"productId", "c"}, {"qte", "trois"}});
+    EXPECT_THROW(await(repository.fetchLevels("kin")), models::FormatError);
+    std::optional<QString> error;
+    Subscription sub = repository.watchLevels("kin").listen([](const QList<StockLevel>&) {},
+                                                            [&](std::exception_ptr e) { error = errorText(e); });
+    ASSERT_TRUE(test::waitUntil([&] { return error.has_value(); }));
+    EXPECT_TRUE(error->contains("qte"));
+}
+
+TEST_F(StockRepositoryTest, OpeningBalanceSkipsAllocationsAmongTheSixLatest)
+{
+    const auto move = [&](const QString& id, const char* type, double newQte, qint64 agoMs) {
+        put("stockMoves/" + id, {{"cityId", "kin"}, {"productId", "p1"}, {"type", type}, {"newQte", newQte},
+                                 {"at", kStockNow.addMSecs(-agoMs)}});
+    };
+    move("old_entry", "entree", 50, 10 * kStockDayMs);
+    for (int i = 1; i <= 6; ++i)
+        move(QStringLiteral("alloc%1").arg(i), i % 2 ? "affectation" : "retour_affectation", 100 + i, i * kStockHourMs);
+    EXPECT_EQ(await(repository.fetchOpeningBalance(kStockNow, "kin", "p1")), 0.0);
+
+    move("sale", "vente", 42, 30 * 60 * 1000);
+    move("after", "entree", 99, -kStockHourMs); // after the date: not counted
+    EXPECT_EQ(await(repository.fetchOpeningBalance(kStockNow, "kin", "p1")), 42.0);
+}
+
+TEST_F(StockRepositoryTest, MyEntriesHideApprovedDismissedAndOldRefusals)
+{
+    VirtualClock clock(kStockNow);
+    ScopedClock scoped(clock);
+    EXPECT_TRUE(test::firstValue(repository.watchMyEntries("   ")).isEmpty());
+
+    const auto entry = [&](const QString& id, const char* status, std::optional<qint64> agoMs, bool dismissed = false) {
+        QVariantMap d{{"byUid", "u1"}, {"status", status}};
+        if (agoMs)
+            d.insert("at", kStockNow.addMSecs(-*agoMs));
+        if (dismissed)
+            d.insert("dismissedAt", kStockNow);
+        put("stockPendingEntries/" + id, d);
+    };
+    entry("refused_7d23h", "rejected", 7 * kStockDayMs + 23 * kStockHourMs);
+    entry("refused_8d", "rejected", 8 * kStockDayMs);
+    entry("refused_undated", "rejected", std::nullopt);
+    entry("approved", "approved", kStockHourMs);
+    entry("pending_dismissed", "pending", kStockHourMs, true);
+    entry("pending", "pending", 2 * kStockHourMs);
+    entry("approving", "approving", kStockHourMs);
+    put("stockPendingEntries/other", {{"byUid", "u2"}, {"status", "pending"}});
+
+    const auto mine = latestWhere<QList<PendingStockEntry>>(
+        repository.watchMyEntries(" u1 "), [](const QList<PendingStockEntry>& v) { return v.size() >= 4; });
+    EXPECT_EQ(stockIdsOf(mine), (QStringList{"approving", "pending", "refused_7d23h", "refused_undated"}));
+}
+
+TEST_F(StockRepositoryTest, HandoversFilterOnTheAgentFirstAndKeepPendingOnes)
+{
+    put("stockHandovers/h1", {{"agentUid", "a1"}, {"cityId", "goma"}, {"at", kStockNow}});
+    put("stockHandovers/h2", {{"agentUid", "a1"}, {"cityId", "kin"}, {"at", kStockNow.addDays(-1)}});
+    put("stockHandovers/h3", {{"agentUid", "a2"}, {"cityId", "kin"}, {"status", "accepted"}});
+    put("stockHandovers/h4", {{"agentUid", "a2"}, {"cityId", "kin"}});
+    const auto agent = latestWhere<QList<models::StockHandover>>(
+        repository.watchHandovers("a1", "kin"), [](const auto& v) { return v.size() == 2; });
+    EXPECT_EQ(stockIdsOf(agent), (QStringList{"h1", "h2"}));
+    const auto branch = latestWhere<QList<models::StockHandover>>(repository.watchHandovers("", "kin"),
+                                                                  [](const auto& v) { return v.size() == 2; });
+    EXPECT_EQ(stockIdsOf(branch), (QStringList{"h2", "h4"}));
+}
+
+TEST_F(StockRepositoryTest, SalePartiesAreReadThirtyIdsAtATime)
+{
+    auto counter = std::make_shared<QueryCounter>(cloud.documents());
+    const StockRepository counted(QStringLiteral("t1"), counter);
+    put("operations/op7", {{"client", QVariantMap{{"entreprise", "ACME"}}}, {"userName", "Jean"}});
+
+    EXPECT_TRUE(await(counted.fetchSaleParties({"", ""})).isEmpty());
+    EXPECT_TRUE(counter->queries.isEmpty());
+
+    QStringList ids{"", "a/b"};
+    for (int i = 0; i < 61; ++i)
+        ids << QStringLiteral("op%1").arg(i);
+    ids << "op7"; // twice
+    const auto parties = await(counted.fetchSaleParties(ids));
+    EXPECT_EQ(parties.keys(), QStringList{"op7"});
+    EXPECT_EQ(parties.value("op7").name, "ACME");
+    EXPECT_EQ(parties.value("op7").userName, "Jean");
+    // One read per chunk (a cache read may follow a server read: counted once).
+    QMap<QString, int> chunks;
+    for (const auto& q : counter->queries) {
+        const QVariantList chunk = q.filters.value(0).value.toList();
+        if (q.collectionPath == "tenants/t1/operations" && !chunk.isEmpty())
+            chunks.insert(chunk.first().toString(), int(chunk.size()));
+    }
+    QList<int> sizes = chunks.values();
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<int>{1, 30, 30}));
+}
