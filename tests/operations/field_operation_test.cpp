@@ -162,7 +162,9 @@ TEST(FieldOperationRecord, LineWritesItsRateOnlyWhenItHasOne)
     EXPECT_EQ(OperationLine::fromMap(m), l);
 
     l.tvaPercent = 16;
+    l.name = " Câble ";
     EXPECT_EQ(OperationLine::fromMap(l.toMap()).tvaPercent, 16.0);
+    EXPECT_EQ(l.toMap().value("name"), "Câble");
     l.tvaPercent.reset();
     EXPECT_FALSE(l.toMap().contains("tvaPercent"));
     EXPECT_EQ(l.toMap().keys().size(), 11);

@@ -88,13 +88,13 @@ OperationLine OperationLine::fromMap(const QVariantMap& data)
 QVariantMap OperationLine::toMap() const
 {
     QVariantMap m{
-        {QStringLiteral("productId"), productId},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("nature"), nature},
-        {QStringLiteral("idProduit"), idProduit},
-        {QStringLiteral("idCategorie"), idCategorie},
-        {QStringLiteral("barcode"), barcode},
-        {QStringLiteral("devise"), devise},
+        {QStringLiteral("productId"), productId.trimmed()},
+        {QStringLiteral("name"), name.trimmed()},
+        {QStringLiteral("nature"), nature.trimmed()},
+        {QStringLiteral("idProduit"), idProduit.trimmed()},
+        {QStringLiteral("idCategorie"), idCategorie.trimmed()},
+        {QStringLiteral("barcode"), barcode.trimmed()},
+        {QStringLiteral("devise"), devise.trimmed()},
         {QStringLiteral("pa"), pa},
         {QStringLiteral("pv"), pv},
         {QStringLiteral("qte"), qte},

@@ -46,7 +46,8 @@ struct OperationLine {
     // Missing keys take their defaults; a stored quantity is truncated. A
     // value of the wrong type throws FormatError.
     static OperationLine fromMap(const QVariantMap& data);
-    // With "total" = pv × qte; "tvaPercent" only when the line has a rate.
+    // Texts trimmed, with "total" = pv × qte; "tvaPercent" only when the line
+    // has a rate (0 included).
     QVariantMap toMap() const;
 
     bool operator==(const OperationLine&) const = default;
