@@ -67,6 +67,15 @@ void PaymentMode::setAll(QList<PaymentMode> modes)
     sessionModes() = std::move(modes);
 }
 
+PaymentMode PaymentMode::byCode(int code)
+{
+    for (const PaymentMode& m : sessionModes()) {
+        if (m.code == code)
+            return m;
+    }
+    return PaymentMode();
+}
+
 QString PaymentMode::labelOf(int code)
 {
     for (const PaymentMode& m : sessionModes()) {

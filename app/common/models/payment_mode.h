@@ -31,6 +31,8 @@ struct PaymentMode {
     // The session's list (the built-in one until replaced). UI thread only.
     static const QList<PaymentMode>& all();
     static void setAll(QList<PaymentMode> modes);
+    // The mode with this code in all(), (1, "Cash") when none has it.
+    static PaymentMode byCode(int code);
     // The label of the mode with this code in all(), "Cash" when none has it.
     static QString labelOf(int code);
 

@@ -114,6 +114,26 @@ std::optional<QDateTime> cloudTimestamp(const QVariant& v)
     return std::nullopt;
 }
 
+std::optional<QDateTime> timestamp(const QVariantMap& m, const QString& key)
+{
+    const QVariant v = m.value(key);
+    if (isNull(v))
+        return std::nullopt;
+    if (auto at = cloudTimestamp(v))
+        return at;
+    throw FormatError(key, QStringLiteral("une date"));
+}
+
+QVariantList list(const QVariantMap& m, const QString& key)
+{
+    const QVariant v = m.value(key);
+    if (isNull(v))
+        return {};
+    if (v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QStringList)
+        throw FormatError(key, QStringLiteral("une liste"));
+    return v.toList();
+}
+
 QDateTime epochStart()
 {
     return QDateTime::fromMSecsSinceEpoch(0, Qt::UTC).toLocalTime();

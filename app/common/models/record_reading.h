@@ -52,6 +52,12 @@ std::optional<QVariantMap> map(const QVariantMap& m, const QString& key);
 // A cloud timestamp (QDateTime or {seconds, nanoseconds}) as a local
 // date-time; anything else, numbers and texts included, gives no value.
 std::optional<QDateTime> cloudTimestamp(const QVariant& v);
+// The cloud timestamp under a key, as cloudTimestamp; any other value than
+// a timestamp or null throws FormatError.
+std::optional<QDateTime> timestamp(const QVariantMap& m, const QString& key);
+// A list under a key: missing or null gives an empty list, anything else
+// than a list throws FormatError.
+QVariantList list(const QVariantMap& m, const QString& key);
 // 1 January 1970, 00:00 UTC, in local time.
 QDateTime epochStart();
 
