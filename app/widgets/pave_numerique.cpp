@@ -180,7 +180,7 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
     m_result->setFont(big);
     resultRow->addWidget(m_result, 0, Qt::AlignBottom);
     if (!m_options.suffixe.isEmpty()) {
-        auto* suffix = new QLabel(m_options.suffixe, m_box);
+        auto* suffix = m_suffix = new QLabel(m_options.suffixe, m_box);
         suffix->setObjectName(QStringLiteral("paveSuffix"));
         QFont small = suffix->font();
         small.setPixelSize(15);
@@ -293,10 +293,11 @@ void PaveBody::refresh()
     const bool over = overMax();
     QColor boxFill = look.surfaceHighest;
     boxFill.setAlphaF(0.5);
+    const QString border = over
+        ? QStringLiteral("1.5px solid %1").arg(theme::css(QColor::fromRgba(kPaveOverBorder)))
+        : QStringLiteral("none");
     m_box->setStyleSheet(QStringLiteral("#paveDisplay { background: %1; border-radius: 12px; border: %2; }")
-                             .arg(theme::css(boxFill),
-                                  over ? QStringLiteral("1.5px solid %1").arg(theme::css(QColor::fromRgba(kPaveOverBorder)))
-                                       : QStringLiteral("none")));
+                             .arg(theme::css(boxFill), border));
     m_box->setProperty("overMax", over);
 
     const QString pending = m_saisie.ligneEnAttente();
@@ -308,7 +309,7 @@ void PaveBody::refresh()
     // Shrunk to fit when the figure is too long for the box.
     QFont big = m_result->font();
     big.setPixelSize(kPaveResultSize);
-    const int room = m_box->width() - 32 - (m_options.suffixe.isEmpty() ? 0 : 7 + QFontMetrics(font()).horizontalAdvance(m_options.suffixe) + 4);
+    const int room = m_box->width() - 32 - (m_suffix ? 7 + m_suffix->sizeHint().width() : 0);
     const int wide = QFontMetrics(big).horizontalAdvance(text);
     if (m_box->width() > 0 && room > 0 && wide > room)
         big.setPixelSize(std::max(12, kPaveResultSize * room / wide));

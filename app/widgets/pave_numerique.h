@@ -78,6 +78,7 @@ private:
     QWidget* m_box = nullptr;
     QLabel* m_pending = nullptr;
     QLabel* m_result = nullptr;
+    QLabel* m_suffix = nullptr;
     QLabel* m_stockIcon = nullptr;
     QLabel* m_stockText = nullptr;
     QPushButton* m_all = nullptr;
