@@ -186,6 +186,7 @@ ThemeData ZeryaTheme::base(bool dark, const QColor& seedIn)
         t.divider = QColor(0xE9, 0xED, 0xEF);
         t.appBarBackground = seed;
         t.inputFill = Qt::white;
+        t.surfaceHighest = QColor(0xE1, 0xE6, 0xEA);
     } else {
         t.primaryContainer = tone(seed, 0.25);
         t.onPrimaryContainer = tone(seed, 0.90);
@@ -196,6 +197,7 @@ ThemeData ZeryaTheme::base(bool dark, const QColor& seedIn)
         t.divider = QColor(0x22, 0x2D, 0x34);
         t.appBarBackground = QColor(0x11, 0x1B, 0x21);
         t.inputFill = QColor(0x20, 0x2C, 0x33);
+        t.surfaceHighest = QColor(0x2A, 0x39, 0x42);
     }
     return t;
 }

@@ -59,6 +59,7 @@ struct ThemeData {
     QColor appBarBackground;
     QColor appBarForeground;
     QColor inputFill;
+    QColor surfaceHighest; // raised fills on a surface (keypad keys and display)
     QColor progress; // always the brand red
 
     QPalette palette() const;
