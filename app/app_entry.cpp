@@ -20,6 +20,7 @@
 #include "conversation/register.h"
 #include "inbox/register.h"
 #include "mail/register.h"
+#include "operations/register.h"
 #include "platform/channel/host_services.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
@@ -166,6 +167,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerAutomations();
     registerSettings();
     registerCash();
+    registerOperations();
     registerCatalogue();
     registerCampaigns();
     registerTargets();

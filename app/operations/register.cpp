@@ -1,0 +1,92 @@
+#include "operations/register.h"
+
+#include "operations/data/intervention_repository.h"
+#include "operations/ui/interventions/intervention_settings_sheet.h"
+#include "operations/ui/interventions/intervention_sheet.h"
+#include "operations/ui/interventions/interventions_admin_screen.h"
+#include "shell/state/auth_controller.h"
+#include "shell/ui/section_registry.h"
+
+namespace zerya {
+
+namespace {
+
+std::optional<models::AppUser> operationsSignedInUser(const ui::ScreenArgs& args)
+{
+    return args.context.auth ? args.context.auth->user() : std::nullopt;
+}
+
+QString operationsParam(const ui::ScreenArgs& args, const char* key)
+{
+    return args.params.value(QString::fromLatin1(key)).toString();
+}
+
+// The conversation as stored, else what the caller knows of it.
+QCoro::Task<models::Conversation> operationsConversation(QString tenantId, QString conversationId, QString contactName)
+{
+    models::Conversation fallback;
+    fallback.conversationId = conversationId;
+    fallback.contactName = contactName;
+    fallback.phone = conversationId;
+    try {
+        const data::InterventionRepository repository(tenantId);
+        const std::optional<models::Conversation> stored = co_await repository.conversation(conversationId);
+        if (stored)
+            co_return *stored;
+    } catch (...) {
+        // Offline without a cached copy: the form still records.
+    }
+    co_return fallback;
+}
+
+QCoro::Task<void> openInterventionSheet(QWidget* from, const ui::ScreenArgs& args)
+{
+    const std::optional<models::AppUser> user = operationsSignedInUser(args);
+    QString tenantId = operationsParam(args, "tenantId");
+    if (tenantId.isEmpty() && user)
+        tenantId = user->tenantId;
+    const QString conversationId = operationsParam(args, "conversationId");
+    if (tenantId.isEmpty() || !data::interventionIdValid(conversationId))
+        co_return;
+    QString uid = operationsParam(args, "uid");
+    QString name = operationsParam(args, "userName");
+    if (uid.isEmpty() && user) {
+        uid = user->uid;
+        name = user->displayName;
+    }
+    QPointer<QWidget> guard(from);
+    const models::Conversation conversation =
+        co_await operationsConversation(tenantId, conversationId, operationsParam(args, "contactName"));
+    if (!guard)
+        co_return;
+    const bool saved = co_await ui::InterventionSheet::show(from, name, uid, conversation, tenantId);
+    Q_UNUSED(saved);
+}
+
+QCoro::Task<void> openInterventionSettings(QWidget* from, const ui::ScreenArgs& args)
+{
+    QString tenantId = operationsParam(args, "tenantId");
+    if (const std::optional<models::AppUser> user = operationsSignedInUser(args); tenantId.isEmpty() && user)
+        tenantId = user->tenantId;
+    if (tenantId.isEmpty())
+        co_return;
+    co_await ui::InterventionSettingsSheet::show(from, tenantId);
+}
+
+} // namespace
+
+void registerOperations()
+{
+    ui::registerScreen(QStringLiteral("InterventionsAdminScreen"),
+                       [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+                           ui::InterventionsAdminScreen::Deps deps;
+                           deps.user = operationsSignedInUser(args);
+                           deps.showBack = args.showBack;
+                           deps.onBack = args.onBack;
+                           return new ui::InterventionsAdminScreen(std::move(deps), parent);
+                       });
+    ui::registerSheet(QStringLiteral("InterventionSheet"), openInterventionSheet);
+    ui::registerSheet(QStringLiteral("InterventionSettingsSheet"), openInterventionSettings);
+}
+
+} // namespace zerya
