@@ -7,6 +7,8 @@
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 
+#include <QPointer>
+
 namespace zerya {
 
 namespace {
@@ -55,11 +57,12 @@ QCoro::Task<void> openInterventionSheet(QWidget* from, const ui::ScreenArgs& arg
         name = user->displayName;
     }
     QPointer<QWidget> guard(from);
-    const models::Conversation conversation =
-        co_await operationsConversation(tenantId, conversationId, operationsParam(args, "contactName"));
+    const QString contactName = operationsParam(args, "contactName");
+    const models::Conversation conversation = co_await operationsConversation(tenantId, conversationId, contactName);
     if (!guard)
         co_return;
-    const bool saved = co_await ui::InterventionSheet::show(from, name, uid, conversation, tenantId);
+    const std::shared_ptr<cloud::DocumentStore> documents; // the process's
+    const bool saved = co_await ui::InterventionSheet::show(from, name, uid, conversation, tenantId, documents);
     Q_UNUSED(saved);
 }
 
@@ -70,7 +73,8 @@ QCoro::Task<void> openInterventionSettings(QWidget* from, const ui::ScreenArgs& 
         tenantId = user->tenantId;
     if (tenantId.isEmpty())
         co_return;
-    co_await ui::InterventionSettingsSheet::show(from, tenantId);
+    const std::shared_ptr<cloud::DocumentStore> documents; // the process's
+    co_await ui::InterventionSettingsSheet::show(from, tenantId, documents);
 }
 
 } // namespace

@@ -78,8 +78,8 @@ QCoro::Task<InterventionPeriod> InterventionRepository::fetchAll(std::optional<Q
 QCoro::Task<models::InterventionSettings> InterventionRepository::fetchSettings() const
 {
     interventionCheckId(m_tenantId, "espace");
-    const cloud::DocumentSnapshot doc =
-        co_await services::safeGetDoc(m_documents->doc(cloudpath::interventionSettings(m_tenantId)));
+    const cloud::DocumentReference ref = m_documents->doc(cloudpath::interventionSettings(m_tenantId));
+    const cloud::DocumentSnapshot doc = co_await services::safeGetDoc(ref);
     co_return models::InterventionSettings::fromMap(doc.data);
 }
 
@@ -114,8 +114,8 @@ QCoro::Task<QString> InterventionRepository::add(models::Intervention interventi
     interventionCheckId(m_tenantId, "espace");
     QVariantMap data = intervention.toMap();
     data.insert(QStringLiteral("at"), cloud::FieldValue::serverTimestamp());
-    const cloud::DocumentReference ref =
-        co_await m_documents->collection(cloudpath::interventions(m_tenantId)).add(data);
+    const cloud::CollectionReference collection = m_documents->collection(cloudpath::interventions(m_tenantId));
+    const cloud::DocumentReference ref = co_await collection.add(data);
     co_return ref.id();
 }
 
@@ -123,7 +123,8 @@ QCoro::Task<void> InterventionRepository::remove(QString id) const
 {
     interventionCheckId(m_tenantId, "espace");
     interventionCheckId(id, "intervention");
-    co_await m_documents->collection(cloudpath::interventions(m_tenantId)).doc(id).remove();
+    const cloud::DocumentReference ref = m_documents->collection(cloudpath::interventions(m_tenantId)).doc(id);
+    co_await ref.remove();
 }
 
 QCoro::Task<void> InterventionRepository::saveSettings(std::optional<bool> notify, std::optional<QString> templateName,
@@ -139,15 +140,16 @@ QCoro::Task<void> InterventionRepository::saveSettings(std::optional<bool> notif
         data.insert(QStringLiteral("templateLang"), *templateLang);
     if (data.isEmpty())
         co_return;
-    co_await m_documents->doc(cloudpath::interventionSettings(m_tenantId)).set(data, true);
+    const cloud::DocumentReference ref = m_documents->doc(cloudpath::interventionSettings(m_tenantId));
+    co_await ref.set(data, true);
 }
 
 QCoro::Task<std::optional<models::Conversation>> InterventionRepository::conversation(QString conversationId) const
 {
     interventionCheckId(m_tenantId, "espace");
     interventionCheckId(conversationId, "conversation");
-    const cloud::DocumentSnapshot doc =
-        co_await services::safeGetDoc(m_documents->doc(cloudpath::conversation(m_tenantId, conversationId)));
+    const cloud::DocumentReference ref = m_documents->doc(cloudpath::conversation(m_tenantId, conversationId));
+    const cloud::DocumentSnapshot doc = co_await services::safeGetDoc(ref);
     if (!doc.exists)
         co_return std::nullopt;
     co_return models::Conversation::fromMap(doc.data, doc.id);
@@ -183,15 +185,18 @@ QCoro::Task<bool> InterventionRepository::sendNotice(InterventionNotice notice) 
         message.insert(QStringLiteral("templateComponents"), QVariantList{body});
         message.insert(QStringLiteral("text"), parameter);
     }
-    const cloud::DocumentReference added =
-        co_await m_documents->collection(cloudpath::messages(m_tenantId, notice.conversationId)).add(message);
+    const cloud::CollectionReference messages =
+        m_documents->collection(cloudpath::messages(m_tenantId, notice.conversationId));
+    const cloud::DocumentReference added = co_await messages.add(message);
     Q_UNUSED(added);
     const QVariantMap preview{
         {QStringLiteral("lastMessagePreview"), QStringLiteral("Vous : ") + notice.text},
         {QStringLiteral("lastMessageTime"), cloud::FieldValue::serverTimestamp()},
         {QStringLiteral("lastFromMe"), true},
     };
-    co_await m_documents->doc(cloudpath::conversation(m_tenantId, notice.conversationId)).set(preview, true);
+    const cloud::DocumentReference conversationRef =
+        m_documents->doc(cloudpath::conversation(m_tenantId, notice.conversationId));
+    co_await conversationRef.set(preview, true);
     co_return true;
 }
 

@@ -171,14 +171,15 @@ QCoro::Task<void> InterventionSettingsContent::toggle(bool value)
     redraw();
     const data::InterventionRepository repository = m_repository;
     std::optional<bool> notify = value;
+    const std::optional<QString> unchanged;
     try {
-        co_await repository.saveSettings(notify);
+        co_await repository.saveSettings(notify, unchanged, unchanged);
         SnackBar::showMessage(alive.expired() ? nullptr : this,
                               value ? QStringLiteral("Notification d'intervention ACTIVÉE ✅")
                                     : QStringLiteral("Notification d'intervention désactivée."),
                               SnackKind::Success, 2000);
     } catch (...) {
-        const QString failure = errorText(std::current_exception());
+        const QString failure = zerya::errorText(std::current_exception());
         if (alive.expired())
             co_return;
         m_settings.notify = !value;
@@ -208,7 +209,7 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
         }
         offered = interventionTemplates(all);
     } catch (...) {
-        const QString failure = errorText(std::current_exception());
+        const QString failure = zerya::errorText(std::current_exception());
         if (alive.expired())
             co_return;
         m_busy = false;
@@ -263,7 +264,8 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
         }
         return list;
     };
-    const QVariant chosen = co_await showZeryaSheet(this, builder);
+    const SheetOptions pickerOptions;
+    const QVariant chosen = co_await showZeryaSheet(this, builder, pickerOptions);
     if (!chosen.isValid() || alive.expired())
         co_return;
     const models::WhatsAppTemplate picked = offered.value(chosen.toInt(), offered.first());
@@ -283,7 +285,7 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
             SnackBar::showMessage(this, QStringLiteral("Modèle « ") + name + QStringLiteral(" » enregistré ✅"),
                                   SnackKind::Success, 2000);
     } catch (...) {
-        const QString failure = errorText(std::current_exception());
+        const QString failure = zerya::errorText(std::current_exception());
         if (!alive.expired())
             SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : ") + failure, SnackKind::Failure);
     }

@@ -304,7 +304,7 @@ QCoro::Task<void> InterventionForm::save()
             }
         }
     } catch (...) {
-        const QString failure = errorText(std::current_exception());
+        const QString failure = zerya::errorText(std::current_exception());
         if (alive.expired())
             co_return;
         m_busy = false;
@@ -326,7 +326,7 @@ QCoro::Task<void> InterventionForm::save()
                 const bool sent = co_await repository.sendNotice(notice);
                 Q_UNUSED(sent);
             } catch (...) {
-                const QString failure = errorText(std::current_exception());
+                const QString failure = zerya::errorText(std::current_exception());
                 SnackBar::showMessage(host ? host.data() : nullptr,
                                       QStringLiteral("Intervention enregistrée, mais notification WhatsApp impossible : ")
                                           + failure,

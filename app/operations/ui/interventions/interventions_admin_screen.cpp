@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -289,7 +290,7 @@ QCoro::Task<void> InterventionsAdminScreen::chargerAgents()
             m_agents << qMakePair(m.name, m.uid);
         redessinerFiltres();
     } catch (...) {
-        zlog("[INTERVENTIONS]", QStringLiteral("équipe illisible : ") + errorText(std::current_exception()));
+        zlog("[INTERVENTIONS]", QStringLiteral("équipe illisible : ") + zerya::errorText(std::current_exception()));
     }
 }
 
@@ -319,7 +320,7 @@ QCoro::Task<void> InterventionsAdminScreen::charger(bool silencieux)
         m_error.reset();
         redessiner();
     } catch (...) {
-        const QString failure = errorText(std::current_exception());
+        const QString failure = zerya::errorText(std::current_exception());
         if (alive.expired())
             co_return;
         if (!silencieux) {
@@ -357,8 +358,8 @@ QCoro::Task<void> InterventionsAdminScreen::choisirPersonnalise()
     } else {
         const QDate first(now.date().year() - 3, 1, 1);
         const QDate last = now.date();
-        picked = co_await DateRangeDialog::pick(this, QStringLiteral("Période des interventions"), first, last,
-                                                initial);
+        const QString help = QStringLiteral("Période des interventions");
+        picked = co_await DateRangeDialog::pick(this, help, first, last, initial);
     }
     if (alive.expired() || !picked)
         co_return;
@@ -399,7 +400,8 @@ QCoro::Task<void> InterventionsAdminScreen::effacer(models::Intervention interve
     connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
-    const int answer = co_await runAlertDialog(dialog);
+    const std::function<void(int)> noRead;
+    const int answer = co_await runAlertDialog(dialog, noRead);
     if (answer != QDialog::Accepted || alive.expired() || !m_repository)
         co_return;
     const data::InterventionRepository repository = *m_repository;
@@ -407,7 +409,7 @@ QCoro::Task<void> InterventionsAdminScreen::effacer(models::Intervention interve
     try {
         co_await repository.remove(id);
     } catch (...) {
-        const QString failure = errorText(std::current_exception());
+        const QString failure = zerya::errorText(std::current_exception());
         if (!alive.expired())
             SnackBar::showMessage(this, QStringLiteral("Suppression refusée : ") + failure, SnackKind::Failure, 6000,
                                   true);
@@ -463,7 +465,7 @@ void InterventionsAdminScreen::redessiner()
                            .arg(n)
                            .arg(n >= 2 ? QStringLiteral("s") : QString())
                            .arg(intervHintStyle(12), hint.toHtmlEscaped()));
-    m_summary->setAccessibleName(QStringLiteral("%1 intervention%2 %3").arg(n).arg(n >= 2 ? "s" : "").arg(hint));
+    m_summary->setAccessibleName(QStringLiteral("%1 intervention%2 %3").arg(n).arg(n >= 2 ? QStringLiteral("s") : QString()).arg(hint));
     m_warning->setVisible(!m_loading && !m_error && m_truncated);
 
     if (m_loading) {
