@@ -1,10 +1,13 @@
 #include "operations/ui/interventions/intervention_sheet.h"
 
 #include "base/clock.h"
+#include "operations/register.h"
+#include "shell/ui/section_registry.h"
 #include "tests/operations/intervention_world.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +147,29 @@ TEST_F(InterventionFormTest, AlreadyAssignedAndNotifyOffWritesNoMessage)
     EXPECT_TRUE(assigned.isEmpty());
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(InterventionFormTest, OpenedByNameOnTheStoredConversation)
+{
+    registerOperations();
+    test::await(cloud.documents()
+                    ->doc("tenants/t1/conversations/243810000001")
+                    .set({{"contactName", "Awa"}, {"phone", "243810000001"}, {"assignedTo", "u1"}}));
+    ui::ScreenArgs args;
+    args.params = {{"conversationId", "243810000001"}, {"tenantId", "t1"}, {"uid", "u1"}, {"userName", "Jean"}};
+    const ui::SheetOpener opener = ui::sheetOpener(QStringLiteral("InterventionSheet"));
+    ASSERT_TRUE(opener);
+    QCoro::Task<void> running = opener(&host, args);
+    InterventionForm* shown = openedSheet<InterventionForm>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->findChild<QLabel*>("interventionFormClient")->text(), "Awa · +243810000001");
+    // A path-like id never reaches the store.
+    args.params.insert("conversationId", "a/b");
+    closeSheets();
+    test::await(opener(&host, args));
+    test::drainEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top != &host && top->isVisible() && top->findChild<InterventionForm*>());
 }
 
 } // namespace
