@@ -10,6 +10,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -95,6 +96,12 @@ struct RegHost {
     }
 };
 
+// Requests compared as the JSON they travel as.
+QJsonObject regJson(const QVariant& request)
+{
+    return QJsonObject::fromVariantMap(request.toMap());
+}
+
 const QRegularExpression kIuPattern(QStringLiteral("^[0-9A-Z]{8}[A-HJ-NP-Z2-9]{6}$"));
 const QRegularExpression kInvoicePattern(QStringLiteral("^F[0-9]{10}$"));
 
@@ -145,7 +152,16 @@ protected:
                                       lines(), 10, 10, QStringLiteral("auto"), std::move(options));
     }
 
-    void goOffline() { connectivity->report({LinkKind::None}); }
+    void goOffline()
+    {
+        connectivity->report({LinkKind::None});
+        ASSERT_TRUE(test::waitUntil([this] { return !network.online(); }));
+    }
+    void goOnline()
+    {
+        connectivity->report({LinkKind::Wifi});
+        ASSERT_TRUE(test::waitUntil([this] { return network.online(); }));
+    }
 
     test::CloudFixture cloud;
     FakeFunctionsServer server;
@@ -291,7 +307,7 @@ TEST_F(OperationRegistrationTest, OnlyNetworkFailuresAreQueuedWithTheSameRequest
         ASSERT_EQ(queued->size(), c.queues ? 1 : 0);
         if (c.queues && c.reply) {
             EXPECT_EQ(queued->at(0).kind, "register_operation");
-            EXPECT_EQ(queued->at(0).request, server.requests().last().data.toMap())
+            EXPECT_EQ(regJson(queued->at(0).request), regJson(server.requests().last().data))
                 << "the queue holds the request sent, key and number included";
         }
     }
@@ -318,7 +334,7 @@ TEST_F(OperationRegistrationTest, OfflineTheServerIsNotCalledAndAMissingQueueIsS
     }
 
     // Believed online but unreachable, without a queue: the call's own error.
-    connectivity->report({LinkKind::Wifi});
+    goOnline();
     useHost(deadHost);
     try {
         await(sell(repository()));
@@ -370,7 +386,7 @@ TEST_F(OperationRegistrationTest, ATimedOutSaleReplayedFromTheQueueIsRecordedOnc
     test::drainEvents();
     EXPECT_EQ(host->operations(), 1);
     const QList<FakeFunctionsServer::Request> calls = server.requests();
-    EXPECT_EQ(calls[0].data.toMap(), calls[1].data.toMap()) << "same key, same invoice number";
+    EXPECT_EQ(regJson(calls[0].data), regJson(calls[1].data)) << "same key, same invoice number";
     coordinator.stop();
 }
 
@@ -405,7 +421,7 @@ TEST_F(OperationRegistrationTest, AnOfflineSaleSurvivesARestartAndIsSentOnce)
     EXPECT_EQ(server.callCount("registerOperation"), 0);
 
     // The application starts again with the network back.
-    connectivity->report({LinkKind::Wifi});
+    goOnline();
     useHost(server.url());
     auto database = db::AppDatabase::open(file);
     await(database->ready());
@@ -416,7 +432,7 @@ TEST_F(OperationRegistrationTest, AnOfflineSaleSurvivesARestartAndIsSentOnce)
     const QVariantMap sent = server.requests().last().data.toMap();
     EXPECT_EQ(sent.value("iu"), handed->at(0).request.value("iu"));
     EXPECT_EQ(sent.value("invoiceNumber"), handed->at(0).request.value("invoiceNumber"));
-    EXPECT_EQ(sent, handed->at(0).request);
+    EXPECT_EQ(regJson(sent), regJson(handed->at(0).request));
     EXPECT_FALSE(test::waitUntil([&] { return server.callCount("registerOperation") > 1; }, 500));
     EXPECT_EQ(host->operations(), 1);
     coordinator.stop();

@@ -105,23 +105,17 @@ public:
 
     const QString& tenantId() const { return m_tenantId; }
 
-    // The arguments of "registerOperation", with the key and the invoice
-    // number drawn when not given.
-    QVariantMap registrationRequest(const models::ClientDetails& client, const QString& conversationId,
-                                    const QString& devise, models::OperationKind kind,
-                                    const QList<models::OperationLine>& lines, double due, double paid,
-                                    const QString& receiptChannel, const RegisterOptions& options) const;
-
     // The new operation's identifier, or "" when the request waits in this
     // device's queue. A refusal of the server reaches the caller unchanged
-    // as a CallableException.
+    // as a CallableException; "Vente non enregistrée : …" when offline
+    // without a queue.
     QCoro::Task<QString> registerOperation(models::ClientDetails client, QString conversationId, QString devise,
                                            models::OperationKind kind, QList<models::OperationLine> lines,
                                            double due, double paid, QString receiptChannel,
-                                           RegisterOptions options = {}) const;
-    // Sends a request built by registrationRequest.
-    QCoro::Task<QString> registerRequest(QVariantMap request, std::optional<qint64> attenteMs) const;
+                                           RegisterOptions options) const;
 
+    // Asks the server to send the operation's receipt ("auto": its choice
+    // of channel).
     QCoro::Task<ReceiptDelivery> sendReceipt(QString operationId, QString channel = QStringLiteral("auto")) const;
     // The server's reply, as it is.
     QCoro::Task<QVariantMap> attachInvoice(QString operationId, QString invoiceUrl) const;
@@ -146,6 +140,15 @@ public:
     Stream<OperationsLues> watchBetween(const QDateTime& from, const QDateTime& to) const;
 
 private:
+    // The arguments of "registerOperation", with the key and the invoice
+    // number drawn when not given.
+    QVariantMap registrationRequest(const models::ClientDetails& client, const QString& conversationId,
+                                    const QString& devise, models::OperationKind kind,
+                                    const QList<models::OperationLine>& lines, double due, double paid,
+                                    const QString& receiptChannel, const RegisterOptions& options) const;
+
+    // Sends a request built by registrationRequest.
+    QCoro::Task<QString> registerRequest(QVariantMap request, std::optional<qint64> attenteMs) const;
     QCoro::Task<QVariantMap> appeler(QString name, QVariantMap args) const;
     // True when the queue took the request.
     QCoro::Task<bool> mettreEnFile(QString kind, QVariantMap request) const;
