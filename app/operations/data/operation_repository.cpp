@@ -1,0 +1,340 @@
+#include "operations/data/operation_repository.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/ids.h"
+#include "base/timeout.h"
+#include "common/cloud/network_service.h"
+#include "common/cloud/safe_reads.h"
+#include "common/models/record_reading.h"
+#include "operations/data/operation_paths.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/document_store.h"
+#include "store/daos/outbox_dao.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+
+namespace zerya::data {
+
+using cloud::FilterOp;
+
+namespace {
+
+const QString& opsNiReseauNiFile()
+{
+    static const QString s = QStringLiteral("Vente non enregistrée : ni réseau, ni file locale disponible.");
+    return s;
+}
+
+QList<models::FieldOperation> opsRead(const cloud::QuerySnapshot& snap)
+{
+    QList<models::FieldOperation> out;
+    out.reserve(snap.size());
+    for (const auto& doc : snap.docs)
+        out << models::FieldOperation::fromMap(doc.id, doc.data);
+    return out;
+}
+
+// Read newest first with a limit: a full page means older ones may be missing.
+OperationsLues opsCapped(const cloud::QuerySnapshot& snap, int limit)
+{
+    OperationsLues out;
+    out.operations = opsRead(snap);
+    out.tronque = out.operations.size() >= limit;
+    return out;
+}
+
+OperationsLues opsCappedBetween(const cloud::QuerySnapshot& snap)
+{
+    return opsCapped(snap, OperationRepository::kBetweenLimit);
+}
+
+QVariant opsDueDate(const std::optional<QDateTime>& dueDate)
+{
+    if (!dueDate)
+        return QVariant();
+    return dueDate->toMSecsSinceEpoch();
+}
+
+} // namespace
+
+OperationRepository::OperationRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
+                                         CallableClient client, MiseEnFileArgent file)
+    : m_tenantId(std::move(tenantId))
+    , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
+    , m_client(std::move(client))
+    , m_file(std::move(file))
+{
+}
+
+QString OperationRepository::newIu()
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString iu = QString::number(zerya::now().toMSecsSinceEpoch(), 36).toUpper();
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int i = 0; i < 6; ++i)
+        iu += QLatin1Char(kAlphabet[random->bounded(32)]);
+    return iu;
+}
+
+QString OperationRepository::newInvoiceNumber()
+{
+    // Two sales within one second must not print the same number: each
+    // number is above the previous one drawn in this process.
+    static std::atomic<qint64> last{0};
+    const qint64 seconds = zerya::now().toSecsSinceEpoch();
+    qint64 previous = last.load();
+    qint64 next = 0;
+    do {
+        next = std::max(seconds, previous + 1);
+    } while (!last.compare_exchange_weak(previous, next));
+    return QStringLiteral("F") + QString::number(next);
+}
+
+QVariantMap OperationRepository::registrationRequest(const models::ClientDetails& client,
+                                                     const QString& conversationId, const QString& devise,
+                                                     models::OperationKind kind,
+                                                     const QList<models::OperationLine>& lines, double due,
+                                                     double paid, const QString& receiptChannel,
+                                                     const RegisterOptions& options) const
+{
+    QVariantList lineMaps;
+    for (const models::OperationLine& line : lines)
+        lineMaps << line.toMap();
+    QVariantList payments;
+    for (const VersementInitial& p : options.payments)
+        payments << QVariantMap{{QStringLiteral("amount"), p.amount}, {QStringLiteral("devise"), p.devise}};
+
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("kind"), models::toText(kind));
+    args.insert(QStringLiteral("conversationId"), conversationId);
+    args.insert(QStringLiteral("client"), client.toMap());
+    args.insert(QStringLiteral("lines"), lineMaps);
+    args.insert(QStringLiteral("devise"), devise);
+    args.insert(QStringLiteral("paid"), paid);
+    args.insert(QStringLiteral("due"), due);
+    args.insert(QStringLiteral("dueDate"), opsDueDate(options.dueDate));
+    args.insert(QStringLiteral("note"), options.note.value_or(QString()));
+    args.insert(QStringLiteral("invoiceUrl"), QString());
+    args.insert(QStringLiteral("invoiceNumber"), options.invoiceNumber ? *options.invoiceNumber : newInvoiceNumber());
+    args.insert(QStringLiteral("iu"), options.iu ? *options.iu : newIu());
+    args.insert(QStringLiteral("payments"), payments);
+    args.insert(QStringLiteral("paymentMode"), options.paymentMode.code);
+    args.insert(QStringLiteral("paymentModeLabel"), options.paymentMode.label);
+    args.insert(QStringLiteral("remiseType"), models::toText(options.remiseType));
+    args.insert(QStringLiteral("remiseValeur"), options.remiseValeur);
+    args.insert(QStringLiteral("receiptChannel"), receiptChannel);
+    args.insert(QStringLiteral("delivered"), options.delivered);
+    args.insert(QStringLiteral("creerFiche"), options.creerFiche);
+    args.insert(QStringLiteral("withInvoice"), options.avecFacture);
+    return args;
+}
+
+QCoro::Task<QString> OperationRepository::registerOperation(models::ClientDetails client, QString conversationId,
+                                                            QString devise, models::OperationKind kind,
+                                                            QList<models::OperationLine> lines, double due,
+                                                            double paid, QString receiptChannel,
+                                                            RegisterOptions options) const
+{
+    // Built once: a replay from the queue carries this key and number.
+    QVariantMap request =
+        registrationRequest(client, conversationId, devise, kind, lines, due, paid, receiptChannel, options);
+    const std::optional<qint64> attente = options.attenteMs;
+    QCoro::Task<QString> sent = registerRequest(std::move(request), attente);
+    const QString id = co_await std::move(sent);
+    co_return id;
+}
+
+QCoro::Task<QString> OperationRepository::registerRequest(QVariantMap request, std::optional<qint64> attenteMs) const
+{
+    const QString kind = db::outbox_kind::registerOperation;
+    if (!services::NetworkService::instance().online()) {
+        const bool queued = co_await mettreEnFile(kind, request);
+        if (!queued)
+            throw UserFacingError(opsNiReseauNiFile());
+        co_return QString();
+    }
+
+    std::exception_ptr failure;
+    try {
+        const QString function = QStringLiteral("registerOperation");
+        QCoro::Task<QVariantMap> call = m_client.call(function, request);
+        QVariantMap reply;
+        if (attenteMs)
+            reply = co_await withDeadline(std::move(call), *attenteMs);
+        else
+            reply = co_await std::move(call);
+        const QVariant id = reply.value(QStringLiteral("id"));
+        co_return models::reading::isNull(id) ? QString() : id.toString();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A time-out is a network failure too (its text holds "deadline"); the
+    // server may still record the first attempt, and recognises its key.
+    if (!services::estPanneReseau(failure))
+        std::rethrow_exception(failure);
+    const bool queued = co_await mettreEnFile(kind, request);
+    if (!queued)
+        std::rethrow_exception(failure);
+    co_return QString();
+}
+
+QCoro::Task<bool> OperationRepository::mettreEnFile(QString kind, QVariantMap request) const
+{
+    if (!m_file)
+        co_return false;
+    QCoro::Task<bool> enqueue = m_file(std::move(kind), std::move(request));
+    const bool queued = co_await std::move(enqueue);
+    co_return queued;
+}
+
+QCoro::Task<QVariantMap> OperationRepository::appeler(QString name, QVariantMap args) const
+{
+    const QVariantMap reply = co_await m_client.call(std::move(name), std::move(args));
+    co_return reply;
+}
+
+QCoro::Task<ReceiptDelivery> OperationRepository::sendReceipt(QString operationId, QString channel) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("operationId"), operationId);
+    args.insert(QStringLiteral("channel"), channel);
+    const QString function = QStringLiteral("sendOperationReceipt");
+    const QVariantMap reply = co_await appeler(function, std::move(args));
+    ReceiptDelivery delivery;
+    const QVariant used = reply.value(QStringLiteral("channel"));
+    delivery.channel = models::reading::isNull(used) ? QStringLiteral("whatsapp") : used.toString();
+    delivery.viaTemplate = models::reading::isTrue(reply.value(QStringLiteral("viaTemplate")));
+    delivery.withInvoice = models::reading::isTrue(reply.value(QStringLiteral("withInvoice")));
+    co_return delivery;
+}
+
+QCoro::Task<QVariantMap> OperationRepository::attachInvoice(QString operationId, QString invoiceUrl) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("operationId"), operationId);
+    args.insert(QStringLiteral("invoiceUrl"), invoiceUrl);
+    args.insert(QStringLiteral("send"), true);
+    const QString function = QStringLiteral("attachOperationInvoice");
+    const QVariantMap reply = co_await appeler(function, std::move(args));
+    co_return reply;
+}
+
+QCoro::Task<bool> OperationRepository::addPayment(QString devise, QString operationId, models::PaymentMode mode,
+                                                  double amount) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("operationId"), operationId);
+    args.insert(QStringLiteral("amount"), amount);
+    args.insert(QStringLiteral("devise"), devise);
+    args.insert(QStringLiteral("mode"), mode.code);
+    args.insert(QStringLiteral("modeLabel"), mode.label);
+    args.insert(QStringLiteral("note"), QString());
+    args.insert(QStringLiteral("payId"), newUuid());
+
+    std::exception_ptr failure;
+    try {
+        const QString function = QStringLiteral("registerPayment");
+        const QVariantMap reply = co_await m_client.call(function, args);
+        co_return models::reading::isTrue(reply.value(QStringLiteral("settled")));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!services::estPanneReseau(failure))
+        std::rethrow_exception(failure);
+    const bool queued = co_await mettreEnFile(db::outbox_kind::registerPayment, args);
+    if (!queued)
+        std::rethrow_exception(failure);
+    co_return false;
+}
+
+QCoro::Task<void> OperationRepository::deleteOperation(QString operationId) const
+{
+    QVariantMap args{{QStringLiteral("tenantId"), m_tenantId}, {QStringLiteral("operationId"), operationId}};
+    const QString function = QStringLiteral("deleteOperation");
+    co_await appeler(function, std::move(args));
+}
+
+QCoro::Task<void> OperationRepository::markDelivered(QString operationId) const
+{
+    QVariantMap args{{QStringLiteral("tenantId"), m_tenantId}, {QStringLiteral("operationId"), operationId}};
+    const QString function = QStringLiteral("markOperationDelivered");
+    co_await appeler(function, std::move(args));
+}
+
+QCoro::Task<void> OperationRepository::updateCity(QString operationId, QString city) const
+{
+    const cloud::DocumentReference ref = m_documents->collection(cloudpath::operations(m_tenantId)).doc(operationId);
+    QVariantMap data{{QStringLiteral("city"), city.trimmed()}};
+    co_await ref.set(std::move(data), true);
+}
+
+QCoro::Task<std::pair<bool, bool>> OperationRepository::pushToCrm(QString operationId, bool partialAllowed,
+                                                                  QString cashCity, int paymentModeCode) const
+{
+    QVariantMap args;
+    args.insert(QStringLiteral("tenantId"), m_tenantId);
+    args.insert(QStringLiteral("operationId"), operationId);
+    args.insert(QStringLiteral("partialAllowed"), partialAllowed);
+    args.insert(QStringLiteral("cashCity"), cashCity);
+    args.insert(QStringLiteral("paymentMode"), paymentModeCode);
+    const QString function = QStringLiteral("syncOperationToCrm");
+    const QVariantMap reply = co_await appeler(function, std::move(args));
+    const auto notFalse = [&reply](const QString& key) {
+        const QVariant v = reply.value(key);
+        return !(v.typeId() == QMetaType::Bool && !v.toBool());
+    };
+    co_return std::make_pair(notFalse(QStringLiteral("cash")), notFalse(QStringLiteral("crm")));
+}
+
+QCoro::Task<void> OperationRepository::unsyncFromCrm(QString operationId) const
+{
+    QVariantMap args{{QStringLiteral("tenantId"), m_tenantId}, {QStringLiteral("operationId"), operationId}};
+    const QString function = QStringLiteral("unsyncOperationFromCrm");
+    co_await appeler(function, std::move(args));
+}
+
+// Reads ---------------------------------------------------------------------------------
+
+QCoro::Task<OperationsLues> OperationRepository::fetchForAgent(QString uid, QDateTime from, QDateTime to) const
+{
+    // Newest first before the limit: a busy agent's recent sales are the
+    // ones a report must not lose.
+    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
+                               .where(QStringLiteral("userUid"), FilterOp::Equal, uid)
+                               .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
+                               .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
+                               .orderBy(QStringLiteral("createdAt"), true)
+                               .limit(kAgentLimit);
+    const cloud::QuerySnapshot snap = co_await services::safeGet(q);
+    co_return opsCapped(snap, kAgentLimit);
+}
+
+Stream<QList<models::FieldOperation>> OperationRepository::watchSince(const QDateTime& since) const
+{
+    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
+                               .where(QStringLiteral("createdAt"), FilterOp::Greater, since.toUTC())
+                               .orderBy(QStringLiteral("createdAt"), true)
+                               .limit(kWatchSinceLimit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&opsRead);
+}
+
+Stream<OperationsLues> OperationRepository::watchBetween(const QDateTime& from, const QDateTime& to) const
+{
+    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
+                               .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
+                               .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
+                               .orderBy(QStringLiteral("createdAt"), true)
+                               .limit(kBetweenLimit);
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(&opsCappedBetween);
+}
+
+} // namespace zerya::data

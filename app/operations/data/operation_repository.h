@@ -1,0 +1,162 @@
+#pragma once
+
+// The door to a workspace's field operations. Money never moves by a direct
+// write: an operation is registered by the cloud function
+// "registerOperation", which writes the operation and its cash and stock
+// effects on the server. The request carries an idempotency key `iu` and an
+// invoice number drawn on the device before the first attempt; when the
+// network is down, the call times out or fails for want of network, the
+// very same request goes to this device's offline money queue and is
+// replayed later, so the server may see it twice and recognises the key. A
+// refusal by the server is never queued.
+//
+// Also: receipts and invoices sent by the server, payments on an invoice,
+// the agents' reads and the live views of operations. Large reads are capped,
+// newest first, and say so (`tronque`).
+
+#include "base/stream.h"
+#include "common/cloud/callable_client.h"
+#include "common/models/field_operation.h"
+#include "common/models/payment_mode.h"
+#include "common/models/tax_totals.h"
+#include "stock/data/stock_repository.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::data {
+
+// How the server delivered a receipt.
+struct ReceiptDelivery {
+    QString channel; // "whatsapp" or "email"
+    bool viaTemplate = false;
+    bool withInvoice = false;
+
+    bool operator==(const ReceiptDelivery&) const = default;
+};
+
+// A capped read: newest first; `tronque` when the cap was reached, so that
+// older operations may be missing.
+struct OperationsLues {
+    QList<models::FieldOperation> operations;
+    bool tronque = false;
+
+    bool operator==(const OperationsLues&) const = default;
+};
+
+// One payment made with the registration, in its currency.
+struct VersementInitial {
+    double amount = 0;
+    QString devise;
+};
+
+// The optional part of a registration.
+struct RegisterOptions {
+    // Bound on the wait for the server, in milliseconds; none: as long as
+    // the callable client waits.
+    std::optional<qint64> attenteMs;
+    bool avecFacture = true;
+    bool creerFiche = false;
+    bool delivered = true;
+    std::optional<QDateTime> dueDate;
+    // Drawn here when not given. Callers that print before the server
+    // answers draw them first, so that the document and any replay agree.
+    std::optional<QString> invoiceNumber;
+    std::optional<QString> iu;
+    std::optional<QString> note;
+    models::PaymentMode paymentMode; // (1, "Cash")
+    QList<VersementInitial> payments;
+    models::RemiseType remiseType = models::RemiseType::aucune;
+    double remiseValeur = 0;
+};
+
+class OperationRepository {
+public:
+    static constexpr int kAgentLimit = 1500;
+    static constexpr int kWatchSinceLimit = 15;
+    static constexpr int kBetweenLimit = 500;
+
+    // Null documents: the process's cloud connection. The queue is the
+    // session's (StockRepository::fileDe); without one, a registration that
+    // finds no network fails instead of waiting on the device.
+    explicit OperationRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr,
+                                 CallableClient client = CallableClient(), MiseEnFileArgent file = {});
+
+    // The current time in milliseconds in upper-case base 36, then 6
+    // characters drawn by the system's secure generator from A-Z without I
+    // and O, and 2-9.
+    static QString newIu();
+    // "F" and the current time in whole seconds; never the same number twice
+    // in this process, even within one second (the later ones then run a
+    // few seconds ahead).
+    static QString newInvoiceNumber();
+
+    const QString& tenantId() const { return m_tenantId; }
+
+    // The new operation's identifier, or "" when the request waits in this
+    // device's queue. A refusal of the server reaches the caller unchanged
+    // as a CallableException; "Vente non enregistrée : …" when offline
+    // without a queue.
+    QCoro::Task<QString> registerOperation(models::ClientDetails client, QString conversationId, QString devise,
+                                           models::OperationKind kind, QList<models::OperationLine> lines,
+                                           double due, double paid, QString receiptChannel,
+                                           RegisterOptions options) const;
+
+    // Asks the server to send the operation's receipt ("auto": its choice
+    // of channel).
+    QCoro::Task<ReceiptDelivery> sendReceipt(QString operationId, QString channel = QStringLiteral("auto")) const;
+    // The server's reply, as it is.
+    QCoro::Task<QVariantMap> attachInvoice(QString operationId, QString invoiceUrl) const;
+
+    // A payment on an invoice; true when the invoice is now settled. Queued
+    // on this device (false) when the network fails.
+    QCoro::Task<bool> addPayment(QString devise, QString operationId, models::PaymentMode mode, double amount) const;
+    QCoro::Task<void> deleteOperation(QString operationId) const;
+    QCoro::Task<void> markDelivered(QString operationId) const;
+    // Sets the operation's branch, trimmed.
+    QCoro::Task<void> updateCity(QString operationId, QString city) const;
+    // (cash, crm): each true unless the server says false.
+    QCoro::Task<std::pair<bool, bool>> pushToCrm(QString operationId, bool partialAllowed, QString cashCity,
+                                                 int paymentModeCode) const;
+    QCoro::Task<void> unsyncFromCrm(QString operationId) const;
+
+    // An agent's operations created in [from, to]: the 1 500 newest.
+    QCoro::Task<OperationsLues> fetchForAgent(QString uid, QDateTime from, QDateTime to) const;
+    // Live: the operations created after `since`, newest first, at most 15.
+    Stream<QList<models::FieldOperation>> watchSince(const QDateTime& since) const;
+    // Live: the operations created in [from, to]: the 500 newest.
+    Stream<OperationsLues> watchBetween(const QDateTime& from, const QDateTime& to) const;
+
+private:
+    // The arguments of "registerOperation", with the key and the invoice
+    // number drawn when not given.
+    QVariantMap registrationRequest(const models::ClientDetails& client, const QString& conversationId,
+                                    const QString& devise, models::OperationKind kind,
+                                    const QList<models::OperationLine>& lines, double due, double paid,
+                                    const QString& receiptChannel, const RegisterOptions& options) const;
+
+    // Sends a request built by registrationRequest.
+    QCoro::Task<QString> registerRequest(QVariantMap request, std::optional<qint64> attenteMs) const;
+    QCoro::Task<QVariantMap> appeler(QString name, QVariantMap args) const;
+    // True when the queue took the request.
+    QCoro::Task<bool> mettreEnFile(QString kind, QVariantMap request) const;
+
+    QString m_tenantId;
+    std::shared_ptr<cloud::DocumentStore> m_documents;
+    CallableClient m_client;
+    MiseEnFileArgent m_file;
+};
+
+} // namespace zerya::data
