@@ -18,7 +18,9 @@
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
