@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWidgetAction>
 
 using namespace zerya;
@@ -293,6 +294,25 @@ TEST_F(StockScreenTest, TheUsersOwnEntriesShowTheirLinesAndRefusals)
     EXPECT_TRUE(lines.contains("Riz × 1.50, Sel × 2")) << qPrintable(lines.join('|'));
     EXPECT_TRUE(summaries.contains("2 article(s) · 3.50 unité(s) · Goma")) << qPrintable(summaries.join('|'));
     EXPECT_EQ(reasons, QStringList{"« Mauvais prix » — Chef"});
+
+    // A refused withdrawal keeps the card and says why in red.
+    server.on("dismissStockEntryRequest",
+              [](const auto&) { return Reply::error("FAILED_PRECONDITION", "Demande introuvable.", 400); });
+    find<QToolButton>("stockMyEntryDismiss")->click();
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!confirm && top->isVisible())
+                confirm = top->findChild<QPushButton*>("stockDismissEntryConfirm");
+        return confirm != nullptr;
+    }));
+    EXPECT_EQ(confirm->text(), "Retirer");
+    confirm->click();
+    ASSERT_TRUE(waitUntil([&] { return ui::SnackBar::current(screen) != nullptr; }));
+    EXPECT_EQ(ui::SnackBar::current(screen)->message(), "Demande introuvable.");
+    EXPECT_EQ(ui::SnackBar::current(screen)->kind(), ui::SnackKind::Failure);
+    EXPECT_EQ(server.requests().first().data.toMap().value("pendingId").toString(), "r");
+    EXPECT_EQ(screen->findChildren<QWidget*>("stockMyEntry").size(), 2);
 }
 
 TEST_F(StockScreenTest, SearchTrimsLowersAndMatchesBarcodes)

@@ -494,10 +494,16 @@ void StockScreen::redraw()
     m_pages->setCurrentIndex(m_tabIndex);
 
     // The picker.
+    // Refilled only when the branches change, so an open list stays put.
     const QSignalBlocker quiet(m_picker);
-    m_picker->clear();
-    for (const models::City& c : m_branches)
-        m_picker->addItem(c.name, c.id);
+    bool same = m_picker->count() == m_branches.size();
+    for (int i = 0; same && i < m_picker->count(); ++i)
+        same = m_picker->itemData(i).toString() == m_branches.at(i).id && m_picker->itemText(i) == m_branches.at(i).name;
+    if (!same) {
+        m_picker->clear();
+        for (const models::City& c : m_branches)
+            m_picker->addItem(c.name, c.id);
+    }
     m_picker->setCurrentIndex(m_picker->findData(m_selected));
     const bool locked = cityLocked();
     m_picker->setEnabled(!locked);

@@ -461,6 +461,10 @@ void StockAllocationsTab::redraw()
 
 QCoro::Task<void> StockAllocationsTab::annuler(models::StockHandover handover)
 {
+    // One request per hand-over, however often its button is pressed.
+    if (m_cancelling.contains(handover.id))
+        co_return;
+    m_cancelling.insert(handover.id);
     QPointer<StockAllocationsTab> self(this);
     QDialog* dialog = alertDialog(this, QStringLiteral("stockCancelHandoverDialog"),
                                   QStringLiteral("Annuler la remise ?"));
@@ -483,8 +487,12 @@ QCoro::Task<void> StockAllocationsTab::annuler(models::StockHandover handover)
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
     const int result = co_await runAlertDialog(dialog);
-    if (result != QDialog::Accepted || !self)
+    if (!self)
         co_return;
+    if (result != QDialog::Accepted) {
+        m_cancelling.remove(handover.id);
+        co_return;
+    }
     const data::StockRepository repo = m_repo;
     const QString handoverId = handover.id;
     const QString verdict = QStringLiteral("cancel");
@@ -497,6 +505,8 @@ QCoro::Task<void> StockAllocationsTab::annuler(models::StockHandover handover)
         if (self)
             SnackBar::failure(self, errorText(std::current_exception()));
     }
+    if (self)
+        self->m_cancelling.remove(handoverId);
 }
 
 } // namespace zerya::ui

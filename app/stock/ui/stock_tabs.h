@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -102,6 +103,7 @@ private:
     QString m_query;
     QList<models::StockHandover> m_handovers;
     QList<models::AgentStock> m_shares;
+    QSet<QString> m_cancelling; // hand-overs asked about or being cancelled
     Subscription m_handoversSub;
     Subscription m_sharesSub;
     QVBoxLayout* m_list = nullptr;
