@@ -28,6 +28,7 @@
 #include "settings/register.h"
 #include "shell/register.h"
 #include "shell/ui/zerya_app.h"
+#include "stock/register.h"
 #include "store/register.h"
 #include "sync/register.h"
 #include "targets/register.h"
@@ -168,6 +169,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerSettings();
     registerCash();
     registerOperations();
+    registerStock();
     registerCatalogue();
     registerCampaigns();
     registerTargets();

@@ -1,0 +1,512 @@
+#include "stock/ui/stock_tabs.h"
+
+#include "base/errors.h"
+#include "cash/services/cash_format.h"
+#include "common/theme/zerya_theme.h"
+#include "shell/ui/section_registry.h"
+#include "sync/argent_en_file.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/clear_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace zerya::ui {
+
+namespace {
+
+QColor stockTabsHint()
+{
+    return theme::ZeryaTheme::current().hint;
+}
+
+QLabel* stockTabsLabel(const QString& text, QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The centred text of an empty list, in the hint colour.
+QWidget* stockTabsEmpty(const QStringList& lines, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("stockEmpty"));
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(24, 32, 24, 32);
+    for (int i = 0; i < lines.size(); ++i) {
+        auto* label = stockTabsLabel(lines.at(i), box, QStringLiteral("stockEmptyText%1").arg(i + 1));
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(stockTabsHint())));
+        lay->addWidget(label);
+    }
+    return box;
+}
+
+// A scrolling column whose layout the tab refills at each update.
+QVBoxLayout* stockTabsColumn(QWidget* tab)
+{
+    auto* root = new QVBoxLayout(tab);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    scroll->setWidget(content);
+    root->addWidget(scroll);
+    return column;
+}
+
+// The day/month hour:minute of the hand-overs.
+QString stockTabsWhen(const QDateTime& at)
+{
+    return at.toLocalTime().toString(QStringLiteral("dd/MM HH:mm"));
+}
+
+} // namespace
+
+QString stockQte(double qte)
+{
+    return cash::montantSimple(qte);
+}
+
+// ---------------------------------------------------------------------------
+// Stock levels
+
+StockLevelsTab::StockLevelsTab(data::StockRepository repo, QueueSource queue, OpenHandler open, QWidget* parent)
+    : QWidget(parent), m_repo(std::move(repo)), m_open(std::move(open))
+{
+    setObjectName(QStringLiteral("stockLevelsTab"));
+    m_list = stockTabsColumn(this);
+    const Stream<QList<models::ArgentEnFile>> file = queue ? queue() : sync::argentEnFile();
+    m_queueSub = file.listen(
+        [this](const QList<models::ArgentEnFile>& rows) {
+            m_queue = rows;
+            redraw();
+        },
+        [](std::exception_ptr) {});
+    redraw();
+}
+
+void StockLevelsTab::setBranch(const QString& cityId)
+{
+    if (m_listening && cityId == m_cityId)
+        return;
+    m_listening = true;
+    m_cityId = cityId;
+    m_levels.clear();
+    m_levelsSub = m_repo.watchLevels(cityId).listen(
+        [this](const QList<models::StockLevel>& levels) {
+            m_levels = levels;
+            redraw();
+        },
+        [this](std::exception_ptr) {
+            // No data until the live query answers again.
+            m_levels.clear();
+            redraw();
+        });
+    redraw();
+}
+
+void StockLevelsTab::setProducts(const QList<models::CatalogItem>& products, bool catalogLoading)
+{
+    m_products = products;
+    m_catalogLoading = catalogLoading;
+    redraw();
+}
+
+void StockLevelsTab::setQuery(const QString& query)
+{
+    m_query = query;
+    redraw();
+}
+
+QList<StockLevelsTab::Row> StockLevelsTab::rows() const
+{
+    QMap<QString, models::StockLevel> levels;
+    QMap<QString, double> quantities;
+    for (const models::StockLevel& level : m_levels) {
+        levels.insert(level.productId, level);
+        quantities.insert(level.productId, level.qte);
+    }
+    // Only this branch's queued moves; without a branch, none.
+    if (!m_cityId.isEmpty())
+        quantities = sync::stockAvecLaFile(quantities, m_queue, m_cityId);
+
+    QList<models::CatalogItem> products = m_products;
+    QSet<QString> known;
+    for (const models::CatalogItem& p : m_products)
+        known.insert(p.id);
+    for (const models::StockLevel& level : m_levels) {
+        if (known.contains(level.productId))
+            continue;
+        known.insert(level.productId);
+        models::CatalogItem extra;
+        extra.id = level.productId;
+        extra.name = level.productName;
+        extra.nature = QStringLiteral("produit");
+        extra.devise = QStringLiteral("USD");
+        extra.active = true;
+        products.append(extra);
+    }
+
+    QList<Row> out;
+    for (const models::CatalogItem& product : std::as_const(products)) {
+        if (!m_query.isEmpty() && !product.searchIndex().contains(m_query))
+            continue;
+        Row row;
+        row.product = product;
+        const auto level = levels.constFind(product.id);
+        if (level != levels.cend()) {
+            row.level = *level;
+            row.stored = level->qte;
+        }
+        row.shown = quantities.value(product.id, 0.0);
+        out.append(std::move(row));
+    }
+    return out;
+}
+
+void StockLevelsTab::redraw()
+{
+    clearLayout(m_list);
+    QWidget* host = m_list->parentWidget();
+    const QList<Row> shown = rows();
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    if (shown.isEmpty()) {
+        if (!m_query.isEmpty()) {
+            m_list->addWidget(stockTabsEmpty(
+                {QStringLiteral("Aucun produit ne correspond à « ") + m_query + QStringLiteral(" ».")}, host));
+        } else if (m_catalogLoading) {
+            auto* ring = new ProgressRing(32, 3, host);
+            ring->setObjectName(QStringLiteral("stockLoading"));
+            m_list->addSpacing(32);
+            m_list->addWidget(ring, 0, Qt::AlignHCenter);
+        } else {
+            m_list->addWidget(stockTabsEmpty({QStringLiteral("Aucun produit au catalogue. Ajoutez-en (nature "
+                                                             "« Produit ») dans Paramètres → Produits & services.")},
+                                             host));
+        }
+        m_list->addStretch(1);
+        emit redrawn();
+        return;
+    }
+    bool first = true;
+    for (const Row& row : shown) {
+        if (!first)
+            m_list->addWidget(theme::ZeryaTheme::divider(host));
+        first = false;
+        auto* tile = new TapFrame(host);
+        tile->setObjectName(QStringLiteral("stockRow"));
+        tile->setProperty("productId", row.product.id);
+        tile->setCursor(Qt::PointingHandCursor);
+        auto* h = new QHBoxLayout(tile);
+        h->setContentsMargins(16, 10, 16, 10);
+        h->setSpacing(12);
+        auto* badge = new QLabel(tile);
+        badge->setFixedSize(40, 40);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setPixmap(icons::pixmap(u"inventory_2", theme::onBrandRed(), 22));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(theme::css(theme::brandRed())));
+        h->addWidget(badge);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* title = stockTabsLabel(row.product.name, tile, QStringLiteral("stockRowTitle"));
+        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
+        texts->addWidget(title);
+        const QString subtitle =
+            row.level ? QStringLiteral("Initial ") + stockQte(row.level->qteInit) + QStringLiteral(" · Entrées ")
+                            + stockQte(row.level->entrees) + QStringLiteral(" · Sorties ") + stockQte(row.level->sorties)
+                      : QStringLiteral("Aucun mouvement dans cette succursale");
+        auto* sub = stockTabsLabel(subtitle, tile, QStringLiteral("stockRowSubtitle"));
+        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint)));
+        texts->addWidget(sub);
+        h->addLayout(texts, 1);
+
+        auto* trailing = new QVBoxLayout;
+        trailing->setSpacing(0);
+        auto* qte = stockTabsLabel(stockQte(row.shown), tile, QStringLiteral("stockRowQte"));
+        qte->setWordWrap(false);
+        qte->setAlignment(Qt::AlignRight);
+        const QColor colour = row.shown < 0 ? theme::brandRed() : row.shown > 0 ? theme::successGreen() : look.hint;
+        qte->setProperty("couleur", colour.name());
+        qte->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(theme::css(colour)));
+        trailing->addWidget(qte);
+        const bool local = row.shown != row.stored;
+        auto* note = stockTabsLabel(local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"), tile,
+                                    QStringLiteral("stockRowNote"));
+        note->setWordWrap(false);
+        note->setAlignment(Qt::AlignRight);
+        note->setStyleSheet(local ? QStringLiteral("color: %1; font-size: 11px; font-weight: 600;")
+                                        .arg(theme::css(theme::warningOrange()))
+                                  : QStringLiteral("color: %1; font-size: 11px;").arg(theme::css(look.hint)));
+        trailing->addWidget(note);
+        h->addLayout(trailing);
+
+        tile->onTap = [this, product = row.product, level = row.level] {
+            if (m_open)
+                m_open(product, level);
+        };
+        m_list->addWidget(tile);
+    }
+    m_list->addStretch(1);
+    emit redrawn();
+}
+
+// ---------------------------------------------------------------------------
+// Allocations
+
+StockAllocationsTab::StockAllocationsTab(data::StockRepository repo, QString tenantId, QWidget* parent)
+    : QWidget(parent), m_repo(std::move(repo)), m_tenantId(std::move(tenantId))
+{
+    setObjectName(QStringLiteral("stockAllocationsTab"));
+    m_list = stockTabsColumn(this);
+    redraw();
+}
+
+void StockAllocationsTab::startTask(QCoro::Task<void> task)
+{
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+void StockAllocationsTab::setBranch(const QString& cityId)
+{
+    if (m_listening && cityId == m_cityId)
+        return;
+    m_listening = true;
+    m_cityId = cityId;
+    m_handovers.clear();
+    m_shares.clear();
+    m_handoversSub = m_repo.watchHandovers({}, cityId).listen(
+        [this](const QList<models::StockHandover>& list) {
+            m_handovers = list;
+            redraw();
+        },
+        [this](std::exception_ptr) {
+            m_handovers.clear();
+            redraw();
+        });
+    m_sharesSub = m_repo.watchAllocations(cityId).listen(
+        [this](const QList<models::AgentStock>& list) {
+            m_shares = list;
+            redraw();
+        },
+        [this](std::exception_ptr) {
+            m_shares.clear();
+            redraw();
+        });
+    redraw();
+}
+
+void StockAllocationsTab::setQuery(const QString& query)
+{
+    m_query = query;
+    redraw();
+}
+
+QList<models::StockHandover> StockAllocationsTab::handovers() const
+{
+    QList<models::StockHandover> out;
+    for (const models::StockHandover& h : m_handovers) {
+        if (m_query.isEmpty() || h.searchIndex().contains(m_query))
+            out.append(h);
+    }
+    return out;
+}
+
+QList<models::AgentStock> StockAllocationsTab::shares() const
+{
+    QList<models::AgentStock> out;
+    for (const models::AgentStock& s : m_shares) {
+        if (s.qte == 0)
+            continue;
+        if (!m_query.isEmpty() && !s.userName.toLower().contains(m_query)
+            && !s.productName.toLower().contains(m_query))
+            continue;
+        out.append(s);
+    }
+    return out;
+}
+
+void StockAllocationsTab::redraw()
+{
+    clearLayout(m_list);
+    QWidget* host = m_list->parentWidget();
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    const QList<models::StockHandover> waiting = handovers();
+    const QList<models::AgentStock> held = shares();
+    if (waiting.isEmpty() && held.isEmpty()) {
+        m_list->addWidget(stockTabsEmpty(
+            {QStringLiteral("Aucune part de stock confiée à un agent dans cette succursale."),
+             QStringLiteral("Touchez un produit (onglet Stock) puis « Affecter à un agent ».")},
+            host));
+        m_list->addStretch(1);
+        emit redrawn();
+        return;
+    }
+    const QString hintCss = QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint));
+    if (!waiting.isEmpty()) {
+        auto* head = stockTabsLabel(QStringLiteral("📤 En attente de confirmation (") + QString::number(waiting.size())
+                                        + QStringLiteral(")"),
+                                    host, QStringLiteral("stockHandoversHeading"));
+        head->setContentsMargins(16, 12, 16, 0);
+        head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::warningOrange())));
+        m_list->addWidget(head);
+        auto* explain = stockTabsLabel(
+            QStringLiteral("Remis, mais pas encore signé par l'agent : ces quantités ne sont comptées dans la part "
+                           "de personne. Elles restent réservées sur le stock de la succursale."),
+            host, QStringLiteral("stockHandoversNote"));
+        explain->setContentsMargins(16, 2, 16, 6);
+        explain->setStyleSheet(hintCss);
+        m_list->addWidget(explain);
+        for (const models::StockHandover& h : waiting) {
+            auto* row = new QWidget(host);
+            row->setObjectName(QStringLiteral("stockHandover"));
+            row->setProperty("handoverId", h.id);
+            auto* lay = new QHBoxLayout(row);
+            lay->setContentsMargins(16, 6, 8, 6);
+            lay->setSpacing(12);
+            auto* icon = new QLabel(row);
+            icon->setPixmap(icons::pixmap(u"hourglass_top", theme::warningOrange(), 22));
+            lay->addWidget(icon);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            texts->addWidget(stockTabsLabel(stockQte(h.qte) + QStringLiteral(" × ") + h.productName
+                                                + QStringLiteral(" → ") + h.agentName,
+                                            row, QStringLiteral("stockHandoverTitle")));
+            QStringList parts;
+            if (!h.byName.isEmpty())
+                parts << QStringLiteral("par ") + h.byName;
+            if (h.at)
+                parts << QStringLiteral("affecté le ") + stockTabsWhen(*h.at);
+            auto* sub = stockTabsLabel(parts.join(QStringLiteral(" · ")), row, QStringLiteral("stockHandoverSubtitle"));
+            sub->setStyleSheet(hintCss);
+            texts->addWidget(sub);
+            lay->addLayout(texts, 1);
+            auto* cancel = new QPushButton(QStringLiteral("Annuler"), row);
+            cancel->setObjectName(QStringLiteral("stockHandoverCancel"));
+            theme::ZeryaTheme::makeTextButton(cancel);
+            cancel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+            connect(cancel, &QPushButton::clicked, this, [this, h] { startTask(annuler(h)); });
+            lay->addWidget(cancel);
+            m_list->addWidget(row);
+        }
+        m_list->addWidget(theme::ZeryaTheme::divider(host));
+    }
+    QString previousUid;
+    bool first = true;
+    for (const models::AgentStock& s : held) {
+        if (first || s.uid != previousUid) {
+            auto* head = stockTabsLabel(s.userName, host, QStringLiteral("stockAgentHeading"));
+            head->setContentsMargins(16, 12, 16, 4);
+            head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::brandRed())));
+            m_list->addWidget(head);
+        }
+        first = false;
+        previousUid = s.uid;
+        auto* tile = new TapFrame(host);
+        tile->setObjectName(QStringLiteral("stockShare"));
+        tile->setCursor(Qt::PointingHandCursor);
+        auto* lay = new QHBoxLayout(tile);
+        lay->setContentsMargins(16, 6, 16, 6);
+        lay->setSpacing(12);
+        auto* icon = new QLabel(tile);
+        icon->setPixmap(icons::pixmap(u"inventory_2", look.hint, 22));
+        lay->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(stockTabsLabel(s.productName, tile, QStringLiteral("stockShareTitle")));
+        auto* sub = stockTabsLabel(QStringLiteral("Toucher pour le relevé de l'agent"), tile,
+                                   QStringLiteral("stockShareSubtitle"));
+        sub->setStyleSheet(hintCss);
+        texts->addWidget(sub);
+        lay->addLayout(texts, 1);
+        auto* qte = stockTabsLabel(stockQte(s.qte) + QStringLiteral(" en main"), tile, QStringLiteral("stockShareQte"));
+        qte->setWordWrap(false);
+        qte->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        lay->addWidget(qte);
+        tile->onTap = [this, uid = s.uid, name = s.userName] {
+            ScreenArgs args;
+            args.showBack = true;
+            args.params = {{QStringLiteral("tenantId"), m_tenantId},
+                           {QStringLiteral("uid"), uid},
+                           {QStringLiteral("userName"), name}};
+            openPage(QStringLiteral("AgentStatementScreen"), args, this);
+        };
+        m_list->addWidget(tile);
+    }
+    m_list->addStretch(1);
+    emit redrawn();
+}
+
+QCoro::Task<void> StockAllocationsTab::annuler(models::StockHandover handover)
+{
+    // One request per hand-over, however often its button is pressed.
+    if (m_cancelling.contains(handover.id))
+        co_return;
+    m_cancelling.insert(handover.id);
+    QPointer<StockAllocationsTab> self(this);
+    QDialog* dialog = alertDialog(this, QStringLiteral("stockCancelHandoverDialog"),
+                                  QStringLiteral("Annuler la remise ?"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* text = new QLabel(stockQte(handover.qte) + QStringLiteral(" × ") + handover.productName
+                                + QStringLiteral(" destinés à ") + handover.agentName
+                                + QStringLiteral(". La quantité redevient disponible dans la succursale, et l'agent "
+                                                 "ne verra plus rien à confirmer."),
+                            dialog);
+    text->setObjectName(QStringLiteral("stockCancelHandoverText"));
+    text->setWordWrap(true);
+    lay->addWidget(text);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* back = addDialogAction(actions, dialog, QStringLiteral("stockCancelHandoverBack"), QStringLiteral("Retour"));
+    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("stockCancelHandoverConfirm"),
+                                    QStringLiteral("Annuler la remise"));
+    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    QObject::connect(back, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    const int result = co_await runAlertDialog(dialog);
+    if (!self)
+        co_return;
+    if (result != QDialog::Accepted) {
+        m_cancelling.remove(handover.id);
+        co_return;
+    }
+    const data::StockRepository repo = m_repo;
+    const QString handoverId = handover.id;
+    const QString verdict = QStringLiteral("cancel");
+    const QString reason;
+    try {
+        co_await repo.confirmHandover(handoverId, verdict, reason);
+        if (self)
+            SnackBar::showMessage(self, QStringLiteral("Remise annulée."), SnackKind::Partial, 4000);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(self, errorText(std::current_exception()));
+    }
+    if (self)
+        self->m_cancelling.remove(handoverId);
+}
+
+} // namespace zerya::ui

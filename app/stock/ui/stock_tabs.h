@@ -1,0 +1,112 @@
+#pragma once
+
+// The first two tabs of the stock screen, for the branch it shows and
+// filtered by its search: the stock of each product, corrected by the moves
+// this device still holds in its queue, and what the agents hold or have
+// yet to confirm.
+
+#include "base/stream.h"
+#include "base/subscription.h"
+#include "common/models/argent_en_file.h"
+#include "common/models/catalog_item.h"
+#include "stock/data/stock_repository.h"
+#include "stock/models/stock.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+// "2.50", "7", "-2": decimals only when the quantity has a fraction.
+QString stockQte(double qte);
+
+class StockLevelsTab : public QWidget {
+    Q_OBJECT
+public:
+    using OpenHandler = std::function<void(const models::CatalogItem&, const std::optional<models::StockLevel>&)>;
+    // The device's queue, every workspace's.
+    using QueueSource = std::function<Stream<QList<models::ArgentEnFile>>()>;
+
+    struct Row {
+        models::CatalogItem product;
+        std::optional<models::StockLevel> level;
+        double shown = 0;  // with the queued moves
+        double stored = 0; // as the server holds it
+    };
+
+    StockLevelsTab(data::StockRepository repo, QueueSource queue, OpenHandler open, QWidget* parent = nullptr);
+
+    // Listens again when the branch changes.
+    void setBranch(const QString& cityId);
+    void setProducts(const QList<models::CatalogItem>& products, bool catalogLoading);
+    void setQuery(const QString& query);
+
+    // The rows shown, the query applied.
+    QList<Row> rows() const;
+
+signals:
+    void redrawn();
+
+private:
+    void redraw();
+
+    data::StockRepository m_repo;
+    OpenHandler m_open;
+    QString m_cityId;
+    bool m_listening = false;
+    QList<models::CatalogItem> m_products;
+    bool m_catalogLoading = true;
+    QString m_query;
+    QList<models::StockLevel> m_levels;
+    QList<models::ArgentEnFile> m_queue;
+    Subscription m_levelsSub;
+    Subscription m_queueSub;
+    QVBoxLayout* m_list = nullptr;
+};
+
+class StockAllocationsTab : public QWidget {
+    Q_OBJECT
+public:
+    StockAllocationsTab(data::StockRepository repo, QString tenantId, QWidget* parent = nullptr);
+
+    void setBranch(const QString& cityId);
+    void setQuery(const QString& query);
+
+    // The lists shown, the query applied.
+    QList<models::StockHandover> handovers() const;
+    QList<models::AgentStock> shares() const;
+
+    // Cancels a hand-over after asking.
+    QCoro::Task<void> annuler(models::StockHandover handover);
+
+signals:
+    void redrawn();
+
+private:
+    void redraw();
+    void startTask(QCoro::Task<void> task);
+
+    data::StockRepository m_repo;
+    QString m_tenantId;
+    QString m_cityId;
+    bool m_listening = false;
+    QString m_query;
+    QList<models::StockHandover> m_handovers;
+    QList<models::AgentStock> m_shares;
+    QSet<QString> m_cancelling; // hand-overs asked about or being cancelled
+    Subscription m_handoversSub;
+    Subscription m_sharesSub;
+    QVBoxLayout* m_list = nullptr;
+};
+
+} // namespace zerya::ui
