@@ -96,7 +96,7 @@ TEST(InvoicePdf, LabelsMarksAndClosingRowsFollowTheKindAndState)
          {"FACTURE ACQUITTÉE", "PAYÉ", "TOTAL PAYÉ", "ÉMISE PAR", "Payé par Espèces", "Réf. iu-123"},
          {"À PAYER", "FACTURE EN ATTENTE", "Déjà versé"}},
         {"invoice part paid", invTestOperation(OperationKind::invoice, 100, 70),
-         {"FACTURE\n", "Déjà versé", "70 USD", "RESTE À PAYER", "30 USD", "FACTURE EN ATTENTE DE RÈGLEMENT",
+         {"Déjà versé", "70 USD", "RESTE À PAYER", "30 USD", "FACTURE EN ATTENTE DE RÈGLEMENT",
           "Montant restant dû : 30 USD.", "À PAYER"},
          {"ACQUITTÉE", "TOTAL PAYÉ"}},
         {"sale", invTestOperation(OperationKind::sale, 100, 100),
@@ -108,6 +108,7 @@ TEST(InvoicePdf, LabelsMarksAndClosingRowsFollowTheKindAndState)
     };
     for (const auto& c : cases) {
         const OperationsPdfReadBack pdf = invTestBuild(c.op);
+        EXPECT_TRUE(pdf.has(InvoicePdf::docLabel(c.op) + QStringLiteral(" N° FAC-2025-0042"))) << c.name;
         EXPECT_EQ(pdf.title(), QStringLiteral("Facture FAC-2025-0042")) << c.name;
         EXPECT_TRUE(pdf.has(QStringLiteral("05/03/2025 à 14h30"))) << c.name;
         for (const auto& text : c.present)
@@ -121,9 +122,11 @@ TEST(InvoicePdf, ADuplicateCarriesItsMarkInPlaceOfTheState)
 {
     InvoicePdfOptions options;
     options.watermarkText = QStringLiteral("DUPLICATA");
-    const OperationsPdfReadBack pdf = invTestBuild(invTestOperation(OperationKind::invoice, 100, 70), options);
+    const FieldOperation op = invTestOperation(OperationKind::invoice, 100, 70);
+    const OperationsPdfReadBack pdf = invTestBuild(op, options);
     EXPECT_TRUE(pdf.has(QStringLiteral("DUPLICATA")));
-    EXPECT_FALSE(pdf.has(QStringLiteral("À PAYER")));
+    // "RESTE À PAYER" stays; the mark is gone.
+    EXPECT_EQ(pdf.all().count(QStringLiteral("À PAYER")), invTestBuild(op).all().count(QStringLiteral("À PAYER")) - 1);
 }
 
 TEST(InvoicePdf, PaymentHistoryShowsFromTwoPayments)
@@ -151,10 +154,8 @@ TEST(InvoicePdf, DiscountTaxAndCurrenciesGetTheirRows)
     const OperationsPdfReadBack pdf = invTestBuild(op);
     for (const char* text : {"EN USD", "EN CDF", "Sous-total", "400 USD", "Remise 12.50 %", "-50 USD",
                              "Total hors taxes", "350 USD", "TVA", "56 USD", "Total TTC", "406 USD", "15 000 CDF",
-                             "2 x", "Panneau"})
+                             "Panneau 2 200 USD 400 USD", "Câble 3 5 000 CDF 15 000 CDF"})
         EXPECT_TRUE(pdf.has(QString::fromUtf8(text))) << text;
-    // The line shows its gross amount; discounts are in the totals only.
-    EXPECT_TRUE(pdf.has(QStringLiteral("200 USD")));
     EXPECT_LT(pdf.at(QStringLiteral("EN USD")), pdf.at(QStringLiteral("EN CDF")));
     EXPECT_EQ(InvoicePdf::remiseText(op, QStringLiteral("USD")), QStringLiteral("12.50 %"));
     op.remiseType = RemiseType::montant;
@@ -216,11 +217,10 @@ TEST(InvoicePdf, EarlierDebtsAreSummedPerCurrencyInTheAccountSituation)
     options.dettesAnterieures = {first, second};
     const OperationsPdfReadBack pdf = invTestBuild(invTestOperation(OperationKind::sale, 10, 10), options);
     EXPECT_TRUE(pdf.has(QStringLiteral("SITUATION DE VOTRE COMPTE")));
-    EXPECT_TRUE(pdf.has(QStringLiteral("FAC-1   05/03/2025")));
-    EXPECT_TRUE(pdf.has(QStringLiteral("20 000 CDF + 15 USD")));
-    EXPECT_TRUE(pdf.has(QStringLiteral("75 USD")));
-    EXPECT_LT(pdf.at(QStringLiteral("75 USD")), pdf.at(QStringLiteral("20 000 CDF\n")));
-    EXPECT_EQ(pdf.all().count(QStringLiteral("TOTAL DÛ, hors cette pièce")), 2);
+    EXPECT_TRUE(pdf.has(QStringLiteral("FAC-1 05/03/2025 60 USD")));
+    EXPECT_TRUE(pdf.has(QStringLiteral("FAC-2 05/03/2025 20 000 CDF + 15 USD")));
+    // Per currency, in the order the currencies first appear.
+    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL DÛ, hors cette pièce 75 USD TOTAL DÛ, hors cette pièce 20 000 CDF")));
 }
 
 TEST(InvoicePdf, TheQrCodeCarriesTheInvoiceNumber)

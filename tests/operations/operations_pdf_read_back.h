@@ -34,10 +34,12 @@ public:
 
     int pages() const { return static_cast<int>(m_texts.size()); }
     QString text(int page) const { return m_texts.value(page); }
-    QString all() const { return m_texts.join(QLatin1Char('\n')); }
-    bool has(const QString& needle) const { return all().contains(needle); }
+    // Every page's text with its white space (line ends included) folded
+    // into single spaces: the reader drops repeated spaces anyway.
+    QString all() const { return m_texts.join(QLatin1Char(' ')).simplified(); }
+    bool has(const QString& needle) const { return all().contains(needle.simplified()); }
     // Where the text first starts in the whole document; -1 when absent.
-    qsizetype at(const QString& needle) const { return all().indexOf(needle); }
+    qsizetype at(const QString& needle) const { return all().indexOf(needle.simplified()); }
     QString title() const { return m_doc.metaData(QPdfDocument::MetaDataField::Title).toString(); }
 
     // The texts of the QR codes on a page, rendered at `scale` pixels per point.
@@ -56,6 +58,7 @@ public:
         for (int y = 0; y < grey.height(); ++y)
             std::copy_n(grey.constScanLine(y), grey.width(), raw.begin() + static_cast<std::ptrdiff_t>(y) * grey.width());
 
+        using namespace zbar; // the C interface, wrapped in a namespace for C++
         zbar_image_scanner_t* scanner = zbar_image_scanner_create();
         zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
         zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);

@@ -19,7 +19,7 @@ FieldOperation printerTestOperation(const QString& id, OperationKind kind, doubl
     op.kind = kind;
     op.conversationId = QStringLiteral("conv-1");
     op.invoiceNumber = QStringLiteral("N-") + id;
-    op.createdAt = QDateTime(QDate(2025, 1, 1).addDays(day), QTime(10, 0), QTimeZone::UTC);
+    op.createdAt = QDateTime(QDate(2025, 1, 1).addDays(day), QTime(10, 0));
     OperationLine line;
     line.name = QStringLiteral("Article");
     line.pv = total;

@@ -93,9 +93,9 @@ TEST(ThermalReceiptPdf, ContentComesInTicketOrder)
     op.lines = {ticketTestLine(QStringLiteral("Ampoule LED"), 1500, 2)};
     const OperationsPdfReadBack pdf = ticketTestBuild(op);
     const QStringList order = {"Kin Énergie", "Tel : +243 99 000 00 00", "RECU DE VENTE", "N.", "VTE-0007",
-                               "05/03/2025  14h30", "Client", "Jean Kabila", "Tel", "+243810000000",
+                               "05/03/2025 14h30", "Client", "Jean Kabila", "Tel", "+243810000000",
                                "Succursale", "Gombe", "Paiement", "Espèces", "Agent", "Marie", "Ampoule LED",
-                               "2 x 1 500 USD", "3 000 USD", "TOTAL", "Paye", "Solde", "PAYE", "Garantie 6 mois",
+                               "2 x 1 500 USD 3 000 USD", "TOTAL", "Paye", "Solde", "PAYE", "Garantie 6 mois",
                                "Merci de votre confiance", "Ticket edite le "};
     qsizetype previous = -1;
     for (const QString& text : order) {
@@ -118,7 +118,7 @@ TEST(ThermalReceiptPdf, TotalsEndWithWhatIsLeftAndComeByCurrency)
     two.payments = {ticketTestPayment(10, QStringLiteral("USD")), ticketTestPayment(5000, QStringLiteral("CDF"))};
     const OperationsPdfReadBack pdf = ticketTestBuild(two);
     EXPECT_EQ(pdf.all().count(QStringLiteral("TOTAL")), 2);
-    EXPECT_LT(pdf.at(QStringLiteral("5 000 CDF\nPaye")), pdf.at(QStringLiteral("10 USD\nPaye")));
+    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL 5 000 CDF Paye 5 000 CDF Solde PAYE TOTAL 10 USD Paye 10 USD Solde PAYE")));
 
     FieldOperation none = ticketTestOperation(OperationKind::demo, 0, 20);
     none.lines.clear();
@@ -151,11 +151,9 @@ TEST(ThermalReceiptPdf, EarlierDebtsFlowOverPagesWithTheirTotals)
     const OperationsPdfReadBack pdf = ticketTestBuild(ticketTestOperation(OperationKind::sale, 10, 10), dettes);
     ASSERT_GT(pdf.pages(), 1);
     EXPECT_TRUE(pdf.has(QStringLiteral("SITUATION DE VOTRE COMPTE")));
-    EXPECT_TRUE(pdf.has(QStringLiteral("FAC-8  05/03/2025")));
+    EXPECT_TRUE(pdf.has(QStringLiteral("FAC-8 05/03/2025 reste 10 USD reste 2 500 CDF")));
     EXPECT_EQ(pdf.all().count(QStringLiteral("reste")), 9);
-    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL DU (hors ce jour)\n80 USD")) ||
-                pdf.has(QStringLiteral("TOTAL DU (hors ce jour) 80 USD")));
-    EXPECT_TRUE(pdf.has(QStringLiteral("2 500 CDF")));
+    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL DU (hors ce jour) 80 USD TOTAL DU (hors ce jour) 2 500 CDF")));
     EXPECT_LT(pdf.at(QStringLiteral("SITUATION DE VOTRE COMPTE")), pdf.at(QStringLiteral("Merci de votre confiance")));
     EXPECT_EQ(pdf.qrCodes(pdf.pages() - 1, 5) + pdf.qrCodes(pdf.pages() - 2, 5), QStringList{QStringLiteral("VTE-0007")});
 }

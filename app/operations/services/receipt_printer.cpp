@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace zerya::operations {
 
@@ -28,8 +29,11 @@ QCoro::Task<QList<FieldOperation>> ReceiptPrinter::dettesAnterieures(FieldOperat
         zlog("", QStringLiteral("Dettes antérieures illisibles : erreur inconnue"));
         co_return QList<FieldOperation>{};
     }
+    // Never more than one read's worth, whatever the source answered.
+    if (found.size() > kDettesLues)
+        found.resize(kDettesLues);
     QList<FieldOperation> dettes;
-    for (const auto& other : std::as_const(found).first(std::min<qsizetype>(found.size(), kDettesLues))) {
+    for (const auto& other : std::as_const(found)) {
         if (other.id == operation.id || other.kind != models::OperationKind::invoice)
             continue;
         const models::MontantsParDevise remaining = other.remainingByCurrency();
