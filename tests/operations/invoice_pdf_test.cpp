@@ -245,4 +245,26 @@ TEST(InvoicePdf, AnUnreadableLogoIsLoggedAndLeftOut)
     EXPECT_EQ(InvoicePdf::fileName(invTestOperation(OperationKind::sale, 1, 1)), QStringLiteral("FAC-2025-0042.pdf"));
 }
 
+TEST(InvoicePdf, AClosingBlockTallerThanAPageFlowsOverSeveral)
+{
+    FieldOperation op = invTestOperation(OperationKind::invoice, 1000, 0);
+    for (int i = 1; i <= 45; ++i)
+        op.payments << invTestPayment(10, QStringLiteral("Versement %1").arg(i, 2, 10, QLatin1Char('0')));
+    InvoicePdfOptions options;
+    for (int i = 1; i <= 30; ++i) {
+        FieldOperation dette = invTestOperation(OperationKind::invoice, 100, 50);
+        dette.invoiceNumber = QStringLiteral("DET-%1").arg(i, 2, 10, QLatin1Char('0'));
+        options.dettesAnterieures << dette;
+    }
+    const OperationsPdfReadBack pdf = invTestBuild(op, options);
+    ASSERT_GE(pdf.pages(), 3);
+    for (int i = 1; i <= 45; ++i)
+        EXPECT_EQ(pdf.all().count(QStringLiteral("· Versement %1").arg(i, 2, 10, QLatin1Char('0'))), 1) << i;
+    for (int i = 1; i <= 30; ++i)
+        EXPECT_TRUE(pdf.has(QStringLiteral("DET-%1 05/03/2025 50 USD").arg(i, 2, 10, QLatin1Char('0')))) << i;
+    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL DÛ, hors cette pièce 1 500 USD")));
+    EXPECT_TRUE(pdf.has(QStringLiteral("RESTE À PAYER 550 USD")));
+    EXPECT_EQ(pdf.qrCodes(pdf.pages() - 1), QStringList{QStringLiteral("FAC-2025-0042")});
+}
+
 } // namespace
