@@ -47,4 +47,23 @@ PdfBlock& PdfBlock::columns(QList<double> widths, std::vector<PdfBlock> blocks, 
     return *this;
 }
 
+PdfBlock& PdfBlock::box(PdfBlock block, QColor fill, QColor frame, QMarginsF padding, double frameWidth)
+{
+    m_items.emplace_back(
+        Box{std::make_shared<const PdfBlock>(std::move(block)), std::move(fill), std::move(frame), padding, frameWidth});
+    return *this;
+}
+
+PdfBlock& PdfBlock::pair(QString label, QString value, TextStyle labelStyle, TextStyle valueStyle, double gap)
+{
+    m_items.emplace_back(Pair{std::move(label), std::move(value), std::move(labelStyle), std::move(valueStyle), gap});
+    return *this;
+}
+
+PdfBlock& PdfBlock::drawing(QSizeF size, std::function<void(QPainter&)> paint, Qt::Alignment alignment)
+{
+    m_items.emplace_back(Drawing{size, std::move(paint), alignment});
+    return *this;
+}
+
 } // namespace zerya::documents

@@ -9,11 +9,15 @@
 
 #include <QImage>
 #include <QList>
+#include <QMarginsF>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
+
+class QPainter;
 
 namespace zerya::documents {
 
@@ -49,7 +53,34 @@ public:
         std::vector<std::shared_ptr<const PdfBlock>> blocks;
         QList<double> points = {};
     };
-    using Item = std::variant<Text, Image, Space, Rule, PdfTable, Kept, Columns>;
+    // A block inside a box: an optional fill and frame, padding in points.
+    // Flows over pages like its content; a box cut by a page break stays
+    // open at the cut.
+    struct Box {
+        std::shared_ptr<const PdfBlock> block;
+        QColor fill;  // invalid: none
+        QColor frame; // invalid: none
+        QMarginsF padding;
+        double frameWidth = 0.75;
+    };
+    // One row: a label on the left wrapping in the width the value leaves,
+    // the value on one line at the right, `gap` points between them.
+    struct Pair {
+        QString label;
+        QString value;
+        TextStyle labelStyle;
+        TextStyle valueStyle;
+        double gap = 4;
+    };
+    // Vector shapes in a box of `size` points. The painter works in points,
+    // (0, 0) at the box's top-left. Built on the layout's thread: capture
+    // values only.
+    struct Drawing {
+        QSizeF size;
+        std::function<void(QPainter&)> paint;
+        Qt::Alignment alignment = Qt::AlignLeft;
+    };
+    using Item = std::variant<Text, Image, Space, Rule, PdfTable, Kept, Columns, Box, Pair, Drawing>;
 
     // A paragraph; "\n" starts a new line. Every text is made printable with
     // the base font (document_text.h) when laid out.
@@ -60,6 +91,9 @@ public:
     PdfBlock& table(PdfTable table);
     PdfBlock& keepTogether(PdfBlock block);
     PdfBlock& columns(QList<double> widths, std::vector<PdfBlock> blocks, QList<double> points = {});
+    PdfBlock& box(PdfBlock block, QColor fill, QColor frame, QMarginsF padding, double frameWidth = 0.75);
+    PdfBlock& pair(QString label, QString value, TextStyle labelStyle = {}, TextStyle valueStyle = {}, double gap = 4);
+    PdfBlock& drawing(QSizeF size, std::function<void(QPainter&)> paint, Qt::Alignment alignment = Qt::AlignLeft);
 
     const std::vector<Item>& items() const { return m_items; }
     bool isEmpty() const { return m_items.empty(); }

@@ -13,8 +13,10 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <numeric>
 
 namespace zerya::documents {
@@ -213,6 +215,113 @@ private:
         out.push_back(std::move(unit));
     }
 
+    void add(PdfDocUnits& out, const PdfBlock::Box& box) const
+    {
+        const QMarginsF pad = box.padding * kPdfDocScale;
+        const PdfDocUnits inner =
+            PdfDocLayout(m_device, std::max(1.0, m_width - pad.left() - pad.right())).units(*box.block);
+        const double width = m_width;
+        const double frame = box.frameWidth * kPdfDocScale;
+        // Each slice paints its share of the fill and of the frame, so the
+        // box follows its content over a page break.
+        const auto slice = [&](std::shared_ptr<PdfDocUnit> unit, bool top, bool bottom) {
+            auto sliced = std::make_shared<PdfDocUnit>(*unit);
+            sliced->paint = [paint = unit->paint, h = unit->height, width, frame, top, bottom, fill = box.fill,
+                             edge = box.frame, left = pad.left()](QPainter& p, QPointF at) {
+                if (fill.isValid())
+                    p.fillRect(QRectF(at, QSizeF(width, h)), fill);
+                paint(p, at + QPointF(left, 0));
+                if (!edge.isValid())
+                    return;
+                p.fillRect(QRectF(at, QSizeF(frame, h)), edge);
+                p.fillRect(QRectF(at + QPointF(width - frame, 0), QSizeF(frame, h)), edge);
+                if (top)
+                    p.fillRect(QRectF(at, QSizeF(width, frame)), edge);
+                if (bottom)
+                    p.fillRect(QRectF(at + QPointF(0, h - frame), QSizeF(width, frame)), edge);
+            };
+            return sliced;
+        };
+        const auto gap = [](double height) {
+            auto unit = std::make_shared<PdfDocUnit>();
+            unit->height = height;
+            unit->paint = [](QPainter&, QPointF) {};
+            return unit;
+        };
+        auto first = slice(gap(pad.top()), true, false);
+        // Never the top of a box alone at the foot of a page.
+        auto marker = std::make_shared<PdfDocUnit>();
+        marker->keepHeight = first->height + (inner.empty() ? pad.bottom() : inner.front()->height);
+        marker->paint = [](QPainter&, QPointF) {};
+        out.push_back(std::move(marker));
+        out.push_back(std::move(first));
+        for (const auto& unit : inner) {
+            auto sliced = slice(unit, false, false);
+            if (unit->heading)
+                sliced->heading = slice(unit->heading, false, false);
+            out.push_back(std::move(sliced));
+        }
+        out.push_back(slice(gap(pad.bottom()), false, true));
+    }
+
+    void add(PdfDocUnits& out, const PdfBlock::Pair& pair) const
+    {
+        const QFont labelFont = pdfDocFont(pair.labelStyle);
+        const QFont valueFont = pdfDocFont(pair.valueStyle);
+        const QString value = printable(pair.value);
+        const QFontMetricsF valueMetrics(valueFont, m_device);
+        const double valueWidth = std::min(m_width, std::ceil(valueMetrics.horizontalAdvance(value)));
+        const double valueHeight = valueMetrics.lineSpacing();
+        const double labelWidth = std::max(1.0, m_width - valueWidth - pair.gap * kPdfDocScale);
+        std::vector<PdfDocLine> lines;
+        if (!pair.label.isEmpty())
+            lines = pdfDocWrap(pair.label, labelFont, labelWidth, m_device);
+        double labelHeight = 0;
+        for (const auto& line : lines)
+            labelHeight += line.height;
+        auto unit = std::make_shared<PdfDocUnit>();
+        unit->height = std::max(labelHeight, valueHeight);
+        unit->paint = [lines, labelFont, valueFont, value, valueWidth, valueHeight, labelWidth, width = m_width,
+                       labelColor = pair.labelStyle.color,
+                       valueColor = pair.valueStyle.color](QPainter& p, QPointF at) {
+            p.setFont(labelFont);
+            p.setPen(labelColor);
+            double y = at.y();
+            const int flags = (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine;
+            for (const auto& line : lines) {
+                p.drawText(QRectF(QPointF(at.x(), y), QSizeF(labelWidth, line.height)), flags, line.text);
+                y += line.height;
+            }
+            p.setFont(valueFont);
+            p.setPen(valueColor);
+            p.drawText(QRectF(QPointF(at.x() + width - valueWidth, at.y()), QSizeF(valueWidth, valueHeight)),
+                       (Qt::AlignRight | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, value);
+        };
+        out.push_back(std::move(unit));
+    }
+
+    void add(PdfDocUnits& out, const PdfBlock::Drawing& drawing) const
+    {
+        if (!drawing.paint)
+            return;
+        const double width = std::min(drawing.size.width() * kPdfDocScale, m_width);
+        double dx = 0;
+        if (drawing.alignment & Qt::AlignHCenter)
+            dx = (m_width - width) / 2;
+        else if (drawing.alignment & Qt::AlignRight)
+            dx = m_width - width;
+        auto unit = std::make_shared<PdfDocUnit>();
+        unit->height = drawing.size.height() * kPdfDocScale;
+        unit->paint = [paint = drawing.paint, dx](QPainter& p, QPointF at) {
+            p.save();
+            p.translate(at + QPointF(dx, 0));
+            p.scale(kPdfDocScale, kPdfDocScale);
+            paint(p);
+            p.restore();
+        };
+        out.push_back(std::move(unit));
+    }
+
     void add(PdfDocUnits& out, const PdfTable& table) const
     {
         const qsizetype columns = table.widths.size();
@@ -265,6 +374,7 @@ private:
         boldStyle.bold = true;
         const QFont boldFont = pdfDocFont(boldStyle);
         const double pad = table.padding * kPdfDocScale;
+        const double vpad = (table.verticalPadding < 0 ? table.padding : table.verticalPadding) * kPdfDocScale;
         struct Cell {
             std::vector<PdfDocLine> lines;
             double x, width;
@@ -291,17 +401,17 @@ private:
             laid.push_back(std::move(cell));
             x += cellWidth;
         }
-        height += 2 * pad;
+        height += 2 * vpad;
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = height;
-        unit->paint = [laid, height, pad, total = x, background, grid = table.gridColor, widths, joined,
-                       color = style.color](QPainter& p, QPointF at) {
+        unit->paint = [laid, height, vpad, total = x, background, grid = table.gridColor, widths, joined,
+                       color = style.color, outer = table.outerFrame](QPainter& p, QPointF at) {
             if (background.isValid())
                 p.fillRect(QRectF(at, QSizeF(total, height)), background);
             p.setPen(color);
             for (const auto& cell : laid) {
                 p.setFont(cell.font);
-                double y = at.y() + pad;
+                double y = at.y() + vpad;
                 const int flags =
                     ((cell.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt() | Qt::TextSingleLine;
                 for (const auto& line : cell.lines) {
@@ -314,7 +424,10 @@ private:
                 pen.setWidthF(0.5 * kPdfDocScale);
                 p.setPen(pen);
                 p.setBrush(Qt::NoBrush);
-                p.drawRect(QRectF(at, QSizeF(total, height)));
+                if (outer)
+                    p.drawRect(QRectF(at, QSizeF(total, height)));
+                else
+                    p.drawLine(QPointF(at.x(), at.y() + height), QPointF(at.x() + total, at.y() + height));
                 double edge = at.x();
                 for (size_t c = 0; c + 1 < widths.size(); ++c) {
                     edge += widths[c];
@@ -336,13 +449,16 @@ struct PdfDocPlaced {
 };
 
 // Spreads the units over pages of `height` device units of content.
-std::vector<std::vector<PdfDocPlaced>> pdfDocPaginate(const PdfDocUnits& units, double height)
+// The first page holds `firstHeight`, the others `height`.
+std::vector<std::vector<PdfDocPlaced>> pdfDocPaginate(const PdfDocUnits& units, double firstHeight, double laterHeight)
 {
     std::vector<std::vector<PdfDocPlaced>> pages(1);
     double y = 0;
+    double height = firstHeight;
     const auto newPage = [&] {
         pages.emplace_back();
         y = 0;
+        height = laterHeight;
     };
     for (const auto& unit : units) {
         const bool atTop = pages.back().empty();
@@ -366,6 +482,20 @@ std::vector<std::vector<PdfDocPlaced>> pdfDocPaginate(const PdfDocUnits& units, 
         y += unit->height;
     }
     return pages;
+}
+
+void pdfDocPaintWatermark(QPainter& painter, const PdfDocument::Watermark& mark, QSizeF page)
+{
+    painter.save();
+    painter.setOpacity(mark.opacity);
+    painter.translate(page.width() / 2, page.height() / 2);
+    painter.rotate(-mark.radians * 180.0 / std::numbers::pi);
+    painter.setFont(pdfDocFont(mark.style));
+    painter.setPen(mark.style.color);
+    const double extent = std::max(page.width(), page.height()) * 2;
+    painter.drawText(QRectF(-extent / 2, -extent / 2, extent, extent),
+                     static_cast<int>(Qt::AlignCenter) | static_cast<int>(Qt::TextSingleLine), printable(mark.text));
+    painter.restore();
 }
 
 // The metadata packet with an author, which the writer has no setter for;
@@ -412,9 +542,10 @@ QByteArray pdfDocXmp(const QString& title, const QString& author)
 
 PdfDocument::PdfDocument(PageFormat format) : m_format(std::move(format)) {}
 
-void PdfDocument::setPageNumbers(bool shown, TextStyle style)
+void PdfDocument::setPageNumbers(bool shown, TextStyle style, bool onlyWhenSeveral)
 {
     m_pageNumbers = shown;
+    m_numbersOnlyWhenSeveral = onlyWhenSeveral;
     m_numberStyle = std::move(style);
 }
 
@@ -455,15 +586,29 @@ QByteArray PdfDocument::build() const
         const double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
 
         const PdfDocLayout layout(&writer, width);
-        const auto pages = pdfDocPaginate(layout.units(m_body), height);
+        const PdfDocUnits laterHeader = layout.units(m_laterHeader);
+        const double laterHeaderHeight = std::accumulate(
+            laterHeader.begin(), laterHeader.end(), 0.0, [](double sum, const auto& u) { return sum + u->height; });
+        const auto pages =
+            pdfDocPaginate(layout.units(m_body), height, std::max(1.0, height - laterHeaderHeight));
 
         QPainter painter(&writer);
         const int count = static_cast<int>(pages.size());
+        const bool numbered = m_pageNumbers && !(m_numbersOnlyWhenSeveral && count == 1);
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 writer.newPage();
+            if (!m_watermark.text.isEmpty())
+                pdfDocPaintWatermark(painter, m_watermark, m_format.size * kPdfDocScale);
+            double top = margins.top();
+            if (i > 0) {
+                for (const auto& unit : laterHeader) {
+                    unit->paint(painter, QPointF(margins.left(), top));
+                    top += unit->height;
+                }
+            }
             for (const auto& placed : pages[static_cast<size_t>(i)])
-                placed.unit->paint(painter, QPointF(margins.left(), margins.top() + placed.y));
+                placed.unit->paint(painter, QPointF(margins.left(), top + placed.y));
             if (ruleHeight > 0)
                 painter.fillRect(QRectF(margins.left(), margins.top() + height + m_footerGap * kPdfDocScale, width,
                                         ruleThickness),
@@ -473,7 +618,7 @@ QByteArray PdfDocument::build() const
             painter.setPen(m_numberStyle.color);
             if (!m_footerNote.isEmpty())
                 painter.drawText(box, (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, printable(m_footerNote));
-            if (m_pageNumbers) {
+            if (numbered) {
                 painter.drawText(box, ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
                                  QStringLiteral("Page %1 sur %2").arg(i + 1).arg(count));
             }

@@ -30,12 +30,28 @@ public:
     void setTitle(const QString& title) { m_title = title; }
     // Written to the document's XMP metadata (dc:creator); empty: none.
     void setAuthor(const QString& author) { m_author = author; }
-    // "Page x sur y" under the content of every page, in this style.
-    void setPageNumbers(bool shown, TextStyle style = {8, false, false, Qt::AlignHCenter, QColor(0x66, 0x66, 0x66)});
+    // "Page x sur y" under the content of every page, in this style;
+    // `onlyWhenSeveral`: none on a document of one page.
+    void setPageNumbers(bool shown, TextStyle style = {8, false, false, Qt::AlignHCenter, QColor(0x66, 0x66, 0x66)},
+                        bool onlyWhenSeveral = false);
     // A note on the left of the page-number line (in its style), a rule of
     // this colour across the page above that line (invalid: none), and the
     // gap between the content and the footer.
     void setFooterNote(QString note, QColor rule = {}, double gap = 4);
+
+    // Painted at the top of every page but the first, above the content
+    // (the first page's own header belongs to the body).
+    void setLaterPageHeader(PdfBlock header) { m_laterHeader = std::move(header); }
+
+    // A text drawn behind the content of every page, centred on the page
+    // and turned `radians` counter-clockwise.
+    struct Watermark {
+        QString text;
+        TextStyle style;
+        double opacity = 0.1;
+        double radians = 0;
+    };
+    void setWatermark(Watermark watermark) { m_watermark = std::move(watermark); }
 
     // Lays the content out (to know the page count), then paints it; the PDF
     // bytes. Any thread.
@@ -46,7 +62,10 @@ private:
     PdfBlock m_body;
     QString m_title;
     QString m_author;
+    PdfBlock m_laterHeader;
+    Watermark m_watermark;
     bool m_pageNumbers = false;
+    bool m_numbersOnlyWhenSeveral = false;
     TextStyle m_numberStyle;
     QString m_footerNote;
     QColor m_footerRule;

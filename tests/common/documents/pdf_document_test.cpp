@@ -309,4 +309,60 @@ TEST(PdfDocument, AFooterNoteSitsBesideThePageNumbersOnEveryPage)
     EXPECT_EQ(pdf.pageOf(QStringLiteral("Total général des articles de la période")), pdf.pages() - 1);
 }
 
+TEST(PdfDocument, LaterPagesGetTheirHeaderAndNumbersShowOnlyWhenSeveral)
+{
+    for (const int lines : {5, 150}) {
+        PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+        PdfBlock later;
+        later.text(QStringLiteral("En-tête des pages suivantes"), {9, true});
+        doc.setLaterPageHeader(std::move(later));
+        doc.setPageNumbers(true, {}, true);
+        doc.setWatermark({QStringLiteral("FILIGRANE"), {60, true}, 0.07, 0.6});
+        for (int i = 1; i <= lines; ++i)
+            doc.body().text(QStringLiteral("Ligne %1").arg(i, 3, 10, QLatin1Char('0')));
+        PdfReadBack pdf(doc.build());
+        ASSERT_EQ(pdf.pages() > 1, lines > 5);
+        for (int page = 0; page < pdf.pages(); ++page) {
+            EXPECT_EQ(pdf.text(page).contains(QStringLiteral("En-tête des pages suivantes")), page > 0) << page;
+            EXPECT_EQ(pdf.text(page).contains(QStringLiteral("Page %1 sur").arg(page + 1)), pdf.pages() > 1) << page;
+            EXPECT_TRUE(pdf.text(page).contains(QStringLiteral("FILIGRANE"))) << page;
+        }
+        // The header takes its room: no line is lost or drawn twice.
+        int previous = 0;
+        for (int i = 1; i <= lines; ++i) {
+            const QString line = QStringLiteral("Ligne %1").arg(i, 3, 10, QLatin1Char('0'));
+            const int page = pdf.pageOf(line);
+            ASSERT_GE(page, previous) << i;
+            qsizetype seen = 0;
+            for (int p = 0; p < pdf.pages(); ++p)
+                seen += pdf.text(p).count(line);
+            EXPECT_EQ(seen, 1) << i;
+            previous = page;
+        }
+    }
+}
+
+TEST(PdfDocument, ABoxFollowsItsContentOverPagesAndAPairKeepsItsValueRight)
+{
+    PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+    PdfBlock inner;
+    for (int i = 1; i <= 120; ++i)
+        inner.pair(QStringLiteral("Versement %1 d'un libellé assez long pour occuper la ligne").arg(i),
+                   QStringLiteral("%1 USD").arg(i * 100), {9}, {9, true});
+    doc.body().box(std::move(inner), QColor(0xF0, 0xF0, 0xF0), QColor(0x99, 0x99, 0x99), QMarginsF(10, 8, 10, 8));
+    PdfReadBack pdf(doc.build());
+    ASSERT_GT(pdf.pages(), 1);
+    int previous = 0;
+    for (int i = 1; i <= 120; ++i) {
+        const int page = pdf.pageOf(QStringLiteral("%1 USD").arg(i * 100));
+        ASSERT_GE(page, previous) << i;
+        previous = page;
+    }
+    // Label inside the left padding, value against the right one.
+    EXPECT_NEAR(pdf.left(0, QStringLiteral("Versement 1 ")), 36 + 10, 1.5);
+    const double value = pdf.left(0, QStringLiteral("100 USD"));
+    EXPECT_GT(value, 595.28 - 36 - 10 - 60);
+    EXPECT_LT(value, 595.28 - 36 - 10);
+}
+
 } // namespace
