@@ -691,3 +691,27 @@ TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntr
     backToHub(review);
     backToHub(bar);
 }
+
+TEST_F(ScreenFlows, TheStockScreenOpensFromTheHubOnABranchsLevels)
+{
+    // Stock managed, one branch with one product in stock.
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/cities/c1": {"name": "Nord"},
+      "tenants/boutique/automations/stock": {"enabled": true},
+      "tenants/boutique/catalog/item1": {"nature": "produit", "name": "Terminal TPE-100", "devise": "USD",
+                                          "pv": 349.9, "pa": 260, "active": true},
+      "tenants/boutique/stockLevels/c1_item1": {"cityId": "c1", "productId": "item1",
+                                                 "productName": "Terminal TPE-100", "devise": "USD",
+                                                 "qteInit": 10, "entrees": 5, "sorties": 3, "qte": 12}
+    })json"));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("inventaire"), QStringLiteral("Stock et inventaire"),
+                  QStringLiteral("Stock et inventaire"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Terminal TPE-100")); }, 15000))
+        << "the levels of the branch show the product";
+    shoot(QStringLiteral("stock"));
+    backToHub(bar);
+}
