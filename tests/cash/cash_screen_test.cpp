@@ -246,10 +246,10 @@ TEST_F(CashScreenTest, AnAdministratorSeesEveryBranchAndTheOptions)
     auto* attente = qobject_cast<QWidgetAction*>(menu->actions().first());
     QStringList texts;
     for (auto* l : attente->defaultWidget()->findChildren<QLabel*>())
-        if (!l->text().isEmpty() && l->objectName() != "cashPendingBadge")
+        if (!l->text().isEmpty() && l->objectName() != "attenteBadge")
             texts << l->text();
     EXPECT_EQ(texts, (QStringList{"Dépenses à valider", "2 dépense(s) en attente"}));
-    auto* badge = attente->defaultWidget()->findChild<QLabel*>("cashPendingBadge");
+    auto* badge = attente->defaultWidget()->findChild<QLabel*>("attenteBadge");
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->text(), "2");
     const int windows = int(QApplication::topLevelWidgets().size());

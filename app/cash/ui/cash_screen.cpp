@@ -15,6 +15,7 @@
 #include "widgets/date_range_dialog.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
+#include "widgets/menu_entry.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
 #include "widgets/zerya_sheet.h"
@@ -72,64 +73,6 @@ QToolButton* cashScreenChip(const QString& text, bool selected, QWidget* parent)
     return chip;
 }
 
-// An options line: its icon (with a count badge when given), a title over a
-// subtitle; a click closes the menu and triggers the action.
-class CashScreenMenuLine : public QWidget {
-public:
-    CashScreenMenuLine(QWidgetAction* action, QMenu* menu, QStringView icon, int badge, const QString& title,
-                       const QString& subtitle)
-        : m_action(action), m_menu(menu)
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 6, 16, 6);
-        auto* glyph = new QLabel(this);
-        glyph->setFixedSize(30, 26);
-        glyph->setPixmap(icons::pixmap(icon, cashScreenHint(), 22));
-        if (badge > 0) {
-            auto* count = new QLabel(QString::number(badge), glyph);
-            count->setObjectName(QStringLiteral("cashPendingBadge"));
-            count->setAlignment(Qt::AlignCenter);
-            count->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:7px;font-size:10px;"
-                                                "padding:0 3px;")
-                                     .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
-            count->adjustSize();
-            count->move(30 - count->width(), 0);
-        }
-        row->addWidget(glyph);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(new QLabel(title, this));
-        auto* sub = new QLabel(subtitle, this);
-        sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(cashScreenHint())));
-        texts->addWidget(sub);
-        row->addLayout(texts, 1);
-    }
-
-    static QWidgetAction* add(QMenu* menu, const QString& key, QStringView icon, int badge, const QString& title,
-                              const QString& subtitle)
-    {
-        auto* action = new QWidgetAction(menu);
-        action->setObjectName(key);
-        action->setData(key);
-        action->setText(title);
-        action->setDefaultWidget(new CashScreenMenuLine(action, menu, icon, badge, title, subtitle));
-        menu->addAction(action);
-        return action;
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return;
-        m_menu->close();
-        m_action->trigger();
-    }
-
-private:
-    QWidgetAction* m_action;
-    QMenu* m_menu;
-};
 
 QVBoxLayout* cashScreenSlot(QVBoxLayout* into, QWidget* parent)
 {
@@ -658,12 +601,14 @@ void CashScreen::remplirMenu()
     const QString subtitle = m_pendingCount == 0
                                  ? QStringLiteral("Rien en attente")
                                  : QString::number(m_pendingCount) + QStringLiteral(" dépense(s) en attente");
-    QWidgetAction* attente = CashScreenMenuLine::add(menu, QStringLiteral("attente"), u"pending_actions",
-                                                     m_pendingCount, QStringLiteral("Dépenses à valider"), subtitle);
-    connect(attente, &QAction::triggered, this, &CashScreen::ouvrirAttente);
-    QWidgetAction* reglages = CashScreenMenuLine::add(menu, QStringLiteral("reglages"), u"settings", 0,
-                                                      QStringLiteral("Réglages de la caisse"),
-                                                      QStringLiteral("Validation des dépenses, pièce justificative"));
+    IconMenuItem* attente = IconMenuItem::add(menu, QStringLiteral("attente"), u"pending_actions",
+                                              QStringLiteral("Dépenses à valider"), subtitle);
+    attente->setBadge(m_pendingCount, subtitle);
+    connect(attente->action(), &QAction::triggered, this, &CashScreen::ouvrirAttente);
+    QWidgetAction* reglages = IconMenuItem::add(menu, QStringLiteral("reglages"), u"settings",
+                                                QStringLiteral("Réglages de la caisse"),
+                                                QStringLiteral("Validation des dépenses, pièce justificative"))
+                                  ->action();
     connect(reglages, &QAction::triggered, this, [this] { startTask(ouvrirReglages()); });
 }
 

@@ -13,6 +13,7 @@
 #include "widgets/clear_layout.h"
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
+#include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
@@ -68,76 +69,6 @@ QWidget* stockScreenNotice(const QStringList& lines, const QString& name, QWidge
     lay->addStretch(1);
     return page;
 }
-
-// An options line: its icon (with a count badge when above 0), its title
-// over its subtitle; a click closes the menu and triggers the action.
-class StockScreenMenuLine : public QWidget {
-public:
-    StockScreenMenuLine(QWidgetAction* action, QMenu* menu, QStringView icon, const QString& title,
-                        const QString& subtitle)
-        : m_action(action), m_menu(menu)
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 6, 16, 6);
-        auto* glyph = new QLabel(this);
-        glyph->setFixedSize(30, 26);
-        glyph->setPixmap(icons::pixmap(icon, stockScreenHint(), 22));
-        row->addWidget(glyph);
-        m_badge = new QLabel(glyph);
-        m_badge->setObjectName(action->objectName() + QStringLiteral("Badge"));
-        m_badge->setAlignment(Qt::AlignCenter);
-        m_badge->setStyleSheet(QStringLiteral("background:%1;color:%2;border-radius:7px;font-size:10px;padding:0 3px;")
-                                   .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
-        m_badge->hide();
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(new QLabel(title, this));
-        m_subtitle = new QLabel(subtitle, this);
-        m_subtitle->setObjectName(action->objectName() + QStringLiteral("Subtitle"));
-        m_subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(stockScreenHint())));
-        texts->addWidget(m_subtitle);
-        row->addLayout(texts, 1);
-    }
-
-    static StockScreenMenuLine* add(QMenu* menu, const QString& key, QStringView icon, const QString& title,
-                                    const QString& subtitle, bool enabled)
-    {
-        auto* action = new QWidgetAction(menu);
-        action->setObjectName(key);
-        action->setData(key);
-        action->setText(title);
-        action->setEnabled(enabled);
-        auto* line = new StockScreenMenuLine(action, menu, icon, title, subtitle);
-        line->setEnabled(enabled);
-        action->setDefaultWidget(line);
-        menu->addAction(action);
-        return line;
-    }
-
-    void setBadge(int count, const QString& subtitle)
-    {
-        m_subtitle->setText(subtitle);
-        m_badge->setVisible(count > 0);
-        m_badge->setText(QString::number(count));
-        m_badge->adjustSize();
-        m_badge->move(30 - m_badge->width(), 0);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton || !m_action->isEnabled())
-            return;
-        m_menu->close();
-        m_action->trigger();
-    }
-
-private:
-    QWidgetAction* m_action;
-    QMenu* m_menu;
-    QLabel* m_badge = nullptr;
-    QLabel* m_subtitle = nullptr;
-};
 
 QString stockScreenPendingText(int count)
 {
@@ -671,16 +602,16 @@ void StockScreen::remplirMenu()
     m_pendingSub.cancel();
     const bool on = m_settings.enabled;
     const bool admin = isAdmin();
-    StockScreenMenuLine::add(m_menu, QStringLiteral("rapport"), u"picture_as_pdf", QStringLiteral("Rapport de stock"),
+    IconMenuItem::add(m_menu, QStringLiteral("rapport"), u"picture_as_pdf", QStringLiteral("Rapport de stock"),
                              QStringLiteral("Par succursale ou général, PDF"), on);
-    StockScreenMenuLine::add(m_menu, QStringLiteral("agents"), u"groups", QStringLiteral("Situation des agents"),
+    IconMenuItem::add(m_menu, QStringLiteral("agents"), u"groups", QStringLiteral("Situation des agents"),
                              QStringLiteral("Entrées, sorties, soldes par succursale"), on);
     if (admin && m_settings.entryNeedsApproval) {
         m_pendingCount = 0;
-        auto* line = StockScreenMenuLine::add(m_menu, QStringLiteral("attente"), u"fact_check",
+        auto* line = IconMenuItem::add(m_menu, QStringLiteral("attente"), u"fact_check",
                                               QStringLiteral("Entrées à valider"), stockScreenPendingText(0), true);
         line->setBadge(0, stockScreenPendingText(0));
-        QPointer<StockScreenMenuLine> watched(line);
+        QPointer<IconMenuItem> watched(line);
         m_pendingSub = m_repo->watchPendingCount().listen(
             [this, watched](const int& count) {
                 m_pendingCount = count;
@@ -690,14 +621,14 @@ void StockScreen::remplirMenu()
             [](std::exception_ptr) {});
     }
     if (admin)
-        StockScreenMenuLine::add(m_menu, QStringLiteral("controle"), u"rule", QStringLiteral("Contrôle du stock"),
+        IconMenuItem::add(m_menu, QStringLiteral("controle"), u"rule", QStringLiteral("Contrôle du stock"),
                                  QStringLiteral("Le solde découle-t-il du journal ? Constate, ne corrige pas"), true);
     if (mayManageAnywhere())
-        StockScreenMenuLine::add(m_menu, QStringLiteral("inventaire"), u"checklist",
+        IconMenuItem::add(m_menu, QStringLiteral("inventaire"), u"checklist",
                                  QStringLiteral("Inventaire physique"),
                                  QStringLiteral("Compter les étagères, voir les écarts, repartir du réel"), on);
     if (admin)
-        StockScreenMenuLine::add(m_menu, QStringLiteral("reglages"), u"tune", QStringLiteral("Réglages du stock"),
+        IconMenuItem::add(m_menu, QStringLiteral("reglages"), u"tune", QStringLiteral("Réglages du stock"),
                                  QStringLiteral("Activation, blocage des ventes, entrées des gestionnaires"), true);
 }
 
