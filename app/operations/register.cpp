@@ -1,10 +1,12 @@
 #include "operations/register.h"
 
 #include "operations/data/intervention_repository.h"
+#include "operations/ui/document_delivery_sheet.h"
 #include "operations/ui/interventions/intervention_settings_sheet.h"
 #include "operations/ui/interventions/intervention_sheet.h"
 #include "operations/ui/interventions/interventions_admin_screen.h"
 #include "shell/state/auth_controller.h"
+#include "shell/state/tenant_controller.h"
 #include "shell/ui/section_registry.h"
 
 #include <QPointer>
@@ -77,6 +79,33 @@ QCoro::Task<void> openInterventionSettings(QWidget* from, const ui::ScreenArgs& 
     co_await ui::InterventionSettingsSheet::show(from, tenantId, documents);
 }
 
+// Params: "operation" (a FieldOperation), "tenantId", and optionally
+// "duplicata", "impressionSeule", "titre".
+QCoro::Task<void> openDocumentDelivery(QWidget* from, const ui::ScreenArgs& args)
+{
+    const QVariant operation = args.params.value(QStringLiteral("operation"));
+    if (!operation.canConvert<models::FieldOperation>())
+        co_return;
+    ui::DocumentDeliveryDeps deps;
+    deps.operation = operation.value<models::FieldOperation>();
+    deps.tenantId = operationsParam(args, "tenantId");
+    if (const std::optional<models::AppUser> user = operationsSignedInUser(args); deps.tenantId.isEmpty() && user)
+        deps.tenantId = user->tenantId;
+    if (deps.tenantId.isEmpty())
+        co_return;
+    deps.duplicata = args.params.value(QStringLiteral("duplicata")).toBool();
+    deps.impressionSeule = args.params.value(QStringLiteral("impressionSeule")).toBool();
+    deps.titre = operationsParam(args, "titre");
+    QPointer<state::TenantController> tenant(args.context.tenant);
+    deps.modules = [tenant]() -> std::optional<models::TenantModules> {
+        if (!tenant || !tenant->tenant())
+            return std::nullopt;
+        return tenant->tenant()->modules;
+    };
+    const std::optional<bool> delivered = co_await ui::DocumentDeliverySheet::show(from, std::move(deps));
+    Q_UNUSED(delivered);
+}
+
 } // namespace
 
 void registerOperations()
@@ -89,6 +118,7 @@ void registerOperations()
                            deps.onBack = args.onBack;
                            return new ui::InterventionsAdminScreen(std::move(deps), parent);
                        });
+    ui::registerSheet(QStringLiteral("DocumentDeliverySheet"), openDocumentDelivery);
     ui::registerSheet(QStringLiteral("InterventionSheet"), openInterventionSheet);
     ui::registerSheet(QStringLiteral("InterventionSettingsSheet"), openInterventionSettings);
 }

@@ -318,6 +318,17 @@ QCoro::Task<OperationsLues> OperationRepository::fetchForAgent(QString uid, QDat
     co_return opsCapped(snap, kAgentLimit);
 }
 
+QCoro::Task<QList<models::FieldOperation>> OperationRepository::fetchUnsettled(QString conversationId,
+                                                                              int limit) const
+{
+    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
+                               .where(QStringLiteral("conversationId"), FilterOp::Equal, conversationId)
+                               .where(QStringLiteral("settledAt"), FilterOp::Equal, QVariant())
+                               .limit(limit);
+    const cloud::QuerySnapshot snap = co_await services::safeGet(q);
+    co_return opsRead(snap);
+}
+
 Stream<QList<models::FieldOperation>> OperationRepository::watchSince(const QDateTime& since) const
 {
     const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))

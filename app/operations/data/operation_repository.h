@@ -134,6 +134,10 @@ public:
 
     // An agent's operations created in [from, to]: the 1 500 newest.
     QCoro::Task<OperationsLues> fetchForAgent(QString uid, QDateTime from, QDateTime to) const;
+    // One read of the conversation's operations still open ("settledAt"
+    // null), at most `limit`, in no particular order: the earlier debts
+    // printed on a receipt.
+    QCoro::Task<QList<models::FieldOperation>> fetchUnsettled(QString conversationId, int limit) const;
     // Live: the operations created after `since`, newest first, at most 15.
     Stream<QList<models::FieldOperation>> watchSince(const QDateTime& since) const;
     // Live: the operations created in [from, to]: the 500 newest.

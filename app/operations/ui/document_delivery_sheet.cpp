@@ -1,0 +1,331 @@
+#include "operations/ui/document_delivery_sheet.h"
+
+#include "base/errors.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/theme/zerya_theme.h"
+#include "operations/data/operation_repository.h"
+#include "operations/services/receipt_printer.h"
+#include "widgets/material_icons.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+QString deliveryHint(const QColor& colour)
+{
+    return QStringLiteral("color:%1;font-size:12px;").arg(theme::css(colour));
+}
+
+// One read of the conversation's open operations, on a repository that
+// lives in this frame.
+QCoro::Task<QList<models::FieldOperation>> deliveryUnsettled(std::shared_ptr<cloud::DocumentStore> documents,
+                                                             QString tenantId, QString conversationId, int limit)
+{
+    const data::OperationRepository repository(std::move(tenantId), std::move(documents));
+    QList<models::FieldOperation> found = co_await repository.fetchUnsettled(std::move(conversationId), limit);
+    co_return found;
+}
+
+operations::OperationsNonSoldees deliveryUnsettledSource(std::shared_ptr<cloud::DocumentStore> documents)
+{
+    return [documents](QString tenantId, QString conversationId, int limit) {
+        return deliveryUnsettled(documents, std::move(tenantId), std::move(conversationId), limit);
+    };
+}
+
+} // namespace
+
+DocumentDeliveryContent::DocumentDeliveryContent(DocumentDeliveryDeps deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("documentDelivery"));
+    const theme::ThemeData& t = theme::ZeryaTheme::current();
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(20, 8, 20, 16);
+    col->setSpacing(8);
+
+    auto* handle = new QFrame(this);
+    handle->setFixedSize(40, 4);
+    handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(theme::css(t.divider)));
+    col->addWidget(handle, 0, Qt::AlignHCenter);
+
+    QString titre = m_deps.titre;
+    if (titre.isEmpty())
+        titre = m_deps.duplicata ? QStringLiteral("Réimprimer ou renvoyer")
+                                 : QStringLiteral("Remettre le document au client");
+    auto* title = new QLabel(titre, this);
+    title->setObjectName(QStringLiteral("deliveryTitle"));
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    col->addWidget(title);
+    QStringList parts{m_deps.operation.invoiceNumber};
+    if (!m_deps.operation.contactName.trimmed().isEmpty())
+        parts << m_deps.operation.contactName.trimmed();
+    if (m_deps.duplicata)
+        parts << QStringLiteral("DUPLICATA");
+    auto* subtitle = new QLabel(parts.join(QStringLiteral(" · ")), this);
+    subtitle->setObjectName(QStringLiteral("deliverySubtitle"));
+    subtitle->setStyleSheet(deliveryHint(t.hint));
+    col->addWidget(subtitle);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("deliveryProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(3);
+    col->addWidget(m_progress);
+
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("deliveryError"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+    col->addWidget(m_errorLabel);
+
+    m_successRow = new QWidget(this);
+    auto* successLayout = new QHBoxLayout(m_successRow);
+    successLayout->setContentsMargins(0, 0, 0, 0);
+    auto* check = new QLabel(m_successRow);
+    icons::setGlyph(check, u"check_circle", theme::successGreen(), 18);
+    successLayout->addWidget(check);
+    m_successLabel = new QLabel(m_successRow);
+    m_successLabel->setObjectName(QStringLiteral("deliverySuccess"));
+    m_successLabel->setWordWrap(true);
+    m_successLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::successGreen())));
+    successLayout->addWidget(m_successLabel, 1);
+    col->addWidget(m_successRow);
+
+    if (!m_deps.impressionSeule) {
+        const std::optional<models::TenantModules> modules =
+            m_deps.modules ? m_deps.modules() : std::optional<models::TenantModules>();
+        if (!modules || modules->whatsapp) {
+            m_whatsapp = voie(QStringLiteral("deliveryWhatsapp"), QStringLiteral("chat"),
+                              QStringLiteral("Envoyer sur WhatsApp"));
+            m_whatsapp->findChild<QLabel*>(QStringLiteral("deliveryWhatsappExplanation"))
+                ->setText(m_deps.duplicata ? QStringLiteral("Renvoie la facture au client.")
+                                           : QStringLiteral("La facture part avec le reçu, en un seul message."));
+            connect(m_whatsapp, &QPushButton::clicked, this, [this] { envoyer(QStringLiteral("whatsapp")); });
+            col->addWidget(m_whatsapp);
+        }
+        if (modules && modules->email) {
+            m_email = voie(QStringLiteral("deliveryEmail"), QStringLiteral("mail"), QStringLiteral("Envoyer par e-mail"));
+            m_emailExplanation = m_email->findChild<QLabel*>(QStringLiteral("deliveryEmailExplanation"));
+            m_emailExplanation->setText(
+                emailValide()
+                    ? QStringLiteral("Facture en pièce jointe à ") + m_deps.operation.client.email.trimmed()
+                          + QStringLiteral(".")
+                    : QStringLiteral("Aucune adresse sur la fiche — à renseigner d'abord."));
+            connect(m_email, &QPushButton::clicked, this, [this] { envoyer(QStringLiteral("email")); });
+            col->addWidget(m_email);
+        }
+        m_divider = theme::ZeryaTheme::divider(this);
+        m_divider->setObjectName(QStringLiteral("deliveryDivider"));
+        col->addWidget(m_divider);
+    }
+
+    m_ticket = voie(QStringLiteral("deliveryTicket"), QStringLiteral("receipt_long"),
+                    QStringLiteral("Imprimer le ticket (80 mm)"));
+    m_ticket->findChild<QLabel*>(QStringLiteral("deliveryTicketExplanation"))
+        ->setText(QStringLiteral("Le papier qu'on tend au comptoir. Ne demande aucun réseau — c'est lui qui compte "
+                                 "quand la connexion manque."));
+    connect(m_ticket, &QPushButton::clicked, this, [this] { imprimer(true); });
+    col->addWidget(m_ticket);
+    m_a4 = voie(QStringLiteral("deliveryA4"), QStringLiteral("print"), QStringLiteral("Imprimer la facture (A4)"));
+    m_a4->findChild<QLabel*>(QStringLiteral("deliveryA4Explanation"))
+        ->setText(m_deps.duplicata ? QStringLiteral("Avec le filigrane DUPLICATA.")
+                                   : QStringLiteral("La feuille complète, avec le détail des articles."));
+    connect(m_a4, &QPushButton::clicked, this, [this] { imprimer(false); });
+    col->addWidget(m_a4);
+
+    m_close = new QPushButton(this);
+    m_close->setObjectName(QStringLiteral("deliveryClose"));
+    m_close->setMinimumHeight(44);
+    m_close->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_close, &QPushButton::clicked, this, [this] { emit closeRequested(!m_success.isEmpty()); });
+    col->addWidget(m_close);
+
+    redraw();
+    // After the first frame, as the sheet is on screen.
+    QTimer::singleShot(0, this, [this] { charger(); });
+}
+
+DocumentDeliveryContent::~DocumentDeliveryContent() = default;
+
+QPushButton* DocumentDeliveryContent::voie(const QString& objectName, const QString& icon, const QString& name)
+{
+    auto* row = new QPushButton(this);
+    row->setObjectName(objectName);
+    row->setAccessibleName(name);
+    row->setCursor(Qt::PointingHandCursor);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 8, 0, 8);
+    h->setSpacing(12);
+    auto* circle = new QLabel(row);
+    circle->setObjectName(objectName + QStringLiteral("Icon"));
+    circle->setFixedSize(40, 40);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    circle->setProperty("glyph", icon);
+    h->addWidget(circle, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(name, row);
+    title->setObjectName(objectName + QStringLiteral("Name"));
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(title);
+    auto* explanation = new QLabel(row);
+    explanation->setObjectName(objectName + QStringLiteral("Explanation"));
+    explanation->setWordWrap(true);
+    explanation->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(explanation);
+    h->addLayout(texts, 1);
+    row->setMinimumHeight(64);
+    return row;
+}
+
+bool DocumentDeliveryContent::emailValide() const
+{
+    return m_deps.operation.client.email.trimmed().contains(QLatin1Char('@'));
+}
+
+void DocumentDeliveryContent::redraw()
+{
+    const theme::ThemeData& t = theme::ZeryaTheme::current();
+    m_progress->setVisible(m_busy);
+    m_errorLabel->setText(m_error);
+    m_errorLabel->setVisible(!m_error.isEmpty());
+    m_successLabel->setText(m_success);
+    m_successRow->setVisible(!m_success.isEmpty());
+    const bool ready = m_settings.has_value() && !m_busy;
+    const auto paint = [&t](QPushButton* row, bool active) {
+        if (!row)
+            return;
+        row->setEnabled(active);
+        const QColor tint = active ? t.primary : t.hint;
+        QColor fill = tint;
+        fill.setAlphaF(0.12f);
+        auto* circle = row->findChild<QLabel*>(row->objectName() + QStringLiteral("Icon"));
+        icons::setGlyph(circle, circle->property("glyph").toString(), tint, 22);
+        circle->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;").arg(theme::css(fill)));
+        row->findChild<QLabel*>(row->objectName() + QStringLiteral("Name"))
+            ->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(theme::css(active ? t.onSurface : t.hint)));
+        row->findChild<QLabel*>(row->objectName() + QStringLiteral("Explanation"))->setStyleSheet(deliveryHint(t.hint));
+        row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;background:transparent;padding:0;}"
+                                          "QPushButton:hover{background:%1;}")
+                               .arg(theme::css(t.divider)));
+    };
+    paint(m_whatsapp, ready);
+    paint(m_email, ready && emailValide());
+    paint(m_ticket, ready);
+    paint(m_a4, ready);
+    m_close->setText(m_success.isEmpty() ? QStringLiteral("Plus tard") : QStringLiteral("Terminé"));
+}
+
+QCoro::Task<void> DocumentDeliveryContent::charger()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const data::CatalogRepository catalogue(m_deps.tenantId, m_deps.documents);
+    try {
+        const models::InvoiceSettings read = co_await catalogue.fetchInvoice();
+        if (alive.expired())
+            co_return;
+        m_settings = read;
+    } catch (...) {
+        const QString failure = zerya::errorText(std::current_exception());
+        if (alive.expired())
+            co_return;
+        m_error = QStringLiteral("Réglages de facture illisibles : ") + failure;
+    }
+    redraw();
+}
+
+QCoro::Task<void> DocumentDeliveryContent::imprimer(bool ticket)
+{
+    if (!m_settings || m_busy)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_busy = true;
+    m_error.clear();
+    redraw();
+    // Copies: the print goes on even when the sheet is dismissed meanwhile.
+    const models::FieldOperation operation = m_deps.operation;
+    const models::InvoiceSettings settings = *m_settings;
+    const QString tenantId = m_deps.tenantId;
+    const operations::OperationsNonSoldees read = deliveryUnsettledSource(m_deps.documents);
+    operations::ReceiptPrintOptions options;
+    options.duplicata = m_deps.duplicata; // the logo: fetched through the shared cache
+    bool printed = false;
+    QString failure;
+    try {
+        if (ticket)
+            co_await operations::ReceiptPrinter::thermique(operation, settings, tenantId, read, options);
+        else
+            co_await operations::ReceiptPrinter::a4(operation, settings, tenantId, read, options);
+        printed = true;
+    } catch (...) {
+        failure = zerya::errorText(std::current_exception());
+    }
+    if (alive.expired())
+        co_return;
+    if (printed)
+        m_success = ticket ? QStringLiteral("Ticket envoyé à l'imprimante.")
+                           : QStringLiteral("Facture A4 envoyée à l'imprimante.");
+    else
+        m_error = QStringLiteral("Impression impossible : ") + failure;
+    m_busy = false;
+    redraw();
+}
+
+QCoro::Task<void> DocumentDeliveryContent::envoyer(QString channel)
+{
+    if (!m_settings || m_busy)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_busy = true;
+    m_error.clear();
+    redraw();
+    const data::OperationRepository repository(m_deps.tenantId, m_deps.documents);
+    const QString operationId = m_deps.operation.id;
+    std::optional<data::ReceiptDelivery> delivery;
+    QString failure;
+    try {
+        delivery = co_await repository.sendReceipt(operationId, channel);
+    } catch (...) {
+        failure = zerya::errorText(std::current_exception());
+    }
+    if (alive.expired())
+        co_return;
+    if (delivery)
+        m_success = delivery->channel == QLatin1String("email") ? QStringLiteral("Envoyé par e-mail.")
+                                                                : QStringLiteral("Envoyé sur WhatsApp.");
+    else
+        m_error = failure;
+    m_busy = false;
+    redraw();
+}
+
+QCoro::Task<std::optional<bool>> DocumentDeliverySheet::show(QWidget* context, DocumentDeliveryDeps deps)
+{
+    SheetBuilder builder = [deps](ZeryaSheet& sheet) -> QWidget* {
+        auto* content = new DocumentDeliveryContent(deps);
+        QObject::connect(content, &DocumentDeliveryContent::closeRequested, &sheet,
+                         [&sheet](bool delivered) { sheet.pop(delivered); });
+        return content;
+    };
+    SheetOptions options;
+    options.useSafeArea = true;
+    options.closeButton = false;
+    const QVariant closed = co_await showZeryaSheet(context, builder, options);
+    if (!closed.isValid())
+        co_return std::nullopt;
+    co_return closed.toBool();
+}
+
+} // namespace zerya::ui
