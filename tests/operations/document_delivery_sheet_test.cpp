@@ -3,6 +3,7 @@
 #include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
+#include "operations/register.h"
 #include "platform/channel/host_services.h"
 #include "platform/channel/method_channel.h"
 #include "platform/cloud/cloud_app.h"
@@ -11,6 +12,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "widgets/app_nav_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,28 @@ TEST_F(DocumentDeliveryTest, PlusTardClosesWithFalse)
     way("deliveryClose")->click();
     ASSERT_TRUE(test::waitUntil([&result] { return result.has_value(); }));
     EXPECT_EQ(*result, std::optional<bool>(false));
+}
+
+TEST_F(DocumentDeliveryTest, OpensByNameWithTheOperationInItsParams)
+{
+    registerOperations();
+    ui::ScreenArgs args;
+    args.params = {{"operation", QVariant::fromValue(deliveryOperation())},
+                   {"tenantId", "t1"},
+                   {"duplicata", true},
+                   {"impressionSeule", true},
+                   {"titre", "Facture éditée — envoi impossible sans réseau"}};
+    bool closed = false;
+    QCoro::connect(ui::openSheet(QStringLiteral("DocumentDeliverySheet"), args, &host), &host,
+                   [&closed] { closed = true; });
+    content = openedSheet<DocumentDeliveryContent>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(text("deliveryTitle"), "Facture éditée — envoi impossible sans réseau");
+    EXPECT_EQ(text("deliverySubtitle"), "F1767000000 · Boulangerie Awa · DUPLICATA");
+    EXPECT_EQ(way("deliveryWhatsapp"), nullptr);
+    ASSERT_TRUE(test::waitUntil([this] { return content->settingsRead(); }));
+    way("deliveryClose")->click();
+    EXPECT_TRUE(test::waitUntil([&closed] { return closed; }));
 }
 
 TEST_F(DocumentDeliveryTest, UnsettledAreTheConversationsOpenOperations)
