@@ -49,13 +49,8 @@ DocumentDeliveryContent::DocumentDeliveryContent(DocumentDeliveryDeps deps, QWid
     setObjectName(QStringLiteral("documentDelivery"));
     const theme::ThemeData& t = theme::ZeryaTheme::current();
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(20, 8, 20, 16);
+    col->setContentsMargins(20, 4, 20, 16);
     col->setSpacing(8);
-
-    auto* handle = new QFrame(this);
-    handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(theme::css(t.divider)));
-    col->addWidget(handle, 0, Qt::AlignHCenter);
 
     QString titre = m_deps.titre;
     if (titre.isEmpty())
@@ -322,6 +317,7 @@ QCoro::Task<std::optional<bool>> DocumentDeliverySheet::show(QWidget* context, D
     SheetOptions options;
     options.useSafeArea = true;
     options.closeButton = false;
+    options.showDragHandle = true;
     const QVariant closed = co_await showZeryaSheet(context, builder, options);
     if (!closed.isValid())
         co_return std::nullopt;
