@@ -10,6 +10,7 @@
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/operations/operations_pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "widgets/app_nav_menu.h"
@@ -55,6 +56,7 @@ protected:
         channel::MethodChannel(&messenger, QString::fromLatin1(channel::kPrintChannel))
             .setMethodCallHandler([this](const channel::MethodCall& call, channel::MethodResponder r) {
                 printJobs << call.arguments.toMap().value(QStringLiteral("jobName")).toString();
+                printed << call.arguments.toMap().value(QStringLiteral("bytes")).toByteArray();
                 r.success(true);
             });
     }
@@ -93,6 +95,7 @@ protected:
     FakeFunctionsServer server;
     channel::LocalMessenger messenger;
     QStringList printJobs;
+    QList<QByteArray> printed;
     DocumentDeliveryContent* content = nullptr;
 };
 
@@ -228,6 +231,23 @@ TEST_F(DocumentDeliveryTest, PlusTardClosesWithFalse)
     way("deliveryClose")->click();
     ASSERT_TRUE(test::waitUntil([&result] { return result.has_value(); }));
     EXPECT_EQ(*result, std::optional<bool>(false));
+}
+
+TEST_F(DocumentDeliveryTest, TheA4DuplicateCarriesTheClientsEarlierDebts)
+{
+    const QVariantMap line{{"name", "Farine"}, {"pv", 50.0}, {"qte", 1.0}, {"devise", "USD"}};
+    test::await(cloud.documents()->doc("tenants/t1/operations/old").set(
+        {{"conversationId", "conv-1"}, {"kind", "invoice"}, {"invoiceNumber", "F1700000001"},
+         {"lines", QVariantList{line}}, {"devise", "USD"}, {"paid", 0.0}, {"due", 50.0},
+         {"createdAt", QDateTime(QDate(2025, 6, 1), QTime(9, 0), Qt::UTC)}, {"settledAt", QVariant()}}));
+    ui::DocumentDeliveryDeps d = deps();
+    d.duplicata = true;
+    open(std::move(d));
+    click("deliveryA4");
+    ASSERT_EQ(printed.size(), 1);
+    const test::OperationsPdfReadBack pdf(printed.first());
+    EXPECT_TRUE(pdf.has("F1700000001")) << pdf.all().toStdString();
+    EXPECT_TRUE(pdf.has("DUPLICATA"));
 }
 
 TEST_F(DocumentDeliveryTest, OpensByNameWithTheOperationInItsParams)
