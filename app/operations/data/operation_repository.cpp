@@ -318,6 +318,18 @@ QCoro::Task<OperationsLues> OperationRepository::fetchForAgent(QString uid, QDat
     co_return opsCapped(snap, kAgentLimit);
 }
 
+QCoro::Task<OperationsLues> OperationRepository::fetchPeriod(QDateTime from, QDateTime to) const
+{
+    // Ascending: a range on createdAt comes back in that order anyway.
+    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
+                               .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
+                               .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
+                               .orderBy(QStringLiteral("createdAt"))
+                               .limit(kPeriodLimit);
+    const cloud::QuerySnapshot snap = co_await services::safeGet(q);
+    co_return opsCapped(snap, kPeriodLimit);
+}
+
 Stream<QList<models::FieldOperation>> OperationRepository::watchSince(const QDateTime& since) const
 {
     const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))

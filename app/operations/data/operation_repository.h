@@ -87,6 +87,7 @@ public:
     static constexpr int kAgentLimit = 1500;
     static constexpr int kWatchSinceLimit = 15;
     static constexpr int kBetweenLimit = 500;
+    static constexpr int kPeriodLimit = 5000;
 
     // Null documents: the process's cloud connection. The queue is the
     // session's (StockRepository::fileDe); without one, a registration that
@@ -134,6 +135,9 @@ public:
 
     // An agent's operations created in [from, to]: the 1 500 newest.
     QCoro::Task<OperationsLues> fetchForAgent(QString uid, QDateTime from, QDateTime to) const;
+    // Every operation created in [from, to], oldest first, at most 5 000:
+    // when capped, the earliest of the period are the ones read.
+    QCoro::Task<OperationsLues> fetchPeriod(QDateTime from, QDateTime to) const;
     // Live: the operations created after `since`, newest first, at most 15.
     Stream<QList<models::FieldOperation>> watchSince(const QDateTime& since) const;
     // Live: the operations created in [from, to]: the 500 newest.
