@@ -510,7 +510,7 @@ QWidget* TvaReportScreen::tableau(QWidget* parent)
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells.at(c));
             const bool numeric = c >= 6 && c <= 11;
-            item->setTextAlignment(int((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+            item->setTextAlignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             table->setItem(r, c, item);
         }
     }
