@@ -11,8 +11,9 @@
 // refusal by the server is never queued.
 //
 // Also: receipts and invoices sent by the server, payments on an invoice,
-// the agents' reads and the live views of operations. Large reads are capped,
-// newest first, and say so (`tronque`).
+// the agents' reads, a whole period's read and the live views of operations.
+// Large reads are capped and say so (`tronque`): most keep the newest, the
+// period's read the earliest.
 
 #include "base/stream.h"
 #include "common/cloud/callable_client.h"
@@ -47,8 +48,8 @@ struct ReceiptDelivery {
     bool operator==(const ReceiptDelivery&) const = default;
 };
 
-// A capped read: newest first; `tronque` when the cap was reached, so that
-// older operations may be missing.
+// A capped read; `tronque` when the cap was reached, so that operations
+// beyond it may be missing.
 struct OperationsLues {
     QList<models::FieldOperation> operations;
     bool tronque = false;
