@@ -5,6 +5,7 @@
 #include "operations/ui/interventions/intervention_settings_sheet.h"
 #include "operations/ui/interventions/intervention_sheet.h"
 #include "operations/ui/interventions/interventions_admin_screen.h"
+#include "operations/ui/tva_report_screen.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
 #include "shell/ui/section_registry.h"
@@ -119,6 +120,13 @@ void registerOperations()
                            return new ui::InterventionsAdminScreen(std::move(deps), parent);
                        });
     ui::registerSheet(QStringLiteral("DocumentDeliverySheet"), openDocumentDelivery);
+    ui::registerScreen(QStringLiteral("TvaReportScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::TvaReportScreen::Deps deps;
+        deps.user = operationsSignedInUser(args);
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::TvaReportScreen(std::move(deps), parent);
+    });
     ui::registerSheet(QStringLiteral("InterventionSheet"), openInterventionSheet);
     ui::registerSheet(QStringLiteral("InterventionSettingsSheet"), openInterventionSettings);
 }

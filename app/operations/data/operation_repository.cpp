@@ -327,6 +327,17 @@ QCoro::Task<QList<models::FieldOperation>> OperationRepository::fetchUnsettled(Q
                                .limit(limit);
     const cloud::QuerySnapshot snap = co_await services::safeGet(q);
     co_return opsRead(snap);
+
+QCoro::Task<OperationsLues> OperationRepository::fetchPeriod(QDateTime from, QDateTime to) const
+{
+    // Ascending: a range on createdAt comes back in that order anyway.
+    const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
+                               .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
+                               .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
+                               .orderBy(QStringLiteral("createdAt"))
+                               .limit(kPeriodLimit);
+    const cloud::QuerySnapshot snap = co_await services::safeGet(q);
+    co_return opsCapped(snap, kPeriodLimit);
 }
 
 Stream<QList<models::FieldOperation>> OperationRepository::watchSince(const QDateTime& since) const

@@ -11,8 +11,9 @@
 // refusal by the server is never queued.
 //
 // Also: receipts and invoices sent by the server, payments on an invoice,
-// the agents' reads and the live views of operations. Large reads are capped,
-// newest first, and say so (`tronque`).
+// the agents' reads, a whole period's read and the live views of operations.
+// Large reads are capped and say so (`tronque`): most keep the newest, the
+// period's read the earliest.
 
 #include "base/stream.h"
 #include "common/cloud/callable_client.h"
@@ -47,8 +48,8 @@ struct ReceiptDelivery {
     bool operator==(const ReceiptDelivery&) const = default;
 };
 
-// A capped read: newest first; `tronque` when the cap was reached, so that
-// older operations may be missing.
+// A capped read; `tronque` when the cap was reached, so that operations
+// beyond it may be missing.
 struct OperationsLues {
     QList<models::FieldOperation> operations;
     bool tronque = false;
@@ -87,6 +88,7 @@ public:
     static constexpr int kAgentLimit = 1500;
     static constexpr int kWatchSinceLimit = 15;
     static constexpr int kBetweenLimit = 500;
+    static constexpr int kPeriodLimit = 5000;
 
     // Null documents: the process's cloud connection. The queue is the
     // session's (StockRepository::fileDe); without one, a registration that
@@ -138,6 +140,9 @@ public:
     // null), at most `limit`, in no particular order: the earlier debts
     // printed on a receipt.
     QCoro::Task<QList<models::FieldOperation>> fetchUnsettled(QString conversationId, int limit) const;
+    // Every operation created in [from, to], oldest first, at most 5 000:
+    // when capped, the earliest of the period are the ones read.
+    QCoro::Task<OperationsLues> fetchPeriod(QDateTime from, QDateTime to) const;
     // Live: the operations created after `since`, newest first, at most 15.
     Stream<QList<models::FieldOperation>> watchSince(const QDateTime& since) const;
     // Live: the operations created in [from, to]: the 500 newest.

@@ -1,0 +1,123 @@
+#include "operations/services/tva_report_pdf.h"
+
+#include "cash/services/cash_format.h"
+#include "common/documents/document_text.h"
+#include "dashboard/services/report_helpers.h"
+
+namespace zerya::operations {
+
+namespace {
+
+using documents::printable;
+using documents::TextStyle;
+
+TextStyle tvaPdfStyle(double size, bool bold = false, QColor color = dashboard::kRapportTexteFonce)
+{
+    TextStyle style;
+    style.size = size;
+    style.bold = bold;
+    style.color = color;
+    return style;
+}
+
+QString tvaPdfNombre(double value)
+{
+    return cash::montantSimple(value);
+}
+
+QStringList tvaPdfTitres(const QStringList& titres)
+{
+    QStringList out;
+    for (const QString& t : titres)
+        out << printable(t);
+    return out;
+}
+
+documents::PdfTable tvaPdfDetail(const TvaRapport& report)
+{
+    documents::PdfTable table;
+    table.widths = {7, 4.5, 8, 11, 9, 14, 4, 6.5, 6, 7, 9, 7, 4};
+    for (int i = 0; i < 13; ++i)
+        table.alignments << (i < 6 ? Qt::AlignLeft : i < 12 ? Qt::AlignRight : Qt::AlignHCenter);
+    table.heading = tvaPdfTitres({QStringLiteral("Date"), QStringLiteral("Heure"), QStringLiteral("Facture"),
+                                  QStringLiteral("Client"), QStringLiteral("Opérateur"), QStringLiteral("Produit"),
+                                  QStringLiteral("Qté"), QStringLiteral("P.U."), QStringLiteral("Remise"),
+                                  QStringLiteral("H.T."), QStringLiteral("TVA"), QStringLiteral("Total"),
+                                  QStringLiteral("Dev.")});
+    table.headingStyle = dashboard::styleEnteteTableau(7);
+    table.headingBackground = dashboard::kRapportRouge;
+    table.style = tvaPdfStyle(7);
+    for (const TvaLigne& l : report.lignes) {
+        const QDateTime at = l.date.toLocalTime();
+        const QString tva = l.taux > 0
+                                ? tvaPdfNombre(l.tva) + QStringLiteral(" (") + tvaPdfNombre(l.taux) + QStringLiteral("%)")
+                                : QStringLiteral("-");
+        table.addRow({dashboard::dateFr(at), dashboard::heureFr(at), printable(l.facture), printable(l.client),
+                      printable(l.operateur), printable(l.produit), QString::number(l.qte), tvaPdfNombre(l.pu),
+                      l.remise > 0.009 ? tvaPdfNombre(l.remise) : QString(), tvaPdfNombre(l.ht), tva,
+                      tvaPdfNombre(l.ttc), printable(l.devise)});
+    }
+    return table;
+}
+
+documents::PdfTable tvaPdfTotaux(const TvaRapport& report)
+{
+    documents::PdfTable table;
+    table.widths = {1, 2, 2, 2};
+    table.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
+    table.heading = tvaPdfTitres({QStringLiteral("Devise"), QStringLiteral("Total hors taxes"), QStringLiteral("TVA"),
+                                  QStringLiteral("Total TTC")});
+    table.headingStyle = dashboard::styleEnteteTableau(9);
+    table.headingBackground = dashboard::kRapportRouge;
+    table.style = tvaPdfStyle(9);
+    for (const QString& devise : report.totaux.keys()) {
+        const TvaTotal total = report.totaux.value(devise);
+        table.addRow({printable(total.devise), tvaPdfNombre(total.ht), tvaPdfNombre(total.tva),
+                      tvaPdfNombre(total.ttc)});
+    }
+    return table;
+}
+
+} // namespace
+
+documents::PdfDocument tvaReportDocument(const std::optional<QImage>& logo, const QString& branchLabel,
+                                         const QString& periodLabel, const TvaRapport& report,
+                                         const models::InvoiceSettings& settings, bool truncated)
+{
+    documents::PdfDocument doc(documents::PageFormat::a4Landscape(QMarginsF(22, 22, 22, 22)));
+    doc.setTitle(printable(QStringLiteral("Rapport de TVA - ") + settings.companyName));
+    documents::PdfBlock& body = doc.body();
+    body.keepTogether(dashboard::enteteRapport(logo, branchLabel, periodLabel, settings,
+                                               QStringLiteral("RAPPORT DE TVA")));
+    if (truncated) {
+        body.text(printable(QStringLiteral("Periode trop chargee : ce rapport ne porte que sur les premieres pieces. "
+                                           "Resserrez la periode - une declaration etablie sur un rapport incomplet "
+                                           "est fausse.")),
+                  tvaPdfStyle(9, true, dashboard::kRapportRouge));
+        body.space(8);
+    }
+    if (report.estVide()) {
+        body.text(printable(QStringLiteral("Aucune vente sur cette periode.")), tvaPdfStyle(10));
+        return doc;
+    }
+    body.table(tvaPdfDetail(report));
+    body.space(14);
+    body.text(printable(QStringLiteral("Totaux par devise")), tvaPdfStyle(11, true));
+    body.space(4);
+    body.table(tvaPdfTotaux(report));
+    body.space(6);
+    body.text(printable(QString::number(report.lignes.size()) + QStringLiteral(" ligne(s) de vente")), tvaPdfStyle(9));
+    return doc;
+}
+
+QCoro::Task<QString> tvaReportPdf(QString branchLabel, QString periodLabel, TvaRapport report,
+                                  models::InvoiceSettings settings, bool truncated)
+{
+    const std::optional<QImage> logo = co_await dashboard::logoRapport(settings);
+    documents::PdfDocument doc = tvaReportDocument(logo, branchLabel, periodLabel, report, settings, truncated);
+    const QString titre = QStringLiteral("rapport_tva_") + branchLabel;
+    const QString path = co_await dashboard::ecrireRapport(std::move(doc), titre);
+    co_return path;
+}
+
+} // namespace zerya::operations

@@ -1,0 +1,544 @@
+#include "operations/ui/tva_report_screen.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "operations/data/operation_repository.h"
+#include "operations/services/tva_report_pdf.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/clear_layout.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/drop_down.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace zerya::ui {
+
+namespace {
+
+// Upward wheel travel at the top of the list, in eighths of a degree, that reloads it.
+constexpr int kTvaPullThreshold = 240;
+
+struct TvaSegment {
+    TvaPeriode periode;
+    const char* key;
+    const char* label;
+};
+
+const QList<TvaSegment>& tvaSegments()
+{
+    static const QList<TvaSegment> all{{TvaPeriode::mois, "mois", "Ce mois"},
+                                       {TvaPeriode::moisDernier, "moisDernier", "Mois clos"},
+                                       {TvaPeriode::annee, "annee", "Année"},
+                                       {TvaPeriode::plage, "plage", "Dates"}};
+    return all;
+}
+
+QString tvaRgba(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+QString tvaHintStyle(int px)
+{
+    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
+}
+
+QString tvaNoticeStyle(QColor tone)
+{
+    QColor fill = tone;
+    fill.setAlphaF(0.12);
+    return QStringLiteral("QLabel{background:%1;color:%2;padding:8px 12px;border-radius:8px;}")
+        .arg(tvaRgba(fill), theme::css(tone));
+}
+
+QString tvaSegmentStyle()
+{
+    const auto& t = theme::ZeryaTheme::current();
+    return QStringLiteral("QPushButton{border:1px solid %1;padding:6px 12px;color:%2;background:transparent;}"
+                          "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
+        .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
+             tvaRgba(theme::brandRed(0.12)));
+}
+
+QLabel* tvaLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString tvaNombre(double value)
+{
+    return formatMoney(value);
+}
+
+QDate tvaDernierJour(const DateRange& range)
+{
+    return range.end.toLocalTime().date();
+}
+
+} // namespace
+
+TvaBornes tvaBornes(TvaPeriode periode, const std::optional<DateRange>& range, const QDateTime& now)
+{
+    const QDate today = now.toLocalTime().date();
+    const QTime endOfDay(23, 59, 59);
+    const QDate firstOfMonth(today.year(), today.month(), 1);
+    auto startOf = [](const QDate& day) { return QDateTime(day, QTime(0, 0)); };
+    switch (periode) {
+    case TvaPeriode::moisDernier: {
+        const QDate first = firstOfMonth.addMonths(-1);
+        return {startOf(first), QDateTime(firstOfMonth.addDays(-1), endOfDay)};
+    }
+    case TvaPeriode::annee:
+        return {startOf(QDate(today.year(), 1, 1)), QDateTime(today, endOfDay)};
+    case TvaPeriode::plage:
+        if (range)
+            return {range->start.toLocalTime(), QDateTime(tvaDernierJour(*range), endOfDay)};
+        break;
+    case TvaPeriode::mois:
+        break;
+    }
+    return {startOf(firstOfMonth), QDateTime(today, endOfDay)};
+}
+
+QString tvaDateFr(const QDate& day)
+{
+    static const QStringList mois{QStringLiteral("janv."), QStringLiteral("févr."), QStringLiteral("mars"),
+                                  QStringLiteral("avr."),  QStringLiteral("mai"),   QStringLiteral("juin"),
+                                  QStringLiteral("juil."), QStringLiteral("août"),  QStringLiteral("sept."),
+                                  QStringLiteral("oct."),  QStringLiteral("nov."),  QStringLiteral("déc.")};
+    return QStringLiteral("%1 %2 %3").arg(day.day()).arg(mois.value(day.month() - 1)).arg(day.year());
+}
+
+QString tvaLibellePeriode(const TvaBornes& bornes)
+{
+    return QStringLiteral("du ") + tvaDateFr(bornes.debut.date()) + QStringLiteral(" au ") + tvaDateFr(bornes.fin.date());
+}
+
+TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("tvaReportScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Rapport de TVA"), {}, nullptr, m_deps.showBack, this);
+    bar->setObjectName(QStringLiteral("tvaAppBar"));
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    root->addWidget(bar);
+
+    m_admin = m_deps.user && m_deps.user->isAdmin() && !m_deps.user->tenantId.isEmpty();
+    if (!m_admin) {
+        // The report lays out the whole workspace's sales: not for every member.
+        auto* denied = tvaLabel(QStringLiteral("Réservé aux administrateurs de l'entreprise."),
+                                QStringLiteral("tvaDenied"), this);
+        denied->setAlignment(Qt::AlignCenter);
+        root->addWidget(denied, 1);
+        m_loading = false;
+        return;
+    }
+    m_tenantId = m_deps.user->tenantId;
+
+    m_export = new QToolButton(bar);
+    m_export->setObjectName(QStringLiteral("tvaExport"));
+    m_export->setToolTip(QStringLiteral("Exporter en PDF"));
+    m_export->setAccessibleName(QStringLiteral("Exporter en PDF"));
+    m_export->setAutoRaise(true);
+    m_export->setCursor(Qt::PointingHandCursor);
+    m_export->setIcon(icons::icon(u"picture_as_pdf", theme::ZeryaTheme::current().onSurface, 22));
+    connect(m_export, &QToolButton::clicked, this, [this] { exporter(); });
+    bar->addActionWidget(m_export);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("tvaList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    auto* content = new QWidget(m_scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(10);
+
+    m_tvaNotice = tvaLabel(QStringLiteral("La TVA n'est pas activée pour cette entreprise. Ce rapport ne montrera que "
+                                          "les pièces émises pendant une période où elle l'était. Elle se règle dans "
+                                          "Facturation."),
+                           QStringLiteral("tvaNotActive"), content);
+    m_tvaNotice->setStyleSheet(tvaNoticeStyle(theme::warningOrange()));
+    m_tvaNotice->hide();
+    column->addWidget(m_tvaNotice);
+    auto* explanation = tvaLabel(QStringLiteral("Chaque article vendu, ligne par ligne, puis les totaux par devise : "
+                                                "hors taxes, TVA seule, et toutes taxes comprises. Le PDF est le "
+                                                "document à remettre."),
+                                 QStringLiteral("tvaExplanation"), content);
+    explanation->setStyleSheet(tvaHintStyle(13));
+    column->addWidget(explanation);
+
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    for (const TvaSegment& s : tvaSegments()) {
+        auto* button = new QPushButton(QString::fromUtf8(s.label), content);
+        button->setObjectName(QStringLiteral("tvaPeriod_") + QLatin1String(s.key));
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(tvaSegmentStyle());
+        if (s.periode == TvaPeriode::plage)
+            button->setIcon(icons::icon(u"date_range", theme::ZeryaTheme::current().onSurface, 18));
+        const TvaPeriode p = s.periode;
+        connect(button, &QPushButton::clicked, this, [this, p] {
+            if (p == TvaPeriode::plage)
+                choisirPlage();
+            else
+                choisirPeriode(p);
+            redessinerFiltres(); // a click toggles the segment: put them back as the state says
+        });
+        segments->addWidget(button);
+        m_segments << button;
+    }
+    segments->addStretch(1);
+    column->addLayout(segments);
+
+    m_branchRow = new QWidget(content);
+    auto* branch = new QHBoxLayout(m_branchRow);
+    branch->setContentsMargins(0, 0, 0, 0);
+    branch->addWidget(new QLabel(QStringLiteral("Succursale"), m_branchRow));
+    m_branchBox = new DropDown(m_branchRow);
+    m_branchBox->setObjectName(QStringLiteral("tvaBranch"));
+    m_branchBox->setAccessibleName(QStringLiteral("Succursale"));
+    branch->addWidget(m_branchBox, 1);
+    connect(m_branchBox, &QComboBox::activated, this,
+            [this](int index) { choisirSuccursale(m_branchBox->itemData(index).toString()); });
+    m_branchRow->hide();
+    column->addWidget(m_branchRow);
+
+    m_periodLabel = tvaLabel(QString(), QStringLiteral("tvaPeriodLabel"), content);
+    m_periodLabel->setStyleSheet(tvaHintStyle(13));
+    column->addWidget(m_periodLabel);
+
+    m_results = new QVBoxLayout;
+    m_results->setSpacing(10);
+    column->addLayout(m_results);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    m_scroll->viewport()->installEventFilter(this);
+    root->addWidget(m_scroll, 1);
+
+    redessinerFiltres();
+    redessiner();
+    // After the first frame.
+    QPointer<TvaReportScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->charger();
+    });
+}
+
+TvaBornes TvaReportScreen::bornes() const
+{
+    return tvaBornes(m_periode, m_range, zerya::now());
+}
+
+QString TvaReportScreen::libellePeriode() const
+{
+    return tvaLibellePeriode(bornes());
+}
+
+QCoro::Task<void> TvaReportScreen::charger()
+{
+    if (!m_admin || m_tenantId.isEmpty())
+        co_return;
+    m_loading = true;
+    m_error.reset();
+    redessiner();
+    const std::weak_ptr<bool> alive = m_alive;
+    const TvaBornes b = bornes();
+    const QString succursale = m_succursale;
+    const bool lireReglages = !m_settings;
+    const bool lireSuccursales = m_succursales.isEmpty();
+    const data::OperationRepository repository(m_tenantId, m_deps.documents);
+    try {
+        const data::OperationsLues lues = co_await repository.fetchPeriod(b.debut, b.fin);
+        std::optional<models::InvoiceSettings> reglages;
+        if (lireReglages) {
+            const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
+            reglages = co_await catalog.fetchInvoice();
+        }
+        std::optional<QList<models::City>> villes;
+        if (lireSuccursales) {
+            const data::CityRepository cities(m_tenantId, m_deps.documents);
+            villes = co_await cities.fetch();
+        }
+        QList<models::FieldOperation> gardees;
+        for (const models::FieldOperation& op : lues.operations)
+            if (succursale.isEmpty() || op.city == succursale)
+                gardees << op;
+        if (alive.expired())
+            co_return;
+        if (reglages)
+            m_settings = reglages;
+        if (villes && m_succursales.isEmpty())
+            m_succursales = *villes;
+        m_rapport = operations::construireRapportTva(gardees);
+        m_truncated = lues.tronque;
+        m_loading = false;
+    } catch (...) {
+        const QString failure = zerya::errorText(std::current_exception());
+        if (alive.expired())
+            co_return;
+        m_error = failure;
+        m_loading = false;
+    }
+    redessinerFiltres();
+    redessiner();
+}
+
+void TvaReportScreen::choisirPeriode(TvaPeriode periode)
+{
+    if (periode == TvaPeriode::plage)
+        return;
+    m_periode = periode;
+    redessinerFiltres();
+    charger();
+}
+
+QCoro::Task<void> TvaReportScreen::choisirPlage()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<DateRange> initial = m_range ? m_range : std::optional<DateRange>(plageDuJour());
+    std::optional<DateRange> picked;
+    if (m_deps.pickRange) {
+        picked = co_await m_deps.pickRange(this, initial);
+    } else {
+        const QDate today = zerya::now().toLocalTime().date();
+        const QDate first(today.year() - 5, 1, 1);
+        const QString help = QStringLiteral("Période à déclarer");
+        picked = co_await DateRangeDialog::pick(this, help, first, today, initial);
+    }
+    if (alive.expired() || !picked)
+        co_return;
+    m_range = picked;
+    m_periode = TvaPeriode::plage;
+    redessinerFiltres();
+    charger();
+}
+
+void TvaReportScreen::choisirSuccursale(const QString& succursale)
+{
+    m_succursale = succursale;
+    redessinerFiltres();
+    charger();
+}
+
+QCoro::Task<void> TvaReportScreen::exporter()
+{
+    if (!m_admin)
+        co_return;
+    const QPointer<QWidget> self(this);
+    const QString branchLabel = m_succursale.isEmpty() ? QStringLiteral("Toutes les succursales") : m_succursale;
+    const QString periodLabel = libellePeriode();
+    const operations::TvaRapport rapport = m_rapport;
+    const models::InvoiceSettings settings = m_settings.value_or(models::InvoiceSettings());
+    const bool truncated = m_truncated;
+    QString path;
+    try {
+        path = co_await operations::tvaReportPdf(branchLabel, periodLabel, rapport, settings, truncated);
+    } catch (...) {
+        const QString failure = zerya::errorText(std::current_exception());
+        if (self)
+            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + failure);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    ScreenArgs args;
+    args.showBack = true;
+    args.params = {{QStringLiteral("path"), path},
+                   {QStringLiteral("title"), QFileInfo(path).fileName()},
+                   {QStringLiteral("mimeType"), QStringLiteral("application/pdf")}};
+    openPage(QStringLiteral("AttachmentViewerScreen"), args, self);
+}
+
+void TvaReportScreen::redessinerFiltres()
+{
+    if (!m_branchBox)
+        return;
+    for (int i = 0; i < m_segments.size(); ++i)
+        m_segments[i]->setChecked(tvaSegments().at(i).periode == m_periode);
+    {
+        const QSignalBlocker block(m_branchBox);
+        m_branchBox->clear();
+        m_branchBox->addItem(QStringLiteral("Toutes"), QString());
+        for (const models::City& city : m_succursales)
+            m_branchBox->addItem(mnemonicSafe(city.name), city.name);
+        const int at = m_branchBox->findData(m_succursale);
+        m_branchBox->setCurrentIndex(at < 0 ? 0 : at);
+    }
+    m_branchRow->setVisible(m_succursales.size() >= 2);
+    m_periodLabel->setText(libellePeriode());
+}
+
+void TvaReportScreen::redessiner()
+{
+    if (!m_results)
+        return;
+    m_export->setVisible(!m_loading && !m_rapport.estVide());
+    m_tvaNotice->setVisible(m_settings && !(m_settings->tvaEnabled && m_settings->tvaPercent > 0));
+    clearLayout(m_results);
+    QWidget* content = m_scroll->widget();
+    if (m_loading) {
+        auto* ring = new ProgressRing(32, 3, content);
+        ring->setObjectName(QStringLiteral("tvaLoading"));
+        m_results->addWidget(ring, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (m_error || m_rapport.estVide()) {
+        auto* message = tvaLabel(m_error ? QStringLiteral("Lecture impossible : ") + *m_error
+                                         : QStringLiteral("Aucune vente sur cette période."),
+                                 QStringLiteral("tvaMessage"), content);
+        message->setAlignment(Qt::AlignCenter);
+        message->setStyleSheet(m_error ? QStringLiteral("color:%1;").arg(theme::css(theme::brandRed()))
+                                       : tvaHintStyle(14));
+        m_results->addWidget(message);
+        return;
+    }
+    if (m_truncated) {
+        auto* warning = tvaLabel(QStringLiteral("Période trop chargée : tout n'a pas été lu. Une déclaration établie "
+                                                "sur ces totaux serait fausse — resserrez les dates."),
+                                 QStringLiteral("tvaTruncated"), content);
+        warning->setStyleSheet(tvaNoticeStyle(theme::brandRed()));
+        m_results->addWidget(warning);
+    }
+    for (const QString& devise : m_rapport.totaux.keys())
+        m_results->addWidget(carteTotal(m_rapport.totaux.value(devise), content));
+    auto* heading = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("LIGNE PAR LIGNE"), content);
+    title->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    heading->addWidget(title);
+    heading->addStretch(1);
+    auto* count = tvaLabel(QString::number(m_rapport.lignes.size()) + QStringLiteral(" ligne(s)"),
+                           QStringLiteral("tvaLineCount"), content);
+    count->setStyleSheet(tvaHintStyle(12));
+    heading->addWidget(count);
+    m_results->addLayout(heading);
+    m_results->addWidget(tableau(content));
+}
+
+QWidget* TvaReportScreen::carteTotal(const operations::TvaTotal& total, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("tvaTotal_") + total.devise);
+    card->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:10px;}")
+                            .arg(card->objectName(), theme::css(theme::ZeryaTheme::current().divider)));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(14, 10, 14, 10);
+    auto* heading = tvaLabel(QStringLiteral("EN ") + total.devise, QStringLiteral("tvaTotalHeading"), card);
+    heading->setStyleSheet(QStringLiteral("font-weight:bold;") + tvaHintStyle(12));
+    v->addWidget(heading);
+    auto ligne = [&](const QString& label, double amount, const QString& name, bool emphasised) {
+        auto* row = new QHBoxLayout;
+        auto* left = new QLabel(label, card);
+        auto* right = new QLabel(formatMoney(amount, total.devise), card);
+        right->setObjectName(name);
+        right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (emphasised) {
+            const QString style = QStringLiteral("font-size:17px;font-weight:800;color:%1;")
+                                      .arg(theme::css(theme::brandRed()));
+            left->setStyleSheet(style);
+            right->setStyleSheet(style);
+        }
+        row->addWidget(left);
+        row->addStretch(1);
+        row->addWidget(right);
+        v->addLayout(row);
+    };
+    ligne(QStringLiteral("Total hors taxes"), total.ht, QStringLiteral("tvaTotalHt"), false);
+    ligne(QStringLiteral("TVA à déclarer"), total.tva, QStringLiteral("tvaTotalTva"), true);
+    ligne(QStringLiteral("Total TTC"), total.ttc, QStringLiteral("tvaTotalTtc"), false);
+    return card;
+}
+
+QWidget* TvaReportScreen::tableau(QWidget* parent)
+{
+    static const QStringList titres{QStringLiteral("Date"),    QStringLiteral("Heure"),   QStringLiteral("Facture"),
+                                    QStringLiteral("Client"),  QStringLiteral("Opérateur"), QStringLiteral("Produit"),
+                                    QStringLiteral("Qté"),     QStringLiteral("P.U."),    QStringLiteral("Remise"),
+                                    QStringLiteral("H.T."),    QStringLiteral("TVA"),     QStringLiteral("Total"),
+                                    QStringLiteral("Dev.")};
+    const QList<operations::TvaLigne>& lignes = m_rapport.lignes;
+    auto* table = new QTableWidget(int(lignes.size()), int(titres.size()), parent);
+    table->setObjectName(QStringLiteral("tvaLines"));
+    table->setHorizontalHeaderLabels(titres);
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QString dash = QStringLiteral("—");
+    for (int r = 0; r < lignes.size(); ++r) {
+        const operations::TvaLigne& l = lignes.at(r);
+        const QDateTime at = l.date.toLocalTime();
+        const QString tva = l.taux > 0 ? tvaNombre(l.tva) + QStringLiteral(" (") + tvaNombre(l.taux) + QStringLiteral(" %)")
+                                       : dash;
+        const QStringList cells{tvaDateFr(at.date()), at.toString(QStringLiteral("HH:mm")), l.facture, l.client,
+                                l.operateur, l.produit, QString::number(l.qte), tvaNombre(l.pu),
+                                l.remise > 0.009 ? tvaNombre(l.remise) : dash, tvaNombre(l.ht), tva, tvaNombre(l.ttc),
+                                l.devise};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells.at(c));
+            const bool numeric = c >= 6 && c <= 11;
+            item->setTextAlignment((numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
+    }
+    table->resizeColumnsToContents();
+    // The page scrolls, not the table: it is as tall as its rows.
+    int height = table->horizontalHeader()->height() + 2 * table->frameWidth() + 20;
+    for (int r = 0; r < table->rowCount(); ++r)
+        height += table->rowHeight(r);
+    table->setFixedHeight(height);
+    return table;
+}
+
+bool TvaReportScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const int dy = wheel->angleDelta().y();
+        if (dy > 0 && m_scroll->verticalScrollBar()->value() == 0) {
+            m_pullTravel += dy;
+            if (m_pullTravel >= kTvaPullThreshold && !m_loading) {
+                m_pullTravel = 0;
+                charger();
+            }
+        } else {
+            m_pullTravel = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace zerya::ui
