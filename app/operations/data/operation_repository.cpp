@@ -327,6 +327,7 @@ QCoro::Task<QList<models::FieldOperation>> OperationRepository::fetchUnsettled(Q
                                .limit(limit);
     const cloud::QuerySnapshot snap = co_await services::safeGet(q);
     co_return opsRead(snap);
+}
 
 QCoro::Task<OperationsLues> OperationRepository::fetchPeriod(QDateTime from, QDateTime to) const
 {
