@@ -61,6 +61,11 @@ public:
         m_start = std::move(start);
         m_status = std::move(status);
     }
+    void setStatus(QByteArray status)
+    {
+        std::lock_guard lock(m_mutex);
+        m_status = std::move(status);
+    }
     void hold()
     {
         std::lock_guard lock(m_mutex);
@@ -169,7 +174,7 @@ TEST(MobilePaymentRules, NumbersModesAndMerchant)
 
 TEST(MobilePaymentRules, ReferenceIsTheLocalTime)
 {
-    VirtualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::LocalTime).toUTC());
+    VirtualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)).toUTC());
     ScopedClock scoped(clock);
     EXPECT_EQ(MobilePaymentService::nouvelleReference(), "FS20260304050607");
 }
@@ -378,14 +383,14 @@ TEST_F(MobilePaymentScreenTest, PaidRecordsOnceWithTheTransaction)
     EXPECT_EQ(screen->transactionId(), "TX-1");
     EXPECT_TRUE(gateway.starts().first().contains(R"("CurrencyCode":"CDF")"));
     // Pending answers keep waiting and show the operator's words.
-    gateway.setReplies({}, R"({"code":"2","message":"Validation en cours"})");
+    gateway.setStatus(R"({"code":"2","message":"Validation en cours"})");
     poll(*screen);
     ASSERT_TRUE(test::waitUntil([&] { return screen->message() == "Validation en cours"; }));
     EXPECT_EQ(screen->etape(), MobilePaymentScreen::Etape::attente);
     EXPECT_TRUE(paid.isEmpty());
     EXPECT_EQ(screen->secondesRestantes(), MobilePaymentScreen::kAttenteSecondes - 5);
 
-    gateway.setReplies({}, R"({"code":"0","message":""})");
+    gateway.setStatus(R"({"code":"0","message":""})");
     poll(*screen);
     ASSERT_TRUE(test::waitUntil([&] { return screen->etape() == MobilePaymentScreen::Etape::succes; }));
     EXPECT_EQ(screen->message(), "L'argent est arrivé et l'opération est enregistrée.");
@@ -406,7 +411,7 @@ TEST_F(MobilePaymentScreenTest, RefusalAndFailedRecording)
 {
     auto refused = open({{"USD", 10}});
     startPayment(*refused);
-    gateway.setReplies({}, R"({"code":1,"message":""})");
+    gateway.setStatus(R"({"code":1,"message":""})");
     poll(*refused);
     ASSERT_TRUE(test::waitUntil([&] { return refused->etape() == MobilePaymentScreen::Etape::echec; }));
     EXPECT_EQ(refused->message(), "L'opérateur a refusé le paiement.");
@@ -440,7 +445,7 @@ TEST_F(MobilePaymentScreenTest, TimeOutOnlyQueriesTheSameTransaction)
     EXPECT_EQ(screen->etape(), MobilePaymentScreen::Etape::attente);
     EXPECT_EQ(screen->message(), "Nouvelle vérification en cours…");
     EXPECT_EQ(screen->secondesRestantes(), MobilePaymentScreen::kAttenteSecondes);
-    gateway.setReplies({}, R"({"code":"0","message":"OK"})");
+    gateway.setStatus(R"({"code":"0","message":"OK"})");
     poll(*screen);
     ASSERT_TRUE(test::waitUntil([&] { return screen->etape() == MobilePaymentScreen::Etape::succes; }));
     EXPECT_EQ(gateway.starts().size(), 1);

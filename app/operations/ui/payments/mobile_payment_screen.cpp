@@ -199,8 +199,15 @@ void MobilePaymentScreen::afficher()
         field->hide();
     }
     while (QLayoutItem* item = m_contenuLayout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        // Later: the button being clicked may be one of them. Hidden and
+        // unnamed meanwhile, so that nothing finds it by name.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setObjectName(QString());
+            for (QObject* child : w->findChildren<QObject*>())
+                child->setObjectName(QString());
             w->deleteLater();
+        }
         delete item;
     }
     m_payer = nullptr;
