@@ -3,10 +3,14 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "operations/register.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -486,6 +490,58 @@ TEST(MobilePaymentBranch, ReadsTheIdentifierAndWritesNothing)
     EXPECT_EQ(bukavu.get("idSuc").toString(), "  ");
     const auto uvira = await(docs->doc("tenants/t1/cities/uvira").get());
     EXPECT_FALSE(uvira.get("idSuc").isValid());
+}
+
+} // namespace
+
+namespace {
+
+// Opened by name over a page, on the gateway of the settings: the verdict
+// comes back to the caller with the recorded transaction.
+TEST_F(MobilePaymentScreenTest, OpensByNameOnTheGatewayOfTheSettings)
+{
+    test::CloudFixture cloud;
+    settings::AppSettings settings;
+    settings.mobileGatewayHost = gateway.url() + QLatin1Char('/');
+    cloud::installCloudApp(cloud.services(), settings);
+    registerOperations();
+    QWidget from;
+    from.show();
+
+    QList<Paid> recorded;
+    MobilePaymentScreen::Encaissement onPaid = [&recorded](double montant, QString devise,
+                                                           QString tx) -> QCoro::Task<void> {
+        recorded.append(Paid{montant, devise, tx});
+        co_return;
+    };
+    std::optional<std::optional<bool>> verdict;
+    auto run = [&]() -> QCoro::Task<void> {
+        const QMap<QString, double> montants{{"USD", 7.5}};
+        const QString idm = "M-9", idSuc = "S-3", label = "Airtel", gatewayName = "airtel", client = "Awa",
+                      phone = "0991234567", user = "Jean";
+        verdict = co_await MobilePaymentScreen::ouvrir(&from, idm, idSuc, label, gatewayName, montants, client,
+                                                       onPaid, phone, user);
+    };
+    run();
+    MobilePaymentScreen* page = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* p = qobject_cast<MobilePaymentScreen*>(w))
+                page = p;
+        return page != nullptr;
+    }));
+    startPayment(*page);
+    gateway.setStatus(R"({"code":"0","message":"Reçu"})");
+    poll(*page);
+    ASSERT_TRUE(test::waitUntil([&] { return page->etape() == MobilePaymentScreen::Etape::succes; }));
+    button(page, "fin")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return verdict.has_value(); }));
+    EXPECT_EQ(*verdict, std::optional<bool>(true));
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_EQ(recorded[0].montant, 7.5);
+    EXPECT_EQ(recorded[0].transactionId, "TX-1");
+    EXPECT_TRUE(gateway.starts().first().contains(R"("Telephone":"243991234567")"));
+    cloud::resetCloudApp();
 }
 
 } // namespace
