@@ -342,6 +342,7 @@ QCoro::Task<void> MobilePaymentScreen::lancer()
         co_return;
     }
     m_transactionId = reponse.transactionId;
+    m_encaisse = false; // once per transaction
     m_secondes = kAttenteSecondes;
     allerA(Etape::attente, {});
     demarrerSuivi(montant);
@@ -401,7 +402,7 @@ QCoro::Task<void> MobilePaymentScreen::sonder()
 
 QCoro::Task<void> MobilePaymentScreen::appliquerFinal(services::SuiviPaiement suivi)
 {
-    // The completion runs once per page: a second final answer changes nothing.
+    // The completion runs once per transaction: a second final answer changes nothing.
     if (m_encaisse)
         co_return;
     arreterSuivi();
