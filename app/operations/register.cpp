@@ -5,6 +5,7 @@
 #include "operations/ui/interventions/intervention_settings_sheet.h"
 #include "operations/ui/interventions/intervention_sheet.h"
 #include "operations/ui/interventions/interventions_admin_screen.h"
+#include "operations/ui/payments/mobile_payment_screen.h"
 #include "operations/ui/tva_report_screen.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
@@ -127,6 +128,7 @@ void registerOperations()
         deps.onBack = args.onBack;
         return new ui::TvaReportScreen(std::move(deps), parent);
     });
+    ui::registerScreen(QStringLiteral("MobilePaymentScreen"), ui::createMobilePaymentScreen);
     ui::registerSheet(QStringLiteral("InterventionSheet"), openInterventionSheet);
     ui::registerSheet(QStringLiteral("InterventionSettingsSheet"), openInterventionSettings);
 }

@@ -60,6 +60,8 @@ const Field fields[] = {
      &AppSettings::metaBusinessSite},
     {"meta_developers_site", "ZERYA_META_DEVELOPERS_SITE", "meta-developers-site", Kind::Website,
      &AppSettings::metaDevelopersSite},
+    {"mobile_gateway_host", "ZERYA_MOBILE_GATEWAY_HOST", "mobile-gateway-host", Kind::Website,
+     &AppSettings::mobileGatewayHost},
 };
 
 // Where a value came from: named in error messages; relative folders are

@@ -55,6 +55,9 @@ struct AppSettings {
     // Meta's pages the WhatsApp account screens link to (http(s) URLs).
     QString metaBusinessSite = QStringLiteral("https://business.facebook.com");
     QString metaDevelopersSite = QStringLiteral("https://developers.facebook.com");
+    // Host of the mobile-money gateway (http(s) URL, no trailing '/');
+    // empty: mobile-money collection is unavailable.
+    QString mobileGatewayHost;
 
     bool functionsAvailable() const { return !functionsHost.isEmpty(); }
 

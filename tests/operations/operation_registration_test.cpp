@@ -474,6 +474,9 @@ TEST_F(OperationRegistrationTest, OtherCallsSendTheirArgumentsAndReadTheirReplie
                                     {"mode", 2},
                                     {"modeLabel", "Banque"},
                                     {"note", ""}}));
+    // A mobile-money payment names the gateway's transaction for the server to verify.
+    EXPECT_TRUE(await(repo.addPayment("USD", "op-1", models::PaymentMode{4, "M-Pesa", std::nullopt}, 10, "TX-77")));
+    EXPECT_EQ(server.requests().last().data.toMap().value("gatewayTransactionId"), "TX-77");
 
     EXPECT_EQ(await(repo.pushToCrm("op-1", true, "Goma", 1)), std::make_pair(true, false));
     await(repo.deleteOperation("op-1"));

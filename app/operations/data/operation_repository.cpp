@@ -123,6 +123,8 @@ QVariantMap OperationRepository::registrationRequest(const models::ClientDetails
     args.insert(QStringLiteral("invoiceUrl"), QString());
     args.insert(QStringLiteral("invoiceNumber"), options.invoiceNumber ? *options.invoiceNumber : newInvoiceNumber());
     args.insert(QStringLiteral("iu"), options.iu ? *options.iu : newIu());
+    if (!options.gatewayTransactionId.isEmpty())
+        args.insert(QStringLiteral("gatewayTransactionId"), options.gatewayTransactionId);
     args.insert(QStringLiteral("payments"), payments);
     args.insert(QStringLiteral("paymentMode"), options.paymentMode.code);
     args.insert(QStringLiteral("paymentModeLabel"), options.paymentMode.label);
@@ -228,7 +230,7 @@ QCoro::Task<QVariantMap> OperationRepository::attachInvoice(QString operationId,
 }
 
 QCoro::Task<bool> OperationRepository::addPayment(QString devise, QString operationId, models::PaymentMode mode,
-                                                  double amount) const
+                                                  double amount, QString gatewayTransactionId) const
 {
     QVariantMap args;
     args.insert(QStringLiteral("tenantId"), m_tenantId);
@@ -239,6 +241,8 @@ QCoro::Task<bool> OperationRepository::addPayment(QString devise, QString operat
     args.insert(QStringLiteral("modeLabel"), mode.label);
     args.insert(QStringLiteral("note"), QString());
     args.insert(QStringLiteral("payId"), newUuid());
+    if (!gatewayTransactionId.isEmpty())
+        args.insert(QStringLiteral("gatewayTransactionId"), gatewayTransactionId);
 
     std::exception_ptr failure;
     try {

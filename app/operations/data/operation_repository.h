@@ -72,6 +72,9 @@ struct RegisterOptions {
     bool creerFiche = false;
     bool delivered = true;
     std::optional<QDateTime> dueDate;
+    // The mobile-money gateway's transaction behind the payment, sent so
+    // that the server checks it with the gateway before trusting "paid".
+    QString gatewayTransactionId;
     // Drawn here when not given. Callers that print before the server
     // answers draw them first, so that the document and any replay agree.
     std::optional<QString> invoiceNumber;
@@ -123,8 +126,10 @@ public:
     QCoro::Task<QVariantMap> attachInvoice(QString operationId, QString invoiceUrl) const;
 
     // A payment on an invoice; true when the invoice is now settled. Queued
-    // on this device (false) when the network fails.
-    QCoro::Task<bool> addPayment(QString devise, QString operationId, models::PaymentMode mode, double amount) const;
+    // on this device (false) when the network fails. A mobile-money payment
+    // names the gateway's transaction, which the server verifies.
+    QCoro::Task<bool> addPayment(QString devise, QString operationId, models::PaymentMode mode, double amount,
+                                 QString gatewayTransactionId = {}) const;
     QCoro::Task<void> deleteOperation(QString operationId) const;
     QCoro::Task<void> markDelivered(QString operationId) const;
     // Sets the operation's branch, trimmed.

@@ -95,6 +95,8 @@ const Setting settingsTable[] = {
      "https://env.test", "https://args.test", [](const AppSettings& s) { return s.metaBusinessSite; }},
     {"meta_developers_site", "ZERYA_META_DEVELOPERS_SITE", "meta-developers-site", "https://fichier.test",
      "https://env.test", "https://args.test", [](const AppSettings& s) { return s.metaDevelopersSite; }},
+    {"mobile_gateway_host", "ZERYA_MOBILE_GATEWAY_HOST", "mobile-gateway-host", "https://fichier.test",
+     "https://env.test", "https://args.test", [](const AppSettings& s) { return s.mobileGatewayHost; }},
 };
 
 } // namespace
@@ -119,7 +121,7 @@ TEST(AppSettings, DefaultsFollowTheApplicationNames)
     EXPECT_FALSE(settings.functionsAvailable());
     EXPECT_EQ(settings.functionsRegion, QStringLiteral("europe-west1"));
     for (const QString* text : {&settings.projectId, &settings.apiKey, &settings.storageBucket,
-                                &settings.operatorTenantId, &settings.makerWebsite})
+                                &settings.operatorTenantId, &settings.makerWebsite, &settings.mobileGatewayHost})
         EXPECT_TRUE(text->isEmpty());
     EXPECT_EQ(settings.metaBusinessSite, QStringLiteral("https://business.facebook.com"));
     EXPECT_EQ(settings.metaDevelopersSite, QStringLiteral("https://developers.facebook.com"));
