@@ -9,6 +9,7 @@
 #include "cash/ui/ledger_base.h"
 #include "common/models/app_user.h"
 #include "common/models/cash_entry.h"
+#include "common/services/file_export.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "shell/ui/section_registry.h"
@@ -32,15 +33,16 @@ public:
     {
         signedIn = cloud.signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(cloud.services(), settings::AppSettings());
-        ui::registerSheet(QStringLiteral("AttachmentViewerScreen"),
-                          [this](QWidget*, const ui::ScreenArgs& args) -> QCoro::Task<void> {
-                              viewed << args.params;
-                              co_return;
-                          });
+        services::setPdfViewer([this](QObject*, QString path, QString title, QString type) -> QCoro::Task<void> {
+            viewed << QVariantMap{{QStringLiteral("path"), path},
+                                  {QStringLiteral("title"), title},
+                                  {QStringLiteral("mimeType"), type}};
+            co_return;
+        });
     }
     ~LedgerWorld()
     {
-        ui::registerSheet(QStringLiteral("AttachmentViewerScreen"), {});
+        services::setPdfViewer({});
         closeSheets();
         cloud::resetCloudApp();
     }

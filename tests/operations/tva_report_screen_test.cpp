@@ -1,6 +1,7 @@
 #include "operations/ui/tva_report_screen.h"
 
 #include "base/clock.h"
+#include "common/services/file_export.h"
 #include "platform/cloud/document_store.h"
 #include "tests/operations/intervention_world.h"
 #include "widgets/app_nav_menu.h"
@@ -71,6 +72,13 @@ protected:
     TvaReportScreenTest()
     {
         Clock::setCurrent(&clock);
+        services::setPdfViewer([this](QObject*, QString path, QString title, QString type) -> QCoro::Task<void> {
+            opened = QStringLiteral("AttachmentViewerScreen");
+            openedParams = {{QStringLiteral("path"), path},
+                            {QStringLiteral("title"), title},
+                            {QStringLiteral("mimeType"), type}};
+            co_return;
+        });
         ui::setPageOpener([this](const QString& name, const ui::ScreenArgs& args, QWidget*) -> QWidget* {
             opened = name;
             openedParams = args.params;
@@ -81,6 +89,7 @@ protected:
     {
         delete screen;
         ui::setPageOpener({});
+        services::setPdfViewer({});
         Clock::setCurrent(nullptr);
     }
 

@@ -10,6 +10,7 @@
 #include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/pdf_generation.h"
 #include "widgets/snack_bar.h"
 #include "widgets/strip_scroller.h"
 #include "widgets/zerya_app_bar.h"
@@ -399,26 +400,7 @@ void CashLedgerBase::showLoading()
 
 QCoro::Task<void> CashLedgerBase::openDocument(QCoro::Task<QString> building)
 {
-    const QPointer<QWidget> self(this);
-    QString path;
-    try {
-        path = co_await std::move(building);
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + failure);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    ScreenArgs args;
-    args.showBack = true;
-    args.params = {{QStringLiteral("path"), path},
-                   {QStringLiteral("title"), QFileInfo(path).fileName()},
-                   {QStringLiteral("mimeType"), QStringLiteral("application/pdf")}};
-    // Named locals: GCC 12 mishandles temporaries inside a co_await expression.
-    const QString viewer = QStringLiteral("AttachmentViewerScreen");
-    co_await openSheet(viewer, std::move(args), self);
+    co_await montrerPdfGenere(this, std::move(building));
 }
 
 } // namespace zerya::ui

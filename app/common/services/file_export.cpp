@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -156,10 +157,17 @@ QCoro::Task<bool> ouvrirPdf(QObject* ecran, QByteArray bytes, QString nom)
     if (!screen)
         co_return false;
     const QString chemin = co_await ecrireTemporaire(std::move(bytes), nom);
+    const bool shown = co_await montrerPdf(screen.data(), chemin);
+    co_return shown;
+}
+
+QCoro::Task<bool> montrerPdf(QObject* ecran, QString chemin)
+{
+    const QPointer<QObject> screen(ecran);
     if (!screen)
         co_return false;
     const PdfViewer viewer = installedViewer();
-    const QString titre = nomDeFichierSur(nom);
+    const QString titre = QFileInfo(chemin).fileName();
     const QString type = QStringLiteral("application/pdf");
     if (viewer)
         co_await viewer(screen.data(), chemin, titre, type);

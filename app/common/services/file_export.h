@@ -49,6 +49,8 @@ void setPdfViewer(PdfViewer viewer);
 // Writes the PDF to the temporary folder and shows it from the calling
 // screen; false when the screen closed meanwhile (nothing is shown).
 QCoro::Task<bool> ouvrirPdf(QObject* ecran, QByteArray bytes, QString nom);
+// Shows a PDF already written at `chemin`; false when the screen closed.
+QCoro::Task<bool> montrerPdf(QObject* ecran, QString chemin);
 
 // The system save dialog, then the write; the path, or none when the user
 // cancels. Write failures throw FileExportException.

@@ -12,6 +12,7 @@
 #include "widgets/date_range_dialog.h"
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
+#include "widgets/pdf_generation.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
@@ -357,29 +358,13 @@ QCoro::Task<void> TvaReportScreen::exporter()
 {
     if (!m_admin)
         co_return;
-    const QPointer<QWidget> self(this);
     const QString branchLabel = m_succursale.isEmpty() ? QStringLiteral("Toutes les succursales") : m_succursale;
     const QString periodLabel = libellePeriode();
     const operations::TvaRapport rapport = m_rapport;
     const models::InvoiceSettings settings = m_settings.value_or(models::InvoiceSettings());
     const bool truncated = m_truncated;
-    QString path;
-    try {
-        path = co_await operations::tvaReportPdf(branchLabel, periodLabel, rapport, settings, truncated);
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + failure);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    ScreenArgs args;
-    args.showBack = true;
-    args.params = {{QStringLiteral("path"), path},
-                   {QStringLiteral("title"), QFileInfo(path).fileName()},
-                   {QStringLiteral("mimeType"), QStringLiteral("application/pdf")}};
-    openPage(QStringLiteral("AttachmentViewerScreen"), args, self);
+    QCoro::Task<QString> building = operations::tvaReportPdf(branchLabel, periodLabel, rapport, settings, truncated);
+    co_await montrerPdfGenere(this, std::move(building));
 }
 
 void TvaReportScreen::redessinerFiltres()
