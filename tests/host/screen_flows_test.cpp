@@ -32,6 +32,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 
 using namespace zerya;
@@ -73,6 +74,35 @@ bool showsText(QWidget* root, const QString& text)
 }
 
 // A visible label or item view row holding this text.
+// Opens the inbox's menu and picks the navigation entry with this key.
+bool triggerNavEntry(QWidget& window, const QString& key)
+{
+    QToolButton* button = nullptr;
+    for (QToolButton* candidate : window.findChildren<QToolButton*>(QStringLiteral("inboxMenuButton")))
+        if (candidate->isVisible())
+            button = candidate;
+    if (!button)
+        return false;
+    bool found = false;
+    // The menu runs its own loop: pick the entry from inside it.
+    QTimer::singleShot(300, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            if (action->data().toString() == key) {
+                found = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    button->click();
+    return found;
+}
+
 bool showsAnywhere(QWidget* root, const QString& text)
 {
     for (QLabel* label : root->findChildren<QLabel*>()) {
@@ -714,4 +744,55 @@ TEST_F(ScreenFlows, TheStockScreenOpensFromTheHubOnABranchsLevels)
         << "the levels of the branch show the product";
     shoot(QStringLiteral("stock"));
     backToHub(bar);
+}
+
+TEST_F(ScreenFlows, TheVatReportOpensFromTheHubAndTheInterventionsFromTheMenu)
+{
+    // A sale of this month charged 18 % VAT, and a technician's visit.
+    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/cities/c1": {"name": "Nord"},
+      "tenants/boutique/operations/op1": {"kind": "sale", "city": "Nord", "devise": "USD", "paid": 118, "due": 118,
+                                           "invoiceNumber": "F1700000000", "userUid": "u1", "userName": "Awa",
+                                           "contactName": "Moussa Ndiaye", "createdAt": {"$timestamp": "%1"},
+                                           "lines": [{"productId": "item1", "name": "Terminal TPE-100",
+                                                      "nature": "produit", "devise": "USD", "pv": 100, "qte": 1,
+                                                      "tvaPercent": 18}]},
+      "tenants/boutique/interventions/i1": {"conversationId": "221770000001", "clientName": "Moussa Ndiaye",
+                                             "phone": "221770000001", "mode": "site",
+                                             "description": "Pose du terminal et formation de la caissière",
+                                             "byUid": "u1", "byName": "Awa", "at": {"$timestamp": "%1"}}
+    })json")
+                        .arg(hourAgo));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("tva"), QStringLiteral("Rapport de TVA"), QStringLiteral("Rapport de TVA"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("118")); }, 15000))
+        << "the month's sale is in the report with its VAT";
+    shoot(QStringLiteral("tva-report"));
+    backToHub(bar);
+
+    // The navigation menu of the bar opens the team's interventions.
+    QToolButton* inboxTab = window.findChild<QToolButton*>(QStringLiteral("tab_chat"));
+    ASSERT_NE(inboxTab, nullptr);
+    inboxTab->click();
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QToolButton* button : window.findChildren<QToolButton*>(QStringLiteral("inboxMenuButton")))
+            if (button->isVisible())
+                return true;
+        return false;
+    }, 15000)) << window.findChildren<QToolButton*>(QStringLiteral("inboxMenuButton")).size();
+    ASSERT_TRUE(triggerNavEntry(window, QStringLiteral("interventions")));
+    QLabel* interventions = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
+            if (label->isVisible() && label->text() == QStringLiteral("Interventions"))
+                interventions = label;
+        return interventions != nullptr;
+    }, 15000));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return showsAnywhere(interventions->window(), QStringLiteral("Pose du terminal")); }, 15000));
+    shoot(QStringLiteral("interventions"));
 }
