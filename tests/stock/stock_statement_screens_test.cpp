@@ -215,9 +215,9 @@ TEST_F(StockStatementScreensTest, ProductStatementOverACustomRange)
     EXPECT_EQ(column(1).mid(3), (QStringList{"2 mouvements", "Report + entrées − sorties"}));
     EXPECT_EQ(s->statement().lines.last().par, "Paul");
 
-    // "Tout": no opening read, every move.
+    // "Tout": no opening read, every move but the allocations.
     s->choisirPeriode(stock::PeriodeReleve::tout);
-    ASSERT_TRUE(waitUntil([&] { return s->ready() && s->statement().lines.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return s->ready() && s->statement().lines.size() == 4; }));
     EXPECT_EQ(*s->ouverture(), 0);
 }
 

@@ -203,24 +203,24 @@ TEST(StockStatements, PdfsReadBack)
     const QDateTime edition(QDate(2025, 3, 5), QTime(14, 3));
     const test::OperationsPdfReadBack product(
         stock::productStatementPdf(st, "Savon", "Gombe", "30 derniers jours", edition).build());
-    EXPECT_EQ(product.title(), "Relevé de stock — Savon");
-    EXPECT_TRUE(product.has(P("Relevé de stock"))));
-    EXPECT_TRUE(product.has(P("Savon · Gombe"))));
-    EXPECT_TRUE(product.has(P("Période : 30 derniers jours · édité le 05/03/2025 à 14h03"))));
-    EXPECT_TRUE(product.has(P("Report de la période"))));
-    EXPECT_TRUE(product.has(P("TOTAL 2 mouvements 3 5"))));
-    EXPECT_TRUE(product.has(P("SOLDE Report + entrées − sorties 8"))));
+    EXPECT_EQ(product.title(), P("Relevé de stock — Savon"));
+    EXPECT_TRUE(product.has(P("Relevé de stock")));
+    EXPECT_TRUE(product.has(P("Savon · Gombe")));
+    EXPECT_TRUE(product.has(P("Période : 30 derniers jours · édité le 05/03/2025 à 14h03")));
+    EXPECT_TRUE(product.has(P("Report de la période")));
+    EXPECT_TRUE(product.has(P("TOTAL 2 mouvements 3 5")));
+    EXPECT_TRUE(product.has(P("SOLDE Report + entrées − sorties 8")));
     EXPECT_LT(product.at(P("Report de la période")), product.at(P("achat")));
 
     const QList<AgentStatementLine> lines =
         stock::buildAgentStatement({releveMove("affectation", 10, 0, 1), releveMove("vente", 6, 0, 2)}, {{"p1", 4}});
     const test::OperationsPdfReadBack agent(
         stock::agentStatementPdf(lines, stock::soldesFinals(lines), "Jean", edition).build());
-    EXPECT_EQ(agent.title(), "Relevé de stock — Jean");
-    EXPECT_TRUE(agent.has(P("Jean · 05/03/2025 14h03"))));
-    EXPECT_TRUE(agent.has(P("En main aujourd'hui : 4 Savon"))));
-    EXPECT_TRUE(agent.has(P("Confié 10 10"))));
-    EXPECT_TRUE(agent.has(P("SOLDE FINAL Savon 4"))));
+    EXPECT_EQ(agent.title(), P("Relevé de stock — Jean"));
+    EXPECT_TRUE(agent.has(P("Jean · 05/03/2025 14h03")));
+    EXPECT_TRUE(agent.has(P("En main aujourd'hui : 4 Savon")));
+    EXPECT_TRUE(agent.has(P("Confié 10 10")));
+    EXPECT_TRUE(agent.has(P("SOLDE FINAL Savon 4")));
 }
 
 } // namespace
