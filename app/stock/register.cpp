@@ -10,7 +10,7 @@ namespace zerya {
 
 namespace {
 
-QString stockRegisterParam(const ui::ScreenArgs& args, const char* key)
+QString statementsRegisterParam(const ui::ScreenArgs& args, const char* key)
 {
     return args.params.value(QString::fromLatin1(key)).toString();
 }
@@ -44,11 +44,11 @@ void registerStock()
                            deps.context = args.context;
                            deps.showBack = args.showBack;
                            deps.onBack = args.onBack;
-                           deps.tenantId = stockRegisterParam(args, "tenantId");
-                           deps.cityId = stockRegisterParam(args, "cityId");
-                           deps.cityName = stockRegisterParam(args, "cityName");
-                           deps.productId = stockRegisterParam(args, "productId");
-                           deps.productName = stockRegisterParam(args, "productName");
+                           deps.tenantId = statementsRegisterParam(args, "tenantId");
+                           deps.cityId = statementsRegisterParam(args, "cityId");
+                           deps.cityName = statementsRegisterParam(args, "cityName");
+                           deps.productId = statementsRegisterParam(args, "productId");
+                           deps.productName = statementsRegisterParam(args, "productName");
                            return new ui::ProductStatementScreen(std::move(deps), parent);
                        });
     // tenantId, uid, userName (or agentName), and productId, productName to
@@ -59,13 +59,13 @@ void registerStock()
                            deps.context = args.context;
                            deps.showBack = args.showBack;
                            deps.onBack = args.onBack;
-                           deps.tenantId = stockRegisterParam(args, "tenantId");
-                           deps.uid = stockRegisterParam(args, "uid");
-                           deps.agentName = stockRegisterParam(args, "userName");
+                           deps.tenantId = statementsRegisterParam(args, "tenantId");
+                           deps.uid = statementsRegisterParam(args, "uid");
+                           deps.agentName = statementsRegisterParam(args, "userName");
                            if (deps.agentName.isEmpty())
-                               deps.agentName = stockRegisterParam(args, "agentName");
-                           deps.productId = stockRegisterParam(args, "productId");
-                           deps.productName = stockRegisterParam(args, "productName");
+                               deps.agentName = statementsRegisterParam(args, "agentName");
+                           deps.productId = statementsRegisterParam(args, "productId");
+                           deps.productName = statementsRegisterParam(args, "productName");
                            return new ui::AgentStatementScreen(std::move(deps), parent);
                        });
 }

@@ -1,3 +1,4 @@
+#include "stock/register.h"
 #include "stock/ui/my_stock_screen.h"
 #include "stock/ui/statements/agent_statement_screen.h"
 #include "stock/ui/statements/product_statement_screen.h"
@@ -9,6 +10,7 @@
 #include "platform/cloud/document_store.h"
 #include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
+#include "shell/ui/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/operations/operations_pdf_read_back.h"
@@ -341,6 +343,15 @@ TEST_F(StockStatementScreensTest, MyStockOpensTheUsersOwnStatement)
     EXPECT_EQ(opened, "AgentStatementScreen");
     EXPECT_EQ(params.value("uid").toString(), uid);
     EXPECT_EQ(params.value("userName").toString(), "Awa");
+
+    // The names the settings hub and the stock screen open lead here.
+    registerStock();
+    ui::ScreenArgs args;
+    args.context.auth = auth.get();
+    for (const char* name : {"MyStockScreen", "AgentStatementScreen", "ProductStatementScreen"}) {
+        std::unique_ptr<QWidget> page(ui::createScreen(QString::fromLatin1(name), args, &host));
+        EXPECT_FALSE(page->objectName().startsWith("placeholder_")) << name;
+    }
 }
 
 } // namespace

@@ -6,7 +6,7 @@ namespace zerya::stock {
 
 namespace {
 
-constexpr double kReleveMargin = 28;
+constexpr double kRelevePdfMargin = 28;
 
 QColor relevePdfAccent()
 {
@@ -100,7 +100,7 @@ documents::PdfDocument productStatementPdf(const ProductStatement& statement, co
                                            const QDateTime& edition)
 {
     documents::PdfDocument doc(documents::PageFormat::a4(
-        QMarginsF(kReleveMargin, kReleveMargin, kReleveMargin, kReleveMargin)));
+        QMarginsF(kRelevePdfMargin, kRelevePdfMargin, kRelevePdfMargin, kRelevePdfMargin)));
     doc.setTitle(QStringLiteral("Relevé de stock — ") + productName);
     documents::PdfBlock& body = doc.body();
     body.text(QStringLiteral("Relevé de stock"), documents::TextStyle{17, true});
@@ -146,7 +146,7 @@ documents::PdfDocument agentStatementPdf(const QList<AgentStatementLine>& lines,
                                          const QString& agentName, const QDateTime& edition)
 {
     documents::PdfDocument doc(documents::PageFormat::a4(
-        QMarginsF(kReleveMargin, kReleveMargin, kReleveMargin, kReleveMargin)));
+        QMarginsF(kRelevePdfMargin, kRelevePdfMargin, kRelevePdfMargin, kRelevePdfMargin)));
     doc.setTitle(QStringLiteral("Relevé de stock — ") + agentName);
     documents::PdfBlock& body = doc.body();
     body.text(QStringLiteral("Relevé de stock"), documents::TextStyle{17, true});

@@ -27,7 +27,7 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr int kAgentRowHeight = 40;
+constexpr int kAgentReleveRowHeight = 40;
 
 } // namespace
 
@@ -113,7 +113,7 @@ AgentStatementScreen::AgentStatementScreen(Deps deps, QWidget* parent) : QWidget
                               {QStringLiteral("Entrée"), 70, true},
                               {QStringLiteral("Sortie"), 70, true},
                               {QStringLiteral("Solde"), 82, true}},
-                             kAgentRowHeight, content);
+                             kAgentReleveRowHeight, content);
     m_table->setObjectName(QStringLiteral("statementTable"));
     col->addWidget(m_table, 1);
     m_body->addWidget(content);
