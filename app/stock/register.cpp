@@ -1,9 +1,21 @@
 #include "stock/register.h"
 
 #include "shell/ui/section_registry.h"
+#include "stock/ui/my_stock_screen.h"
+#include "stock/ui/statements/agent_statement_screen.h"
+#include "stock/ui/statements/product_statement_screen.h"
 #include "stock/ui/stock_screen.h"
 
 namespace zerya {
+
+namespace {
+
+QString statementsRegisterParam(const ui::ScreenArgs& args, const char* key)
+{
+    return args.params.value(QString::fromLatin1(key)).toString();
+}
+
+} // namespace
 
 void registerStock()
 {
@@ -17,6 +29,45 @@ void registerStock()
         deps.onBack = args.onBack;
         return new ui::StockScreen(std::move(deps), parent);
     });
+    // The signed-in user's own stock.
+    ui::registerScreen(QStringLiteral("MyStockScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::MyStockScreen::Deps deps;
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::MyStockScreen(std::move(deps), parent);
+    });
+    // tenantId, cityId, cityName, productId, productName.
+    ui::registerScreen(QStringLiteral("ProductStatementScreen"),
+                       [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+                           ui::ProductStatementScreen::Deps deps;
+                           deps.context = args.context;
+                           deps.showBack = args.showBack;
+                           deps.onBack = args.onBack;
+                           deps.tenantId = statementsRegisterParam(args, "tenantId");
+                           deps.cityId = statementsRegisterParam(args, "cityId");
+                           deps.cityName = statementsRegisterParam(args, "cityName");
+                           deps.productId = statementsRegisterParam(args, "productId");
+                           deps.productName = statementsRegisterParam(args, "productName");
+                           return new ui::ProductStatementScreen(std::move(deps), parent);
+                       });
+    // tenantId, uid, userName (or agentName), and productId, productName to
+    // narrow it to one product.
+    ui::registerScreen(QStringLiteral("AgentStatementScreen"),
+                       [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+                           ui::AgentStatementScreen::Deps deps;
+                           deps.context = args.context;
+                           deps.showBack = args.showBack;
+                           deps.onBack = args.onBack;
+                           deps.tenantId = statementsRegisterParam(args, "tenantId");
+                           deps.uid = statementsRegisterParam(args, "uid");
+                           deps.agentName = statementsRegisterParam(args, "userName");
+                           if (deps.agentName.isEmpty())
+                               deps.agentName = statementsRegisterParam(args, "agentName");
+                           deps.productId = statementsRegisterParam(args, "productId");
+                           deps.productName = statementsRegisterParam(args, "productName");
+                           return new ui::AgentStatementScreen(std::move(deps), parent);
+                       });
 }
 
 } // namespace zerya

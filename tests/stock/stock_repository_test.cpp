@@ -121,16 +121,23 @@ TEST_F(StockRepositoryTest, LevelsOfABranchOrAllAndAWrongTypeFailsTheRead)
     EXPECT_TRUE(error->contains("qte"));
 }
 
-TEST_F(StockRepositoryTest, OpeningBalanceSkipsAllocationsAmongTheSixLatest)
+TEST_F(StockRepositoryTest, OpeningBalanceReadsBackPastAllocations)
 {
     const auto move = [&](const QString& id, const char* type, double newQte, qint64 agoMs) {
         put("stockMoves/" + id, {{"cityId", "kin"}, {"productId", "p1"}, {"type", type}, {"newQte", newQte},
                                  {"at", kStockNow.addMSecs(-agoMs)}});
     };
-    move("old_entry", "entree", 50, 10 * kStockDayMs);
+    // Only allocations before the date: nothing set the level.
     for (int i = 1; i <= 6; ++i)
         move(QStringLiteral("alloc%1").arg(i), i % 2 ? "affectation" : "retour_affectation", 100 + i, i * kStockHourMs);
     EXPECT_EQ(await(repository.fetchOpeningBalance(kStockNow, "kin", "p1")), 0.0);
+
+    // Behind the six latest, and then behind a further full page of them.
+    move("old_entry", "entree", 50, 10 * kStockDayMs);
+    EXPECT_EQ(await(repository.fetchOpeningBalance(kStockNow, "kin", "p1")), 50.0);
+    for (int i = 7; i <= 60; ++i)
+        move(QStringLiteral("alloc%1").arg(i), "affectation", 100 + i, i * 60 * 1000 + 7 * kStockHourMs);
+    EXPECT_EQ(await(repository.fetchOpeningBalance(kStockNow, "kin", "p1")), 50.0);
 
     move("sale", "vente", 42, 30 * 60 * 1000);
     move("after", "entree", 99, -kStockHourMs); // after the date: not counted

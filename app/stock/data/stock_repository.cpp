@@ -283,19 +283,27 @@ Stream<QList<models::StockMove>> StockRepository::watchAgentMoves(const QString&
 
 QCoro::Task<double> StockRepository::fetchOpeningBalance(QDateTime before, QString cityId, QString productId) const
 {
-    const cloud::Query q = stockCollection(m_documents, cloudpath::stockMoves(m_tenantId))
-                               .where(QStringLiteral("cityId"), FilterOp::Equal, cityId)
-                               .where(QStringLiteral("productId"), FilterOp::Equal, productId)
-                               .where(QStringLiteral("at"), FilterOp::Less, before.toUTC())
-                               .orderBy(QStringLiteral("at"), true)
-                               .limit(kOpeningWindow);
-    const cloud::QuerySnapshot snap = co_await services::safeGet(q);
-    // Allocations only move stock between the branch and its agents.
-    for (const models::StockMove& move : stockMovesOf(snap)) {
-        if (move.type != QStringLiteral("affectation") && move.type != QStringLiteral("retour_affectation"))
-            co_return move.newQte;
+    const cloud::Query base = stockCollection(m_documents, cloudpath::stockMoves(m_tenantId))
+                                  .where(QStringLiteral("cityId"), FilterOp::Equal, cityId)
+                                  .where(QStringLiteral("productId"), FilterOp::Equal, productId)
+                                  .where(QStringLiteral("at"), FilterOp::Less, before.toUTC())
+                                  .orderBy(QStringLiteral("at"), true);
+    // Allocations only move stock between the branch and its agents: page
+    // back past them to the latest move that set the branch's level.
+    int page = kOpeningWindow;
+    std::optional<cloud::DocumentSnapshot> last;
+    for (;;) {
+        cloud::Query q = last ? base.startAfterDocument(*last) : base;
+        const cloud::QuerySnapshot snap = co_await services::safeGet(q.limit(page));
+        for (const models::StockMove& move : stockMovesOf(snap)) {
+            if (move.type != QStringLiteral("affectation") && move.type != QStringLiteral("retour_affectation"))
+                co_return move.newQte;
+        }
+        if (snap.docs.size() < page)
+            co_return 0.0;
+        last = snap.docs.last();
+        page = kOpeningPage;
     }
-    co_return 0.0;
 }
 
 Stream<QList<models::StockHandover>> StockRepository::watchHandovers(const QString& agentUid,

@@ -53,6 +53,7 @@ public:
     static constexpr int kPendingCountLimit = 100;
     static constexpr int kMyEntriesLimit = 100;
     static constexpr int kOpeningWindow = 6;
+    static constexpr int kOpeningPage = 50;
     static constexpr int kSalePartiesChunk = 30;
 
     // Null documents: the process's cloud connection. Without a queue, a
@@ -87,7 +88,8 @@ public:
     // One agent's moves, newest first, at most 500.
     Stream<QList<models::StockMove>> watchAgentMoves(const QString& agentUid) const;
     // The quantity after the latest move strictly before `before` other than
-    // an allocation or its return, among the 6 latest; 0 when none.
+    // an allocation or its return, read back page by page (6 moves, then 50
+    // at a time); 0 when there is none.
     QCoro::Task<double> fetchOpeningBalance(QDateTime before, QString cityId, QString productId) const;
 
     // Pending hand-overs, newest first, among 200 read: an agent's when one
