@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -491,7 +492,11 @@ TEST_F(StockReportsScreenTest, AuditListsGapsOrSaysAllAgrees)
     screenAudit->choisir("c1");
     await(screenAudit->lancer());
     EXPECT_EQ(server.requests().last().data.toMap(), (QVariantMap{{"tenantId", "t1"}, {"cityId", "c1"}}));
-    EXPECT_TRUE(label("stockAuditAllGoodText").startsWith("Tout concorde.\n\n4 référence(s) contrôlée(s) le "));
+    EXPECT_TRUE(QRegularExpression("^Tout concorde\\.\n\n4 référence\\(s\\) contrôlée\\(s\\) le \\d\\d/\\d\\d/\\d{4} à "
+                                   "\\d\\dh\\d\\d\\. Chaque solde découle exactement de son journal\\.")
+                    .match(label("stockAuditAllGoodText"))
+                    .hasMatch())
+        << label("stockAuditAllGoodText").toStdString();
     EXPECT_EQ(label("stockAuditNoJournal"),
               "3 référence(s) sans aucun mouvement au journal. Normal pour un stock à zéro jamais mouvementé.");
     EXPECT_TRUE(screenAudit->findChildren<QWidget*>("stockAuditGap").isEmpty());
@@ -501,6 +506,15 @@ TEST_F(StockReportsScreenTest, AuditListsGapsOrSaysAllAgrees)
     EXPECT_EQ(label("stockAuditErrorText"), "Réservé.");
     EXPECT_FALSE(screenAudit->result().has_value());
     EXPECT_TRUE(screenAudit->findChild<QPushButton*>("stockAuditRun")->isEnabled());
+
+    // Closed while the audit runs: the reply finds nothing to update.
+    const auto calls = server.requests().size();
+    screenAudit->lancer();
+    EXPECT_TRUE(screenAudit->isBusy());
+    EXPECT_EQ(screenAudit->findChild<QPushButton*>("stockAuditRun")->text(), "Contrôle en cours…");
+    delete screen.data();
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() > calls; }));
+    drainEvents();
 }
 
 } // namespace

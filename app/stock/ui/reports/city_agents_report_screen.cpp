@@ -302,7 +302,7 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
     }
 
     const QColor red = theme::brandRed();
-    const QColor negative(0xF4, 0x43, 0x36);
+    const QColor negative = theme::brandRed();
     const QColor green = theme::successGreen();
     const int n = int(m_rows.size());
     auto* grid = new QTableWidget(n + 3, 5, content);
