@@ -33,11 +33,11 @@ using Reply = test::FakeFunctionsServer::Reply;
 namespace {
 
 // Every page's text of a built PDF, white space folded.
-struct StockPdfText {
+struct ReportsPdfText {
     QString all;
     QString title;
     int pages = 0;
-    explicit StockPdfText(const QByteArray& bytes)
+    explicit ReportsPdfText(const QByteArray& bytes)
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("doc.pdf"));
@@ -54,16 +54,16 @@ struct StockPdfText {
         all = texts.join(QLatin1Char(' ')).simplified();
         title = doc.metaData(QPdfDocument::MetaDataField::Title).toString();
     }
-    static StockPdfText ofFile(const QString& path)
+    static ReportsPdfText ofFile(const QString& path)
     {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return StockPdfText(file.readAll());
+        return ReportsPdfText(file.readAll());
     }
     bool has(const QString& needle) const { return all.contains(needle.simplified()); }
 };
 
-models::StockLevel stockReportLevel(const QString& id, const QString& name, const QString& devise, double qteInit,
+models::StockLevel reportsLevel(const QString& id, const QString& name, const QString& devise, double qteInit,
                                     double entrees, double sorties, double qte)
 {
     models::StockLevel l;
@@ -77,7 +77,7 @@ models::StockLevel stockReportLevel(const QString& id, const QString& name, cons
     return l;
 }
 
-models::AgentStock stockShare(const QString& uid, const QString& name, const QString& productId,
+models::AgentStock reportsShare(const QString& uid, const QString& name, const QString& productId,
                               const QString& productName, double entrees, double sorties, double qte)
 {
     models::AgentStock s;
@@ -105,18 +105,18 @@ TEST(StockReportBuilder, MergesBranchesPricesRowsAndTotalsPerCurrency)
     };
     const QList<Case> cases{
         {"one branch",
-         {stockReportLevel("p1", "savon", "USD", 1, 5, 2, 4)},
+         {reportsLevel("p1", "savon", "USD", 1, 5, 2, 4)},
          {{"savon", "USD", 1, 5, 2, 4, 2, 3}},
          {{"USD", 8, 12, 4}}},
         {"all branches: one row per product, an empty name keeps the earlier one",
-         {stockReportLevel("p1", "Savon", "USD", 1, 5, 2, 4), stockReportLevel("p2", "bougie", "CDF", 0, 3, 0, 3),
-          stockReportLevel("p1", "", "USD", 2, 1, 0, 3)},
+         {reportsLevel("p1", "Savon", "USD", 1, 5, 2, 4), reportsLevel("p2", "bougie", "CDF", 0, 3, 0, 3),
+          reportsLevel("p1", "", "USD", 2, 1, 0, 3)},
          {{"bougie", "CDF", 0, 3, 0, 3, 10, 8}, {"Savon", "USD", 3, 6, 2, 7, 2, 3}},
          // Currencies in the order they first appear in the sorted rows; a
          // sale below cost gives a negative profit, never mixed with USD.
          {{"CDF", 30, 24, -6}, {"USD", 14, 21, 7}}},
         {"unknown product, negative stock and fractions",
-         {stockReportLevel("zz", "Zinc", "USD", 0, 0, 2.5, -2.5), stockReportLevel("p3", "Ail", "USD", 0, 2.5, 0, 2.5)},
+         {reportsLevel("zz", "Zinc", "USD", 0, 0, 2.5, -2.5), reportsLevel("p3", "Ail", "USD", 0, 2.5, 0, 2.5)},
          {{"Ail", "USD", 0, 2.5, 0, 2.5, 4, 5}, {"Zinc", "USD", 0, 0, 2.5, -2.5, 0, 0}},
          {{"USD", 10, 12.5, 2.5}}},
     };
@@ -135,7 +135,7 @@ TEST(StockReportBuilder, DocumentShowsPurchaseValuesToAdministratorsOnly)
 {
     const QList<stock::StockReportRow> rows{{"Savon", "USD", 1, 5, 2, 4, 2, 3}, {"Riz", "CDF", 0, 3, 0, 3, 10, 8}};
     const QDateTime now(QDate(2026, 3, 5), QTime(14, 7));
-    const StockPdfText admin(stock::stockReportDocument(rows, true, "Goma", now).build());
+    const ReportsPdfText admin(stock::stockReportDocument(rows, true, "Goma", now).build());
     EXPECT_TRUE(admin.has("Rapport de stock"));
     EXPECT_TRUE(admin.has("Goma · 05/03/2026 14h07 · 2 produit(s)"));
     EXPECT_TRUE(admin.has("Valeur achat"));
@@ -144,7 +144,7 @@ TEST(StockReportBuilder, DocumentShowsPurchaseValuesToAdministratorsOnly)
     EXPECT_TRUE(admin.has("Bénéfice éventuel : 4 USD -6 CDF"));
     EXPECT_TRUE(admin.title.startsWith("Rapport de stock - Goma")) << admin.title.toStdString();
 
-    const StockPdfText manager(stock::stockReportDocument(rows, false, "Goma", now).build());
+    const ReportsPdfText manager(stock::stockReportDocument(rows, false, "Goma", now).build());
     EXPECT_FALSE(manager.has("Valeur achat"));
     EXPECT_FALSE(manager.has("Bénéfice"));
     EXPECT_FALSE(manager.has("prix d'achat"));
@@ -155,9 +155,9 @@ TEST(StockReportBuilder, DocumentShowsPurchaseValuesToAdministratorsOnly)
 TEST(AgentsSituation, RowsAgentsDepotAndDocument)
 {
     const QList<models::AgentStock> shares{
-        stockShare("u2", "zoé", "p1", "Savon", 10, 6, 4), stockShare("u1", "Awa", "p2", "riz", 5, 0, 5),
-        stockShare("u1", "Awa", "p1", "", 2, 0, 2),       stockShare("u3", "", "p1", "Savon", 0, 0, 0),
-        stockShare("u4", "", "p1", "Savon", 1, 0, 1),
+        reportsShare("u2", "zoé", "p1", "Savon", 10, 6, 4), reportsShare("u1", "Awa", "p2", "riz", 5, 0, 5),
+        reportsShare("u1", "Awa", "p1", "", 2, 0, 2),       reportsShare("u3", "", "p1", "Savon", 0, 0, 0),
+        reportsShare("u4", "", "p1", "Savon", 1, 0, 1),
     };
     const QList<stock::AgentSituationRow> rows = stock::agentsSituationRows(shares, {});
     QStringList seen;
@@ -169,8 +169,8 @@ TEST(AgentsSituation, RowsAgentsDepotAndDocument)
     EXPECT_EQ(stock::agentsSituationAgents(shares),
               (QList<QPair<QString, QString>>{{"u2", "zoé"}, {"u1", "Awa"}, {"u3", "u3"}, {"u4", "u4"}}));
 
-    const QList<models::StockLevel> levels{stockReportLevel("p1", "Savon", "USD", 0, 0, 0, 20),
-                                           stockReportLevel("p2", "riz", "USD", 0, 0, 0, 5)};
+    const QList<models::StockLevel> levels{reportsLevel("p1", "Savon", "USD", 0, 0, 0, 20),
+                                           reportsLevel("p2", "riz", "USD", 0, 0, 0, 5)};
     const stock::AgentsSituationTotals all = stock::agentsSituationTotals(rows, levels);
     EXPECT_EQ(all.qte, 12);
     EXPECT_EQ(all.depot, 13);
@@ -181,9 +181,9 @@ TEST(AgentsSituation, RowsAgentsDepotAndDocument)
     EXPECT_EQ(awa.depot, 18);
     EXPECT_EQ(awa.ville(), 25);
     // Agents holding more than the branch: a negative depot.
-    EXPECT_EQ(stock::agentsSituationTotals(rows, {stockReportLevel("p1", "", "USD", 0, 0, 0, 10)}).depot, -2);
+    EXPECT_EQ(stock::agentsSituationTotals(rows, {reportsLevel("p1", "", "USD", 0, 0, 0, 10)}).depot, -2);
 
-    const StockPdfText pdf(
+    const ReportsPdfText pdf(
         stock::agentsSituationDocument(rows, all.depot, "Goma", QDateTime(QDate(2026, 3, 5), QTime(9, 5))).build());
     EXPECT_TRUE(pdf.has("Goma - 05/03/2026 09h05"));
     // The agent's name once per run of his rows.
@@ -359,7 +359,7 @@ TEST_F(StockReportsScreenTest, StockReportFollowsTheScopeAndHidesCostsFromNonAdm
     ASSERT_EQ(opened, "AttachmentViewerScreen");
     EXPECT_EQ(openedParams.value("mimeType"), "application/pdf");
     EXPECT_TRUE(openedParams.value("title").toString().startsWith("rapport_stock_"));
-    const StockPdfText pdf = StockPdfText::ofFile(openedParams.value("path").toString());
+    const ReportsPdfText pdf = ReportsPdfText::ofFile(openedParams.value("path").toString());
     EXPECT_TRUE(pdf.has("Goma · ")) << pdf.all.toStdString();
     EXPECT_TRUE(pdf.has("Valeur du stock restant (prix de vente) : 12 USD"));
     EXPECT_FALSE(pdf.has("Bénéfice"));
@@ -433,7 +433,7 @@ TEST_F(StockReportsScreenTest, AgentsSituationShowsHoldingsTheDepotAndOpensState
     ASSERT_EQ(opened, "AttachmentViewerScreen");
     const QString title = openedParams.value("title").toString();
     EXPECT_TRUE(title.startsWith("situation_agents_Goma_")) << title.toStdString();
-    const StockPdfText pdf = StockPdfText::ofFile(openedParams.value("path").toString());
+    const ReportsPdfText pdf = ReportsPdfText::ofFile(openedParams.value("path").toString());
     EXPECT_TRUE(pdf.has("Ben P1 6 0 6"));
     EXPECT_FALSE(pdf.has("Awa"));
     EXPECT_TRUE(pdf.has("RESTE AU DEPOT (gestionnaire) 19"));
