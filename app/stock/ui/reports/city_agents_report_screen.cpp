@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -52,6 +53,16 @@ QWidget* agentsReportCentred(QWidget* inner, QWidget* parent)
     lay->addWidget(inner, 0, Qt::AlignHCenter);
     lay->addStretch(1);
     return page;
+}
+
+// The accent laid over the surface at that opacity, as one solid colour:
+// header sections and cells ignore translucent backgrounds.
+QColor agentsReportTint(qreal opacity)
+{
+    const QColor base = theme::ZeryaTheme::current().surface;
+    const QColor red = theme::brandRed();
+    const auto mix = [opacity](int a, int b) { return int(a + (b - a) * opacity); };
+    return QColor(mix(base.red(), red.red()), mix(base.green(), red.green()), mix(base.blue(), red.blue()));
 }
 
 QTableWidgetItem* agentsReportCell(const QString& text, bool numeric, QColor color = {}, bool bold = false)
@@ -277,6 +288,7 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
     auto* scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the table scrolls sideways itself
     auto* content = new QWidget(scroll);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 12);
@@ -313,8 +325,10 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; }")
-            .arg(theme::css(red), theme::css(theme::brandRed(0.07))));
+        QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; padding: 4px 9px; "
+                       "border: none; border-right: 1px solid %3; }")
+            .arg(theme::css(red), theme::css(agentsReportTint(0.07)),
+                 theme::css(theme::ZeryaTheme::current().divider)));
     for (int r = 0; r < n; ++r) {
         const stock::AgentSituationRow& row = m_rows.at(r);
         grid->setItem(r, 0, agentsReportCell(row.agentName, false));
@@ -337,15 +351,21 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
     grid->item(n, 2)->setText(stock::agentsSituationFmt(totals.entrees));
     grid->item(n, 3)->setText(stock::agentsSituationFmt(totals.sorties));
     grid->item(n, 4)->setText(stock::agentsSituationFmt(totals.qte));
-    closing(n + 1, QStringLiteral("RESTE AU DÉPÔT (gestionnaire)"), theme::brandRed(0.06));
+    closing(n + 1, QStringLiteral("RESTE AU DÉPÔT (gestionnaire)"), agentsReportTint(0.06));
     grid->item(n + 1, 4)->setText(stock::agentsSituationFmt(totals.depot));
     grid->item(n + 1, 4)->setForeground(totals.depot < 0 ? negative : red);
-    closing(n + 2, QStringLiteral("TOTAL VILLE"), theme::brandRed(0.12));
+    closing(n + 2, QStringLiteral("TOTAL VILLE"), agentsReportTint(0.12));
     grid->item(n + 2, 4)->setText(stock::agentsSituationFmt(totals.ville()));
     grid->item(n + 2, 4)->setForeground(red);
     connect(grid, &QTableWidget::cellClicked, this, [this](int row, int) { ouvrirReleve(row); });
     grid->resizeColumnsToContents();
-    grid->setMinimumHeight(std::min(440, 40 + 30 * (n + 3)));
+    grid->resizeRowsToContents();
+    // Tall enough for every row: the page scrolls, not the table.
+    int height = grid->horizontalHeader()->sizeHint().height() + 2 * grid->frameWidth()
+                 + grid->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        height += grid->rowHeight(r);
+    grid->setFixedHeight(height);
     col->addWidget(grid);
 
     auto* note = agentsReportLabel(

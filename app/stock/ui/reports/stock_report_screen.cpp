@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -52,6 +53,26 @@ QWidget* stockReportCentred(QWidget* inner, QWidget* parent)
     lay->addWidget(inner, 0, Qt::AlignHCenter);
     lay->addStretch(1);
     return page;
+}
+
+// The accent laid over the surface at that opacity, as one solid colour:
+// header sections ignore translucent backgrounds.
+QColor stockReportTint(qreal opacity)
+{
+    const QColor base = theme::ZeryaTheme::current().surface;
+    const QColor red = theme::brandRed();
+    const auto mix = [opacity](int a, int b) { return int(a + (b - a) * opacity); };
+    return QColor(mix(base.red(), red.red()), mix(base.green(), red.green()), mix(base.blue(), red.blue()));
+}
+
+// Tall enough for every row: the page scrolls, not the table.
+void stockReportFitHeight(QTableWidget* table)
+{
+    int h = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth()
+            + table->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < table->rowCount(); ++r)
+        h += table->rowHeight(r);
+    table->setFixedHeight(h);
 }
 
 QTableWidgetItem* stockReportCell(const QString& text, bool numeric)
@@ -241,6 +262,7 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
     auto* scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the table scrolls sideways itself
     auto* content = new QWidget(scroll);
     auto* cl = new QVBoxLayout(content);
     cl->setContentsMargins(0, 0, 0, 12);
@@ -260,8 +282,10 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; padding: 4px 9px; }")
-            .arg(theme::css(theme::brandRed()), theme::css(theme::brandRed(0.07))));
+        QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; padding: 4px 9px; "
+                       "border: none; border-right: 1px solid %3; }")
+            .arg(theme::css(theme::brandRed()), theme::css(stockReportTint(0.07)),
+                 theme::css(theme::ZeryaTheme::current().divider)));
     const QColor red = theme::brandRed();
     const QColor green = theme::successGreen();
     for (int r = 0; r < m_rows.size(); ++r) {
@@ -290,9 +314,10 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
             table->setItem(r, c++, profit);
         }
     }
+    table->resizeColumnsToContents();
     table->setColumnWidth(0, 180);
     table->resizeRowsToContents();
-    table->setMinimumHeight(std::min(420, 40 + 32 * int(m_rows.size())));
+    stockReportFitHeight(table);
     cl->addWidget(table);
 
     const QList<stock::StockReportTotal> totaux = stock::stockReportTotaux(m_rows);
