@@ -366,6 +366,27 @@ TEST_F(StockReportsScreenTest, StockReportFollowsTheScopeAndHidesCostsFromNonAdm
     EXPECT_FALSE(report->isExporting());
 }
 
+TEST_F(StockReportsScreenTest, StockReportGivesAdministratorsCostsAndProfitPerCurrency)
+{
+    branch("c1", "Goma");
+    put("catalog/p1", {{"name", "Savon"}, {"nature", "produit"}, {"active", true}, {"pa", 2}, {"pv", 3}});
+    put("catalog/p2", {{"name", "Riz"}, {"nature", "produit"}, {"active", true}, {"pa", 10}, {"pv", 8}});
+    level("c1", "p1", "Savon", 4);
+    level("c1", "p2", "Riz", 3, "CDF");
+    auto* report = show(makeReport(user("tenant_admin")));
+    ASSERT_TRUE(waitUntil([&] { return report->levelsShown() && report->lastRows().size() == 2; }));
+    EXPECT_EQ(report->findChild<QTableWidget*>("stockReportTable")->columnCount(), 8);
+    EXPECT_EQ(column("stockReportTable", 7), (QStringList{"-6 CDF", "4 USD"}));
+    const auto amounts = [&](const QString& card) {
+        return report->findChild<QWidget*>("stockReportCard_" + card)
+            ->findChild<QLabel*>("stockReportCardAmounts")
+            ->text();
+    };
+    EXPECT_EQ(amounts("achat"), "30 CDF\n8 USD");
+    EXPECT_EQ(amounts("vente"), "24 CDF\n12 USD");
+    EXPECT_EQ(amounts("benefice"), "-6 CDF\n4 USD");
+}
+
 TEST_F(StockReportsScreenTest, StockReportForALockedManager)
 {
     branch("c1", "Goma");
