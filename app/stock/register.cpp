@@ -1,7 +1,11 @@
 #include "stock/register.h"
 
+#include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 #include "stock/ui/my_stock_screen.h"
+#include "stock/ui/reports/city_agents_report_screen.h"
+#include "stock/ui/reports/stock_audit_screen.h"
+#include "stock/ui/reports/stock_report_screen.h"
 #include "stock/ui/statements/agent_statement_screen.h"
 #include "stock/ui/statements/product_statement_screen.h"
 #include "stock/ui/stock_screen.h"
@@ -13,6 +17,11 @@ namespace {
 QString statementsRegisterParam(const ui::ScreenArgs& args, const char* key)
 {
     return args.params.value(QString::fromLatin1(key)).toString();
+}
+
+std::optional<models::AppUser> stockSignedInUser(const ui::ScreenArgs& args)
+{
+    return args.context.auth ? args.context.auth->user() : std::nullopt;
 }
 
 } // namespace
@@ -68,6 +77,30 @@ void registerStock()
                            deps.productName = statementsRegisterParam(args, "productName");
                            return new ui::AgentStatementScreen(std::move(deps), parent);
                        });
+    ui::registerScreen(QStringLiteral("StockReportScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::StockReportScreen::Deps deps;
+        deps.user = stockSignedInUser(args);
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::StockReportScreen(std::move(deps), parent);
+    });
+    // "cityId": the branch shown first.
+    ui::registerScreen(QStringLiteral("CityAgentsReportScreen"),
+                       [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+                           ui::CityAgentsReportScreen::Deps deps;
+                           deps.user = stockSignedInUser(args);
+                           deps.cityId = args.params.value(QStringLiteral("cityId")).toString();
+                           deps.showBack = args.showBack;
+                           deps.onBack = args.onBack;
+                           return new ui::CityAgentsReportScreen(std::move(deps), parent);
+                       });
+    ui::registerScreen(QStringLiteral("StockAuditScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::StockAuditScreen::Deps deps;
+        deps.user = stockSignedInUser(args);
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::StockAuditScreen(std::move(deps), parent);
+    });
 }
 
 } // namespace zerya

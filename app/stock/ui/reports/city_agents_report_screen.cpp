@@ -1,0 +1,431 @@
+#include "stock/ui/reports/city_agents_report_screen.h"
+
+#include "base/errors.h"
+#include "common/documents/pdf_document.h"
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "shell/ui/section_registry.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/clear_layout.h"
+#include "widgets/drop_down.h"
+#include "widgets/flow_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/menu_entry.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+namespace {
+
+QLabel* agentsReportLabel(const QString& text, QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* agentsReportCentred(QWidget* inner, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* lay = new QVBoxLayout(page);
+    lay->addStretch(1);
+    lay->addWidget(inner, 0, Qt::AlignHCenter);
+    lay->addStretch(1);
+    return page;
+}
+
+// The accent laid over the surface at that opacity, as one solid colour:
+// header sections and cells ignore translucent backgrounds.
+QColor agentsReportTint(qreal opacity)
+{
+    const QColor base = theme::ZeryaTheme::current().surface;
+    const QColor red = theme::brandRed();
+    const auto mix = [opacity](int a, int b) { return int(a + (b - a) * opacity); };
+    return QColor(mix(base.red(), red.red()), mix(base.green(), red.green()), mix(base.blue(), red.blue()));
+}
+
+QTableWidgetItem* agentsReportCell(const QString& text, bool numeric, QColor color = {}, bool bold = false)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setTextAlignment(numeric ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+    if (color.isValid())
+        item->setForeground(color);
+    if (bold) {
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    return item;
+}
+
+} // namespace
+
+CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("cityAgentsReportScreen"));
+    const auto& user = m_deps.user;
+    // Shows every agent's holdings of a branch: the stock right is needed,
+    // whichever screen opens it.
+    m_allowed = user && user->mayManageStock() && !user->tenantId.isEmpty();
+    if (user)
+        m_tenantId = user->tenantId;
+    m_repo.emplace(m_tenantId, m_deps.documents);
+    m_selected = m_deps.cityId;
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    const bool back = m_deps.showBack && m_deps.onBack;
+    auto* bar = new ZeryaAppBar(QStringLiteral("Situation des agents"), {}, nullptr, back, this);
+    if (back)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    root->addWidget(bar);
+    if (!m_allowed) {
+        auto* denied = agentsReportLabel(QStringLiteral("Réservé aux gestionnaires du stock."), this,
+                                         QStringLiteral("agentsReportDenied"));
+        denied->setAlignment(Qt::AlignCenter);
+        root->addWidget(denied, 1);
+        m_loading = false;
+        return;
+    }
+
+    auto* options = new QToolButton(bar);
+    options->setObjectName(QStringLiteral("agentsReportOptions"));
+    options->setToolTip(QStringLiteral("Options"));
+    options->setAutoRaise(true);
+    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    options->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(options);
+    menu->setObjectName(QStringLiteral("agentsReportMenu"));
+    IconMenuItem::add(menu, QStringLiteral("pdf"), u"picture_as_pdf", QStringLiteral("Générer la situation en PDF"),
+                      QStringLiteral("S'ouvre dans le lecteur intégré"), true);
+    connect(menu, &QMenu::triggered, this, [this](QAction*) { exporter(); });
+    options->setMenu(menu);
+    bar->addActionWidget(options);
+
+    m_pages = new QStackedWidget(this);
+    root->addWidget(m_pages, 1);
+    m_pages->addWidget(agentsReportCentred(new ProgressRing(36, 3), m_pages));
+    auto* none = agentsReportLabel(QStringLiteral("Aucune succursale."), m_pages, QStringLiteral("agentsNoCity"));
+    none->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(none);
+
+    auto* main = new QWidget(m_pages);
+    auto* ml = new QVBoxLayout(main);
+    ml->setContentsMargins(12, 8, 12, 0);
+    ml->setSpacing(4);
+    const QString hintCss =
+        QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint));
+    auto* pickerLabel = agentsReportLabel(QStringLiteral("Succursale"), main, QStringLiteral("agentsCityLabel"));
+    pickerLabel->setStyleSheet(hintCss);
+    ml->addWidget(pickerLabel);
+    m_picker = new DropDown(main);
+    m_picker->setObjectName(QStringLiteral("agentsCityPicker"));
+    connect(m_picker, &QComboBox::activated, this,
+            [this](int index) { choisirSuccursale(m_picker->itemData(index).toString()); });
+    ml->addWidget(m_picker);
+    m_lockedNote = agentsReportLabel(QStringLiteral("Votre succursale de rattachement."), main,
+                                     QStringLiteral("agentsCityLockedNote"));
+    m_lockedNote->setStyleSheet(hintCss);
+    ml->addWidget(m_lockedNote);
+    m_body = new QWidget(main);
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 8, 0, 0);
+    ml->addWidget(m_body, 1);
+    m_pages->addWidget(main);
+
+    load();
+}
+
+CityAgentsReportScreen::~CityAgentsReportScreen() = default;
+
+bool CityAgentsReportScreen::cityLocked() const
+{
+    const auto& user = m_deps.user;
+    return user && !user->mayManageStockAnywhere() && !user->cityId.isEmpty();
+}
+
+QString CityAgentsReportScreen::cityName() const
+{
+    for (const models::City& city : m_branches) {
+        if (city.id == m_selected)
+            return city.name;
+    }
+    return {};
+}
+
+QCoro::Task<void> CityAgentsReportScreen::load()
+{
+    const QPointer<CityAgentsReportScreen> self(this);
+    QList<models::City> branches;
+    try {
+        branches = co_await data::CityRepository(m_tenantId, m_deps.documents).fetch();
+    } catch (...) {
+        if (!self)
+            co_return;
+        branches.clear();
+    }
+    if (!self)
+        co_return;
+    m_branches = branches;
+    const auto has = [this](const QString& id) {
+        return !id.isEmpty() && std::any_of(m_branches.cbegin(), m_branches.cend(),
+                                            [&](const models::City& c) { return c.id == id; });
+    };
+    if (!has(m_selected)) {
+        const QString home = m_deps.user ? m_deps.user->cityId : QString();
+        m_selected = has(home) ? home : (m_branches.isEmpty() ? QString() : m_branches.first().id);
+    }
+    m_loading = false;
+    if (m_selected.isEmpty()) {
+        m_pages->setCurrentIndex(1);
+        emit redrawn();
+        co_return;
+    }
+    {
+        const QSignalBlocker block(m_picker);
+        m_picker->clear();
+        for (const models::City& city : m_branches)
+            m_picker->addItem(city.name, city.id);
+        m_picker->setCurrentIndex(std::max(0, m_picker->findData(m_selected)));
+    }
+    m_picker->setEnabled(!cityLocked());
+    m_lockedNote->setVisible(cityLocked());
+    m_pages->setCurrentIndex(2);
+    follow();
+}
+
+void CityAgentsReportScreen::choisirSuccursale(const QString& cityId)
+{
+    if (!m_allowed || m_loading || cityLocked() || cityId == m_selected)
+        return;
+    m_selected = cityId;
+    m_picker->setCurrentIndex(std::max(0, m_picker->findData(m_selected)));
+    follow();
+}
+
+void CityAgentsReportScreen::choisirAgent(const QString& uid)
+{
+    m_filter = uid;
+    body();
+}
+
+void CityAgentsReportScreen::follow()
+{
+    m_sharesSub.cancel();
+    m_levelsSub.cancel();
+    m_shares.reset();
+    m_levels.reset();
+    body();
+    m_sharesSub = m_repo->watchAllocations(m_selected).listen(
+        [this](const QList<models::AgentStock>& shares) {
+            m_shares = shares;
+            body();
+        },
+        [](std::exception_ptr) {});
+    m_levelsSub = m_repo->watchLevels(m_selected).listen(
+        [this](const QList<models::StockLevel>& levels) {
+            m_levels = levels;
+            body();
+        },
+        [](std::exception_ptr) {});
+}
+
+void CityAgentsReportScreen::body()
+{
+    clearLayout(m_bodyLayout);
+    if (!dataShown()) {
+        m_bodyLayout->addWidget(agentsReportCentred(new ProgressRing(28, 3), m_body));
+        emit redrawn();
+        return;
+    }
+    m_rows = stock::agentsSituationRows(*m_shares, m_filter);
+    const stock::AgentsSituationTotals totals = stock::agentsSituationTotals(m_rows, *m_levels);
+    m_depot = totals.depot;
+    if (m_rows.isEmpty()) {
+        double stockTotal = 0;
+        for (const models::StockLevel& level : *m_levels)
+            stockTotal += level.qte;
+        auto* empty = agentsReportLabel(QStringLiteral("Aucune part confiée aux agents de cette succursale.\nLe dépôt "
+                                                       "détient tout le stock : ")
+                                            + stock::agentsSituationFmt(stockTotal) + QStringLiteral(" article(s)."),
+                                        m_body, QStringLiteral("agentsEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        m_bodyLayout->addWidget(empty, 1);
+        emit redrawn();
+        return;
+    }
+    m_bodyLayout->addWidget(table(stock::agentsSituationAgents(*m_shares), totals), 1);
+    emit redrawn();
+}
+
+QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& agents,
+                                       const stock::AgentsSituationTotals& totals)
+{
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the table scrolls sideways itself
+    auto* content = new QWidget(scroll);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 12);
+    col->setSpacing(8);
+
+    if (agents.size() >= 2) {
+        auto* chips = new QWidget(content);
+        chips->setObjectName(QStringLiteral("agentsChips"));
+        auto* flow = new FlowLayout(chips, 6);
+        QList<QPair<QString, QString>> all{{QString(), QStringLiteral("Tous les agents")}};
+        all << agents;
+        for (const auto& [uid, name] : all) {
+            auto* chip = new QPushButton(name, chips);
+            chip->setObjectName(QStringLiteral("agentsChip"));
+            chip->setProperty("uid", uid);
+            chip->setCheckable(true);
+            chip->setChecked(uid == m_filter);
+            // Tapping the selected chip keeps it selected.
+            connect(chip, &QPushButton::clicked, this, [this, uid] { choisirAgent(uid); });
+            flow->addWidget(chip);
+        }
+        col->addWidget(chips);
+    }
+
+    const QColor red = theme::brandRed();
+    const QColor negative = theme::brandRed();
+    const QColor green = theme::successGreen();
+    const int n = int(m_rows.size());
+    auto* grid = new QTableWidget(n + 3, 5, content);
+    grid->setObjectName(QStringLiteral("agentsTable"));
+    grid->setHorizontalHeaderLabels({QStringLiteral("Agent"), QStringLiteral("Produit"), QStringLiteral("Confié"),
+                                     QStringLiteral("Sorti"), QStringLiteral("Reste")});
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; padding: 4px 9px; "
+                       "border: none; border-right: 1px solid %3; }")
+            .arg(theme::css(red), theme::css(agentsReportTint(0.07)),
+                 theme::css(theme::ZeryaTheme::current().divider)));
+    for (int r = 0; r < n; ++r) {
+        const stock::AgentSituationRow& row = m_rows.at(r);
+        grid->setItem(r, 0, agentsReportCell(row.agentName, false));
+        grid->setItem(r, 1, agentsReportCell(row.productName, false));
+        grid->setItem(r, 2, agentsReportCell(stock::agentsSituationFmt(row.entrees), true, green));
+        grid->setItem(r, 3, agentsReportCell(stock::agentsSituationFmt(row.sorties), true, red));
+        grid->setItem(r, 4, agentsReportCell(stock::agentsSituationFmt(row.qte), true,
+                                             row.qte < 0 ? negative : QColor(), true));
+    }
+    const auto closing = [&](int r, const QString& label, const QColor& fill) {
+        grid->setItem(r, 0, agentsReportCell(label, false, {}, true));
+        for (int c = 1; c < 5; ++c)
+            grid->setItem(r, c, agentsReportCell({}, c >= 2, {}, true));
+        for (int c = 0; c < 5; ++c)
+            grid->item(r, c)->setBackground(fill);
+    };
+    QColor grey = theme::ZeryaTheme::current().hint;
+    grey.setAlphaF(0.1f);
+    closing(n, QStringLiteral("TOTAL AGENTS"), grey);
+    grid->item(n, 2)->setText(stock::agentsSituationFmt(totals.entrees));
+    grid->item(n, 3)->setText(stock::agentsSituationFmt(totals.sorties));
+    grid->item(n, 4)->setText(stock::agentsSituationFmt(totals.qte));
+    closing(n + 1, QStringLiteral("RESTE AU DÉPÔT (gestionnaire)"), agentsReportTint(0.06));
+    grid->item(n + 1, 4)->setText(stock::agentsSituationFmt(totals.depot));
+    grid->item(n + 1, 4)->setForeground(totals.depot < 0 ? negative : red);
+    closing(n + 2, QStringLiteral("TOTAL VILLE"), agentsReportTint(0.12));
+    grid->item(n + 2, 4)->setText(stock::agentsSituationFmt(totals.ville()));
+    grid->item(n + 2, 4)->setForeground(red);
+    connect(grid, &QTableWidget::cellClicked, this, [this](int row, int) { ouvrirReleve(row); });
+    grid->resizeColumnsToContents();
+    grid->resizeRowsToContents();
+    // Tall enough for every row: the page scrolls, not the table.
+    int height = grid->horizontalHeader()->sizeHint().height() + 2 * grid->frameWidth()
+                 + grid->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        height += grid->rowHeight(r);
+    grid->setFixedHeight(height);
+    col->addWidget(grid);
+
+    auto* note = agentsReportLabel(
+        QStringLiteral("Le « reste au dépôt » est le stock de la succursale moins tout ce que les agents détiennent : "
+                       "c'est ce que le gestionnaire doit pouvoir présenter physiquement. Touchez un agent pour ouvrir "
+                       "son relevé."),
+        content, QStringLiteral("agentsNote"));
+    note->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 11.5px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    col->addWidget(note);
+    col->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void CityAgentsReportScreen::ouvrirReleve(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return; // the closing lines open nothing
+    const stock::AgentSituationRow& r = m_rows.at(row);
+    ScreenArgs args;
+    args.showBack = true;
+    args.params = {{QStringLiteral("tenantId"), m_tenantId},
+                   {QStringLiteral("uid"), r.uid},
+                   {QStringLiteral("userName"), r.agentName},
+                   {QStringLiteral("productId"), r.productId},
+                   {QStringLiteral("productName"), r.productName}};
+    openPage(QStringLiteral("AgentStatementScreen"), args, this);
+}
+
+QCoro::Task<void> CityAgentsReportScreen::exporter()
+{
+    if (!m_allowed)
+        co_return;
+    if (m_rows.isEmpty() || !dataShown()) {
+        SnackBar::showMessage(this, QStringLiteral("Aucune donnée à mettre au rapport."), SnackKind::Info, 4000);
+        co_return;
+    }
+    const QPointer<CityAgentsReportScreen> self(this);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString name = stock::agentsSituationFileName(cityName(), now.date());
+    documents::PdfDocument doc = stock::agentsSituationDocument(m_rows, m_depot, cityName(), now);
+    QString path;
+    try {
+        const QByteArray bytes = co_await documents::buildInBackground(std::move(doc));
+        path = co_await services::ecrireTemporaire(bytes, name);
+    } catch (...) {
+        const QString failure = zerya::errorText(std::current_exception());
+        if (self)
+            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + failure);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    ScreenArgs args;
+    args.showBack = true;
+    args.params = {{QStringLiteral("path"), path},
+                   {QStringLiteral("title"), name},
+                   {QStringLiteral("mimeType"), QStringLiteral("application/pdf")}};
+    openPage(QStringLiteral("AttachmentViewerScreen"), args, this);
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,295 @@
+#include "stock/ui/reports/stock_audit_screen.h"
+
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "stock/data/stock_repository.h"
+#include "widgets/clear_layout.h"
+#include "widgets/drop_down.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zerya::ui {
+
+namespace {
+
+QLabel* stockAuditLabel(const QString& text, QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString stockAuditHintCss(int px)
+{
+    return QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
+}
+
+} // namespace
+
+QString stockAuditQte(double value)
+{
+    if (value == std::floor(value))
+        return QString::number(value, 'f', 0);
+    return QString::number(value, 'f', 3);
+}
+
+StockAuditScreen::StockAuditScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("stockAuditScreen"));
+    // The audit reads every branch's counters: kept for administrators,
+    // whoever opens the screen.
+    m_allowed = m_deps.user && m_deps.user->isAdmin();
+    if (m_deps.user)
+        m_tenantId = m_deps.user->tenantId;
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    const bool back = m_deps.showBack && m_deps.onBack;
+    auto* bar = new ZeryaAppBar(QStringLiteral("Contrôle du stock"), {}, nullptr, back, this);
+    if (back)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    root->addWidget(bar);
+    if (!m_allowed) {
+        auto* denied = stockAuditLabel(QStringLiteral("Réservé aux administrateurs de l'entreprise."), this,
+                                       QStringLiteral("stockAuditDenied"));
+        denied->setAlignment(Qt::AlignCenter);
+        root->addWidget(denied, 1);
+        m_loaded = true;
+        return;
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 12, 16, 16);
+    col->setSpacing(12);
+    auto* intro = stockAuditLabel(
+        QStringLiteral("Le solde de chaque référence est comparé au dernier mouvement de son journal. Rien n'est "
+                       "modifié : ce contrôle constate, il ne corrige pas — une correction se fait par un inventaire, "
+                       "qui laisse sa propre trace."),
+        content, QStringLiteral("stockAuditIntro"));
+    intro->setStyleSheet(stockAuditHintCss(12));
+    col->addWidget(intro);
+
+    m_pickerBox = new QWidget(content);
+    auto* pl = new QVBoxLayout(m_pickerBox);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(2);
+    auto* pickerLabel = stockAuditLabel(QStringLiteral("Succursale"), m_pickerBox, QStringLiteral("stockAuditCityLabel"));
+    pickerLabel->setStyleSheet(stockAuditHintCss(12));
+    pl->addWidget(pickerLabel);
+    m_picker = new DropDown(m_pickerBox);
+    m_picker->setObjectName(QStringLiteral("stockAuditCity"));
+    connect(m_picker, &QComboBox::activated, this, [this](int index) { choisir(m_picker->itemData(index).toString()); });
+    pl->addWidget(m_picker);
+    m_pickerBox->hide();
+    col->addWidget(m_pickerBox);
+
+    m_run = new QPushButton(content);
+    m_run->setObjectName(QStringLiteral("stockAuditRun"));
+    m_run->setMinimumHeight(44);
+    connect(m_run, &QPushButton::clicked, this, [this] { lancer(); });
+    auto* ring = new ProgressRing(16, 2, m_run);
+    ring->setObjectName(QStringLiteral("stockAuditRunning"));
+    auto* rl = new QHBoxLayout(m_run);
+    rl->setContentsMargins(12, 0, 0, 0);
+    rl->addWidget(ring, 0, Qt::AlignVCenter);
+    rl->addStretch(1);
+    col->addWidget(m_run);
+
+    auto* out = new QWidget(content);
+    m_out = new QVBoxLayout(out);
+    m_out->setContentsMargins(0, 0, 0, 0);
+    m_out->setSpacing(8);
+    col->addWidget(out);
+    col->addStretch(1);
+    scroll->setWidget(content);
+    root->addWidget(scroll, 1);
+
+    redraw();
+    charger();
+}
+
+StockAuditScreen::~StockAuditScreen() = default;
+
+QCoro::Task<void> StockAuditScreen::charger()
+{
+    const QPointer<StockAuditScreen> self(this);
+    if (m_tenantId.isEmpty()) {
+        m_loaded = true;
+        co_return;
+    }
+    try {
+        const QList<models::City> cities = co_await data::CityRepository(m_tenantId, m_deps.documents).fetch();
+        if (!self)
+            co_return;
+        m_cities = cities;
+    } catch (...) {
+        // Without branches the picker stays hidden and the audit covers them all.
+        if (!self)
+            co_return;
+    }
+    m_loaded = true;
+    redraw();
+}
+
+void StockAuditScreen::choisir(const QString& cityId)
+{
+    m_selected = cityId;
+    redraw();
+}
+
+QCoro::Task<void> StockAuditScreen::lancer()
+{
+    if (!m_allowed || m_busy)
+        co_return;
+    const QPointer<StockAuditScreen> self(this);
+    m_busy = true;
+    m_error.clear();
+    m_result.reset();
+    redraw();
+    try {
+        const data::StockRepository repo(m_tenantId, m_deps.documents, m_deps.client);
+        const models::StockAuditResult result = co_await repo.controler(m_selected);
+        if (!self)
+            co_return;
+        m_result = result;
+        m_resultAt = QDateTime::currentDateTime();
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = zerya::errorText(std::current_exception());
+    }
+    m_busy = false;
+    redraw();
+}
+
+QWidget* StockAuditScreen::encart(const QString& name, const QColor& color, QStringView icon, const QString& text)
+{
+    auto* box = new QFrame;
+    box->setObjectName(name);
+    QColor tint = color;
+    tint.setAlphaF(0.1f);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                           .arg(name, theme::css(tint), theme::css(color)));
+    auto* lay = new QHBoxLayout(box);
+    lay->setContentsMargins(12, 10, 12, 10);
+    lay->setSpacing(10);
+    auto* pic = new QLabel(box);
+    pic->setPixmap(icons::pixmap(icon, color, 22));
+    lay->addWidget(pic, 0, Qt::AlignTop);
+    lay->addWidget(stockAuditLabel(text, box, name + QStringLiteral("Text")), 1);
+    return box;
+}
+
+QWidget* StockAuditScreen::ligneEcart(const models::StockAuditEcart& e)
+{
+    const auto& look = theme::ZeryaTheme::current();
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("stockAuditGap"));
+    card->setStyleSheet(QStringLiteral("QFrame#stockAuditGap { background: %1; border: 1px solid %2; "
+                                       "border-radius: 10px; }")
+                            .arg(theme::css(look.surface), theme::css(look.divider)));
+    auto* lay = new QHBoxLayout(card);
+    lay->setContentsMargins(12, 8, 12, 8);
+    auto* texts = new QVBoxLayout;
+    auto* name = stockAuditLabel(e.productName.isEmpty() ? e.productId : e.productName, card,
+                                 QStringLiteral("stockAuditGapName"));
+    name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
+    texts->addWidget(name);
+    auto* detail = stockAuditLabel(e.cityName + QStringLiteral(" · compteur ") + stockAuditQte(e.compteur)
+                                       + QStringLiteral(" · journal ") + stockAuditQte(e.journal),
+                                   card, QStringLiteral("stockAuditGapDetail"));
+    detail->setStyleSheet(stockAuditHintCss(12));
+    texts->addWidget(detail);
+    if (!e.raison.isEmpty()) {
+        auto* reason = stockAuditLabel(e.raison, card, QStringLiteral("stockAuditGapReason"));
+        reason->setStyleSheet(stockAuditHintCss(12));
+        texts->addWidget(reason);
+    }
+    lay->addLayout(texts, 1);
+    const bool positive = e.ecart > 0;
+    auto* gap = stockAuditLabel((positive ? QStringLiteral("+") : QString()) + stockAuditQte(e.ecart), card,
+                                QStringLiteral("stockAuditGapValue"));
+    gap->setWordWrap(false);
+    gap->setProperty("tone", positive ? QStringLiteral("orange") : QStringLiteral("red"));
+    gap->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: %1;")
+                           .arg(theme::css(positive ? theme::warningOrange() : theme::brandRed())));
+    lay->addWidget(gap);
+    return card;
+}
+
+void StockAuditScreen::redraw()
+{
+    if (!m_allowed)
+        return;
+    {
+        const QSignalBlocker block(m_picker);
+        m_picker->clear();
+        m_picker->addItem(QStringLiteral("Toutes les succursales"), QString());
+        for (const models::City& city : m_cities)
+            m_picker->addItem(city.name, city.id);
+        const int at = m_picker->findData(m_selected);
+        m_picker->setCurrentIndex(at < 0 ? 0 : at);
+    }
+    m_pickerBox->setVisible(!m_cities.isEmpty());
+    m_picker->setEnabled(!m_busy);
+    m_run->setEnabled(!m_busy);
+    m_run->setText(m_busy ? QStringLiteral("Contrôle en cours…") : QStringLiteral("Lancer le contrôle"));
+    m_run->setIcon(m_busy ? QIcon() : icons::icon(u"checklist", theme::ZeryaTheme::current().onSurface, 20));
+    m_run->findChild<ProgressRing*>(QStringLiteral("stockAuditRunning"))->setVisible(m_busy);
+
+    clearLayout(m_out);
+    if (!m_error.isEmpty())
+        m_out->addWidget(encart(QStringLiteral("stockAuditError"), theme::brandRed(), u"error", m_error));
+    if (m_result) {
+        const models::StockAuditResult& r = *m_result;
+        if (!r.ecarts.isEmpty()) {
+            m_out->addWidget(encart(
+                QStringLiteral("stockAuditGaps"), theme::warningOrange(), u"warning",
+                QString::number(r.ecarts.size()) + QStringLiteral(" écart(s) sur ") + QString::number(r.controles)
+                    + QStringLiteral(" référence(s).\n\nUn écart ne veut pas dire un vol : il veut dire que le "
+                                     "compteur ne découle plus de son journal. Un inventaire physique remet les deux "
+                                     "d'accord et laisse sa trace.")));
+            for (const models::StockAuditEcart& e : r.ecarts)
+                m_out->addWidget(ligneEcart(e));
+        } else {
+            m_out->addWidget(encart(
+                QStringLiteral("stockAuditAllGood"), theme::successGreen(), u"verified",
+                QStringLiteral("Tout concorde.\n\n") + QString::number(r.controles)
+                    + QStringLiteral(" référence(s) contrôlée(s) le ")
+                    + m_resultAt.toString(QStringLiteral("dd/MM/yyyy 'à' HH'h'mm"))
+                    + QStringLiteral(". Chaque solde découle exactement de son journal. Ce contrôle est enregistré : "
+                                     "il pourra être ressorti tel quel.")));
+        }
+        if (r.sansJournal > 0) {
+            auto* line = stockAuditLabel(QString::number(r.sansJournal)
+                                             + QStringLiteral(" référence(s) sans aucun mouvement au journal. Normal "
+                                                              "pour un stock à zéro jamais mouvementé."),
+                                         nullptr, QStringLiteral("stockAuditNoJournal"));
+            line->setStyleSheet(stockAuditHintCss(12));
+            m_out->addWidget(line);
+        }
+    }
+    emit redrawn();
+}
+
+} // namespace zerya::ui
