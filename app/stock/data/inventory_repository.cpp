@@ -51,7 +51,7 @@ QList<Inventaire> inventoriesOf(const cloud::QuerySnapshot& snap)
 // once every open page has answered.
 class InventoryLinesPaging : public std::enable_shared_from_this<InventoryLinesPaging> {
 public:
-    InventoryLinesPaging(cloud::Query base, std::weak_ptr<detail::StreamCore> out)
+    InventoryLinesPaging(cloud::Query base, std::weak_ptr<zerya::detail::StreamCore> out)
         : m_base(std::move(base)), m_out(std::move(out))
     {
     }
@@ -125,14 +125,14 @@ private:
             std::stable_sort(lines.begin(), lines.end(), [](const LigneInventaire& a, const LigneInventaire& b) {
                 return a.name.toLower() < b.name.toLower();
             });
-            out->post(detail::dataVisit<QList<LigneInventaire>>(std::move(lines)));
+            out->post(zerya::detail::dataVisit<QList<LigneInventaire>>(std::move(lines)));
         } catch (...) {
             out->postError(std::current_exception());
         }
     }
 
     cloud::Query m_base;
-    std::weak_ptr<detail::StreamCore> m_out;
+    std::weak_ptr<zerya::detail::StreamCore> m_out;
     std::vector<std::unique_ptr<Page>> m_pages;
 };
 
@@ -188,7 +188,7 @@ Stream<QList<LigneInventaire>> InventoryRepository::watchLines(const QString& in
     const cloud::Query base = m_documents->collection(cloudpath::inventoryLines(m_tenantId, inventoryId))
                                   .orderBy(cloud::kDocumentIdField)
                                   .limit(kLinesPage);
-    auto core = std::make_shared<detail::StreamCore>();
+    auto core = std::make_shared<zerya::detail::StreamCore>();
     auto paging = std::make_shared<InventoryLinesPaging>(base, core);
     core->onListen = [paging] { paging->start(); };
     core->onCancel = [paging] { paging->stop(); };

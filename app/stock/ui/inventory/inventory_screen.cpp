@@ -206,7 +206,7 @@ void InventoryScreen::startTask(QCoro::Task<void> task)
 QCoro::Task<void> InventoryScreen::chargerVilles()
 {
     QPointer<InventoryScreen> self(this);
-    const CityRepository cities(m_tenantId, m_deps.documents);
+    const data::CityRepository cities(m_tenantId, m_deps.documents);
     try {
         QList<models::City> list = co_await cities.fetch();
         if (!self)
