@@ -145,12 +145,13 @@ TEST_F(InventoryRepositoryTest, ValidationBatchesReadTheirReply)
               (QVariantMap{{"tenantId", "t1"}, {"inventoryId", "i1"}, {"nonComptees", "zero"}}));
     EXPECT_EQ(server.requests()[1].data.toMap().value("nonComptees").toString(), "ignorer");
 
-    server.on("inventoryCancel", [](const auto&) { return Reply::raw(500, "oops"); });
+    server.on("inventoryCancel",
+              [](const auto&) { return Reply::error("FAILED_PRECONDITION", "Inventaire déjà validé.", 400); });
     try {
         await(repo().annuler("i1"));
         ADD_FAILURE() << "no failure";
     } catch (const StockException& e) {
-        EXPECT_EQ(e.message(), "Échec de l'opération. Réessayez.");
+        EXPECT_EQ(e.message(), "Inventaire déjà validé.");
     }
 }
 
