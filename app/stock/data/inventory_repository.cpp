@@ -57,10 +57,7 @@ public:
     }
 
     void start() { openPage(0, {}); }
-    void stop()
-    {
-        m_pages.clear();
-    }
+    void stop() { m_pages.clear(); }
 
 private:
     struct Page {

@@ -240,8 +240,8 @@ void InventoryScreen::redraw()
         intro->setStyleSheet(hint);
         m_list->addWidget(intro);
         if (m_inventories->isEmpty()) {
-            auto* empty =
-                inventoryListText(QStringLiteral("Aucun inventaire pour l’instant."), content, QStringLiteral("inventoryEmpty"));
+            auto* empty = inventoryListText(QStringLiteral("Aucun inventaire pour l’instant."), content,
+                                            QStringLiteral("inventoryEmpty"));
             empty->setAlignment(Qt::AlignCenter);
             empty->setStyleSheet(hint);
             m_list->addWidget(empty);
