@@ -2,6 +2,8 @@
 
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
+#include "stock/ui/inventory/inventory_count_screen.h"
+#include "stock/ui/inventory/inventory_screen.h"
 #include "stock/ui/my_stock_screen.h"
 #include "stock/ui/reports/city_agents_report_screen.h"
 #include "stock/ui/reports/stock_audit_screen.h"
@@ -100,6 +102,25 @@ void registerStock()
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::StockAuditScreen(std::move(deps), parent);
+    });
+
+    // Takes no parameter.
+    ui::registerScreen(QStringLiteral("InventoryScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::InventoryScreen::Deps deps;
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::InventoryScreen(std::move(deps), parent);
+    });
+
+    // "inventoryId": the inventory shown.
+    ui::registerScreen(QStringLiteral("InventoryCountScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::InventoryCountScreen::Deps deps;
+        deps.inventoryId = args.params.value(QStringLiteral("inventoryId")).toString();
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::InventoryCountScreen(std::move(deps), parent);
     });
 }
 

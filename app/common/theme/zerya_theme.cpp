@@ -66,6 +66,13 @@ QColor investmentTeal(qreal opacity)
     return c;
 }
 
+QColor surplusTeal(qreal opacity)
+{
+    QColor c(0x00, 0x79, 0x6B);
+    c.setAlphaF(opacity);
+    return c;
+}
+
 QColor successGreen()
 {
     return QColor(0x2E, 0x7D, 0x32);

@@ -32,6 +32,8 @@ QColor mediaViewerBackground();
 QColor errorBackground();
 // Teal, for what keeps its value (an investment beside a red charge); opacity from 0 to 1.
 QColor investmentTeal(qreal opacity = 1.0);
+// Dark teal (00796B), for a surplus beside a red shortfall; opacity from 0 to 1.
+QColor surplusTeal(qreal opacity = 1.0);
 // Status colours of counters and notices, the same in light and dark.
 QColor successGreen(); // 2E7D32
 QColor warningOrange(); // EF6C00

@@ -37,6 +37,18 @@ inline QString stockSettings(const QString& tenantId)
     return tenant(tenantId) + QStringLiteral("/automations/stock");
 }
 
+// Inventories, written by the server; the application writes only the
+// count fields of their lines.
+inline QString inventories(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/inventories");
+}
+
+inline QString inventoryLines(const QString& tenantId, const QString& inventoryId)
+{
+    return inventories(tenantId) + QLatin1Char('/') + inventoryId + QStringLiteral("/lines");
+}
+
 // The field operations, read only for the clients of the sales behind moves.
 inline QString stockSaleOperations(const QString& tenantId)
 {

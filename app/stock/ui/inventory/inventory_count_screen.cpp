@@ -1,0 +1,703 @@
+#include "stock/ui/inventory/inventory_count_screen.h"
+
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
+#include "shell/state/auth_controller.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/clear_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zerya::ui {
+
+using models::Inventaire;
+using models::LigneInventaire;
+using models::StatutInventaire;
+
+namespace {
+
+enum InventoryCountPage { kInventoryCountWaiting, kInventoryCountSheet, kInventoryCountRefused };
+
+constexpr int kInventoryCountCleared = 2; // the dialog's answer "effacer"
+
+QColor inventoryCountHint()
+{
+    return theme::ZeryaTheme::current().hint;
+}
+
+QString inventoryCountHintCss()
+{
+    return QStringLiteral("color: %1;").arg(theme::css(inventoryCountHint()));
+}
+
+QLabel* inventoryCountText(const QString& text, QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QString inventoryCountPlural(qint64 n)
+{
+    return n >= 2 ? QStringLiteral("s") : QString();
+}
+
+QString inventoryCountFailure(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const UserFacingError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Échec de l'opération. Réessayez.");
+    }
+}
+
+QString inventoryCountRedButton()
+{
+    return QStringLiteral("background: %1; color: %2; border-radius: 18px; padding: 6px 16px;")
+        .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()));
+}
+
+QString inventoryCountBanner(const Inventaire& inv)
+{
+    if (inv.status == StatutInventaire::annule)
+        return QStringLiteral("Comptage abandonné : le stock n’a pas bougé.");
+    QString text = QStringLiteral("Inventaire validé");
+    if (!inv.validatedByName.isEmpty())
+        text += QStringLiteral(" par ") + inv.validatedByName;
+    text += QStringLiteral(". Les quantités comptées sont devenues la quantité initiale de ") + inv.cityName;
+    if (inv.nonComptees == QStringLiteral("zero"))
+        text += QStringLiteral(", et les références non comptées ont été mises à zéro");
+    return text + QStringLiteral(".");
+}
+
+} // namespace
+
+QString inventoryQuantity(double value)
+{
+    if (std::isfinite(value) && value == std::floor(value))
+        return QString::number(value == 0 ? 0.0 : value, 'f', 0);
+    return QString::number(value, 'f', 3);
+}
+
+std::optional<double> inventoryCountToWrite(bool clear, const QString& typed)
+{
+    if (clear)
+        return std::nullopt;
+    QString text = typed.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (text.isEmpty() || !ok || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("inventoryCountScreen"));
+    const auto* auth = m_deps.context.auth;
+    QString tenantId;
+    if (auth && auth->user()) {
+        tenantId = auth->user()->tenantId;
+        m_monNom = auth->user()->displayName;
+    }
+    if (auth && auth->user() && auth->user()->mayManageStockAnywhere())
+        m_repo.emplace(tenantId, data::InventoryRepository::droitDe(auth), m_deps.documents, m_deps.client);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    const bool back = m_deps.showBack && m_deps.onBack;
+    m_bar = new ZeryaAppBar(QStringLiteral("Inventaire"), {}, nullptr, back, this);
+    if (back)
+        connect(m_bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    m_abandon = new QToolButton(m_bar);
+    m_abandon->setObjectName(QStringLiteral("inventoryAbandonAction"));
+    m_abandon->setToolTip(QStringLiteral("Abandonner"));
+    m_abandon->setAutoRaise(true);
+    m_abandon->setIcon(icons::icon(u"delete", theme::ZeryaTheme::current().appBarForeground, 24));
+    m_abandon->hide();
+    connect(m_abandon, &QToolButton::clicked, this, [this] { startTask(annuler()); });
+    m_bar->addActionWidget(m_abandon);
+    root->addWidget(m_bar);
+
+    m_body = new QStackedWidget(this);
+    root->addWidget(m_body, 1);
+    auto* waiting = new QWidget(m_body);
+    waiting->setObjectName(QStringLiteral("inventoryCountWaiting"));
+    auto* wl = new QVBoxLayout(waiting);
+    wl->addStretch(1);
+    wl->addWidget(new ProgressRing(36, 3, waiting), 0, Qt::AlignHCenter);
+    wl->addStretch(1);
+    m_body->addWidget(waiting);
+
+    auto* sheet = new QWidget(m_body);
+    auto* sl = new QVBoxLayout(sheet);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->setSpacing(6);
+    m_banner = inventoryCountText({}, sheet, QStringLiteral("inventoryBanner"));
+    m_banner->setContentsMargins(16, 12, 16, 12);
+    sl->addWidget(m_banner);
+    auto* head = new QVBoxLayout;
+    head->setContentsMargins(12, 8, 12, 0);
+    head->setSpacing(6);
+    m_summary = inventoryCountText({}, sheet, QStringLiteral("inventorySummary"));
+    QFont bold = m_summary->font();
+    bold.setBold(true);
+    m_summary->setFont(bold);
+    head->addWidget(m_summary);
+    m_progressBar = new QProgressBar(sheet);
+    m_progressBar->setObjectName(QStringLiteral("inventoryProgress"));
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setMaximumHeight(6);
+    head->addWidget(m_progressBar);
+    sl->addLayout(head);
+    auto* search = new ZeryaSearchField(
+        [this](const QString& text) {
+            m_search = text;
+            redrawLines();
+            emit redrawn();
+        },
+        QStringLiteral("Rechercher une référence…"), ZeryaSearchField::standardInsets(), {}, sheet);
+    search->setObjectName(QStringLiteral("inventorySearch"));
+    sl->addWidget(search);
+    auto* chips = new QHBoxLayout;
+    chips->setContentsMargins(12, 0, 12, 0);
+    const struct {
+        const char* name;
+        const char* label;
+        Filtre filtre;
+    } chipDefs[] = {{"inventoryFilterAll", "Tout", Filtre::tout},
+                    {"inventoryFilterTodo", "À compter", Filtre::aCompter},
+                    {"inventoryFilterDone", "Comptées", Filtre::comptees}};
+    for (const auto& def : chipDefs) {
+        auto* chip = new QPushButton(QString::fromUtf8(def.label), sheet);
+        chip->setObjectName(QString::fromLatin1(def.name));
+        chip->setCheckable(true);
+        theme::ZeryaTheme::makeOutlined(chip);
+        const Filtre filtre = def.filtre;
+        connect(chip, &QPushButton::clicked, this, [this, filtre] { setFiltre(filtre); });
+        chips->addWidget(chip);
+        m_chips << chip;
+    }
+    chips->addStretch(1);
+    sl->addLayout(chips);
+    sl->addWidget(theme::ZeryaTheme::divider(sheet));
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("inventoryLines"));
+    m_list = new QVBoxLayout(content);
+    m_list->setContentsMargins(12, 0, 12, 96);
+    m_list->setSpacing(2);
+    scroll->setWidget(content);
+    sl->addWidget(scroll, 1);
+    m_body->addWidget(sheet);
+
+    auto* refusedPage = new QWidget(m_body);
+    auto* rl = new QVBoxLayout(refusedPage);
+    rl->setContentsMargins(24, 24, 24, 24);
+    auto* refusedText =
+        inventoryCountText(data::InventoryRepository::refus(), refusedPage, QStringLiteral("inventoryRefused"));
+    refusedText->setAlignment(Qt::AlignCenter);
+    rl->addWidget(refusedText);
+    m_body->addWidget(refusedPage);
+
+    m_fab = new QPushButton(this);
+    m_fab->setObjectName(QStringLiteral("inventoryValidate"));
+    theme::ZeryaTheme::makeFilled(m_fab);
+    m_fab->setMinimumHeight(48);
+    m_fab->hide();
+    m_fabRing = new ProgressRing(16, 2, m_fab);
+    m_fabRing->setColor(theme::onBrandRed());
+    m_fabRing->hide();
+    connect(m_fab, &QPushButton::clicked, this, [this] { startTask(valider()); });
+
+    if (!m_repo) {
+        m_body->setCurrentIndex(kInventoryCountRefused);
+        return;
+    }
+    m_inventorySub = m_repo->watch(m_deps.inventoryId)
+                         .listen(
+                             [this](const std::optional<Inventaire>& inv) {
+                                 m_inventaire = inv;
+                                 if (m_inventaire)
+                                     suivreLignes();
+                                 redraw();
+                             },
+                             [](std::exception_ptr) {});
+    redraw();
+}
+
+InventoryCountScreen::~InventoryCountScreen() = default;
+
+void InventoryCountScreen::startTask(QCoro::Task<void> task)
+{
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+void InventoryCountScreen::message(const QString& text)
+{
+    if (isVisible())
+        SnackBar::failure(this, text);
+}
+
+void InventoryCountScreen::suivreLignes()
+{
+    if (m_linesSub.isActive())
+        return;
+    m_linesSub = m_repo->watchLines(m_deps.inventoryId)
+                     .listen(
+                         [this](const QList<LigneInventaire>& lines) {
+                             m_lignes = lines;
+                             redraw();
+                         },
+                         [this](std::exception_ptr) {
+                             // Unreadable lines count as an empty sheet.
+                             m_lignes.clear();
+                             redraw();
+                         });
+}
+
+void InventoryCountScreen::setFiltre(Filtre filtre)
+{
+    m_filtre = filtre;
+    redrawLines();
+    emit redrawn();
+}
+
+void InventoryCountScreen::redraw()
+{
+    if (!m_repo)
+        return;
+    if (!m_inventaire) {
+        m_bar->setTitle(QStringLiteral("Inventaire"));
+        m_abandon->hide();
+        m_fab->hide();
+        m_body->setCurrentIndex(kInventoryCountWaiting);
+        emit redrawn();
+        return;
+    }
+    const Inventaire& inv = *m_inventaire;
+    const bool open = inv.status == StatutInventaire::enCours;
+    m_bar->setTitle(inv.titre());
+    m_abandon->setVisible(open && !m_validating);
+
+    m_banner->setVisible(!open);
+    if (!open) {
+        const QColor tint = inv.status == StatutInventaire::valide ? theme::investmentTeal() : inventoryCountHint();
+        QColor back = tint;
+        back.setAlphaF(0.13);
+        m_banner->setText(inventoryCountBanner(inv));
+        m_banner->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(back)));
+    }
+
+    int counted = 0;
+    int gaps = 0;
+    for (const LigneInventaire& l : m_lignes) {
+        if (l.estComptee())
+            ++counted;
+        if (l.ecart() && *l.ecart() != 0)
+            ++gaps;
+    }
+    QString summary = QString::number(counted) + QStringLiteral(" / ") + QString::number(m_lignes.size())
+                      + QStringLiteral(" comptées");
+    if (gaps > 0)
+        summary += QStringLiteral(" · ") + QString::number(gaps) + QStringLiteral(" écart") + inventoryCountPlural(gaps);
+    m_summary->setText(summary);
+    m_progressBar->setRange(0, std::max<int>(1, int(m_lignes.size())));
+    m_progressBar->setValue(m_lignes.isEmpty() ? 0 : counted);
+
+    m_fab->setVisible(open);
+    m_fab->setEnabled(!m_validating);
+    if (m_validating) {
+        m_fab->setText(QStringLiteral("      ")
+                       + (m_progress.isEmpty() ? QStringLiteral("Veuillez patienter…") : m_progress));
+        m_fab->setIcon({});
+        m_fabRing->move(14, (std::max(48, m_fab->height()) - m_fabRing->height()) / 2);
+        m_fabRing->show();
+    } else {
+        m_fab->setText(m_reprise ? QStringLiteral("Reprendre la validation") : QStringLiteral("Valider l’inventaire"));
+        m_fab->setIcon(icons::icon(u"check", theme::ZeryaTheme::current().onPrimary, 20));
+        m_fabRing->hide();
+    }
+    m_body->setCurrentIndex(kInventoryCountSheet);
+    redrawLines();
+    placeFab();
+    emit redrawn();
+}
+
+void InventoryCountScreen::redrawLines()
+{
+    if (!m_inventaire)
+        return;
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setChecked(i == int(m_filtre));
+    clearLayout(m_list);
+    const bool countable = m_inventaire->status == StatutInventaire::enCours;
+    int shown = 0;
+    for (const LigneInventaire& l : m_lignes) {
+        if (m_filtre == Filtre::aCompter && l.estComptee())
+            continue;
+        if (m_filtre == Filtre::comptees && !l.estComptee())
+            continue;
+        if (!ZeryaSearchField::correspond(m_search, {l.name, l.barcode}))
+            continue;
+        m_list->addWidget(ligne(l, countable));
+        ++shown;
+    }
+    if (shown == 0) {
+        auto* empty = inventoryCountText(m_lignes.isEmpty() ? QStringLiteral("Feuille vide.")
+                                                            : QStringLiteral("Aucune référence ne correspond."),
+                                         m_list->parentWidget(), QStringLiteral("inventoryNoLine"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setStyleSheet(inventoryCountHintCss());
+        m_list->addWidget(empty);
+    }
+    m_list->addStretch(1);
+}
+
+QWidget* InventoryCountScreen::ligne(const LigneInventaire& l, bool countable)
+{
+    auto* tile = new TapFrame(m_list->parentWidget());
+    tile->setObjectName(QStringLiteral("inventoryLine"));
+    tile->setProperty("productId", l.productId);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(10);
+    auto* icon = new QLabel(tile);
+    icon->setPixmap(l.estComptee() ? icons::pixmap(u"check_circle", theme::investmentTeal(), 22)
+                                   : icons::pixmap(u"radio_button_unchecked", inventoryCountHint(), 22));
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QString name = l.name.isEmpty() ? l.productId : l.name;
+    auto* title = inventoryCountText(name, tile, QStringLiteral("inventoryLineTitle"));
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
+    QFont f = title->font();
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    texts->addWidget(title);
+    QStringList parts{QStringLiteral("théorique ") + inventoryQuantity(l.theorique)};
+    if (l.compte)
+        parts << QStringLiteral("compté ") + inventoryQuantity(*l.compte);
+    if (!l.note.isEmpty())
+        parts << l.note;
+    if (l.ignoree)
+        parts << QStringLiteral("non comptée — stock inchangé");
+    auto* subtitle = inventoryCountText(parts.join(QStringLiteral(" · ")), tile, QStringLiteral("inventoryLineSubtitle"));
+    subtitle->setStyleSheet(inventoryCountHintCss());
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    auto* trailing = inventoryCountText({}, tile, QStringLiteral("inventoryLineGap"));
+    if (const std::optional<double> gap = l.ecart()) {
+        QFont eb = trailing->font();
+        eb.setWeight(QFont::ExtraBold);
+        trailing->setFont(eb);
+        if (*gap == 0) {
+            trailing->setText(QStringLiteral("juste"));
+            trailing->setStyleSheet(inventoryCountHintCss());
+        } else if (*gap > 0) {
+            trailing->setText(QStringLiteral("+") + inventoryQuantity(*gap));
+            trailing->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::surplusTeal())));
+        } else {
+            trailing->setText(inventoryQuantity(*gap));
+            trailing->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+        }
+    } else if (countable) {
+        trailing->setText(QStringLiteral("Compter"));
+        trailing->setStyleSheet(inventoryCountHintCss());
+    }
+    trailing->setWordWrap(false);
+    row->addWidget(trailing, 0, Qt::AlignVCenter);
+    if (countable) {
+        tile->setCursor(Qt::PointingHandCursor);
+        tile->onTap = [this, l] { startTask(saisir(l)); };
+    }
+    return tile;
+}
+
+void InventoryCountScreen::placeFab()
+{
+    if (!m_fab || m_fab->isHidden())
+        return;
+    m_fab->resize(m_fab->sizeHint().width() + 24, std::max(48, m_fab->sizeHint().height()));
+    m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16);
+    m_fab->raise();
+}
+
+void InventoryCountScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeFab();
+}
+
+QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
+{
+    if (!m_repo || !m_inventaire || m_inventaire->status != StatutInventaire::enCours)
+        co_return;
+    QPointer<InventoryCountScreen> self(this);
+    const QString name = l.name.isEmpty() ? l.productId : l.name;
+    QDialog* dialog = alertDialog(this, QStringLiteral("inventoryCountDialog"), name);
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* expected = inventoryCountText(QStringLiteral("Zerya en comptait ") + inventoryQuantity(l.theorique)
+                                            + QStringLiteral(" à l’ouverture."),
+                                        dialog, QStringLiteral("inventoryCountExpected"));
+    expected->setStyleSheet(inventoryCountHintCss());
+    lay->addWidget(expected);
+    if (!l.barcode.isEmpty()) {
+        auto* code = inventoryCountText(QStringLiteral("Code-barres ") + l.barcode, dialog,
+                                        QStringLiteral("inventoryCountBarcode"));
+        code->setStyleSheet(inventoryCountHintCss());
+        lay->addWidget(code);
+    }
+    lay->addWidget(new QLabel(QStringLiteral("Quantité comptée"), dialog));
+    auto* qty = new QLineEdit(l.compte ? inventoryQuantity(*l.compte) : QString(), dialog);
+    qty->setObjectName(QStringLiteral("inventoryCountQty"));
+    qty->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    lay->addWidget(qty);
+    lay->addWidget(new QLabel(QStringLiteral("Note (facultatif)"), dialog));
+    auto* note = new QPlainTextEdit(l.note, dialog);
+    note->setObjectName(QStringLiteral("inventoryCountNote"));
+    note->setPlaceholderText(QStringLiteral("Casse, périmé, retrouvé au dépôt…"));
+    note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 16);
+    lay->addWidget(note);
+    auto* actions = new QHBoxLayout;
+    if (l.estComptee()) {
+        auto* clear = addDialogAction(actions, dialog, QStringLiteral("inventoryCountClear"),
+                                      QStringLiteral("Effacer le comptage"));
+        connect(clear, &QPushButton::clicked, dialog, [dialog] { dialog->done(kInventoryCountCleared); });
+    }
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("inventoryCountCancel"), QStringLiteral("Annuler"));
+    auto* save = addDialogAction(actions, dialog, QStringLiteral("inventoryCountSave"), QStringLiteral("Enregistrer"));
+    save->setStyleSheet(inventoryCountRedButton());
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    qty->setFocus();
+
+    QString typed;
+    QString typedNote;
+    const int answer = co_await runAlertDialog(dialog, [&](int) {
+        typed = qty->text();
+        typedNote = note->toPlainText().trimmed();
+    });
+    if (!self || (answer != QDialog::Accepted && answer != kInventoryCountCleared))
+        co_return;
+    const std::optional<double> compte = inventoryCountToWrite(answer == kInventoryCountCleared, typed);
+    try {
+        co_await m_repo->compter(m_deps.inventoryId, l.productId, compte, typedNote, m_monNom);
+    } catch (...) {
+        const QString failure = inventoryCountFailure(std::current_exception());
+        if (self)
+            message(QStringLiteral("Comptage non enregistré : ") + failure);
+    }
+}
+
+QCoro::Task<void> InventoryCountScreen::valider()
+{
+    if (!m_repo || !m_inventaire || m_inventaire->status != StatutInventaire::enCours || m_validating)
+        co_return;
+    QPointer<InventoryCountScreen> self(this);
+    const Inventaire inv = *m_inventaire;
+    const int n = int(m_lignes.size());
+
+    Reprise run;
+    if (m_reprise) {
+        // The server goes on where the last press stopped; the choice made
+        // then holds for the lines left.
+        run = *m_reprise;
+    } else {
+        int uncounted = 0;
+        for (const LigneInventaire& l : m_lignes)
+            if (!l.estComptee())
+                ++uncounted;
+        const int counted = n - uncounted;
+
+        QDialog* dialog =
+            alertDialog(this, QStringLiteral("inventoryValidateDialog"), QStringLiteral("Valider l’inventaire"));
+        auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+        auto* intro = inventoryCountText(
+            QStringLiteral("Les quantités comptées deviennent la quantité initiale de ") + inv.cityName
+                + QStringLiteral(" à partir d’aujourd’hui. Les entrées et les sorties repartent de zéro, et chaque "
+                                 "ligne laisse une trace dans le journal du stock."),
+            dialog, QStringLiteral("inventoryValidateIntro"));
+        intro->setStyleSheet(inventoryCountHintCss());
+        lay->addWidget(intro);
+        QString tally = QString::number(counted) + QStringLiteral(" référence") + inventoryCountPlural(counted)
+                        + QStringLiteral(" comptée") + inventoryCountPlural(counted);
+        if (uncounted >= 1)
+            tally += QStringLiteral(", ") + QString::number(uncounted) + QStringLiteral(" non comptée")
+                     + inventoryCountPlural(uncounted);
+        tally += QStringLiteral(".");
+        auto* tallyLabel = inventoryCountText(tally, dialog, QStringLiteral("inventoryValidateTally"));
+        QFont bold = tallyLabel->font();
+        bold.setBold(true);
+        tallyLabel->setFont(bold);
+        lay->addWidget(tallyLabel);
+        QCheckBox* zero = nullptr;
+        if (uncounted >= 1) {
+            lay->addWidget(inventoryCountText(QStringLiteral("Que faire des ") + QString::number(uncounted)
+                                                  + QStringLiteral(" références que personne n’a comptées ?"),
+                                              dialog, QStringLiteral("inventoryValidateQuestion")));
+            auto* keep = new QCheckBox(QStringLiteral("Les laisser telles quelles"), dialog);
+            keep->setObjectName(QStringLiteral("inventoryValidateKeep"));
+            keep->setChecked(true);
+            lay->addWidget(keep);
+            auto* keepHint = inventoryCountText(QStringLiteral("Leur stock ne bouge pas. À choisir quand vous "
+                                                               "n’avez compté qu’une partie du magasin."),
+                                                dialog, QStringLiteral("inventoryValidateKeepHint"));
+            keepHint->setStyleSheet(inventoryCountHintCss());
+            lay->addWidget(keepHint);
+            zero = new QCheckBox(QStringLiteral("Les mettre à zéro"), dialog);
+            zero->setObjectName(QStringLiteral("inventoryValidateZero"));
+            lay->addWidget(zero);
+            auto* zeroHint = inventoryCountText(QStringLiteral("Ce qui n’a pas été compté n’existe plus. C’est le "
+                                                               "vrai inventaire annuel — et c’est irréversible."),
+                                                dialog, QStringLiteral("inventoryValidateZeroHint"));
+            zeroHint->setStyleSheet(inventoryCountHintCss());
+            lay->addWidget(zeroHint);
+            const auto choose = [keep, zero](bool on) {
+                const QSignalBlocker a(keep);
+                const QSignalBlocker b(zero);
+                keep->setChecked(!on);
+                zero->setChecked(on);
+                zero->setStyleSheet(on ? QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::brandRed()))
+                                       : QString());
+            };
+            connect(keep, &QCheckBox::clicked, dialog, [choose] { choose(false); });
+            connect(zero, &QCheckBox::clicked, dialog, [choose] { choose(true); });
+        }
+        auto* actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto* cancel =
+            addDialogAction(actions, dialog, QStringLiteral("inventoryValidateCancel"), QStringLiteral("Annuler"));
+        auto* confirm =
+            addDialogAction(actions, dialog, QStringLiteral("inventoryValidateConfirm"), QStringLiteral("Valider"));
+        confirm->setStyleSheet(inventoryCountRedButton());
+        connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+        connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+        lay->addLayout(actions);
+        bool zeroChosen = false;
+        const int answer = co_await runAlertDialog(dialog, [&](int) { zeroChosen = zero && zero->isChecked(); });
+        if (!self || answer != QDialog::Accepted)
+            co_return;
+        run.zero = zeroChosen;
+        run.total = 0;
+    }
+
+    m_validating = true;
+    m_progress = QStringLiteral("Application en cours…");
+    redraw();
+    bool done = false;
+    try {
+        for (int batch = 0; batch < kMaxBatches && !done; ++batch) {
+            const models::PaquetValidation paquet = co_await m_repo->validerPaquet(inv.id, run.zero);
+            if (!self)
+                co_return;
+            run.total += paquet.applique;
+            done = paquet.done;
+            m_progress = QStringLiteral("Application en cours… ") + QString::number(run.total) + QStringLiteral(" / ")
+                         + QString::number(n);
+            redraw();
+        }
+    } catch (...) {
+        const QString failure = inventoryCountFailure(std::current_exception());
+        if (!self)
+            co_return;
+        m_validating = false;
+        m_progress.clear();
+        redraw();
+        message(failure);
+        co_return;
+    }
+    m_validating = false;
+    m_progress.clear();
+    const QString passed = QString::number(run.total) + QStringLiteral(" référence") + inventoryCountPlural(run.total)
+                           + QStringLiteral(" passée") + inventoryCountPlural(run.total) + QStringLiteral(" en stock");
+    if (done) {
+        m_reprise.reset();
+        redraw();
+        message(QStringLiteral("Inventaire validé : ") + passed + QStringLiteral("."));
+    } else {
+        // The server has more lines to apply: say so, and let the next
+        // press go on from there.
+        m_reprise = run;
+        redraw();
+        message(QStringLiteral("Validation inachevée : ") + passed
+                + QStringLiteral(" jusqu’ici. Appuyez sur « Reprendre la validation » pour terminer."));
+    }
+}
+
+QCoro::Task<void> InventoryCountScreen::annuler()
+{
+    if (!m_repo || !m_inventaire || m_inventaire->status != StatutInventaire::enCours || m_validating)
+        co_return;
+    QPointer<InventoryCountScreen> self(this);
+    QDialog* dialog =
+        alertDialog(this, QStringLiteral("inventoryAbandonDialog"), QStringLiteral("Abandonner ce comptage"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    lay->addWidget(inventoryCountText(
+        QStringLiteral("Le stock ne bougera pas. L’inventaire reste dans la liste, marqué annulé : un comptage "
+                       "abandonné explique pourquoi les étagères ont été fermées un après-midi."),
+        dialog, QStringLiteral("inventoryAbandonText")));
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* keep = addDialogAction(actions, dialog, QStringLiteral("inventoryAbandonKeep"),
+                                 QStringLiteral("Continuer à compter"));
+    auto* confirm =
+        addDialogAction(actions, dialog, QStringLiteral("inventoryAbandonConfirm"), QStringLiteral("Abandonner"));
+    confirm->setStyleSheet(inventoryCountRedButton());
+    connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    const int answer = co_await runAlertDialog(dialog);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    try {
+        co_await m_repo->annuler(m_deps.inventoryId);
+    } catch (...) {
+        const QString failure = inventoryCountFailure(std::current_exception());
+        if (self)
+            message(failure);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (m_deps.onBack)
+        m_deps.onBack();
+    else
+        close();
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,432 @@
+#include "stock/ui/inventory/inventory_screen.h"
+
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "shell/state/auth_controller.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/clear_layout.h"
+#include "widgets/drop_down.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::Inventaire;
+using models::StatutInventaire;
+
+namespace {
+
+enum InventoryListPage { kInventoryListLoading, kInventoryListError, kInventoryListShown, kInventoryListRefused };
+
+QColor inventoryListHint()
+{
+    return theme::ZeryaTheme::current().hint;
+}
+
+QLabel* inventoryListText(const QString& text, QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QColor inventoryListStatusColour(StatutInventaire statut)
+{
+    switch (statut) {
+    case StatutInventaire::valide:
+        return theme::investmentTeal();
+    case StatutInventaire::annule:
+        return inventoryListHint();
+    case StatutInventaire::enCours:
+        break;
+    }
+    return theme::warningOrange();
+}
+
+const char16_t* inventoryListStatusIcon(StatutInventaire statut)
+{
+    switch (statut) {
+    case StatutInventaire::valide:
+        return u"verified";
+    case StatutInventaire::annule:
+        return u"cancel";
+    case StatutInventaire::enCours:
+        break;
+    }
+    return u"pending_actions";
+}
+
+// Every message of the inventory screens is shown on the brand red.
+void inventoryListMessage(QWidget* screen, const QString& text)
+{
+    if (screen->isVisible())
+        SnackBar::failure(screen, text);
+}
+
+QString inventoryListFailure(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const UserFacingError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Échec de l'opération. Réessayez.");
+    }
+}
+
+} // namespace
+
+QString inventorySubtitle(const Inventaire& inventaire)
+{
+    QStringList parts;
+    parts << inventaire.cityName;
+    parts << QString::number(inventaire.lignes) + QStringLiteral(" référence")
+                 + (inventaire.lignes >= 2 ? QStringLiteral("s") : QString());
+    if (inventaire.at)
+        parts << inventaire.at->toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+    if (inventaire.status == StatutInventaire::valide && !inventaire.validatedByName.isEmpty())
+        parts << QStringLiteral("validé par ") + inventaire.validatedByName;
+    if (inventaire.status == StatutInventaire::annule && !inventaire.cancelledByName.isEmpty())
+        parts << QStringLiteral("annulé par ") + inventaire.cancelledByName;
+    return parts.join(QStringLiteral(" · "));
+}
+
+InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("inventoryScreen"));
+    const auto* auth = m_deps.context.auth;
+    if (auth && auth->user())
+        m_tenantId = auth->user()->tenantId;
+    const bool allowed = auth && auth->user() && auth->user()->mayManageStockAnywhere();
+    if (allowed)
+        m_repo.emplace(m_tenantId, data::InventoryRepository::droitDe(auth), m_deps.documents, m_deps.client);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    const bool back = m_deps.showBack && m_deps.onBack;
+    auto* bar = new ZeryaAppBar(QStringLiteral("Inventaires"), {}, nullptr, back, this);
+    if (back)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    root->addWidget(bar);
+
+    m_body = new QStackedWidget(this);
+    root->addWidget(m_body, 1);
+    auto* loading = new QWidget(m_body);
+    loading->setObjectName(QStringLiteral("inventoryListLoading"));
+    auto* ll = new QVBoxLayout(loading);
+    ll->addStretch(1);
+    ll->addWidget(new ProgressRing(36, 3, loading), 0, Qt::AlignHCenter);
+    ll->addStretch(1);
+    m_body->addWidget(loading);
+
+    auto* failure = new QWidget(m_body);
+    auto* fl = new QVBoxLayout(failure);
+    m_errorText = inventoryListText({}, failure, QStringLiteral("inventoryListError"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    fl->addWidget(m_errorText);
+    m_body->addWidget(failure);
+
+    auto* scroll = new QScrollArea(m_body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("inventoryListContent"));
+    m_list = new QVBoxLayout(content);
+    m_list->setContentsMargins(12, 12, 12, 96);
+    m_list->setSpacing(6);
+    scroll->setWidget(content);
+    m_body->addWidget(scroll);
+
+    auto* refusedPage = new QWidget(m_body);
+    auto* rl = new QVBoxLayout(refusedPage);
+    rl->setContentsMargins(24, 24, 24, 24);
+    auto* refusedText =
+        inventoryListText(data::InventoryRepository::refus(), refusedPage, QStringLiteral("inventoryRefused"));
+    refusedText->setAlignment(Qt::AlignCenter);
+    rl->addWidget(refusedText);
+    m_body->addWidget(refusedPage);
+
+    if (!m_repo) {
+        m_body->setCurrentIndex(kInventoryListRefused);
+        return;
+    }
+
+    m_fab = new QPushButton(this);
+    m_fab->setObjectName(QStringLiteral("inventoryNew"));
+    theme::ZeryaTheme::makeFilled(m_fab);
+    m_fab->setMinimumHeight(48);
+    m_fabRing = new ProgressRing(16, 2, m_fab);
+    m_fabRing->setColor(theme::onBrandRed());
+    connect(m_fab, &QPushButton::clicked, this, [this] { startTask(ouvrir()); });
+    setBusy(false);
+
+    m_sub = m_repo->watchAll().listen(
+        [this](const QList<Inventaire>& list) {
+            m_inventories = list;
+            m_error.clear();
+            redraw();
+        },
+        [this](std::exception_ptr e) {
+            m_error = inventoryListFailure(e);
+            redraw();
+        });
+    startTask(chargerVilles());
+    redraw();
+}
+
+InventoryScreen::~InventoryScreen() = default;
+
+void InventoryScreen::startTask(QCoro::Task<void> task)
+{
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+QCoro::Task<void> InventoryScreen::chargerVilles()
+{
+    QPointer<InventoryScreen> self(this);
+    const data::CityRepository cities(m_tenantId, m_deps.documents);
+    try {
+        QList<models::City> list = co_await cities.fetch();
+        if (!self)
+            co_return;
+        m_branches = std::move(list);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_branches.clear();
+    }
+    m_branchesLoaded = true;
+    emit redrawn();
+}
+
+void InventoryScreen::redraw()
+{
+    if (!m_error.isEmpty()) {
+        m_errorText->setText(QStringLiteral("Inventaires illisibles : ") + m_error);
+        m_body->setCurrentIndex(kInventoryListError);
+    } else if (!m_inventories) {
+        m_body->setCurrentIndex(kInventoryListLoading);
+    } else {
+        clearLayout(m_list);
+        auto* content = m_list->parentWidget();
+        const QString hint = QStringLiteral("color: %1;").arg(theme::css(inventoryListHint()));
+        auto* intro = inventoryListText(
+            QStringLiteral("Un inventaire fige ce que Zerya croit avoir, vous laissez le temps de compter, puis "
+                           "remplace le stock par ce que vous avez trouvé. Les quantités comptées deviennent la "
+                           "quantité initiale à partir de ce jour-là : entrées et sorties repartent de zéro."),
+            content, QStringLiteral("inventoryIntro"));
+        intro->setStyleSheet(hint);
+        m_list->addWidget(intro);
+        if (m_inventories->isEmpty()) {
+            auto* empty = inventoryListText(QStringLiteral("Aucun inventaire pour l’instant."), content,
+                                            QStringLiteral("inventoryEmpty"));
+            empty->setAlignment(Qt::AlignCenter);
+            empty->setStyleSheet(hint);
+            m_list->addWidget(empty);
+        }
+        for (const Inventaire& inventaire : *m_inventories)
+            m_list->addWidget(tuile(inventaire));
+        m_list->addStretch(1);
+        m_body->setCurrentIndex(kInventoryListShown);
+    }
+    placeFab();
+    emit redrawn();
+}
+
+QWidget* InventoryScreen::tuile(const Inventaire& inventaire)
+{
+    const QColor colour = inventoryListStatusColour(inventaire.status);
+    auto* tile = new TapFrame(m_list->parentWidget());
+    tile->setObjectName(QStringLiteral("inventoryTile"));
+    tile->setProperty("inventoryId", inventaire.id);
+    tile->setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(tile);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(12);
+    auto* icon = new QLabel(tile);
+    icon->setPixmap(icons::pixmap(inventoryListStatusIcon(inventaire.status), colour, 24));
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = inventoryListText(inventaire.titre(), tile, QStringLiteral("inventoryTileTitle"));
+    QFont f = title->font();
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    texts->addWidget(title);
+    auto* subtitle = inventoryListText(inventorySubtitle(inventaire), tile, QStringLiteral("inventoryTileSubtitle"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(inventoryListHint())));
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    auto* badge = inventoryListText(models::statutInventaireLibelle(inventaire.status), tile,
+                                    QStringLiteral("inventoryTileStatus"));
+    QColor back = colour;
+    back.setAlphaF(0.13);
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 8px; "
+                                        "font-weight: bold;")
+                             .arg(theme::css(colour), theme::css(back)));
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    const QString id = inventaire.id;
+    tile->onTap = [this, id] { startTask(ouvrirComptage(id)); };
+    return tile;
+}
+
+void InventoryScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (!m_fab)
+        return;
+    m_fab->setEnabled(!busy);
+    if (busy) {
+        m_fab->setText(QStringLiteral("      Veuillez patienter…"));
+        m_fab->setIcon({});
+        m_fabRing->move(14, (m_fab->height() - m_fabRing->height()) / 2);
+        m_fabRing->show();
+    } else {
+        m_fab->setText(QStringLiteral("Nouvel inventaire"));
+        m_fab->setIcon(icons::icon(u"checklist", theme::ZeryaTheme::current().onPrimary, 20));
+        m_fabRing->hide();
+    }
+    placeFab();
+}
+
+void InventoryScreen::placeFab()
+{
+    if (!m_fab)
+        return;
+    m_fab->adjustSize();
+    m_fab->resize(m_fab->sizeHint().width() + 24, std::max(48, m_fab->sizeHint().height()));
+    m_fab->move(width() - m_fab->width() - 16, height() - m_fab->height() - 16);
+    m_fab->raise();
+}
+
+void InventoryScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeFab();
+}
+
+QCoro::Task<void> InventoryScreen::ouvrirComptage(QString inventoryId)
+{
+    if (m_deps.openCount) {
+        co_await m_deps.openCount(this, inventoryId);
+        co_return;
+    }
+    ScreenArgs args;
+    args.showBack = true;
+    args.context = m_deps.context;
+    args.params = {{QStringLiteral("inventoryId"), inventoryId}};
+    co_await openSheet(QStringLiteral("InventoryCountScreen"), args, QPointer<QWidget>(this));
+}
+
+QCoro::Task<void> InventoryScreen::ouvrir()
+{
+    if (!m_repo || m_busy)
+        co_return;
+    if (!m_branchesLoaded) {
+        inventoryListMessage(this, QStringLiteral("Chargement des villes… réessayez dans un instant."));
+        co_return;
+    }
+    if (m_branches.isEmpty()) {
+        inventoryListMessage(this, QStringLiteral("Créez d’abord une ville dans Réglages → Villes de campagne."));
+        co_return;
+    }
+    QPointer<InventoryScreen> self(this);
+    const QString hintCss = QStringLiteral("color: %1;").arg(theme::css(inventoryListHint()));
+
+    QDialog* dialog = alertDialog(this, QStringLiteral("inventoryOpenDialog"), QStringLiteral("Ouvrir un inventaire"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* intro = inventoryListText(
+        QStringLiteral("Zerya photographie le stock de la ville tel qu’il est à cet instant. C’est contre cette photo "
+                       "que se lira l’écart — pas contre un stock qui bougera pendant que vous comptez."),
+        dialog, QStringLiteral("inventoryOpenIntro"));
+    intro->setStyleSheet(hintCss);
+    lay->addWidget(intro);
+    lay->addWidget(new QLabel(QStringLiteral("Ville"), dialog));
+    auto* city = new DropDown(dialog);
+    city->setObjectName(QStringLiteral("inventoryOpenCity"));
+    for (const models::City& c : m_branches)
+        city->addItem(c.name, c.id);
+    city->setCurrentIndex(0);
+    lay->addWidget(city);
+    lay->addWidget(new QLabel(QStringLiteral("Intitulé"), dialog));
+    auto* label = new QLineEdit(dialog);
+    label->setObjectName(QStringLiteral("inventoryOpenLabel"));
+    label->setPlaceholderText(QStringLiteral("Inventaire annuel, contrôle du rayon…"));
+    lay->addWidget(label);
+    auto* whole = new QCheckBox(QStringLiteral("Prendre tout le catalogue"), dialog);
+    whole->setObjectName(QStringLiteral("inventoryOpenCatalogue"));
+    lay->addWidget(whole);
+    auto* wholeHint = inventoryListText({}, dialog, QStringLiteral("inventoryOpenCatalogueHint"));
+    wholeHint->setStyleSheet(hintCss);
+    lay->addWidget(wholeHint);
+    const auto explain = [wholeHint](bool on) {
+        wholeHint->setText(on ? QStringLiteral("Toutes les références, même celles que cette ville n’a jamais eues. "
+                                               "Utile pour un premier inventaire.")
+                              : QStringLiteral("Seulement les références que cette ville a en stock ou a déjà eues. "
+                                               "C’est la feuille utile."));
+    };
+    explain(false);
+    connect(whole, &QCheckBox::toggled, wholeHint, explain);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("inventoryOpenCancel"), QStringLiteral("Annuler"));
+    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("inventoryOpenConfirm"), QStringLiteral("Ouvrir"));
+    confirm->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; padding: 6px 16px;")
+                               .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+
+    QString cityId;
+    QString typed;
+    bool catalogue = false;
+    const int answer = co_await runAlertDialog(dialog, [&](int) {
+        cityId = city->currentData().toString();
+        typed = label->text().trimmed();
+        catalogue = whole->isChecked();
+    });
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+
+    setBusy(true);
+    QString inventoryId;
+    try {
+        inventoryId = co_await m_repo->ouvrir(cityId, typed, catalogue);
+    } catch (...) {
+        const QString failure = inventoryListFailure(std::current_exception());
+        if (!self)
+            co_return;
+        setBusy(false);
+        inventoryListMessage(this, failure);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (!inventoryId.isEmpty())
+        co_await ouvrirComptage(inventoryId);
+}
+
+} // namespace zerya::ui
