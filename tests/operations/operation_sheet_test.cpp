@@ -339,6 +339,43 @@ TEST_F(OperationSheetTest, AnOverpaidSaleOwesItsTotalAndEveryLineItsRate)
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(OperationSheetTest, TypedAmountsFollowTheCartUntilTheKindChanges)
+{
+    ui::OperationFormDeps d = deps();
+    d.settings.tvaEnabled = false;
+    d.settings.demoFeesEnabled = true;
+    open(d);
+    EXPECT_EQ(form->kind(), OperationKind::demo);
+    auto* button = form->findChild<QPushButton*>("operationSubmit");
+    EXPECT_FALSE(button->isEnabled()) << "an empty cart cannot be saved";
+
+    form->addToCart(sheetItem("p1", "Pain", 10));
+    EXPECT_EQ(form->amountField("USD")->text(), "10");
+    setPaid("USD", "3");
+    form->addToCart(sheetItem("p2", "Lait", 4));
+    auto* price = form->findChild<QLineEdit*>("operationLinePrice");
+    price->setText("12,5");
+    emit price->textEdited("12,5");
+    EXPECT_EQ(form->cart()[0].price, 12.5);
+    price->setText("douze");
+    emit price->textEdited("douze");
+    EXPECT_EQ(form->cart()[0].price, 12.5) << "a text that is not a number leaves the price";
+    EXPECT_EQ(form->amountField("USD")->text(), "3") << "a typed amount survives cart changes";
+
+    form->setKind(OperationKind::invoice);
+    EXPECT_EQ(form->amountField("USD")->text(), "");
+    form->setKind(OperationKind::sale);
+    EXPECT_EQ(form->amountField("USD")->text(), "16.50");
+
+    toggle("operationSendWhatsapp", false);
+    EXPECT_EQ(button->text(), "Émettre la facture (PDF)");
+    EXPECT_FALSE(form->findChild<QLabel*>("operationNothingSent")->isHidden());
+
+    form->removeLine(1);
+    form->removeLine(0);
+    EXPECT_EQ(form->amountField("USD"), nullptr) << "the last line of a currency takes its field away";
+}
+
 TEST_F(OperationSheetTest, BelowTariffAnswersDecideKindAndPrices)
 {
     struct Case {
@@ -422,6 +459,13 @@ TEST_F(OperationSheetTest, OutcomeAQueuedOfflineTellsTheUserAndPrintsWhenAsked)
                                  "Le reçu au client suivra.";
         EXPECT_EQ(bar(), ticket ? expected : expected + " Imprimez le ticket en attendant.");
         EXPECT_EQ(barKind(), ui::SnackKind::Partial);
+        auto* action = ui::SnackBar::current(&host)->findChild<QPushButton*>("operationPrintAction");
+        EXPECT_EQ(action != nullptr, !ticket) << "the bar offers to print only when nothing was printed";
+        if (action) {
+            action->click();
+            EXPECT_TRUE(test::waitUntil([this] { return printed->size() == 1; }));
+            EXPECT_EQ(printed->value(0), queued->at(0).request.value("invoiceNumber").toString());
+        }
         delete form;
     }
     EXPECT_EQ(closed, 2);

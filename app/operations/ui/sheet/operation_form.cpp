@@ -22,6 +22,7 @@
 #include "widgets/snack_bar.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QDir>
@@ -32,9 +33,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace zerya::ui {
 
@@ -200,6 +203,55 @@ QString opFormWriteLocal(const QString& folder, const QByteArray& bytes, const Q
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         throw std::runtime_error("écriture de " + path.toStdString() + " impossible");
     return path;
+}
+
+QCoro::Task<void> opFormPrint(OperationFormDeps deps, models::FieldOperation operation)
+{
+    if (deps.imprimerTicket) {
+        co_await deps.imprimerTicket(std::move(operation));
+        co_return;
+    }
+    const std::shared_ptr<cloud::DocumentStore> documents = deps.documents;
+    const operations::OperationsNonSoldees read = [documents](QString t, QString c, int limit) {
+        return opFormUnsettled(documents, std::move(t), std::move(c), limit);
+    };
+    co_await operations::ReceiptPrinter::thermique(std::move(operation), deps.settings, deps.tenantId, read);
+}
+
+// A ticket that cannot be printed says so and stops nothing.
+QCoro::Task<void> opFormPrintTicket(OperationFormDeps deps, QPointer<QWidget> host, models::FieldOperation operation)
+{
+    try {
+        co_await opFormPrint(std::move(deps), std::move(operation));
+    } catch (...) {
+        SnackBar::showMessage(host, QStringLiteral("Impression impossible : ") + zerya::errorText(std::current_exception()),
+                              SnackKind::Failure, 7000, true);
+    }
+}
+
+// The bar's "Imprimer le ticket": prints the operation's ticket and closes the bar.
+void opFormPrintAction(SnackBar* bar, OperationFormDeps deps, QPointer<QWidget> host, models::FieldOperation operation)
+{
+    auto* row = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
+    if (!row)
+        return;
+    auto* button = new QPushButton(QStringLiteral("Imprimer le ticket"), bar);
+    button->setObjectName(QStringLiteral("operationPrintAction"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;border:none;background:transparent;}")
+                              .arg(theme::css(theme::onBrandRed())));
+    QPointer<SnackBar> guard(bar);
+    QObject::connect(button, &QPushButton::clicked, qApp, [guard, deps, host, operation] {
+        if (guard)
+            guard->dismiss();
+        QCoro::connect(opFormPrintTicket(deps, host, operation), qApp, [] {});
+    });
+    row->insertWidget(1, button, 0, Qt::AlignTop);
+    // The bar places itself again when its window reports a resize.
+    if (QWidget* window = bar->parentWidget()) {
+        QResizeEvent again(window->size(), window->size());
+        QCoreApplication::sendEvent(window, &again);
+    }
 }
 
 // Once the operator confirmed: the save, which leaves closing to the caller.
@@ -974,26 +1026,8 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
     const QString iu = data::OperationRepository::newIu();
 
     const data::OperationRepository repository(deps.tenantId, deps.documents, data::CallableClient(), deps.file);
-    const auto print = [deps](models::FieldOperation operation) -> QCoro::Task<void> {
-        if (deps.imprimerTicket) {
-            co_await deps.imprimerTicket(std::move(operation));
-            co_return;
-        }
-        const std::shared_ptr<cloud::DocumentStore> documents = deps.documents;
-        const operations::OperationsNonSoldees read = [documents](QString t, QString c, int limit) {
-            return opFormUnsettled(documents, std::move(t), std::move(c), limit);
-        };
-        co_await operations::ReceiptPrinter::thermique(std::move(operation), deps.settings, deps.tenantId, read);
-    };
-    // A ticket that cannot be printed says so and stops nothing.
-    const auto printTicket = [print, host](models::FieldOperation operation) -> QCoro::Task<void> {
-        try {
-            co_await print(std::move(operation));
-        } catch (...) {
-            SnackBar::showMessage(host, QStringLiteral("Impression impossible : ")
-                                            + zerya::errorText(std::current_exception()),
-                                  SnackKind::Failure, 7000, true);
-        }
+    const auto printTicket = [deps, host](models::FieldOperation operation) {
+        return opFormPrintTicket(deps, host, std::move(operation));
     };
     const auto fermerSiDemande = [&] {
         if (fermerLaFeuille && open())
@@ -1063,7 +1097,11 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
                                  "client suivra.");
             if (!ticket)
                 text += QStringLiteral(" Imprimez le ticket en attendant.");
-            SnackBar::showMessage(host, text, SnackKind::Partial, 10000, true);
+            // Without a printed ticket the bar stays until it is used or closed.
+            SnackBar* bar = SnackBar::showMessage(host, text, SnackKind::Partial,
+                                                  ticket ? 10000 : std::numeric_limits<int>::max(), true);
+            if (!ticket)
+                opFormPrintAction(bar, deps, host, local);
         } else if (!services::NetworkService::instance().online()) {
             fermerSiDemande();
             SnackBar::showMessage(
@@ -1135,8 +1173,9 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
                 text = feuilleMotsDuType(kind)
                     + QStringLiteral(" — reçu envoyé, mais la facture n'a pas pu être jointe. Renvoyez-la depuis "
                                      "Encaissements.");
-            SnackBar::showMessage(host, text, documentOk ? SnackKind::Success : SnackKind::Partial,
-                                  documentOk ? 6000 : 8000, true);
+            SnackBar* bar = SnackBar::showMessage(host, text, documentOk ? SnackKind::Success : SnackKind::Partial,
+                                                  documentOk ? 6000 : 8000, true);
+            opFormPrintAction(bar, deps, host, local);
             fermerSiDemande();
             if (whatsapp && email) {
                 try {
