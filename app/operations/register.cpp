@@ -80,7 +80,8 @@ QCoro::Task<void> openOperationSheet(QWidget* from, const ui::ScreenArgs& args)
     if (tenantId.isEmpty() && user)
         tenantId = user->tenantId;
     const QString conversationId = operationsParam(args, "conversationId");
-    if (!user || tenantId.isEmpty() || conversationId.isEmpty())
+    // The identifier names a stored document: a path-like one never reaches the store.
+    if (!user || tenantId.isEmpty() || !data::interventionIdValid(conversationId))
         co_return;
     QPointer<QWidget> guard(from);
     const models::Conversation conversation =

@@ -1,14 +1,18 @@
 #include "operations/ui/sheet/operation_form.h"
 
+#include "operations/register.h"
+
 #include "operations/ui/sheet/operation_sheet_rules.h"
 #include "operations/ui/sheet/product_picker.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "shell/state/auth_controller.h"
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "shell/ui/section_registry.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"
 
@@ -198,6 +202,11 @@ QCoro::Task<QString> sheetUpload(std::shared_ptr<bool> fail, QByteArray bytes, Q
 }
 
 QCoro::Task<std::optional<bool>> sheetAnswer(std::optional<bool> answer, QWidget*, QString)
+{
+    co_return answer;
+}
+
+QCoro::Task<std::optional<bool>> sheetMobileAnswer(std::optional<bool> answer, QWidget*, models::PaymentMode)
 {
     co_return answer;
 }
@@ -576,4 +585,59 @@ TEST_F(OperationSheetTest, TheLauncherRefusesAnEmptyCatalogueAndFindsTheBranchBy
     EXPECT_EQ(opened->kind(), OperationKind::sale);
     closeSheets();
     test::await(std::move(showing));
+}
+
+TEST_F(OperationSheetTest, MobileMoneyAlreadyPaidSavesAtOnceWithTheChosenMode)
+{
+    for (const std::optional<bool> answer : {std::optional<bool>(), std::optional<bool>(false)}) {
+        server.clear();
+        ui::OperationFormDeps d = deps();
+        d.commentEncaisser = [answer](QWidget* w, models::PaymentMode m) { return sheetMobileAnswer(answer, w, m); };
+        open(d);
+        form->addToCart(sheetItem("p2", "Lait", 4));
+        form->findChild<QPushButton*>("operationMode3")->click();
+        submit();
+        EXPECT_EQ(server.callCount("registerOperation"), answer ? 1 : 0);
+        if (answer) {
+            EXPECT_EQ(lastCall("registerOperation").value("paymentMode").toInt(), 3);
+            EXPECT_EQ(closed, 1);
+        }
+        delete form;
+    }
+}
+
+TEST_F(OperationSheetTest, OpenedByNameForTheStoredConversation)
+{
+    registerOperations();
+    const auto put = [this](const QString& path, const QVariantMap& data) {
+        test::await(cloud.documents()->doc(path).set(data));
+    };
+    put("tenants/t1/catalog/p1", {{"name", "Coca"}, {"pv", 25}, {"active", true}});
+    put("tenants/t1/conversations/243810000001", {{"contactName", "Awa"}, {"phone", "243810000001"}});
+    state::AuthController::Deps authDeps;
+    authDeps.auth = cloud.auth();
+    authDeps.documents = cloud.documents();
+    auto documents = cloud.documents();
+    authDeps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
+    state::AuthController auth(authDeps);
+    ASSERT_TRUE(test::waitUntil([&] { return auth.user().has_value(); }));
+
+    ui::ScreenArgs args;
+    args.context.auth = &auth;
+    args.params = {{"conversationId", "243810000001"}, {"tenantId", "t1"}};
+    const ui::SheetOpener opener = ui::sheetOpener(QStringLiteral("OperationSheet"));
+    ASSERT_TRUE(opener);
+    QCoro::Task<void> running = opener(&host, args);
+    ui::OperationForm* shown = openedSheet<ui::OperationForm>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->findChild<QLabel*>("operationClient")->text(), "Awa");
+    closeSheets();
+    test::await(std::move(running));
+
+    // A path-like identifier never reaches the store.
+    args.params.insert("conversationId", "a/b");
+    test::await(opener(&host, args));
+    test::drainEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top != &host && top->isVisible() && top->findChild<ui::OperationForm*>());
 }
