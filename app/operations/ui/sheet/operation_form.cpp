@@ -730,8 +730,13 @@ void OperationForm::renderTotals()
 
 void OperationForm::renderCart()
 {
+    // The tile of a clicked button goes only once its click is over.
     while (QLayoutItem* item = m_cartLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* tile = item->widget()) {
+            tile->hide();
+            tile->setParent(nullptr);
+            tile->deleteLater();
+        }
         delete item;
     }
     const bool editable = canEditPrice();
