@@ -405,14 +405,14 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
     root->addWidget(opFormHintLabel(QStringLiteral("Imprimer après l'enregistrement"), this));
     m_ticketBox = new QCheckBox(QStringLiteral("Ticket 80 mm"), this);
     m_ticketBox->setObjectName(QStringLiteral("operationPrintTicket"));
-    m_ticketBox->setToolTip(QStringLiteral("Part directement à l'imprimante"));
     connect(m_ticketBox, &QCheckBox::toggled, this, [this](bool on) { m_ticket = on; });
     root->addWidget(m_ticketBox);
+    root->addWidget(opFormHintLabel(QStringLiteral("Part directement à l'imprimante"), this));
     m_a4Box = new QCheckBox(QStringLiteral("Facture A4"), this);
     m_a4Box->setObjectName(QStringLiteral("operationPrintA4"));
-    m_a4Box->setToolTip(QStringLiteral("S'ouvre ici, à relire ou partager"));
     connect(m_a4Box, &QCheckBox::toggled, this, [this](bool on) { m_a4 = on; });
     root->addWidget(m_a4Box);
+    root->addWidget(opFormHintLabel(QStringLiteral("S'ouvre ici, à relire ou partager"), this));
 
     m_deliveredBox = new QCheckBox(QStringLiteral("Marchandise remise au client"), this);
     m_deliveredBox->setObjectName(QStringLiteral("operationDelivered"));
