@@ -6,10 +6,12 @@
 #include "operations/ui/interventions/intervention_sheet.h"
 #include "operations/ui/interventions/interventions_admin_screen.h"
 #include "operations/ui/payments/mobile_payment_screen.h"
+#include "operations/ui/sheet/operation_form.h"
 #include "operations/ui/tva_report_screen.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
 #include "shell/ui/section_registry.h"
+#include "stock/data/stock_repository.h"
 
 #include <QPointer>
 
@@ -68,6 +70,32 @@ QCoro::Task<void> openInterventionSheet(QWidget* from, const ui::ScreenArgs& arg
     const std::shared_ptr<cloud::DocumentStore> documents; // the process's
     const bool saved = co_await ui::InterventionSheet::show(from, name, uid, conversation, tenantId, documents);
     Q_UNUSED(saved);
+}
+
+// Params: "conversationId", "tenantId", optionally "contactName".
+QCoro::Task<void> openOperationSheet(QWidget* from, const ui::ScreenArgs& args)
+{
+    const std::optional<models::AppUser> user = operationsSignedInUser(args);
+    QString tenantId = operationsParam(args, "tenantId");
+    if (tenantId.isEmpty() && user)
+        tenantId = user->tenantId;
+    const QString conversationId = operationsParam(args, "conversationId");
+    // The identifier names a stored document: a path-like one never reaches the store.
+    if (!user || tenantId.isEmpty() || !data::interventionIdValid(conversationId))
+        co_return;
+    QPointer<QWidget> guard(from);
+    const models::Conversation conversation =
+        co_await operationsConversation(tenantId, conversationId, operationsParam(args, "contactName"));
+    if (!guard)
+        co_return;
+    QPointer<state::TenantController> tenant(args.context.tenant);
+    auto modules = [tenant]() -> std::optional<models::TenantModules> {
+        if (!tenant || !tenant->tenant())
+            return std::nullopt;
+        return tenant->tenant()->modules;
+    };
+    co_await ui::OperationSheet::show(from, conversation, tenantId, user, std::move(modules),
+                                      data::StockRepository::fileDe(args.context.session));
 }
 
 QCoro::Task<void> openInterventionSettings(QWidget* from, const ui::ScreenArgs& args)
@@ -131,6 +159,7 @@ void registerOperations()
     ui::registerScreen(QStringLiteral("MobilePaymentScreen"), ui::createMobilePaymentScreen);
     ui::registerSheet(QStringLiteral("InterventionSheet"), openInterventionSheet);
     ui::registerSheet(QStringLiteral("InterventionSettingsSheet"), openInterventionSettings);
+    ui::registerSheet(QStringLiteral("OperationSheet"), openOperationSheet);
 }
 
 } // namespace zerya

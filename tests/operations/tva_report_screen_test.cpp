@@ -2,8 +2,10 @@
 
 #include "base/clock.h"
 #include "common/services/file_export.h"
+#include "operations/data/operation_repository.h"
 #include "platform/cloud/document_store.h"
 #include "tests/operations/intervention_world.h"
+#include "tests/support/test_support.h"
 #include "widgets/app_nav_menu.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <QToolButton>
 
 using namespace zerya;
+using test::await;
 using ui::TvaPeriode;
 using ui::TvaReportScreen;
 

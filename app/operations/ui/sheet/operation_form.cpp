@@ -1,0 +1,1219 @@
+#include "operations/ui/sheet/operation_form.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "base/timeout.h"
+#include "common/cloud/network_service.h"
+#include "common/cloud/storage_media.h"
+#include "common/theme/zerya_theme.h"
+#include "operations/data/operation_repository.h"
+#include "operations/services/invoice_pdf.h"
+#include "operations/services/mobile_payment_service.h"
+#include "operations/services/receipt_printer.h"
+#include "operations/ui/payments/mobile_payment_screen.h"
+#include "operations/ui/sheet/product_picker.h"
+#include "platform/paths/standard_paths.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/date_picker.h"
+#include "widgets/flow_layout.h"
+#include "widgets/formatters.h"
+#include "widgets/material_icons.h"
+#include "widgets/snack_bar.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace zerya::ui {
+
+namespace {
+
+using models::OperationKind;
+using models::RemiseType;
+
+QString opFormHint(int px)
+{
+    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
+}
+
+QString opFormSegmentStyle()
+{
+    const auto& t = theme::ZeryaTheme::current();
+    return QStringLiteral("QPushButton{border:1px solid %1;padding:6px 12px;color:%2;background:transparent;}"
+                          "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
+        .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
+             theme::css(theme::brandRed(0.12)));
+}
+
+QLabel* opFormTitle(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13px;"));
+    return l;
+}
+
+QLabel* opFormHintLabel(const QString& text, QWidget* parent, const QString& name = {})
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(opFormHint(12));
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    return l;
+}
+
+QLineEdit* opFormLine(const QString& label, const QString& name, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setPlaceholderText(label);
+    e->setAccessibleName(label);
+    return e;
+}
+
+QPlainTextEdit* opFormText(const QString& label, const QString& name, QWidget* parent)
+{
+    auto* e = new QPlainTextEdit(parent);
+    e->setObjectName(name);
+    e->setPlaceholderText(label);
+    e->setAccessibleName(label);
+    e->setMaximumHeight(60);
+    return e;
+}
+
+QCoro::Task<QList<models::FieldOperation>> opFormUnsettled(std::shared_ptr<cloud::DocumentStore> documents,
+                                                           QString tenantId, QString conversationId, int limit)
+{
+    const data::OperationRepository repository(std::move(tenantId), std::move(documents));
+    QList<models::FieldOperation> found = co_await repository.fetchUnsettled(std::move(conversationId), limit);
+    co_return found;
+}
+
+QCoro::Task<std::optional<bool>> opFormAskEcart(QWidget* from, QString text)
+{
+    QDialog* dialog = alertDialog(from, QStringLiteral("operationEcartDialog"), QStringLiteral("Prix inférieur au tarif"));
+    auto* body = new QLabel(text, dialog);
+    body->setObjectName(QStringLiteral("operationEcartText"));
+    body->setTextFormat(Qt::RichText);
+    body->setWordWrap(true);
+    auto* layout = qobject_cast<QVBoxLayout*>(dialog->layout());
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    addDialogAction(actions, dialog, QStringLiteral("operationEcartFix"), QStringLiteral("Corriger le prix"));
+    QPushButton* remise = addDialogAction(actions, dialog, QStringLiteral("operationEcartRemise"),
+                                          QStringLiteral("Remise accordée"));
+    QPushButton* doit =
+        addDialogAction(actions, dialog, QStringLiteral("operationEcartDoit"), QStringLiteral("Le client doit"));
+    QObject::connect(remise, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+    QObject::connect(doit, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
+    if (layout) {
+        layout->addWidget(body);
+        layout->addLayout(actions);
+    }
+    const int result = co_await runAlertDialog(dialog);
+    if (result == 3)
+        co_return true;
+    if (result == 2)
+        co_return false;
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<bool>> opFormAskMobile(QWidget* from, models::PaymentMode mode)
+{
+    QDialog* dialog = alertDialog(from, QStringLiteral("operationMobileDialog"), QStringLiteral("Paiement par ") + mode.label);
+    auto* body = new QLabel(
+        QStringLiteral("Comment cet argent arrive-t-il ?\n\nSi vous demandez le paiement, la vente ne sera enregistrée "
+                       "qu'une fois l'opérateur confirmé — rien ne s'écrit si l'argent n'arrive pas.\n\nSi le client a "
+                       "déjà payé, on enregistre directement. La pièce portera le moyen que vous avez choisi."),
+        dialog);
+    body->setWordWrap(true);
+    auto* layout = qobject_cast<QVBoxLayout*>(dialog->layout());
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    addDialogAction(actions, dialog, QStringLiteral("operationMobileCancel"), QStringLiteral("Annuler"));
+    QPushButton* paid =
+        addDialogAction(actions, dialog, QStringLiteral("operationMobilePaid"), QStringLiteral("Déjà payé"));
+    QPushButton* ask = addDialogAction(actions, dialog, QStringLiteral("operationMobileAsk"),
+                                       QStringLiteral("Demander le paiement"));
+    QObject::connect(paid, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+    QObject::connect(ask, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
+    if (layout) {
+        layout->addWidget(body);
+        layout->addLayout(actions);
+    }
+    const int result = co_await runAlertDialog(dialog);
+    if (result == 3)
+        co_return true;
+    if (result == 2)
+        co_return false;
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> opFormOpenViewer(QWidget* from, QString path, QString title)
+{
+    ScreenArgs args;
+    args.showBack = true;
+    args.params = {{QStringLiteral("path"), path},
+                   {QStringLiteral("title"), title},
+                   {QStringLiteral("mimeType"), QStringLiteral("application/pdf")}};
+    const QString viewer = QStringLiteral("AttachmentViewerScreen");
+    co_await openSheet(viewer, std::move(args), QPointer<QWidget>(from));
+}
+
+// "Tarif 10 · saisi 9 · écart 2 USD" lines, then the question.
+QString opFormEcartText(const QList<LigneFeuille>& cart, const QList<EcartTarif>& ecarts)
+{
+    QStringList rows;
+    models::TotauxParDevise sums;
+    for (const EcartTarif& e : ecarts) {
+        const LigneFeuille& l = cart.at(e.index);
+        rows << l.item.name.toHtmlEscaped() + QStringLiteral("<br>Tarif ") + formatMoney(l.item.pv)
+                + QStringLiteral(" · saisi ") + formatMoney(l.price) + QStringLiteral(" · écart ")
+                + formatMoney(e.ecart, l.item.devise);
+        sums[l.item.devise].brut += e.ecart;
+    }
+    QStringList totals;
+    for (const QString& devise : sums.keys())
+        totals << formatMoney(sums.value(devise).brut, devise);
+    return rows.join(QStringLiteral("<br><br>")) + QStringLiteral("<hr><b>Que faire de ")
+        + totals.join(QStringLiteral(" + ")) + QStringLiteral(" ?</b>");
+}
+
+QString opFormWriteLocal(const QString& folder, const QByteArray& bytes, const QString& name)
+{
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("dossier " + folder.toStdString() + " impossible à créer");
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("écriture de " + path.toStdString() + " impossible");
+    return path;
+}
+
+QCoro::Task<void> opFormPrint(OperationFormDeps deps, models::FieldOperation operation)
+{
+    if (deps.imprimerTicket) {
+        co_await deps.imprimerTicket(std::move(operation));
+        co_return;
+    }
+    const std::shared_ptr<cloud::DocumentStore> documents = deps.documents;
+    const operations::OperationsNonSoldees read = [documents](QString t, QString c, int limit) {
+        return opFormUnsettled(documents, std::move(t), std::move(c), limit);
+    };
+    co_await operations::ReceiptPrinter::thermique(std::move(operation), deps.settings, deps.tenantId, read);
+}
+
+// A ticket that cannot be printed says so and stops nothing.
+QCoro::Task<void> opFormPrintTicket(OperationFormDeps deps, QPointer<QWidget> host, models::FieldOperation operation)
+{
+    try {
+        co_await opFormPrint(std::move(deps), std::move(operation));
+    } catch (...) {
+        SnackBar::showMessage(host, QStringLiteral("Impression impossible : ") + zerya::errorText(std::current_exception()),
+                              SnackKind::Failure, 7000, true);
+    }
+}
+
+// The bar's "Imprimer le ticket": prints the operation's ticket and closes the bar.
+void opFormPrintAction(SnackBar* bar, OperationFormDeps deps, QPointer<QWidget> host, models::FieldOperation operation)
+{
+    auto* row = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
+    if (!row)
+        return;
+    auto* button = new QPushButton(QStringLiteral("Imprimer le ticket"), bar);
+    button->setObjectName(QStringLiteral("operationPrintAction"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;border:none;background:transparent;}")
+                              .arg(theme::css(theme::onBrandRed())));
+    QPointer<SnackBar> guard(bar);
+    QObject::connect(button, &QPushButton::clicked, qApp, [guard, deps, host, operation] {
+        if (guard)
+            guard->dismiss();
+        QCoro::connect(opFormPrintTicket(deps, host, operation), qApp, [] {});
+    });
+    row->insertWidget(1, button, 0, Qt::AlignTop);
+    // The bar places itself again when its window reports a resize.
+    if (QWidget* window = bar->parentWidget()) {
+        QResizeEvent again(window->size(), window->size());
+        QCoreApplication::sendEvent(window, &again);
+    }
+}
+
+// Once the operator confirmed: the save, which leaves closing to the caller.
+QCoro::Task<void> opFormOnPaid(QPointer<OperationForm> form, std::shared_ptr<bool> paid, QString transactionId)
+{
+    if (form)
+        co_await form->enregistrer(false, std::move(transactionId));
+    *paid = true;
+}
+
+} // namespace
+
+OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("operationForm"));
+    m_kind = m_deps.settings.demoFeesEnabled ? OperationKind::demo : OperationKind::sale;
+    m_dueDate = zerya::now().toLocalTime().addDays(30);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 16, 20, 20);
+    root->setSpacing(8);
+
+    auto* title = new QLabel(QStringLiteral("Encaissement"), this);
+    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:18px;"));
+    root->addWidget(title);
+    const models::Conversation& c = m_deps.conversation;
+    auto* who = new QLabel(c.contactName.isEmpty() ? c.phone : c.contactName, this);
+    who->setObjectName(QStringLiteral("operationClient"));
+    who->setTextFormat(Qt::PlainText);
+    who->setStyleSheet(opFormHint(13));
+    root->addWidget(who);
+
+    auto* kinds = new QHBoxLayout;
+    kinds->setSpacing(0);
+    const auto kindButton = [&](OperationKind kind, const QString& label, const QString& name) {
+        auto* b = new QPushButton(label, this);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setStyleSheet(opFormSegmentStyle());
+        kinds->addWidget(b);
+        m_kindButtons.insert(kind, b);
+        connect(b, &QPushButton::clicked, this, [this, kind] { setKind(kind); });
+    };
+    if (m_deps.settings.demoFeesEnabled)
+        kindButton(OperationKind::demo, QStringLiteral("Démo"), QStringLiteral("operationKindDemo"));
+    kindButton(OperationKind::sale, QStringLiteral("Vente"), QStringLiteral("operationKindSale"));
+    kindButton(OperationKind::invoice, QStringLiteral("Facture"), QStringLiteral("operationKindInvoice"));
+    kinds->addStretch();
+    root->addLayout(kinds);
+    m_kindHint = opFormHintLabel({}, this, QStringLiteral("operationKindHint"));
+    root->addWidget(m_kindHint);
+
+    root->addWidget(opFormTitle(QStringLiteral("Articles"), this));
+    m_picker = new ProductPicker(
+        m_deps.catalogue, [this](const models::CatalogItem& item) { addToCart(item); }, m_deps.stock, this);
+    root->addWidget(m_picker);
+    m_cartBox = new QWidget(this);
+    m_cartLayout = new QVBoxLayout(m_cartBox);
+    m_cartLayout->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_cartBox);
+    m_emptyHint = opFormHintLabel(QStringLiteral("Aucun article. Tapez les premières lettres ci-dessus."), this,
+                                  QStringLiteral("operationEmptyCart"));
+    m_emptyHint->setAlignment(Qt::AlignCenter);
+    root->addWidget(m_emptyHint);
+
+    // Discount and totals.
+    m_totalsBox = new QWidget(this);
+    auto* totals = new QVBoxLayout(m_totalsBox);
+    totals->setContentsMargins(0, 0, 0, 0);
+    auto* line = new QFrame(m_totalsBox);
+    line->setFrameShape(QFrame::HLine);
+    totals->addWidget(line);
+    auto* remiseRow = new QHBoxLayout;
+    remiseRow->addWidget(opFormHintLabel(QStringLiteral("Remise"), m_totalsBox));
+    const auto remiseButton = [&](RemiseType type, const QString& label, const QString& name) {
+        auto* b = new QPushButton(label, m_totalsBox);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setStyleSheet(opFormSegmentStyle());
+        remiseRow->addWidget(b);
+        m_remiseButtons.insert(type, b);
+        connect(b, &QPushButton::clicked, this, [this, type] { setRemise(type); });
+    };
+    remiseButton(RemiseType::aucune, QStringLiteral("Aucune"), QStringLiteral("operationRemiseAucune"));
+    remiseButton(RemiseType::pourcentage, QStringLiteral("%"), QStringLiteral("operationRemisePourcentage"));
+    remiseButton(RemiseType::montant, QStringLiteral("Montant"), QStringLiteral("operationRemiseMontant"));
+    remiseRow->addStretch();
+    m_remiseValue = new QLineEdit(m_totalsBox);
+    m_remiseValue->setObjectName(QStringLiteral("operationRemiseValue"));
+    m_remiseValue->setFixedWidth(92);
+    m_remiseValue->setAlignment(Qt::AlignRight);
+    remiseRow->addWidget(m_remiseValue);
+    connect(m_remiseValue, &QLineEdit::textChanged, this, [this] {
+        syncAmounts();
+        renderTotals();
+    });
+    totals->addLayout(remiseRow);
+    m_recap = new QWidget(m_totalsBox);
+    m_recapLayout = new QVBoxLayout(m_recap);
+    m_recapLayout->setContentsMargins(0, 0, 0, 0);
+    totals->addWidget(m_recap);
+    root->addWidget(m_totalsBox);
+
+    // What is paid today.
+    m_paymentBox = new QWidget(this);
+    auto* payment = new QVBoxLayout(m_paymentBox);
+    payment->setContentsMargins(0, 0, 0, 0);
+    m_paymentTitle = opFormTitle({}, m_paymentBox);
+    payment->addWidget(m_paymentTitle);
+    m_paymentHint = opFormHintLabel({}, m_paymentBox);
+    payment->addWidget(m_paymentHint);
+    m_amountsLayout = new QVBoxLayout;
+    payment->addLayout(m_amountsLayout);
+    payment->addWidget(opFormTitle(QStringLiteral("Moyen de paiement"), m_paymentBox));
+    auto* chips = new QWidget(m_paymentBox);
+    auto* flow = new FlowLayout(chips);
+    for (const models::PaymentMode& mode : models::PaymentMode::all()) {
+        auto* chip = new QPushButton(mnemonicSafe(mode.label), chips);
+        chip->setObjectName(QStringLiteral("operationMode%1").arg(mode.code));
+        chip->setCheckable(true);
+        chip->setStyleSheet(opFormSegmentStyle());
+        flow->addWidget(chip);
+        m_modeChips.insert(mode.code, chip);
+        connect(chip, &QPushButton::clicked, this, [this, mode] { setPaymentMode(mode); });
+    }
+    payment->addWidget(chips);
+    root->addWidget(m_paymentBox);
+
+    // Sending and printing.
+    root->addWidget(opFormHintLabel(QStringLiteral("Envoyer la facture au client"), this));
+    m_whatsappBox = new QCheckBox(QStringLiteral("Sur WhatsApp"), this);
+    m_whatsappBox->setObjectName(QStringLiteral("operationSendWhatsapp"));
+    m_whatsappBox->setChecked(m_whatsapp);
+    connect(m_whatsappBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_whatsapp = on;
+        render();
+    });
+    root->addWidget(m_whatsappBox);
+    m_emailBox = new QCheckBox(QStringLiteral("Par e-mail"), this);
+    m_emailBox->setObjectName(QStringLiteral("operationSendEmail"));
+    connect(m_emailBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_email = on;
+        render();
+    });
+    root->addWidget(m_emailBox);
+    m_nothingSent = opFormHintLabel(QStringLiteral("Rien ne partira au client."), this,
+                                    QStringLiteral("operationNothingSent"));
+    root->addWidget(m_nothingSent);
+    root->addWidget(opFormHintLabel(QStringLiteral("Imprimer après l'enregistrement"), this));
+    m_ticketBox = new QCheckBox(QStringLiteral("Ticket 80 mm"), this);
+    m_ticketBox->setObjectName(QStringLiteral("operationPrintTicket"));
+    connect(m_ticketBox, &QCheckBox::toggled, this, [this](bool on) { m_ticket = on; });
+    root->addWidget(m_ticketBox);
+    root->addWidget(opFormHintLabel(QStringLiteral("Part directement à l'imprimante"), this));
+    m_a4Box = new QCheckBox(QStringLiteral("Facture A4"), this);
+    m_a4Box->setObjectName(QStringLiteral("operationPrintA4"));
+    connect(m_a4Box, &QCheckBox::toggled, this, [this](bool on) { m_a4 = on; });
+    root->addWidget(m_a4Box);
+    root->addWidget(opFormHintLabel(QStringLiteral("S'ouvre ici, à relire ou partager"), this));
+
+    m_deliveredBox = new QCheckBox(QStringLiteral("Marchandise remise au client"), this);
+    m_deliveredBox->setObjectName(QStringLiteral("operationDelivered"));
+    m_deliveredBox->setChecked(true);
+    connect(m_deliveredBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_delivered = on;
+        render();
+    });
+    root->addWidget(m_deliveredBox);
+    m_deliveredHint = opFormHintLabel({}, this, QStringLiteral("operationDeliveredHint"));
+    root->addWidget(m_deliveredHint);
+
+    m_dueBox = new QWidget(this);
+    auto* due = new QVBoxLayout(m_dueBox);
+    due->setContentsMargins(0, 0, 0, 0);
+    m_dueLabel = opFormHintLabel({}, m_dueBox);
+    due->addWidget(m_dueLabel);
+    m_dueButton = new QPushButton(m_dueBox);
+    m_dueButton->setObjectName(QStringLiteral("operationDueDate"));
+    m_dueButton->setIcon(icons::icon(u"calendar_today", theme::ZeryaTheme::current().hint, 18));
+    connect(m_dueButton, &QPushButton::clicked, this, [this] {
+        const QDate today = zerya::now().toLocalTime().date();
+        const QDate initial = m_dueDate ? m_dueDate->date() : today.addDays(30);
+        const std::optional<QDate> chosen =
+            pickDate(this,
+                     m_kind == OperationKind::invoice ? QStringLiteral("Date limite de paiement")
+                                                      : QStringLiteral("Date à laquelle le client s'engage"),
+                     initial, today, today.addDays(365));
+        if (chosen)
+            setDueDate(QDateTime(*chosen, m_dueDate ? m_dueDate->time() : QTime(0, 0)));
+    });
+    due->addWidget(m_dueButton);
+    m_dueHint = opFormHintLabel({}, m_dueBox);
+    due->addWidget(m_dueHint);
+    root->addWidget(m_dueBox);
+
+    root->addWidget(opFormTitle(QStringLiteral("Coordonnées pour la facture"), this));
+    root->addWidget(opFormHintLabel(
+        QStringLiteral("Mémorisées sur la fiche du contact : la prochaine facture ne les redemandera pas."), this));
+    m_entreprise = opFormLine(QStringLiteral("Nom de l'entreprise cliente"), QStringLiteral("operationEntreprise"), this);
+    root->addWidget(m_entreprise);
+    auto* phones = new QHBoxLayout;
+    m_telAppel = opFormLine(QStringLiteral("Téléphone d'appel"), QStringLiteral("operationTelAppel"), this);
+    m_telWhatsapp = opFormLine(QStringLiteral("Téléphone WhatsApp"), QStringLiteral("operationTelWhatsapp"), this);
+    phones->addWidget(m_telAppel);
+    phones->addWidget(m_telWhatsapp);
+    root->addLayout(phones);
+    m_adresse = opFormText(QStringLiteral("Adresse"), QStringLiteral("operationAdresse"), this);
+    root->addWidget(m_adresse);
+    m_note = opFormText(QStringLiteral("Note interne (absente de la facture)"), QStringLiteral("operationNote"), this);
+    root->addWidget(m_note);
+    const models::ClientDetails& b = c.business;
+    m_entreprise->setText(b.entreprise);
+    m_telAppel->setText(b.telAppel);
+    m_telWhatsapp->setText(b.telWhatsapp.isEmpty() ? c.phone : b.telWhatsapp);
+    m_adresse->setPlainText(b.adresse);
+
+    m_errorBox = new QLabel(this);
+    m_errorBox->setObjectName(QStringLiteral("operationError"));
+    m_errorBox->setWordWrap(true);
+    m_errorBox->setStyleSheet(QStringLiteral("background:%1;color:%2;font-weight:600;font-size:12.5px;padding:8px;"
+                                             "border-radius:8px;")
+                                  .arg(theme::css(theme::brandRed(0.1)), theme::css(theme::brandRed())));
+    root->addWidget(m_errorBox);
+
+    m_submit = new QPushButton(this);
+    m_submit->setObjectName(QStringLiteral("operationSubmit"));
+    m_submit->setMinimumHeight(44);
+    m_submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:8px;font-weight:bold;}"
+                                           "QPushButton:disabled{background:%3;}")
+                                .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
+                                     theme::css(theme::brandRed(0.5))));
+    connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
+    root->addWidget(m_submit);
+    root->addStretch();
+
+    syncAmounts();
+    renderCart();
+    render();
+}
+
+OperationForm::~OperationForm() = default;
+
+models::TotauxParDevise OperationForm::detail() const
+{
+    return feuilleTotaux(m_cart, m_remiseType,
+                         m_remiseType == RemiseType::aucune ? 0.0 : feuilleMontantLu(m_remiseValue->text()),
+                         m_deps.settings);
+}
+
+QString OperationForm::mainDevise() const
+{
+    return m_cart.isEmpty() ? m_deps.settings.devise : m_cart.first().item.devise;
+}
+
+double OperationForm::paidIn(const QString& devise) const
+{
+    const QLineEdit* field = m_amounts.value(devise);
+    return field ? feuilleMontantLu(field->text()) : 0.0;
+}
+
+QLineEdit* OperationForm::amountField(const QString& devise) const
+{
+    return m_amounts.value(devise);
+}
+
+QMap<QString, double> OperationForm::montantsSaisis() const
+{
+    QMap<QString, double> out;
+    for (auto it = m_amounts.cbegin(); it != m_amounts.cend(); ++it)
+        if (const std::optional<double> v = feuilleNombreLu(it.value()->text()); v && *v > 0)
+            out.insert(it.key(), *v);
+    return out;
+}
+
+bool OperationForm::canEditPrice() const
+{
+    return m_deps.user && (m_deps.user->isAdmin() || m_deps.user->canRegisterSale);
+}
+
+bool OperationForm::canWhatsapp() const
+{
+    const std::optional<models::TenantModules> modules = m_deps.modules ? m_deps.modules() : std::nullopt;
+    return !modules || modules->whatsapp;
+}
+
+bool OperationForm::canEmail() const
+{
+    const std::optional<models::TenantModules> modules = m_deps.modules ? m_deps.modules() : std::nullopt;
+    return modules && modules->email && !m_deps.conversation.business.email.trimmed().isEmpty();
+}
+
+void OperationForm::addToCart(const models::CatalogItem& item)
+{
+    if (m_busy)
+        return;
+    // One operation, one currency: its totals, payments and cash entry are
+    // never mixed.
+    if (!m_cart.isEmpty() && item.devise != m_cart.first().item.devise) {
+        setError(QStringLiteral("Une opération se fait dans une seule devise : « ") + item.name
+                 + QStringLiteral(" » est en ") + item.devise + QStringLiteral(", les articles déjà choisis en ")
+                 + m_cart.first().item.devise + QStringLiteral("."));
+        return;
+    }
+    setError({});
+    bool found = false;
+    for (LigneFeuille& l : m_cart) {
+        if (l.item.id == item.id) {
+            ++l.qty;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        m_cart << LigneFeuille{item, 1, models::arrondiCentimes(item.pv)};
+    syncAmounts();
+    renderCart();
+    render();
+}
+
+void OperationForm::removeLine(int index)
+{
+    if (index < 0 || index >= m_cart.size() || m_busy)
+        return;
+    m_cart.removeAt(index);
+    syncAmounts();
+    renderCart();
+    render();
+}
+
+void OperationForm::setQuantity(int index, qint64 qty)
+{
+    if (index < 0 || index >= m_cart.size() || qty < 1 || m_busy)
+        return;
+    m_cart[index].qty = qty;
+    syncAmounts();
+    renderCart();
+    render();
+}
+
+void OperationForm::setKind(OperationKind kind)
+{
+    if (m_busy)
+        return;
+    m_kind = kind;
+    m_touched.clear();
+    syncAmounts();
+    render();
+}
+
+void OperationForm::setRemise(RemiseType type)
+{
+    if (m_busy)
+        return;
+    m_remiseType = type;
+    if (type == RemiseType::aucune) {
+        const QSignalBlocker quiet(m_remiseValue);
+        m_remiseValue->clear();
+    }
+    syncAmounts();
+    render();
+}
+
+void OperationForm::setPaymentMode(const models::PaymentMode& mode)
+{
+    m_mode = mode;
+    render();
+}
+
+void OperationForm::setDueDate(std::optional<QDateTime> date)
+{
+    m_dueDate = std::move(date);
+    render();
+}
+
+void OperationForm::syncAmounts()
+{
+    const models::TotauxParDevise totals = detail();
+    for (const QString& devise : m_amounts.keys()) {
+        if (totals.contains(devise))
+            continue;
+        delete m_amountRows.take(devise);
+        m_amounts.remove(devise);
+        m_restes.remove(devise);
+        m_touched.remove(devise);
+    }
+    for (const QString& devise : totals.keys()) {
+        QLineEdit* field = m_amounts.value(devise);
+        if (!field) {
+            auto* row = new QWidget(m_paymentBox);
+            auto* layout = new QVBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            const QString label = QStringLiteral("Montant encaissé (") + devise + QStringLiteral(")");
+            layout->addWidget(opFormHintLabel(label, row));
+            field = opFormLine(label, QStringLiteral("operationAmount_") + devise, row);
+            layout->addWidget(field);
+            auto* reste = new QLabel(row);
+            reste->setObjectName(QStringLiteral("operationReste_") + devise);
+            reste->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(theme::css(theme::brandRed())));
+            layout->addWidget(reste);
+            connect(field, &QLineEdit::textEdited, this, [this, devise] {
+                m_touched.insert(devise);
+                renderAmounts();
+            });
+            m_amountRows.insert(devise, row);
+            m_amounts.insert(devise, field);
+            m_restes.insert(devise, reste);
+        }
+        if (m_touched.contains(devise))
+            continue;
+        field->setText(m_kind == OperationKind::invoice ? QString() : formatMoney(totals.value(devise).ttc));
+    }
+    // In the order of the totals.
+    for (const QString& devise : totals.keys()) {
+        m_amountsLayout->removeWidget(m_amountRows.value(devise));
+        m_amountsLayout->addWidget(m_amountRows.value(devise));
+    }
+    renderAmounts();
+    renderTotals();
+}
+
+void OperationForm::renderAmounts()
+{
+    const models::TotauxParDevise totals = detail();
+    for (const QString& devise : totals.keys()) {
+        QLabel* reste = m_restes.value(devise);
+        if (!reste)
+            continue;
+        const double left = std::max(0.0, totals.value(devise).ttc - paidIn(devise));
+        reste->setText(QStringLiteral("Reste à payer ") + formatMoney(models::arrondiCentimes(left), devise));
+        reste->setVisible(left > 0.009);
+    }
+}
+
+void OperationForm::renderTotals()
+{
+    while (QLayoutItem* item = m_recapLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const models::TotauxParDevise totals = detail();
+    const QString valeur = formatMoney(feuilleMontantLu(m_remiseValue->text()));
+    const auto row = [this](const QString& label, const QString& devise, double amount, bool strong) {
+        auto* w = new QWidget(m_recap);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* left = new QLabel(label, w);
+        left->setStyleSheet(opFormHint(12));
+        auto* right = new QLabel(formatMoney(amount, devise), w);
+        right->setObjectName(strong ? QStringLiteral("operationTotal_") + devise : QString());
+        right->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;font-size:%2px;")
+                                 .arg(theme::css(theme::brandRed()))
+                                 .arg(strong ? 15 : 13));
+        h->addWidget(left);
+        h->addStretch();
+        h->addWidget(right);
+        m_recapLayout->addWidget(w);
+    };
+    for (const QString& devise : totals.keys()) {
+        const models::TotauxDevise t = totals.value(devise);
+        if (t.remise > 0.009 || t.tva > 0.009)
+            row(QStringLiteral("Sous-total ") + devise, devise, t.brut, false);
+        if (t.remise > 0.009)
+            row(m_remiseType == RemiseType::pourcentage ? QStringLiteral("Remise ") + valeur + QStringLiteral(" %")
+                                                        : QStringLiteral("Remise ") + valeur + QLatin1Char(' ') + devise,
+                devise, -t.remise, false);
+        if (t.tva > 0.009) {
+            row(QStringLiteral("Hors taxes"), devise, t.ht, false);
+            row(QStringLiteral("TVA ") + formatMoney(m_deps.settings.tvaPercent) + QStringLiteral(" %"), devise, t.tva,
+                false);
+        }
+        row((t.tva > 0.009 ? QStringLiteral("Net à payer ") : QStringLiteral("Total ")) + devise, devise, t.ttc, true);
+    }
+}
+
+void OperationForm::renderCart()
+{
+    // The tile of a clicked button goes only once its click is over.
+    while (QLayoutItem* item = m_cartLayout->takeAt(0)) {
+        if (QWidget* tile = item->widget()) {
+            tile->hide();
+            tile->setParent(nullptr);
+            tile->deleteLater();
+        }
+        delete item;
+    }
+    const bool editable = canEditPrice();
+    for (int i = 0; i < m_cart.size(); ++i) {
+        const LigneFeuille& l = m_cart.at(i);
+        auto* tile = new QFrame(m_cartBox);
+        tile->setObjectName(QStringLiteral("operationLine%1").arg(i));
+        tile->setFrameShape(QFrame::StyledPanel);
+        auto* v = new QVBoxLayout(tile);
+        auto* top = new QHBoxLayout;
+        auto* name = new QLabel(l.item.name, tile);
+        name->setTextFormat(Qt::PlainText);
+        name->setWordWrap(true);
+        name->setStyleSheet(QStringLiteral("font-weight:bold;"));
+        top->addWidget(name, 1);
+        auto* remove = new QPushButton(tile);
+        remove->setObjectName(QStringLiteral("operationLineRemove"));
+        remove->setToolTip(QStringLiteral("Retirer"));
+        remove->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 18));
+        connect(remove, &QPushButton::clicked, this, [this, i] { removeLine(i); });
+        top->addWidget(remove);
+        v->addLayout(top);
+        auto* bottom = new QHBoxLayout;
+        auto* minus = new QPushButton(QStringLiteral("−"), tile);
+        minus->setObjectName(QStringLiteral("operationLineMinus"));
+        minus->setEnabled(l.qty > 1);
+        connect(minus, &QPushButton::clicked, this, [this, i] { setQuantity(i, m_cart.at(i).qty - 1); });
+        auto* qty = new QLabel(QString::number(l.qty), tile);
+        qty->setObjectName(QStringLiteral("operationLineQty"));
+        qty->setStyleSheet(QStringLiteral("font-weight:bold;font-size:15px;"));
+        auto* plus = new QPushButton(QStringLiteral("+"), tile);
+        plus->setObjectName(QStringLiteral("operationLinePlus"));
+        connect(plus, &QPushButton::clicked, this, [this, i] { setQuantity(i, m_cart.at(i).qty + 1); });
+        bottom->addWidget(minus);
+        bottom->addWidget(qty);
+        bottom->addWidget(plus);
+        auto* price = opFormLine(QStringLiteral("Prix unitaire (") + l.item.devise + QStringLiteral(")"),
+                                 QStringLiteral("operationLinePrice"), tile);
+        price->setText(formatMoney(l.price));
+        price->setEnabled(editable);
+        bottom->addWidget(price, 1);
+        auto* total = new QLabel(formatMoney(l.price * double(l.qty), l.item.devise), tile);
+        total->setObjectName(QStringLiteral("operationLineTotal"));
+        total->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(theme::css(theme::brandRed())));
+        bottom->addWidget(total);
+        connect(price, &QLineEdit::textEdited, this, [this, i, total](const QString& text) {
+            const std::optional<double> value = feuilleNombreLu(text);
+            if (!value || i >= m_cart.size())
+                return;
+            m_cart[i].price = *value;
+            total->setText(formatMoney(m_cart.at(i).price * double(m_cart.at(i).qty), m_cart.at(i).item.devise));
+            syncAmounts();
+            render();
+        });
+        v->addLayout(bottom);
+        m_cartLayout->addWidget(tile);
+    }
+}
+
+void OperationForm::render()
+{
+    const models::TotauxParDevise totals = detail();
+    const bool invoice = m_kind == OperationKind::invoice;
+    for (auto it = m_kindButtons.cbegin(); it != m_kindButtons.cend(); ++it) {
+        it.value()->setChecked(it.key() == m_kind);
+        it.value()->setEnabled(!m_busy);
+    }
+    switch (m_kind) {
+    case OperationKind::demo:
+        m_kindHint->setText(QStringLiteral("L'avance sera déduite du prix si le client commande avant l'échéance."));
+        break;
+    case OperationKind::sale:
+        m_kindHint->setText(QStringLiteral("Payée intégralement. Le contact passera en « Client »."));
+        break;
+    case OperationKind::invoice:
+        m_kindHint->setText(QStringLiteral("Avec ou sans acompte : saisissez ce que le client verse aujourd'hui, le "
+                                           "reste entre dans les relances."));
+        break;
+    }
+    m_emptyHint->setVisible(m_cart.isEmpty());
+    m_totalsBox->setVisible(!totals.isEmpty());
+    for (auto it = m_remiseButtons.cbegin(); it != m_remiseButtons.cend(); ++it)
+        it.value()->setChecked(it.key() == m_remiseType);
+    m_remiseValue->setVisible(m_remiseType != RemiseType::aucune);
+    m_remiseValue->setPlaceholderText(m_remiseType == RemiseType::pourcentage ? QStringLiteral("%") : mainDevise());
+
+    m_paymentBox->setVisible(!invoice || !totals.isEmpty());
+    m_paymentTitle->setText(invoice ? QStringLiteral("Acompte à l'émission") : QStringLiteral("Encaissement"));
+    m_paymentHint->setText(invoice ? QStringLiteral("Laissez vide si le client ne verse rien aujourd'hui.")
+                                   : QStringLiteral("Pré-rempli avec le total — modifiable si nécessaire."));
+    for (auto it = m_modeChips.cbegin(); it != m_modeChips.cend(); ++it)
+        it.value()->setChecked(it.key() == m_mode.code);
+
+    m_whatsappBox->setVisible(canWhatsapp());
+    m_emailBox->setVisible(canEmail());
+    m_nothingSent->setVisible(!m_whatsapp && !m_email);
+
+    bool anyProduct = false;
+    for (const LigneFeuille& l : m_cart)
+        anyProduct = anyProduct || l.item.isProduct();
+    const bool deliveryShown = invoice && m_deps.stock.enabled && anyProduct;
+    m_deliveredBox->setVisible(deliveryShown);
+    m_deliveredHint->setVisible(deliveryShown);
+    m_deliveredHint->setText(m_delivered ? QStringLiteral("Le stock sort maintenant.")
+                                         : QStringLiteral("Rien ne sort du stock : l'article reste au dépôt. Vous "
+                                                          "confirmerez la remise depuis la liste des encaissements, et "
+                                                          "c'est à ce moment-là que le stock bougera."));
+
+    m_dueBox->setVisible(m_kind != OperationKind::sale && !totals.isEmpty());
+    m_dueLabel->setText(invoice ? QStringLiteral("À régler avant le") : QStringLiteral("Avance valable jusqu'au"));
+    m_dueHint->setText(invoice ? QStringLiteral("Cette date apparaît sur la facture et déclenche les relances.")
+                               : QStringLiteral("Un mois par défaut, ou la date promise par le client"));
+    m_dueButton->setText(m_dueDate ? m_dueDate->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"));
+
+    m_errorBox->setText(m_error);
+    m_errorBox->setVisible(!m_error.isEmpty());
+
+    m_submit->setEnabled(!m_busy && !m_cart.isEmpty());
+    if (m_busy) {
+        m_submit->setText(m_busyLabel);
+    } else if (!m_whatsapp && !m_email) {
+        m_submit->setText(QStringLiteral("Émettre la facture (PDF)"));
+    } else {
+        switch (m_kind) {
+        case OperationKind::demo:
+            m_submit->setText(QStringLiteral("Enregistrer l'avance et envoyer le reçu"));
+            break;
+        case OperationKind::sale:
+            m_submit->setText(QStringLiteral("Encaisser et envoyer le reçu"));
+            break;
+        case OperationKind::invoice:
+            m_submit->setText(QStringLiteral("Émettre et envoyer la facture"));
+            break;
+        }
+    }
+    m_picker->setEnabled(!m_busy);
+    m_cartBox->setEnabled(!m_busy);
+    m_paymentBox->setEnabled(!m_busy);
+    m_totalsBox->setEnabled(!m_busy);
+}
+
+void OperationForm::setError(const QString& text)
+{
+    m_error = text;
+    render();
+}
+
+void OperationForm::setBusy(bool busy, const QString& label)
+{
+    m_busy = busy;
+    m_busyLabel = busy ? label : QString();
+    render();
+}
+
+QCoro::Task<void> OperationForm::submit()
+{
+    if (m_busy)
+        co_return;
+    setError({});
+    const std::optional<QString> problem =
+        feuilleValiderMontants(m_kind, m_cart, detail(), montantsSaisis(), m_deps.stock);
+    if (problem) {
+        setError(*problem);
+        co_return;
+    }
+    if (services::MobilePaymentService::estMobile(m_mode.code)) {
+        const std::weak_ptr<bool> alive = m_alive;
+        const auto ask = m_deps.commentEncaisser ? m_deps.commentEncaisser
+                                                 : std::function<QCoro::Task<std::optional<bool>>(
+                                                       QWidget*, models::PaymentMode)>(opFormAskMobile);
+        const std::optional<bool> answer = co_await ask(this, m_mode);
+        if (!answer || alive.expired())
+            co_return;
+        if (*answer)
+            co_await payerParMobile();
+        else
+            co_await enregistrer();
+        co_return;
+    }
+    co_await enregistrer();
+}
+
+QCoro::Task<void> OperationForm::payerParMobile()
+{
+    if (!m_deps.user)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    const models::AppUser user = *m_deps.user;
+    QPointer<QWidget> host = m_deps.host ? m_deps.host : QPointer<QWidget>(window()->parentWidget());
+    auto paid = std::make_shared<bool>(false);
+    setBusy(true, QStringLiteral("Enregistrement…"));
+    try {
+        const QString idSuc =
+            co_await services::MobilePaymentService::resoudreIdSuc(user.cityId, m_deps.tenantId, m_deps.documents);
+        if (alive.expired())
+            co_return;
+        setBusy(false);
+        const models::Conversation& c = m_deps.conversation;
+        const QString operateur = m_mode.dosraLabel && !m_mode.dosraLabel->isEmpty() ? *m_mode.dosraLabel : m_mode.label;
+        const QString name = m_entreprise->text().trimmed().isEmpty() ? c.contactName : m_entreprise->text().trimmed();
+        const QString phone = m_telWhatsapp->text().trimmed().isEmpty() ? c.phone : m_telWhatsapp->text().trimmed();
+        const QString idm = services::MobilePaymentService::idmPour(m_deps.settings.crmIdm, m_deps.tenantId);
+        QPointer<OperationForm> self(this);
+        MobilePaymentScreen::Encaissement onPaid = [self, paid](double, QString, QString transactionId) {
+            return opFormOnPaid(self, paid, std::move(transactionId));
+        };
+        const std::optional<bool> result =
+            co_await MobilePaymentScreen::ouvrir(this, idm, idSuc, m_mode.label, operateur, montantsSaisis(), name,
+                                                 std::move(onPaid), phone, user.displayName,
+                                                 c.business.email.trimmed());
+        if (*paid) {
+            if (!alive.expired())
+                emit fermer();
+            co_return;
+        }
+        if (result != std::optional<bool>(true) && !alive.expired())
+            setError(QStringLiteral("Paiement non abouti : rien n'a été enregistré. Vous pouvez réessayer, ou "
+                                    "encaisser en espèces."));
+    } catch (...) {
+        const QString failure = zerya::errorText(std::current_exception());
+        if (!alive.expired()) {
+            setBusy(false);
+            setError(failure);
+        } else {
+            SnackBar::showMessage(host, failure, SnackKind::Failure);
+        }
+    }
+}
+
+QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatewayTransactionId)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<OperationForm> self(this);
+    const auto open = [&] { return !alive.expired() && self; };
+
+    // 1. Prices below the tariff.
+    OperationKind kind = m_kind;
+    QList<LigneFeuille> cart = m_cart;
+    const QList<EcartTarif> ecarts = feuilleSousTarif(cart);
+    if (!ecarts.isEmpty() && kind != OperationKind::demo) {
+        const auto ask = m_deps.demanderEcart
+            ? m_deps.demanderEcart
+            : std::function<QCoro::Task<std::optional<bool>>(QWidget*, QString)>(opFormAskEcart);
+        const std::optional<bool> answer = co_await ask(this, opFormEcartText(cart, ecarts));
+        if (!answer || !open())
+            co_return;
+        if (*answer) {
+            for (LigneFeuille& l : cart)
+                l.price = l.item.pv;
+            kind = OperationKind::invoice;
+        }
+    }
+    if (!m_deps.user)
+        co_return;
+    setBusy(true, QStringLiteral("Enregistrement…"));
+
+    // Everything the save needs once the sheet may be gone.
+    const OperationFormDeps deps = m_deps;
+    const models::AppUser user = *m_deps.user;
+    QPointer<QWidget> host = deps.host ? deps.host : QPointer<QWidget>(window()->parentWidget());
+    const bool whatsapp = m_whatsapp && canWhatsapp();
+    const bool email = m_email && canEmail();
+    const bool nothingToSend = !whatsapp && !email;
+    const bool ticket = m_ticket;
+    const bool a4 = m_a4;
+    const models::PaymentMode mode = m_mode;
+    const RemiseType remiseType = m_remiseType;
+    const double remiseValeur = remiseType == RemiseType::aucune ? 0.0 : feuilleMontantLu(m_remiseValue->text());
+
+    models::ClientDetails client;
+    client.entreprise = m_entreprise->text();
+    client.telAppel = m_telAppel->text();
+    client.telWhatsapp = m_telWhatsapp->text();
+    client.adresse = m_adresse->toPlainText();
+
+    const QList<models::OperationLine> lines = feuilleLignes(cart, deps.settings);
+    const models::TotauxParDevise totals = feuilleTotaux(cart, remiseType, remiseValeur, deps.settings);
+    QList<data::VersementInitial> payments;
+    for (const QString& devise : totals.keys())
+        if (const double amount = paidIn(devise); amount > 0)
+            payments << data::VersementInitial{amount, devise};
+    const QString devise = cart.isEmpty() ? deps.settings.devise : cart.first().item.devise;
+    const double total = totals.value(devise).ttc;
+    const double paid = paidIn(devise);
+    // The amount due is the operation's total whatever the kind: an overpaid
+    // sale still owes its total, not what was handed over.
+    const double due = total;
+    const std::optional<QDateTime> dueDate = kind == OperationKind::sale ? std::nullopt : m_dueDate;
+    const QString note = m_note->toPlainText();
+    const bool delivered = m_delivered;
+    const QString invoiceNumber = data::OperationRepository::newInvoiceNumber();
+    const QString iu = data::OperationRepository::newIu();
+
+    const data::OperationRepository repository(deps.tenantId, deps.documents, data::CallableClient(), deps.file);
+    const auto printTicket = [deps, host](models::FieldOperation operation) {
+        return opFormPrintTicket(deps, host, std::move(operation));
+    };
+    const auto fermerSiDemande = [&] {
+        if (fermerLaFeuille && open())
+            emit fermer();
+    };
+
+    try {
+        data::RegisterOptions options;
+        options.attenteMs = deps.attenteMs;
+        options.delivered = delivered;
+        options.dueDate = dueDate;
+        options.gatewayTransactionId = gatewayTransactionId;
+        options.invoiceNumber = invoiceNumber;
+        options.iu = iu;
+        options.note = note;
+        options.paymentMode = mode;
+        options.payments = payments;
+        options.remiseType = remiseType;
+        options.remiseValeur = remiseValeur;
+        const QString id = co_await repository.registerOperation(
+            client, deps.conversation.conversationId, devise, kind, lines, due, paid,
+            whatsapp ? QStringLiteral("auto") : QStringLiteral("email"), options);
+        if (open())
+            setBusy(true, QStringLiteral("Édition de la facture…"));
+
+        models::FieldOperation local;
+        local.id = id;
+        local.kind = kind;
+        local.conversationId = deps.conversation.conversationId;
+        local.phone = deps.conversation.phone;
+        local.contactName = deps.conversation.contactName;
+        local.client = client;
+        local.lines = lines;
+        local.devise = devise;
+        local.paid = paid;
+        local.due = due;
+        local.dueDate = dueDate;
+        local.invoiceNumber = invoiceNumber;
+        local.iu = iu;
+        local.userName = user.displayName;
+        local.idSuc = user.idSuc;
+        local.createdAt = zerya::now();
+        for (const data::VersementInitial& p : payments) {
+            models::OperationPayment payment;
+            payment.amount = p.amount;
+            payment.devise = p.devise;
+            payment.at = zerya::now();
+            payment.byName = user.displayName;
+            payment.modeLabel = mode.label;
+            local.payments << payment;
+        }
+        local.paymentMode = mode.code;
+        local.paymentModeLabel = mode.label;
+        local.remiseType = remiseType;
+        local.remiseValeur = remiseValeur;
+        local.totalsDetail = totals;
+
+        if (id.isEmpty()) {
+            // Kept on this device until the network comes back.
+            if (ticket)
+                co_await printTicket(local);
+            if (!open())
+                co_return;
+            fermerSiDemande();
+            QString text = feuilleMotsDuType(kind)
+                + QStringLiteral(" SANS RÉSEAU — elle partira toute seule dès le retour de la connexion. Le reçu au "
+                                 "client suivra.");
+            if (!ticket)
+                text += QStringLiteral(" Imprimez le ticket en attendant.");
+            // Without a printed ticket the bar stays until it is used or closed.
+            SnackBar* bar = SnackBar::showMessage(host, text, SnackKind::Partial,
+                                                  ticket ? 10000 : std::numeric_limits<int>::max(), true);
+            if (!ticket)
+                opFormPrintAction(bar, deps, host, local);
+        } else if (!services::NetworkService::instance().online()) {
+            fermerSiDemande();
+            SnackBar::showMessage(
+                host,
+                nothingToSend ? QStringLiteral("Opération enregistrée. La facture sera à produire depuis Encaissements, "
+                                               "au retour du réseau.")
+                              : QStringLiteral("Opération enregistrée SUR CET APPAREIL. Le reçu partira au client dès "
+                                               "le retour du réseau."),
+                SnackKind::Partial, 8000, true);
+        } else {
+            QString localPath;
+            bool attached = false;
+            bool documentOk = true;
+            const QString fileName = operations::InvoicePdf::fileName(local);
+            const QString folder = deps.dossierLocal.isEmpty()
+                ? QDir(paths::documentsFolder()).filePath(QStringLiteral("zerya_pj"))
+                : deps.dossierLocal;
+            try {
+                const QByteArray bytes = co_await operations::InvoicePdf::build(local, deps.settings);
+                if (open())
+                    setBusy(true, nothingToSend ? QStringLiteral("Dépôt de la facture…")
+                                                : QStringLiteral("Envoi au client…"));
+                if (nothingToSend) {
+                    localPath = opFormWriteLocal(folder, bytes, fileName);
+                } else {
+                    QString url;
+                    if (deps.deposer) {
+                        url = co_await withDeadline(deps.deposer(bytes, fileName), deps.depotMs);
+                    } else {
+                        url = co_await withDeadline(services::uploadConfigMedia(bytes, fileName, QStringLiteral("invoices"),
+                                                                      QStringLiteral("application/pdf"), deps.tenantId),
+                                                    deps.depotMs);
+                    }
+                    const QVariantMap reply = co_await repository.attachInvoice(id, url);
+                    Q_UNUSED(reply);
+                    attached = true;
+                }
+                if (a4 && localPath.isEmpty())
+                    localPath = opFormWriteLocal(folder, bytes, fileName);
+            } catch (...) {
+                const QString failure = zerya::errorText(std::current_exception());
+                qDebug().noquote() << QStringLiteral("Facture ") + invoiceNumber + QStringLiteral(" : ") + failure;
+                documentOk = false;
+                localPath.clear();
+                if (nothingToSend) {
+                    SnackBar::showMessage(host,
+                                          QStringLiteral("Opération enregistrée, mais la facture n'a pas pu être "
+                                                         "produite : ")
+                                              + failure + QStringLiteral(" — réessayez depuis Encaissements."),
+                                          SnackKind::Failure, 8000, true);
+                    fermerSiDemande();
+                    if (open())
+                        setBusy(false);
+                    co_return;
+                }
+            }
+            if (!documentOk) {
+                if (open())
+                    setBusy(true, QStringLiteral("Envoi du reçu…"));
+                const data::ReceiptDelivery delivery = co_await repository.sendReceipt(id, QStringLiteral("auto"));
+                Q_UNUSED(delivery);
+            }
+            QString text;
+            if (nothingToSend)
+                text = QStringLiteral("Facture ") + invoiceNumber + QStringLiteral(" émise — rien n'a été envoyé au client.");
+            else if (attached)
+                text = feuilleMotsDuType(kind) + QStringLiteral(", reçu et facture envoyés ✅");
+            else
+                text = feuilleMotsDuType(kind)
+                    + QStringLiteral(" — reçu envoyé, mais la facture n'a pas pu être jointe. Renvoyez-la depuis "
+                                     "Encaissements.");
+            SnackBar* bar = SnackBar::showMessage(host, text, documentOk ? SnackKind::Success : SnackKind::Partial,
+                                                  documentOk ? 6000 : 8000, true);
+            opFormPrintAction(bar, deps, host, local);
+            fermerSiDemande();
+            if (whatsapp && email) {
+                try {
+                    const data::ReceiptDelivery second = co_await repository.sendReceipt(id, QStringLiteral("email"));
+                    Q_UNUSED(second);
+                } catch (...) {
+                    SnackBar::showMessage(host,
+                                          QStringLiteral("Facture envoyée sur WhatsApp, mais l'e-mail n'est pas parti : ")
+                                              + zerya::errorText(std::current_exception()),
+                                          SnackKind::Partial, 7000, true);
+                }
+            }
+            if (ticket)
+                co_await printTicket(local);
+            if (a4 && !localPath.isEmpty() && host) {
+                if (deps.ouvrirDocument)
+                    co_await deps.ouvrirDocument(host, localPath, fileName);
+                else
+                    co_await opFormOpenViewer(host, localPath, fileName);
+            }
+        }
+    } catch (...) {
+        const QString failure = zerya::errorText(std::current_exception());
+        if (open()) {
+            setBusy(false);
+            setError(failure);
+        } else {
+            SnackBar::showMessage(host, failure, SnackKind::Failure, 6000, true);
+        }
+        co_return;
+    }
+    if (open())
+        setBusy(false);
+}
+
+} // namespace zerya::ui
