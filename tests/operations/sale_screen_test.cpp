@@ -449,6 +449,13 @@ TEST_F(SaleScreenTest, AnOfflineSaleIsInTheQueueBeforeTheScreenSaysSo)
         co_return ok;
     });
     pick("pagne");
+    // The queue's own sender finds no server either, so the row stays.
+    {
+        test::FakeFunctionsServer gone;
+        settings::AppSettings unreachable;
+        unreachable.functionsHost = gone.url();
+        cloud::installCloudApp(cloud.services(), unreachable);
+    }
     connectivity->report({network::LinkKind::None});
     ASSERT_TRUE(waitUntil([&] { return !network.online(); }));
 
