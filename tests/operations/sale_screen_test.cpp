@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 using namespace zerya;
@@ -317,6 +319,29 @@ TEST_F(SaleScreenTest, TheReceivedAmountFollowsTheTotalUntilTyped)
     find<QPushButton>("saleNatureSale")->click();
     EXPECT_EQ(amount(), "1512.50");
     EXPECT_EQ(text("saleLineCount"), "2 lignes");
+}
+
+TEST_F(SaleScreenTest, TheClientOptionsNeedAPhoneOfEightDigits)
+{
+    open();
+    EXPECT_EQ(text("saleOptionsSummary"), "ticket");
+    find<QToolButton>("saleOptionsHeader")->click();
+    struct Case {
+        const char* phone;
+        bool shown;
+        const char* summary;
+    };
+    for (const Case& c : QList<Case>{{"+243 81 000 00", true, "ticket · client enregistré"},
+                                     {"81 000 01", false, "ticket"},
+                                     {"0810000001", true, "ticket · client enregistré"}}) {
+        type("saleClientWhatsapp", c.phone);
+        EXPECT_EQ(find<QWidget>("saleOptSave")->isVisibleTo(find<QWidget>("saleOptions")), c.shown) << c.phone;
+        EXPECT_EQ(find<QWidget>("saleOptWhatsapp")->isVisibleTo(find<QWidget>("saleOptions")), c.shown) << c.phone;
+        EXPECT_EQ(text("saleOptionsSummary"), QString::fromUtf8(c.summary)) << c.phone;
+    }
+    find<QCheckBox>("saleOptPrint")->click();
+    type("saleClientWhatsapp", "");
+    EXPECT_EQ(text("saleOptionsSummary"), "Aucune");
 }
 
 TEST_F(SaleScreenTest, StockShortagesWarnOrBlock)

@@ -238,6 +238,7 @@ QCoro::Task<void> SaleScreen::charger()
         co_return;
     }
     const std::shared_ptr<cloud::DocumentStore> documents = m_deps.documents;
+    const QString cityId = m_deps.context.auth->user()->cityId;
     QList<models::CatalogItem> catalogue;
     models::InvoiceSettings settings;
     try {
@@ -260,7 +261,6 @@ QCoro::Task<void> SaleScreen::charger()
     m_loading = false;
     redraw();
 
-    const QString cityId = m_deps.context.auth->user()->cityId;
     const data::StockContextCharge charge = co_await data::chargerStockContext(tenant, cityId, {}, documents);
     if (!self)
         co_return;
@@ -518,6 +518,9 @@ QCoro::Task<void> SaleScreen::encaisser()
     const bool imprimer = m_optionPrint;
     const QString modeLabel = m_modePaiement.label;
     const QDateTime echeance = m_echeance;
+    // Kept here: a screen closed meanwhile still prints the ticket.
+    const Imprimeur imprimeur = m_deps.imprimer;
+    const std::shared_ptr<cloud::DocumentStore> documents = m_deps.documents;
 
     QString id;
     try {
@@ -565,10 +568,10 @@ QCoro::Task<void> SaleScreen::encaisser()
             redrawBarre();
         }
         try {
-            if (m_deps.imprimer)
-                co_await m_deps.imprimer(operation, settings, tenant);
+            if (imprimeur)
+                co_await imprimeur(operation, settings, tenant);
             else
-                co_await saleScreenTicket(m_deps.documents, operation, settings, tenant);
+                co_await saleScreenTicket(documents, operation, settings, tenant);
         } catch (...) {
             const QString why = failureText(std::current_exception());
             if (self)
