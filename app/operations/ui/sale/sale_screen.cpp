@@ -17,11 +17,13 @@
 #include "widgets/clear_layout.h"
 #include "widgets/date_picker.h"
 #include "widgets/drop_down.h"
+#include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDoubleValidator>
 #include <QFrame>
@@ -303,7 +305,7 @@ QCoro::Task<void> SaleScreen::modifierQte(int index)
         options.max = dispo().value(line.article.id, 0.0);
     const Pave pave = m_deps.pave ? m_deps.pave : Pave(PaveNumerique::saisir);
     const std::optional<double> value =
-        co_await pave(this, line.article.name, QStringLiteral("Quantité"), line.qte, options);
+        co_await pave(this, QStringLiteral("Quantité"), line.article.name, line.qte, options);
     if (!self || !value || index >= m_cart.lignes().size())
         co_return;
     m_cart.setQte(index, *value);
@@ -321,7 +323,7 @@ QCoro::Task<void> SaleScreen::modifierPrix(int index)
     options.suffixe = line.article.devise;
     const Pave pave = m_deps.pave ? m_deps.pave : Pave(PaveNumerique::saisir);
     const std::optional<double> value = co_await pave(
-        this, line.article.name, QStringLiteral("Prix unitaire en ") + line.article.devise, line.prix, options);
+        this, QStringLiteral("Prix unitaire en ") + line.article.devise, line.article.name, line.prix, options);
     if (!self || !value || index >= m_cart.lignes().size())
         co_return;
     m_cart.setPrix(index, *value);
@@ -645,6 +647,10 @@ QWidget* SaleScreen::buildClient()
     m_name = new QLineEdit(box);
     m_name->setObjectName(QStringLiteral("saleClientName"));
     m_name->setPlaceholderText(QStringLiteral("Nom"));
+    m_nameChosen = m_name->addAction(icons::icon(u"check_circle", theme::successGreen(), 18),
+                                     QLineEdit::TrailingPosition);
+    m_nameChosen->setObjectName(QStringLiteral("saleClientChosenIcon"));
+    m_nameChosen->setVisible(false);
     m_whatsapp = new QLineEdit(box);
     m_whatsapp->setObjectName(QStringLiteral("saleClientWhatsapp"));
     m_whatsapp->setPlaceholderText(QStringLiteral("243…"));
@@ -916,6 +922,7 @@ void SaleScreen::redrawCart()
 void SaleScreen::redrawClient()
 {
     clearLayout(m_proposalsBox);
+    m_nameChosen->setVisible(m_client.has_value());
     if (m_client) {
         auto* row = new QHBoxLayout;
         QLabel* chosen = saleScreenLabel(QStringLiteral("Client existant : son historique recevra cette vente."),

@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -148,6 +149,7 @@ private:
     QVBoxLayout* m_resultsBox = nullptr;
     QVBoxLayout* m_cartBox = nullptr;
     QLineEdit* m_name = nullptr;
+    QAction* m_nameChosen = nullptr;
     QLineEdit* m_whatsapp = nullptr;
     QWidget* m_proposals = nullptr;
     QVBoxLayout* m_proposalsBox = nullptr;
