@@ -229,6 +229,11 @@ protected:
         deps.pave = [this](QWidget*, QString, QString, double, ui::PaveOptions) -> QCoro::Task<std::optional<double>> {
             co_return keyed;
         };
+        deps.chercherClients = [this](QString text, int limit) -> QCoro::Task<QList<models::Conversation>> {
+            searches << text;
+            EXPECT_EQ(limit, 8);
+            co_return proposals;
+        };
         screen = new SaleScreen(std::move(deps), &host);
         screen->resize(host.size());
         screen->show();
@@ -292,6 +297,8 @@ protected:
     QPointer<SaleScreen> screen;
     QList<models::FieldOperation> printed;
     std::optional<double> keyed;
+    QStringList searches;
+    QList<models::Conversation> proposals;
 };
 
 TEST_F(SaleScreenTest, TheReceivedAmountFollowsTheTotalUntilTyped)
@@ -342,6 +349,37 @@ TEST_F(SaleScreenTest, TheClientOptionsNeedAPhoneOfEightDigits)
     find<QCheckBox>("saleOptPrint")->click();
     type("saleClientWhatsapp", "");
     EXPECT_EQ(text("saleOptionsSummary"), "Aucune");
+}
+
+TEST_F(SaleScreenTest, AChosenClientIsLinkedOnlyWhenSaved)
+{
+    product("p1", "Pagne", 10);
+    models::Conversation known;
+    known.conversationId = "243810000009";
+    known.contactName = "Maman Awa";
+    proposals = {known};
+    open();
+    pick("pagne");
+    type("saleClientName", "Ma");
+    type("saleClientName", "Mam");
+    type("saleClientName", "Maman");
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QPushButton*>("saleProposal") != nullptr; }));
+    EXPECT_EQ(searches, QStringList{"Maman"}) << "one search, after the last keystroke";
+    find<QPushButton>("saleProposal")->click();
+    drainEvents();
+    EXPECT_EQ(find<QLineEdit>("saleClientWhatsapp")->text(), "243810000009");
+    EXPECT_EQ(text("saleClientChosen"), "Client existant : son historique recevra cette vente.");
+    EXPECT_EQ(screen->idClient(), "243810000009");
+
+    find<QToolButton>("saleOptionsHeader")->click();
+    find<QCheckBox>("saleOptSave")->click();
+    await(screen->encaisser());
+    ASSERT_EQ(server.callCount("registerOperation"), 1);
+    const QVariantMap sent = server.requests().last().data.toMap();
+    EXPECT_EQ(sent.value("conversationId"), "");
+    EXPECT_EQ(sent.value("creerFiche"), false);
+    EXPECT_EQ(sent.value("client").toMap().value("entreprise"), "Maman Awa");
+    EXPECT_EQ(screen->findChild<QLabel*>("saleClientChosen"), nullptr) << "forgotten for the next sale";
 }
 
 TEST_F(SaleScreenTest, StockShortagesWarnOrBlock)
