@@ -6,6 +6,7 @@
 #include "operations/ui/interventions/intervention_sheet.h"
 #include "operations/ui/interventions/interventions_admin_screen.h"
 #include "operations/ui/payments/mobile_payment_screen.h"
+#include "operations/ui/sale/sale_screen.h"
 #include "operations/ui/sheet/operation_form.h"
 #include "operations/ui/tva_report_screen.h"
 #include "shell/state/auth_controller.h"
@@ -157,6 +158,15 @@ void registerOperations()
         return new ui::TvaReportScreen(std::move(deps), parent);
     });
     ui::registerScreen(QStringLiteral("MobilePaymentScreen"), ui::createMobilePaymentScreen);
+    // A page with its back arrow from the menus; the home shell's sale
+    // section without one.
+    ui::registerScreen(QStringLiteral("SaleScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::SaleScreen::Deps deps;
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::SaleScreen(std::move(deps), parent);
+    });
     ui::registerSheet(QStringLiteral("InterventionSheet"), openInterventionSheet);
     ui::registerSheet(QStringLiteral("InterventionSettingsSheet"), openInterventionSettings);
     ui::registerSheet(QStringLiteral("OperationSheet"), openOperationSheet);
