@@ -118,10 +118,8 @@ TEST(OperationsCollectionsFilters, KindsBranchesProductsAndSearch)
         {"search on the agent", [](OperationsFiltres& f) { f.recherche = "U2"; }, {"s1"}},
         // A walled user of Goma without a chip: only Goma, not the empty branch.
         {"walled", [](OperationsFiltres& f) { f.scope = collScope("u1"); }, {"d1", "i1", "i3"}},
-        {"walled admin", [](OperationsFiltres& f) {
-             f.scope = collScope("u1");
-             f.seesAll = true;
-         }, {"d1", "s1", "i1", "i2", "i3"}},
+        // On duty nowhere: not walled, everything.
+        {"unwalled", [](OperationsFiltres& f) { f.scope = collScope("u3"); }, {"d1", "s1", "i1", "i2", "i3"}},
         {"walled and kind", [](OperationsFiltres& f) {
              f.scope = collScope("u1");
              f.kind = "impaye";
@@ -327,7 +325,7 @@ TEST(OperationsCollectionsExport, ReportReadBack)
                                         "Toutes les succursales", "Du 01/03/2026 au 20/03/2026", settings)
             .build());
     EXPECT_TRUE(summary.has("ENCAISSEMENTS - Kivu Shop"));
-    EXPECT_TRUE(summary.has("Enregistre par"));
+    EXPECT_TRUE(summary.has("Enregistré par"));
     EXPECT_TRUE(summary.has("F-i1"));
     EXPECT_TRUE(summary.has("Totaux par devise"));
     // Sales 280 USD, collected 140, left 140 on the unsettled invoices.

@@ -12,6 +12,7 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 
 namespace zerya::operations {

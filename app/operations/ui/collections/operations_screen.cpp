@@ -41,6 +41,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+#include <tuple>
+
 namespace zerya::ui {
 
 namespace {
@@ -409,6 +412,8 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
 OperationsScreen::~OperationsScreen()
 {
     *m_alive = false;
+    if (m_list)
+        m_list->setModel(nullptr); // the model is a member, gone before the view
 }
 
 QDateTime OperationsScreen::from() const
