@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace zerya;
 using data::OperationRepository;
@@ -150,6 +151,36 @@ TEST_F(OperationsScreenTest, AdminListsFiltersTotalsAndExports)
     EXPECT_TRUE(read.has("ENCAISSEMENTS"));
     EXPECT_TRUE(read.has("Toutes les succursales"));
     EXPECT_TRUE(read.has("Totaux par devise"));
+}
+
+TEST_F(OperationsScreenTest, EmptyMessagesAndClearingTheFilters)
+{
+    const test::TestUser admin = cloud.signInAs(QStringLiteral("tenant_admin"));
+    put("tenants/t1/cities/c1", {{"name", "Goma"}});
+    put("tenants/t1/operations/o1", opsScreenDoc("sale", "Goma", 10, zerya::now().addSecs(-60)));
+    open(admin, "tenant_admin");
+    auto* empty = screen->findChild<QLabel*>("operationsEmpty");
+    screen->setSearch("  introuvable ");
+    EXPECT_TRUE(shownIds().isEmpty());
+    EXPECT_TRUE(empty->text().startsWith("Rien ne correspond à « introuvable » sur cette période."));
+    screen->setSearch(QString());
+    screen->setBranch("Bukavu");
+    EXPECT_EQ(empty->text(), "Aucun encaissement sur cette période pour Bukavu. Choisissez « Toutes les "
+                             "succursales » pour voir le reste.");
+    screen->setProduct(operations::ProduitFiltre{"p1", "Savon"});
+    EXPECT_EQ(screen->model().filtres().kind, "produit");
+
+    // The panel closed with filters on: the link clears them all.
+    auto* toggle = screen->findChild<QToolButton*>("operationsFilterToggle");
+    toggle->click();
+    EXPECT_EQ(prefs::Preferences::instance().flag("operations_filtres_ouverts"), std::optional<bool>(false));
+    auto* clearAll = screen->findChild<QPushButton*>("operationsClearAll");
+    ASSERT_TRUE(clearAll->isVisibleTo(screen));
+    clearAll->click();
+    EXPECT_EQ(shownIds(), QStringList{"o1"});
+    EXPECT_EQ(screen->model().filtres().kind, "tout");
+    EXPECT_FALSE(screen->model().filtres().produit.has_value());
+    EXPECT_FALSE(clearAll->isVisibleTo(screen));
 }
 
 TEST_F(OperationsScreenTest, AWalledUserReadsOnlyTheirBranches)

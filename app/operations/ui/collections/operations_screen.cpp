@@ -350,13 +350,33 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
         if (!m_busy)
             choisirProduit();
     });
-    panel->addWidget(m_productField);
+    auto* productRow = new QHBoxLayout;
+    productRow->addWidget(m_productField, 1);
+    m_productClear = new QToolButton(m_panel);
+    m_productClear->setObjectName(QStringLiteral("operationsProductClear"));
+    m_productClear->setAutoRaise(true);
+    m_productClear->setToolTip(QStringLiteral("Retirer le filtre produit"));
+    m_productClear->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 18));
+    connect(m_productClear, &QToolButton::clicked, this, [this] { setProduct(std::nullopt); });
+    productRow->addWidget(m_productClear);
+    panel->addLayout(productRow);
     m_kindRow = new QHBoxLayout;
     panel->addLayout(m_kindRow);
     column->addWidget(m_panel);
 
     m_summary = opsScreenLabel(QString(), QStringLiteral("operationsSummary"), body);
-    column->addWidget(m_summary);
+    auto* summaryRow = new QHBoxLayout;
+    auto* filterIcon = new QLabel(body);
+    filterIcon->setObjectName(QStringLiteral("operationsSummaryIcon"));
+    summaryRow->addWidget(filterIcon);
+    summaryRow->addWidget(m_summary, 1);
+    m_clearAll = new QPushButton(QStringLiteral("Tout effacer"), body);
+    m_clearAll->setObjectName(QStringLiteral("operationsClearAll"));
+    m_clearAll->setFlat(true);
+    m_clearAll->setCursor(Qt::PointingHandCursor);
+    connect(m_clearAll, &QPushButton::clicked, this, [this] { clearFilters(); });
+    summaryRow->addWidget(m_clearAll);
+    column->addLayout(summaryRow);
     m_capNote = opsScreenLabel(QStringLiteral("Seuls les 500 encaissements les plus récents de la période sont "
                                               "affichés : resserrez les dates pour voir les autres."),
                                QStringLiteral("operationsTronque"), body);
@@ -599,6 +619,17 @@ void OperationsScreen::setRange(const QDateTime& start, const QDateTime& end)
     relancerFlux();
 }
 
+void OperationsScreen::clearFilters()
+{
+    m_filtres.kind = QStringLiteral("tout");
+    m_filtres.succursale.clear();
+    m_filtres.recherche.clear();
+    m_filtres.produit.reset();
+    if (m_search)
+        m_search->clearQuietly();
+    appliquer();
+}
+
 void OperationsScreen::setBusy(bool busy)
 {
     m_busy = busy;
@@ -784,6 +815,7 @@ void OperationsScreen::redessiner()
     // Product field.
     const operations::ComptesFiltres& c = m_model.comptes();
     m_productField->setEnabled(!m_busy);
+    m_productClear->setVisible(m_filtres.produit.has_value());
     m_productField->setText(m_filtres.produit ? m_filtres.produit->name + QStringLiteral("  ·  ") +
                                                     QString::number(c.produit) + QStringLiteral(" opération(s)")
                                               : QStringLiteral("Filtrer par produit…"));
@@ -820,6 +852,9 @@ void OperationsScreen::redessiner()
     if (!m_filtres.recherche.trimmed().isEmpty())
         parts << QStringLiteral("« ") + m_filtres.recherche.trimmed() + QStringLiteral(" »");
     m_summary->setText(parts.join(QStringLiteral("  ·  ")));
+    if (auto* icon = findChild<QLabel*>(QStringLiteral("operationsSummaryIcon")))
+        icons::setGlyph(icon, u"filter_list", actifs ? theme::brandRed() : look.hint, 16);
+    m_clearAll->setVisible(!m_panelOpen && actifs);
     m_summary->setStyleSheet(actifs ? QStringLiteral("color:%1;font-weight:600;").arg(theme::css(theme::brandRed()))
                                     : opsScreenHint(13));
     m_capNote->setVisible(m_tronque);

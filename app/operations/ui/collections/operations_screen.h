@@ -71,6 +71,8 @@ public:
     void setBranch(const QString& branch);
     void setProduct(std::optional<operations::ProduitFiltre> product);
     void setRange(const QDateTime& start, const QDateTime& end);
+    // "Tout effacer": kind, branch, search and product back to none.
+    void clearFilters();
     QCoro::Task<void> exportExcel();
     QCoro::Task<void> exportPdf();
 
@@ -126,6 +128,8 @@ private:
     QHBoxLayout* m_branchRow = nullptr;
     QLabel* m_branchNote = nullptr;
     QPushButton* m_productField = nullptr;
+    QToolButton* m_productClear = nullptr;
+    QPushButton* m_clearAll = nullptr;
     QHBoxLayout* m_kindRow = nullptr;
     QLabel* m_summary = nullptr;
     QLabel* m_capNote = nullptr;
