@@ -125,11 +125,14 @@ TEST_F(OperationsScreenTest, AdminListsFiltersTotalsAndExports)
     ASSERT_NE(encaisse, nullptr);
     EXPECT_TRUE(encaisse->text().contains("22 USD"));
 
-    screen->setKind("demo");
+    auto* demoChip = screen->findChild<QPushButton*>("operationsKind_demo");
+    ASSERT_NE(demoChip, nullptr);
+    demoChip->click();
     EXPECT_EQ(shownIds(), QStringList{"o2"});
+    EXPECT_TRUE(screen->findChild<QPushButton*>("operationsKind_demo")->isChecked());
     EXPECT_EQ(screen->model().totaux().encaisse.value("USD"), 5) << "a queued sale is not a demo";
     screen->setKind("tout");
-    screen->setBranch("Goma");
+    screen->findChild<QPushButton*>("operationsBranch_Goma")->click();
     EXPECT_EQ(shownIds(), QStringList{"o1"});
     EXPECT_TRUE(screen->findChild<QLabel*>("operationsSummary")->text().contains("Goma"));
     screen->setBranch(QString());

@@ -19,6 +19,7 @@
 #include "widgets/product_picker_sheet.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/strip_scroller.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
 #include "widgets/zerya_sheet.h"
@@ -209,6 +210,25 @@ QPushButton* opsScreenChip(const QString& text, const QString& name, bool select
     return chip;
 }
 
+// A one-row strip of chips that scrolls sideways; the row to fill.
+QHBoxLayout* opsScreenStrip(QVBoxLayout* into, QWidget* parent, QWidget** strip)
+{
+    auto* area = new QScrollArea(parent);
+    *strip = area;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    area->setFixedHeight(40);
+    auto* content = new QWidget(area);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(6);
+    area->setWidget(content);
+    StripScroller::install(area);
+    into->addWidget(area);
+    return row;
+}
+
 QLabel* opsScreenLabel(const QString& text, const QString& name, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -339,8 +359,7 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
                                     QStringLiteral("Client, produit, facture, agent…"), {}, {}, m_panel);
     m_search->setObjectName(QStringLiteral("operationsSearch"));
     panel->addWidget(m_search);
-    m_branchRow = new QHBoxLayout;
-    panel->addLayout(m_branchRow);
+    m_branchRow = opsScreenStrip(panel, m_panel, &m_branchStrip);
     m_branchNote = opsScreenLabel(QString(), QStringLiteral("operationsBranchNote"), m_panel);
     m_branchNote->setStyleSheet(opsScreenHint(12));
     panel->addWidget(m_branchNote);
@@ -360,8 +379,8 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     connect(m_productClear, &QToolButton::clicked, this, [this] { setProduct(std::nullopt); });
     productRow->addWidget(m_productClear);
     panel->addLayout(productRow);
-    m_kindRow = new QHBoxLayout;
-    panel->addLayout(m_kindRow);
+    QWidget* kindStrip = nullptr;
+    m_kindRow = opsScreenStrip(panel, m_panel, &kindStrip);
     column->addWidget(m_panel);
 
     m_summary = opsScreenLabel(QString(), QStringLiteral("operationsSummary"), body);
@@ -785,6 +804,7 @@ void OperationsScreen::redessiner()
 
     // Branch chips.
     clearLayout(m_branchRow);
+    m_branchStrip->hide();
     m_branchNote->hide();
     const QStringList& offered = m_filtres.proposees;
     const bool walled = operations::borne(m_filtres);
@@ -796,7 +816,7 @@ void OperationsScreen::redessiner()
         } else {
             auto addChip = [this](const QString& label, const QString& value) {
                 auto* chip = opsScreenChip(label, QStringLiteral("operationsBranch_") + value,
-                                           m_filtres.succursale == value, m_panel);
+                                           m_filtres.succursale == value, m_branchRow->parentWidget());
                 connect(chip, &QPushButton::clicked, this, [this, value] { setBranch(value); });
                 m_branchRow->addWidget(chip);
             };
@@ -804,6 +824,7 @@ void OperationsScreen::redessiner()
             for (const QString& name : offered)
                 addChip(name, name);
             m_branchRow->addStretch(1);
+            m_branchStrip->show();
             if (walled) {
                 m_branchNote->setText(QStringLiteral("Vous ne voyez que vos succursales : ") +
                                       offered.join(QStringLiteral(", ")) + QStringLiteral("."));
@@ -823,7 +844,8 @@ void OperationsScreen::redessiner()
     // Kind chips.
     clearLayout(m_kindRow);
     auto addKind = [this](const QString& value, const QString& label) {
-        auto* chip = opsScreenChip(label, QStringLiteral("operationsKind_") + value, m_filtres.kind == value, m_panel);
+        auto* chip = opsScreenChip(label, QStringLiteral("operationsKind_") + value, m_filtres.kind == value,
+                                   m_kindRow->parentWidget());
         connect(chip, &QPushButton::clicked, this, [this, value] { setKind(value); });
         m_kindRow->addWidget(chip);
     };

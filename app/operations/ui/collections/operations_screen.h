@@ -126,6 +126,7 @@ private:
     QWidget* m_panel = nullptr;
     ZeryaSearchField* m_search = nullptr;
     QHBoxLayout* m_branchRow = nullptr;
+    QWidget* m_branchStrip = nullptr;
     QLabel* m_branchNote = nullptr;
     QPushButton* m_productField = nullptr;
     QToolButton* m_productClear = nullptr;
