@@ -1,6 +1,7 @@
 #include "operations/ui/collections/operations_screen.h"
 
 #include "base/clock.h"
+#include "common/models/write_target.h"
 #include "common/services/file_export.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
@@ -10,6 +11,8 @@
 #include "tests/operations/operations_pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/stream_support.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +187,44 @@ TEST_F(OperationsScreenTest, EmptyMessagesAndClearingTheFilters)
     EXPECT_EQ(screen->model().filtres().kind, "tout");
     EXPECT_FALSE(screen->model().filtres().produit.has_value());
     EXPECT_FALSE(clearAll->isVisibleTo(screen));
+}
+
+TEST_F(OperationsScreenTest, TheCampaignWritesToTheShownClients)
+{
+    QString opened;
+    QVariantMap params;
+    ui::setPageOpener([&](const QString& name, const ui::ScreenArgs& args, QWidget*) -> QWidget* {
+        opened = name;
+        params = args.params;
+        return nullptr;
+    });
+    const test::TestUser admin = cloud.signInAs(QStringLiteral("tenant_admin"));
+    QVariantMap withClient = opsScreenDoc("sale", "Goma", 10, zerya::now().addSecs(-60));
+    withClient.insert("client", QVariantMap{{"entreprise", "Kivu SARL"}, {"telWhatsapp", "243990000001"}});
+    withClient.insert("phone", "243810000000");
+    put("tenants/t1/operations/o1", withClient);
+    put("tenants/t1/operations/o2", opsScreenDoc("demo", "Goma", 5, zerya::now().addSecs(-120)));
+    open(admin, "tenant_admin");
+    auto* campaign = screen->findChild<QPushButton*>("operationsCampaign");
+    campaign->click();
+    test::drainEvents();
+    EXPECT_EQ(opened, "WriteToClientCampaign");
+    EXPECT_TRUE(params.value("audienceLabel").toString().startsWith(
+        "Encaissements · Tous les encaissements · Toutes les succursales · "));
+    const QVariantList targets = params.value("targets").toList();
+    ASSERT_EQ(targets.size(), 2);
+    EXPECT_EQ(models::WriteTarget::fromMap(targets.at(0).toMap()).name, "Kivu SARL");
+    EXPECT_EQ(models::WriteTarget::fromMap(targets.at(0).toMap()).phone, "243990000001");
+    EXPECT_EQ(models::WriteTarget::fromMap(targets.at(1).toMap()).name, "Client Goma");
+
+    opened.clear();
+    screen->setSearch("personne");
+    campaign->click();
+    test::drainEvents();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_NE(ui::SnackBar::current(screen), nullptr);
+    EXPECT_EQ(ui::SnackBar::current(screen)->message(), "Aucune opération affichée : rien à qui écrire.");
+    ui::setPageOpener({});
 }
 
 TEST_F(OperationsScreenTest, AWalledUserReadsOnlyTheirBranches)
