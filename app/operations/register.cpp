@@ -1,6 +1,7 @@
 #include "operations/register.h"
 
 #include "operations/data/intervention_repository.h"
+#include "operations/ui/collections/operations_screen.h"
 #include "operations/ui/document_delivery_sheet.h"
 #include "operations/ui/interventions/intervention_settings_sheet.h"
 #include "operations/ui/interventions/intervention_sheet.h"
@@ -150,6 +151,14 @@ void registerOperations()
                            return new ui::InterventionsAdminScreen(std::move(deps), parent);
                        });
     ui::registerSheet(QStringLiteral("DocumentDeliverySheet"), openDocumentDelivery);
+    ui::registerScreen(QStringLiteral("OperationsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::OperationsScreen::Deps deps;
+        deps.user = operationsSignedInUser(args);
+        deps.auth = args.context.auth;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::OperationsScreen(std::move(deps), parent);
+    });
     ui::registerScreen(QStringLiteral("TvaReportScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::TvaReportScreen::Deps deps;
         deps.user = operationsSignedInUser(args);

@@ -163,6 +163,7 @@ std::optional<ArgentEnFile> lireArgentEnFile(qint64 createdAtMs, const std::opti
     v.lastError = lastError.value_or(QString());
     v.status = status;
     v.attempts = attempts;
+    v.payload = p;
     if (kind == okind::registerOperation) {
         v.uniqueKey = values::text(p, QStringLiteral("iu"));
         v.amount = values::number(p, QStringLiteral("paid"));

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QVariantMap>
 
 namespace zerya::models {
 
@@ -25,6 +26,9 @@ struct ArgentEnFile {
     QString cityId;
     QMap<QString, double> quantities; // product id -> summed quantity (stock moves)
     qint64 attempts = 0;
+    // The request as queued, for readers that need more than the above
+    // (the operation a payment is for, a sale's client and lines).
+    QVariantMap payload;
 
     bool isFailed() const;
     bool operator==(const ArgentEnFile&) const = default;

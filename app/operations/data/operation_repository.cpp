@@ -13,10 +13,12 @@
 #include "store/daos/outbox_dao.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <vector>
 
 namespace zerya::data {
 
@@ -362,6 +364,93 @@ Stream<OperationsLues> OperationRepository::watchBetween(const QDateTime& from, 
                                .orderBy(QStringLiteral("createdAt"), true)
                                .limit(kBetweenLimit);
     return services::SafeQuerySnapshots::safeSnapshots(q).map(&opsCappedBetween);
+}
+
+namespace {
+
+// The newest first over every group's list, the 500 newest kept.
+OperationsLues opsMergedBetween(const QList<std::optional<OperationsLues>>& parts)
+{
+    OperationsLues out;
+    QSet<QString> seen;
+    for (const std::optional<OperationsLues>& part : parts) {
+        out.tronque = out.tronque || part->tronque;
+        for (const models::FieldOperation& op : part->operations)
+            if (!seen.contains(op.id)) {
+                seen.insert(op.id);
+                out.operations << op;
+            }
+    }
+    std::stable_sort(out.operations.begin(), out.operations.end(),
+                     [](const models::FieldOperation& a, const models::FieldOperation& b) {
+                         return a.createdAt > b.createdAt;
+                     });
+    if (out.operations.size() > OperationRepository::kBetweenLimit) {
+        out.operations.resize(OperationRepository::kBetweenLimit);
+        out.tronque = true;
+    }
+    return out;
+}
+
+struct OpsMergeState {
+    std::vector<Subscription> upstream;
+    QList<std::optional<OperationsLues>> latest;
+};
+
+} // namespace
+
+Stream<OperationsLues> OperationRepository::watchBetween(const QDateTime& from, const QDateTime& to,
+                                                         const QStringList& branches) const
+{
+    QStringList names;
+    for (const QString& b : branches) {
+        // As stored, and trimmed: records carry the name as typed.
+        for (const QString& n : {b, b.trimmed()})
+            if (!n.isEmpty() && !names.contains(n))
+                names << n;
+    }
+    if (names.isEmpty())
+        return streamOf(OperationsLues{});
+    QList<Stream<OperationsLues>> parts;
+    for (qsizetype i = 0; i < names.size(); i += kBranchChunk) {
+        const QStringList chunk = names.mid(i, kBranchChunk);
+        const cloud::Query q = m_documents->collection(cloudpath::operations(m_tenantId))
+                                   .where(QStringLiteral("city"), FilterOp::In, QVariant(QVariantList(chunk.begin(), chunk.end())))
+                                   .where(QStringLiteral("createdAt"), FilterOp::GreaterOrEqual, from.toUTC())
+                                   .where(QStringLiteral("createdAt"), FilterOp::LessOrEqual, to.toUTC())
+                                   .orderBy(QStringLiteral("createdAt"), true)
+                                   .limit(kBetweenLimit);
+        parts << services::SafeQuerySnapshots::safeSnapshots(q).map(&opsCappedBetween);
+    }
+    if (parts.size() == 1)
+        return parts.first();
+    auto core = std::make_shared<zerya::detail::StreamCore>();
+    auto state = std::make_shared<OpsMergeState>();
+    std::weak_ptr<zerya::detail::StreamCore> weak = core;
+    core->onListen = [weak, state, parts] {
+        state->latest = QList<std::optional<OperationsLues>>(parts.size());
+        state->upstream.clear();
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            state->upstream.push_back(parts.at(i).listen(
+                [weak, state, i](const OperationsLues& lues) {
+                    state->latest[i] = lues;
+                    const bool all = std::all_of(state->latest.begin(), state->latest.end(),
+                                                 [](const auto& p) { return p.has_value(); });
+                    if (auto c = weak.lock(); c && all)
+                        c->post(zerya::detail::dataVisit<OperationsLues>(opsMergedBetween(state->latest)));
+                },
+                [weak](std::exception_ptr e) {
+                    if (auto c = weak.lock())
+                        c->postError(std::move(e));
+                }));
+        }
+    };
+    core->onCancel = [state] {
+        for (Subscription& s : state->upstream)
+            s.cancel();
+        state->upstream.clear();
+    };
+    return Stream<OperationsLues>(core);
 }
 
 } // namespace zerya::data

@@ -92,6 +92,8 @@ public:
     static constexpr int kWatchSinceLimit = 15;
     static constexpr int kBetweenLimit = 500;
     static constexpr int kPeriodLimit = 5000;
+    // Values of one "in" filter the store accepts.
+    static constexpr int kBranchChunk = 30;
 
     // Null documents: the process's cloud connection. The queue is the
     // session's (StockRepository::fileDe); without one, a registration that
@@ -152,6 +154,11 @@ public:
     Stream<QList<models::FieldOperation>> watchSince(const QDateTime& since) const;
     // Live: the operations created in [from, to]: the 500 newest.
     Stream<OperationsLues> watchBetween(const QDateTime& from, const QDateTime& to) const;
+    // The same, of these branches only (operations whose `city` is one of
+    // the names): a walled user's read never carries other branches'
+    // operations. Names are asked in groups of kBranchChunk and merged, the
+    // 500 newest kept; no names: an empty list.
+    Stream<OperationsLues> watchBetween(const QDateTime& from, const QDateTime& to, const QStringList& branches) const;
 
 private:
     // The arguments of "registerOperation", with the key and the invoice

@@ -56,7 +56,7 @@ Named namedScreen(const QString& name)
         {QStringLiteral("ConversationScreen"), {QStringLiteral("Conversation"), QStringLiteral("chat")}},
         {QStringLiteral("DiscussionsScreen"), {QStringLiteral("Discussions"), QStringLiteral("chat_bubble_outline")}},
         {QStringLiteral("TemplatesScreen"), {QStringLiteral("Modèles de messages"), QStringLiteral("description")}},
-        {QStringLiteral("OperationsScreen"), {QStringLiteral("Opérations"), QStringLiteral("receipt_long")}},
+        {QStringLiteral("OperationsScreen"), {QStringLiteral("Encaissements"), QStringLiteral("receipt_long")}},
         {QStringLiteral("DebtsScreen"), {QStringLiteral("Dettes clients"), QStringLiteral("account_balance_wallet")}},
         {QStringLiteral("HandoffsScreen"), {QStringLiteral("Transferts"), QStringLiteral("support_agent")}},
         {QStringLiteral("AiMutedScreen"), {QStringLiteral("IA en silence"), QStringLiteral("voice_over_off")}},

@@ -1,0 +1,188 @@
+#include "operations/ui/collections/operations_list_model.h"
+
+#include "base/clock.h"
+#include "common/theme/zerya_theme.h"
+
+namespace zerya::operations {
+
+namespace {
+
+QString opsModelJoin(const models::MontantsParDevise& amounts)
+{
+    QStringList parts;
+    for (const QString& devise : amounts.keys())
+        parts << argent(amounts.value(devise), devise);
+    return parts.join(QStringLiteral(" + "));
+}
+
+QString opsModelLigne(const models::OperationLine& line)
+{
+    const QString name = line.name.trimmed();
+    return line.qte > 1 ? QString::number(line.qte) + QStringLiteral(" × ") + name : name;
+}
+
+} // namespace
+
+QString libelleGenre(models::OperationKind kind)
+{
+    switch (kind) {
+    case models::OperationKind::demo:
+        return QStringLiteral("Frais de démonstration");
+    case models::OperationKind::sale:
+        return QStringLiteral("Vente");
+    case models::OperationKind::invoice:
+        return QStringLiteral("Facture à payer");
+    }
+    return {};
+}
+
+QString produitsTexte(const models::FieldOperation& op)
+{
+    QStringList texts;
+    for (const models::OperationLine& line : op.lines)
+        if (!line.name.trimmed().isEmpty())
+            texts << opsModelLigne(line);
+    if (texts.isEmpty())
+        return {};
+    if (texts.size() == 1)
+        return texts.first();
+    const qsizetype others = texts.size() - 1;
+    return texts.first() + QStringLiteral(" + ") + QString::number(others) + QStringLiteral(" autre") +
+           (others >= 2 ? QStringLiteral("s") : QString());
+}
+
+TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now)
+{
+    TuileOperation t;
+    switch (op.kind) {
+    case models::OperationKind::demo:
+        t.icon = QStringLiteral("directions_car");
+        t.colour = theme::brandRed();
+        break;
+    case models::OperationKind::sale:
+        t.icon = QStringLiteral("shopping_bag");
+        t.colour = theme::successGreen();
+        break;
+    case models::OperationKind::invoice:
+        t.icon = QStringLiteral("description");
+        t.colour = op.isSettled() ? theme::successGreen() : theme::warningOrange();
+        break;
+    }
+    t.title = !op.client.entreprise.isEmpty() ? op.client.entreprise
+              : !op.contactName.isEmpty()     ? op.contactName
+                                              : op.phone;
+    t.summary = libelleGenre(op.kind) + QStringLiteral(" · ") + opsModelJoin(op.paidByCurrency());
+    const models::MontantsParDevise left = op.remainingByCurrency();
+    if (!left.isEmpty())
+        t.summary += QStringLiteral(" · reste ") + opsModelJoin(left);
+    t.products = produitsTexte(op);
+    t.meta = jourTexte(op.createdAt) + QLatin1Char(' ') + heureTexte(op.createdAt) + QStringLiteral(" · ") + op.userName;
+    if (!op.paymentModeLabel.isEmpty())
+        t.meta += QStringLiteral(" · ") + op.paymentModeLabel;
+    if (!op.idSuc.isEmpty())
+        t.meta += QStringLiteral(" · PDV ") + op.idSuc;
+    if (!op.city.isEmpty())
+        t.meta += QStringLiteral(" · 🏢 ") + op.city;
+    if (op.expiredAt(now))
+        t.late = op.kind == models::OperationKind::invoice
+                     ? QStringLiteral("⏰ Paiement en retard")
+                     : QStringLiteral("⏰ Avance expirée — le client n'a pas commandé");
+    if (op.crmError)
+        t.dosra = QStringLiteral("Dosra : ") + *op.crmError;
+    return t;
+}
+
+void OperationsListModel::setOperations(QList<models::FieldOperation> operations)
+{
+    m_all = std::move(operations);
+    recompute();
+}
+
+void OperationsListModel::setFiltres(OperationsFiltres filtres)
+{
+    m_filtres = std::move(filtres);
+    recompute();
+}
+
+void OperationsListModel::setFile(QList<models::ArgentEnFile> queued)
+{
+    m_queued = std::move(queued);
+    recompute();
+}
+
+void OperationsListModel::setPeriode(const QDateTime& from, const QDateTime& to)
+{
+    m_from = from;
+    m_to = to;
+    recompute();
+}
+
+void OperationsListModel::setUser(const QString& uid, const QString& name)
+{
+    m_uid = uid;
+    m_userName = name;
+}
+
+void OperationsListModel::setNow(const QDateTime& now)
+{
+    m_now = now;
+}
+
+QList<models::FieldOperation> OperationsListModel::shown() const
+{
+    QList<models::FieldOperation> out;
+    out.reserve(m_shown.size());
+    for (int i : m_shown)
+        out << m_all.at(i);
+    return out;
+}
+
+const TuileOperation& OperationsListModel::tuileAt(int row) const
+{
+    auto it = m_tuiles.find(row);
+    if (it == m_tuiles.end())
+        it = m_tuiles.insert(row, tuile(shownAt(row), m_now));
+    return *it;
+}
+
+int OperationsListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
+}
+
+QVariant OperationsListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_shown.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return tuileAt(index.row()).title;
+    if (role == OperationIndexRole)
+        return m_shown.at(index.row());
+    return {};
+}
+
+void OperationsListModel::recompute()
+{
+    const QDateTime now = m_now.isValid() ? m_now : zerya::now();
+    beginResetModel();
+    m_shown.clear();
+    m_tuiles.clear();
+    m_comptes = {};
+    QList<models::FieldOperation> shownOps;
+    for (int i = 0; i < m_all.size(); ++i) {
+        const models::FieldOperation& op = m_all.at(i);
+        if (!dansLaBase(op, m_filtres))
+            continue;
+        compter(m_comptes, op, m_filtres, now);
+        if (garde(op, m_filtres, now)) {
+            m_shown << i;
+            shownOps << op;
+        }
+    }
+    m_retenues = operations::fileRetenue(m_queued, m_from, m_to, m_filtres, shownOps, m_uid, m_userName, now);
+    m_totaux = operations::totaux(shownOps, m_filtres, m_retenues);
+    endResetModel();
+    emit recomputed();
+}
+
+} // namespace zerya::operations

@@ -1,0 +1,938 @@
+#include "operations/ui/collections/operations_screen.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/models/write_target.h"
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/city_repository.h"
+#include "contacts/city_scope.h"
+#include "operations/ui/collections/operations_export.h"
+#include "operations/ui/operation_actions.h"
+#include "platform/prefs/preferences.h"
+#include "sync/argent_en_file.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/bouton_en_file.h"
+#include "widgets/clear_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/product_picker_sheet.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/strip_scroller.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QFileInfo>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+#include <tuple>
+
+namespace zerya::ui {
+
+namespace {
+
+const QString kOpsScreenPref = QStringLiteral("operations_filtres_ouverts");
+constexpr int kOpsTileHeight = 104;
+constexpr int kOpsQuickWidth = 150;
+constexpr int kOpsMenuWidth = 36;
+
+QString opsScreenHint(int px)
+{
+    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
+}
+
+// Paints one operation tile; a press on the quick action, the menu or the
+// rest of the row is handed to the screen.
+class OpsTileDelegate : public QStyledItemDelegate {
+public:
+    using Press = std::function<void(int row, int zone, QPoint globalPos)>; // zone 0 row, 1 quick, 2 menu
+    OpsTileDelegate(const operations::OperationsListModel* model, std::function<bool()> admin,
+                    std::function<bool()> busy, Press press, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_admin(std::move(admin)), m_busy(std::move(busy)),
+          m_press(std::move(press))
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), kOpsTileHeight};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const operations::TuileOperation& t = m_model->tuileAt(index.row());
+        const auto& look = theme::ZeryaTheme::current();
+        const QRect r = option.rect.adjusted(12, 6, -12, -6);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        QColor disc = t.colour;
+        disc.setAlphaF(0.12);
+        const QRect circle(r.left(), r.top() + 4, 40, 40);
+        p->setPen(Qt::NoPen);
+        p->setBrush(disc);
+        p->drawEllipse(circle);
+        icons::icon(t.icon, t.colour, 22).paint(p, circle.adjusted(9, 9, -9, -9));
+        const int textLeft = circle.right() + 12;
+        const QRect textRect(textLeft, r.top(), r.width() - (textLeft - r.left()) - kOpsQuickWidth - kOpsMenuWidth,
+                             r.height());
+        QFont base = option.font;
+        QFont bold = base;
+        bold.setBold(true);
+        QFont small = base;
+        small.setPointSizeF(base.pointSizeF() * 0.85);
+        int y = textRect.top();
+        auto line = [&](const QString& text, const QFont& font, const QColor& colour) {
+            if (text.isEmpty())
+                return;
+            p->setFont(font);
+            p->setPen(colour);
+            const QFontMetrics fm(font);
+            p->drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(text, Qt::ElideRight, textRect.width()));
+            y += fm.height() + 1;
+        };
+        line(t.title, bold, look.onSurface);
+        line(t.summary, small, look.onSurface);
+        QFont smallBold = small;
+        smallBold.setBold(true);
+        line(t.products, smallBold, look.onSurface);
+        line(t.meta, small, look.hint);
+        line(t.late, small, theme::warningOrange());
+        line(t.dosra, small, theme::brandRed());
+
+        const models::FieldOperation& op = m_model->shownAt(index.row());
+        const OperationQuickAction quick = quickActionOf(op, m_admin());
+        const QRect quickRect = this->quickRect(option.rect);
+        const bool enabled = quick.pressable && !m_busy();
+        QColor tone = quick.colour.isValid() ? quick.colour : look.onSurface;
+        if (!enabled && quick.pressable)
+            tone.setAlphaF(0.4);
+        if (!quick.icon.isEmpty())
+            icons::icon(quick.icon, tone, 20).paint(p, QRect(quickRect.left(), quickRect.center().y() - 10, 20, 20));
+        if (!quick.label.isEmpty()) {
+            p->setFont(small);
+            p->setPen(tone);
+            const QRect labelRect = quickRect.adjusted(24, 0, 0, 0);
+            p->drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, quick.label);
+        }
+        icons::icon(u"more_vert", look.onSurface, 20)
+            .paint(p, QRect(menuRect(option.rect).center().x() - 10, menuRect(option.rect).center().y() - 10, 20, 20));
+        p->setPen(look.divider);
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        p->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        int zone = 0;
+        if (quickRect(option.rect).contains(at))
+            zone = 1;
+        else if (menuRect(option.rect).contains(at))
+            zone = 2;
+        m_press(index.row(), zone, mouse->globalPosition().toPoint());
+        return true;
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (quickRect(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), quickActionOf(m_model->shownAt(index.row()), m_admin()).hint, view);
+            return true;
+        }
+        if (menuRect(option.rect).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Options"), view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    static QRect quickRect(const QRect& row)
+    {
+        return {row.right() - 12 - kOpsMenuWidth - kOpsQuickWidth, row.top() + 8, kOpsQuickWidth, row.height() - 16};
+    }
+    static QRect menuRect(const QRect& row)
+    {
+        return {row.right() - 12 - kOpsMenuWidth, row.top() + 8, kOpsMenuWidth, row.height() - 16};
+    }
+
+    const operations::OperationsListModel* m_model;
+    std::function<bool()> m_admin;
+    std::function<bool()> m_busy;
+    Press m_press;
+};
+
+QPushButton* opsScreenButton(const QString& text, const QString& name, const QString& icon, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    if (!icon.isEmpty())
+        b->setIcon(icons::icon(icon, theme::ZeryaTheme::current().onSurface, 18));
+    return b;
+}
+
+QPushButton* opsScreenChip(const QString& text, const QString& name, bool selected, QWidget* parent)
+{
+    auto* chip = new QPushButton(text, parent);
+    chip->setObjectName(name);
+    chip->setCheckable(true);
+    chip->setChecked(selected);
+    chip->setCursor(Qt::PointingHandCursor);
+    const auto& t = theme::ZeryaTheme::current();
+    chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 10px;}"
+                                       "QPushButton:checked{border-color:%2;color:%2;}")
+                            .arg(theme::css(t.divider), theme::css(theme::brandRed())));
+    return chip;
+}
+
+// A one-row strip of chips that scrolls sideways; the row to fill.
+QHBoxLayout* opsScreenStrip(QVBoxLayout* into, QWidget* parent, QWidget** strip)
+{
+    auto* area = new QScrollArea(parent);
+    *strip = area;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    area->setFixedHeight(40);
+    auto* content = new QWidget(area);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(6);
+    area->setWidget(content);
+    StripScroller::install(area);
+    into->addWidget(area);
+    return row;
+}
+
+QLabel* opsScreenLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    return l;
+}
+
+// The report's form, chosen in a sheet; none when dismissed.
+QCoro::Task<std::optional<operations::FormeRapportVente>> opsScreenChoisirForme(QWidget* from, bool admin)
+{
+    SheetOptions options;
+    options.showDragHandle = true;
+    const QVariant value = co_await showZeryaSheet(
+        from,
+        [admin](ZeryaSheet& sheet) -> QWidget* {
+            auto* box = new QWidget;
+            auto* column = new QVBoxLayout(box);
+            auto* title = opsScreenLabel(QStringLiteral("Quel rapport ?"), QStringLiteral("formeTitre"), box);
+            QFont f = title->font();
+            f.setBold(true);
+            title->setFont(f);
+            column->addWidget(title);
+            const QString detail =
+                admin ? QStringLiteral("Chaque article vendu : quantité, prix d'achat, prix de vente, marge unitaire et "
+                                       "totale, remise, TVA, client, date, heure, opérateur et caissier.")
+                      : QStringLiteral("Chaque article vendu : quantité, prix de vente, remise, TVA, client, date, heure "
+                                       "et caissier. Le coût de revient est réservé à l'administrateur.");
+            const QList<std::tuple<QString, QString, int, QString>> choices{
+                {QStringLiteral("Synthèse — facture par facture"),
+                 QStringLiteral("Une ligne par opération : client, moyen de paiement, encaissé, reste dû, qui a "
+                                "enregistré et qui a validé."),
+                 0, QStringLiteral("formeSynthese")},
+                {QStringLiteral("Détaillé — article par article"), detail, 1, QStringLiteral("formeDetaille")}};
+            for (const auto& [label, sub, v, name] : choices) {
+                auto* b = new QPushButton(label + QLatin1Char('\n') + sub, box);
+                b->setObjectName(name);
+                b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
+                const int picked = v;
+                QObject::connect(b, &QPushButton::clicked, box, [&sheet, picked] { sheet.pop(picked); });
+                column->addWidget(b);
+            }
+            return box;
+        },
+        options);
+    if (!value.isValid())
+        co_return std::nullopt;
+    co_return value.toInt() == 0 ? operations::FormeRapportVente::synthese : operations::FormeRapportVente::detaille;
+}
+
+} // namespace
+
+OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("operationsScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Encaissements"), {}, nullptr, m_deps.showBack, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    if (m_deps.auth)
+        bar->addActionWidget(new BoutonEnFile(m_deps.auth, true));
+    root->addWidget(bar);
+
+    const std::optional<models::AppUser>& user = m_deps.user;
+    if (!user || user->tenantId.isEmpty() || !user->mayViewOperations()) {
+        const QString text = !user || user->tenantId.isEmpty()
+                                 ? QStringLiteral("Aucune entreprise.")
+                                 : QStringLiteral("Votre compte n'est pas autorisé à consulter les encaissements.\n"
+                                                  "Demandez ce droit à votre administrateur.");
+        auto* label = opsScreenLabel(text, QStringLiteral("operationsDenied"), this);
+        label->setAlignment(Qt::AlignCenter);
+        root->addWidget(label, 1);
+        return;
+    }
+
+    const QDateTime now = zerya::now().toLocalTime();
+    m_start = now.addSecs(-2592000);
+    m_end = now;
+
+    m_stack = new QStackedWidget(this);
+    auto* loading = new QWidget(m_stack);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new ProgressRing(32, 3, loading), 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    m_message = opsScreenLabel(QString(), QStringLiteral("operationsError"), m_stack);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_message);
+
+    auto* body = new QWidget(m_stack);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 8, 12, 0);
+    column->setSpacing(6);
+    auto* first = new QHBoxLayout;
+    m_period = opsScreenButton(QString(), QStringLiteral("operationsPeriod"), QStringLiteral("date_range"), body);
+    connect(m_period, &QPushButton::clicked, this, [this] { choisirPeriode(); });
+    first->addWidget(m_period, 1);
+    m_pdf = opsScreenButton(QStringLiteral("Exporter en PDF"), QStringLiteral("operationsPdf"),
+                            QStringLiteral("picture_as_pdf"), body);
+    connect(m_pdf, &QPushButton::clicked, this, [this] { exportPdf(); });
+    m_excel = opsScreenButton(QStringLiteral("Exporter en Excel"), QStringLiteral("operationsExcel"),
+                              QStringLiteral("table_chart"), body);
+    connect(m_excel, &QPushButton::clicked, this, [this] { exportExcel(); });
+    m_campaign = opsScreenButton(QStringLiteral("Campagne vers cette liste"), QStringLiteral("operationsCampaign"),
+                                 QStringLiteral("campaign"), body);
+    connect(m_campaign, &QPushButton::clicked, this, [this] { campagne(); });
+    m_filterToggle = new QToolButton(body);
+    m_filterToggle->setObjectName(QStringLiteral("operationsFilterToggle"));
+    m_filterToggle->setAutoRaise(true);
+    connect(m_filterToggle, &QToolButton::clicked, this, [this] {
+        m_panelOpen = !m_panelOpen;
+        prefs::Preferences::instance().setValue(kOpsScreenPref, m_panelOpen);
+        redessiner();
+    });
+    for (QWidget* w : {static_cast<QWidget*>(m_pdf), static_cast<QWidget*>(m_excel),
+                       static_cast<QWidget*>(m_campaign), static_cast<QWidget*>(m_filterToggle)})
+        first->addWidget(w);
+    column->addLayout(first);
+
+    m_panel = new QWidget(body);
+    auto* panel = new QVBoxLayout(m_panel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    m_search = new ZeryaSearchField([this](const QString& text) { setSearch(text); },
+                                    QStringLiteral("Client, produit, facture, agent…"), {}, {}, m_panel);
+    m_search->setObjectName(QStringLiteral("operationsSearch"));
+    panel->addWidget(m_search);
+    m_branchRow = opsScreenStrip(panel, m_panel, &m_branchStrip);
+    m_branchNote = opsScreenLabel(QString(), QStringLiteral("operationsBranchNote"), m_panel);
+    m_branchNote->setStyleSheet(opsScreenHint(12));
+    panel->addWidget(m_branchNote);
+    m_productField = opsScreenButton(QString(), QStringLiteral("operationsProduct"), QStringLiteral("inventory_2"),
+                                     m_panel);
+    connect(m_productField, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            choisirProduit();
+    });
+    auto* productRow = new QHBoxLayout;
+    productRow->addWidget(m_productField, 1);
+    m_productClear = new QToolButton(m_panel);
+    m_productClear->setObjectName(QStringLiteral("operationsProductClear"));
+    m_productClear->setAutoRaise(true);
+    m_productClear->setToolTip(QStringLiteral("Retirer le filtre produit"));
+    m_productClear->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 18));
+    connect(m_productClear, &QToolButton::clicked, this, [this] { setProduct(std::nullopt); });
+    productRow->addWidget(m_productClear);
+    panel->addLayout(productRow);
+    QWidget* kindStrip = nullptr;
+    m_kindRow = opsScreenStrip(panel, m_panel, &kindStrip);
+    column->addWidget(m_panel);
+
+    m_summary = opsScreenLabel(QString(), QStringLiteral("operationsSummary"), body);
+    auto* summaryRow = new QHBoxLayout;
+    auto* filterIcon = new QLabel(body);
+    filterIcon->setObjectName(QStringLiteral("operationsSummaryIcon"));
+    summaryRow->addWidget(filterIcon);
+    summaryRow->addWidget(m_summary, 1);
+    m_clearAll = new QPushButton(QStringLiteral("Tout effacer"), body);
+    m_clearAll->setObjectName(QStringLiteral("operationsClearAll"));
+    m_clearAll->setFlat(true);
+    m_clearAll->setCursor(Qt::PointingHandCursor);
+    connect(m_clearAll, &QPushButton::clicked, this, [this] { clearFilters(); });
+    summaryRow->addWidget(m_clearAll);
+    column->addLayout(summaryRow);
+    m_capNote = opsScreenLabel(QStringLiteral("Seuls les 500 encaissements les plus récents de la période sont "
+                                              "affichés : resserrez les dates pour voir les autres."),
+                               QStringLiteral("operationsTronque"), body);
+    m_capNote->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::warningOrange())));
+    column->addWidget(m_capNote);
+    m_totals = new QVBoxLayout;
+    column->addLayout(m_totals);
+    m_list = new QListView(body);
+    m_list->setObjectName(QStringLiteral("operationsList"));
+    m_list->setModel(&m_model);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    const bool admin = user->isAdmin();
+    m_list->setItemDelegate(new OpsTileDelegate(
+        &m_model, [admin] { return admin; }, [this] { return m_busy; },
+        [this](int row, int zone, QPoint globalPos) {
+            if (row < 0 || row >= m_model.rowCount())
+                return;
+            const models::FieldOperation op = m_model.shownAt(row);
+            OperationActionsContext context;
+            context.repository = m_repository;
+            context.seesAll = m_filtres.seesAll;
+            QPointer<OperationsScreen> self(this);
+            context.busy = [self] { return self && self->m_busy; };
+            context.setBusy = [self](bool b) {
+                if (self)
+                    self->setBusy(b);
+            };
+            if (zone == 1) {
+                const OperationQuickAction quick = quickActionOf(op, m_filtres.seesAll);
+                if (quick.pressable && !m_busy)
+                    runQuickAction(this, op, context);
+            } else if (zone == 2) {
+                showOperationMenu(this, globalPos, op, context);
+            } else {
+                showOperationDetail(this, op, context);
+            }
+        },
+        m_list));
+    column->addWidget(m_list, 1);
+    m_empty = opsScreenLabel(QString(), QStringLiteral("operationsEmpty"), body);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(opsScreenHint(14));
+    column->addWidget(m_empty, 1);
+    m_stack->addWidget(body);
+    root->addWidget(m_stack, 1);
+
+    connect(&m_model, &operations::OperationsListModel::recomputed, this, [this] { redessiner(); });
+    start();
+}
+
+OperationsScreen::~OperationsScreen()
+{
+    *m_alive = false;
+    if (m_list)
+        m_list->setModel(nullptr); // the model is a member, gone before the view
+}
+
+QDateTime OperationsScreen::from() const
+{
+    return operations::debutPeriode(m_start);
+}
+
+QDateTime OperationsScreen::to() const
+{
+    return operations::finPeriode(m_end);
+}
+
+void OperationsScreen::start()
+{
+    const models::AppUser& user = *m_deps.user;
+    m_repository = std::make_shared<const data::OperationRepository>(user.tenantId, m_deps.documents);
+    m_filtres.seesAll = user.isAdmin();
+    m_model.setUser(user.uid, user.displayName);
+    if (const std::optional<bool> open = prefs::Preferences::instance().flag(kOpsScreenPref))
+        m_panelOpen = *open;
+    chargerVilles();
+    const std::weak_ptr<bool> alive = m_alive;
+    const data::CatalogRepository catalog(user.tenantId, m_deps.documents);
+    m_campaignSub = catalog.watchAdProduct().listen([this, alive](const models::AdProduct& product) {
+        if (alive.expired())
+            return;
+        m_filtres.campagne = product;
+        if (!product.isSet() && m_filtres.kind == QLatin1String("promo"))
+            m_filtres.kind = QStringLiteral("tout");
+        appliquer();
+    });
+    if (m_filtres.seesAll) {
+        m_scopeKnown = true;
+    } else {
+        m_scopeSub = data::CityScope::watch(user.tenantId, user.uid, m_deps.documents)
+                         .listen(
+                             [this, alive](const data::CityScope& scope) {
+                                 if (alive.expired())
+                                     return;
+                                 m_filtres.scope = scope;
+                                 m_scopeKnown = true;
+                                 m_filtres.proposees = operations::villesProposees(m_allNames, scope, false);
+                                 if (!m_filtres.succursale.isEmpty() &&
+                                     !m_filtres.proposees.contains(m_filtres.succursale))
+                                     m_filtres.succursale.clear();
+                                 relancerFlux();
+                                 appliquer();
+                             },
+                             [this, alive](std::exception_ptr e) {
+                                 if (alive.expired() || m_scopeKnown)
+                                     return;
+                                 // Without the scope nothing is read: its query names the branches.
+                                 m_error = zerya::errorText(e);
+                                 redessiner();
+                             });
+    }
+    ecouterFile();
+    m_model.setPeriode(from(), to());
+    relancerFlux();
+    redessiner();
+}
+
+void OperationsScreen::chargerVilles()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    auto task = [](OperationsScreen* self, std::weak_ptr<bool> alive, QString tenantId,
+                   std::shared_ptr<cloud::DocumentStore> documents) -> QCoro::Task<void> {
+        try {
+            const data::CityRepository repository(tenantId, documents);
+            const QList<models::City> cities = co_await repository.fetch();
+            if (alive.expired())
+                co_return;
+            QStringList names;
+            for (const models::City& c : cities)
+                names << c.name;
+            self->m_allNames = operations::nomsSuccursales(names);
+            self->m_filtres.proposees =
+                operations::villesProposees(self->m_allNames, self->m_filtres.scope, self->m_filtres.seesAll);
+            self->relancerFlux();
+            self->appliquer();
+        } catch (...) {
+            // No chips.
+        }
+    };
+    task(this, alive, m_deps.user->tenantId, m_deps.documents);
+}
+
+void OperationsScreen::ecouterFile()
+{
+    if (m_fileSub.isActive())
+        return;
+    const QString tenantId = m_deps.user->tenantId;
+    // Only this workspace's queue: another workspace's sales are not this list's money.
+    Stream<QList<models::ArgentEnFile>> file =
+        m_deps.file ? m_deps.file(tenantId) : sync::argentEnFile(std::optional<QString>(tenantId));
+    const std::weak_ptr<bool> alive = m_alive;
+    m_fileSub = file.listen([this, alive](const QList<models::ArgentEnFile>& rows) {
+        if (!alive.expired())
+            m_model.setFile(rows);
+    });
+}
+
+void OperationsScreen::relancerFlux()
+{
+    if (!m_scopeKnown)
+        return;
+    // A walled user's query names their branches; the chosen branch is narrowed on the device.
+    QStringList branches;
+    const bool walled = operations::borne(m_filtres);
+    if (walled)
+        branches = m_filtres.proposees;
+    const QString key = from().toString(Qt::ISODate) + QLatin1Char('|') + to().toString(Qt::ISODate) +
+                        (walled ? QStringLiteral("|") + branches.join(QLatin1Char(',')) : QString());
+    if (key == m_streamKey)
+        return;
+    m_streamKey = key;
+    m_loaded = false;
+    m_error.reset();
+    const Stream<data::OperationsLues> stream =
+        walled ? m_repository->watchBetween(from(), to(), branches) : m_repository->watchBetween(from(), to());
+    const std::weak_ptr<bool> alive = m_alive;
+    m_ops = stream.listen(
+        [this, alive](const data::OperationsLues& lues) {
+            if (alive.expired())
+                return;
+            m_loaded = true;
+            m_error.reset();
+            m_tronque = lues.tronque;
+            m_model.setNow(zerya::now());
+            m_model.setOperations(lues.operations);
+        },
+        [this, alive](std::exception_ptr e) {
+            if (alive.expired())
+                return;
+            m_error = zerya::errorText(e);
+            redessiner();
+        });
+    redessiner();
+}
+
+void OperationsScreen::appliquer()
+{
+    m_model.setNow(zerya::now());
+    m_model.setFiltres(m_filtres);
+}
+
+void OperationsScreen::setKind(const QString& kind)
+{
+    m_filtres.kind = kind;
+    appliquer();
+}
+
+void OperationsScreen::setSearch(const QString& text)
+{
+    m_filtres.recherche = text;
+    appliquer();
+}
+
+void OperationsScreen::setBranch(const QString& branch)
+{
+    m_filtres.succursale = branch;
+    appliquer();
+}
+
+void OperationsScreen::setProduct(std::optional<operations::ProduitFiltre> product)
+{
+    if (product && (!product->id.isEmpty() || !product->name.isEmpty())) {
+        m_filtres.produit = product;
+        m_filtres.kind = QStringLiteral("produit");
+    } else {
+        m_filtres.produit.reset();
+        if (m_filtres.kind == QLatin1String("produit"))
+            m_filtres.kind = QStringLiteral("tout");
+    }
+    appliquer();
+}
+
+void OperationsScreen::setRange(const QDateTime& start, const QDateTime& end)
+{
+    m_start = start;
+    m_end = end;
+    m_model.setPeriode(from(), to());
+    relancerFlux();
+}
+
+void OperationsScreen::clearFilters()
+{
+    m_filtres.kind = QStringLiteral("tout");
+    m_filtres.succursale.clear();
+    m_filtres.recherche.clear();
+    m_filtres.produit.reset();
+    if (m_search)
+        m_search->clearQuietly();
+    appliquer();
+}
+
+void OperationsScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    redessiner();
+    if (m_list)
+        m_list->viewport()->update();
+}
+
+QString OperationsScreen::periodeTexte() const
+{
+    return operations::jourTexte(from()) + QStringLiteral(" → ") + operations::jourTexte(to());
+}
+
+QCoro::Task<void> OperationsScreen::choisirPeriode()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const DateRange initial{m_start, m_end};
+    std::optional<DateRange> picked;
+    if (m_deps.pickRange) {
+        picked = co_await m_deps.pickRange(this, initial);
+    } else {
+        const QDate today = zerya::now().toLocalTime().date();
+        picked = co_await DateRangeDialog::pick(this, QStringLiteral("Période"), QDate(today.year() - 3, 1, 1), today,
+                                                initial);
+    }
+    if (alive.expired() || !picked)
+        co_return;
+    setRange(picked->start, picked->end);
+}
+
+QCoro::Task<void> OperationsScreen::choisirProduit()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const data::CatalogRepository catalog(m_deps.user->tenantId, m_deps.documents);
+    ProductPickerSheet::Settings settings;
+    settings.title = QStringLiteral("Filtrer par produit");
+    settings.subtitle = QStringLiteral("Les encaissements ne montreront que les opérations contenant cette référence");
+    settings.offerAll = true;
+    if (m_filtres.produit)
+        settings.current = ProductChoice{m_filtres.produit->id, m_filtres.produit->name};
+    const std::optional<ProductChoice> choice = co_await ProductPickerSheet::show(this, catalog.watch(), settings);
+    if (alive.expired() || !choice)
+        co_return;
+    setProduct(operations::ProduitFiltre{choice->id, choice->name});
+}
+
+void OperationsScreen::campagne()
+{
+    const QList<models::FieldOperation> shown = m_model.shown();
+    if (shown.isEmpty()) {
+        SnackBar::showMessage(this, QStringLiteral("Aucune opération affichée : rien à qui écrire."), SnackKind::Info,
+                              4000);
+        return;
+    }
+    QString audience = QStringLiteral("Encaissements · ") + operations::libelleFiltre(m_filtres) +
+                       QStringLiteral(" · ") + operations::libellePerimetre(m_filtres) + QStringLiteral(" · ") +
+                       periodeTexte();
+    if (!m_filtres.recherche.trimmed().isEmpty())
+        audience += QStringLiteral(" · « ") + m_filtres.recherche.trimmed() + QStringLiteral(" »");
+    QVariantList targets;
+    for (const models::FieldOperation& op : shown) {
+        models::WriteTarget t;
+        t.name = op.client.entreprise.isEmpty() ? op.contactName : op.client.entreprise;
+        t.phone = op.client.telWhatsapp.isEmpty() ? op.phone : op.client.telWhatsapp;
+        t.email = op.client.email;
+        t.conversationId = op.conversationId;
+        targets << t.toMap();
+    }
+    ScreenArgs args;
+    args.params = {{QStringLiteral("audienceLabel"), audience}, {QStringLiteral("targets"), targets}};
+    openSheet(QStringLiteral("WriteToClientCampaign"), args, this);
+}
+
+QCoro::Task<void> OperationsScreen::exportExcel()
+{
+    const QList<models::FieldOperation> shown = m_model.shown();
+    if (shown.isEmpty() || m_busy)
+        co_return;
+    setBusy(true);
+    const QPointer<OperationsScreen> self(this);
+    try {
+        const QByteArray bytes = operations::classeurOperations(shown);
+        if (!bytes.isEmpty()) {
+            const std::optional<QString> path = co_await services::enregistrerSous(
+                bytes, operations::nomTableur(m_start.toLocalTime().date(), m_end.toLocalTime().date()));
+            if (path && self)
+                SnackBar::showMessage(self, QStringLiteral("Enregistré : ") + *path, SnackKind::Success, 5000);
+        }
+    } catch (...) {
+        const QString failure = zerya::errorText(std::current_exception());
+        if (self)
+            SnackBar::failure(self, QStringLiteral("Enregistrement impossible : ") + failure);
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+QCoro::Task<void> OperationsScreen::exportPdf()
+{
+    const QList<models::FieldOperation> shown = m_model.shown();
+    if (shown.isEmpty() || m_busy)
+        co_return;
+    const QPointer<OperationsScreen> self(this);
+    const bool admin = m_deps.user->isAdmin();
+    const std::optional<operations::FormeRapportVente> forme =
+        m_deps.pickForm ? co_await m_deps.pickForm(this, admin) : co_await opsScreenChoisirForme(this, admin);
+    if (!forme || !self)
+        co_return;
+    setBusy(true);
+    const QString sousTitre = QStringLiteral("Du ") + operations::jourTexte(from()) + QStringLiteral(" au ") +
+                              operations::jourTexte(to()) + QStringLiteral("  -  ") +
+                              operations::libelleFiltre(m_filtres);
+    const QString perimetre = operations::libellePerimetre(m_filtres);
+    try {
+        const data::CatalogRepository catalog(m_deps.user->tenantId, m_deps.documents);
+        const models::InvoiceSettings settings = co_await catalog.fetchInvoice();
+        const QString path = co_await operations::salesReportPdf(admin, *forme, shown, perimetre, sousTitre, settings);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        const QByteArray bytes = file.readAll();
+        if (self)
+            co_await services::ouvrirPdf(self, bytes, QFileInfo(path).fileName());
+    } catch (...) {
+        const QString failure = zerya::errorText(std::current_exception());
+        if (self)
+            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + failure);
+    }
+    if (self)
+        self->setBusy(false);
+}
+
+void OperationsScreen::redessiner()
+{
+    if (!m_stack)
+        return;
+    if (m_error) {
+        m_message->setText(QStringLiteral("Lecture impossible : ") + *m_error);
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    m_stack->setCurrentIndex(m_loaded ? 2 : 0);
+    const auto& look = theme::ZeryaTheme::current();
+    const bool actifs = operations::filtresActifs(m_filtres);
+    m_period->setText(periodeTexte());
+    for (QPushButton* b : {m_pdf, m_excel, m_campaign})
+        b->setEnabled(!m_busy);
+    m_filterToggle->setToolTip(m_panelOpen ? QStringLiteral("Masquer les filtres")
+                                           : QStringLiteral("Afficher les filtres"));
+    m_filterToggle->setIcon(icons::icon(m_panelOpen ? u"filter_alt_off" : u"filter_alt",
+                                        !m_panelOpen && actifs ? theme::brandRed() : look.onSurface, 22));
+    m_panel->setVisible(m_panelOpen);
+
+    // Branch chips.
+    clearLayout(m_branchRow);
+    m_branchStrip->hide();
+    m_branchNote->hide();
+    const QStringList& offered = m_filtres.proposees;
+    const bool walled = operations::borne(m_filtres);
+    if (!offered.isEmpty()) {
+        if (walled && offered.size() == 1) {
+            m_branchNote->setText(QStringLiteral("Succursale de ") + offered.first() +
+                                  QStringLiteral(" — vous ne voyez que ses encaissements."));
+            m_branchNote->show();
+        } else {
+            auto addChip = [this](const QString& label, const QString& value) {
+                auto* chip = opsScreenChip(label, QStringLiteral("operationsBranch_") + value,
+                                           m_filtres.succursale == value, m_branchRow->parentWidget());
+                connect(chip, &QPushButton::clicked, this, [this, value] { setBranch(value); });
+                m_branchRow->addWidget(chip);
+            };
+            addChip(walled ? QStringLiteral("Mes succursales") : QStringLiteral("Toutes les succursales"), QString());
+            for (const QString& name : offered)
+                addChip(name, name);
+            m_branchRow->addStretch(1);
+            m_branchStrip->show();
+            if (walled) {
+                m_branchNote->setText(QStringLiteral("Vous ne voyez que vos succursales : ") +
+                                      offered.join(QStringLiteral(", ")) + QStringLiteral("."));
+                m_branchNote->show();
+            }
+        }
+    }
+
+    // Product field.
+    const operations::ComptesFiltres& c = m_model.comptes();
+    m_productField->setEnabled(!m_busy);
+    m_productClear->setVisible(m_filtres.produit.has_value());
+    m_productField->setText(m_filtres.produit ? m_filtres.produit->name + QStringLiteral("  ·  ") +
+                                                    QString::number(c.produit) + QStringLiteral(" opération(s)")
+                                              : QStringLiteral("Filtrer par produit…"));
+
+    // Kind chips.
+    clearLayout(m_kindRow);
+    auto addKind = [this](const QString& value, const QString& label) {
+        auto* chip = opsScreenChip(label, QStringLiteral("operationsKind_") + value, m_filtres.kind == value,
+                                   m_kindRow->parentWidget());
+        connect(chip, &QPushButton::clicked, this, [this, value] { setKind(value); });
+        m_kindRow->addWidget(chip);
+    };
+    addKind(QStringLiteral("tout"), QStringLiteral("Tout (") + QString::number(c.base) + QLatin1Char(')'));
+    addKind(QStringLiteral("demo"), QStringLiteral("Frais de démo"));
+    addKind(QStringLiteral("sale"), QStringLiteral("Ventes"));
+    if (m_filtres.campagne.isSet())
+        addKind(QStringLiteral("promo"), QStringLiteral("★ ") + operations::court(m_filtres.campagne.productName) +
+                                             QStringLiteral(" (") + QString::number(c.promo) + QLatin1Char(')'));
+    if (m_filtres.produit)
+        addKind(QStringLiteral("produit"), QStringLiteral("📦 ") + operations::court(m_filtres.produit->name) +
+                                               QStringLiteral(" (") + QString::number(c.produit) + QLatin1Char(')'));
+    if (c.impaye > 0)
+        addKind(QStringLiteral("impaye"), QStringLiteral("🧾 Impayées (") + QString::number(c.impaye) + QLatin1Char(')'));
+    if (c.expire > 0)
+        addKind(QStringLiteral("expire"), QStringLiteral("⏰ Échues (") + QString::number(c.expire) + QLatin1Char(')'));
+    if (c.crm > 0)
+        addKind(QStringLiteral("crm"),
+                QStringLiteral("↗ À envoyer à Dosra (") + QString::number(c.crm) + QLatin1Char(')'));
+    m_kindRow->addStretch(1);
+
+    // Summary line.
+    QStringList parts{periodeTexte(), operations::libellePerimetre(m_filtres)};
+    if (m_filtres.kind != QLatin1String("tout"))
+        parts << operations::libelleFiltre(m_filtres);
+    if (!m_filtres.recherche.trimmed().isEmpty())
+        parts << QStringLiteral("« ") + m_filtres.recherche.trimmed() + QStringLiteral(" »");
+    m_summary->setText(parts.join(QStringLiteral("  ·  ")));
+    if (auto* icon = findChild<QLabel*>(QStringLiteral("operationsSummaryIcon")))
+        icons::setGlyph(icon, u"filter_list", actifs ? theme::brandRed() : look.hint, 16);
+    m_clearAll->setVisible(!m_panelOpen && actifs);
+    m_summary->setStyleSheet(actifs ? QStringLiteral("color:%1;font-weight:600;").arg(theme::css(theme::brandRed()))
+                                    : opsScreenHint(13));
+    m_capNote->setVisible(m_tronque);
+
+    // Totals.
+    clearLayout(m_totals);
+    const operations::TotauxOperations& t = m_model.totaux();
+    if (!t.vide()) {
+        auto addLine = [this, &look](const QString& name, const QString& label, const models::MontantsParDevise& amounts,
+                                     const QColor& colour, const QString& trailing) {
+            auto* row = new QHBoxLayout;
+            auto* text = new QLabel(m_stack);
+            text->setObjectName(name);
+            QStringList amountsText;
+            for (const QString& d : amounts.keys())
+                amountsText << QStringLiteral("<b style='color:%1'>%2</b>")
+                                   .arg(theme::css(colour), operations::argent(amounts.value(d), d).toHtmlEscaped());
+            text->setText(QStringLiteral("<span style='color:%1'>%2 : </span>")
+                              .arg(theme::css(look.hint), label.toHtmlEscaped()) +
+                          amountsText.join(QStringLiteral(" ")));
+            row->addWidget(text, 1);
+            if (!trailing.isEmpty()) {
+                auto* count = opsScreenLabel(trailing, QStringLiteral("operationsCount"), m_stack);
+                count->setStyleSheet(opsScreenHint(12));
+                row->addWidget(count);
+            }
+            m_totals->addLayout(row);
+        };
+        if (!t.ventes.isEmpty())
+            addLine(QStringLiteral("operationsVentes"), QStringLiteral("Chiffre d'affaires"), t.ventes,
+                    theme::infoBlue(), t.compte());
+        if (!t.encaisse.isEmpty())
+            addLine(QStringLiteral("operationsEncaisse"), QStringLiteral("Encaissé"), t.encaisse, theme::brandRed(), {});
+        if (!t.reste.isEmpty())
+            addLine(QStringLiteral("operationsReste"), QStringLiteral("Reste à percevoir"), t.reste,
+                    theme::warningOrange(), {});
+    }
+
+    // List or empty message.
+    const bool empty = m_model.rowCount() == 0;
+    m_list->setVisible(!empty);
+    m_empty->setVisible(empty);
+    if (empty) {
+        const QString query = m_filtres.recherche.trimmed();
+        if (!query.isEmpty())
+            m_empty->setText(QStringLiteral("Rien ne correspond à « ") + query +
+                             QStringLiteral(" » sur cette période. La recherche ne cherche que dans les dates "
+                                            "choisies : élargissez-les si l'opération est plus ancienne."));
+        else if (!m_filtres.succursale.isEmpty() || walled)
+            m_empty->setText(QStringLiteral("Aucun encaissement sur cette période pour ") +
+                             operations::libellePerimetre(m_filtres) + QLatin1Char('.') +
+                             (walled ? QString()
+                                     : QStringLiteral(" Choisissez « Toutes les succursales » pour voir le reste.")));
+        else
+            m_empty->setText(QStringLiteral("Aucun encaissement sur cette période."));
+    }
+}
+
+} // namespace zerya::ui

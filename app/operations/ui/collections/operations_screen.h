@@ -1,0 +1,142 @@
+#pragma once
+
+// "Encaissements": the workspace's field operations of a period, newest
+// first, within the branches the user may see, narrowed by branch, kind,
+// product and search, with their totals per currency, the exports and a
+// message to the listed clients. A walled user's live query asks only for
+// their branches.
+
+#include "base/stream.h"
+#include "base/subscription.h"
+#include "common/models/app_user.h"
+#include "common/models/argent_en_file.h"
+#include "operations/data/operation_repository.h"
+#include "operations/services/sales_report_pdf.h"
+#include "operations/ui/collections/operations_list_model.h"
+#include "widgets/date_range_dialog.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zerya::cloud {
+class DocumentStore;
+}
+
+namespace zerya::state {
+class AuthController;
+}
+
+namespace zerya::ui {
+
+class ZeryaSearchField;
+
+class OperationsScreen : public QWidget {
+    Q_OBJECT
+public:
+    using RangePicker =
+        std::function<QCoro::Task<std::optional<DateRange>>(QWidget* from, std::optional<DateRange> initial)>;
+    using FormPicker = std::function<QCoro::Task<std::optional<operations::FormeRapportVente>>(QWidget*, bool admin)>;
+
+    struct Deps {
+        std::optional<models::AppUser> user;
+        std::shared_ptr<cloud::DocumentStore> documents; // null: the process's
+        // The device's money queue of a workspace; none: the local database's.
+        std::function<Stream<QList<models::ArgentEnFile>>(const QString& tenantId)> file;
+        RangePicker pickRange;
+        FormPicker pickForm;
+        state::AuthController* auth = nullptr; // the queue button
+        bool showBack = false;
+        std::function<void()> onBack;
+    };
+
+    explicit OperationsScreen(Deps deps, QWidget* parent = nullptr);
+    ~OperationsScreen() override;
+
+    void setKind(const QString& kind);
+    void setSearch(const QString& text);
+    void setBranch(const QString& branch);
+    void setProduct(std::optional<operations::ProduitFiltre> product);
+    void setRange(const QDateTime& start, const QDateTime& end);
+    // "Tout effacer": kind, branch, search and product back to none.
+    void clearFilters();
+    QCoro::Task<void> exportExcel();
+    QCoro::Task<void> exportPdf();
+
+    const operations::OperationsListModel& model() const { return m_model; }
+    QDateTime from() const;
+    QDateTime to() const;
+    bool busy() const { return m_busy; }
+    bool tronque() const { return m_tronque; }
+    bool loaded() const { return m_loaded; }
+
+private:
+    void start();
+    void chargerVilles();
+    void ecouterFile();
+    void relancerFlux();
+    void appliquer();
+    void redessiner();
+    void setBusy(bool busy);
+    QString periodeTexte() const;
+    QCoro::Task<void> choisirPeriode();
+    QCoro::Task<void> choisirProduit();
+    void campagne();
+
+    Deps m_deps;
+    std::shared_ptr<const data::OperationRepository> m_repository;
+    operations::OperationsListModel m_model;
+    operations::OperationsFiltres m_filtres;
+    QStringList m_allNames;
+    QDateTime m_start;
+    QDateTime m_end;
+    QString m_streamKey;
+    bool m_scopeKnown = false;
+    bool m_loaded = false;
+    bool m_tronque = false;
+    bool m_busy = false;
+    bool m_panelOpen = true;
+    std::optional<QString> m_error;
+    Subscription m_ops;
+    Subscription m_scopeSub;
+    Subscription m_campaignSub;
+    Subscription m_fileSub;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_period = nullptr;
+    QPushButton* m_pdf = nullptr;
+    QPushButton* m_excel = nullptr;
+    QPushButton* m_campaign = nullptr;
+    QToolButton* m_filterToggle = nullptr;
+    QWidget* m_panel = nullptr;
+    ZeryaSearchField* m_search = nullptr;
+    QHBoxLayout* m_branchRow = nullptr;
+    QWidget* m_branchStrip = nullptr;
+    QLabel* m_branchNote = nullptr;
+    QPushButton* m_productField = nullptr;
+    QToolButton* m_productClear = nullptr;
+    QPushButton* m_clearAll = nullptr;
+    QHBoxLayout* m_kindRow = nullptr;
+    QLabel* m_summary = nullptr;
+    QLabel* m_capNote = nullptr;
+    QVBoxLayout* m_totals = nullptr;
+    QListView* m_list = nullptr;
+    QLabel* m_empty = nullptr;
+};
+
+} // namespace zerya::ui

@@ -1,0 +1,132 @@
+// The collections list over 500 operations in two currencies, 8 branches
+// and a queue of 20 rows: loading a snapshot into the list model, and one
+// filter change (model recomputed, first screenful of rows painted). Its
+// counter ui_cpu_ms is the UI thread's CPU time per step. Goal: well under
+// 16 per step.
+
+#include "operations/ui/collections/operations_list_model.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <time.h>
+
+using namespace zerya;
+
+namespace {
+
+double opsBenchCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+QList<models::FieldOperation> opsBenchOperations()
+{
+    QList<models::FieldOperation> out;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < 500; ++i) {
+        models::FieldOperation op;
+        op.id = QStringLiteral("op%1").arg(i);
+        op.kind = static_cast<models::OperationKind>(i % 3);
+        op.city = QStringLiteral("Succursale %1").arg(i % 8);
+        op.contactName = QStringLiteral("Client numéro %1").arg(i);
+        op.client.entreprise = i % 4 == 0 ? QStringLiteral("Entreprise %1").arg(i) : QString();
+        op.phone = QStringLiteral("24381%1").arg(i, 7, 10, QChar('0'));
+        op.invoiceNumber = QStringLiteral("F%1").arg(1700000000 + i);
+        op.userName = QStringLiteral("Agent %1").arg(i % 12);
+        op.paymentModeLabel = QStringLiteral("Cash");
+        op.createdAt = now.addSecs(-60 * i);
+        op.devise = i % 5 == 0 ? QStringLiteral("CDF") : QStringLiteral("USD");
+        for (int l = 0; l < 3; ++l) {
+            models::OperationLine line;
+            line.productId = QStringLiteral("p%1").arg((i + l) % 40);
+            line.name = QStringLiteral("Produit %1").arg((i + l) % 40);
+            line.devise = op.devise;
+            line.pv = 10 + l;
+            line.qte = 1 + l;
+            op.lines << line;
+        }
+        op.due = 68;
+        op.paid = i % 3 == 2 ? 20 : 68;
+        if (i % 7 == 0)
+            op.dueDate = now.addDays(-1);
+        out << op;
+    }
+    return out;
+}
+
+QList<models::ArgentEnFile> opsBenchQueue()
+{
+    QList<models::ArgentEnFile> out;
+    for (int i = 0; i < 20; ++i) {
+        models::ArgentEnFile row;
+        row.kind = i % 2 ? QStringLiteral("register_payment") : QStringLiteral("register_operation");
+        row.amount = 5;
+        row.devise = QStringLiteral("USD");
+        row.at = QDateTime::currentDateTime().addSecs(-i);
+        row.status = QStringLiteral("pending");
+        row.payload = {{QStringLiteral("operationId"), QStringLiteral("op%1").arg(i)},
+                       {QStringLiteral("kind"), QStringLiteral("sale")}};
+        out << row;
+    }
+    return out;
+}
+
+// A list view over the model, as the screen shows it, painting its first rows.
+struct OpsBenchList {
+    operations::OperationsListModel model;
+    QListView view;
+
+    OpsBenchList()
+    {
+        model.setPeriode(QDateTime::currentDateTime().addDays(-30), QDateTime::currentDateTime().addDays(1));
+        model.setFile(opsBenchQueue());
+        view.setModel(&model);
+        view.setUniformItemSizes(true);
+        view.resize(900, 700);
+        view.show();
+    }
+};
+
+void BM_OperationsScreenLoad(benchmark::State& state)
+{
+    const QList<models::FieldOperation> ops = opsBenchOperations();
+    OpsBenchList list;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = opsBenchCpuMs();
+        list.model.setOperations(ops);
+        list.view.grab();
+        cpu += opsBenchCpuMs() - before;
+    }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OperationsScreenLoad)->Unit(benchmark::kMillisecond);
+
+void BM_OperationsScreenFilterChange(benchmark::State& state)
+{
+    OpsBenchList list;
+    list.model.setOperations(opsBenchOperations());
+    const QStringList kinds{QStringLiteral("impaye"), QStringLiteral("tout"), QStringLiteral("sale"),
+                            QStringLiteral("crm")};
+    int step = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        operations::OperationsFiltres f = list.model.filtres();
+        f.kind = kinds.at(step % kinds.size());
+        f.recherche = step % 2 ? QStringLiteral("produit 1") : QString();
+        ++step;
+        const double before = opsBenchCpuMs();
+        list.model.setFiltres(f);
+        list.view.grab();
+        cpu += opsBenchCpuMs() - before;
+    }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OperationsScreenFilterChange)->Unit(benchmark::kMillisecond);
+
+} // namespace
