@@ -156,6 +156,7 @@ protected:
                                        double qte, const QString& status = "pending")
     {
         models::ArgentEnFile row;
+        row.tenantId = QStringLiteral("t1");
         row.kind = QStringLiteral("register_stock_moves");
         row.stockType = type;
         row.cityId = city;
@@ -357,8 +358,11 @@ TEST_F(StockScreenTest, LevelsIncludeThisBranchsQueuedMoves)
         QList<models::ArgentEnFile> rows;
         QStringList expected;
     };
+    models::ArgentEnFile elsewhere = queued("entree", "c1", "p1", 2);
+    elsewhere.tenantId = QStringLiteral("t2");
     const QList<Case> cases = {
         {"entry", {queued("entree", "c1", "p1", 2)}, {"Savon=7/en stock · local", "Sucre=0/en stock"}},
+        {"another workspace's branch of the same id", {elsewhere}, {"Savon=5/en stock", "Sucre=0/en stock"}},
         {"count", {queued("entree", "c1", "p1", 2), queued("inventaire", "c1", "p1", 3)},
          {"Savon=3/en stock · local", "Sucre=0/en stock"}},
         {"refused", {queued("entree", "c1", "p1", 2, "failed")}, {"Savon=5/en stock", "Sucre=0/en stock"}},

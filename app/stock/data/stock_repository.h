@@ -9,10 +9,16 @@
 // cannot reach the cloud for want of network go to this device's offline
 // money queue with their key, and are replayed later unchanged.
 //
-// Rights are not checked here: the cloud functions refuse what a user may
-// not do, and the refusal reaches the caller as a StockException.
+// The cloud functions refuse what a user may not do, and the refusal
+// reaches the caller as a StockException. When the caller names the
+// signed-in user (setUser), the same rights are checked here first, so a
+// screen reached by another way than its menu cannot send or write what
+// the user may not: moves need `mayManageStock`, cancelling a move
+// `mayManageStockAnywhere`, the settings, the review of entries and the
+// audit an administrator.
 
 #include "base/stream.h"
+#include "common/models/app_user.h"
 #include "common/cloud/callable_client.h"
 #include "stock/models/stock.h"
 
@@ -70,6 +76,11 @@ public:
     static QString newMu();
 
     const QString& tenantId() const { return m_tenantId; }
+
+    // The signed-in user whose rights are checked before each write; none:
+    // the server alone decides.
+    void setUser(std::optional<models::AppUser> user) { m_user = std::move(user); }
+    const std::optional<models::AppUser>& user() const { return m_user; }
 
     // Levels of a branch (every branch when empty), cache first, as read.
     QCoro::Task<QList<models::StockLevel>> fetchLevels(QString cityId) const;
@@ -132,6 +143,11 @@ public:
     QCoro::Task<models::StockAuditResult> controler(QString cityId) const;
 
 private:
+    // Throw the French refusal when a user is set and lacks the right.
+    void exigerGestion() const;
+    void exigerGestionPartout() const;
+    void exigerAdministrateur() const;
+
     // The reply of the callable; {duplicate: true} when the server had
     // already applied this key.
     QCoro::Task<QVariantMap> appeler(QString name, QVariantMap args) const;
@@ -140,6 +156,7 @@ private:
     std::shared_ptr<cloud::DocumentStore> m_documents;
     CallableClient m_client;
     MiseEnFileArgent m_file;
+    std::optional<models::AppUser> m_user;
 };
 
 } // namespace zerya::data
