@@ -378,6 +378,24 @@ QCoro::Task<void> StockRepository::saveSettings(models::StockSettings settings) 
     co_await ref.set(std::move(data), true);
 }
 
+QCoro::Task<QList<std::pair<QString, QString>>> StockRepository::fetchAgents() const
+{
+    const cloud::QuerySnapshot snap =
+        co_await services::safeGet(stockCollection(m_documents, cloudpath::tenantUsers(m_tenantId)));
+    QList<std::pair<QString, QString>> out;
+    for (const auto& doc : snap.docs) {
+        QString name = values::text(doc.data, QStringLiteral("displayName"));
+        if (name.isEmpty())
+            name = values::text(doc.data, QStringLiteral("email"));
+        if (name.isEmpty())
+            name = QStringLiteral("—");
+        out.append({name, doc.id});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return stockNameBefore(a.first, b.first); });
+    co_return out;
+}
+
 QCoro::Task<QMap<QString, models::StockSaleParty>> StockRepository::fetchSaleParties(QStringList operationIds) const
 {
     QStringList ids;
@@ -477,6 +495,9 @@ QCoro::Task<models::StockMoveResult> StockRepository::registerMoves(QString city
         std::rethrow_exception(failure);
     } catch (const CallableException& e) {
         refusal = e.message();
+        // The server had applied this key already: the move is recorded.
+        if (refusal.contains(QStringLiteral("DEJA_APPLIQUE")))
+            co_return models::StockMoveResult{};
     } catch (...) {
     }
     if (!services::estPanneReseau(failure))

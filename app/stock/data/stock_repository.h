@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zerya::cloud {
 class DocumentStore;
@@ -117,6 +118,10 @@ public:
     Stream<models::StockSettings> watchSettings() const;
     // Merged into the document with the server's time as "updatedAt".
     QCoro::Task<void> saveSettings(models::StockSettings settings) const;
+
+    // Every user of the workspace as (name, uid), by lower-cased name; the
+    // name is the display name, else the e-mail, else "—". Cache first.
+    QCoro::Task<QList<std::pair<QString, QString>>> fetchAgents() const;
 
     // Operation id -> client and seller of that sale; ids without a document
     // are absent. Read 30 ids at a time, all at once.
