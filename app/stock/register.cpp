@@ -58,7 +58,7 @@ QCoro::Task<void> stockOpenMoveSheet(QWidget* from, const ui::ScreenArgs& args)
     ui::StockMoveSheet::Deps deps{ui::StockMoveSheetArgs{}, stockRegisterRepo(args, stockRegisterUser(args)),
                                   stockRegisterUser(args), {}};
     if (!deps.user || !deps.user->mayManageStock()) {
-        co_await ui::StockMoveSheet::show(from, std::move(deps));
+        co_await ui::StockMoveSheet::ouvrir(from, std::move(deps));
         co_return;
     }
     ui::StockMoveSheetArgs& a = deps.args;
@@ -87,7 +87,7 @@ QCoro::Task<void> stockOpenMoveSheet(QWidget* from, const ui::ScreenArgs& args)
     }
     if (!guard)
         co_return;
-    co_await ui::StockMoveSheet::show(guard, std::move(deps));
+    co_await ui::StockMoveSheet::ouvrir(guard, std::move(deps));
 }
 
 QCoro::Task<void> stockOpenSettingsSheet(QWidget* from, const ui::ScreenArgs& args)
@@ -96,7 +96,7 @@ QCoro::Task<void> stockOpenSettingsSheet(QWidget* from, const ui::ScreenArgs& ar
     ui::StockSettingsSheet::Deps deps{ui::StockSettingsSheetArgs{}, stockRegisterRepo(args, stockRegisterUser(args)),
                                       stockRegisterUser(args)};
     if (!deps.user || !deps.user->isAdmin()) {
-        co_await ui::StockSettingsSheet::show(from, std::move(deps));
+        co_await ui::StockSettingsSheet::ouvrir(from, std::move(deps));
         co_return;
     }
     deps.args.tenantId = deps.user->tenantId;
@@ -111,7 +111,7 @@ QCoro::Task<void> stockOpenSettingsSheet(QWidget* from, const ui::ScreenArgs& ar
     }
     if (!guard)
         co_return;
-    co_await ui::StockSettingsSheet::show(guard, std::move(deps));
+    co_await ui::StockSettingsSheet::ouvrir(guard, std::move(deps));
 }
 
 } // namespace

@@ -291,8 +291,9 @@ TEST_F(StockRequestsTest, TheSignedInUsersRightsAreCheckedBeforeAnyRequest)
             }
             EXPECT_EQ(refusal, c.refusals[i]) << c.who << " / " << actions[i].name;
             // A refusal here reaches no server.
-            if (!c.refusals[i].isEmpty())
+            if (!c.refusals[i].isEmpty()) {
                 EXPECT_EQ(server.requests().size(), before) << c.who << " / " << actions[i].name;
+            }
         }
     }
 }

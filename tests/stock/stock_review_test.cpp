@@ -140,7 +140,7 @@ TEST_F(StockReviewTest, TheSettingsSheetWritesItsFourKeysWithTheReferencesSorted
 TEST_F(StockReviewTest, OnlyAnAdministratorReachesTheSettingsOrTheReview)
 {
     ui::StockSettingsSheet::Deps deps{{}, repo(), reviewUser("agent")};
-    await(ui::StockSettingsSheet::show(&host, deps));
+    await(ui::StockSettingsSheet::ouvrir(&host, deps));
     EXPECT_EQ(snack(), "Accès refusé : réservé à l'administrateur.");
 
     ui::PendingStockEntriesScreen::Deps pending;
@@ -182,7 +182,8 @@ TEST_F(StockReviewTest, WaitingEntriesAreApprovedOrRefusedFromTheirCards)
     EXPECT_EQ(cards[0]->findChild<QLabel*>("pendingCardTitle")->text(), "Goma — 2.50 article(s)");
     EXPECT_EQ(cards[0]->findChild<QLabel*>("pendingCardInfo")->text(), "saisi par Awa · 02/06 à 09:05 · Arrivage");
     EXPECT_EQ(cards[0]->findChild<QLabel*>("pendingCardInvoice")->text(), "Facture fournisseur FF-9");
-    EXPECT_EQ(cards[1]->findChild<QLabel*>("pendingCardInfo")->text(), "");
+    // Without author nor motif, the date alone (the server dates every entry).
+    EXPECT_EQ(cards[1]->findChild<QLabel*>("pendingCardInfo")->text(), "02/06 à 09:04");
     EXPECT_EQ(cards[1]->findChild<QLabel*>("pendingCardInvoice"), nullptr);
 
     cards[0]->findChild<QPushButton*>("pendingApprove")->click();

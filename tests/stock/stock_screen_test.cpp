@@ -257,7 +257,8 @@ TEST_F(StockScreenTest, TheAdministratorSeesWhatTheModuleStateAllows)
     EXPECT_EQ(menu(), (QStringList{"rapport", "agents", "attente", "controle", "inventaire", "reglages"}));
     EXPECT_EQ(screen->optionsMenu()->findChild<QLabel*>("attenteSubtitle")->text(), "Rien en attente");
     for (const char* id : {"e1", "e2", "e3"})
-        put(QStringLiteral("stockPendingEntries/") + id, {{"status", "pending"}, {"byUid", "x"}});
+        put(QStringLiteral("stockPendingEntries/") + id,
+            {{"status", "pending"}, {"byUid", "x"}, {"at", QDateTime::currentDateTimeUtc()}});
     auto* subtitle = screen->optionsMenu()->findChild<QLabel*>("attenteSubtitle");
     ASSERT_TRUE(waitUntil([&] { return subtitle->text() == "3 réception(s) en attente"; })) << qPrintable(subtitle->text());
     EXPECT_EQ(screen->optionsMenu()->findChild<QLabel*>("attenteBadge")->text(), "3");
@@ -280,6 +281,7 @@ TEST_F(StockScreenTest, TheUsersOwnEntriesShowTheirLinesAndRefusals)
     put("stockPendingEntries/p", {{"byUid", uid},
                                   {"status", "pending"},
                                   {"cityName", "Goma"},
+                                  {"at", QDateTime(QDate(2025, 6, 2), QTime(9, 5))},
                                   {"lines", QVariantList{QVariantMap{{"name", "Riz"}, {"qte", 1.5}},
                                                          QVariantMap{{"name", "Sel"}, {"qte", 2}}}}});
     open();
@@ -293,7 +295,8 @@ TEST_F(StockScreenTest, TheUsersOwnEntriesShowTheirLinesAndRefusals)
     }
     EXPECT_TRUE(lines.contains("P1 × 1, P2 × 1, P3 × 1, P4 × 1…")) << qPrintable(lines.join('|'));
     EXPECT_TRUE(lines.contains("Riz × 1.50, Sel × 2")) << qPrintable(lines.join('|'));
-    EXPECT_TRUE(summaries.contains("2 article(s) · 3.50 unité(s) · Goma")) << qPrintable(summaries.join('|'));
+    EXPECT_TRUE(summaries.contains("2 article(s) · 3.50 unité(s) · Goma · 02/06 à 09:05"))
+        << qPrintable(summaries.join('|'));
     EXPECT_EQ(reasons, QStringList{"« Mauvais prix » — Chef"});
 
     // A refused withdrawal keeps the card and says why in red.
@@ -391,10 +394,12 @@ TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)
 {
     branch("c1", "Goma");
     stockOn();
+    // The server dates every hand-over.
+    const QDateTime at(QDate(2025, 6, 2), QTime(9, 5));
     put("stockHandovers/h1", {{"status", "pending"}, {"cityId", "c1"}, {"productName", "Savon"}, {"qte", 2.5},
-                              {"agentName", "Jean"}, {"byName", "Awa"}});
+                              {"agentName", "Jean"}, {"byName", "Awa"}, {"at", at}});
     put("stockHandovers/h2", {{"status", "pending"}, {"cityId", "c2"}, {"productName", "Riz"}, {"qte", 1},
-                              {"agentName", "Paul"}});
+                              {"agentName", "Paul"}, {"at", at}});
     put("stockAgents/a1", {{"cityId", "c1"}, {"uid", "u9"}, {"userName", "Jean"}, {"productName", "Savon"},
                            {"qte", 3}});
     put("stockAgents/a2", {{"cityId", "c1"}, {"uid", "u9"}, {"userName", "Jean"}, {"productName", "Sel"},
@@ -407,7 +412,7 @@ TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)
     ASSERT_TRUE(waitUntil([&] { return tab->handovers().size() == 1 && tab->shares().size() == 2; }));
     EXPECT_EQ(tab->findChild<QLabel*>("stockHandoversHeading")->text(), "📤 En attente de confirmation (1)");
     EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverTitle")->text(), "2.50 × Savon → Jean");
-    EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverSubtitle")->text(), "par Awa");
+    EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverSubtitle")->text(), "par Awa · affecté le 02/06 09:05");
     EXPECT_EQ(tab->findChildren<QLabel*>("stockAgentHeading").size(), 1);
     QStringList held;
     for (auto* q : tab->findChildren<QLabel*>("stockShareQte"))
@@ -459,3 +464,13 @@ TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)
 }
 
 } // namespace
+
+TEST_F(StockScreenTest, AUserWithoutTheStockRightIsRefusedWhateverLedHim)
+{
+    branch("c1", "Goma");
+    stockOn();
+    signIn("agent", {{"cityId", "c1"}});
+    open();
+    EXPECT_EQ(screen->etat(), StockScreen::Etat::refuse);
+    EXPECT_EQ(text("stockRefusedText1"), "Accès refusé : il faut le droit « Gérer le stock ».");
+}

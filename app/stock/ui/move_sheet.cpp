@@ -46,6 +46,33 @@ QLineEdit* moveSheetField(QWidget* parent, const QString& name, const QString& p
     return edit;
 }
 
+// What the server did with an allocation.
+QString moveSheetAllocated(bool takeBack, bool pending)
+{
+    if (takeBack)
+        return QStringLiteral("Part reprise à l'agent ✅");
+    if (pending)
+        return QStringLiteral("📤 Remise enregistrée — elle entrera dans la part de l'agent quand il aura confirmé "
+                              "l'avoir reçue.");
+    return QStringLiteral("Stock affecté à l'agent ✅");
+}
+
+// What the server did with an entry, an exit or a count.
+QString moveSheetRecorded(const QString& op, const models::StockMoveResult& result)
+{
+    if (result.pending)
+        return QStringLiteral("⏳ Entrée en attente de validation.\n") + result.crmDetail;
+    const QString label = op == QLatin1String("entree")   ? QStringLiteral("Entrée enregistrée")
+                          : op == QLatin1String("sortie") ? QStringLiteral("Sortie enregistrée")
+                                                          : QStringLiteral("Inventaire enregistré");
+    if (result.crmSynced)
+        return label + QStringLiteral(" ✅ — recopié dans Dosra");
+    QString message = label + QStringLiteral(" ✅");
+    if (!result.crmDetail.isEmpty())
+        message += QLatin1Char('\n') + result.crmDetail;
+    return message;
+}
+
 QString moveSheetRefus()
 {
     return QStringLiteral("Accès refusé : il faut le droit « Gérer le stock ».");
@@ -379,10 +406,7 @@ QCoro::Task<void> StockMoveSheet::enregistrer()
         if (op == QLatin1String("affectation")) {
             const bool takeBack = m_takeBack->isChecked();
             const bool pending = co_await repo.allocate(agentUid, takeBack, a.city.id, a.product.id, q);
-            message = takeBack ? QStringLiteral("Part reprise à l'agent ✅")
-                      : pending ? QStringLiteral("📤 Remise enregistrée — elle entrera dans la part de l'agent quand il "
-                                                 "aura confirmé l'avoir reçue.")
-                                : QStringLiteral("Stock affecté à l'agent ✅");
+            message = moveSheetAllocated(takeBack, pending);
             kind = pending ? SnackKind::Partial : SnackKind::Success;
         } else {
             models::StockMoveLine line{a.product.id, q, std::nullopt, std::nullopt};
@@ -392,21 +416,12 @@ QCoro::Task<void> StockMoveSheet::enregistrer()
                 line.pv = lireNombre(m_pv->text());
             }
             const QString invoice = op == QLatin1String("entree") ? m_invoice->text().trimmed() : QString();
-            const models::StockMoveResult result =
-                co_await repo.registerMoves(a.city.id, invoice, {line}, reason, op);
-            const QString label = op == QLatin1String("entree")   ? QStringLiteral("Entrée enregistrée")
-                                  : op == QLatin1String("sortie") ? QStringLiteral("Sortie enregistrée")
-                                                                  : QStringLiteral("Inventaire enregistré");
-            if (result.pending) {
-                message = QStringLiteral("⏳ Entrée en attente de validation.\n") + result.crmDetail;
+            QList<models::StockMoveLine> lines;
+            lines.append(line);
+            const models::StockMoveResult result = co_await repo.registerMoves(a.city.id, invoice, lines, reason, op);
+            message = moveSheetRecorded(op, result);
+            if (result.pending)
                 kind = SnackKind::Partial;
-            } else if (result.crmSynced) {
-                message = label + QStringLiteral(" ✅ — recopié dans Dosra");
-            } else {
-                message = label + QStringLiteral(" ✅");
-                if (!result.crmDetail.isEmpty())
-                    message += QLatin1Char('\n') + result.crmDetail;
-            }
         }
     } catch (const models::StockException& e) {
         if (self) {
@@ -422,7 +437,8 @@ QCoro::Task<void> StockMoveSheet::enregistrer()
         }
         throw;
     }
-    SnackBar::showMessage(below ? below.data() : self.data(), message, kind, 4000);
+    QWidget* told = below ? below.data() : static_cast<QWidget*>(self.data());
+    SnackBar::showMessage(told, message, kind, 4000);
     if (self) {
         m_busy = false;
         refresh();
@@ -430,7 +446,7 @@ QCoro::Task<void> StockMoveSheet::enregistrer()
     }
 }
 
-QCoro::Task<void> StockMoveSheet::show(QWidget* from, Deps deps)
+QCoro::Task<void> StockMoveSheet::ouvrir(QWidget* from, Deps deps)
 {
     if (!deps.user || !deps.user->mayManageStock()) {
         SnackBar::failure(from, moveSheetRefus());

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -47,7 +48,7 @@ public:
 
     // Opens the sheet over `from`; completes when it closes. A user who may
     // not manage stock gets the refusal instead.
-    static QCoro::Task<void> show(QWidget* from, Deps deps);
+    static QCoro::Task<void> ouvrir(QWidget* from, Deps deps);
 
     // The number as typed: trimmed, commas as points; none when unreadable.
     static std::optional<double> lireNombre(const QString& text);

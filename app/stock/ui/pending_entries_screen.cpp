@@ -55,6 +55,54 @@ QWidget* pendingCentred(QWidget* parent, const QString& name, const QString& tex
     return page;
 }
 
+QString pendingDialogText(const models::PendingStockEntry& entry, bool approve)
+{
+    if (approve)
+        return QStringLiteral("La marchandise entrera dans le stock de ") + entry.cityName
+               + QStringLiteral(", au nom de ") + entry.byName
+               + QStringLiteral(". Les prix retenus seront ceux du catalogue AU JOUR D'AUJOURD'HUI.");
+    return QStringLiteral("Rien n'entrera en stock. ") + entry.byName
+           + QStringLiteral(" verra votre motif : dites ce qui ne va pas, c'est ce qui évitera la deuxième erreur.");
+}
+
+QString pendingApproved(bool crmSynced)
+{
+    QString text = QStringLiteral("Entrée validée ✅ — marchandise en stock");
+    if (crmSynced)
+        text += QStringLiteral(", recopiée dans Dosra");
+    return text + QLatin1Char('.');
+}
+
+// The dialog asking to approve or refuse; the refusal's reason field when refusing.
+QDialog* pendingDialog(QWidget* from, const models::PendingStockEntry& entry, bool approve, QTextEdit** reason)
+{
+    QDialog* dialog = alertDialog(from, QStringLiteral("pendingReviewDialog"),
+                                  approve ? QStringLiteral("Valider cette entrée ?") : QStringLiteral("Refuser l'entrée"));
+    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+    lay->addWidget(pendingLabel(pendingDialogText(entry, approve), dialog, QStringLiteral("pendingReviewText")));
+    *reason = nullptr;
+    if (!approve) {
+        lay->addWidget(pendingLabel(QStringLiteral("Motif du refus"), dialog, QStringLiteral("pendingReviewReasonLabel")));
+        *reason = new QTextEdit(dialog);
+        (*reason)->setObjectName(QStringLiteral("pendingReviewReason"));
+        (*reason)->setAcceptRichText(false);
+        (*reason)->setPlaceholderText(QStringLiteral("Ex. quantité ne correspond pas au bon de livraison"));
+        (*reason)->setFixedHeight((*reason)->fontMetrics().lineSpacing() * 2 + 16);
+        lay->addWidget(*reason);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* back = addDialogAction(actions, dialog, QStringLiteral("pendingReviewBack"), QStringLiteral("Retour"));
+    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("pendingReviewConfirm"),
+                                    approve ? QStringLiteral("Valider") : QStringLiteral("Refuser"));
+    confirm->setStyleSheet(
+        QStringLiteral("color: %1;").arg(theme::css(approve ? theme::successGreen() : theme::brandRed())));
+    QObject::connect(back, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    lay->addLayout(actions);
+    return dialog;
+}
+
 } // namespace
 
 PendingStockEntriesScreen::PendingStockEntriesScreen(Deps deps, QWidget* parent)
@@ -191,8 +239,8 @@ QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry
     auto* buttons = new QHBoxLayout;
     auto* approve = new QPushButton(icons::icon(u"check", theme::onBrandRed(), 18), QStringLiteral("Valider"), card);
     approve->setObjectName(QStringLiteral("pendingApprove"));
-    approve->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border-radius:6px;padding:6px 14px;}")
-                               .arg(theme::css(theme::successGreen())));
+    approve->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:6px;padding:6px 14px;}")
+                               .arg(theme::css(theme::successGreen()), theme::css(theme::onBrandRed())));
     auto* refuse = new QPushButton(icons::icon(u"close", theme::brandRed(), 18), QStringLiteral("Refuser"), card);
     refuse->setObjectName(QStringLiteral("pendingRefuse"));
     refuse->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:6px;padding:6px 14px;}")
@@ -213,37 +261,8 @@ QCoro::Task<void> PendingStockEntriesScreen::trancher(models::PendingStockEntry 
     if (!m_deps.repo)
         co_return;
     QPointer<PendingStockEntriesScreen> self(this);
-    QDialog* dialog = alertDialog(this, QStringLiteral("pendingReviewDialog"),
-                                  approve ? QStringLiteral("Valider cette entrée ?") : QStringLiteral("Refuser l'entrée"));
-    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    const QString text =
-        approve ? QStringLiteral("La marchandise entrera dans le stock de ") + entry.cityName
-                      + QStringLiteral(", au nom de ") + entry.byName
-                      + QStringLiteral(". Les prix retenus seront ceux du catalogue AU JOUR D'AUJOURD'HUI.")
-                : QStringLiteral("Rien n'entrera en stock. ") + entry.byName
-                      + QStringLiteral(" verra votre motif : dites ce qui ne va pas, c'est ce qui évitera la deuxième "
-                                       "erreur.");
-    lay->addWidget(pendingLabel(text, dialog, QStringLiteral("pendingReviewText")));
     QTextEdit* reason = nullptr;
-    if (!approve) {
-        lay->addWidget(pendingLabel(QStringLiteral("Motif du refus"), dialog, QStringLiteral("pendingReviewReasonLabel")));
-        reason = new QTextEdit(dialog);
-        reason->setObjectName(QStringLiteral("pendingReviewReason"));
-        reason->setAcceptRichText(false);
-        reason->setPlaceholderText(QStringLiteral("Ex. quantité ne correspond pas au bon de livraison"));
-        reason->setFixedHeight(reason->fontMetrics().lineSpacing() * 2 + 16);
-        lay->addWidget(reason);
-    }
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* back = addDialogAction(actions, dialog, QStringLiteral("pendingReviewBack"), QStringLiteral("Retour"));
-    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("pendingReviewConfirm"),
-                                    approve ? QStringLiteral("Valider") : QStringLiteral("Refuser"));
-    confirm->setStyleSheet(QStringLiteral("color: %1;").arg(
-        theme::css(approve ? theme::successGreen() : theme::brandRed())));
-    QObject::connect(back, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    lay->addLayout(actions);
+    QDialog* dialog = pendingDialog(this, entry, approve, &reason);
     QString motif;
     const int result = co_await runAlertDialog(dialog, [reason, &motif](int) {
         if (reason)
@@ -258,11 +277,7 @@ QCoro::Task<void> PendingStockEntriesScreen::trancher(models::PendingStockEntry 
         if (!self)
             co_return;
         if (approve)
-            SnackBar::showMessage(self,
-                                  QStringLiteral("Entrée validée ✅ — marchandise en stock")
-                                      + (r.crmSynced ? QStringLiteral(", recopiée dans Dosra") : QString())
-                                      + QStringLiteral("."),
-                                  SnackKind::Success);
+            SnackBar::showMessage(self, pendingApproved(r.crmSynced), SnackKind::Success);
         else
             SnackBar::showMessage(self, QStringLiteral("Entrée refusée."), SnackKind::Partial);
     } catch (const models::StockException& e) {

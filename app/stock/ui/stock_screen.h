@@ -78,7 +78,7 @@ public:
         // Null: the process's cloud connection.
         std::shared_ptr<cloud::DocumentStore> documents;
         data::CallableClient client;
-        // Empty: the device's queue.
+        // Empty: the device's queue, read for the signed-in workspace.
         std::function<Stream<QList<models::ArgentEnFile>>()> queue;
         // Empty: the sheets registered under "StockMoveSheet" and
         // "StockSettingsSheet".

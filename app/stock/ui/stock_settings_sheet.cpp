@@ -257,7 +257,7 @@ QCoro::Task<void> StockSettingsSheet::enregistrer()
     }
 }
 
-QCoro::Task<void> StockSettingsSheet::show(QWidget* from, Deps deps)
+QCoro::Task<void> StockSettingsSheet::ouvrir(QWidget* from, Deps deps)
 {
     if (!deps.user || !deps.user->isAdmin()) {
         SnackBar::failure(from, QStringLiteral("Accès refusé : réservé à l'administrateur."));

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -38,7 +39,7 @@ public:
 
     // Opens the sheet over `from`; an administrator only, others get the
     // refusal. Completes when it closes.
-    static QCoro::Task<void> show(QWidget* from, Deps deps);
+    static QCoro::Task<void> ouvrir(QWidget* from, Deps deps);
 
     const QSet<QString>& entryIds() const { return m_entryIds; }
     bool saving() const { return m_saving; }
