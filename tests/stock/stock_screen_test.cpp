@@ -7,6 +7,7 @@
 #include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
+#include "stock/ui/journal_tab.h"
 #include "stock/ui/stock_tabs.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -473,4 +475,37 @@ TEST_F(StockScreenTest, AUserWithoutTheStockRightIsRefusedWhateverLedHim)
     open();
     EXPECT_EQ(screen->etat(), StockScreen::Etat::refuse);
     EXPECT_EQ(text("stockRefusedText1"), "Accès refusé : il faut le droit « Gérer le stock ».");
+}
+
+TEST_F(StockScreenTest, TheJournalFollowsTheBranchAndTheSearchAndStartsAfreshWhenShownAgain)
+{
+    branch("c1", "Goma");
+    branch("c2", "Kin");
+    stockOn();
+    const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
+    put("stockMoves/m1", {{"type", "entree"}, {"cityId", "c1"}, {"productName", "Savon"}, {"at", at}});
+    put("stockMoves/m2", {{"type", "sortie"}, {"cityId", "c2"}, {"productName", "Riz"}, {"at", at}});
+    put("stockMoves/m3", {{"type", "sortie"}, {"cityId", "c2"}, {"productName", "Sel"}, {"at", at}});
+    signIn("agent", {{"canManageStockAll", true}});
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->etat() == StockScreen::Etat::onglets; }));
+    auto* tabs = find<QTabBar>("stockTabs");
+    tabs->setCurrentIndex(2);
+    auto* journal = screen->movesTab();
+    ASSERT_TRUE(waitUntil([&] { return journal->moves().size() == 1; }));
+    EXPECT_EQ(journal->moves().first().id, "m1");
+    // An all-branches manager may cancel.
+    ASSERT_TRUE(waitUntil([&] { return journal->findChild<QToolButton*>("stockMoveDelete") != nullptr; }));
+
+    auto* picker = find<ui::DropDown>("stockCityPicker");
+    emit picker->activated(1);
+    ASSERT_TRUE(waitUntil([&] { return journal->moves().size() == 2; }));
+    search("  SEL ");
+    ASSERT_EQ(journal->moves().size(), 1);
+    EXPECT_EQ(journal->moves().first().id, "m3");
+
+    journal->choisirPeriode("all");
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(journal->period(), "month");
 }
