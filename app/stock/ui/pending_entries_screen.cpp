@@ -23,7 +23,7 @@ namespace zerya::ui {
 
 namespace {
 
-QLabel* pendingLabel(const QString& text, QWidget* parent, const QString& name, bool hint = false)
+QLabel* pendingEntriesLabel(const QString& text, QWidget* parent, const QString& name, bool hint = false)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -35,7 +35,7 @@ QLabel* pendingLabel(const QString& text, QWidget* parent, const QString& name, 
     return label;
 }
 
-QWidget* pendingCentred(QWidget* parent, const QString& name, const QString& text, const char16_t* icon)
+QWidget* pendingEntriesCentred(QWidget* parent, const QString& name, const QString& text, const char16_t* icon)
 {
     auto* page = new QWidget(parent);
     page->setObjectName(name);
@@ -47,7 +47,7 @@ QWidget* pendingCentred(QWidget* parent, const QString& name, const QString& tex
         pic->setPixmap(icons::pixmap(icon, hint, 56));
         lay->addWidget(pic, 0, Qt::AlignHCenter);
     }
-    auto* label = pendingLabel(text, page, name + QStringLiteral("Text"));
+    auto* label = pendingEntriesLabel(text, page, name + QStringLiteral("Text"));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(hint)));
     lay->addWidget(label);
@@ -55,7 +55,7 @@ QWidget* pendingCentred(QWidget* parent, const QString& name, const QString& tex
     return page;
 }
 
-QString pendingDialogText(const models::PendingStockEntry& entry, bool approve)
+QString pendingEntriesDialogText(const models::PendingStockEntry& entry, bool approve)
 {
     if (approve)
         return QStringLiteral("La marchandise entrera dans le stock de ") + entry.cityName
@@ -65,7 +65,7 @@ QString pendingDialogText(const models::PendingStockEntry& entry, bool approve)
            + QStringLiteral(" verra votre motif : dites ce qui ne va pas, c'est ce qui évitera la deuxième erreur.");
 }
 
-QString pendingApproved(bool crmSynced)
+QString pendingEntriesApproved(bool crmSynced)
 {
     QString text = QStringLiteral("Entrée validée ✅ — marchandise en stock");
     if (crmSynced)
@@ -74,15 +74,15 @@ QString pendingApproved(bool crmSynced)
 }
 
 // The dialog asking to approve or refuse; the refusal's reason field when refusing.
-QDialog* pendingDialog(QWidget* from, const models::PendingStockEntry& entry, bool approve, QTextEdit** reason)
+QDialog* pendingEntriesDialog(QWidget* from, const models::PendingStockEntry& entry, bool approve, QTextEdit** reason)
 {
     QDialog* dialog = alertDialog(from, QStringLiteral("pendingReviewDialog"),
                                   approve ? QStringLiteral("Valider cette entrée ?") : QStringLiteral("Refuser l'entrée"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    lay->addWidget(pendingLabel(pendingDialogText(entry, approve), dialog, QStringLiteral("pendingReviewText")));
+    lay->addWidget(pendingEntriesLabel(pendingEntriesDialogText(entry, approve), dialog, QStringLiteral("pendingReviewText")));
     *reason = nullptr;
     if (!approve) {
-        lay->addWidget(pendingLabel(QStringLiteral("Motif du refus"), dialog, QStringLiteral("pendingReviewReasonLabel")));
+        lay->addWidget(pendingEntriesLabel(QStringLiteral("Motif du refus"), dialog, QStringLiteral("pendingReviewReasonLabel")));
         *reason = new QTextEdit(dialog);
         (*reason)->setObjectName(QStringLiteral("pendingReviewReason"));
         (*reason)->setAcceptRichText(false);
@@ -113,7 +113,7 @@ PendingStockEntriesScreen::PendingStockEntriesScreen(Deps deps, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     if (!m_deps.user) {
-        root->addWidget(pendingCentred(this, QStringLiteral("pendingNoSession"), QStringLiteral("Aucune session."), nullptr));
+        root->addWidget(pendingEntriesCentred(this, QStringLiteral("pendingNoSession"), QStringLiteral("Aucune session."), nullptr));
         return;
     }
     const bool back = m_deps.showBack && m_deps.onBack;
@@ -123,7 +123,7 @@ PendingStockEntriesScreen::PendingStockEntriesScreen(Deps deps, QWidget* parent)
     root->addWidget(bar);
     // Reviewing is an administrator's, whatever led here.
     if (!m_deps.user->isAdmin()) {
-        root->addWidget(pendingCentred(this, QStringLiteral("pendingRefused"),
+        root->addWidget(pendingEntriesCentred(this, QStringLiteral("pendingRefused"),
                                        QStringLiteral("Accès refusé : réservé à l'administrateur."), nullptr),
                         1);
         return;
@@ -165,7 +165,7 @@ void PendingStockEntriesScreen::redraw()
         m_list->addWidget(ring, 0, Qt::AlignHCenter);
         m_list->addStretch(1);
     } else if (m_entries.isEmpty()) {
-        m_list->addWidget(pendingCentred(host, QStringLiteral("pendingEmpty"),
+        m_list->addWidget(pendingEntriesCentred(host, QStringLiteral("pendingEmpty"),
                                          QStringLiteral("Aucune entrée n'attend votre validation."), u"inbox"),
                           1);
     } else {
@@ -195,7 +195,7 @@ QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry
     auto* icon = new QLabel(card);
     icon->setPixmap(icons::pixmap(u"download", theme::successGreen(), 20));
     head->addWidget(icon);
-    auto* title = pendingLabel(entry.cityName + QStringLiteral(" — ") + stockQte(total) + QStringLiteral(" article(s)"),
+    auto* title = pendingEntriesLabel(entry.cityName + QStringLiteral(" — ") + stockQte(total) + QStringLiteral(" article(s)"),
                                card, QStringLiteral("pendingCardTitle"));
     QFont bold = title->font();
     bold.setBold(true);
@@ -212,9 +212,9 @@ QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry
     }
     if (!entry.motif.isEmpty())
         parts << entry.motif;
-    lay->addWidget(pendingLabel(parts.join(QStringLiteral(" · ")), card, QStringLiteral("pendingCardInfo"), true));
+    lay->addWidget(pendingEntriesLabel(parts.join(QStringLiteral(" · ")), card, QStringLiteral("pendingCardInfo"), true));
     if (!entry.invoiceNumber.isEmpty()) {
-        auto* tag = pendingLabel(QStringLiteral("Facture fournisseur ") + entry.invoiceNumber, card,
+        auto* tag = pendingEntriesLabel(QStringLiteral("Facture fournisseur ") + entry.invoiceNumber, card,
                                  QStringLiteral("pendingCardInvoice"));
         tag->setWordWrap(false);
         tag->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;padding:2px 8px;")
@@ -230,7 +230,7 @@ QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry
         name->setText(name->fontMetrics().elidedText(l.name, Qt::ElideRight, 420));
         name->setToolTip(l.name);
         row->addWidget(name, 1);
-        auto* qte = pendingLabel(stockQte(l.qte), card, QStringLiteral("pendingLineQte"));
+        auto* qte = pendingEntriesLabel(stockQte(l.qte), card, QStringLiteral("pendingLineQte"));
         qte->setWordWrap(false);
         qte->setStyleSheet(QStringLiteral("font-weight: bold;"));
         row->addWidget(qte);
@@ -262,7 +262,7 @@ QCoro::Task<void> PendingStockEntriesScreen::trancher(models::PendingStockEntry 
         co_return;
     QPointer<PendingStockEntriesScreen> self(this);
     QTextEdit* reason = nullptr;
-    QDialog* dialog = pendingDialog(this, entry, approve, &reason);
+    QDialog* dialog = pendingEntriesDialog(this, entry, approve, &reason);
     QString motif;
     const int result = co_await runAlertDialog(dialog, [reason, &motif](int) {
         if (reason)
@@ -277,7 +277,7 @@ QCoro::Task<void> PendingStockEntriesScreen::trancher(models::PendingStockEntry 
         if (!self)
             co_return;
         if (approve)
-            SnackBar::showMessage(self, pendingApproved(r.crmSynced), SnackKind::Success);
+            SnackBar::showMessage(self, pendingEntriesApproved(r.crmSynced), SnackKind::Success);
         else
             SnackBar::showMessage(self, QStringLiteral("Entrée refusée."), SnackKind::Partial);
     } catch (const models::StockException& e) {
