@@ -1,16 +1,25 @@
 #include "stock/register.h"
 
+#include "catalogue/data/catalog_repository.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 #include "stock/ui/inventory/inventory_count_screen.h"
 #include "stock/ui/inventory/inventory_screen.h"
+#include "stock/ui/move_sheet.h"
 #include "stock/ui/my_stock_screen.h"
+#include "stock/ui/pending_entries_screen.h"
 #include "stock/ui/reports/city_agents_report_screen.h"
 #include "stock/ui/reports/stock_audit_screen.h"
 #include "stock/ui/reports/stock_report_screen.h"
 #include "stock/ui/statements/agent_statement_screen.h"
 #include "stock/ui/statements/product_statement_screen.h"
 #include "stock/ui/stock_screen.h"
+#include "stock/ui/stock_settings_sheet.h"
+#include "widgets/snack_bar.h"
+
+#include <QPointer>
+
+#include <algorithm>
 
 namespace zerya {
 
@@ -21,9 +30,96 @@ QString statementsRegisterParam(const ui::ScreenArgs& args, const char* key)
     return args.params.value(QString::fromLatin1(key)).toString();
 }
 
-std::optional<models::AppUser> stockSignedInUser(const ui::ScreenArgs& args)
+std::optional<models::AppUser> stockRegisterUser(const ui::ScreenArgs& args)
 {
     return args.context.auth ? args.context.auth->user() : std::nullopt;
+}
+
+// The repository of the signed-in user's workspace, its moves queued in the
+// session's offline queue.
+data::StockRepository stockRegisterRepo(const ui::ScreenArgs& args, const std::optional<models::AppUser>& user)
+{
+    data::StockRepository repo(user ? user->tenantId : QString(), nullptr, data::CallableClient(),
+                               data::StockRepository::fileDe(args.context.session));
+    if (user)
+        repo.setUser(*user);
+    return repo;
+}
+
+QList<models::CatalogItem> stockRegisterProducts(const QList<models::CatalogItem>& items)
+{
+    QList<models::CatalogItem> out;
+    for (const models::CatalogItem& item : items) {
+        if (item.isProduct() && item.active)
+            out.append(item);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const models::CatalogItem& a, const models::CatalogItem& b) {
+        return a.name.toLower() < b.name.toLower();
+    });
+    return out;
+}
+
+// The sheet by name: the product, its level and the settings are read anew.
+QCoro::Task<void> stockOpenMoveSheet(QWidget* from, const ui::ScreenArgs& args)
+{
+    QPointer<QWidget> guard(from);
+    ui::StockMoveSheet::Deps deps{ui::StockMoveSheetArgs{}, stockRegisterRepo(args, stockRegisterUser(args)),
+                                  stockRegisterUser(args), {}};
+    if (!deps.user || !deps.user->mayManageStock()) {
+        co_await ui::StockMoveSheet::ouvrir(from, std::move(deps));
+        co_return;
+    }
+    ui::StockMoveSheetArgs& a = deps.args;
+    a.tenantId = deps.user->tenantId;
+    a.city.id = statementsRegisterParam(args, "cityId");
+    a.city.name = statementsRegisterParam(args, "cityName");
+    a.product.id = statementsRegisterParam(args, "productId");
+    a.product.name = statementsRegisterParam(args, "productName");
+    try {
+        const data::CatalogRepository catalog(a.tenantId);
+        const QList<models::CatalogItem> items = co_await catalog.fetchAll();
+        for (const models::CatalogItem& item : items) {
+            if (item.id == a.product.id)
+                a.product = item;
+        }
+        const QList<models::StockLevel> levels = co_await deps.repo.fetchLevels(a.city.id);
+        for (const models::StockLevel& level : levels) {
+            if (level.productId == a.product.id)
+                a.level = level;
+        }
+        a.settings = co_await deps.repo.fetchSettings();
+    } catch (...) {
+        if (guard)
+            ui::SnackBar::failure(guard, QStringLiteral("Échec de l'opération. Réessayez."));
+        co_return;
+    }
+    if (!guard)
+        co_return;
+    co_await ui::StockMoveSheet::ouvrir(guard, std::move(deps));
+}
+
+QCoro::Task<void> stockOpenSettingsSheet(QWidget* from, const ui::ScreenArgs& args)
+{
+    QPointer<QWidget> guard(from);
+    ui::StockSettingsSheet::Deps deps{ui::StockSettingsSheetArgs{}, stockRegisterRepo(args, stockRegisterUser(args)),
+                                      stockRegisterUser(args)};
+    if (!deps.user || !deps.user->isAdmin()) {
+        co_await ui::StockSettingsSheet::ouvrir(from, std::move(deps));
+        co_return;
+    }
+    deps.args.tenantId = deps.user->tenantId;
+    try {
+        deps.args.settings = co_await deps.repo.fetchSettings();
+        const data::CatalogRepository catalog(deps.args.tenantId);
+        deps.args.products = stockRegisterProducts(co_await catalog.fetchActive());
+    } catch (...) {
+        if (guard)
+            ui::SnackBar::failure(guard, QStringLiteral("Échec de l'opération. Réessayez."));
+        co_return;
+    }
+    if (!guard)
+        co_return;
+    co_await ui::StockSettingsSheet::ouvrir(guard, std::move(deps));
 }
 
 } // namespace
@@ -81,7 +177,7 @@ void registerStock()
                        });
     ui::registerScreen(QStringLiteral("StockReportScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::StockReportScreen::Deps deps;
-        deps.user = stockSignedInUser(args);
+        deps.user = stockRegisterUser(args);
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::StockReportScreen(std::move(deps), parent);
@@ -90,7 +186,7 @@ void registerStock()
     ui::registerScreen(QStringLiteral("CityAgentsReportScreen"),
                        [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
                            ui::CityAgentsReportScreen::Deps deps;
-                           deps.user = stockSignedInUser(args);
+                           deps.user = stockRegisterUser(args);
                            deps.cityId = args.params.value(QStringLiteral("cityId")).toString();
                            deps.showBack = args.showBack;
                            deps.onBack = args.onBack;
@@ -98,7 +194,7 @@ void registerStock()
                        });
     ui::registerScreen(QStringLiteral("StockAuditScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::StockAuditScreen::Deps deps;
-        deps.user = stockSignedInUser(args);
+        deps.user = stockRegisterUser(args);
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::StockAuditScreen(std::move(deps), parent);
@@ -122,6 +218,17 @@ void registerStock()
         deps.onBack = args.onBack;
         return new ui::InventoryCountScreen(std::move(deps), parent);
     });
+    // Parameters: cityId, cityName, productId, productName.
+    ui::registerSheet(QStringLiteral("StockMoveSheet"), stockOpenMoveSheet);
+    ui::registerSheet(QStringLiteral("StockSettingsSheet"), stockOpenSettingsSheet);
+    ui::registerScreen(QStringLiteral("PendingStockEntriesScreen"),
+                       [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
+                           ui::PendingStockEntriesScreen::Deps deps;
+                           deps.user = stockRegisterUser(args);
+                           deps.showBack = args.showBack;
+                           deps.onBack = args.onBack;
+                           return new ui::PendingStockEntriesScreen(std::move(deps), parent);
+                       });
 }
 
 } // namespace zerya

@@ -62,8 +62,10 @@ QList<ArgentEnFile> readRows(const QList<db::SqlRow>& rows)
     for (const db::SqlRow& r : rows) {
         const db::OutboxRow row = db::OutboxRow::fromRow(r);
         if (auto value = lireArgentEnFile(row.createdAt, row.lastError, row.kind, row.localId, row.payloadJson,
-                                          row.status, row.attempts))
+                                          row.status, row.attempts)) {
+            value->tenantId = row.tenantId;
             out.append(std::move(*value));
+        }
     }
     return out;
 }
@@ -252,9 +254,18 @@ QList<models::CashEntry> journalAvecLaFile(const QList<models::CashEntry>& entri
 QMap<QString, double> stockAvecLaFile(const QMap<QString, double>& levels, const QList<ArgentEnFile>& queued,
                                       const QString& branchId)
 {
+    return stockAvecLaFile(levels, queued, branchId, std::nullopt);
+}
+
+QMap<QString, double> stockAvecLaFile(const QMap<QString, double>& levels, const QList<ArgentEnFile>& queued,
+                                      const QString& branchId, const std::optional<QString>& tenantId)
+{
     QMap<QString, double> out = levels;
     for (const ArgentEnFile& q : queued) {
         if (q.kind != okind::registerStockMoves || q.isFailed() || q.cityId.isEmpty())
+            continue;
+        // Another workspace's branch may bear the same id.
+        if (tenantId && q.tenantId != *tenantId)
             continue;
         if (!branchId.isEmpty() && q.cityId != branchId)
             continue;

@@ -53,9 +53,13 @@ std::optional<models::CashEntry> ecriture(const ArgentEnFile& queued);
 QList<models::CashEntry> journalAvecLaFile(const QList<models::CashEntry>& entries, const QList<ArgentEnFile>& queued);
 
 // Levels with the stock moves still queued applied (refused ones left out),
-// restricted to `branchId` when it is not empty.
+// restricted to `branchId` when it is not empty, and to the moves queued by
+// `tenantId` when given (a screen of one workspace passes it; without it
+// every workspace's rows on the device count).
 QMap<QString, double> stockAvecLaFile(const QMap<QString, double>& levels, const QList<ArgentEnFile>& queued,
                                       const QString& branchId);
+QMap<QString, double> stockAvecLaFile(const QMap<QString, double>& levels, const QList<ArgentEnFile>& queued,
+                                      const QString& branchId, const std::optional<QString>& tenantId);
 
 // Deletes the outbox row: the operation will never be sent. Database
 // failures reach the caller.

@@ -165,19 +165,23 @@ TEST_F(StockRepositoryTest, MyEntriesHideApprovedDismissedAndOldRefusals)
     entry("pending_dismissed", "pending", kStockHourMs, true);
     entry("pending", "pending", 2 * kStockHourMs);
     entry("approving", "approving", kStockHourMs);
-    put("stockPendingEntries/other", {{"byUid", "u2"}, {"status", "pending"}});
+    put("stockPendingEntries/other", {{"byUid", "u2"}, {"status", "pending"}, {"at", kStockNow}});
 
+    // The query orders by date: a record the server wrote without one is not read.
     const auto mine = latestWhere<QList<PendingStockEntry>>(
-        repository.watchMyEntries(" u1 "), [](const QList<PendingStockEntry>& v) { return v.size() >= 4; });
-    EXPECT_EQ(stockIdsOf(mine), (QStringList{"approving", "pending", "refused_7d23h", "refused_undated"}));
+        repository.watchMyEntries(" u1 "), [](const QList<PendingStockEntry>& v) { return v.size() >= 3; });
+    EXPECT_EQ(stockIdsOf(mine), (QStringList{"approving", "pending", "refused_7d23h"}));
 }
 
 TEST_F(StockRepositoryTest, HandoversFilterOnTheAgentFirstAndKeepPendingOnes)
 {
-    put("stockHandovers/h1", {{"agentUid", "a1"}, {"cityId", "goma"}, {"at", kStockNow}});
-    put("stockHandovers/h2", {{"agentUid", "a1"}, {"cityId", "kin"}, {"at", kStockNow.addDays(-1)}});
-    put("stockHandovers/h3", {{"agentUid", "a2"}, {"cityId", "kin"}, {"status", "accepted"}});
-    put("stockHandovers/h4", {{"agentUid", "a2"}, {"cityId", "kin"}});
+    // The server writes every hand-over with its status and date.
+    put("stockHandovers/h1", {{"agentUid", "a1"}, {"cityId", "goma"}, {"status", "pending"}, {"at", kStockNow}});
+    put("stockHandovers/h2",
+        {{"agentUid", "a1"}, {"cityId", "kin"}, {"status", "pending"}, {"at", kStockNow.addDays(-1)}});
+    put("stockHandovers/h3", {{"agentUid", "a2"}, {"cityId", "kin"}, {"status", "accepted"}, {"at", kStockNow}});
+    put("stockHandovers/h4",
+        {{"agentUid", "a2"}, {"cityId", "kin"}, {"status", "pending"}, {"at", kStockNow.addDays(-2)}});
     const auto agent = latestWhere<QList<models::StockHandover>>(
         repository.watchHandovers("a1", "kin"), [](const auto& v) { return v.size() == 2; });
     EXPECT_EQ(stockIdsOf(agent), (QStringList{"h1", "h2"}));
@@ -213,4 +217,37 @@ TEST_F(StockRepositoryTest, SalePartiesAreReadThirtyIdsAtATime)
     QList<int> sizes = chunks.values();
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (QList<int>{1, 30, 30}));
+}
+
+TEST_F(StockRepositoryTest, WaitingItemsAreFoundAmongManyReviewedOnes)
+{
+    // More closed records than any read window, all newer than the waiting ones.
+    for (int i = 0; i < 230; ++i) {
+        const QDateTime at = kStockNow.addSecs(-i);
+        put(QStringLiteral("stockPendingEntries/done%1").arg(i),
+            {{"byUid", "u1"}, {"status", i < 5 ? "rejected" : "approved"}, {"at", at}});
+        put(QStringLiteral("stockHandovers/closed%1").arg(i),
+            {{"agentUid", "a1"}, {"cityId", "kin"}, {"status", "accepted"}, {"at", at}});
+    }
+    const QDateTime old = kStockNow.addDays(-3);
+    put("stockPendingEntries/w1", {{"byUid", "u1"}, {"status", "pending"}, {"at", old}});
+    put("stockPendingEntries/w2", {{"byUid", "u1"}, {"status", "approving"}, {"at", old.addSecs(60)}});
+    put("stockHandovers/open", {{"agentUid", "a1"}, {"cityId", "kin"}, {"status", "pending"}, {"at", old}});
+
+    const auto waiting = latestWhere<QList<PendingStockEntry>>(repository.watchPendingEntries(),
+                                                               [](const auto& v) { return v.size() == 2; });
+    EXPECT_EQ(stockIdsOf(waiting), (QStringList{"w2", "w1"}));
+    EXPECT_EQ(latestWhere<int>(repository.watchPendingCount(), [](const int& n) { return n == 2; }), 2);
+    const auto handovers = latestWhere<QList<models::StockHandover>>(repository.watchHandovers("a1"),
+                                                                     [](const auto& v) { return v.size() == 1; });
+    EXPECT_EQ(stockIdsOf(handovers), QStringList{"open"});
+    const auto branch = latestWhere<QList<models::StockHandover>>(repository.watchHandovers("", "kin"),
+                                                                  [](const auto& v) { return v.size() == 1; });
+    EXPECT_EQ(stockIdsOf(branch), QStringList{"open"});
+    // The author's own: the waiting ones still come through, newest first.
+    VirtualClock clock(kStockNow);
+    ScopedClock scoped(clock);
+    const auto mine = latestWhere<QList<PendingStockEntry>>(repository.watchMyEntries("u1"),
+                                                            [](const auto& v) { return v.size() == 7; });
+    EXPECT_EQ(stockIdsOf(mine), (QStringList{"done0", "done1", "done2", "done3", "done4", "w2", "w1"}));
 }

@@ -224,3 +224,118 @@ TEST_F(StockRequestsTest, CallsSendTheirArgumentsAndTakeAnAppliedKeyAsDone)
         EXPECT_EQ(e.message(), "Réservé aux administrateurs.");
     }
 }
+
+TEST_F(StockRequestsTest, AnAppliedKeyCountsAsARecordedMoveAndIsNotQueued)
+{
+    server.on("stockRegisterMoves", [](const auto&) { return Reply::error("ALREADY_EXISTS", "DEJA_APPLIQUE", 409); });
+    const StockRepository repository = online(stockRecordingQueue(queued, true));
+    EXPECT_EQ(await(repository.registerMoves("kin", "", lines(), "", "entree")), StockMoveResult{});
+    EXPECT_TRUE(queued->isEmpty());
+}
+
+TEST_F(StockRequestsTest, TheSignedInUsersRightsAreCheckedBeforeAnyRequest)
+{
+    for (const char* name : {"stockRegisterMoves", "stockAllocate", "stockConfirmHandover", "stockDeleteMove",
+                             "stockReviewEntry", "stockAudit"})
+        server.on(name, [](const auto&) { return Reply::ok(QVariantMap{}); });
+    const QString manage = "Accès refusé : il faut le droit « Gérer le stock ».";
+    const QString everywhere = "Accès refusé : il faut le droit de gérer le stock de toutes les succursales.";
+    const QString admin = "Accès refusé : réservé à l'administrateur.";
+
+    models::AppUser seller;
+    seller.tenantId = "t1";
+    models::AppUser manager = seller;
+    manager.canManageStock = true;
+    models::AppUser allBranches = seller;
+    allBranches.canManageStockAll = true;
+    models::AppUser administrator = seller;
+    administrator.role = "tenant_admin";
+
+    using Call = std::function<void(const StockRepository&)>;
+    struct Action {
+        const char* name;
+        Call call;
+    };
+    const QList<Action> actions = {
+        {"move", [&](const StockRepository& r) { await(r.registerMoves("kin", "", lines(), "", "entree")); }},
+        {"allocate", [](const StockRepository& r) { await(r.allocate("a1", false, "kin", "p1", 1)); }},
+        {"cancel hand-over", [](const StockRepository& r) { await(r.confirmHandover("h1", "cancel")); }},
+        {"accept hand-over", [](const StockRepository& r) { await(r.confirmHandover("h1", "accept")); }},
+        {"delete move", [](const StockRepository& r) { await(r.deleteMove("m1", "Erreur")); }},
+        {"review", [](const StockRepository& r) { await(r.reviewEntry("e1", true, "")); }},
+        {"audit", [](const StockRepository& r) { await(r.controler("")); }},
+        {"settings", [](const StockRepository& r) { await(r.saveSettings(models::StockSettings{})); }},
+    };
+    struct Case {
+        const char* who;
+        std::optional<models::AppUser> user;
+        QStringList refusals; // one per action, empty when allowed
+    };
+    const QList<Case> cases = {
+        {"nobody named", std::nullopt, {"", "", "", "", "", "", "", ""}},
+        {"seller", seller, {manage, manage, manage, "", everywhere, admin, admin, admin}},
+        {"manager", manager, {"", "", "", "", everywhere, admin, admin, admin}},
+        {"all branches", allBranches, {"", "", "", "", "", admin, admin, admin}},
+        {"administrator", administrator, {"", "", "", "", "", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        StockRepository repository = online();
+        repository.setUser(c.user);
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const qsizetype before = server.requests().size();
+            QString refusal;
+            try {
+                actions[i].call(repository);
+            } catch (const StockException& e) {
+                refusal = e.message();
+            }
+            EXPECT_EQ(refusal, c.refusals[i]) << c.who << " / " << actions[i].name;
+            // A refusal here reaches no server.
+            if (!c.refusals[i].isEmpty()) {
+                EXPECT_EQ(server.requests().size(), before) << c.who << " / " << actions[i].name;
+            }
+        }
+    }
+}
+
+TEST_F(StockRequestsTest, AQueuedMoveOutlivesARestartAndIsSentOnce)
+{
+    server.on("stockRegisterMoves", [](const auto&) { return Reply::ok(QVariantMap{}); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zerya.sqlite"));
+    QVariantMap request;
+    {
+        // No network anywhere: the move waits in the outbox.
+        settings::AppSettings down;
+        down.functionsHost = deadHost;
+        cloud::installCloudApp(cloud.services(), down);
+        auto database = db::AppDatabase::open(path);
+        await(database->ready());
+        sync::SyncCoordinator coordinator(database, cloud.documents());
+        coordinator.configureOutbox("t1", std::make_shared<data::FirestoreChatRepository>("t1", "Awa"));
+        coordinator.start("t1", "u1");
+        const data::MiseEnFileArgent toOutbox = [&coordinator, &request](QString kind, QVariantMap r) {
+            request = r;
+            return coordinator.enqueueArgent(std::move(kind), std::move(r));
+        };
+        await(offline(toOutbox).registerMoves("kin", "F-1", lines(), "Arrivage", "entree"));
+        test::drainEvents();
+        coordinator.stop();
+    }
+    ASSERT_FALSE(request.isEmpty());
+    EXPECT_EQ(server.callCount("stockRegisterMoves"), 0);
+
+    // The application starts again with the network back.
+    settings::AppSettings up;
+    up.functionsHost = server.url();
+    cloud::installCloudApp(cloud.services(), up);
+    auto database = db::AppDatabase::open(path);
+    await(database->ready());
+    sync::SyncCoordinator coordinator(database, cloud.documents());
+    coordinator.configureOutbox("t1", std::make_shared<data::FirestoreChatRepository>("t1", "Awa"));
+    coordinator.start("t1", "u1");
+    ASSERT_TRUE(test::waitUntil([&] { return server.callCount("stockRegisterMoves") == 1; }));
+    EXPECT_EQ(server.requests().last().data.toMap(), request);
+    EXPECT_FALSE(test::waitUntil([&] { return server.callCount("stockRegisterMoves") > 1; }, 1500));
+    coordinator.stop();
+}

@@ -7,6 +7,7 @@
 #include "platform/settings/app_settings.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
+#include "stock/ui/journal_tab.h"
 #include "stock/ui/stock_tabs.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -156,6 +158,7 @@ protected:
                                        double qte, const QString& status = "pending")
     {
         models::ArgentEnFile row;
+        row.tenantId = QStringLiteral("t1");
         row.kind = QStringLiteral("register_stock_moves");
         row.stockType = type;
         row.cityId = city;
@@ -256,7 +259,8 @@ TEST_F(StockScreenTest, TheAdministratorSeesWhatTheModuleStateAllows)
     EXPECT_EQ(menu(), (QStringList{"rapport", "agents", "attente", "controle", "inventaire", "reglages"}));
     EXPECT_EQ(screen->optionsMenu()->findChild<QLabel*>("attenteSubtitle")->text(), "Rien en attente");
     for (const char* id : {"e1", "e2", "e3"})
-        put(QStringLiteral("stockPendingEntries/") + id, {{"status", "pending"}, {"byUid", "x"}});
+        put(QStringLiteral("stockPendingEntries/") + id,
+            {{"status", "pending"}, {"byUid", "x"}, {"at", QDateTime::currentDateTimeUtc()}});
     auto* subtitle = screen->optionsMenu()->findChild<QLabel*>("attenteSubtitle");
     ASSERT_TRUE(waitUntil([&] { return subtitle->text() == "3 réception(s) en attente"; })) << qPrintable(subtitle->text());
     EXPECT_EQ(screen->optionsMenu()->findChild<QLabel*>("attenteBadge")->text(), "3");
@@ -279,6 +283,7 @@ TEST_F(StockScreenTest, TheUsersOwnEntriesShowTheirLinesAndRefusals)
     put("stockPendingEntries/p", {{"byUid", uid},
                                   {"status", "pending"},
                                   {"cityName", "Goma"},
+                                  {"at", QDateTime(QDate(2025, 6, 2), QTime(9, 5))},
                                   {"lines", QVariantList{QVariantMap{{"name", "Riz"}, {"qte", 1.5}},
                                                          QVariantMap{{"name", "Sel"}, {"qte", 2}}}}});
     open();
@@ -292,7 +297,8 @@ TEST_F(StockScreenTest, TheUsersOwnEntriesShowTheirLinesAndRefusals)
     }
     EXPECT_TRUE(lines.contains("P1 × 1, P2 × 1, P3 × 1, P4 × 1…")) << qPrintable(lines.join('|'));
     EXPECT_TRUE(lines.contains("Riz × 1.50, Sel × 2")) << qPrintable(lines.join('|'));
-    EXPECT_TRUE(summaries.contains("2 article(s) · 3.50 unité(s) · Goma")) << qPrintable(summaries.join('|'));
+    EXPECT_TRUE(summaries.contains("2 article(s) · 3.50 unité(s) · Goma · 02/06 à 09:05"))
+        << qPrintable(summaries.join('|'));
     EXPECT_EQ(reasons, QStringList{"« Mauvais prix » — Chef"});
 
     // A refused withdrawal keeps the card and says why in red.
@@ -357,8 +363,11 @@ TEST_F(StockScreenTest, LevelsIncludeThisBranchsQueuedMoves)
         QList<models::ArgentEnFile> rows;
         QStringList expected;
     };
+    models::ArgentEnFile elsewhere = queued("entree", "c1", "p1", 2);
+    elsewhere.tenantId = QStringLiteral("t2");
     const QList<Case> cases = {
         {"entry", {queued("entree", "c1", "p1", 2)}, {"Savon=7/en stock · local", "Sucre=0/en stock"}},
+        {"another workspace's branch of the same id", {elsewhere}, {"Savon=5/en stock", "Sucre=0/en stock"}},
         {"count", {queued("entree", "c1", "p1", 2), queued("inventaire", "c1", "p1", 3)},
          {"Savon=3/en stock · local", "Sucre=0/en stock"}},
         {"refused", {queued("entree", "c1", "p1", 2, "failed")}, {"Savon=5/en stock", "Sucre=0/en stock"}},
@@ -387,10 +396,12 @@ TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)
 {
     branch("c1", "Goma");
     stockOn();
+    // The server dates every hand-over.
+    const QDateTime at(QDate(2025, 6, 2), QTime(9, 5));
     put("stockHandovers/h1", {{"status", "pending"}, {"cityId", "c1"}, {"productName", "Savon"}, {"qte", 2.5},
-                              {"agentName", "Jean"}, {"byName", "Awa"}});
+                              {"agentName", "Jean"}, {"byName", "Awa"}, {"at", at}});
     put("stockHandovers/h2", {{"status", "pending"}, {"cityId", "c2"}, {"productName", "Riz"}, {"qte", 1},
-                              {"agentName", "Paul"}});
+                              {"agentName", "Paul"}, {"at", at}});
     put("stockAgents/a1", {{"cityId", "c1"}, {"uid", "u9"}, {"userName", "Jean"}, {"productName", "Savon"},
                            {"qte", 3}});
     put("stockAgents/a2", {{"cityId", "c1"}, {"uid", "u9"}, {"userName", "Jean"}, {"productName", "Sel"},
@@ -403,7 +414,7 @@ TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)
     ASSERT_TRUE(waitUntil([&] { return tab->handovers().size() == 1 && tab->shares().size() == 2; }));
     EXPECT_EQ(tab->findChild<QLabel*>("stockHandoversHeading")->text(), "📤 En attente de confirmation (1)");
     EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverTitle")->text(), "2.50 × Savon → Jean");
-    EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverSubtitle")->text(), "par Awa");
+    EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverSubtitle")->text(), "par Awa · affecté le 02/06 09:05");
     EXPECT_EQ(tab->findChildren<QLabel*>("stockAgentHeading").size(), 1);
     QStringList held;
     for (auto* q : tab->findChildren<QLabel*>("stockShareQte"))
@@ -455,3 +466,46 @@ TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)
 }
 
 } // namespace
+
+TEST_F(StockScreenTest, AUserWithoutTheStockRightIsRefusedWhateverLedHim)
+{
+    branch("c1", "Goma");
+    stockOn();
+    signIn("agent", {{"cityId", "c1"}});
+    open();
+    EXPECT_EQ(screen->etat(), StockScreen::Etat::refuse);
+    EXPECT_EQ(text("stockRefusedText1"), "Accès refusé : il faut le droit « Gérer le stock ».");
+}
+
+TEST_F(StockScreenTest, TheJournalFollowsTheBranchAndTheSearchAndStartsAfreshWhenShownAgain)
+{
+    branch("c1", "Goma");
+    branch("c2", "Kin");
+    stockOn();
+    const QDateTime at = QDateTime::currentDateTime().addSecs(-60);
+    put("stockMoves/m1", {{"type", "entree"}, {"cityId", "c1"}, {"productName", "Savon"}, {"at", at}});
+    put("stockMoves/m2", {{"type", "sortie"}, {"cityId", "c2"}, {"productName", "Riz"}, {"at", at}});
+    put("stockMoves/m3", {{"type", "sortie"}, {"cityId", "c2"}, {"productName", "Sel"}, {"at", at}});
+    signIn("agent", {{"canManageStockAll", true}});
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->etat() == StockScreen::Etat::onglets; }));
+    auto* tabs = find<QTabBar>("stockTabs");
+    tabs->setCurrentIndex(2);
+    auto* journal = screen->movesTab();
+    ASSERT_TRUE(waitUntil([&] { return journal->moves().size() == 1; }));
+    EXPECT_EQ(journal->moves().first().id, "m1");
+    // An all-branches manager may cancel.
+    ASSERT_TRUE(waitUntil([&] { return journal->findChild<QToolButton*>("stockMoveDelete") != nullptr; }));
+
+    auto* picker = find<ui::DropDown>("stockCityPicker");
+    emit picker->activated(1);
+    ASSERT_TRUE(waitUntil([&] { return journal->moves().size() == 2; }));
+    search("  SEL ");
+    ASSERT_EQ(journal->moves().size(), 1);
+    EXPECT_EQ(journal->moves().first().id, "m3");
+
+    journal->choisirPeriode("all");
+    tabs->setCurrentIndex(0);
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(journal->period(), "month");
+}

@@ -269,9 +269,12 @@ TEST_F(StockStatementScreensTest, AgentWithoutMovesHasNothingToPrint)
 TEST_F(StockStatementScreensTest, MyStockAcceptsAndRefusesHandOvers)
 {
     signIn("agent");
-    put("stockHandovers/h1", {{"agentUid", uid}, {"status", "pending"}, {"qte", 2.5}, {"productName", "Savon"}});
+    const QDateTime handedAt(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    put("stockHandovers/h1", {{"agentUid", uid}, {"status", "pending"}, {"qte", 2.5}, {"productName", "Savon"},
+                              {"at", handedAt}});
     put("stockHandovers/h2", {{"agentUid", uid}, {"status", "pending"}, {"qte", 3}, {"productName", "Riz"},
-                              {"cityName", "Gombe"}, {"byName", "Marc"}, {"motif", "tournée"}});
+                              {"cityName", "Gombe"}, {"byName", "Marc"}, {"motif", "tournée"},
+                              {"at", handedAt.addSecs(60)}});
     put("stockAgents/a1", {{"uid", uid}, {"productName", "Bic"}, {"cityName", "Gombe"}, {"qte", -2}});
     put("stockAgents/a2", {{"uid", uid}, {"productName", "Cahier"}, {"qte", 0}});
     auto* s = openMine();
@@ -281,8 +284,11 @@ TEST_F(StockStatementScreensTest, MyStockAcceptsAndRefusesHandOvers)
     QStringList subtitles;
     for (auto* l : s->findChildren<QLabel*>("myStockHandoverSubtitle"))
         subtitles << l->text();
-    EXPECT_TRUE(subtitles.contains(""));
-    EXPECT_TRUE(subtitles.contains("Gombe · remis par Marc · tournée"));
+    const auto when = [](const QDateTime& at) {
+        return at.toLocalTime().toString("dd/MM") + " à " + at.toLocalTime().toString("HH:mm");
+    };
+    EXPECT_TRUE(subtitles.contains("affecté le " + when(handedAt)));
+    EXPECT_TRUE(subtitles.contains("Gombe · remis par Marc · affecté le " + when(handedAt.addSecs(60)) + " · tournée"));
     EXPECT_EQ(s->findChildren<QWidget*>("myStockShare").size(), 1);
     EXPECT_EQ(label("myStockShareQte"), "-2");
 

@@ -222,6 +222,17 @@ TEST(ArgentEnFileStock, AppliesQueuedMoves)
     EXPECT_EQ(levels.value("a"), 10) << "the given levels are not changed";
 }
 
+TEST(ArgentEnFileStock, AWorkspaceCountsOnlyItsOwnQueuedMoves)
+{
+    ArgentEnFile mine = stock("entree", "kin", {{"a", 3}});
+    mine.tenantId = "t1";
+    ArgentEnFile theirs = stock("entree", "kin", {{"a", 40}});
+    theirs.tenantId = "t2";
+    const QMap<QString, double> levels{{"a", 10}};
+    EXPECT_EQ(stockAvecLaFile(levels, {mine, theirs}, "kin", QString("t1")), (QMap<QString, double>{{"a", 13}}));
+    EXPECT_EQ(stockAvecLaFile(levels, {mine, theirs}, "kin", QString("t3")), levels);
+}
+
 namespace {
 
 class ArgentEnFileStreamTest : public test::DbTest {
@@ -253,7 +264,11 @@ TEST_F(ArgentEnFileStreamTest, ListsMoneyRowsOldestFirstPerWorkspace)
     queue("other", "t2", outbox_kind::registerOperation, 200);
 
     EXPECT_EQ(ids(test::firstValue(argentEnFile(*db, QString("t1")))), (QStringList{"early", "late"}));
-    EXPECT_EQ(ids(test::firstValue(argentEnFile(*db))), (QStringList{"early", "other", "late"}));
+    const QList<ArgentEnFile> all = test::firstValue(argentEnFile(*db));
+    EXPECT_EQ(ids(all), (QStringList{"early", "other", "late"}));
+    // Each row says which workspace queued it.
+    EXPECT_EQ(all.value(1).tenantId, "t2");
+    EXPECT_EQ(all.value(0).tenantId, "t1");
 }
 
 TEST_F(ArgentEnFileStreamTest, FollowsTheOutbox)

@@ -12,6 +12,7 @@ namespace zerya::models {
 
 struct ArgentEnFile {
     QString localId;
+    QString tenantId; // the workspace that queued it
     QString kind;      // "register_operation", "register_payment" or "register_stock_moves"
     QString uniqueKey; // `iu` of a sale, `payId` of a payment, `mu` of stock moves
     double amount = 0; // paid; 0 for stock moves

@@ -41,6 +41,17 @@ cloud::CollectionReference stockCollection(const std::shared_ptr<cloud::Document
     return store->collection(path);
 }
 
+QString stockRefus(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QVariantList& stockWaitingStatuses()
+{
+    static const QVariantList l{QStringLiteral("pending"), QStringLiteral("approving")};
+    return l;
+}
+
 // Newest `at` first; undated records after every dated one.
 template<class R>
 void stockNewestFirst(QList<R>& list)
@@ -314,13 +325,20 @@ Stream<QList<models::StockHandover>> StockRepository::watchHandovers(const QStri
         q = q.where(QStringLiteral("agentUid"), FilterOp::Equal, agentUid);
     else if (!cityId.isEmpty())
         q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
-    q = q.limit(kHandoversLimit);
+    // Filtered by the server: closed hand-overs would otherwise fill the window.
+    q = q.where(QStringLiteral("status"), FilterOp::Equal, QStringLiteral("pending"))
+            .orderBy(QStringLiteral("at"), true)
+            .limit(kHandoversLimit);
     return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockPendingHandoversOf);
 }
 
 Stream<QList<models::PendingStockEntry>> StockRepository::watchPendingEntries(int limit) const
 {
-    const cloud::Query q = stockCollection(m_documents, cloudpath::stockPendingEntries(m_tenantId)).limit(limit);
+    // Filtered by the server: reviewed entries would otherwise fill the window.
+    const cloud::Query q = stockCollection(m_documents, cloudpath::stockPendingEntries(m_tenantId))
+                               .where(QStringLiteral("status"), FilterOp::In, stockWaitingStatuses())
+                               .orderBy(QStringLiteral("at"), true)
+                               .limit(limit);
     return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockWaitingEntriesOf);
 }
 
@@ -338,6 +356,10 @@ Stream<QList<models::PendingStockEntry>> StockRepository::watchMyEntries(const Q
         return streamOf(QList<models::PendingStockEntry>{});
     const cloud::Query q = stockCollection(m_documents, cloudpath::stockPendingEntries(m_tenantId))
                                .where(QStringLiteral("byUid"), FilterOp::Equal, author)
+                               .where(QStringLiteral("status"), FilterOp::In,
+                                      QVariantList{QStringLiteral("pending"), QStringLiteral("approving"),
+                                                   QStringLiteral("rejected")})
+                               .orderBy(QStringLiteral("at"), true)
                                .limit(kMyEntriesLimit);
     return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockMyEntriesOf);
 }
@@ -357,10 +379,29 @@ Stream<models::StockSettings> StockRepository::watchSettings() const
 
 QCoro::Task<void> StockRepository::saveSettings(models::StockSettings settings) const
 {
+    exigerAdministrateur();
     QVariantMap data = settings.toMap();
     data.insert(QStringLiteral("updatedAt"), cloud::FieldValue::serverTimestamp());
     const cloud::DocumentReference ref = m_documents->doc(cloudpath::stockSettings(m_tenantId));
     co_await ref.set(std::move(data), true);
+}
+
+QCoro::Task<QList<std::pair<QString, QString>>> StockRepository::fetchAgents() const
+{
+    const cloud::QuerySnapshot snap =
+        co_await services::safeGet(stockCollection(m_documents, cloudpath::tenantUsers(m_tenantId)));
+    QList<std::pair<QString, QString>> out;
+    for (const auto& doc : snap.docs) {
+        QString name = values::text(doc.data, QStringLiteral("displayName"));
+        if (name.isEmpty())
+            name = values::text(doc.data, QStringLiteral("email"));
+        if (name.isEmpty())
+            name = QStringLiteral("—");
+        out.append({name, doc.id});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return stockNameBefore(a.first, b.first); });
+    co_return out;
 }
 
 QCoro::Task<QMap<QString, models::StockSaleParty>> StockRepository::fetchSaleParties(QStringList operationIds) const
@@ -394,6 +435,26 @@ QCoro::Task<QMap<QString, models::StockSaleParty>> StockRepository::fetchSalePar
     co_return out;
 }
 
+// Rights ----------------------------------------------------------------------------------
+
+void StockRepository::exigerGestion() const
+{
+    if (m_user && !m_user->mayManageStock())
+        throw StockException(stockRefus("Accès refusé : il faut le droit « Gérer le stock »."));
+}
+
+void StockRepository::exigerGestionPartout() const
+{
+    if (m_user && !m_user->mayManageStockAnywhere())
+        throw StockException(stockRefus("Accès refusé : il faut le droit de gérer le stock de toutes les succursales."));
+}
+
+void StockRepository::exigerAdministrateur() const
+{
+    if (m_user && !m_user->isAdmin())
+        throw StockException(stockRefus("Accès refusé : réservé à l'administrateur."));
+}
+
 // Cloud requests --------------------------------------------------------------------------
 
 QCoro::Task<QVariantMap> StockRepository::appeler(QString name, QVariantMap args) const
@@ -415,6 +476,7 @@ QCoro::Task<models::StockMoveResult> StockRepository::registerMoves(QString city
                                                                     QList<models::StockMoveLine> lines,
                                                                     QString motif, QString type) const
 {
+    exigerGestion();
     QVariantList lineMaps;
     for (const models::StockMoveLine& line : lines)
         lineMaps << line.toMap();
@@ -441,6 +503,9 @@ QCoro::Task<models::StockMoveResult> StockRepository::registerMoves(QString city
         std::rethrow_exception(failure);
     } catch (const CallableException& e) {
         refusal = e.message();
+        // The server had applied this key already: the move is recorded.
+        if (refusal.contains(QStringLiteral("DEJA_APPLIQUE")))
+            co_return models::StockMoveResult{};
     } catch (...) {
     }
     if (!services::estPanneReseau(failure))
@@ -459,6 +524,7 @@ QCoro::Task<models::StockMoveResult> StockRepository::registerMoves(QString city
 QCoro::Task<bool> StockRepository::allocate(QString agentUid, bool takeBack, QString cityId, QString productId,
                                             double qte) const
 {
+    exigerGestion();
     QVariantMap args;
     args.insert(QStringLiteral("mu"), newMu());
     args.insert(QStringLiteral("tenantId"), m_tenantId);
@@ -474,6 +540,9 @@ QCoro::Task<bool> StockRepository::allocate(QString agentUid, bool takeBack, QSt
 
 QCoro::Task<QVariantMap> StockRepository::confirmHandover(QString handoverId, QString verdict, QString reason) const
 {
+    // An agent answers his own hand-over; only a manager cancels one.
+    if (verdict == QStringLiteral("cancel"))
+        exigerGestion();
     QVariantMap args;
     args.insert(QStringLiteral("mu"), newMu());
     args.insert(QStringLiteral("tenantId"), m_tenantId);
@@ -487,6 +556,7 @@ QCoro::Task<QVariantMap> StockRepository::confirmHandover(QString handoverId, QS
 QCoro::Task<models::StockMoveResult> StockRepository::reviewEntry(QString pendingId, bool approve,
                                                                   QString reason) const
 {
+    exigerAdministrateur();
     QVariantMap args;
     args.insert(QStringLiteral("mu"), newMu());
     args.insert(QStringLiteral("tenantId"), m_tenantId);
@@ -509,6 +579,7 @@ QCoro::Task<QVariantMap> StockRepository::dismissMyEntry(QString pendingId) cons
 
 QCoro::Task<QVariantMap> StockRepository::deleteMove(QString moveId, QString motif) const
 {
+    exigerGestionPartout();
     QVariantMap args;
     args.insert(QStringLiteral("tenantId"), m_tenantId);
     args.insert(QStringLiteral("moveId"), moveId);
@@ -520,6 +591,7 @@ QCoro::Task<QVariantMap> StockRepository::deleteMove(QString moveId, QString mot
 
 QCoro::Task<models::StockAuditResult> StockRepository::controler(QString cityId) const
 {
+    exigerAdministrateur();
     QVariantMap args;
     args.insert(QStringLiteral("tenantId"), m_tenantId);
     if (!cityId.isEmpty())

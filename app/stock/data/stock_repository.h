@@ -9,10 +9,16 @@
 // cannot reach the cloud for want of network go to this device's offline
 // money queue with their key, and are replayed later unchanged.
 //
-// Rights are not checked here: the cloud functions refuse what a user may
-// not do, and the refusal reaches the caller as a StockException.
+// The cloud functions refuse what a user may not do, and the refusal
+// reaches the caller as a StockException. When the caller names the
+// signed-in user (setUser), the same rights are checked here first, so a
+// screen reached by another way than its menu cannot send or write what
+// the user may not: moves need `mayManageStock`, cancelling a move
+// `mayManageStockAnywhere`, the settings, the review of entries and the
+// audit an administrator.
 
 #include "base/stream.h"
+#include "common/models/app_user.h"
 #include "common/cloud/callable_client.h"
 #include "stock/models/stock.h"
 
@@ -28,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zerya::cloud {
 class DocumentStore;
@@ -72,6 +79,11 @@ public:
 
     const QString& tenantId() const { return m_tenantId; }
 
+    // The signed-in user whose rights are checked before each write; none:
+    // the server alone decides.
+    void setUser(std::optional<models::AppUser> user) { m_user = std::move(user); }
+    const std::optional<models::AppUser>& user() const { return m_user; }
+
     // Levels of a branch (every branch when empty), cache first, as read.
     QCoro::Task<QList<models::StockLevel>> fetchLevels(QString cityId) const;
     // The same, live, by product name.
@@ -109,6 +121,10 @@ public:
     // Merged into the document with the server's time as "updatedAt".
     QCoro::Task<void> saveSettings(models::StockSettings settings) const;
 
+    // Every user of the workspace as (name, uid), by lower-cased name; the
+    // name is the display name, else the e-mail, else "—". Cache first.
+    QCoro::Task<QList<std::pair<QString, QString>>> fetchAgents() const;
+
     // Operation id -> client and seller of that sale; ids without a document
     // are absent. Read 30 ids at a time, all at once.
     QCoro::Task<QMap<QString, models::StockSaleParty>> fetchSaleParties(QStringList operationIds) const;
@@ -134,6 +150,11 @@ public:
     QCoro::Task<models::StockAuditResult> controler(QString cityId) const;
 
 private:
+    // Throw the French refusal when a user is set and lacks the right.
+    void exigerGestion() const;
+    void exigerGestionPartout() const;
+    void exigerAdministrateur() const;
+
     // The reply of the callable; {duplicate: true} when the server had
     // already applied this key.
     QCoro::Task<QVariantMap> appeler(QString name, QVariantMap args) const;
@@ -142,6 +163,7 @@ private:
     std::shared_ptr<cloud::DocumentStore> m_documents;
     CallableClient m_client;
     MiseEnFileArgent m_file;
+    std::optional<models::AppUser> m_user;
 };
 
 } // namespace zerya::data

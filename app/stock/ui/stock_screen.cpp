@@ -6,6 +6,7 @@
 #include "contacts/city_repository.h"
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
+#include "stock/ui/journal_tab.h"
 #include "stock/ui/stock_tabs.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"
@@ -95,6 +96,8 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     }
     m_repo.emplace(m_tenantId, m_deps.documents, m_deps.client,
                    data::StockRepository::fileDe(m_deps.context.session));
+    if (auth && auth->user())
+        m_repo->setUser(*auth->user());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -180,6 +183,8 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
                 m_levelsTab->setQuery(m_query);
             if (m_allocationsTab)
                 m_allocationsTab->setQuery(m_query);
+            if (m_movesTab)
+                m_movesTab->setQuery(m_query);
             emit redrawn();
         },
         QStringLiteral("Rechercher un produit, un agent…"), ZeryaSearchField::standardInsets(), {}, main);
@@ -201,9 +206,8 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     m_pages->addWidget(m_levelsTab);
     m_allocationsTab = new StockAllocationsTab(*m_repo, m_tenantId, m_pages);
     m_pages->addWidget(m_allocationsTab);
-    // The journal of moves comes with its own tab.
-    m_pages->addWidget(stockScreenNotice({QStringLiteral("Le journal des mouvements arrive bientôt.")},
-                                         QStringLiteral("stockJournalSoon"), m_pages));
+    m_movesTab = new StockMovesTab(*m_repo, mayManageAnywhere(), m_pages);
+    m_pages->addWidget(m_movesTab);
     ml->addWidget(m_pages, 1);
     m_body->addWidget(main);
 
@@ -235,6 +239,10 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     ol->addWidget(m_activate, 0, Qt::AlignHCenter);
     ol->addStretch(1);
     m_body->addWidget(off);
+
+    // refuse
+    m_body->addWidget(stockScreenNotice({QStringLiteral("Accès refusé : il faut le droit « Gérer le stock ».")},
+                                        QStringLiteral("stockRefused"), m_body));
 
     m_settingsSub = m_repo->watchSettings().listen(
         [this](const models::StockSettings& settings) {
@@ -308,6 +316,10 @@ std::optional<models::City> StockScreen::city() const
 
 StockScreen::Etat StockScreen::etat() const
 {
+    // Whatever menu led here, the screen is for those who manage stock.
+    const auto* auth = m_deps.context.auth;
+    if (!auth || !auth->user() || !auth->user()->mayManageStock())
+        return Etat::refuse;
     if (m_loading)
         return Etat::chargement;
     if (!m_error.isEmpty())
@@ -414,6 +426,9 @@ void StockScreen::redraw()
         m_tabs->addTab(QStringLiteral("Journal"));
         m_tabs->setCurrentIndex(m_tabIndex);
         connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+            // The journal starts afresh each time it is shown.
+            if (index == 2 && m_tabIndex != 2)
+                m_movesTab->reinitialiser();
             m_tabIndex = index;
             m_pages->setCurrentIndex(index);
         });
@@ -444,6 +459,7 @@ void StockScreen::redraw()
         m_levelsTab->setProducts(m_products, !m_catalogLoaded);
         m_levelsTab->setBranch(m_selected);
         m_allocationsTab->setBranch(m_selected);
+        m_movesTab->setBranch(m_selected);
     }
     emit redrawn();
 }

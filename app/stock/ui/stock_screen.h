@@ -45,6 +45,7 @@ namespace zerya::ui {
 class DropDown;
 class StockAllocationsTab;
 class StockLevelsTab;
+class StockMovesTab;
 class ZeryaAppBar;
 class ZeryaSearchField;
 
@@ -68,7 +69,7 @@ class StockScreen : public QWidget {
     Q_OBJECT
 public:
     // The body shown under the top bar.
-    enum class Etat { chargement, erreur, sansSuccursale, sansRattachement, onglets, inactif };
+    enum class Etat { chargement, erreur, sansSuccursale, sansRattachement, onglets, inactif, refuse };
 
     struct Deps {
         state::AppContext context; // its auth gives the signed-in user
@@ -77,7 +78,7 @@ public:
         // Null: the process's cloud connection.
         std::shared_ptr<cloud::DocumentStore> documents;
         data::CallableClient client;
-        // Empty: the device's queue.
+        // Empty: the device's queue, read for the signed-in workspace.
         std::function<Stream<QList<models::ArgentEnFile>>()> queue;
         // Empty: the sheets registered under "StockMoveSheet" and
         // "StockSettingsSheet".
@@ -100,6 +101,7 @@ public:
     std::optional<models::City> city() const;
     StockLevelsTab* levelsTab() const { return m_levelsTab; }
     StockAllocationsTab* allocationsTab() const { return m_allocationsTab; }
+    StockMovesTab* movesTab() const { return m_movesTab; }
     // The options menu, filled as it opens.
     QMenu* optionsMenu() const { return m_menu; }
 
@@ -160,6 +162,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     StockLevelsTab* m_levelsTab = nullptr;
     StockAllocationsTab* m_allocationsTab = nullptr;
+    StockMovesTab* m_movesTab = nullptr;
 };
 
 } // namespace zerya::ui

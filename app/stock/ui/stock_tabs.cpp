@@ -96,7 +96,7 @@ StockLevelsTab::StockLevelsTab(data::StockRepository repo, QueueSource queue, Op
 {
     setObjectName(QStringLiteral("stockLevelsTab"));
     m_list = stockTabsColumn(this);
-    const Stream<QList<models::ArgentEnFile>> file = queue ? queue() : sync::argentEnFile();
+    const Stream<QList<models::ArgentEnFile>> file = queue ? queue() : sync::argentEnFile(m_repo.tenantId());
     m_queueSub = file.listen(
         [this](const QList<models::ArgentEnFile>& rows) {
             m_queue = rows;
@@ -149,7 +149,7 @@ QList<StockLevelsTab::Row> StockLevelsTab::rows() const
     }
     // Only this branch's queued moves; without a branch, none.
     if (!m_cityId.isEmpty())
-        quantities = sync::stockAvecLaFile(quantities, m_queue, m_cityId);
+        quantities = sync::stockAvecLaFile(quantities, m_queue, m_cityId, m_repo.tenantId());
 
     QList<models::CatalogItem> products = m_products;
     QSet<QString> known;

@@ -34,7 +34,7 @@ class StockLevelsTab : public QWidget {
     Q_OBJECT
 public:
     using OpenHandler = std::function<void(const models::CatalogItem&, const std::optional<models::StockLevel>&)>;
-    // The device's queue, every workspace's.
+    // The device's queue; only the repository's workspace's rows count.
     using QueueSource = std::function<Stream<QList<models::ArgentEnFile>>()>;
 
     struct Row {

@@ -166,7 +166,8 @@ QCoro::Task<void> StockAuditScreen::lancer()
     m_result.reset();
     redraw();
     try {
-        const data::StockRepository repo(m_tenantId, m_deps.documents, m_deps.client);
+        data::StockRepository repo(m_tenantId, m_deps.documents, m_deps.client);
+        repo.setUser(m_deps.user);
         const models::StockAuditResult result = co_await repo.controler(m_selected);
         if (!self)
             co_return;
