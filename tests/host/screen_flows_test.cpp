@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,23 +76,19 @@ bool showsText(QWidget* root, const QString& text)
 }
 
 // A visible label or item view row holding this text.
-// Opens the inbox's menu and picks the navigation entry with this key.
-bool triggerNavEntry(QWidget& window, const QString& key)
+// Clicks a button whose menu runs its own loop, and picks the entry whose
+// data is `key` from inside that loop; false when no such entry showed.
+bool pickFromMenu(QAbstractButton* button, const QString& key)
 {
-    QToolButton* button = nullptr;
-    for (QToolButton* candidate : window.findChildren<QToolButton*>(QStringLiteral("inboxMenuButton")))
-        if (candidate->isVisible())
-            button = candidate;
     if (!button)
         return false;
     bool found = false;
-    // The menu runs its own loop: pick the entry from inside it.
     QTimer::singleShot(300, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
         for (QAction* action : menu->actions()) {
-            if (action->data().toString() == key) {
+            if (action->data().toString() == key && action->isEnabled()) {
                 found = true;
                 menu->setActiveAction(action);
                 QTest::keyClick(menu, Qt::Key_Return);
@@ -101,6 +99,31 @@ bool triggerNavEntry(QWidget& window, const QString& key)
     });
     button->click();
     return found;
+}
+
+// The visible widget with this name, in any window.
+QWidget* visibleNamed(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (top->objectName() == name)
+            return top;
+        for (QWidget* child : top->findChildren<QWidget*>(name))
+            if (child->isVisible())
+                return child;
+    }
+    return nullptr;
+}
+
+// Opens the inbox's menu and picks the navigation entry with this key.
+bool triggerNavEntry(QWidget& window, const QString& key)
+{
+    QToolButton* button = nullptr;
+    for (QToolButton* candidate : window.findChildren<QToolButton*>(QStringLiteral("inboxMenuButton")))
+        if (candidate->isVisible())
+            button = candidate;
+    return pickFromMenu(button, key);
 }
 
 bool showsAnywhere(QWidget* root, const QString& text)
@@ -120,6 +143,25 @@ bool showsAnywhere(QWidget* root, const QString& text)
     }
     return false;
 }
+
+// A visible label of any window shows this text.
+bool showsAnywhereVisible(const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && showsAnywhere(top, text))
+            return true;
+    return false;
+}
+
+// Closes the sheets standing over the window.
+void closeVisibleSheets()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* sheet = qobject_cast<QDialog*>(top); sheet && sheet->isVisible())
+            sheet->reject();
+    QTest::qWait(300);
+}
+
 
 } // namespace
 
@@ -242,6 +284,19 @@ protected:
                     bar = label;
             return bar != nullptr;
         }, 15000)) << "the row opens its screen";
+    }
+
+    // The visible app bar whose title starts with `title`.
+    QLabel* waitForBar(const QString& title)
+    {
+        QLabel* bar = nullptr;
+        test::waitUntil([&] {
+            for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
+                if (label->isVisible() && label->text().startsWith(title))
+                    bar = label;
+            return bar != nullptr;
+        }, 15000);
+        return bar;
     }
 
     // The screen's own back button returns to the hub, whose search is emptied.
@@ -795,4 +850,190 @@ TEST_F(ScreenFlows, TheVatReportOpensFromTheHubAndTheInterventionsFromTheMenu)
     EXPECT_TRUE(test::waitUntil(
         [&] { return showsAnywhere(interventions->window(), QStringLiteral("Pose du terminal")); }, 15000));
     shoot(QStringLiteral("interventions"));
+}
+
+TEST_F(ScreenFlows, TheCounterSaleTheOperationSheetAndTheCollectionsOpenOnTheWorkspacesSales)
+{
+    // One product in the catalogue, an invoice still owed and a conversation.
+    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/cities/c1": {"name": "Nord"},
+      "tenants/boutique/catalog/item1": {"nature": "produit", "name": "Terminal TPE-100", "devise": "USD",
+                                          "pv": 349.9, "pa": 260, "active": true},
+      "tenants/boutique/operations/op1": {"kind": "invoice", "city": "Nord", "devise": "USD", "paid": 100,
+                                           "due": 349.9, "invoiceNumber": "F1700000000", "userUid": "u1",
+                                           "userName": "Awa", "contactName": "Moussa Ndiaye",
+                                           "phone": "221770000001", "delivered": false,
+                                           "client": {"entreprise": "Quincaillerie Ndiaye"},
+                                           "createdAt": {"$timestamp": "%1"},
+                                           "lines": [{"productId": "item1", "name": "Terminal TPE-100",
+                                                      "nature": "produit", "devise": "USD", "pv": 349.9, "qte": 1}]}
+    })json")
+                        .arg(hourAgo));
+    importOneConversation();
+    startAndSignIn();
+
+    // The counter sale: the article found by its name goes into the cart.
+    openHubRow(QStringLiteral("comptoir"), QStringLiteral("Vente au comptoir"));
+    QLabel* saleBar = waitForBar(QStringLiteral("Vente"));
+    ASSERT_NE(saleBar, nullptr) << "the hub row opens the counter sale";
+    QLineEdit* search = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        QWidget* field = visibleNamed(QStringLiteral("saleSearch"));
+        search = field ? field->findChild<QLineEdit*>() : nullptr;
+        return search && search->isEnabled();
+    }, 15000));
+    QTest::keyClicks(search, QStringLiteral("Terminal"));
+    QPushButton* result = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        result = qobject_cast<QPushButton*>(visibleNamed(QStringLiteral("saleResult")));
+        return result != nullptr;
+    }, 15000)) << "the catalogue answers the search";
+    result->click();
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("saleLine0")) != nullptr; }, 15000))
+        << "the article is in the cart";
+    shoot(QStringLiteral("sale"));
+    backToHub(saleBar);
+
+    // "Encaissements" lists the invoice; a tap opens its detail.
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("encaissements"), QStringLiteral("Encaissements"), QStringLiteral("Encaissements"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    QAbstractItemView* list = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = qobject_cast<QAbstractItemView*>(visibleNamed(QStringLiteral("operationsList")));
+        return list && list->model() && list->model()->rowCount() == 1;
+    }, 15000)) << "the period's invoice is listed";
+    shoot(QStringLiteral("collections"));
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 120, row.center().y()));
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Reste à payer")); }, 15000))
+        << "the detail sheet shows what is still owed";
+    shoot(QStringLiteral("operation-detail"));
+    closeVisibleSheets();
+    backToHub(bar);
+
+    // The conversation's menu opens the operation sheet for that client.
+    QToolButton* chats = window.findChild<QToolButton*>(QStringLiteral("tab_chat"));
+    ASSERT_NE(chats, nullptr);
+    chats->click();
+    QAbstractItemView* inbox = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        inbox = qobject_cast<QAbstractItemView*>(visibleNamed(QStringLiteral("inboxList")));
+        return inbox && inbox->model() && inbox->model()->rowCount() >= 1;
+    }, 20000));
+    QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {},
+                      inbox->visualRect(inbox->model()->index(0, 0)).center());
+    QWidget* more = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        more = visibleNamed(QStringLiteral("conversationMenu"));
+        return more != nullptr;
+    }, 15000));
+    qobject_cast<QAbstractButton*>(more)->click();
+    QAction* operation = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QMenu* menu : window.findChildren<QMenu*>(QStringLiteral("conversationMenu")))
+            if (menu->isVisible())
+                operation = menu->findChild<QAction*>(QStringLiteral("menu_operation"));
+        return operation != nullptr;
+    }, 5000)) << "the menu offers to collect";
+    operation->trigger();
+    for (QMenu* menu : window.findChildren<QMenu*>(QStringLiteral("conversationMenu")))
+        menu->close();
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("operationForm")) != nullptr; }, 15000))
+        << "the operation sheet opens for the conversation";
+    shoot(QStringLiteral("operation-sheet"));
+    closeVisibleSheets();
+}
+
+TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockScreen)
+{
+    // Stock managed in one branch: a level, an entry in the journal, an
+    // agent's share and an agent's entry waiting for approval.
+    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/cities/c1": {"name": "Nord"},
+      "tenants/boutique/automations/stock": {"enabled": true},
+      "tenants/boutique/catalog/item1": {"nature": "produit", "name": "Terminal TPE-100", "devise": "USD",
+                                          "pv": 349.9, "pa": 260, "active": true},
+      "tenants/boutique/stockLevels/c1_item1": {"cityId": "c1", "productId": "item1",
+                                                 "productName": "Terminal TPE-100", "devise": "USD",
+                                                 "qteInit": 10, "entrees": 5, "sorties": 3, "qte": 12},
+      "tenants/boutique/stockMoves/m1": {"type": "entree", "cityId": "c1", "cityName": "Nord", "productId": "item1",
+                                          "productName": "Terminal TPE-100", "qte": 5, "newQte": 15,
+                                          "motif": "Arrivage du fournisseur", "byName": "Awa",
+                                          "at": {"$timestamp": "%1"}},
+      "tenants/boutique/stockAgents/a1": {"uid": "u2", "userName": "Moussa", "cityId": "c1", "cityName": "Nord",
+                                           "productId": "item1", "productName": "Terminal TPE-100", "qte": 2,
+                                           "entrees": 2},
+      "tenants/boutique/stockPendingEntries/p1": {"status": "pending", "cityId": "c1", "cityName": "Nord",
+                                            "motif": "Retour client", "byName": "Moussa", "at": {"$timestamp": "%1"},
+                                            "lines": [{"productId": "item1", "productName": "Terminal TPE-100",
+                                                       "qte": 1}]}
+    })json")
+                        .arg(hourAgo));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("inventaire"), QStringLiteral("Stock et inventaire"),
+                  QStringLiteral("Stock et inventaire"), bar);
+    ASSERT_NE(bar, nullptr);
+    QWidget* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        row = visibleNamed(QStringLiteral("stockRow"));
+        return row != nullptr;
+    }, 15000));
+
+    // A product's row opens the move sheet.
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, row->height() / 2));
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stockMoveSheet")) != nullptr; }, 15000))
+        << "the move sheet opens on the product";
+    shoot(QStringLiteral("stock-move-sheet"));
+    closeVisibleSheets();
+
+    // The journal tab lists the entry.
+    auto* tabs = qobject_cast<QTabBar*>(visibleNamed(QStringLiteral("stockTabs")));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(2);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Arrivage du fournisseur")); },
+                                15000))
+        << "the journal shows the entry";
+    shoot(QStringLiteral("stock-journal"));
+    tabs->setCurrentIndex(1);
+    QWidget* share = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        share = visibleNamed(QStringLiteral("stockShare"));
+        return share != nullptr;
+    }, 15000));
+    QTest::mouseClick(share, Qt::LeftButton, {}, QPoint(60, share->height() / 2));
+    QLabel* statement = waitForBar(QStringLiteral("Relevé — Moussa"));
+    ASSERT_NE(statement, nullptr) << "an agent's share opens the agent's statement";
+    shoot(QStringLiteral("stock-agent-statement"));
+    backToHub(statement);
+    tabs->setCurrentIndex(0);
+
+    // Each entry of the options menu opens its screen, and comes back.
+    const QList<std::pair<QString, QString>> entries = {
+        {QStringLiteral("rapport"), QStringLiteral("Rapport de stock")},
+        {QStringLiteral("agents"), QStringLiteral("Situation des agents")},
+        {QStringLiteral("attente"), QStringLiteral("Entrées à valider")},
+        {QStringLiteral("controle"), QStringLiteral("Contrôle du stock")},
+        {QStringLiteral("inventaire"), QStringLiteral("Inventaires")},
+    };
+    for (const auto& [key, title] : entries) {
+        auto* options = qobject_cast<QToolButton*>(visibleNamed(QStringLiteral("stockOptions")));
+        ASSERT_TRUE(pickFromMenu(options, key)) << key.toStdString();
+        QLabel* page = waitForBar(title);
+        ASSERT_NE(page, nullptr) << title.toStdString();
+        QTest::qWait(500);
+        shoot(QStringLiteral("stock-") + key);
+        backToHub(page);
+    }
+    auto* options = qobject_cast<QToolButton*>(visibleNamed(QStringLiteral("stockOptions")));
+    ASSERT_TRUE(pickFromMenu(options, QStringLiteral("reglages")));
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stockSettingsSheet")) != nullptr; }, 15000))
+        << "the settings sheet opens";
+    shoot(QStringLiteral("stock-settings"));
+    closeVisibleSheets();
 }
