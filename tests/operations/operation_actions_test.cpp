@@ -275,11 +275,17 @@ protected:
         return c;
     }
 
+    // The message shown, which is then dismissed so that the next one is read afresh.
     QString snack()
     {
         test::waitUntil([&] { return ui::SnackBar::current(&sheets.host) != nullptr; });
         ui::SnackBar* bar = ui::SnackBar::current(&sheets.host);
-        return bar ? bar->message() : QString();
+        if (!bar)
+            return QString();
+        const QString message = bar->message();
+        bar->dismiss();
+        test::waitUntil([&] { return ui::SnackBar::current(&sheets.host) == nullptr; });
+        return message;
     }
 
     test::CloudFixture cloud;
@@ -497,8 +503,6 @@ TEST_F(OperationActionsTest, ValidationSendsTheDrawerAndReadsTheReplyStrictly)
         EXPECT_FALSE(sent.contains("allowPartial")) << c.name;
         EXPECT_EQ(sent.value("paymentMode"), 1) << c.name;
         EXPECT_EQ(snack(), c.message) << c.name;
-        ui::SnackBar::current(&sheets.host)->dismiss();
-        test::drainEvents();
     }
 }
 
@@ -512,7 +516,6 @@ TEST_F(OperationActionsTest, CancellingASendingIsAnAdministratorsAct)
     EXPECT_EQ(server.callCount("unsyncOperationFromCrm"), 1);
     EXPECT_EQ(snack(), "Envoi de F100 annulé — l'opération est de nouveau à valider.");
 
-    ui::SnackBar::current(&sheets.host)->dismiss();
     auto refused = ui::encaissements::unsync(&sheets.host, op, context("agent"));
     opActOver<QPushButton>("confirmYes")->click();
     await(std::move(refused));

@@ -1,6 +1,7 @@
 #include "operations/ui/operation_actions.h"
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -53,6 +54,20 @@ private:
     QPointer<QWidget> m_anchor;
     std::function<void(bool)> m_set;
 };
+
+// Runs an action started from a click: nothing may escape to the event loop.
+// `montrer`: a failure is also shown, else only logged.
+QCoro::Task<void> opActLancer(QPointer<QWidget> anchor, QCoro::Task<void> action, bool montrer)
+{
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        zlog("[ENCAISSEMENTS]", QStringLiteral("action échouée : ") + errorText(failure));
+        if (montrer && anchor)
+            SnackBar::failure(anchor, failureText(failure));
+    }
+}
 
 void opActFailure(QWidget* anchor, const std::exception_ptr& failure, int durationMs)
 {
@@ -190,7 +205,7 @@ void runQuickAction(QWidget* anchor, const models::FieldOperation& operation, co
 {
     if (!anchor)
         return;
-    QCoro::connect(runQuickActionTask(anchor, operation, context), anchor, [] {});
+    QCoro::connect(opActLancer(anchor, runQuickActionTask(anchor, operation, context), true), anchor, [] {});
 }
 
 // Options menu --------------------------------------------------------------------------
@@ -227,7 +242,7 @@ void showOperationMenu(QWidget* anchor, const QPoint& globalPos, const models::F
                 : value == QStringLiteral("remettre")                    ? remettre(guard, operation, context)
                 : value == QStringLiteral("ecrire")                      ? ecrireAuClient(guard, operation, context)
                                                                          : confirmDelete(guard, operation, context);
-            QCoro::connect(std::move(task), guard.data(), [] {});
+            QCoro::connect(opActLancer(guard, std::move(task), true), guard.data(), [] {});
         });
     }
     menu->popup(globalPos);
@@ -273,10 +288,12 @@ QCoro::Task<void> deliver(QWidget* anchor, models::FieldOperation op, OperationA
     text->setObjectName(QStringLiteral("operationDeliverText"));
     auto* actions = new QHBoxLayout;
     actions->addStretch();
-    addDialogAction(actions, dialog, QStringLiteral("operationDeliverCancel"), QStringLiteral("Pas encore"));
+    QPushButton* no =
+        addDialogAction(actions, dialog, QStringLiteral("operationDeliverCancel"), QStringLiteral("Pas encore"));
     QPushButton* yes =
         addDialogAction(actions, dialog, QStringLiteral("operationDeliverConfirm"), QStringLiteral("Remise confirmée"));
-    yes->setProperty("filled", true);
+    theme::ZeryaTheme::makeFilled(yes);
+    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
     if (column) {
         column->addWidget(text);
@@ -419,8 +436,9 @@ void showOperationDetail(QWidget* anchor, const models::FieldOperation& operatio
                 return content;
             },
             options);
+        // A failure to read the branches is only logged.
         if (guard && value.toString() == QStringLiteral("succursale"))
-            co_await changerSuccursale(guard, op, context);
+            co_await opActLancer(guard, changerSuccursale(guard, op, context), false);
     };
     QCoro::connect(run(guard, operation, context, options, seesAll), anchor, [] {});
 }

@@ -59,8 +59,8 @@ QCoro::Task<QStringList> opValCaisses(QString tenantId, std::shared_ptr<cloud::D
 
 QString caissePreselectionnee(const models::FieldOperation& operation, const QStringList& caisses)
 {
-    if (caisses.contains(operation.city))
-        return operation.city;
+    if (const QString city = operation.city.trimmed(); caisses.contains(city))
+        return city;
     return caisses.isEmpty() ? QString() : caisses.first();
 }
 
