@@ -77,8 +77,10 @@ T* opActOver(const QString& name)
                 continue;
             if (auto* self = qobject_cast<T*>(top); self && top->objectName() == name)
                 found = self;
-            else if (T* child = top->findChild<T*>(name))
-                found = child;
+            // A closed dialog may linger, hidden, until it is deleted.
+            for (T* child : top->findChildren<T*>(name))
+                if (!found && child->isVisible())
+                    found = child;
             if (found)
                 return true;
         }
@@ -94,7 +96,7 @@ QPushButton* opActButton(const QString& name, const QString& text)
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible())
                 for (QPushButton* b : top->findChildren<QPushButton*>(name))
-                    if (b->text() == text)
+                    if (b->text() == text && b->isVisible())
                         found = b;
         return found != nullptr;
     });
@@ -494,8 +496,8 @@ TEST_F(OperationActionsTest, ValidationSendsTheDrawerAndReadsTheReplyStrictly)
         });
         ASSERT_NE(cash, nullptr) << c.name;
         EXPECT_EQ(opActOver<QWidget>("validationSheet")->findChild<QWidget*>("validationDrawer") != nullptr,
-                  c.drawers.size() >= 2)
-            << c.name;
+                  QString::fromLatin1(c.role) == "tenant_admin" && c.drawers.size() >= 2)
+            << c.name << ": an agent never chooses the drawer";
         cash->click();
         await(std::move(task));
         const QVariantMap sent = server.requests().last().data.toMap();

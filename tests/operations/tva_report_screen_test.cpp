@@ -1,6 +1,7 @@
 #include "operations/ui/tva_report_screen.h"
 
 #include "base/clock.h"
+#include "operations/data/operation_repository.h"
 #include "platform/cloud/document_store.h"
 #include "tests/operations/intervention_world.h"
 #include "widgets/app_nav_menu.h"
@@ -15,6 +16,7 @@
 #include <QToolButton>
 
 using namespace zerya;
+using test::await;
 using ui::TvaPeriode;
 using ui::TvaReportScreen;
 

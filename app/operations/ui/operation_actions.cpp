@@ -96,16 +96,10 @@ QFrame* opActDivider(QWidget* parent)
     return line;
 }
 
-// The sheet of branches; the chosen name, none when dismissed.
-QCoro::Task<std::optional<QString>> opActChoisirSuccursale(QWidget* anchor, QList<models::City> cities,
-                                                           QString current)
+// The sheet of branches, built outside any coroutine.
+SheetBuilder opActBranchBuilder(QList<models::City> cities, QString current)
 {
-    SheetOptions options;
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    const QVariant chosen = co_await showZeryaSheet(
-        anchor,
-        [cities, current](ZeryaSheet& sheet) {
+    return [cities, current](ZeryaSheet& sheet) {
             auto* content = new QWidget;
             content->setObjectName(QStringLiteral("operationBranchSheet"));
             auto* column = new QVBoxLayout(content);
@@ -132,8 +126,19 @@ QCoro::Task<std::optional<QString>> opActChoisirSuccursale(QWidget* anchor, QLis
             }
             column->addStretch();
             return content;
-        },
-        options);
+        };
+}
+
+// The chosen name, none when dismissed.
+QCoro::Task<std::optional<QString>> opActChoisirSuccursale(QWidget* anchor, QList<models::City> cities,
+                                                           QString current)
+{
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    SheetBuilder builder = opActBranchBuilder(std::move(cities), std::move(current));
+    QCoro::Task<QVariant> shown = showZeryaSheet(anchor, std::move(builder), options);
+    const QVariant chosen = co_await std::move(shown);
     if (!chosen.isValid())
         co_return std::nullopt;
     co_return chosen.toString();
@@ -257,7 +262,9 @@ QCoro::Task<void> remettre(QWidget* anchor, models::FieldOperation operation, Op
     args.params.insert(QStringLiteral("operation"), QVariant::fromValue(operation));
     args.params.insert(QStringLiteral("tenantId"), context.repository->tenantId());
     args.params.insert(QStringLiteral("duplicata"), true);
-    co_await openSheet(QStringLiteral("DocumentDeliverySheet"), std::move(args), anchor);
+    const QString name = QStringLiteral("DocumentDeliverySheet");
+    QCoro::Task<void> opened = openSheet(name, std::move(args), anchor);
+    co_await std::move(opened);
 }
 
 QCoro::Task<void> ecrireAuClient(QWidget* anchor, models::FieldOperation op, OperationActionsContext context)
@@ -272,7 +279,9 @@ QCoro::Task<void> ecrireAuClient(QWidget* anchor, models::FieldOperation op, Ope
     ScreenArgs args;
     args.context = context.app;
     args.params = target.toMap();
-    co_await openSheet(QStringLiteral("WriteToClient"), std::move(args), anchor);
+    const QString name = QStringLiteral("WriteToClient");
+    QCoro::Task<void> opened = openSheet(name, std::move(args), anchor);
+    co_await std::move(opened);
 }
 
 // Delivery, deletion, branch ------------------------------------------------------------
@@ -322,9 +331,10 @@ QCoro::Task<void> confirmDelete(QWidget* anchor, models::FieldOperation op, Oper
     if (!anchor || !context.repository)
         co_return;
     QPointer<QWidget> guard(anchor);
-    const bool yes = co_await confirmAlert(anchor, QStringLiteral("operationDelete"),
+    QCoro::Task<bool> asked = confirmAlert(anchor, QStringLiteral("operationDelete"),
                                            QStringLiteral("Supprimer cet encaissement"),
                                            encaissements::texteSuppression(op), QStringLiteral("Supprimer"));
+    const bool yes = co_await std::move(asked);
     if (!yes || !guard)
         co_return;
 
@@ -382,21 +392,12 @@ QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation op, 
 
 // Detail sheet --------------------------------------------------------------------------
 
-void showOperationDetail(QWidget* anchor, const models::FieldOperation& operation,
-                         const OperationActionsContext& context)
+namespace {
+
+// The detail sheet's content, built outside any coroutine.
+SheetBuilder opActDetailBuilder(models::FieldOperation op, bool seesAll)
 {
-    if (!anchor)
-        return;
-    QPointer<QWidget> guard(anchor);
-    SheetOptions options;
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    const bool seesAll = context.seesAll;
-    auto run = [](QPointer<QWidget> guard, models::FieldOperation op, OperationActionsContext context,
-                  SheetOptions options, bool seesAll) -> QCoro::Task<void> {
-        const QVariant value = co_await showZeryaSheet(
-            guard,
-            [op, seesAll](ZeryaSheet& sheet) {
+    return [op, seesAll](ZeryaSheet& sheet) {
                 auto* content = new QWidget;
                 content->setObjectName(QStringLiteral("operationDetail"));
                 auto* column = new QVBoxLayout(content);
@@ -434,13 +435,32 @@ void showOperationDetail(QWidget* anchor, const models::FieldOperation& operatio
                 }
                 column->addStretch();
                 return content;
-            },
-            options);
-        // A failure to read the branches is only logged.
-        if (guard && value.toString() == QStringLiteral("succursale"))
-            co_await opActLancer(guard, changerSuccursale(guard, op, context), false);
-    };
-    QCoro::connect(run(guard, operation, context, options, seesAll), anchor, [] {});
+            };
+}
+
+QCoro::Task<void> opActDetail(QPointer<QWidget> guard, models::FieldOperation op, OperationActionsContext context)
+{
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    SheetBuilder builder = opActDetailBuilder(op, context.seesAll);
+    QCoro::Task<QVariant> shown = showZeryaSheet(guard, std::move(builder), options);
+    const QVariant value = co_await std::move(shown);
+    // A failure to read the branches is only logged.
+    if (guard && value.toString() == QStringLiteral("succursale")) {
+        QCoro::Task<void> change = opActLancer(guard, changerSuccursale(guard, op, context), false);
+        co_await std::move(change);
+    }
+}
+
+} // namespace
+
+void showOperationDetail(QWidget* anchor, const models::FieldOperation& operation,
+                         const OperationActionsContext& context)
+{
+    if (!anchor)
+        return;
+    QCoro::connect(opActDetail(anchor, operation, context), anchor, [] {});
 }
 
 } // namespace zerya::ui

@@ -76,18 +76,12 @@ QString texteValidation(const models::FieldOperation& op, const models::PaymentM
     return debut + QStringLiteral(" : le serveur n'a confirmé ni l'entrée en caisse ni l'envoi à Dosra.");
 }
 
-QCoro::Task<std::optional<std::pair<QString, models::PaymentMode>>> demanderMoyen(QWidget* anchor,
-                                                                                  models::FieldOperation op,
-                                                                                  QStringList caisses)
+namespace {
+
+// The means sheet's content, built outside any coroutine.
+SheetBuilder opValMeansBuilder(models::FieldOperation op, QStringList caisses, std::shared_ptr<QString> caisse)
 {
-    auto caisse = std::make_shared<QString>(caissePreselectionnee(op, caisses));
-    SheetOptions options;
-    options.isScrollControlled = true;
-    options.useSafeArea = true;
-    options.showDragHandle = true;
-    const QVariant chosen = co_await showZeryaSheet(
-        anchor,
-        [op, caisses, caisse](ZeryaSheet& sheet) {
+    return [op, caisses, caisse](ZeryaSheet& sheet) {
             auto* content = new QWidget;
             content->setObjectName(QStringLiteral("validationSheet"));
             auto* column = new QVBoxLayout(content);
@@ -138,8 +132,23 @@ QCoro::Task<std::optional<std::pair<QString, models::PaymentMode>>> demanderMoye
             }
             column->addStretch();
             return content;
-        },
-        options);
+        };
+}
+
+} // namespace
+
+QCoro::Task<std::optional<std::pair<QString, models::PaymentMode>>> demanderMoyen(QWidget* anchor,
+                                                                                  models::FieldOperation op,
+                                                                                  QStringList caisses)
+{
+    auto caisse = std::make_shared<QString>(caissePreselectionnee(op, caisses));
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    options.showDragHandle = true;
+    SheetBuilder builder = opValMeansBuilder(op, caisses, caisse);
+    QCoro::Task<QVariant> shown = showZeryaSheet(anchor, std::move(builder), options);
+    const QVariant chosen = co_await std::move(shown);
     if (!chosen.isValid())
         co_return std::nullopt;
     co_return std::make_pair(*caisse, models::PaymentMode::byCode(chosen.toInt()));
@@ -153,9 +162,12 @@ QCoro::Task<void> push(QWidget* anchor, models::FieldOperation op, OperationActi
     const std::optional<models::AppUser> user = signedInUser(context);
     const bool admin = user && user->isAdmin();
     QStringList caisses;
-    if (admin)
-        caisses = context.allCityNames ? context.allCityNames()
-                                       : co_await opValCaisses(context.repository->tenantId(), context.documents);
+    if (admin && context.allCityNames) {
+        caisses = context.allCityNames();
+    } else if (admin) {
+        QCoro::Task<QStringList> read = opValCaisses(context.repository->tenantId(), context.documents);
+        caisses = co_await std::move(read);
+    }
     if (!guard)
         co_return;
     const auto choix = co_await demanderMoyen(guard, op, caisses);
@@ -198,7 +210,8 @@ QCoro::Task<void> unsync(QWidget* anchor, models::FieldOperation op, OperationAc
     question.cancelLabel = QStringLiteral("Non");
     question.confirmLabel = QStringLiteral("Annuler l'envoi");
     question.confirmColor = theme::brandRed();
-    const bool yes = co_await confirmInSheet(anchor, question);
+    QCoro::Task<bool> asked = confirmInSheet(anchor, question);
+    const bool yes = co_await std::move(asked);
     if (!yes || !guard)
         co_return;
 

@@ -183,24 +183,41 @@ void PaymentForm::redessiner()
     m_encaisser->setEnabled(peutEncaisser());
 }
 
+namespace {
+
+// The form's sheet, built outside any coroutine.
+SheetBuilder payColFormBuilder(models::FieldOperation op, std::shared_ptr<std::optional<PaiementChoisi>> chosen)
+{
+    return [op, chosen](ZeryaSheet& sheet) {
+        auto* form = new PaymentForm(op);
+        QObject::connect(form, &PaymentForm::choisi, form,
+                         [&sheet, chosen, form](double montant, const QString& devise, int) {
+                             *chosen = PaiementChoisi{montant, devise, form->mode()};
+                             sheet.pop(true);
+                         });
+        return form;
+    };
+}
+
+// Records the payment the mobile-money page confirmed, with its transaction.
+QCoro::Task<void> payColMobilePaid(std::shared_ptr<const data::OperationRepository> repository, QString operationId,
+                                   models::PaymentMode mode, double montant, QString devise, QString transactionId)
+{
+    QCoro::Task<bool> sent = repository->addPayment(devise, operationId, mode, montant, transactionId);
+    co_await std::move(sent);
+}
+
+} // namespace
+
 QCoro::Task<std::optional<PaiementChoisi>> demanderPaiement(QWidget* anchor, models::FieldOperation op)
 {
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     auto chosen = std::make_shared<std::optional<PaiementChoisi>>();
-    co_await showZeryaSheet(
-        anchor,
-        [op, chosen](ZeryaSheet& sheet) {
-            auto* form = new PaymentForm(op);
-            QObject::connect(form, &PaymentForm::choisi, form,
-                             [&sheet, chosen, form](double montant, const QString& devise, int) {
-                                 *chosen = PaiementChoisi{montant, devise, form->mode()};
-                                 sheet.pop(true);
-                             });
-            return form;
-        },
-        options);
+    SheetBuilder builder = payColFormBuilder(std::move(op), chosen);
+    QCoro::Task<QVariant> shown = showZeryaSheet(anchor, std::move(builder), options);
+    co_await std::move(shown);
     co_return *chosen;
 }
 
@@ -254,9 +271,11 @@ QCoro::Task<void> encaisserParMobile(QWidget* anchor, models::FieldOperation op,
     std::exception_ptr failure;
     try {
         const data::CatalogRepository catalog(user->tenantId, context.documents);
-        const models::InvoiceSettings settings = co_await catalog.fetchInvoice();
-        idSuc = co_await services::MobilePaymentService::resoudreIdSuc(user->cityId, user->tenantId,
-                                                                     context.documents);
+        QCoro::Task<models::InvoiceSettings> read = catalog.fetchInvoice();
+        const models::InvoiceSettings settings = co_await std::move(read);
+        QCoro::Task<QString> branch =
+            services::MobilePaymentService::resoudreIdSuc(user->cityId, user->tenantId, context.documents);
+        idSuc = co_await std::move(branch);
         idm = services::MobilePaymentService::idmPour(settings.crmIdm, user->tenantId);
     } catch (...) {
         failure = std::current_exception();
@@ -280,16 +299,15 @@ QCoro::Task<void> encaisserParMobile(QWidget* anchor, models::FieldOperation op,
     // The payment names the gateway's transaction, which the server checks.
     MobilePaymentScreen::Encaissement onPaid = [repository, operationId, mode](double montant, QString devise,
                                                                               QString transactionId) {
-        return [](std::shared_ptr<const data::OperationRepository> repo, QString id, models::PaymentMode m,
-                  double amount, QString currency, QString tx) -> QCoro::Task<void> {
-            co_await repo->addPayment(currency, id, m, amount, tx);
-        }(repository, operationId, mode, montant, std::move(devise), std::move(transactionId));
+        return payColMobilePaid(repository, operationId, mode, montant, std::move(devise), std::move(transactionId));
     };
 
     std::optional<bool> result;
     try {
-        result = co_await MobilePaymentScreen::ouvrir(guard, idm, idSuc, mode.label, modePaiement, montants, client,
-                                                      std::move(onPaid), payeur, user->displayName, op.client.email);
+        QCoro::Task<std::optional<bool>> page =
+            MobilePaymentScreen::ouvrir(guard, idm, idSuc, mode.label, modePaiement, montants, client,
+                                        std::move(onPaid), payeur, user->displayName, op.client.email);
+        result = co_await std::move(page);
     } catch (...) {
         failure = std::current_exception();
     }
