@@ -2,9 +2,12 @@
 
 #include "base/errors.h"
 #include "operations/data/operation_repository.h"
+#include "operations/register.h"
+#include "operations/services/mobile_payment_service.h"
 #include "operations/ui/collections_actions/operation_texts.h"
 #include "operations/ui/collections_actions/operation_validation.h"
 #include "operations/ui/collections_actions/payment_collection.h"
+#include "operations/ui/payments/mobile_payment_screen.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -523,4 +526,39 @@ TEST_F(OperationActionsTest, CancellingASendingIsAnAdministratorsAct)
     await(std::move(refused));
     EXPECT_EQ(server.callCount("unsyncOperationFromCrm"), 1);
     EXPECT_EQ(snack(), "Action réservée aux administrateurs.");
+}
+
+TEST_F(OperationActionsTest, MobileMoneyRecordsNothingUntilTheOperatorConfirms)
+{
+    registerOperations();
+    await(cloud.documents()->doc("tenants/t1/cities/goma").set(QVariantMap{{"name", "Goma"}, {"idSuc", "S-12"}}));
+    ui::OperationActionsContext ctx = context("agent");
+    models::AppUser user = opActUser("agent");
+    user.cityId = QStringLiteral("goma");
+    ctx.user = [user] { return std::optional(user); };
+
+    auto task = ui::encaissements::collect(&sheets.host, opActInvoice(100, 40), ctx);
+    QPushButton* mobile = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QPushButton* chip : top->findChildren<QPushButton*>("paymentFormMode"))
+                if (chip->isVisible() && services::MobilePaymentService::estMobile(chip->property("code").toInt()))
+                    mobile = chip;
+        return mobile != nullptr;
+    }));
+    mobile->click();
+    opActOver<QPushButton>("paymentFormSubmit")->click();
+
+    ui::MobilePaymentScreen* page = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* p = qobject_cast<ui::MobilePaymentScreen*>(w); p && p->isVisible())
+                page = p;
+        return page != nullptr;
+    }));
+    EXPECT_EQ(page->devise(), "USD");
+    page->window()->close();
+    await(std::move(task));
+    EXPECT_EQ(server.callCount("registerPayment"), 0);
+    EXPECT_EQ(snack(), "Paiement non abouti : rien n'a été imputé sur F100.");
 }
