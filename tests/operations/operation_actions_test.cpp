@@ -357,7 +357,8 @@ TEST_F(OperationActionsTest, DeliverCallsTheServerOnceConfirmed)
     EXPECT_EQ(server.callCount("markOperationDelivered"), 1);
     EXPECT_EQ(snack(), "Marchandise remise — stock décompté (F100).");
 
-    server.on("markOperationDelivered", [](const auto&) { return Reply::error("FAILED_PRECONDITION", "Stock insuffisant.", 400); });
+    server.on("markOperationDelivered",
+              [](const auto&) { return Reply::error("FAILED_PRECONDITION", "Stock insuffisant.", 400); });
     auto failing = ui::deliver(&sheets.host, op, context("agent"));
     opActOver<QPushButton>("operationDeliverConfirm")->click();
     await(std::move(failing));
