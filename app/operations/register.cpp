@@ -85,19 +85,20 @@ QCoro::Task<void> openOperationSheet(QWidget* from, const ui::ScreenArgs& args)
     // The identifier names a stored document: a path-like one never reaches the store.
     if (!user || tenantId.isEmpty() || !data::interventionIdValid(conversationId))
         co_return;
+    // `args` may be gone once this resumes: keep what is read of it now.
     QPointer<QWidget> guard(from);
-    const models::Conversation conversation =
-        co_await operationsConversation(tenantId, conversationId, operationsParam(args, "contactName"));
+    QPointer<state::TenantController> tenant(args.context.tenant);
+    const data::MiseEnFileArgent file = data::StockRepository::fileDe(args.context.session);
+    const QString contactName = operationsParam(args, "contactName");
+    const models::Conversation conversation = co_await operationsConversation(tenantId, conversationId, contactName);
     if (!guard)
         co_return;
-    QPointer<state::TenantController> tenant(args.context.tenant);
     auto modules = [tenant]() -> std::optional<models::TenantModules> {
         if (!tenant || !tenant->tenant())
             return std::nullopt;
         return tenant->tenant()->modules;
     };
-    co_await ui::OperationSheet::show(from, conversation, tenantId, user, std::move(modules),
-                                      data::StockRepository::fileDe(args.context.session));
+    co_await ui::OperationSheet::show(guard, conversation, tenantId, user, std::move(modules), file);
 }
 
 QCoro::Task<void> openInterventionSettings(QWidget* from, const ui::ScreenArgs& args)
@@ -155,6 +156,7 @@ void registerOperations()
         ui::OperationsScreen::Deps deps;
         deps.user = operationsSignedInUser(args);
         deps.auth = args.context.auth;
+        deps.app = args.context;
         deps.showBack = args.showBack;
         deps.onBack = args.onBack;
         return new ui::OperationsScreen(std::move(deps), parent);

@@ -954,7 +954,7 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
     const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
     importDocuments(QStringLiteral(R"json({
       "tenants/boutique/cities/c1": {"name": "Nord"},
-      "tenants/boutique/automations/stock": {"enabled": true},
+      "tenants/boutique/automations/stock": {"enabled": true, "entryNeedsApproval": true},
       "tenants/boutique/catalog/item1": {"nature": "produit", "name": "Terminal TPE-100", "devise": "USD",
                                           "pv": 349.9, "pa": 260, "active": true},
       "tenants/boutique/stockLevels/c1_item1": {"cityId": "c1", "productId": "item1",

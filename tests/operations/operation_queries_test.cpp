@@ -150,6 +150,8 @@ TEST_F(OperationQueriesTest, AnUnreadableOperationFailsTheReadAndABadIdIsRefused
     await(cloud->documents()->doc(QStringLiteral("tenants/t1/operations/bad")).set(bad));
     EXPECT_THROW(await(repository.fetchForAgent("u9", queriesAt(-5001), queriesAt(-4999))), models::FormatError);
 
+    // Moving an operation to another branch is an administrator's act.
+    repository.setAdministrateur(true);
     EXPECT_ANY_THROW(await(repository.updateCity("a0001/x", "Goma")));
     await(repository.updateCity("a0001", "  Goma "));
     const cloud::DocumentSnapshot snap =

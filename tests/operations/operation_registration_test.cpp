@@ -450,7 +450,8 @@ TEST_F(OperationRegistrationTest, OtherCallsSendTheirArgumentsAndReadTheirReplie
     server.on("syncOperationToCrm", [](const auto&) { return Reply::ok(QVariantMap{{"crm", false}}); });
     for (const char* name : {"deleteOperation", "markOperationDelivered", "unsyncOperationFromCrm"})
         server.on(name, [](const auto&) { return Reply::ok(QVariantMap{}); });
-    const OperationRepository repo = repository(regRecordingQueue(queued, true));
+    OperationRepository repo = repository(regRecordingQueue(queued, true));
+    repo.setAdministrateur(true);
 
     EXPECT_EQ(await(repo.sendReceipt("op-1")), (data::ReceiptDelivery{"whatsapp", false, false}));
     EXPECT_EQ(server.requests().last().data.toMap(),
@@ -478,7 +479,8 @@ TEST_F(OperationRegistrationTest, OtherCallsSendTheirArgumentsAndReadTheirReplie
     EXPECT_TRUE(await(repo.addPayment("USD", "op-1", models::PaymentMode{4, "M-Pesa", std::nullopt}, 10, "TX-77")));
     EXPECT_EQ(server.requests().last().data.toMap().value("gatewayTransactionId"), "TX-77");
 
-    EXPECT_EQ(await(repo.pushToCrm("op-1", true, "Goma", 1)), std::make_pair(true, false));
+    // A reply silent on "cash" did not enter the cash book.
+    EXPECT_EQ(await(repo.pushToCrm("op-1", true, "Goma", 1)), std::make_pair(false, false));
     await(repo.deleteOperation("op-1"));
     EXPECT_EQ(server.requests().last().function, "deleteOperation");
     await(repo.markDelivered("op-1"));

@@ -262,8 +262,23 @@ QCoro::Task<bool> OperationRepository::addPayment(QString devise, QString operat
     co_return false;
 }
 
+const QString& OperationRepository::texteReserveAdmin()
+{
+    static const QString s = QStringLiteral("Action réservée aux administrateurs.");
+    return s;
+}
+
+void OperationRepository::exigerAdministrateur() const
+{
+    // The buttons are hidden from others already; this keeps a stray call
+    // from reaching the server on their behalf.
+    if (!m_administrateur)
+        throw UserFacingError(texteReserveAdmin());
+}
+
 QCoro::Task<void> OperationRepository::deleteOperation(QString operationId) const
 {
+    exigerAdministrateur();
     QVariantMap args{{QStringLiteral("tenantId"), m_tenantId}, {QStringLiteral("operationId"), operationId}};
     const QString function = QStringLiteral("deleteOperation");
     co_await appeler(function, std::move(args));
@@ -278,6 +293,7 @@ QCoro::Task<void> OperationRepository::markDelivered(QString operationId) const
 
 QCoro::Task<void> OperationRepository::updateCity(QString operationId, QString city) const
 {
+    exigerAdministrateur();
     const cloud::DocumentReference ref = m_documents->collection(cloudpath::operations(m_tenantId)).doc(operationId);
     QVariantMap data{{QStringLiteral("city"), city.trimmed()}};
     co_await ref.set(std::move(data), true);
@@ -289,20 +305,22 @@ QCoro::Task<std::pair<bool, bool>> OperationRepository::pushToCrm(QString operat
     QVariantMap args;
     args.insert(QStringLiteral("tenantId"), m_tenantId);
     args.insert(QStringLiteral("operationId"), operationId);
-    args.insert(QStringLiteral("partialAllowed"), partialAllowed);
-    args.insert(QStringLiteral("cashCity"), cashCity);
     args.insert(QStringLiteral("paymentMode"), paymentModeCode);
+    if (partialAllowed)
+        args.insert(QStringLiteral("allowPartial"), true);
+    if (const QString drawer = cashCity.trimmed(); !drawer.isEmpty())
+        args.insert(QStringLiteral("cashCity"), drawer);
     const QString function = QStringLiteral("syncOperationToCrm");
     const QVariantMap reply = co_await appeler(function, std::move(args));
-    const auto notFalse = [&reply](const QString& key) {
-        const QVariant v = reply.value(key);
-        return !(v.typeId() == QMetaType::Bool && !v.toBool());
-    };
-    co_return std::make_pair(notFalse(QStringLiteral("cash")), notFalse(QStringLiteral("crm")));
+    // Only a plain yes counts: a reply that says nothing of a part has not
+    // done it, and the user must not be told otherwise.
+    const auto done = [&reply](const QString& key) { return models::reading::isTrue(reply.value(key)); };
+    co_return std::make_pair(done(QStringLiteral("cash")), done(QStringLiteral("crm")));
 }
 
 QCoro::Task<void> OperationRepository::unsyncFromCrm(QString operationId) const
 {
+    exigerAdministrateur();
     QVariantMap args{{QStringLiteral("tenantId"), m_tenantId}, {QStringLiteral("operationId"), operationId}};
     const QString function = QStringLiteral("unsyncOperationFromCrm");
     co_await appeler(function, std::move(args));

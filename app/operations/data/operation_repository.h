@@ -112,6 +112,14 @@ public:
 
     const QString& tenantId() const { return m_tenantId; }
 
+    // Whether the one who asks is an administrator. Deleting an operation,
+    // moving it to another branch and cancelling its sending to Dosra are
+    // refused here, before the server is asked, unless it was set to true.
+    void setAdministrateur(bool administrateur) { m_administrateur = administrateur; }
+    bool administrateur() const { return m_administrateur; }
+    // "Action réservée aux administrateurs."
+    static const QString& texteReserveAdmin();
+
     // The new operation's identifier, or "" when the request waits in this
     // device's queue. A refusal of the server reaches the caller unchanged
     // as a CallableException; "Vente non enregistrée : …" when offline
@@ -132,13 +140,17 @@ public:
     // names the gateway's transaction, which the server verifies.
     QCoro::Task<bool> addPayment(QString devise, QString operationId, models::PaymentMode mode, double amount,
                                  QString gatewayTransactionId = {}) const;
+    // Administrators only.
     QCoro::Task<void> deleteOperation(QString operationId) const;
     QCoro::Task<void> markDelivered(QString operationId) const;
-    // Sets the operation's branch, trimmed.
+    // Sets the operation's branch, trimmed. Administrators only.
     QCoro::Task<void> updateCity(QString operationId, QString city) const;
-    // (cash, crm): each true unless the server says false.
+    // (cash, crm): each true only when the server says so; a reply that
+    // leaves a key out has not done that part. "allowPartial" is sent only
+    // when allowed, "cashCity" only when not blank.
     QCoro::Task<std::pair<bool, bool>> pushToCrm(QString operationId, bool partialAllowed, QString cashCity,
                                                  int paymentModeCode) const;
+    // Administrators only.
     QCoro::Task<void> unsyncFromCrm(QString operationId) const;
 
     // An agent's operations created in [from, to]: the 1 500 newest.
@@ -173,11 +185,14 @@ private:
     QCoro::Task<QVariantMap> appeler(QString name, QVariantMap args) const;
     // True when the queue took the request.
     QCoro::Task<bool> mettreEnFile(QString kind, QVariantMap request) const;
+    // Throws UserFacingError unless the one who asks is an administrator.
+    void exigerAdministrateur() const;
 
     QString m_tenantId;
     std::shared_ptr<cloud::DocumentStore> m_documents;
     CallableClient m_client;
     MiseEnFileArgent m_file;
+    bool m_administrateur = false;
 };
 
 } // namespace zerya::data

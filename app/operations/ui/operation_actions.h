@@ -5,16 +5,26 @@
 // owns the list and the busy flag; these functions only run the actions
 // and report through the context.
 
+#include "common/models/app_user.h"
 #include "common/models/field_operation.h"
+#include "shell/state/app_context.h"
 
 #include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
+
+namespace zerya::cloud {
+class DocumentStore;
+}
 
 namespace zerya::data {
 class OperationRepository;
@@ -30,6 +40,17 @@ struct OperationActionsContext {
     // while it is set.
     std::function<bool()> busy;
     std::function<void(bool)> setBusy;
+
+    // The application's controllers: the sheets opened by name get them, and
+    // the signed-in user is read from them when `user` is unset.
+    state::AppContext app;
+    // The signed-in user; none: nobody.
+    std::function<std::optional<models::AppUser>()> user;
+    // Every branch name of the workspace, trimmed, blanks left out, sorted
+    // (the validation's cash drawers); unset: read from the branches.
+    std::function<QStringList()> allCityNames;
+    // Null: the process's cloud connection.
+    std::shared_ptr<cloud::DocumentStore> documents;
 };
 
 // The row's single quick action, first matching case.
@@ -45,6 +66,9 @@ struct OperationQuickAction {
 
 OperationQuickAction quickActionOf(const models::FieldOperation& operation, bool isAdmin);
 
+// The signed-in user, from `user` else from the application's controllers.
+std::optional<models::AppUser> signedInUser(const OperationActionsContext& context);
+
 // Runs the quick action of `operation` (payment collection, validation or
 // the cancelling of a sending). `anchor` parents dialogs and snack bars.
 void runQuickAction(QWidget* anchor, const models::FieldOperation& operation, const OperationActionsContext& context);
@@ -56,5 +80,19 @@ void showOperationMenu(QWidget* anchor, const QPoint& globalPos, const models::F
 // The detail sheet opened by a tap on the row.
 void showOperationDetail(QWidget* anchor, const models::FieldOperation& operation,
                          const OperationActionsContext& context);
+
+// The actions behind the row, each completing once its dialog or sheet is
+// closed and its call answered. `anchor` stands for the screen: once it is
+// gone, an answer starts nothing more.
+QCoro::Task<void> deliver(QWidget* anchor, models::FieldOperation operation, OperationActionsContext context);
+QCoro::Task<void> confirmDelete(QWidget* anchor, models::FieldOperation operation, OperationActionsContext context);
+QCoro::Task<void> changerSuccursale(QWidget* anchor, models::FieldOperation operation,
+                                    OperationActionsContext context);
+// The document goes out again as a copy ("DocumentDeliverySheet").
+QCoro::Task<void> remettre(QWidget* anchor, models::FieldOperation operation, OperationActionsContext context);
+// The write-to-client sheet ("WriteToClient") for the operation's client.
+QCoro::Task<void> ecrireAuClient(QWidget* anchor, models::FieldOperation operation, OperationActionsContext context);
+QCoro::Task<void> runQuickActionTask(QWidget* anchor, models::FieldOperation operation,
+                                     OperationActionsContext context);
 
 } // namespace zerya::ui

@@ -455,9 +455,12 @@ QCoro::Task<void> StockMoveSheet::ouvrir(QWidget* from, Deps deps)
     QPointer<QWidget> below(from);
     SheetOptions options;
     options.isScrollControlled = true;
-    co_await showZeryaSheet(
-        from, [deps = std::move(deps), below](ZeryaSheet& sheet) { return new StockMoveSheet(deps, below, &sheet); },
-        options);
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const SheetBuilder builder = [deps = std::move(deps), below](ZeryaSheet& sheet) -> QWidget* {
+        return new StockMoveSheet(deps, below, &sheet);
+    };
+    const QVariant closed = co_await showZeryaSheet(from, builder, options);
+    Q_UNUSED(closed);
 }
 
 } // namespace zerya::ui

@@ -267,14 +267,14 @@ QCoro::Task<void> StockSettingsSheet::ouvrir(QWidget* from, Deps deps)
     SheetOptions options;
     options.isScrollControlled = true;
     options.heightRange = std::make_pair(0.5, 0.95);
-    co_await showZeryaSheet(
-        from,
-        [deps = std::move(deps), below](ZeryaSheet& sheet) {
-            if (below && below->window())
-                sheet.setInitialHeight(int(below->window()->height() * 0.85));
-            return new StockSettingsSheet(deps, below, &sheet);
-        },
-        options);
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const SheetBuilder builder = [deps = std::move(deps), below](ZeryaSheet& sheet) -> QWidget* {
+        if (below && below->window())
+            sheet.setInitialHeight(int(below->window()->height() * 0.85));
+        return new StockSettingsSheet(deps, below, &sheet);
+    };
+    const QVariant closed = co_await showZeryaSheet(from, builder, options);
+    Q_UNUSED(closed);
 }
 
 } // namespace zerya::ui

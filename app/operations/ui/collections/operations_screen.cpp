@@ -243,38 +243,37 @@ QCoro::Task<std::optional<operations::FormeRapportVente>> opsScreenChoisirForme(
 {
     SheetOptions options;
     options.showDragHandle = true;
-    const QVariant value = co_await showZeryaSheet(
-        from,
-        [admin](ZeryaSheet& sheet) -> QWidget* {
-            auto* box = new QWidget;
-            auto* column = new QVBoxLayout(box);
-            auto* title = opsScreenLabel(QStringLiteral("Quel rapport ?"), QStringLiteral("formeTitre"), box);
-            QFont f = title->font();
-            f.setBold(true);
-            title->setFont(f);
-            column->addWidget(title);
-            const QString detail =
-                admin ? QStringLiteral("Chaque article vendu : quantité, prix d'achat, prix de vente, marge unitaire et "
-                                       "totale, remise, TVA, client, date, heure, opérateur et caissier.")
-                      : QStringLiteral("Chaque article vendu : quantité, prix de vente, remise, TVA, client, date, heure "
-                                       "et caissier. Le coût de revient est réservé à l'administrateur.");
-            const QList<std::tuple<QString, QString, int, QString>> choices{
-                {QStringLiteral("Synthèse — facture par facture"),
-                 QStringLiteral("Une ligne par opération : client, moyen de paiement, encaissé, reste dû, qui a "
-                                "enregistré et qui a validé."),
-                 0, QStringLiteral("formeSynthese")},
-                {QStringLiteral("Détaillé — article par article"), detail, 1, QStringLiteral("formeDetaille")}};
-            for (const auto& [label, sub, v, name] : choices) {
-                auto* b = new QPushButton(label + QLatin1Char('\n') + sub, box);
-                b->setObjectName(name);
-                b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
-                const int picked = v;
-                QObject::connect(b, &QPushButton::clicked, box, [&sheet, picked] { sheet.pop(picked); });
-                column->addWidget(b);
-            }
-            return box;
-        },
-        options);
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const SheetBuilder builder = [admin](ZeryaSheet& sheet) -> QWidget* {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        auto* title = opsScreenLabel(QStringLiteral("Quel rapport ?"), QStringLiteral("formeTitre"), box);
+        QFont f = title->font();
+        f.setBold(true);
+        title->setFont(f);
+        column->addWidget(title);
+        const QString detail =
+            admin ? QStringLiteral("Chaque article vendu : quantité, prix d'achat, prix de vente, marge unitaire et "
+                                   "totale, remise, TVA, client, date, heure, opérateur et caissier.")
+                  : QStringLiteral("Chaque article vendu : quantité, prix de vente, remise, TVA, client, date, heure "
+                                   "et caissier. Le coût de revient est réservé à l'administrateur.");
+        const QList<std::tuple<QString, QString, int, QString>> choices{
+            {QStringLiteral("Synthèse — facture par facture"),
+             QStringLiteral("Une ligne par opération : client, moyen de paiement, encaissé, reste dû, qui a "
+                            "enregistré et qui a validé."),
+             0, QStringLiteral("formeSynthese")},
+            {QStringLiteral("Détaillé — article par article"), detail, 1, QStringLiteral("formeDetaille")}};
+        for (const auto& [label, sub, v, name] : choices) {
+            auto* b = new QPushButton(label + QLatin1Char('\n') + sub, box);
+            b->setObjectName(name);
+            b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
+            const int picked = v;
+            QObject::connect(b, &QPushButton::clicked, box, [&sheet, picked] { sheet.pop(picked); });
+            column->addWidget(b);
+        }
+        return box;
+    };
+    const QVariant value = co_await showZeryaSheet(from, builder, options);
     if (!value.isValid())
         co_return std::nullopt;
     co_return value.toInt() == 0 ? operations::FormeRapportVente::synthese : operations::FormeRapportVente::detaille;
@@ -425,6 +424,9 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
                 if (self)
                     self->setBusy(b);
             };
+            context.app = m_deps.app;
+            context.user = [user = m_deps.user] { return user; };
+            context.documents = m_deps.documents;
             if (zone == 1) {
                 const OperationQuickAction quick = quickActionOf(op, m_filtres.seesAll);
                 if (quick.pressable && !m_busy)

@@ -13,6 +13,7 @@
 #include "operations/data/operation_repository.h"
 #include "operations/services/sales_report_pdf.h"
 #include "operations/ui/collections/operations_list_model.h"
+#include "shell/state/app_context.h"
 #include "widgets/date_range_dialog.h"
 
 #include <QDateTime>
@@ -59,6 +60,8 @@ public:
         RangePicker pickRange;
         FormPicker pickForm;
         state::AuthController* auth = nullptr; // the queue button
+        // Handed to the sheets the rows' actions open by name.
+        state::AppContext app;
         bool showBack = false;
         std::function<void()> onBack;
     };

@@ -337,7 +337,10 @@ QCoro::Task<void> InventoryScreen::ouvrirComptage(QString inventoryId)
     args.showBack = true;
     args.context = m_deps.context;
     args.params = {{QStringLiteral("inventoryId"), inventoryId}};
-    co_await openSheet(QStringLiteral("InventoryCountScreen"), args, QPointer<QWidget>(this));
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const QString screen = QStringLiteral("InventoryCountScreen");
+    const QPointer<QWidget> from(this);
+    co_await openSheet(screen, args, from);
 }
 
 QCoro::Task<void> InventoryScreen::ouvrir()
