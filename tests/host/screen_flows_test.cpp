@@ -912,6 +912,31 @@ TEST_F(ScreenFlows, TheCounterSaleTheOperationSheetAndTheCollectionsOpenOnTheWor
         << "the detail sheet shows what is still owed";
     shoot(QStringLiteral("operation-detail"));
     closeVisibleSheets();
+
+    // The row's quick action collects a payment.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 12 - 36 - 75, row.center().y()));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("paymentForm")) != nullptr; }, 15000))
+        << "\"Encaisser\" opens the payment form";
+    shoot(QStringLiteral("payment-collection"));
+    closeVisibleSheets();
+
+    // Its options menu sends the document again.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 12 - 18, row.center().y()));
+    QAction* again = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()
+                                                         && menu->objectName() == QStringLiteral("operationMenu"))
+                for (QAction* action : menu->actions())
+                    if (action->data().toString() == QStringLiteral("remettre"))
+                        again = action;
+        return again != nullptr;
+    }, 5000));
+    again->trigger();
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("documentDelivery")) != nullptr; }, 15000))
+        << "the delivery sheet opens";
+    shoot(QStringLiteral("delivery-sheet"));
+    closeVisibleSheets();
     backToHub(bar);
 
     // The conversation's menu opens the operation sheet for that client.
@@ -969,8 +994,7 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
                                            "entrees": 2},
       "tenants/boutique/stockPendingEntries/p1": {"status": "pending", "cityId": "c1", "cityName": "Nord",
                                             "motif": "Retour client", "byName": "Moussa", "at": {"$timestamp": "%1"},
-                                            "lines": [{"productId": "item1", "productName": "Terminal TPE-100",
-                                                       "qte": 1}]}
+                                            "lines": [{"productId": "item1", "name": "Terminal TPE-100", "qte": 1}]}
     })json")
                         .arg(hourAgo));
     startAndSignIn();

@@ -71,9 +71,10 @@ public:
     {
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    // Rows span the view, whatever its width: the view stretches them.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
-        return {option.rect.width(), kOpsTileHeight};
+        return {1, kOpsTileHeight};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -406,6 +407,8 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_list->setObjectName(QStringLiteral("operationsList"));
     m_list->setModel(&m_model);
     m_list->setUniformItemSizes(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
     const bool admin = user->isAdmin();
