@@ -75,7 +75,6 @@ bool showsText(QWidget* root, const QString& text)
     return false;
 }
 
-// A visible label or item view row holding this text.
 // Clicks a button whose menu runs its own loop, and picks the entry whose
 // data is `key` from inside that loop; false when no such entry showed.
 bool pickFromMenu(QAbstractButton* button, const QString& key)
@@ -126,6 +125,7 @@ bool triggerNavEntry(QWidget& window, const QString& key)
     return pickFromMenu(button, key);
 }
 
+// A visible label or item view row holding this text.
 bool showsAnywhere(QWidget* root, const QString& text)
 {
     for (QLabel* label : root->findChildren<QLabel*>()) {
@@ -270,7 +270,12 @@ protected:
                     row = index;
             }
             return row.isValid() && hub->visualRect(row).height() > 10;
-        }));
+        })) << [&] {
+            QStringList titles;
+            for (int i = 0; i < hub->model()->rowCount(); ++i)
+                titles << hub->model()->index(i, 0).data(Qt::DisplayRole).toString();
+            return titles.join(QStringLiteral(" | ")).toStdString();
+        }();
         QTest::mouseClick(hub->viewport(), Qt::LeftButton, {}, hub->visualRect(row).center());
     }
 
@@ -286,13 +291,13 @@ protected:
         }, 15000)) << "the row opens its screen";
     }
 
-    // The visible app bar whose title starts with `title`.
-    QLabel* waitForBar(const QString& title)
+    // The visible app bar whose title starts with `title` (or is it).
+    QLabel* waitForBar(const QString& title, bool exact = false)
     {
         QLabel* bar = nullptr;
         test::waitUntil([&] {
             for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("appBarTitle")))
-                if (label->isVisible() && label->text().startsWith(title))
+                if (label->isVisible() && (exact ? label->text() == title : label->text().startsWith(title)))
                     bar = label;
             return bar != nullptr;
         }, 15000);
@@ -992,6 +997,15 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
       "tenants/boutique/stockAgents/a1": {"uid": "u2", "userName": "Moussa", "cityId": "c1", "cityName": "Nord",
                                            "productId": "item1", "productName": "Terminal TPE-100", "qte": 2,
                                            "entrees": 2},
+      "tenants/boutique/stockMoves/m2": {"type": "affectation", "cityId": "c1", "cityName": "Nord",
+                                          "productId": "item1", "productName": "Terminal TPE-100", "qte": 2,
+                                          "newQte": 12, "agentUid": "u2", "agentName": "Moussa", "byName": "Awa",
+                                          "motif": "Tournée du marché", "at": {"$timestamp": "%1"}},
+      "tenants/boutique/inventories/inv1": {"label": "Inventaire de fin d'année", "cityId": "c1", "cityName": "Nord",
+                                             "status": "en_cours", "lignes": 1, "byName": "Awa",
+                                             "at": {"$timestamp": "%1"}},
+      "tenants/boutique/inventories/inv1/lines/item1": {"productId": "item1", "name": "Terminal TPE-100",
+                                                         "theorique": 12},
       "tenants/boutique/stockPendingEntries/p1": {"status": "pending", "cityId": "c1", "cityName": "Nord",
                                             "motif": "Retour client", "byName": "Moussa", "at": {"$timestamp": "%1"},
                                             "lines": [{"productId": "item1", "name": "Terminal TPE-100", "qte": 1}]}
@@ -1014,6 +1028,15 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
     EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stockMoveSheet")) != nullptr; }, 15000))
         << "the move sheet opens on the product";
     shoot(QStringLiteral("stock-move-sheet"));
+    auto* statementButton = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("stockMoveStatement")));
+    ASSERT_NE(statementButton, nullptr);
+    statementButton->click();
+    QLabel* productStatement = waitForBar(QStringLiteral("Relevé — Terminal TPE-100"));
+    ASSERT_NE(productStatement, nullptr) << "\"Relevé\" opens the product's statement";
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return showsAnywhere(productStatement->window(), QStringLiteral("Arrivage du fournisseur")); }, 15000));
+    shoot(QStringLiteral("stock-product-statement"));
+    backToHub(productStatement);
     closeVisibleSheets();
 
     // The journal tab lists the entry.
@@ -1052,6 +1075,20 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
         ASSERT_NE(page, nullptr) << title.toStdString();
         QTest::qWait(500);
         shoot(QStringLiteral("stock-") + key);
+        if (key == QStringLiteral("inventaire")) {
+            QWidget* tile = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] {
+                tile = visibleNamed(QStringLiteral("inventoryTile"));
+                return tile != nullptr;
+            }, 15000));
+            QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, tile->height() / 2));
+            QLabel* count = waitForBar(QStringLiteral("Inventaire"), true);
+            ASSERT_NE(count, nullptr) << "an inventory opens its count";
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return showsAnywhere(count->window(), QStringLiteral("Terminal TPE-100")); }, 15000));
+            shoot(QStringLiteral("stock-inventory-count"));
+            backToHub(count);
+        }
         backToHub(page);
     }
     auto* options = qobject_cast<QToolButton*>(visibleNamed(QStringLiteral("stockOptions")));
