@@ -198,7 +198,11 @@ QCoro::Task<void> DebtClientPicker::creer()
     QPointer<DebtClientPicker> self(this);
     const QString chiffres = pickerDigits(m_query);
     const bool court = chiffres.size() < 8;
-    NouveauClient initial{court ? QString() : chiffres, court ? m_query : QString(), QString()};
+    NouveauClient initial;
+    if (court)
+        initial.nom = m_query;
+    else
+        initial.numero = chiffres;
     const std::optional<NouveauClient> answer = co_await m_dialogue(this, initial, court);
     if (!answer || !self)
         co_return;

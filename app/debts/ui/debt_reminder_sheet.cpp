@@ -255,9 +255,14 @@ QCoro::Task<void> DebtReminderSheet::envoyer()
     redessiner();
     try {
         const data::DebtRepository repository(m_deps.user, m_deps.client);
-        const data::DebtReminderCounts counts = co_await repository.relancer(
-            m_canal, m_deps.conversationId, m_template ? m_template->language() : QStringLiteral("fr"),
-            m_template ? m_template->name() : QString());
+        QString lang = QStringLiteral("fr");
+        QString name;
+        if (m_template) {
+            lang = m_template->language();
+            name = m_template->name();
+        }
+        const data::DebtReminderCounts counts =
+            co_await repository.relancer(m_canal, m_deps.conversationId, lang, name);
         if (!self)
             co_return;
         SnackBar::showMessage(this,
