@@ -265,7 +265,8 @@ QCoro::Task<void> DebtReminderSheet::envoyer()
             co_await repository.relancer(m_canal, m_deps.conversationId, lang, name);
         if (!self)
             co_return;
-        SnackBar::showMessage(this,
+        // Over the screen below: the sheet is closing.
+        SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this,
                               QString::number(counts.whatsapp) + QStringLiteral(" WhatsApp, ")
                                   + QString::number(counts.email) + QStringLiteral(" e-mail."),
                               SnackKind::Success, 5000);

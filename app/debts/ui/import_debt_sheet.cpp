@@ -498,7 +498,8 @@ QCoro::Task<void> ImportDebtSheet::enregistrer()
             lines, m_note->toPlainText().trimmed());
         if (!self)
             co_return;
-        SnackBar::showMessage(this,
+        // Over the screen below: the sheet is closing.
+        SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this,
                               QStringLiteral("Dette inscrite (") + reply.invoiceNumber + QStringLiteral(") — ")
                                   + models::montantSaisie(reply.reste) + QLatin1Char(' ') + devise
                                   + QStringLiteral(" à recouvrer."),

@@ -103,6 +103,9 @@ void SettleDebtSheet::construire()
         layout->addWidget(note);
     }
 
+    m_amountLabel = settleCaption(QString(), this);
+    m_amountLabel->setObjectName(QStringLiteral("settleAmountLabel"));
+    layout->addWidget(m_amountLabel);
     auto* amountRow = new QHBoxLayout;
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("settleAmount"));
@@ -180,8 +183,7 @@ void SettleDebtSheet::redessiner()
     m_anciennes->setEnabled(!m_busy);
     m_recentes->setEnabled(!m_busy);
     m_tout->setEnabled(!m_busy);
-    m_amount->setPlaceholderText(QStringLiteral("Montant reçu (") + m_devise + QLatin1Char(')'));
-    m_amount->setToolTip(m_amount->placeholderText());
+    m_amountLabel->setText(QStringLiteral("Montant reçu (") + m_devise + QLatin1Char(')'));
 
     const double montant = saisi();
     const double depassement = montant - totalDu();
@@ -306,7 +308,8 @@ QCoro::Task<void> SettleDebtSheet::imputer(bool silencieux)
         if (reply.soldees >= 1)
             message += QStringLiteral(" — ") + QString::number(reply.soldees) + QStringLiteral(" soldée(s) ✅");
         message += QLatin1Char('.');
-        SnackBar::showMessage(this, message, SnackKind::Success, 5000);
+        // Over the screen below: the sheet is closing.
+        SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this, message, SnackKind::Success, 5000);
         if (!silencieux)
             fermer(true);
     } catch (...) {

@@ -75,6 +75,7 @@ private:
     bool m_busy = false;
     QString m_error;
 
+    QLabel* m_amountLabel = nullptr;
     QLineEdit* m_amount = nullptr;
     QPushButton* m_tout = nullptr;
     QList<QPushButton*> m_deviseChips;
