@@ -152,7 +152,7 @@ void DebtsScreen::construire()
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text.trimmed().toLower();
-        redessiner();
+        redessinerListe();
     });
 
     auto* scroll = new QScrollArea(this);
@@ -164,6 +164,14 @@ void DebtsScreen::construire()
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->addWidget(m_body);
+    // The search field stays put while the list under it is redrawn, so
+    // that typing keeps the focus.
+    m_search->setParent(content);
+    contentLayout->addWidget(m_search);
+    m_list = new QWidget(content);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(m_list);
     contentLayout->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
@@ -185,9 +193,8 @@ void DebtsScreen::redessiner()
     m_remindAll->setVisible(mayManage() && !m_report.clients.isEmpty());
     m_remindAll->setText(QStringLiteral("📣 Relancer les ") + QString::number(m_report.clients.size()));
 
-    m_search->setParent(nullptr);
     clearLayout(m_bodyLayout);
-    m_search->setParent(m_body);
+    clearLayout(m_listLayout);
     if (m_loading) {
         m_search->hide();
         auto* label = new QLabel(QStringLiteral("Chargement…"), m_body);
@@ -227,18 +234,25 @@ void DebtsScreen::redessiner()
         return;
     }
     m_search->show();
-    m_bodyLayout->addWidget(m_search);
+    redessinerListe();
+}
+
+void DebtsScreen::redessinerListe()
+{
+    clearLayout(m_listLayout);
+    if (m_loading || !m_error.isEmpty() || m_report.clients.isEmpty())
+        return;
     const QList<models::Debtor> shown = filtres();
     if (shown.isEmpty()) {
-        auto* label = new QLabel(QStringLiteral("Aucun client ne correspond à « ") + m_query + QStringLiteral(" »."), m_body);
+        auto* label = new QLabel(QStringLiteral("Aucun client ne correspond à « ") + m_query + QStringLiteral(" »."), m_list);
         label->setObjectName(QStringLiteral("debtsNoMatch"));
         label->setAlignment(Qt::AlignCenter);
-        m_bodyLayout->addWidget(label);
+        m_listLayout->addWidget(label);
         return;
     }
     for (const models::Debtor& debtor : shown)
-        m_bodyLayout->addWidget(debtsCard(debtor, [this, debtor] { ouvrir(debtor); }, m_body));
-    m_bodyLayout->addSpacing(72);
+        m_listLayout->addWidget(debtsCard(debtor, [this, debtor] { ouvrir(debtor); }, m_list));
+    m_listLayout->addSpacing(72);
 }
 
 QCoro::Task<void> DebtsScreen::charger()

@@ -56,6 +56,7 @@ public:
 private:
     void construire();
     void redessiner();
+    void redessinerListe();
 
     Deps m_deps;
     models::DebtReport m_report;
@@ -69,6 +70,8 @@ private:
     QLineEdit* m_search = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
     QPushButton* m_remindAll = nullptr;
 };
 
