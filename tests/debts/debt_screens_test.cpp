@@ -231,3 +231,29 @@ TEST_F(DebtScreensTest, AFailedSettlementAfterAMobilePaymentReachesThePaymentPag
     EXPECT_EQ(sheet.error(), "Facture déjà soldée.");
     EXPECT_FALSE(sheet.busy());
 }
+
+TEST_F(DebtScreensTest, SettleSheetCurrenciesAndOrder)
+{
+    ui::SettleDebtSheet::Deps deps;
+    deps.debtor = models::Debtor::fromMap(
+        {{"factures", QVariantList{QVariantMap{{"invoiceNumber", "A"}, {"createdAt", 1000}, {"reste", QVariantMap{{"USD", 40}}}},
+                                   QVariantMap{{"invoiceNumber", "B"}, {"createdAt", 2000}, {"reste", QVariantMap{{"USD", 60}}}},
+                                   QVariantMap{{"invoiceNumber", "C"}, {"createdAt", 3000}, {"reste", QVariantMap{{"CDF", 300}}}}}},
+         {"reste", QVariantMap{{"USD", 100}, {"CDF", 300}}}});
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    ui::SettleDebtSheet sheet(deps, nullptr, &host);
+    EXPECT_EQ(sheet.devise(), "CDF");
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("settleAmount")->text(), "300");
+    ASSERT_NE(sheet.findChild<QPushButton*>("settleCurrency_USD"), nullptr);
+    EXPECT_TRUE(sheet.findChild<QPushButton*>("settleMode_1")->isChecked());
+    sheet.findChild<QPushButton*>("settleCurrency_USD")->click();
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("settleAmount")->text(), "100");
+    sheet.findChild<QLineEdit*>("settleAmount")->setText("70");
+    sheet.findChild<QPushButton*>("settleOrder_recentes")->click();
+    QStringList rows;
+    for (QLabel* row : sheet.findChildren<QLabel*>("settleRow"))
+        rows.append(row->text().mid(2));
+    EXPECT_EQ(rows, (QStringList{"B — soldée", "A — partiel"}));
+    EXPECT_EQ(sheet.findChild<QLabel*>("settleRemaining")->text(), "<b>30 USD</b>");
+}
