@@ -18,9 +18,11 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/register.h"
 #include "conversation/register.h"
+#include "debts/register.h"
 #include "inbox/register.h"
 #include "mail/register.h"
 #include "operations/register.h"
+#include "operations/ui/payments/mobile_payment_screen.h"
 #include "platform/channel/host_services.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
@@ -169,6 +171,12 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerSettings();
     registerCash();
     registerOperations();
+    registerDebts([](QWidget* context, QString idm, QString idSuc, QString modeLabel, QString modePaiement,
+                     QMap<QString, double> montants, QString contactName, ui::EncaissementMobile onPaid, QString phone,
+                     QString userName) {
+        return ui::MobilePaymentScreen::ouvrir(context, idm, idSuc, modeLabel, modePaiement, montants, contactName,
+                                               std::move(onPaid), phone, userName);
+    });
     registerStock();
     registerCatalogue();
     registerCampaigns();

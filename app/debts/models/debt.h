@@ -1,0 +1,105 @@
+#pragma once
+
+// The read-only records of a debts reply (all computed by the cloud), the
+// values the screens derive from them, and the device-side preview of how a
+// payment spreads over a client's open invoices. Amounts are per currency
+// and never converted.
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace zerya::models {
+
+using Montants = QMap<QString, double>;
+
+struct DebtLine {
+    QString name;
+    double qte = 0;
+    double pv = 0;
+    QString devise;
+
+    double montant() const { return qte * pv; }
+    static DebtLine fromMap(const QVariantMap& data);
+};
+
+struct DebtInvoice {
+    QString id;
+    QString invoiceNumber;
+    std::optional<QDateTime> createdAt;
+    Montants totals;
+    Montants paid;
+    Montants reste;
+    QList<DebtLine> lines;
+
+    // Whole days since createdAt; 0 without one.
+    int jours(const QDateTime& now) const;
+    int jours() const;
+    static DebtInvoice fromMap(const QVariantMap& data);
+};
+
+struct Debtor {
+    QString conversationId;
+    QString contactName;
+    QString entreprise;
+    QString phone;
+    QString city;
+    QList<DebtInvoice> factures;
+    Montants du;
+    Montants paye;
+    Montants reste;
+
+    QString nom() const;
+    QString sousTitre() const;
+    QStringList devises() const;
+    int joursPlusAncienne(const QDateTime& now) const;
+    int joursPlusAncienne() const;
+    QString searchIndex() const;
+    static Debtor fromMap(const QVariantMap& data);
+};
+
+struct DebtReport {
+    QList<Debtor> clients;
+    Montants du;
+    Montants paye;
+    Montants reste;
+
+    bool vide() const { return clients.isEmpty(); }
+    // Throws FormatError when a field holds the wrong type.
+    static DebtReport fromMap(const QVariantMap& data);
+};
+
+// A per-currency map from a reply: not a map gives none; zero amounts left
+// out; a value that is neither a number nor null throws FormatError.
+Montants parDevise(const QVariant& value, const QString& key);
+
+// "3000 CDF + 12.50 USD": codes ascending, two decimals only with a
+// fraction, a point, no grouping.
+QString montantsFr(const Montants& montants);
+QString montantFr(double montant, const QString& devise);
+// No decimals when whole, else exactly two, a point.
+QString montantSaisie(double montant);
+// Trimmed, "," as "."; 0 when it does not read as a number.
+double lireMontant(const QString& texte);
+
+// One row of the settle preview.
+struct Imputation {
+    DebtInvoice facture;
+    double montant = 0;
+    bool solde = false;
+};
+
+inline constexpr double kToleranceDette = 0.009;
+
+// The invoices that still owe in `devise`, oldest first ("anciennes") or
+// newest first ("recentes").
+QList<DebtInvoice> facturesEligibles(const Debtor& debtor, const QString& devise, const QString& ordre);
+// How `saisi` spreads over the eligible invoices, in their order.
+QList<Imputation> cascade(const Debtor& debtor, const QString& devise, const QString& ordre, double saisi);
+
+} // namespace zerya::models

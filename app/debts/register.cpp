@@ -1,0 +1,46 @@
+#include "debts/register.h"
+
+#include "debts/ui/debtor_screen.h"
+#include "debts/ui/debts_screen.h"
+#include "shell/state/auth_controller.h"
+#include "shell/state/tenant_controller.h"
+#include "shell/ui/section_registry.h"
+
+namespace zerya {
+
+namespace {
+
+std::optional<models::TenantModules> debtsModules(const ui::ScreenArgs& args)
+{
+    if (!args.context.tenant || !args.context.tenant->tenant())
+        return std::nullopt;
+    return args.context.tenant->tenant()->modules;
+}
+
+} // namespace
+
+void registerDebts(ui::OuvrirPaiementMobile paiementMobile)
+{
+    ui::setOuvrirPaiementMobile(std::move(paiementMobile));
+    ui::registerScreen(QStringLiteral("DebtsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        ui::DebtsScreen::Deps deps;
+        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        deps.modules = debtsModules(args);
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::DebtsScreen(std::move(deps), parent);
+    });
+    // Opened by the debts screen with its debtor.
+    ui::registerScreen(QStringLiteral("DebtorScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
+        const auto shared =
+            args.params.value(QStringLiteral("deps")).value<std::shared_ptr<ui::DebtorScreen::Deps>>();
+        ui::DebtorScreen::Deps deps = shared ? *shared : ui::DebtorScreen::Deps{};
+        if (!shared)
+            deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::DebtorScreen(std::move(deps), parent);
+    });
+}
+
+} // namespace zerya

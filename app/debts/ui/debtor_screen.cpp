@@ -1,0 +1,470 @@
+#include "debts/ui/debtor_screen.h"
+
+#include "base/errors.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/documents/logo_cache.h"
+#include "common/services/print_service.h"
+#include "common/theme/zerya_theme.h"
+#include "debts/data/debt_repository.h"
+#include "debts/services/statement_pdf.h"
+#include "debts/ui/debt_widgets.h"
+#include "shell/ui/section_registry.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/clear_layout.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::DebtInvoice;
+
+namespace {
+
+QString debtorQuantite(double qte)
+{
+    return debts::StatementPdf::quantite(qte);
+}
+
+QLabel* debtorGrey(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    return label;
+}
+
+// The invoice card: a header that expands the detail when tapped.
+QWidget* debtorInvoiceCard(const DebtInvoice& invoice, bool busy, std::function<void()> remettre, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("debtInvoice"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(card);
+    auto* head = new QPushButton(card);
+    head->setObjectName(QStringLiteral("debtInvoiceHead"));
+    head->setFlat(true);
+    auto* headLayout = new QHBoxLayout(head);
+    auto* number = new QLabel(invoice.invoiceNumber.isEmpty() ? QStringLiteral("Facture") : invoice.invoiceNumber, head);
+    number->setObjectName(QStringLiteral("debtInvoiceNumber"));
+    number->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    auto* reste = new QLabel(models::montantsFr(invoice.reste), head);
+    reste->setObjectName(QStringLiteral("debtInvoiceReste"));
+    const bool vieille = invoice.jours() > 60;
+    reste->setProperty("vieille", vieille);
+    reste->setStyleSheet(vieille ? QStringLiteral("font-weight: 800; color: %1;").arg(theme::css(theme::brandRed()))
+                                 : QStringLiteral("font-weight: 800;"));
+    headLayout->addWidget(number, 1);
+    headLayout->addWidget(reste);
+    head->setMinimumHeight(36);
+    layout->addWidget(head);
+    QStringList infos;
+    if (invoice.createdAt)
+        infos.append(invoice.createdAt->toString(QStringLiteral("dd/MM/yyyy")));
+    if (invoice.jours() >= 1)
+        infos.append(QStringLiteral("il y a ") + QString::number(invoice.jours()) + QStringLiteral(" j"));
+    infos.append(QString::number(invoice.lines.size()) + QStringLiteral(" article(s)"));
+    layout->addWidget(debtorGrey(infos.join(QStringLiteral(" · ")), card));
+
+    auto* detail = new QWidget(card);
+    detail->setObjectName(QStringLiteral("debtInvoiceDetail"));
+    auto* d = new QVBoxLayout(detail);
+    d->setContentsMargins(0, 0, 0, 0);
+    for (auto it = invoice.reste.cbegin(); it != invoice.reste.cend(); ++it) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Dû ") + models::montantFr(invoice.totals.value(it.key()), it.key()), detail), 1);
+        row->addWidget(new QLabel(QStringLiteral("Payé ") + models::montantFr(invoice.paid.value(it.key()), it.key()), detail), 1);
+        auto* r = new QLabel(QStringLiteral("Reste ") + models::montantFr(it.value(), it.key()), detail);
+        r->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(theme::css(theme::brandRed())));
+        row->addWidget(r, 1);
+        d->addLayout(row);
+    }
+    d->addWidget(theme::ZeryaTheme::divider(detail));
+    for (const models::DebtLine& line : invoice.lines) {
+        auto* row = new QHBoxLayout;
+        auto* name = new QLabel(line.name + QStringLiteral("  ×") + debtorQuantite(line.qte), detail);
+        name->setObjectName(QStringLiteral("debtLine"));
+        row->addWidget(name, 1);
+        row->addWidget(new QLabel(models::montantFr(line.montant(), line.devise), detail));
+        d->addLayout(row);
+    }
+    if (invoice.lines.isEmpty())
+        d->addWidget(debtorGrey(QStringLiteral("Aucun détail d'article sur cette facture."), detail));
+    auto* resend = new QPushButton(QStringLiteral("Renvoyer ou imprimer"), detail);
+    resend->setObjectName(QStringLiteral("debtInvoiceResend"));
+    theme::ZeryaTheme::makeOutlined(resend);
+    resend->setEnabled(!busy);
+    QObject::connect(resend, &QPushButton::clicked, detail, [remettre] { remettre(); });
+    auto* resendRow = new QHBoxLayout;
+    resendRow->addWidget(resend);
+    resendRow->addStretch();
+    d->addLayout(resendRow);
+    detail->setVisible(false);
+    layout->addWidget(detail);
+    QObject::connect(head, &QPushButton::clicked, detail, [detail] { detail->setVisible(!detail->isVisible()); });
+    return card;
+}
+
+QCoro::Task<bool> debtorAskReason(QWidget* from, QString texte, QString* motif)
+{
+    QDialog* dialog = alertDialog(from, QStringLiteral("giveUpDialog"), QStringLiteral("Renoncer à cette créance ?"));
+    auto* box = qobject_cast<QVBoxLayout*>(dialog->layout());
+    auto* text = new QLabel(texte, dialog);
+    text->setWordWrap(true);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("giveUpReason"));
+    field->setPlaceholderText(QStringLiteral("Remise commerciale, client injoignable…"));
+    field->setToolTip(QStringLiteral("Motif (obligatoire)"));
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    QPushButton* no = addDialogAction(actions, dialog, QStringLiteral("giveUpCancel"), QStringLiteral("Annuler"));
+    QPushButton* yes = addDialogAction(actions, dialog, QStringLiteral("giveUpConfirm"), QStringLiteral("Renoncer"));
+    yes->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(theme::css(theme::brandRed())));
+    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
+    if (box) {
+        box->addWidget(text);
+        box->addWidget(new QLabel(QStringLiteral("Motif (obligatoire)"), dialog));
+        box->addWidget(field);
+        box->addLayout(actions);
+    }
+    field->setFocus();
+    QString read;
+    const int answer = co_await runAlertDialog(dialog, [field, &read](int) { read = field->text(); });
+    if (motif)
+        *motif = read;
+    co_return answer == QDialog::Accepted;
+}
+
+} // namespace
+
+DebtorScreen::DebtorScreen(Deps deps, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("debtorScreen"));
+    construire();
+    redessiner();
+}
+
+bool DebtorScreen::mayManage() const
+{
+    return m_deps.user && m_deps.user->mayManageDebts();
+}
+
+void DebtorScreen::construire()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_remind = new QToolButton(this);
+    m_remind->setObjectName(QStringLiteral("debtorRemind"));
+    m_remind->setText(QStringLiteral("📣"));
+    m_remind->setToolTip(QStringLiteral("Relancer ce client"));
+    connect(m_remind, &QToolButton::clicked, this, [this] { relancer(); });
+    m_print = new QToolButton(this);
+    m_print->setObjectName(QStringLiteral("debtorPrint"));
+    m_print->setText(QStringLiteral("🖨"));
+    m_print->setToolTip(QStringLiteral("Imprimer la situation"));
+    m_print->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(m_print);
+    QAction* a4 = menu->addAction(QStringLiteral("Relevé A4"));
+    a4->setObjectName(QStringLiteral("printA4"));
+    a4->setToolTip(QStringLiteral("Avec le détail des articles"));
+    QAction* ticket = menu->addAction(QStringLiteral("Relevé 80 mm"));
+    ticket->setObjectName(QStringLiteral("printThermal"));
+    ticket->setToolTip(QStringLiteral("Ticket de comptoir"));
+    connect(a4, &QAction::triggered, this, [this] { imprimer(QStringLiteral("a4")); });
+    connect(ticket, &QAction::triggered, this, [this] { imprimer(QStringLiteral("thermique")); });
+    m_print->setMenu(menu);
+    QList<QWidget*> actions;
+    // Reminding a client is managing debts: others only read.
+    if (mayManage())
+        actions.append(m_remind);
+    else
+        m_remind->hide();
+    actions.append(m_print);
+    m_bar = new ZeryaAppBar(m_deps.debtor.nom(), actions, nullptr, m_deps.showBack, this);
+    connect(m_bar, &ZeryaAppBar::backRequested, this, [this] { quitter(); });
+    layout->addWidget(m_bar);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("debtorProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setMaximumHeight(3);
+    m_progress->setTextVisible(false);
+    layout->addWidget(m_progress);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget(scroll);
+    m_listLayout = new QVBoxLayout(m_list);
+    scroll->setWidget(m_list);
+    layout->addWidget(scroll, 1);
+
+    auto* floating = new QHBoxLayout;
+    floating->addStretch();
+    m_cancelDebt = new QPushButton(QStringLiteral("Annuler"), this);
+    m_cancelDebt->setObjectName(QStringLiteral("debtorGiveUp"));
+    m_cancelDebt->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    connect(m_cancelDebt, &QPushButton::clicked, this, [this] { annuler(); });
+    m_settle = new QPushButton(QStringLiteral("Encaisser"), this);
+    m_settle->setObjectName(QStringLiteral("debtorSettle"));
+    m_settle->setStyleSheet(QStringLiteral("background: #388E3C; color: white; padding: 8px 16px;"));
+    connect(m_settle, &QPushButton::clicked, this, [this] { encaisser(); });
+    floating->addWidget(m_cancelDebt);
+    floating->addWidget(m_settle);
+    m_cancelDebt->setVisible(m_deps.user && m_deps.user->isAdmin());
+    m_settle->setVisible(mayManage());
+    layout->addLayout(floating);
+}
+
+void DebtorScreen::redessiner()
+{
+    const models::Debtor& debtor = m_deps.debtor;
+    m_bar->setTitle(debtor.nom());
+    m_progress->setVisible(m_busy);
+    m_remind->setEnabled(!m_busy);
+    m_cancelDebt->setEnabled(!m_busy);
+    m_settle->setEnabled(!m_busy);
+    clearLayout(m_listLayout);
+    QStringList entete;
+    QStringList contact;
+    if (!debtor.phone.isEmpty())
+        contact.append(QStringLiteral("+") + debtor.phone);
+    if (!debtor.city.isEmpty())
+        contact.append(debtor.city);
+    if (!contact.isEmpty())
+        entete.append(contact.join(QStringLiteral(" · ")));
+    m_listLayout->addWidget(debtSynthesisBox(debtor.devises(), debtor.du, debtor.paye, debtor.reste, entete, m_list));
+    auto* count = new QLabel(QString::number(debtor.factures.size()) + QStringLiteral(" facture(s) impayée(s)"), m_list);
+    count->setObjectName(QStringLiteral("debtorCount"));
+    count->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    m_listLayout->addWidget(count);
+    for (const DebtInvoice& invoice : debtor.factures)
+        m_listLayout->addWidget(debtorInvoiceCard(invoice, m_busy, [this, invoice] { remettreFacture(invoice); }, m_list));
+    m_listLayout->addSpacing(72);
+    m_listLayout->addStretch();
+}
+
+QCoro::Task<void> DebtorScreen::encaisser()
+{
+    if (m_busy)
+        co_return;
+    if (!mayManage()) {
+        SnackBar::failure(this, data::DebtRepository::refusGestion());
+        co_return;
+    }
+    QPointer<DebtorScreen> self(this);
+    SettleDebtSheet::Deps deps;
+    deps.debtor = m_deps.debtor;
+    deps.user = m_deps.user;
+    deps.client = m_deps.client;
+    std::optional<bool> recorded;
+    if (m_deps.encaisser)
+        recorded = co_await m_deps.encaisser(this, deps);
+    else
+        recorded = co_await SettleDebtSheet::show(this, deps);
+    if (!self || recorded != true)
+        co_return;
+    m_changed = true;
+    co_await recharger();
+}
+
+QCoro::Task<void> DebtorScreen::recharger()
+{
+    QPointer<DebtorScreen> self(this);
+    m_busy = true;
+    redessiner();
+    try {
+        const data::DebtRepository repository(m_deps.user, m_deps.client);
+        const models::DebtReport report = co_await repository.fetch(m_deps.debtor.conversationId);
+        if (!self)
+            co_return;
+        if (report.clients.isEmpty()) {
+            m_busy = false;
+            fermer(true);
+            co_return;
+        }
+        m_deps.debtor = report.clients.first();
+    } catch (...) {
+        // The previous figures stay.
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    redessiner();
+}
+
+QCoro::Task<void> DebtorScreen::relancer()
+{
+    if (m_busy)
+        co_return;
+    if (!mayManage()) {
+        SnackBar::failure(this, data::DebtRepository::refusGestion());
+        co_return;
+    }
+    DebtReminderSheet::Deps deps;
+    deps.title = QStringLiteral("Relancer ") + m_deps.debtor.nom();
+    deps.count = 1;
+    deps.conversationId = m_deps.debtor.conversationId;
+    deps.debtor = m_deps.debtor;
+    deps.user = m_deps.user;
+    deps.modules = m_deps.modules;
+    deps.client = m_deps.client;
+    if (m_deps.relancer)
+        co_await m_deps.relancer(this, deps);
+    else
+        co_await DebtReminderSheet::show(this, deps);
+}
+
+QCoro::Task<void> DebtorScreen::imprimer(QString forme)
+{
+    if (!m_deps.user || m_deps.user->tenantId.isEmpty())
+        co_return;
+    QPointer<DebtorScreen> self(this);
+    m_busy = true;
+    redessiner();
+    const models::Debtor debtor = m_deps.debtor;
+    try {
+        models::InvoiceSettings settings;
+        if (m_deps.lireReglages)
+            settings = co_await m_deps.lireReglages(m_deps.user->tenantId);
+        else
+            settings = co_await data::CatalogRepository(m_deps.user->tenantId).fetchInvoice();
+        const std::optional<QByteArray> logo = co_await documents::fetchLogo(settings.logoUrl);
+        QByteArray pdf;
+        if (forme == QStringLiteral("thermique"))
+            pdf = co_await debts::StatementPdf::buildThermal(debtor, logo, settings);
+        else
+            pdf = co_await debts::StatementPdf::buildA4(debtor, logo, settings);
+        const QString job = debts::StatementPdf::fileName(debtor);
+        if (m_deps.imprimer)
+            co_await m_deps.imprimer(pdf, job);
+        else
+            co_await services::PrintService::instance().printPdfBytes(pdf, job);
+    } catch (...) {
+        const QString why = errorText(std::current_exception());
+        if (self)
+            SnackBar::failure(this, QStringLiteral("Impression impossible : ") + why);
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    redessiner();
+}
+
+QCoro::Task<void> DebtorScreen::remettreFacture(models::DebtInvoice facture)
+{
+    if (!m_deps.user || m_deps.user->tenantId.isEmpty() || m_busy)
+        co_return;
+    QPointer<DebtorScreen> self(this);
+    const QString tenantId = m_deps.user->tenantId;
+    m_busy = true;
+    redessiner();
+    try {
+        const data::DebtRepository repository(m_deps.user, m_deps.client);
+        const std::optional<models::FieldOperation> operation = co_await repository.facture(tenantId, facture.id);
+        if (!operation)
+            throw std::runtime_error("Exception: Facture introuvable.");
+        if (self) {
+            if (m_deps.remettre) {
+                co_await m_deps.remettre(this, *operation, tenantId);
+            } else {
+                ScreenArgs args;
+                args.params.insert(QStringLiteral("operation"), QVariant::fromValue(*operation));
+                args.params.insert(QStringLiteral("tenantId"), tenantId);
+                args.params.insert(QStringLiteral("duplicata"), true);
+                co_await openSheet(QStringLiteral("DocumentDeliverySheet"), args, QPointer<QWidget>(this));
+            }
+        }
+    } catch (...) {
+        const QString why = errorText(std::current_exception());
+        if (self)
+            SnackBar::failure(this, why);
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    redessiner();
+}
+
+QCoro::Task<void> DebtorScreen::annuler()
+{
+    if (m_busy || !m_deps.user || !m_deps.user->isAdmin())
+        co_return;
+    QPointer<DebtorScreen> self(this);
+    const models::Debtor& debtor = m_deps.debtor;
+    const QString texte = models::montantsFr(debtor.reste) + QStringLiteral(" ne seront plus réclamés à ") + debtor.nom()
+                          + QStringLiteral(".\n\nRien n'est effacé : les ") + QString::number(debtor.factures.size())
+                          + QStringLiteral(" facture(s) restent au dossier avec leurs montants et votre motif. Elles "
+                                           "sortent des relances, pas de la comptabilité.");
+    QString motif;
+    bool ok = false;
+    if (m_deps.demanderMotif)
+        ok = co_await m_deps.demanderMotif(this, texte, &motif);
+    else
+        ok = co_await debtorAskReason(this, texte, &motif);
+    motif = motif.trimmed();
+    if (!ok || !self)
+        co_return;
+    if (motif.isEmpty()) {
+        SnackBar::showMessage(this,
+                              QStringLiteral("Le motif est obligatoire : une créance abandonnée sans raison écrite est "
+                                             "un trou que personne ne saura expliquer."),
+                              SnackKind::Info, 4000);
+        co_return;
+    }
+    m_busy = true;
+    redessiner();
+    try {
+        const data::DebtRepository repository(m_deps.user, m_deps.client);
+        const int count = co_await repository.annuler(m_deps.debtor.conversationId, motif);
+        if (!self)
+            co_return;
+        m_changed = true;
+        SnackBar::success(this, QString::number(count) + QStringLiteral(" facture(s) sorties des relances."));
+        m_busy = false;
+        fermer(true);
+        co_return;
+    } catch (...) {
+        const QString why = failureText(std::current_exception());
+        if (self)
+            SnackBar::failure(this, why);
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    redessiner();
+}
+
+void DebtorScreen::quitter()
+{
+    fermer(m_changed);
+}
+
+void DebtorScreen::fermer(bool valeur)
+{
+    if (m_fermeture)
+        return;
+    m_fermeture = true;
+    m_resultat = valeur;
+    emit termine(valeur);
+    if (m_deps.onBack) {
+        m_deps.onBack();
+        return;
+    }
+    close();
+}
+
+} // namespace zerya::ui

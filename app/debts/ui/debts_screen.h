@@ -1,0 +1,78 @@
+#pragma once
+
+// Every client who still owes the workspace, with the totals per currency,
+// a search over the list and the reminder of all debtors.
+
+#include "common/cloud/callable_client.h"
+#include "common/models/app_user.h"
+#include "common/models/tenant.h"
+#include "debts/models/debt.h"
+#include "debts/ui/debt_reminder_sheet.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+class ZeryaAppBar;
+
+class DebtsScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        std::optional<models::AppUser> user;
+        std::optional<models::TenantModules> modules;
+        data::CallableClient client;
+        // Test seams; none: the debtor page and the reminder sheet.
+        std::function<QCoro::Task<std::optional<bool>>(QWidget*, models::Debtor)> ouvrirDebiteur;
+        std::function<QCoro::Task<std::optional<bool>>(QWidget*, DebtReminderSheet::Deps)> relancer;
+        std::function<QCoro::Task<std::optional<bool>>(QWidget*)> reprendre;
+        bool showBack = true;
+        std::function<void()> onBack;
+    };
+
+    explicit DebtsScreen(Deps deps, QWidget* parent = nullptr);
+
+    const models::DebtReport& report() const { return m_report; }
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error; }
+    QString query() const { return m_query; }
+    QList<models::Debtor> filtres() const;
+    bool mayManage() const;
+
+    QCoro::Task<void> charger();
+    QCoro::Task<void> ouvrir(models::Debtor debtor);
+    QCoro::Task<void> relancerTous();
+    QCoro::Task<void> reprendre();
+
+private:
+    void construire();
+    void redessiner();
+    void redessinerListe();
+
+    Deps m_deps;
+    models::DebtReport m_report;
+    bool m_loading = true;
+    QString m_error;
+    QString m_query;
+
+    ZeryaAppBar* m_bar = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QToolButton* m_takeOver = nullptr;
+    QLineEdit* m_search = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+    QPushButton* m_remindAll = nullptr;
+};
+
+} // namespace zerya::ui

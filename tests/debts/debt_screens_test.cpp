@@ -1,0 +1,259 @@
+#include "debts/ui/debtor_screen.h"
+#include "debts/ui/debts_screen.h"
+#include "debts/ui/settle_debt_sheet.h"
+
+#include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/sheet_host.h"
+#include "tests/support/test_support.h"
+#include "widgets/snack_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace zerya;
+using test::FakeFunctionsServer;
+using test::waitUntil;
+
+namespace {
+
+models::AppUser debtScreensUser(const QString& role, bool manage)
+{
+    models::AppUser user;
+    user.uid = "u1";
+    user.tenantId = "t1";
+    user.role = role;
+    user.displayName = "Awa";
+    user.canManageDebts = manage;
+    return user;
+}
+
+QVariantMap debtScreensClient(const QString& id, const QString& entreprise, double reste)
+{
+    return {{"conversationId", id},
+            {"entreprise", entreprise},
+            {"phone", id},
+            {"factures", QVariantList{QVariantMap{{"id", "op-" + id},
+                                                  {"invoiceNumber", "FA-" + id},
+                                                  {"createdAt", QDateTime::currentMSecsSinceEpoch() - 2 * 86400000LL},
+                                                  {"reste", QVariantMap{{"USD", reste}}}}}},
+            {"du", QVariantMap{{"USD", reste}}},
+            {"reste", QVariantMap{{"USD", reste}}}};
+}
+
+class DebtScreensTest : public ::testing::Test, protected test::SheetHost {
+protected:
+    ~DebtScreensTest() override { closeSheets(); }
+    data::CallableClient client() const { return data::CallableClient(server.url(), nullptr); }
+    FakeFunctionsServer server;
+};
+
+} // namespace
+
+TEST_F(DebtScreensTest, ListsFiltersAndReloadsAfterAChange)
+{
+    server.on("listDebts", [](const auto&) {
+        return FakeFunctionsServer::Reply::ok(QVariantMap{
+            {"clients", QVariantList{debtScreensClient("24381", "Acme", 10), debtScreensClient("24399", "Bazar", 5)}},
+            {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 15}}}}}});
+    });
+    int opened = 0;
+    ui::DebtsScreen::Deps deps;
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    deps.ouvrirDebiteur = [&](QWidget*, models::Debtor) -> QCoro::Task<std::optional<bool>> {
+        ++opened;
+        co_return opened == 1; // a change the first time, none after
+    };
+    auto* screen = new ui::DebtsScreen(deps, &host);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == 2; }));
+    auto* remind = screen->findChild<QPushButton*>("debtsRemindAll");
+    EXPECT_TRUE(remind->isVisible());
+    EXPECT_EQ(remind->text(), "📣 Relancer les 2");
+
+    screen->findChild<QLineEdit*>("debtsSearch")->setText(" BAZ ");
+    EXPECT_EQ(screen->filtres().size(), 1);
+    screen->findChild<QLineEdit*>("debtsSearch")->setText("FA-24381");
+    EXPECT_EQ(screen->filtres().size(), 1);
+    screen->findChild<QLineEdit*>("debtsSearch")->setText("ZZZ");
+    auto* none = screen->findChild<QLabel*>("debtsNoMatch");
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->text(), "Aucun client ne correspond à « zzz ».");
+    screen->findChild<QLineEdit*>("debtsSearch")->clear();
+
+    const int before = server.callCount("listDebts");
+    screen->findChild<QPushButton*>("debtorCard")->click();
+    ASSERT_TRUE(waitUntil([&] { return server.callCount("listDebts") == before + 1 && !screen->loading(); }));
+    screen->findChild<QPushButton*>("debtorCard")->click();
+    test::drainEvents();
+    EXPECT_EQ(server.callCount("listDebts"), before + 1);
+    delete screen;
+}
+
+TEST_F(DebtScreensTest, EmptyWorkspaceAndFailures)
+{
+    server.on("listDebts", [](const auto&) {
+        return FakeFunctionsServer::Reply::error("UNAVAILABLE", "Serveur occupé.", 503);
+    });
+    ui::DebtsScreen::Deps deps;
+    deps.user = debtScreensUser("agent", false);
+    deps.client = client();
+    auto* screen = new ui::DebtsScreen(deps, &host);
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading(); }));
+    EXPECT_EQ(screen->error(), "Serveur occupé.");
+    server.on("listDebts", [](const auto&) { return FakeFunctionsServer::Reply::ok(QVariantMap{}); });
+    screen->findChild<QPushButton*>("debtsRetry")->click();
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->error().isEmpty(); }));
+    EXPECT_NE(screen->findChild<QLabel*>("debtsNoDebt"), nullptr);
+    EXPECT_NE(screen->findChild<QLabel*>("debtsAllPaid"), nullptr);
+    EXPECT_FALSE(screen->findChild<QPushButton*>("debtsRemindAll")->isVisible());
+    delete screen;
+}
+
+TEST_F(DebtScreensTest, OnlyDebtManagersMayRemindOrSettle)
+{
+    struct Case {
+        QString role;
+        bool manage;
+        bool remind, settle, giveUp;
+    };
+    const QList<Case> cases{
+        {"agent", false, false, false, false},
+        {"agent", true, true, true, false},
+        {"tenant_admin", false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        ui::DebtorScreen::Deps deps;
+        deps.debtor = models::Debtor::fromMap(debtScreensClient("24381", "Acme", 10));
+        deps.user = debtScreensUser(c.role, c.manage);
+        deps.client = client();
+        bool sheetOpened = false;
+        deps.encaisser = [&](QWidget*, ui::SettleDebtSheet::Deps) -> QCoro::Task<std::optional<bool>> {
+            sheetOpened = true;
+            co_return false;
+        };
+        auto* screen = new ui::DebtorScreen(deps, &host);
+        screen->show();
+        EXPECT_EQ(!screen->findChild<QToolButton*>("debtorRemind")->isHidden(), c.remind);
+        EXPECT_EQ(!screen->findChild<QPushButton*>("debtorSettle")->isHidden(), c.settle);
+        EXPECT_EQ(!screen->findChild<QPushButton*>("debtorGiveUp")->isHidden(), c.giveUp);
+        test::await(screen->encaisser());
+        EXPECT_EQ(sheetOpened, c.settle);
+        delete screen;
+    }
+}
+
+TEST_F(DebtScreensTest, APaymentThatClearsTheDebtClosesTheDebtor)
+{
+    server.on("listDebts", [](const auto&) { return FakeFunctionsServer::Reply::ok(QVariantMap{}); });
+    ui::DebtorScreen::Deps deps;
+    deps.debtor = models::Debtor::fromMap(debtScreensClient("24381", "Acme", 10));
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    deps.encaisser = [](QWidget*, ui::SettleDebtSheet::Deps) -> QCoro::Task<std::optional<bool>> { co_return true; };
+    auto* screen = new ui::DebtorScreen(deps, &host);
+    test::await(screen->encaisser());
+    EXPECT_EQ(screen->resultat(), std::optional<bool>(true));
+    EXPECT_EQ(server.requests().first().data.toMap().value("conversationId"), "24381");
+    delete screen;
+}
+
+TEST_F(DebtScreensTest, SettleSheetCashPathAndExcess)
+{
+    server.on("settleClientDebt", [](const auto&) {
+        return FakeFunctionsServer::Reply::ok(
+            QVariantMap{{"imputations", QVariantList{QVariantMap{{"id", "a"}}, QVariantMap{{"id", "b"}}}},
+                        {"soldees", QVariantList{"a"}}});
+    });
+    ui::SettleDebtSheet::Deps deps;
+    deps.debtor = models::Debtor::fromMap(debtScreensClient("24381", "Acme", 100.5));
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    ui::SettleDebtSheet sheet(deps, nullptr, &host);
+    auto* amount = sheet.findChild<QLineEdit*>("settleAmount");
+    EXPECT_EQ(amount->text(), "100.50");
+    auto* submit = sheet.findChild<QPushButton*>("settleSubmit");
+    amount->setText("100.52");
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_NE(sheet.findChild<QLabel*>("settleExcess"), nullptr);
+    amount->setText("100.505");
+    EXPECT_TRUE(submit->isEnabled());
+    amount->setText("1,5");
+    EXPECT_DOUBLE_EQ(sheet.saisi(), 1.5);
+    EXPECT_EQ(submit->text(), "Encaisser 1.50 USD");
+    test::await(sheet.valider());
+    ASSERT_EQ(server.callCount("settleClientDebt"), 1);
+    const QVariantMap sent = server.requests().first().data.toMap();
+    EXPECT_EQ(sent.value("amount").toDouble(), 1.5);
+    EXPECT_EQ(sent.value("mode").toInt(), 1);
+    ui::SnackBar* bar = ui::SnackBar::current(&host);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->message(), "1.50 USD encaissés sur 2 facture(s) — 1 soldée(s) ✅.");
+}
+
+// A settlement refused after the mobile money moved must reach the payment
+// page, which then warns instead of saying the payment was recorded.
+TEST_F(DebtScreensTest, AFailedSettlementAfterAMobilePaymentReachesThePaymentPage)
+{
+    server.on("settleClientDebt", [](const auto&) {
+        return FakeFunctionsServer::Reply::error("FAILED_PRECONDITION", "Facture déjà soldée.", 400);
+    });
+    ui::SettleDebtSheet::Deps deps;
+    deps.debtor = models::Debtor::fromMap(debtScreensClient("24381", "Acme", 20));
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    deps.lireReglages = [](QString) -> QCoro::Task<models::InvoiceSettings> { co_return models::InvoiceSettings{}; };
+    deps.idSuc = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("suc1"); };
+    QString stepFailure;
+    int settleCallsBeforeConfirm = -1;
+    deps.ouvrirMobile = [&](QWidget*, QString, QString, QString, QString, QMap<QString, double> montants, QString,
+                            ui::EncaissementMobile step, QString, QString) -> QCoro::Task<std::optional<bool>> {
+        EXPECT_EQ(montants.value("USD"), 20);
+        settleCallsBeforeConfirm = server.callCount("settleClientDebt");
+        try {
+            co_await step(20, "USD", "tx1");
+        } catch (const UserFacingError& e) {
+            stepFailure = e.message();
+            co_return false; // the page's verdict on a failed recording
+        }
+        co_return true;
+    };
+    ui::SettleDebtSheet sheet(deps, nullptr, &host);
+    sheet.choisirMode(models::PaymentMode::byCode(3));
+    test::await(sheet.valider());
+    EXPECT_EQ(settleCallsBeforeConfirm, 0);
+    EXPECT_EQ(server.callCount("settleClientDebt"), 1);
+    EXPECT_EQ(stepFailure, "Facture déjà soldée.");
+    EXPECT_EQ(sheet.error(), "Facture déjà soldée.");
+    EXPECT_FALSE(sheet.busy());
+}
+
+TEST_F(DebtScreensTest, SettleSheetCurrenciesAndOrder)
+{
+    ui::SettleDebtSheet::Deps deps;
+    deps.debtor = models::Debtor::fromMap(
+        {{"factures", QVariantList{QVariantMap{{"invoiceNumber", "A"}, {"createdAt", 1000}, {"reste", QVariantMap{{"USD", 40}}}},
+                                   QVariantMap{{"invoiceNumber", "B"}, {"createdAt", 2000}, {"reste", QVariantMap{{"USD", 60}}}},
+                                   QVariantMap{{"invoiceNumber", "C"}, {"createdAt", 3000}, {"reste", QVariantMap{{"CDF", 300}}}}}},
+         {"reste", QVariantMap{{"USD", 100}, {"CDF", 300}}}});
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    ui::SettleDebtSheet sheet(deps, nullptr, &host);
+    EXPECT_EQ(sheet.devise(), "CDF");
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("settleAmount")->text(), "300");
+    ASSERT_NE(sheet.findChild<QPushButton*>("settleCurrency_USD"), nullptr);
+    EXPECT_TRUE(sheet.findChild<QPushButton*>("settleMode_1")->isChecked());
+    sheet.findChild<QPushButton*>("settleCurrency_USD")->click();
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("settleAmount")->text(), "100");
+    sheet.findChild<QLineEdit*>("settleAmount")->setText("70");
+    sheet.findChild<QPushButton*>("settleOrder_recentes")->click();
+    QStringList rows;
+    for (QLabel* row : sheet.findChildren<QLabel*>("settleRow"))
+        rows.append(row->text().mid(2));
+    EXPECT_EQ(rows, (QStringList{"B — soldée", "A — partiel"}));
+    EXPECT_EQ(sheet.findChild<QLabel*>("settleRemaining")->text(), "<b>30 USD</b>");
+}
