@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace zerya;
+using test::await;
 using models::TradeDoc;
 using models::TradeDocType;
 using test::FakeFunctionsServer;
