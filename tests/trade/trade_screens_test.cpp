@@ -173,8 +173,8 @@ TEST_F(TradeScreensTest, TradeDocsListSearchAndDeletion)
     test::drainEvents();
     EXPECT_EQ(label("tradeDocsEmpty"), "Rien ne correspond à « zzz ».");
 
-    cloud.faults()->refuse("permission-denied", "tenants/t1/proformas");
     const auto raw = docs("tenants/t1/proformas");
+    cloud.faults()->refuse("permission-denied", "tenants/t1/proformas");
     const TradeDoc stored = TradeDoc::fromMap(raw.value(0).id, raw.value(0).data, TradeDocType::proforma);
     auto deleting = s->confirmDelete(stored);
     answer("tradeDocRemoveConfirm");
@@ -183,6 +183,7 @@ TEST_F(TradeScreensTest, TradeDocsListSearchAndDeletion)
     cloud.faults()->clear();
     EXPECT_EQ(docs("tenants/t1/proformas").size(), 2);
 
+    closeSheets();
     auto again = s->confirmDelete(stored);
     answer("tradeDocRemoveConfirm");
     await(std::move(again));

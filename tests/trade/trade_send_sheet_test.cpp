@@ -196,8 +196,10 @@ TEST_F(TradeSendSheetTest, ProformaOutsideTheWindowThroughAFittingTemplate)
     auto sending = sheet->sendWhatsapp(true);
     ui::TapFrame* row = pickerRow("offre_pdf");
     ASSERT_TRUE(row);
-    EXPECT_FALSE(pickerRow("texte_seul")) << "a template without a document header is not offered";
-    pickerRow("offre_pdf")->onTap();
+    EXPECT_EQ(row->parentWidget()->findChild<ui::TapFrame*>("tradeTemplate_texte_seul"), nullptr)
+        << "a template without a document header is not offered";
+    row->onTap();
+    await(std::move(sending));
     ASSERT_TRUE(test::waitUntil([&] { return messages("c2").size() == 1; }));
     const QVariantMap m = messages("c2")[0].data;
     EXPECT_EQ(m.value("type").toString(), "template");

@@ -60,14 +60,14 @@ QCoro::Task<void> SendTradeDocSheet::show(QWidget* context, models::TradeDoc doc
     options.isScrollControlled = true;
     options.useSafeArea = true;
     QPointer<QWidget> ctx(context);
-    co_await showZeryaSheet(
-        context,
-        [ctx, doc, agentName, tenantId, deps](ZeryaSheet& sheet) -> QWidget* {
-            auto* panel = new SendTradeDocSheet(ctx, doc, agentName, tenantId, deps);
-            QObject::connect(panel, &SendTradeDocSheet::sent, &sheet, [&sheet] { sheet.pop(true); });
-            return panel;
-        },
-        options);
+    // Built before the wait: temporaries inside a co_await expression are
+    // not safe with this compiler.
+    SheetBuilder builder = [ctx, doc, agentName, tenantId, deps](ZeryaSheet& sheet) -> QWidget* {
+        auto* panel = new SendTradeDocSheet(ctx, doc, agentName, tenantId, deps);
+        QObject::connect(panel, &SendTradeDocSheet::sent, &sheet, [&sheet] { sheet.pop(true); });
+        return panel;
+    };
+    co_await showZeryaSheet(context, std::move(builder), options);
 }
 
 SendTradeDocSheet::SendTradeDocSheet(QWidget* context, models::TradeDoc doc, QString agentName, QString tenantId,
@@ -288,7 +288,7 @@ QCoro::Task<std::optional<WhatsAppTemplate>> SendTradeDocSheet::pickTemplate()
                                             : QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp."));
         co_return std::nullopt;
     }
-    const QVariant picked = co_await showZeryaSheet(this, [choices](ZeryaSheet& sheet) -> QWidget* {
+    SheetBuilder picker = [choices](ZeryaSheet& sheet) -> QWidget* {
         auto* panel = new QWidget;
         panel->setObjectName(QStringLiteral("tradeTemplatePicker"));
         auto* v = new QVBoxLayout(panel);
@@ -309,7 +309,8 @@ QCoro::Task<std::optional<WhatsAppTemplate>> SendTradeDocSheet::pickTemplate()
             v->addWidget(row);
         }
         return panel;
-    });
+    };
+    const QVariant picked = co_await showZeryaSheet(this, std::move(picker));
     if (!self || !picked.isValid())
         co_return std::nullopt;
     const int index = picked.toInt();
@@ -333,14 +334,15 @@ QCoro::Task<void> SendTradeDocSheet::sendWhatsapp(bool viaTemplate)
     const data::TradeRepository repository = *m_repository;
     const models::TradeDoc doc = m_doc;
     bool done = false;
-    co_await guarded([this, repository, doc, message, chosen, &done]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [this, repository, doc, message, chosen, &done]() -> QCoro::Task<void> {
         if (doc.type == TradeDocType::po)
             co_await repository.sendPurchaseOrderWhatsapp(doc.id, chosen ? chosen->language() : QStringLiteral("fr"),
                                                           chosen ? chosen->name() : QString(), message);
         else
             co_await sendProforma(chosen);
         done = true;
-    });
+    };
+    co_await guarded(std::move(action));
     if (self && done)
         succeed(models::tradeKind(m_doc.type).label + QStringLiteral(" envoyé(e) sur WhatsApp ✅"));
 }
@@ -377,10 +379,11 @@ QCoro::Task<void> SendTradeDocSheet::sendEmail()
     const QString message = m_message->toPlainText().trimmed();
     const QString to = m_email->text().trimmed();
     bool done = false;
-    co_await guarded([repository, doc, message, to, &done]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> action = [repository, doc, message, to, &done]() -> QCoro::Task<void> {
         co_await repository.sendDocEmail(doc.id, message, to, doc.type);
         done = true;
-    });
+    };
+    co_await guarded(std::move(action));
     if (self && done)
         succeed(models::tradeKind(m_doc.type).label + QStringLiteral(" envoyé(e) par e-mail ✅"));
 }
@@ -392,15 +395,19 @@ QCoro::Task<void> SendTradeDocSheet::openPdf()
     QPointer<SendTradeDocSheet> self(this);
     const models::TradeDoc doc = m_doc;
     const auto download = m_deps.download;
-    co_await guarded([self, doc, download]() -> QCoro::Task<void> {
-        const QByteArray bytes =
-            download ? co_await download(doc.pdfUrl) : co_await data::TradeRepository::downloadPdf(doc.pdfUrl);
+    std::function<QCoro::Task<void>()> action = [self, doc, download]() -> QCoro::Task<void> {
+        QByteArray bytes;
+        if (download)
+            bytes = co_await download(doc.pdfUrl);
+        else
+            bytes = co_await data::TradeRepository::downloadPdf(doc.pdfUrl);
         // The number is stored data: it names the file only once made safe.
         const QString name = services::nomDeFichierSur(doc.number + QStringLiteral(".pdf"), QStringLiteral("document.pdf"));
         const QString path = co_await services::ecrireTemporaire(bytes, name);
         if (self)
             co_await services::montrerPdf(self, path);
-    });
+    };
+    co_await guarded(std::move(action));
 }
 
 } // namespace zerya::ui

@@ -176,14 +176,14 @@ QCoro::Task<void> SuppliersScreen::edit(std::optional<models::Supplier> supplier
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
-    co_await showZeryaSheet(
-        this,
-        [repository, supplier](ZeryaSheet& sheet) -> QWidget* {
-            auto* form = new SupplierForm(repository, supplier);
-            QObject::connect(form, &SupplierForm::saved, &sheet, [&sheet] { sheet.pop(true); });
-            return form;
-        },
-        options);
+    // Built before the wait: temporaries inside a co_await expression are
+    // not safe with this compiler.
+    SheetBuilder builder = [repository, supplier](ZeryaSheet& sheet) -> QWidget* {
+        auto* form = new SupplierForm(repository, supplier);
+        QObject::connect(form, &SupplierForm::saved, &sheet, [&sheet] { sheet.pop(true); });
+        return form;
+    };
+    co_await showZeryaSheet(this, std::move(builder), options);
     if (self)
         emit self->changeDone();
 }

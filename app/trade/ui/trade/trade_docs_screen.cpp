@@ -262,8 +262,9 @@ QCoro::Task<void> TradeDocsScreen::send(models::TradeDoc doc)
     SendTradeDocSheet::Deps deps;
     deps.documents = m_deps.documents;
     deps.client = m_deps.client;
-    co_await SendTradeDocSheet::show(this, doc, m_deps.user ? m_deps.user->displayName : QString(),
-                                     m_deps.tenantId(), deps);
+    const QString agent = m_deps.user ? m_deps.user->displayName : QString();
+    const QString tenantId = m_deps.tenantId();
+    co_await SendTradeDocSheet::show(this, doc, agent, tenantId, deps);
 }
 
 QCoro::Task<void> TradeDocsScreen::confirmDelete(models::TradeDoc doc)
