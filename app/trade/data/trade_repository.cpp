@@ -50,7 +50,8 @@ TradeRepository::TradeRepository(QString tenantId, std::shared_ptr<cloud::Docume
 
 Stream<QList<models::TradeDoc>> TradeRepository::watchDocs(TradeDocType type) const
 {
-    const cloud::Query query = m_documents->collection(cloudpath::tradeDocs(m_tenantId, models::tradeKind(type).collection))
+    const QString path = cloudpath::tradeDocs(m_tenantId, models::tradeKind(type).collection);
+    const cloud::Query query = m_documents->collection(path)
                                    .orderBy(QStringLiteral("createdAt"), true)
                                    .limit(kWatchLimit);
     return services::SafeQuerySnapshots::safeSnapshots(query).map([type](const cloud::QuerySnapshot& snap) {
@@ -105,7 +106,8 @@ QCoro::Task<void> TradeRepository::createDoc(models::TradeDoc doc) const
 QCoro::Task<void> TradeRepository::deleteDoc(TradeDocType type, QString id) const
 {
     tradeCheckId(id);
-    co_await m_documents->collection(cloudpath::tradeDocs(m_tenantId, models::tradeKind(type).collection)).doc(id).remove();
+    const QString path = cloudpath::tradeDocs(m_tenantId, models::tradeKind(type).collection);
+    co_await m_documents->collection(path).doc(id).remove();
 }
 
 QString TradeRepository::newNumber(TradeDocType type)
