@@ -35,6 +35,7 @@
 #include "sync/register.h"
 #include "targets/register.h"
 #include "templates/register.h"
+#include "trade/register.h"
 #include "users/register.h"
 
 #include <QCoreApplication>
@@ -183,6 +184,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerTargets();
     registerMail();
     registerUsers();
+    registerTrade();
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 

@@ -1,0 +1,290 @@
+#include "trade/ui/trade/trade_docs_screen.h"
+
+#include "common/theme/zerya_theme.h"
+#include "trade/ui/trade/send_trade_doc_sheet.h"
+#include "trade/ui/trade/trade_doc_editor_screen.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/formatters.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+using models::TradeDocType;
+
+namespace {
+
+// A row that acts on a tap, and on a long press (or the context menu, the
+// desktop's long press).
+class TradeDocRow : public TapFrame {
+public:
+    std::function<void()> onLongPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed.start(500);
+        m_long = false;
+        TapFrame::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        m_pressed.stop();
+        if (m_long)
+            return;
+        TapFrame::mouseReleaseEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        event->accept();
+        if (onLongPress)
+            onLongPress();
+    }
+
+public:
+    TradeDocRow()
+    {
+        m_pressed.setSingleShot(true);
+        QObject::connect(&m_pressed, &QTimer::timeout, this, [this] {
+            m_long = true;
+            if (onLongPress)
+                onLongPress();
+        });
+    }
+
+private:
+    QTimer m_pressed;
+    bool m_long = false;
+};
+
+} // namespace
+
+TradeDocsScreen::TradeDocsScreen(TradeDeps deps, TradeDocType type, Hooks hooks, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)), m_type(type), m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("tradeDocsScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    tradeparts::addAppBar(root, this,
+                          type == TradeDocType::po ? QStringLiteral("Bons de commande")
+                                                   : QStringLiteral("Factures proforma"),
+                          m_deps);
+    if (m_deps.tenantId().isEmpty()) {
+        root->addWidget(
+            tradeparts::centredText(QStringLiteral("Aucune entreprise."), QStringLiteral("tradeDocsNoWorkspace"), this),
+            1);
+        return;
+    }
+    m_repository.emplace(m_deps.repository(m_deps.tenantId()));
+
+    m_search = new ZeryaSearchField([this](const QString& text) { setQuery(text); },
+                                    QStringLiteral("Rechercher un numéro, un destinataire…"),
+                                    ZeryaSearchField::standardInsets(), {}, this);
+    m_search->setObjectName(QStringLiteral("tradeDocsSearch"));
+    root->addWidget(m_search);
+
+    const PageBody body = pageBody(this, QStringLiteral("tradeDocsLoading"));
+    root->addWidget(body.widget, 1);
+    m_stack = body.stack;
+
+    m_emptyPage = new QWidget(m_stack);
+    auto* emptyLayout = new QVBoxLayout(m_emptyPage);
+    m_emptyText = tradeparts::centredText({}, QStringLiteral("tradeDocsEmpty"), m_emptyPage, true);
+    emptyLayout->addWidget(m_emptyText);
+    m_stack->addWidget(m_emptyPage);
+
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget(scroll);
+    inner->setObjectName(QStringLiteral("tradeDocsList"));
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(8, 0, 8, 90); // room for the floating button
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(0);
+    column->addLayout(m_rows);
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    m_listPage = scroll;
+    m_stack->addWidget(m_listPage);
+
+    if (type == TradeDocType::po) {
+        QPushButton* add = tradeparts::floatingAdd(body.grid, body.widget, QStringLiteral("Nouveau bon"),
+                                                   QStringLiteral("tradeDocsNew"));
+        connect(add, &QPushButton::clicked, this, [this] { newPurchaseOrder(); });
+    }
+
+    QPointer<TradeDocsScreen> self(this);
+    m_sub = m_repository->watchDocs(type).listen([self](const QList<models::TradeDoc>& docs) {
+        if (!self)
+            return;
+        self->m_docs = docs;
+        self->redraw();
+    });
+}
+
+TradeDocsScreen::~TradeDocsScreen() = default;
+
+bool TradeDocsScreen::matches(const models::TradeDoc& doc, const QString& query)
+{
+    const QString q = query.trimmed().toLower();
+    return q.isEmpty() || doc.number.toLower().contains(q) || doc.partyName.toLower().contains(q);
+}
+
+QString TradeDocsScreen::subtitleOf(const models::TradeDoc& doc)
+{
+    QStringList totals;
+    for (const auto& [currency, amount] : doc.totals())
+        totals << formatMoney(amount, currency);
+    QStringList parts;
+    if (!totals.isEmpty())
+        parts << totals.join(QStringLiteral(" + "));
+    parts << doc.createdAt.toString(QStringLiteral("dd/MM/yyyy"));
+    parts << QStringLiteral("par ") + doc.byName;
+    if (!doc.sentChannel.isEmpty())
+        parts << QStringLiteral("envoyé (") +
+                     (doc.sentChannel == u"email" ? QStringLiteral("e-mail") : QStringLiteral("WhatsApp")) +
+                     QLatin1Char(')');
+    return parts.join(QStringLiteral(" · "));
+}
+
+void TradeDocsScreen::setQuery(const QString& text)
+{
+    m_query = text.trimmed().toLower();
+    m_search->setTrailing(false, !m_query.isEmpty());
+    redraw();
+}
+
+void TradeDocsScreen::redraw()
+{
+    if (!m_docs)
+        return;
+    tradeparts::clearRows(m_rows);
+    int shown = 0;
+    for (const models::TradeDoc& d : *m_docs) {
+        if (!matches(d, m_query))
+            continue;
+        if (shown > 0)
+            m_rows->addWidget(theme::ZeryaTheme::divider(m_rows->parentWidget()));
+        m_rows->addWidget(rowFor(d));
+        ++shown;
+    }
+    if (shown > 0) {
+        m_stack->setCurrentWidget(m_listPage);
+        return;
+    }
+    if (!m_query.isEmpty())
+        m_emptyText->setText(QStringLiteral("Rien ne correspond à « ") + m_query + QStringLiteral(" »."));
+    else if (m_type == TradeDocType::po)
+        m_emptyText->setText(
+            QStringLiteral("Aucun bon de commande.\nLe bouton « Nouveau bon » en crée un vers un fournisseur."));
+    else
+        m_emptyText->setText(QStringLiteral("Aucune proforma.\nElle se génère depuis la conversation d'un client (menu "
+                                            "⋮ → Générer la facture proforma)."));
+    m_stack->setCurrentWidget(m_emptyPage);
+}
+
+QWidget* TradeDocsScreen::rowFor(const models::TradeDoc& doc)
+{
+    auto* row = new TradeDocRow;
+    row->setObjectName(QStringLiteral("tradeDocRow_") + doc.id);
+    row->setCursor(Qt::PointingHandCursor);
+    row->onTap = [this, doc] { send(doc); };
+    if (m_deps.isAdmin())
+        row->onLongPress = [this, doc] { confirmDelete(doc); };
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(4, 6, 4, 6);
+    h->addWidget(tradeparts::roundBadge(m_type == TradeDocType::po ? u"local_shipping" : u"description",
+                                        theme::onBrandRed(), theme::brandRed(), row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString titleText = doc.number + QStringLiteral(" — ") + doc.partyName;
+    auto* title = new QLabel(row);
+    title->setObjectName(QStringLiteral("tradeDocTitle"));
+    title->setText(title->fontMetrics().elidedText(titleText, Qt::ElideRight, 460));
+    title->setToolTip(titleText);
+    texts->addWidget(title);
+    auto* subtitle = new QLabel(subtitleOf(doc), row);
+    subtitle->setObjectName(QStringLiteral("tradeDocSubtitle"));
+    subtitle->setWordWrap(true);
+    subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
+    subtitle->setStyleSheet(
+        QStringLiteral("font-size: 11.5pt; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    texts->addWidget(subtitle);
+    h->addLayout(texts, 1);
+    auto* mark = new QLabel(row);
+    const bool sent = !doc.sentChannel.isEmpty();
+    mark->setObjectName(sent ? QStringLiteral("tradeDocSent") : QStringLiteral("tradeDocUnsent"));
+    icons::setGlyph(mark, sent ? u"mark_email_read" : u"mail_outline",
+                    sent ? theme::successGreen() : theme::ZeryaTheme::current().hint, 22);
+    h->addWidget(mark);
+    return row;
+}
+
+QCoro::Task<void> TradeDocsScreen::newPurchaseOrder()
+{
+    if (!m_repository || m_type != TradeDocType::po)
+        co_return;
+    QPointer<TradeDocsScreen> self(this);
+    std::optional<models::TradeDoc> saved;
+    if (m_hooks.newPurchaseOrder) {
+        saved = co_await m_hooks.newPurchaseOrder(this);
+    } else {
+        TradeDocEditorScreen::Inputs inputs;
+        inputs.type = TradeDocType::po;
+        saved = co_await TradeDocEditorScreen::ouvrir(this, m_deps, inputs);
+    }
+    if (self && saved)
+        co_await self->send(*saved);
+}
+
+QCoro::Task<void> TradeDocsScreen::send(models::TradeDoc doc)
+{
+    if (m_hooks.send) {
+        co_await m_hooks.send(this, doc);
+        co_return;
+    }
+    SendTradeDocSheet::Deps deps;
+    deps.documents = m_deps.documents;
+    deps.client = m_deps.client;
+    const QString agent = m_deps.user ? m_deps.user->displayName : QString();
+    const QString tenantId = m_deps.tenantId();
+    co_await SendTradeDocSheet::show(this, doc, agent, tenantId, deps);
+}
+
+QCoro::Task<void> TradeDocsScreen::confirmDelete(models::TradeDoc doc)
+{
+    if (!m_repository || !m_deps.isAdmin())
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<TradeDocsScreen> self(this);
+    const bool yes = co_await confirmAlert(
+        this, QStringLiteral("tradeDocRemove"), QStringLiteral("Supprimer ") + doc.number,
+        QStringLiteral("Supprimer ") + models::tradeKind(doc.type).label.toLower() + QLatin1Char(' ') + doc.number +
+            QStringLiteral(" (") + doc.partyName +
+            QStringLiteral(") ? Le PDF déjà envoyé chez le destinataire, lui, ne peut pas être rappelé."));
+    if (!yes || alive.expired())
+        co_return;
+    const data::TradeRepository repository = *m_repository;
+    // A refused deletion leaves the row in place: say why.
+    co_await runOrReport(this, repository.deleteDoc(doc.type, doc.id));
+    if (self)
+        emit self->changeDone();
+}
+
+} // namespace zerya::ui
