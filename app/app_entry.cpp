@@ -30,6 +30,7 @@
 #include "shell/ui/zerya_app.h"
 #include "stock/register.h"
 #include "store/register.h"
+#include "subscribers/register.h"
 #include "sync/register.h"
 #include "targets/register.h"
 #include "templates/register.h"
@@ -175,6 +176,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerTargets();
     registerMail();
     registerUsers();
+    registerSubscribers();
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 

@@ -1,0 +1,9 @@
+#include "subscribers/register.h"
+
+namespace zerya {
+
+void registerSubscribers()
+{
+}
+
+} // namespace zerya
