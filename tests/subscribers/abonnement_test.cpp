@@ -58,7 +58,7 @@ TEST(AboCalendrier, DebutSuivanteEtAvancer)
         {d(2025, 3, 31), Periodicite::trimestre, d(2025, 1, 1), d(2025, 4, 1), d(2025, 10, 1)},
     };
     for (const Cas& c : cas) {
-        SCOPED_TRACE(c.date.toString(Qt::ISODate) + QLatin1Char(' ') + cle(c.p));
+        SCOPED_TRACE((c.date.toString(Qt::ISODate) + QLatin1Char(' ') + cle(c.p)).toStdString());
         EXPECT_EQ(debutPeriode(c.date, c.p), c.debut);
         EXPECT_EQ(periodeSuivante(c.date, c.p), c.suivante);
         EXPECT_EQ(avancerPeriodes(c.date, c.p, 3), c.plusTrois);
@@ -88,8 +88,8 @@ TEST(AboCalendrier, NombreDePeriodes)
         {d(2024, 2, 10), d(2025, 11, 15), Periodicite::trimestre, 8},
     };
     for (const Cas& c : cas) {
-        SCOPED_TRACE(c.debut.toString(Qt::ISODate) + QLatin1Char(' ') + c.date.toString(Qt::ISODate) +
-                     QLatin1Char(' ') + cle(c.p));
+        SCOPED_TRACE((c.debut.toString(Qt::ISODate) + QLatin1Char(' ') + c.date.toString(Qt::ISODate) +
+                     QLatin1Char(' ') + cle(c.p)).toStdString());
         EXPECT_EQ(nbPeriodes(c.debut, c.date, c.p), c.n);
     }
 }
@@ -120,7 +120,7 @@ TEST(AboCalendrier, CleDePeriode)
         {d(2025, 6, 30), Periodicite::trimestre, "2025-T2"},
     };
     for (const Cas& c : cas) {
-        SCOPED_TRACE(c.date.toString(Qt::ISODate));
+        SCOPED_TRACE((c.date.toString(Qt::ISODate)).toStdString());
         EXPECT_EQ(clePeriode(c.date, c.p), QString::fromLatin1(c.cle));
     }
 }
@@ -174,7 +174,7 @@ TEST(AboEtat, SeuilsDeStatut)
         {d(2025, 3, 29), 7, 3, StatutAbo::bientot},
     };
     for (const Cas& c : cas) {
-        SCOPED_TRACE(c.vu.toString(Qt::ISODate));
+        SCOPED_TRACE((c.vu.toString(Qt::ISODate)).toStdString());
         FormuleAbo f = mensuelle(10);
         f.seuilAlerte = c.seuilFormule;
         const EtatAbonne e = etatAbonne(abonne(d(2025, 1, 15), 5, 35), f, QDateTime(c.vu, QTime(23, 59)), c.seuil);

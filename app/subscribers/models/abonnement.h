@@ -79,10 +79,16 @@ struct Abonne {
     QVariantMap toMap() const;
 
     struct Changes {
-        std::optional<bool> actif;
-        std::optional<QDateTime> debut;
-        std::optional<QString> devise, email, formuleId, nom, note, telephone, ville;
-        std::optional<double> reportInitial;
+        std::optional<bool> actif = {};
+        std::optional<QDateTime> debut = {};
+        std::optional<QString> devise = {};
+        std::optional<QString> email = {};
+        std::optional<QString> formuleId = {};
+        std::optional<QString> nom = {};
+        std::optional<QString> note = {};
+        std::optional<QString> telephone = {};
+        std::optional<QString> ville = {};
+        std::optional<double> reportInitial = {};
     };
     Abonne copyWith(const Changes& c) const;
 
@@ -108,13 +114,15 @@ struct FormuleAbo {
     QVariantMap toMap() const;
 
     struct Changes {
-        std::optional<QString> nom, description, devise;
-        std::optional<ModeAbo> mode;
-        std::optional<Periodicite> periodicite;
-        std::optional<double> montantFixe;
-        std::optional<QStringList> services;
-        std::optional<int> seuilAlerte;
-        std::optional<bool> actif;
+        std::optional<QString> nom = {};
+        std::optional<QString> description = {};
+        std::optional<QString> devise = {};
+        std::optional<ModeAbo> mode = {};
+        std::optional<Periodicite> periodicite = {};
+        std::optional<double> montantFixe = {};
+        std::optional<QStringList> services = {};
+        std::optional<int> seuilAlerte = {};
+        std::optional<bool> actif = {};
         bool effacerSeuil = false;
     };
     FormuleAbo copyWith(const Changes& c) const;
@@ -139,9 +147,11 @@ struct ServiceAbo {
     QVariantMap toMap() const;
 
     struct Changes {
-        std::optional<bool> actif;
-        std::optional<QString> devise, nom, unite;
-        std::optional<double> prixUnitaire;
+        std::optional<bool> actif = {};
+        std::optional<QString> devise = {};
+        std::optional<QString> nom = {};
+        std::optional<QString> unite = {};
+        std::optional<double> prixUnitaire = {};
     };
     ServiceAbo copyWith(const Changes& c) const;
 
