@@ -6,17 +6,17 @@ using namespace zerya::models;
 
 namespace {
 
-QDate d(int y, int m, int j)
+QDate aboDate(int y, int m, int j)
 {
     return QDate(y, m, j);
 }
 
-QDateTime midi(int y, int m, int j)
+QDateTime aboMidi(int y, int m, int j)
 {
     return QDateTime(QDate(y, m, j), QTime(12, 0));
 }
 
-FormuleAbo mensuelle(double montant)
+FormuleAbo aboMensuelle(double montant)
 {
     FormuleAbo f;
     f.id = QStringLiteral("f1");
@@ -25,7 +25,7 @@ FormuleAbo mensuelle(double montant)
     return f;
 }
 
-Abonne abonne(QDate debut, double report, double paye)
+Abonne aboAbonne(QDate debut, double report, double paye)
 {
     Abonne a;
     a.id = QStringLiteral("243810000001");
@@ -45,17 +45,17 @@ TEST(AboCalendrier, DebutSuivanteEtAvancer)
         QDate debut, suivante, plusTrois;
     };
     const Cas cas[] = {
-        {d(2025, 3, 7), Periodicite::jour, d(2025, 3, 7), d(2025, 3, 8), d(2025, 3, 10)},
-        {d(2024, 12, 31), Periodicite::jour, d(2024, 12, 31), d(2025, 1, 1), d(2025, 1, 3)},
+        {aboDate(2025, 3, 7), Periodicite::jour, aboDate(2025, 3, 7), aboDate(2025, 3, 8), aboDate(2025, 3, 10)},
+        {aboDate(2024, 12, 31), Periodicite::jour, aboDate(2024, 12, 31), aboDate(2025, 1, 1), aboDate(2025, 1, 3)},
         // A Wednesday: its Monday, the next Monday.
-        {d(2025, 3, 5), Periodicite::semaine, d(2025, 3, 3), d(2025, 3, 10), d(2025, 3, 24)},
-        {d(2025, 1, 2), Periodicite::semaine, d(2024, 12, 30), d(2025, 1, 6), d(2025, 1, 20)},
-        {d(2025, 3, 9), Periodicite::semaine, d(2025, 3, 3), d(2025, 3, 10), d(2025, 3, 24)},
-        {d(2025, 1, 31), Periodicite::mois, d(2025, 1, 1), d(2025, 2, 1), d(2025, 4, 1)},
-        {d(2024, 11, 15), Periodicite::mois, d(2024, 11, 1), d(2024, 12, 1), d(2025, 2, 1)},
-        {d(2024, 2, 29), Periodicite::mois, d(2024, 2, 1), d(2024, 3, 1), d(2024, 5, 1)},
-        {d(2025, 11, 15), Periodicite::trimestre, d(2025, 10, 1), d(2026, 1, 1), d(2026, 7, 1)},
-        {d(2025, 3, 31), Periodicite::trimestre, d(2025, 1, 1), d(2025, 4, 1), d(2025, 10, 1)},
+        {aboDate(2025, 3, 5), Periodicite::semaine, aboDate(2025, 3, 3), aboDate(2025, 3, 10), aboDate(2025, 3, 24)},
+        {aboDate(2025, 1, 2), Periodicite::semaine, aboDate(2024, 12, 30), aboDate(2025, 1, 6), aboDate(2025, 1, 20)},
+        {aboDate(2025, 3, 9), Periodicite::semaine, aboDate(2025, 3, 3), aboDate(2025, 3, 10), aboDate(2025, 3, 24)},
+        {aboDate(2025, 1, 31), Periodicite::mois, aboDate(2025, 1, 1), aboDate(2025, 2, 1), aboDate(2025, 4, 1)},
+        {aboDate(2024, 11, 15), Periodicite::mois, aboDate(2024, 11, 1), aboDate(2024, 12, 1), aboDate(2025, 2, 1)},
+        {aboDate(2024, 2, 29), Periodicite::mois, aboDate(2024, 2, 1), aboDate(2024, 3, 1), aboDate(2024, 5, 1)},
+        {aboDate(2025, 11, 15), Periodicite::trimestre, aboDate(2025, 10, 1), aboDate(2026, 1, 1), aboDate(2026, 7, 1)},
+        {aboDate(2025, 3, 31), Periodicite::trimestre, aboDate(2025, 1, 1), aboDate(2025, 4, 1), aboDate(2025, 10, 1)},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE((c.date.toString(Qt::ISODate) + QLatin1Char(' ') + cle(c.p)).toStdString());
@@ -74,18 +74,18 @@ TEST(AboCalendrier, NombreDePeriodes)
         int n;
     };
     const Cas cas[] = {
-        {d(2025, 3, 7), d(2025, 3, 7), Periodicite::jour, 1},
-        {d(2024, 12, 30), d(2025, 1, 2), Periodicite::jour, 4},
-        {d(2025, 3, 8), d(2025, 3, 7), Periodicite::jour, 0},
+        {aboDate(2025, 3, 7), aboDate(2025, 3, 7), Periodicite::jour, 1},
+        {aboDate(2024, 12, 30), aboDate(2025, 1, 2), Periodicite::jour, 4},
+        {aboDate(2025, 3, 8), aboDate(2025, 3, 7), Periodicite::jour, 0},
         // Same week across the new year.
-        {d(2024, 12, 30), d(2025, 1, 5), Periodicite::semaine, 1},
-        {d(2024, 12, 29), d(2025, 1, 5), Periodicite::semaine, 2},
-        {d(2025, 1, 15), d(2025, 3, 20), Periodicite::mois, 3},
-        {d(2024, 11, 30), d(2025, 1, 1), Periodicite::mois, 3},
-        {d(2025, 1, 31), d(2025, 1, 1), Periodicite::mois, 1},
-        {d(2025, 2, 1), d(2025, 1, 31), Periodicite::mois, 0},
-        {d(2024, 12, 31), d(2025, 1, 1), Periodicite::trimestre, 2},
-        {d(2024, 2, 10), d(2025, 11, 15), Periodicite::trimestre, 8},
+        {aboDate(2024, 12, 30), aboDate(2025, 1, 5), Periodicite::semaine, 1},
+        {aboDate(2024, 12, 29), aboDate(2025, 1, 5), Periodicite::semaine, 2},
+        {aboDate(2025, 1, 15), aboDate(2025, 3, 20), Periodicite::mois, 3},
+        {aboDate(2024, 11, 30), aboDate(2025, 1, 1), Periodicite::mois, 3},
+        {aboDate(2025, 1, 31), aboDate(2025, 1, 1), Periodicite::mois, 1},
+        {aboDate(2025, 2, 1), aboDate(2025, 1, 31), Periodicite::mois, 0},
+        {aboDate(2024, 12, 31), aboDate(2025, 1, 1), Periodicite::trimestre, 2},
+        {aboDate(2024, 2, 10), aboDate(2025, 11, 15), Periodicite::trimestre, 8},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE((c.debut.toString(Qt::ISODate) + QLatin1Char(' ') + c.date.toString(Qt::ISODate) +
@@ -102,22 +102,22 @@ TEST(AboCalendrier, CleDePeriode)
         const char* cle;
     };
     const Cas cas[] = {
-        {d(2025, 3, 7), Periodicite::jour, "2025-03-07"},
-        {d(2025, 3, 7), Periodicite::mois, "2025-03"},
-        {d(2024, 12, 31), Periodicite::mois, "2024-12"},
-        {d(2025, 2, 26), Periodicite::semaine, "2025-S09"},
+        {aboDate(2025, 3, 7), Periodicite::jour, "2025-03-07"},
+        {aboDate(2025, 3, 7), Periodicite::mois, "2025-03"},
+        {aboDate(2024, 12, 31), Periodicite::mois, "2024-12"},
+        {aboDate(2025, 2, 26), Periodicite::semaine, "2025-S09"},
         // The week of Monday 30 December 2024 belongs to 2025 (its Thursday):
         // the same key on both sides of the new year, none shared with
         // January 2024.
-        {d(2024, 12, 30), Periodicite::semaine, "2025-S01"},
-        {d(2025, 1, 2), Periodicite::semaine, "2025-S01"},
-        {d(2024, 1, 1), Periodicite::semaine, "2024-S01"},
+        {aboDate(2024, 12, 30), Periodicite::semaine, "2025-S01"},
+        {aboDate(2025, 1, 2), Periodicite::semaine, "2025-S01"},
+        {aboDate(2024, 1, 1), Periodicite::semaine, "2024-S01"},
         // And the other way: 1 January 2021 (a Friday) is in 2020's week 53.
-        {d(2021, 1, 1), Periodicite::semaine, "2020-S53"},
-        {d(2027, 1, 3), Periodicite::semaine, "2026-S53"},
-        {d(2025, 11, 15), Periodicite::trimestre, "2025-T4"},
-        {d(2025, 1, 1), Periodicite::trimestre, "2025-T1"},
-        {d(2025, 6, 30), Periodicite::trimestre, "2025-T2"},
+        {aboDate(2021, 1, 1), Periodicite::semaine, "2020-S53"},
+        {aboDate(2027, 1, 3), Periodicite::semaine, "2026-S53"},
+        {aboDate(2025, 11, 15), Periodicite::trimestre, "2025-T4"},
+        {aboDate(2025, 1, 1), Periodicite::trimestre, "2025-T1"},
+        {aboDate(2025, 6, 30), Periodicite::trimestre, "2025-T2"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE((c.date.toString(Qt::ISODate)).toStdString());
@@ -138,14 +138,14 @@ TEST(AboEtat, MontantFixe)
     };
     // 10 $ a month from 15 January, seen on 20 March.
     const Cas cas[] = {
-        {"deux periodes payees", 25, 5, d(2025, 3, 1), -19, StatutAbo::expire, 35, 10},
-        {"paye d'avance", 45, 5, d(2025, 5, 1), 42, StatutAbo::aJour, 35, -10},
-        {"paye sous le report", 3, 5, d(2025, 1, 1), -78, StatutAbo::expire, 35, 32},
-        {"couvert jusqu'au 31 mars", 35, 5, d(2025, 4, 1), 12, StatutAbo::aJour, 35, 0},
+        {"deux periodes payees", 25, 5, aboDate(2025, 3, 1), -19, StatutAbo::expire, 35, 10},
+        {"paye d'avance", 45, 5, aboDate(2025, 5, 1), 42, StatutAbo::aJour, 35, -10},
+        {"paye sous le report", 3, 5, aboDate(2025, 1, 1), -78, StatutAbo::expire, 35, 32},
+        {"couvert jusqu'au 31 mars", 35, 5, aboDate(2025, 4, 1), 12, StatutAbo::aJour, 35, 0},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const EtatAbonne e = etatAbonne(abonne(d(2025, 1, 15), c.report, c.paye), mensuelle(10), midi(2025, 3, 20), 7);
+        const EtatAbonne e = etatAbonne(aboAbonne(aboDate(2025, 1, 15), c.report, c.paye), aboMensuelle(10), aboMidi(2025, 3, 20), 7);
         EXPECT_EQ(e.echeance, c.echeance);
         EXPECT_EQ(e.joursRestants, c.jours);
         EXPECT_EQ(e.statut, c.statut);
@@ -165,19 +165,19 @@ TEST(AboEtat, SeuilsDeStatut)
         StatutAbo statut;
     };
     const Cas cas[] = {
-        {d(2025, 3, 24), 7, {}, StatutAbo::aJour},      // 8 days
-        {d(2025, 3, 25), 7, {}, StatutAbo::bientot},    // 7 days
-        {d(2025, 3, 31), 7, {}, StatutAbo::bientot},    // 1 day
-        {d(2025, 4, 1), 7, {}, StatutAbo::expire},      // due date itself
-        {d(2025, 3, 31), 0, {}, StatutAbo::aJour},      // threshold 0: never soon due
-        {d(2025, 3, 25), 7, 3, StatutAbo::aJour},       // the plan's threshold wins
-        {d(2025, 3, 29), 7, 3, StatutAbo::bientot},
+        {aboDate(2025, 3, 24), 7, {}, StatutAbo::aJour},      // 8 days
+        {aboDate(2025, 3, 25), 7, {}, StatutAbo::bientot},    // 7 days
+        {aboDate(2025, 3, 31), 7, {}, StatutAbo::bientot},    // 1 day
+        {aboDate(2025, 4, 1), 7, {}, StatutAbo::expire},      // due date itself
+        {aboDate(2025, 3, 31), 0, {}, StatutAbo::aJour},      // threshold 0: never soon due
+        {aboDate(2025, 3, 25), 7, 3, StatutAbo::aJour},       // the plan's threshold wins
+        {aboDate(2025, 3, 29), 7, 3, StatutAbo::bientot},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE((c.vu.toString(Qt::ISODate)).toStdString());
-        FormuleAbo f = mensuelle(10);
+        FormuleAbo f = aboMensuelle(10);
         f.seuilAlerte = c.seuilFormule;
-        const EtatAbonne e = etatAbonne(abonne(d(2025, 1, 15), 5, 35), f, QDateTime(c.vu, QTime(23, 59)), c.seuil);
+        const EtatAbonne e = etatAbonne(aboAbonne(aboDate(2025, 1, 15), 5, 35), f, QDateTime(c.vu, QTime(23, 59)), c.seuil);
         EXPECT_EQ(e.statut, c.statut);
     }
 }
@@ -186,7 +186,7 @@ TEST(AboEtat, SansDebutSansFormuleEtPrestation)
 {
     // No start stored: starts today, owes one period, expired today.
     Abonne neuf = Abonne::fromMap(QStringLiteral("x"), {});
-    FormuleAbo jour = mensuelle(2);
+    FormuleAbo jour = aboMensuelle(2);
     jour.periodicite = Periodicite::jour;
     const QDateTime maintenant = QDateTime::currentDateTime();
     EtatAbonne e = etatAbonne(neuf, jour, maintenant, 7);
@@ -195,26 +195,26 @@ TEST(AboEtat, SansDebutSansFormuleEtPrestation)
     EXPECT_DOUBLE_EQ(e.du, 2);
 
     // Without a plan, or with a plan of no amount: paid up to this period.
-    Abonne a = abonne(d(2025, 1, 15), 0, 0);
+    Abonne a = aboAbonne(aboDate(2025, 1, 15), 0, 0);
     a.devise = QStringLiteral("CDF");
-    e = etatAbonne(a, std::nullopt, midi(2025, 3, 20), 7);
-    EXPECT_EQ(e.echeance, d(2025, 4, 1));
+    e = etatAbonne(a, std::nullopt, aboMidi(2025, 3, 20), 7);
+    EXPECT_EQ(e.echeance, aboDate(2025, 4, 1));
     EXPECT_EQ(e.statut, StatutAbo::aJour);
     EXPECT_EQ(e.devise, QStringLiteral("CDF"));
-    EXPECT_EQ(etatAbonne(a, mensuelle(0), midi(2025, 3, 31), 7).statut, StatutAbo::bientot);
+    EXPECT_EQ(etatAbonne(a, aboMensuelle(0), aboMidi(2025, 3, 31), 7).statut, StatutAbo::bientot);
 
-    FormuleAbo p = mensuelle(0);
+    FormuleAbo p = aboMensuelle(0);
     p.mode = ModeAbo::prestation;
     p.devise = QStringLiteral("EUR");
     a.totalPresta = 3.005;
     a.totalPaye = 3;
-    e = etatAbonne(a, p, midi(2025, 3, 27), 7); // 5 days left, 0.005 owed
+    e = etatAbonne(a, p, aboMidi(2025, 3, 27), 7); // 5 days left, 0.005 owed
     EXPECT_EQ(e.statut, StatutAbo::aJour);
-    EXPECT_EQ(e.echeance, d(2025, 4, 1));
+    EXPECT_EQ(e.echeance, aboDate(2025, 4, 1));
     EXPECT_EQ(e.devise, QStringLiteral("EUR"));
     a.totalPresta = 6;
-    EXPECT_EQ(etatAbonne(a, p, midi(2025, 3, 27), 7).statut, StatutAbo::bientot);
-    EXPECT_EQ(etatAbonne(a, p, midi(2025, 3, 31), 0).statut, StatutAbo::aJour);
+    EXPECT_EQ(etatAbonne(a, p, aboMidi(2025, 3, 27), 7).statut, StatutAbo::bientot);
+    EXPECT_EQ(etatAbonne(a, p, aboMidi(2025, 3, 31), 0).statut, StatutAbo::aJour);
 }
 
 TEST(AboTextes, MontantAbo)
@@ -247,7 +247,7 @@ TEST(AboTextes, PhraseEcheance)
     for (const Cas& c : cas) {
         EtatAbonne e;
         e.joursRestants = c.jours;
-        e.echeance = d(2025, 5, 1);
+        e.echeance = aboDate(2025, 5, 1);
         EXPECT_EQ(phraseEcheance(e), QString::fromUtf8(c.phrase));
     }
 }

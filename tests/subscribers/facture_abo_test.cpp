@@ -31,13 +31,13 @@ Abonne factureAbonne(double report, double paye, const QString& id = QStringLite
     return a;
 }
 
-FactureAbo composer(const Abonne& a, const std::optional<FormuleAbo>& f, const QList<Prestation>& ps = {})
+FactureAbo factureComposer(const Abonne& a, const std::optional<FormuleAbo>& f, const QList<Prestation>& ps = {})
 {
     const QDateTime now = factureMidi(2025, 3, 20);
     return composerFacture(a, etatAbonne(a, f, now, 7), f, now, ps);
 }
 
-QStringList details(const FactureAbo& f)
+QStringList factureDetails(const FactureAbo& f)
 {
     QStringList out;
     for (const LigneFacture& l : f.lignes)
@@ -68,8 +68,8 @@ TEST(FactureAbo, MontantFixeNetDejaRegleEtReport)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const FactureAbo f = composer(factureAbonne(c.report, c.paye), factureFormule(10));
-        EXPECT_EQ(details(f), c.lignes);
+        const FactureAbo f = factureComposer(factureAbonne(c.report, c.paye), factureFormule(10));
+        EXPECT_EQ(factureDetails(f), c.lignes);
         EXPECT_DOUBLE_EQ(f.total, c.total);
         EXPECT_DOUBLE_EQ(f.netAPayer, c.net);
         EXPECT_DOUBLE_EQ(f.dejaRegle, c.deja);
@@ -97,11 +97,11 @@ TEST(FactureAbo, NetBorneAuTotalEtDejaRegleArrondi)
     EXPECT_TRUE(f.estSoldee());
 
     // A plan of no amount: no period line, at most the report.
-    EXPECT_TRUE(composer(factureAbonne(0, 0), factureFormule(0)).lignes.isEmpty());
-    EXPECT_EQ(composer(factureAbonne(4, 0), factureFormule(0)).lignes.size(), 1);
+    EXPECT_TRUE(factureComposer(factureAbonne(0, 0), factureFormule(0)).lignes.isEmpty());
+    EXPECT_EQ(factureComposer(factureAbonne(4, 0), factureFormule(0)).lignes.size(), 1);
     // No plan: "Abonnement" would label the lines, but without an amount
     // there are none.
-    EXPECT_TRUE(composer(factureAbonne(0, 0), std::nullopt).lignes.isEmpty());
+    EXPECT_TRUE(factureComposer(factureAbonne(0, 0), std::nullopt).lignes.isEmpty());
 }
 
 TEST(FactureAbo, SelonLesPrestations)
@@ -119,18 +119,18 @@ TEST(FactureAbo, SelonLesPrestations)
     p2.at = factureMidi(2025, 3, 3);
 
     a.totalPresta = 11 + 5; // 5 from earlier periods
-    FactureAbo fa = composer(a, f, {p1, p2});
-    EXPECT_EQ(details(fa), (QStringList{"Solde antérieur|Prestations et reports des périodes précédentes",
+    FactureAbo fa = factureComposer(a, f, {p1, p2});
+    EXPECT_EQ(factureDetails(fa), (QStringList{"Solde antérieur|Prestations et reports des périodes précédentes",
                                         "Lavage|18/03/2025", "Prestation|03/03/2025"}));
     EXPECT_DOUBLE_EQ(fa.lignes.first().prixUnitaire, 7);
     EXPECT_DOUBLE_EQ(fa.total, 18);
 
     a.reportInitial = 0;
     a.totalPresta = 11; // du equals the period's services: no earlier line
-    EXPECT_EQ(composer(a, f, {p1, p2}).lignes.size(), 2);
+    EXPECT_EQ(factureComposer(a, f, {p1, p2}).lignes.size(), 2);
 
     a.totalPresta = 9; // nothing this period, 9 unpaid from before
-    fa = composer(a, f, {});
+    fa = factureComposer(a, f, {});
     ASSERT_EQ(fa.lignes.size(), 1);
     EXPECT_EQ(fa.lignes.first().libelle, QStringLiteral("Solde antérieur"));
 }
@@ -162,8 +162,8 @@ TEST(FactureAbo, Numerotation)
         EXPECT_EQ(numeroFacture(a, c.date, c.p), QString::fromLatin1(c.numero)) << c.id.toStdString();
     }
     // Same subscriber, same period: same number, whatever the lines.
-    EXPECT_EQ(composer(factureAbonne(0, 0), factureFormule(10)).numero,
-              composer(factureAbonne(5, 25), factureFormule(10)).numero);
+    EXPECT_EQ(factureComposer(factureAbonne(0, 0), factureFormule(10)).numero,
+              factureComposer(factureAbonne(5, 25), factureFormule(10)).numero);
 }
 
 TEST(FactureAbo, NomsDePeriode)
