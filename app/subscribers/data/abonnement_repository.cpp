@@ -2,12 +2,15 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/log.h"
 #include "common/cloud/safe_reads.h"
 #include "operations/services/mobile_payment_service.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 #include "subscribers/data/abonnement_paths.h"
+
+#include <QCoreApplication>
 
 namespace zerya::data {
 
@@ -33,6 +36,23 @@ QList<R> aboRepoListe(const cloud::QuerySnapshot& snap)
 QVariant aboRepoMaintenant()
 {
     return zerya::now().toLocalTime();
+}
+
+QCoro::Task<void> aboRepoSansEchec(QCoro::Task<void> ecriture)
+{
+    try {
+        co_await std::move(ecriture);
+    } catch (...) {
+        zlog("abonnements", QStringLiteral("écriture refusée : ") + errorText(std::current_exception()));
+    }
+}
+
+// Hands a write to the store without waiting for the server: the store
+// queues it and shows it at once in its cache, offline too. A later refusal
+// goes to the log only.
+void aboRepoLancer(QCoro::Task<void> ecriture)
+{
+    QCoro::connect(aboRepoSansEchec(std::move(ecriture)), QCoreApplication::instance(), [] {});
 }
 
 } // namespace
@@ -191,9 +211,9 @@ QCoro::Task<QString> AbonnementRepository::saveAbonne(Abonne abonne) const
     if (id.isEmpty()) {
         const cloud::DocumentReference ref = col.newDoc();
         id = ref.id();
-        co_await ref.set(data);
+        aboRepoLancer(ref.set(data));
     } else {
-        co_await col.doc(id).set(data, true);
+        aboRepoLancer(col.doc(id).set(data, true));
     }
     co_return id;
 }
@@ -205,13 +225,13 @@ QCoro::Task<QString> AbonnementRepository::saveFormule(FormuleAbo formule) const
     if (formule.id.isEmpty()) {
         const cloud::DocumentReference ref = col.newDoc();
         data.insert(QStringLiteral("createdAt"), aboRepoMaintenant());
-        co_await ref.set(data);
+        aboRepoLancer(ref.set(data));
         co_return ref.id();
     }
     // A threshold emptied in the form must stop applying.
     if (!formule.seuilAlerte)
         data.insert(QStringLiteral("seuilAlerte"), cloud::FieldValue::deleteField());
-    co_await col.doc(formule.id).set(data, true);
+    aboRepoLancer(col.doc(formule.id).set(data, true));
     co_return formule.id;
 }
 
@@ -228,10 +248,10 @@ QCoro::Task<QString> AbonnementRepository::saveService(ServiceAbo service) const
     if (service.id.isEmpty()) {
         const cloud::DocumentReference ref = col.newDoc();
         data.insert(QStringLiteral("createdAt"), aboRepoMaintenant());
-        co_await ref.set(data);
+        aboRepoLancer(ref.set(data));
         co_return ref.id();
     }
-    co_await col.doc(service.id).set(data, true);
+    aboRepoLancer(col.doc(service.id).set(data, true));
     co_return service.id;
 }
 
@@ -295,7 +315,7 @@ QCoro::Task<QString> AbonnementRepository::enregistrerPrestation(Prestation pres
             {{QStringLiteral("totalPresta"), cloud::FieldValue::increment(prestation.montant())},
              {QStringLiteral("dernierePrestationAt"), prestation.at}},
             true);
-    co_await lot.commit();
+    aboRepoLancer(lot.commit());
     co_return ref.id();
 }
 
@@ -309,7 +329,7 @@ QCoro::Task<QString> AbonnementRepository::enregistrerPaiement(PaiementAbo paiem
             {{QStringLiteral("totalPaye"), cloud::FieldValue::increment(paiement.montant)},
              {QStringLiteral("dernierPaiementAt"), paiement.at}},
             true);
-    co_await lot.commit();
+    aboRepoLancer(lot.commit());
     co_return ref.id();
 }
 
@@ -322,7 +342,7 @@ QCoro::Task<void> AbonnementRepository::annulerPrestation(Prestation prestation)
     lot.remove(m_documents->collection(cloudpath::aboPrestations(m_tenantId)).doc(prestation.id));
     lot.set(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(prestation.abonneId),
             {{QStringLiteral("totalPresta"), cloud::FieldValue::increment(-prestation.montant())}}, true);
-    co_await lot.commit();
+    aboRepoLancer(lot.commit());
 }
 
 QCoro::Task<void> AbonnementRepository::annulerPaiement(PaiementAbo paiement) const
@@ -334,7 +354,7 @@ QCoro::Task<void> AbonnementRepository::annulerPaiement(PaiementAbo paiement) co
     lot.remove(m_documents->collection(cloudpath::aboPaiements(m_tenantId)).doc(paiement.id));
     lot.set(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(paiement.abonneId),
             {{QStringLiteral("totalPaye"), cloud::FieldValue::increment(-paiement.montant)}}, true);
-    co_await lot.commit();
+    aboRepoLancer(lot.commit());
 }
 
 QCoro::Task<void> AbonnementRepository::saveReglages(ReglagesAbo reglages) const

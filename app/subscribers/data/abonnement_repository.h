@@ -9,7 +9,11 @@
 //
 // Recording, cancelling and deleting need the signed-in user's subscription
 // right (`maySubscription`); without a user or without the right they throw
-// a UserFacingError and write nothing. Failed reads and writes reach the
+// a UserFacingError and write nothing. Failed reads reach the caller.
+// Saves, records and cancellations are handed to the store and not waited
+// for: they return once queued (the cache shows them at once, offline too),
+// and a later refusal by the server is only logged. Deletions, the
+// settings and the catalogue import wait for the server and fail to the
 // caller.
 
 #include "base/stream.h"
