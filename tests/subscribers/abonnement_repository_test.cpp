@@ -1,6 +1,7 @@
 #include "subscribers/data/abonnement_repository.h"
 
 #include "base/errors.h"
+#include "base/tasks.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -236,4 +237,37 @@ TEST_F(AbonnementRepositoryTest, ReglagesEtFormules)
     EXPECT_EQ(await(repo.fetchFormules()).size(), 1);
     await(repo.deleteFormule(f.id));
     EXPECT_TRUE(await(repo.fetchFormules()).isEmpty());
+}
+
+TEST_F(AbonnementRepositoryTest, HistoriqueLimiteEtIntervalles)
+{
+    // 205 services rendered one hour apart from 1 March 00:00, and one of
+    // another subscriber.
+    const QDateTime depart(QDate(2025, 3, 1), QTime(0, 0));
+    cloud::WriteBatch lot = cloud.documents()->batch();
+    for (int i = 0; i < 205; ++i) {
+        Prestation p;
+        p.abonneId = QStringLiteral("a");
+        p.at = depart.addSecs(3600LL * i);
+        lot.set(cloud.documents()->doc(QStringLiteral("tenants/t1/aboPrestations/p%1").arg(i)), p.toMap());
+    }
+    Prestation autre;
+    autre.abonneId = QStringLiteral("b");
+    autre.at = depart;
+    lot.set(cloud.documents()->doc(QStringLiteral("tenants/t1/aboPrestations/autre")), autre.toMap());
+    await(lot.commit());
+
+    const QList<Prestation> recentes = await(firstOf(repo.watchPrestations(QStringLiteral("a"))));
+    ASSERT_EQ(recentes.size(), 200);
+    EXPECT_EQ(recentes.first().id, QStringLiteral("p204"));
+    EXPECT_EQ(recentes.last().id, QStringLiteral("p5"));
+
+    // From (included) to (excluded), every subscriber.
+    const QList<Prestation> jour = await(repo.prestationsEntre(depart, depart.addSecs(3 * 3600)));
+    QStringList ids;
+    for (const Prestation& p : jour)
+        ids << p.id;
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"autre", "p0", "p1", "p2"}));
+    EXPECT_TRUE(await(repo.paiementsEntre(depart, depart.addDays(30))).isEmpty());
 }
