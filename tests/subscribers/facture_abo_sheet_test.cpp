@@ -158,3 +158,24 @@ TEST(FactureAboSheetTest, NeufLignesEnMontrentSix)
     EXPECT_EQ(s->findChildren<QLabel*>(QStringLiteral("factureAboLigne")).size(), 6);
     EXPECT_EQ(factureAboEnfant<QLabel>(s, "factureAboPlus")->text(), QStringLiteral("… et 3 autre(s) ligne(s)"));
 }
+
+TEST(FactureAboSheetTest, FermeePendantLaPreparationNeMontreRien)
+{
+    test::SheetHost host;
+    FactureAboEspion espion;
+    FactureAboSheet::Services s = espion.services();
+    auto libre = std::make_shared<bool>(false);
+    s.document = [libre](models::Abonne, models::FactureAbo, std::optional<models::FormuleAbo>,
+                         models::InvoiceSettings) -> QCoro::Task<QByteArray> {
+        while (!*libre)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        throw UserFacingError(QStringLiteral("trop tard"));
+    };
+    auto* sheet = new FactureAboSheet(factureAboEntree(0), s, &host.host, &host.host);
+    bool fini = false;
+    QCoro::connect(sheet->preparer(), &host.host, [&fini] { fini = true; });
+    delete sheet;
+    *libre = true;
+    test::waitUntil([&] { return fini; });
+    EXPECT_EQ(ui::SnackBar::current(&host.host), nullptr);
+}
