@@ -32,6 +32,7 @@
 #include "shell/ui/zerya_app.h"
 #include "stock/register.h"
 #include "store/register.h"
+#include "subscribers/register.h"
 #include "sync/register.h"
 #include "targets/register.h"
 #include "templates/register.h"
@@ -185,6 +186,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerMail();
     registerUsers();
     registerTrade();
+    registerSubscribers();
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 

@@ -620,7 +620,7 @@ QByteArray PdfDocument::build() const
                 painter.drawText(box, (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, printable(m_footerNote));
             if (numbered) {
                 painter.drawText(box, ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
-                                 QStringLiteral("Page %1 sur %2").arg(i + 1).arg(count));
+                                 m_numberFormat.arg(i + 1).arg(count));
             }
         }
         painter.end();

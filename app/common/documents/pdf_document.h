@@ -34,6 +34,8 @@ public:
     // `onlyWhenSeveral`: none on a document of one page.
     void setPageNumbers(bool shown, TextStyle style = {8, false, false, Qt::AlignHCenter, QColor(0x66, 0x66, 0x66)},
                         bool onlyWhenSeveral = false);
+    // The page-number text, %1 the page and %2 the count.
+    void setPageNumberFormat(QString format) { m_numberFormat = std::move(format); }
     // A note on the left of the page-number line (in its style), a rule of
     // this colour across the page above that line (invalid: none), and the
     // gap between the content and the footer.
@@ -67,6 +69,7 @@ private:
     bool m_pageNumbers = false;
     bool m_numbersOnlyWhenSeveral = false;
     TextStyle m_numberStyle;
+    QString m_numberFormat = QStringLiteral("Page %1 sur %2");
     QString m_footerNote;
     QColor m_footerRule;
     double m_footerGap = 4;

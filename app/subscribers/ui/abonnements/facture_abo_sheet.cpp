@@ -1,0 +1,328 @@
+#include "subscribers/ui/abonnements/facture_abo_sheet.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "catalogue/data/catalog_repository.h"
+#include "common/cloud/storage_media.h"
+#include "common/services/print_service.h"
+#include "common/theme/zerya_theme.h"
+#include "subscribers/services/abo_invoice_pdf.h"
+#include "sync/data/firestore_chat_repository.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/sheet_header.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kFactureAboLignesMontrees = 6;
+
+QLabel* factureAboTexte(const QString& text, QWidget* parent, const QString& name, double px, bool bold = false,
+                        const QColor& color = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPixelSize(int(px + 0.5));
+    f.setBold(bold);
+    label->setFont(f);
+    if (color.isValid())
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(color)));
+    return label;
+}
+
+FactureAboSheet::Services factureAboParDefaut(FactureAboSheet::Services s)
+{
+    if (!s.reglages) {
+        s.reglages = [](QString tenantId) -> QCoro::Task<models::InvoiceSettings> {
+            const data::CatalogRepository catalogue(tenantId);
+            co_return co_await catalogue.fetchInvoice();
+        };
+    }
+    if (!s.document)
+        s.document = &services::AboInvoicePdf::build;
+    if (!s.imprimer) {
+        s.imprimer = [](QByteArray bytes, QString job) -> QCoro::Task<bool> {
+            co_return co_await services::PrintService::instance().printPdfBytes(std::move(bytes), std::move(job));
+        };
+    }
+    if (!s.ranger)
+        s.ranger = &services::rangerFichier;
+    if (!s.envoyer) {
+        s.envoyer = [](QString tenantId, QString conversationId, QByteArray bytes, QString fileName,
+                       QString caption) -> QCoro::Task<void> {
+            const QString url = co_await services::uploadConfigMedia(bytes, fileName, QStringLiteral("invoices"),
+                                                                     QStringLiteral("application/pdf"), tenantId);
+            data::FirestoreChatRepository chat(tenantId, QString());
+            co_await chat.sendMediaUrl(conversationId, caption, fileName, url, QStringLiteral("application/pdf"),
+                                       models::MessageType::Document);
+        };
+    }
+    return s;
+}
+
+} // namespace
+
+QString FactureAboSheet::legende(const models::FactureAbo& f)
+{
+    if (f.netAPayer > 0.009)
+        return QStringLiteral("Votre facture ") + f.numero + QStringLiteral(" — ") +
+               models::montantAbo(f.devise, f.netAPayer) + QStringLiteral(" à régler.");
+    return QStringLiteral("Votre facture ") + f.numero + QLatin1Char('.');
+}
+
+FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page, QWidget* parent)
+    : QWidget(parent), m_entree(std::move(entree)), m_services(factureAboParDefaut(std::move(services))), m_page(page)
+{
+    setObjectName(QStringLiteral("factureAboSheet"));
+    const QDateTime maintenant = m_entree.maintenant.isValid() ? m_entree.maintenant : zerya::now().toLocalTime();
+    m_facture = models::composerFacture(m_entree.abonne, m_entree.etat, m_entree.formule, maintenant,
+                                        m_entree.prestations);
+    const auto& th = theme::ZeryaTheme::current();
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 16);
+    lay->addWidget(new SheetHeader(QStringLiteral("Facture d'abonnement"), {}, {}, SheetHeader::standardInsets(), this));
+    auto* corps = new QVBoxLayout;
+    corps->setContentsMargins(20, 0, 20, 0);
+    lay->addLayout(corps);
+
+    // The summary.
+    auto* resume = new QFrame(this);
+    resume->setObjectName(QStringLiteral("factureAboResume"));
+    QColor teinte = th.onSurface;
+    teinte.setAlphaF(0.04);
+    resume->setStyleSheet(QStringLiteral("#factureAboResume { background: %1; border-radius: 10px; }").arg(theme::css(teinte)));
+    auto* rl = new QVBoxLayout(resume);
+    rl->setContentsMargins(13, 13, 13, 13);
+    auto* tete = new QHBoxLayout;
+    tete->addWidget(factureAboTexte(m_facture.numero, resume, QStringLiteral("factureAboNumero"), 13.5, true), 1);
+    tete->addWidget(factureAboTexte(m_facture.periode, resume, QStringLiteral("factureAboPeriode"), 11.5, false, th.hint));
+    rl->addLayout(tete);
+    rl->addWidget(theme::ZeryaTheme::divider(resume));
+    for (qsizetype i = 0; i < std::min<qsizetype>(kFactureAboLignesMontrees, m_facture.lignes.size()); ++i) {
+        const models::LigneFacture& l = m_facture.lignes.at(i);
+        auto* ligne = new QHBoxLayout;
+        const QString texte = l.detail.isEmpty() ? l.libelle : l.libelle + QStringLiteral(" · ") + l.detail;
+        auto* libelle = factureAboTexte(texte, resume, QStringLiteral("factureAboLigne"), 12);
+        libelle->setMinimumWidth(0);
+        libelle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        libelle->setToolTip(texte);
+        ligne->addWidget(libelle, 1);
+        ligne->addWidget(factureAboTexte(models::montantAbo(m_facture.devise, l.montant()), resume,
+                                         QStringLiteral("factureAboLigneMontant"), 12));
+        rl->addLayout(ligne);
+    }
+    if (m_facture.lignes.size() > kFactureAboLignesMontrees) {
+        rl->addWidget(factureAboTexte(QStringLiteral("… et %1 autre(s) ligne(s)")
+                                          .arg(m_facture.lignes.size() - kFactureAboLignesMontrees),
+                                      resume, QStringLiteral("factureAboPlus"), 11, false, th.hint));
+    }
+    rl->addWidget(theme::ZeryaTheme::divider(resume));
+    auto* pied = new QHBoxLayout;
+    const bool du = !m_facture.estSoldee();
+    pied->addWidget(factureAboTexte(du ? QStringLiteral("Net à payer") : QStringLiteral("Soldé"), resume,
+                                    QStringLiteral("factureAboNetLabel"), 13, true),
+                    1);
+    auto* net = factureAboTexte(models::montantAbo(m_facture.devise, m_facture.netAPayer), resume,
+                                QStringLiteral("factureAboNet"), 18, true,
+                                QColor::fromRgb(models::couleurStatut(du ? models::StatutAbo::expire
+                                                                         : models::StatutAbo::aJour)));
+    QFont lourd = net->font();
+    lourd.setWeight(QFont::Black);
+    net->setFont(lourd);
+    pied->addWidget(net);
+    rl->addLayout(pied);
+    corps->addWidget(resume);
+    corps->addSpacing(14);
+
+    m_preparation = new ProgressRing(24, 2, this);
+    m_preparation->setObjectName(QStringLiteral("factureAboPreparation"));
+    corps->addSpacing(0);
+    corps->addWidget(m_preparation, 0, Qt::AlignHCenter);
+
+    m_actions = new QWidget(this);
+    m_actions->setObjectName(QStringLiteral("factureAboActions"));
+    auto* al = new QVBoxLayout(m_actions);
+    al->setContentsMargins(0, 0, 0, 0);
+    corps->addWidget(m_actions);
+    const bool numero = !m_entree.abonne.telephone.trimmed().isEmpty();
+    m_rangees << ajouterRangee(QStringLiteral("apercu"), QStringLiteral("picture_as_pdf"),
+                               QStringLiteral("Aperçu et impression"),
+                               QStringLiteral("Ouvre le sélecteur d'imprimante du système."));
+    m_rangees << ajouterRangee(QStringLiteral("fichier"), QStringLiteral("save"),
+                               QStringLiteral("Enregistrer ou partager"),
+                               QStringLiteral("Le fichier PDF, à envoyer par le moyen de votre choix."));
+    m_rangees << ajouterRangee(
+        QStringLiteral("envoi"), QStringLiteral("send"), QStringLiteral("Envoyer sur WhatsApp"),
+        numero ? QStringLiteral("Le PDF part sur son fil. WhatsApp n'accepte un document que dans les 24 h qui suivent "
+                                "SON dernier message — au-delà, il faut un modèle approuvé, et le message le dira.")
+               : QStringLiteral("Cet abonné n'a pas de numéro."));
+    connect(m_rangees[0].bouton, &QPushButton::clicked, this, [this] { QCoro::connect(imprimer(), this, [] {}); });
+    connect(m_rangees[1].bouton, &QPushButton::clicked, this, [this] { QCoro::connect(enregistrer(), this, [] {}); });
+    connect(m_rangees[2].bouton, &QPushButton::clicked, this, [this] { QCoro::connect(envoyer(), this, [] {}); });
+    lay->addStretch(1);
+    rafraichir();
+}
+
+FactureAboSheet::Rangee FactureAboSheet::ajouterRangee(const QString& cle, const QString& icone, const QString& titre,
+                                                      const QString& sousTitre)
+{
+    const auto& th = theme::ZeryaTheme::current();
+    Rangee r;
+    r.cle = cle;
+    r.bouton = new QPushButton(m_actions);
+    r.bouton->setObjectName(QStringLiteral("factureAbo_") + cle);
+    r.bouton->setFlat(true);
+    r.bouton->setCursor(Qt::PointingHandCursor);
+    auto* rl = new QHBoxLayout(r.bouton);
+    rl->setContentsMargins(4, 8, 4, 8);
+    r.icone = new QLabel(r.bouton);
+    icons::setGlyph(r.icone, icone, th.onSurface, 22);
+    rl->addWidget(r.icone, 0, Qt::AlignVCenter);
+    r.anneau = new ProgressRing(20, 2, r.bouton);
+    r.anneau->setObjectName(QStringLiteral("factureAboAnneau_") + cle);
+    rl->addWidget(r.anneau, 0, Qt::AlignVCenter);
+    auto* textes = new QVBoxLayout;
+    textes->setSpacing(2);
+    textes->addWidget(factureAboTexte(titre, r.bouton, QStringLiteral("factureAboTitre_") + cle, 14));
+    auto* sous = factureAboTexte(sousTitre, r.bouton, QStringLiteral("factureAboSous_") + cle, 11, false, th.hint);
+    sous->setWordWrap(true);
+    textes->addWidget(sous);
+    rl->addLayout(textes, 1);
+    r.bouton->setMinimumHeight(64);
+    m_actions->layout()->addWidget(r.bouton);
+    return r;
+}
+
+void FactureAboSheet::rafraichir()
+{
+    m_preparation->setVisible(m_enPreparation);
+    m_actions->setVisible(!m_enPreparation);
+    const bool libre = m_action.isEmpty();
+    const bool numero = !m_entree.abonne.telephone.trimmed().isEmpty();
+    for (Rangee& r : m_rangees) {
+        const bool enCours = m_action == r.cle;
+        r.icone->setVisible(!enCours);
+        r.anneau->setVisible(enCours);
+        r.bouton->setEnabled(libre && (r.cle != QLatin1String("envoi") || numero));
+    }
+}
+
+void FactureAboSheet::annoncer(const QString& message)
+{
+    SnackBar::showMessage(m_page ? m_page.data() : this, message, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
+}
+
+QCoro::Task<void> FactureAboSheet::preparer()
+{
+    QPointer<FactureAboSheet> self(this);
+    const Services s = m_services;
+    const Entree e = m_entree;
+    const models::FactureAbo f = m_facture;
+    QByteArray pdf;
+    QString echec;
+    try {
+        const models::InvoiceSettings reglages = co_await s.reglages(e.tenantId);
+        pdf = co_await s.document(e.abonne, f, e.formule, reglages);
+    } catch (...) {
+        echec = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return; // closed meanwhile: nothing to show
+    m_pdf = pdf;
+    m_enPreparation = false;
+    rafraichir();
+    if (!echec.isEmpty())
+        annoncer(QStringLiteral("La facture n'a pas pu être composée : ") + echec);
+}
+
+QCoro::Task<void> FactureAboSheet::imprimer()
+{
+    if (m_pdf.isEmpty() || !m_action.isEmpty())
+        co_return;
+    co_await m_services.imprimer(m_pdf, services::AboInvoicePdf::fileName(m_facture));
+}
+
+QCoro::Task<void> FactureAboSheet::enregistrer()
+{
+    if (m_pdf.isEmpty() || !m_action.isEmpty())
+        co_return;
+    QPointer<FactureAboSheet> self(this);
+    m_action = QStringLiteral("fichier");
+    rafraichir();
+    const Services s = m_services;
+    services::RangementFichier r;
+    QString echec;
+    try {
+        r = co_await s.ranger(m_pdf, services::AboInvoicePdf::fileName(m_facture));
+    } catch (...) {
+        echec = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_action.clear();
+    rafraichir();
+    if (!echec.isEmpty())
+        annoncer(QStringLiteral("La facture n'a pas pu être enregistrée : ") + echec);
+    else if (r.ok)
+        annoncer(QStringLiteral("Facture enregistrée."));
+}
+
+QCoro::Task<void> FactureAboSheet::envoyer()
+{
+    if (m_pdf.isEmpty() || !m_action.isEmpty() || m_entree.abonne.telephone.trimmed().isEmpty())
+        co_return;
+    QPointer<FactureAboSheet> self(this);
+    m_action = QStringLiteral("envoi");
+    rafraichir();
+    const Services s = m_services;
+    QString echec;
+    try {
+        co_await s.envoyer(m_entree.tenantId, m_entree.abonne.id, m_pdf, services::AboInvoicePdf::fileName(m_facture),
+                           legende(m_facture));
+    } catch (...) {
+        echec = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_action.clear();
+    rafraichir();
+    if (!echec.isEmpty()) {
+        annoncer(QStringLiteral("L'envoi a échoué : ") + echec);
+        co_return;
+    }
+    annoncer(QStringLiteral("Facture envoyée sur WhatsApp."));
+    if (ZeryaSheet* sheet = ZeryaSheet::of(self))
+        sheet->pop();
+}
+
+QCoro::Task<void> FactureAboSheet::show(QWidget* context, models::Abonne abonne, models::EtatAbonne etat,
+                                        std::optional<models::FormuleAbo> formule,
+                                        QList<models::Prestation> prestations, QString tenantId, Services services)
+{
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.closeButton = false; // the header has its own
+    QPointer<QWidget> page(context);
+    Entree entree{std::move(abonne), std::move(etat), std::move(formule), std::move(prestations), std::move(tenantId), {}};
+    co_await showZeryaSheet(
+        context,
+        [entree = std::move(entree), services = std::move(services), page](ZeryaSheet& sheet) {
+            auto* contenu = new FactureAboSheet(entree, services, page, &sheet);
+            QCoro::connect(contenu->preparer(), contenu, [] {});
+            return contenu;
+        },
+        options);
+}
+
+} // namespace zerya::ui

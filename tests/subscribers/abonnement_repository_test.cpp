@@ -1,0 +1,273 @@
+#include "subscribers/data/abonnement_repository.h"
+
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using data::AbonnementRepository;
+using models::Abonne;
+using models::PaiementAbo;
+using models::Prestation;
+using test::await;
+
+namespace {
+
+models::AppUser aboRepoUser(bool droit)
+{
+    models::AppUser u;
+    u.uid = QStringLiteral("u1");
+    u.tenantId = QStringLiteral("t1");
+    u.canSubscription = droit;
+    return u;
+}
+
+// Refuses the commits from the n-th on (counted from 1).
+class RefusDesLots final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    int refuserDepuis = 1;
+    QList<int> commits;
+
+    QCoro::Task<void> commit(QList<cloud::Write> writes) override
+    {
+        commits << int(writes.size());
+        if (commits.size() >= refuserDepuis)
+            throw UserFacingError(QStringLiteral("Quota dépassé."));
+        co_await ForwardingStore::commit(std::move(writes));
+    }
+};
+
+class AbonnementRepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), settings::AppSettings{});
+    }
+    void TearDown() override { cloud::resetCloudApp(); }
+
+    QVariantMap stored(const QString& path)
+    {
+        return await(cloud.documents()->doc("tenants/t1/" + path).get(cloud::Source::Server)).data;
+    }
+
+    QString nouvelAbonne(const QString& devise = QStringLiteral("USD"))
+    {
+        Abonne a;
+        a.nom = QStringLiteral("Awa");
+        a.telephone = QStringLiteral("+243 81 000 0001");
+        a.devise = devise;
+        return await(repo.saveAbonne(a));
+    }
+
+    test::CloudFixture cloud;
+    std::shared_ptr<test::CommitRecorder> recorder = std::make_shared<test::CommitRecorder>(cloud.documents());
+    AbonnementRepository repo{QStringLiteral("t1"), aboRepoUser(true), recorder};
+};
+
+} // namespace
+
+TEST(AbonnementIdentifiant, DepuisTelephone)
+{
+    const struct {
+        const char* tel;
+        const char* id;
+    } cas[] = {
+        {"+243 81 234 5678", "243812345678"}, {"0812345678", "243812345678"}, {"812345678", "243812345678"},
+        {"00243812345678", "00243812345678"}, {"+33 6 12 34 56 78", "33612345678"}, {"abc", ""},
+        {"12345", "12345"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(AbonnementRepository::idDepuisTelephone(QString::fromLatin1(c.tel)), QString::fromLatin1(c.id)) << c.tel;
+}
+
+TEST_F(AbonnementRepositoryTest, SaveAbonneParTelephoneGardeLesTotaux)
+{
+    const QString id = nouvelAbonne();
+    EXPECT_EQ(id, QStringLiteral("243810000001"));
+    EXPECT_TRUE(stored("abonnes/" + id).contains("createdAt"));
+    EXPECT_FALSE(await(repo.chercherParTelephone(QStringLiteral("12345"))));
+    ASSERT_TRUE(await(repo.chercherParTelephone(QStringLiteral("0810000001"))));
+
+    PaiementAbo p;
+    p.abonneId = id;
+    p.montant = 20;
+    p.at = QDateTime(QDate(2025, 3, 1), QTime(10, 0));
+    await(repo.enregistrerPaiement(p));
+    Abonne a = *await(repo.chercherParTelephone(QStringLiteral("0810000001")));
+    await(repo.saveAbonne(a.copyWith({.nom = QStringLiteral("Awa B.")})));
+    a = *await(repo.chercherParTelephone(QStringLiteral("0810000001")));
+    EXPECT_EQ(a.nom, QStringLiteral("Awa B."));
+    EXPECT_DOUBLE_EQ(a.totalPaye, 20);
+
+    Abonne sansNumero;
+    sansNumero.nom = QStringLiteral("Sans");
+    EXPECT_FALSE(await(repo.saveAbonne(sansNumero)).isEmpty());
+}
+
+TEST_F(AbonnementRepositoryTest, EnregistrementEtAnnulationDansUnLot)
+{
+    const QString id = nouvelAbonne();
+    recorder->commits.clear();
+
+    Prestation pr;
+    pr.abonneId = id;
+    pr.qte = 2.5;
+    pr.prixUnitaire = 4;
+    pr.at = QDateTime(QDate(2025, 3, 2), QTime(9, 0));
+    pr.id = await(repo.enregistrerPrestation(pr));
+    EXPECT_DOUBLE_EQ(stored("abonnes/" + id).value("totalPresta").toDouble(), 10);
+    EXPECT_EQ(stored("aboPrestations/" + pr.id).value("montant").toDouble(), 10);
+
+    PaiementAbo pa;
+    pa.abonneId = id;
+    pa.montant = 20;
+    pa.at = QDateTime(QDate(2025, 3, 3), QTime(9, 0));
+    pa.id = await(repo.enregistrerPaiement(pa));
+    EXPECT_EQ(recorder->commits, (QList<int>{2, 2})); // record and increment together
+
+    await(repo.annulerPaiement(pa));
+    await(repo.annulerPrestation(pr));
+    await(repo.annulerPaiement(PaiementAbo{})); // no id: nothing
+    EXPECT_EQ(recorder->commits, (QList<int>{2, 2, 2, 2}));
+    const Abonne a = Abonne::fromMap(id, stored("abonnes/" + id));
+    EXPECT_DOUBLE_EQ(a.totalPaye, 0);
+    EXPECT_DOUBLE_EQ(a.totalPresta, 0);
+    ASSERT_TRUE(a.dernierPaiementAt);
+    EXPECT_EQ(*a.dernierPaiementAt, pa.at);
+    EXPECT_TRUE(stored("aboPaiements/" + pa.id).isEmpty());
+}
+
+TEST_F(AbonnementRepositoryTest, PrestationDansUneAutreDeviseRefusee)
+{
+    const QString id = nouvelAbonne(QStringLiteral("CDF"));
+    Prestation pr;
+    pr.abonneId = id;
+    pr.prixUnitaire = 4;
+    pr.devise = QStringLiteral("USD");
+    try {
+        await(repo.enregistrerPrestation(pr));
+        FAIL() << "accepted";
+    } catch (const UserFacingError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("CDF"))) << e.message().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(stored("abonnes/" + id).value("totalPresta").toDouble(), 0);
+
+    // The plan's currency is the account's.
+    models::FormuleAbo f;
+    f.nom = QStringLiteral("Plan");
+    f.devise = QStringLiteral("USD");
+    const QString fid = await(repo.saveFormule(f));
+    Abonne a = Abonne::fromMap(id, stored("abonnes/" + id));
+    await(repo.saveAbonne(a.copyWith({.formuleId = fid})));
+    EXPECT_FALSE(await(repo.enregistrerPrestation(pr)).isEmpty());
+}
+
+TEST_F(AbonnementRepositoryTest, DroitExigePourEnregistrerAnnulerSupprimer)
+{
+    const QString id = nouvelAbonne();
+    for (const std::optional<models::AppUser>& user : {std::optional(aboRepoUser(false)), std::optional<models::AppUser>()}) {
+        const AbonnementRepository sansDroit(QStringLiteral("t1"), user, cloud.documents());
+        Prestation pr;
+        pr.abonneId = id;
+        pr.id = QStringLiteral("p");
+        PaiementAbo pa;
+        pa.abonneId = id;
+        pa.id = QStringLiteral("p");
+        EXPECT_THROW(await(sansDroit.enregistrerPrestation(pr)), UserFacingError);
+        EXPECT_THROW(await(sansDroit.enregistrerPaiement(pa)), UserFacingError);
+        EXPECT_THROW(await(sansDroit.annulerPrestation(pr)), UserFacingError);
+        EXPECT_THROW(await(sansDroit.annulerPaiement(pa)), UserFacingError);
+        EXPECT_THROW(await(sansDroit.deleteFormule(QStringLiteral("f"))), UserFacingError);
+        EXPECT_THROW(await(sansDroit.deleteService(QStringLiteral("s"))), UserFacingError);
+    }
+    EXPECT_FALSE(stored("abonnes/" + id).contains("totalPaye"));
+}
+
+TEST_F(AbonnementRepositoryTest, ImportParLotsDeCinqCents)
+{
+    QList<models::ServiceAbo> liste;
+    for (int i = 0; i < 1201; ++i) {
+        models::ServiceAbo s;
+        s.nom = QStringLiteral("S%1").arg(i);
+        liste << s;
+    }
+    EXPECT_EQ(await(repo.importerDuCatalogue({})).ecrits, 0);
+    EXPECT_TRUE(recorder->commits.isEmpty());
+
+    const data::ImportServicesAbo r = await(repo.importerDuCatalogue(liste));
+    EXPECT_EQ(recorder->commits, (QList<int>{500, 500, 201}));
+    EXPECT_EQ(r.ecrits, 1201);
+    EXPECT_TRUE(r.complet());
+    EXPECT_EQ(await(repo.fetchServices()).size(), 1201);
+
+    // A failing second batch: the first stays written, and the result says so.
+    auto refus = std::make_shared<RefusDesLots>(cloud.documents());
+    refus->refuserDepuis = 2;
+    const AbonnementRepository autre(QStringLiteral("t2"), aboRepoUser(true), refus);
+    const data::ImportServicesAbo partiel = await(autre.importerDuCatalogue(liste));
+    EXPECT_EQ(partiel.demandes, 1201);
+    EXPECT_EQ(partiel.ecrits, 500);
+    EXPECT_EQ(partiel.echec, QStringLiteral("Quota dépassé."));
+    EXPECT_FALSE(partiel.complet());
+}
+
+TEST_F(AbonnementRepositoryTest, ReglagesEtFormules)
+{
+    EXPECT_EQ(await(repo.fetchReglages()), models::ReglagesAbo{});
+    models::ReglagesAbo r;
+    r.seuilAlerte = 3;
+    r.rappelTemplate = QStringLiteral("rappel");
+    await(repo.saveReglages(r));
+    EXPECT_EQ(await(repo.fetchReglages()), r);
+
+    models::FormuleAbo f;
+    f.nom = QStringLiteral("B");
+    f.seuilAlerte = 4;
+    f.id = await(repo.saveFormule(f));
+    EXPECT_TRUE(stored("aboFormules/" + f.id).contains("createdAt"));
+    await(repo.saveFormule(f.copyWith({.effacerSeuil = true})));
+    EXPECT_FALSE(stored("aboFormules/" + f.id).contains("seuilAlerte"));
+    EXPECT_EQ(await(repo.fetchFormules()).size(), 1);
+    await(repo.deleteFormule(f.id));
+    EXPECT_TRUE(await(repo.fetchFormules()).isEmpty());
+}
+
+TEST_F(AbonnementRepositoryTest, HistoriqueLimiteEtIntervalles)
+{
+    // 205 services rendered one hour apart from 1 March 00:00, and one of
+    // another subscriber.
+    const QDateTime depart(QDate(2025, 3, 1), QTime(0, 0));
+    cloud::WriteBatch lot = cloud.documents()->batch();
+    for (int i = 0; i < 205; ++i) {
+        Prestation p;
+        p.abonneId = QStringLiteral("a");
+        p.at = depart.addSecs(3600LL * i);
+        lot.set(cloud.documents()->doc(QStringLiteral("tenants/t1/aboPrestations/p%1").arg(i)), p.toMap());
+    }
+    Prestation autre;
+    autre.abonneId = QStringLiteral("b");
+    autre.at = depart;
+    lot.set(cloud.documents()->doc(QStringLiteral("tenants/t1/aboPrestations/autre")), autre.toMap());
+    await(lot.commit());
+
+    const QList<Prestation> recentes = await(firstOf(repo.watchPrestations(QStringLiteral("a"))));
+    ASSERT_EQ(recentes.size(), 200);
+    EXPECT_EQ(recentes.first().id, QStringLiteral("p204"));
+    EXPECT_EQ(recentes.last().id, QStringLiteral("p5"));
+
+    // From (included) to (excluded), every subscriber.
+    const QList<Prestation> jour = await(repo.prestationsEntre(depart, depart.addSecs(3 * 3600)));
+    QStringList ids;
+    for (const Prestation& p : jour)
+        ids << p.id;
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"autre", "p0", "p1", "p2"}));
+    EXPECT_TRUE(await(repo.paiementsEntre(depart, depart.addDays(30))).isEmpty());
+}
