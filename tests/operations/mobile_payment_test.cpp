@@ -9,6 +9,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -392,6 +393,7 @@ TEST_F(MobilePaymentScreenTest, PaidRecordsOnceWithTheTransaction)
     ASSERT_TRUE(test::waitUntil([&] { return screen->message() == "Validation en cours"; }));
     EXPECT_EQ(screen->etape(), MobilePaymentScreen::Etape::attente);
     EXPECT_TRUE(paid.isEmpty());
+    test::shootWidget(screen.get(), QStringLiteral("mobile-payment-waiting"));
     EXPECT_EQ(screen->secondesRestantes(), MobilePaymentScreen::kAttenteSecondes - 5);
 
     gateway.setStatus(R"({"code":"0","message":""})");

@@ -16,6 +16,7 @@
 #include "tests/operations/operations_pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/snack_bar.h"
 
@@ -281,6 +282,7 @@ TEST_F(StockStatementScreensTest, MyStockAcceptsAndRefusesHandOvers)
     ASSERT_TRUE(waitUntil([&] { return s->handovers().size() == 2 && s->held().size() == 1; }));
     drainEvents();
     EXPECT_EQ(label("myStockPendingHeadingTitle"), "📤 À confirmer (2)");
+    test::shootWidget(s, QStringLiteral("my-stock"));
     QStringList subtitles;
     for (auto* l : s->findChildren<QLabel*>("myStockHandoverSubtitle"))
         subtitles << l->text();
