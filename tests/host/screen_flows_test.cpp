@@ -8,6 +8,7 @@
 #include "common/models/currency.h"
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -1097,4 +1098,105 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
         << "the settings sheet opens";
     shoot(QStringLiteral("stock-settings"));
     closeVisibleSheets();
+}
+
+TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
+{
+    // The workspace's server answers the debts; a proforma and a supplier
+    // are stored.
+    test::FakeFunctionsServer functions;
+    const qint64 weekAgo = QDateTime::currentDateTimeUtc().addDays(-7).toMSecsSinceEpoch();
+    functions.on(QStringLiteral("listDebts"), [weekAgo](const test::FakeFunctionsServer::Request&) {
+        const QVariantMap owed{{QStringLiteral("USD"), 249.9}};
+        const QVariantMap invoice{{QStringLiteral("id"), QStringLiteral("op1")},
+                                  {QStringLiteral("invoiceNumber"), QStringLiteral("F1700000000")},
+                                  {QStringLiteral("createdAt"), weekAgo},
+                                  {QStringLiteral("totals"), QVariantMap{{QStringLiteral("USD"), 349.9}}},
+                                  {QStringLiteral("paid"), QVariantMap{{QStringLiteral("USD"), 100}}},
+                                  {QStringLiteral("reste"), owed}};
+        const QVariantMap client{{QStringLiteral("conversationId"), QStringLiteral("221770000001")},
+                                 {QStringLiteral("contactName"), QStringLiteral("Moussa Ndiaye")},
+                                 {QStringLiteral("entreprise"), QStringLiteral("Quincaillerie Ndiaye")},
+                                 {QStringLiteral("phone"), QStringLiteral("221770000001")},
+                                 {QStringLiteral("city"), QStringLiteral("Nord")},
+                                 {QStringLiteral("factures"), QVariantList{invoice}},
+                                 {QStringLiteral("du"), QVariantMap{{QStringLiteral("USD"), 349.9}}},
+                                 {QStringLiteral("paye"), QVariantMap{{QStringLiteral("USD"), 100}}},
+                                 {QStringLiteral("reste"), owed}};
+        return test::FakeFunctionsServer::Reply::ok(QVariantMap{
+            {QStringLiteral("clients"), QVariantList{client}},
+            {QStringLiteral("totaux"), QVariantMap{{QStringLiteral("du"), QVariantMap{{QStringLiteral("USD"), 349.9}}},
+                                                   {QStringLiteral("paye"), QVariantMap{{QStringLiteral("USD"), 100}}},
+                                                   {QStringLiteral("reste"), owed}}}});
+    });
+    qputenv("ZERYA_FUNCTIONS_HOST", functions.url().toUtf8());
+    const QString dayAgo = QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/proformas/pf1": {"number": "PF-2026-0007", "partyName": "Quincaillerie Ndiaye",
+                                         "partyPhone": "221770000001", "byName": "Awa", "byUid": "u1",
+                                         "createdAt": {"$timestamp": "%1"},
+                                         "lines": [{"productId": "item1", "name": "Terminal TPE-100", "qte": 2,
+                                                    "price": 349.9, "total": 699.8, "devise": "USD"}]},
+      "tenants/boutique/suppliers/s1": {"name": "Grossiste du Port", "phone": "221770000009",
+                                        "email": "ventes@grossiste.sn", "address": "Zone portuaire"}
+    })json")
+                        .arg(dayAgo));
+    startAndSignIn();
+    qunsetenv("ZERYA_FUNCTIONS_HOST");
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("dette"), QStringLiteral("Dettes clients"), QStringLiteral("Dettes clients"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Quincaillerie Ndiaye")); },
+                                15000))
+        << "the debtor answered by the server is listed";
+    shoot(QStringLiteral("debts"));
+    QWidget* card = visibleNamed(QStringLiteral("debtorCard"));
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, card->height() / 2));
+    QLabel* debtor = waitForBar(QStringLiteral("Quincaillerie Ndiaye"));
+    ASSERT_NE(debtor, nullptr) << "a debtor's card opens the debtor";
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(debtor->window(), QStringLiteral("F1700000000")); },
+                                15000));
+    shoot(QStringLiteral("debtor"));
+    backToHub(debtor);
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("proforma"), QStringLiteral("Factures proforma"), QStringLiteral("Factures proforma"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("PF-2026-0007")); }, 15000))
+        << "the stored proforma is listed";
+    shoot(QStringLiteral("proformas"));
+    backToHub(bar);
+
+    // A purchase order is written in its editor.
+    openHubScreen(QStringLiteral("commande"), QStringLiteral("Bons de commande"), QStringLiteral("Bons de commande"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    QPushButton* add = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        add = qobject_cast<QPushButton*>(visibleNamed(QStringLiteral("tradeDocsNew")));
+        return add != nullptr;
+    }, 15000));
+    add->click();
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("tradeDocEditor")) != nullptr; }, 15000))
+        << "\"Nouveau bon\" opens the editor";
+    QTest::qWait(500);
+    shoot(QStringLiteral("purchase-order-editor"));
+    for (QToolButton* back : window.findChildren<QToolButton*>(QStringLiteral("appBarBack")))
+        if (back->isVisible() && visibleNamed(QStringLiteral("tradeDocEditor"))
+            && visibleNamed(QStringLiteral("tradeDocEditor"))->isAncestorOf(back))
+            back->click();
+    closeVisibleSheets();
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("tradeDocEditor")) == nullptr; }, 15000));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("fournisseur"), QStringLiteral("Fournisseurs"), QStringLiteral("Fournisseurs"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Grossiste du Port")); },
+                                15000))
+        << "the supplier is listed";
+    shoot(QStringLiteral("suppliers"));
+    backToHub(bar);
 }
