@@ -1,19 +1,12 @@
 #include "operations/ui/collections/operations_list_model.h"
 
 #include "base/clock.h"
+#include "operations/ui/collections_actions/operation_texts.h"
 #include "common/theme/zerya_theme.h"
 
 namespace zerya::operations {
 
 namespace {
-
-QString opsModelJoin(const models::MontantsParDevise& amounts)
-{
-    QStringList parts;
-    for (const QString& devise : amounts.keys())
-        parts << argent(amounts.value(devise), devise);
-    return parts.join(QStringLiteral(" + "));
-}
 
 QString opsModelLigne(const models::OperationLine& line)
 {
@@ -22,19 +15,6 @@ QString opsModelLigne(const models::OperationLine& line)
 }
 
 } // namespace
-
-QString libelleGenre(models::OperationKind kind)
-{
-    switch (kind) {
-    case models::OperationKind::demo:
-        return QStringLiteral("Frais de démonstration");
-    case models::OperationKind::sale:
-        return QStringLiteral("Vente");
-    case models::OperationKind::invoice:
-        return QStringLiteral("Facture à payer");
-    }
-    return {};
-}
 
 QString produitsTexte(const models::FieldOperation& op)
 {
@@ -54,27 +34,16 @@ QString produitsTexte(const models::FieldOperation& op)
 TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now)
 {
     TuileOperation t;
-    switch (op.kind) {
-    case models::OperationKind::demo:
-        t.icon = QStringLiteral("directions_car");
-        t.colour = theme::brandRed();
-        break;
-    case models::OperationKind::sale:
-        t.icon = QStringLiteral("shopping_bag");
-        t.colour = theme::successGreen();
-        break;
-    case models::OperationKind::invoice:
-        t.icon = QStringLiteral("description");
-        t.colour = op.isSettled() ? theme::successGreen() : theme::warningOrange();
-        break;
-    }
+    t.icon = ui::encaissements::iconeGenre(op.kind);
+    t.colour = ui::encaissements::couleurGenre(op);
     t.title = !op.client.entreprise.isEmpty() ? op.client.entreprise
               : !op.contactName.isEmpty()     ? op.contactName
                                               : op.phone;
-    t.summary = libelleGenre(op.kind) + QStringLiteral(" · ") + opsModelJoin(op.paidByCurrency());
+    t.summary = ui::encaissements::libelleGenre(op.kind) + QStringLiteral(" · ") +
+                ui::encaissements::montantsJoints(op.paidByCurrency());
     const models::MontantsParDevise left = op.remainingByCurrency();
     if (!left.isEmpty())
-        t.summary += QStringLiteral(" · reste ") + opsModelJoin(left);
+        t.summary += QStringLiteral(" · reste ") + ui::encaissements::montantsJoints(left);
     t.products = produitsTexte(op);
     t.meta = jourTexte(op.createdAt) + QLatin1Char(' ') + heureTexte(op.createdAt) + QStringLiteral(" · ") + op.userName;
     if (!op.paymentModeLabel.isEmpty())

@@ -29,7 +29,6 @@ struct TuileOperation {
     QString dosra; // empty: no sending error
 };
 
-QString libelleGenre(models::OperationKind kind);
 // "2 × Savon + 1 autre", "Savon", "".
 QString produitsTexte(const models::FieldOperation& op);
 TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now);

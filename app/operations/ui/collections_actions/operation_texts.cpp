@@ -2,7 +2,7 @@
 
 #include "common/documents/document_text.h"
 #include "common/theme/zerya_theme.h"
-#include "operations/ui/payments/mobile_payment_screen.h"
+#include "widgets/formatters.h"
 
 namespace zerya::ui::encaissements {
 
@@ -80,7 +80,7 @@ QColor couleurGenre(const models::FieldOperation& operation)
 
 QString montantDevise(double amount, const QString& devise)
 {
-    return MobilePaymentScreen::texteMontant(amount) + QLatin1Char(' ') + devise;
+    return formatMoney(amount, devise);
 }
 
 QString montantsJoints(const models::MontantsParDevise& amounts)
@@ -127,7 +127,7 @@ QList<LigneDetail> lignesDetail(const models::FieldOperation& op)
             if (op.remiseType == models::RemiseType::montant)
                 libelle += montantDevise(op.remiseValeur, devise);
             else if (op.remiseType == models::RemiseType::pourcentage)
-                libelle += MobilePaymentScreen::texteMontant(op.remiseValeur) + QStringLiteral(" %");
+                libelle += formatMoney(op.remiseValeur) + QStringLiteral(" %");
             out << opTxtValeur(libelle, QStringLiteral("-") + montantDevise(t.remise, devise));
         }
         if (tva) {

@@ -6,6 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "shell/ui/section_registry.h"
 #include "widgets/app_nav_menu.h"
+#include "widgets/formatters.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QCloseEvent>
@@ -98,9 +99,7 @@ double MobilePaymentScreen::totalConverti(const QMap<QString, double>& montants,
 
 QString MobilePaymentScreen::texteMontant(double montant)
 {
-    if (montant == std::floor(montant) && std::fabs(montant) < 1e15)
-        return QString::number(static_cast<qint64>(montant));
-    return QString::number(montant, 'f', 2);
+    return formatMoney(montant);
 }
 
 bool MobilePaymentScreen::pretAPayer() const
