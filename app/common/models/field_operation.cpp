@@ -85,6 +85,24 @@ OperationLine OperationLine::fromMap(const QVariantMap& data)
     return l;
 }
 
+OperationLine OperationLine::vendue(const CatalogItem& item, double pv, qint64 qte, const InvoiceSettings& settings)
+{
+    OperationLine line;
+    line.productId = item.id;
+    line.name = item.name;
+    line.nature = item.nature;
+    line.idProduit = item.idProduit;
+    line.idCategorie = item.idCategorie;
+    line.barcode = item.barcode;
+    line.devise = item.devise;
+    line.pa = item.pa;
+    line.pv = pv;
+    line.qte = qte;
+    // The rate charged, whatever the mode, so that the VAT report finds it.
+    line.tvaPercent = tauxTvaFacture(settings, item.tvaPercent);
+    return line;
+}
+
 QVariantMap OperationLine::toMap() const
 {
     QVariantMap m{

@@ -6,6 +6,7 @@
 // The application only reads these documents (and sets their branch).
 
 #include "base/ordered_map.h"
+#include "common/models/catalog_item.h"
 #include "common/models/client_details.h"
 #include "common/models/tax_totals.h"
 
@@ -46,6 +47,9 @@ struct OperationLine {
     // Missing keys take their defaults; a stored quantity is truncated. A
     // value of the wrong type throws FormatError.
     static OperationLine fromMap(const QVariantMap& data);
+    // The line a sale records for a catalogue article at this price and
+    // quantity, with the rate the invoice settings charge on it.
+    static OperationLine vendue(const CatalogItem& item, double pv, qint64 qte, const InvoiceSettings& settings);
     // Texts trimmed, with "total" = pv × qte; "tvaPercent" only when the line
     // has a rate (0 included).
     QVariantMap toMap() const;

@@ -93,19 +93,8 @@ QList<models::OperationLine> SaleCart::lignesEnregistrees(const models::InvoiceS
 {
     QList<models::OperationLine> out;
     for (const SaleLine& line : m_lignes) {
-        models::OperationLine l;
-        l.productId = line.article.id;
-        l.name = line.article.name;
-        l.nature = line.article.nature;
-        l.idProduit = line.article.idProduit;
-        l.idCategorie = line.article.idCategorie;
-        l.barcode = line.article.barcode;
-        l.devise = line.article.devise;
-        l.pa = line.article.pa;
-        l.pv = line.prix;
-        l.qte = static_cast<qint64>(std::round(line.qte));
-        // The rate charged, whatever the mode, so the VAT report finds it.
-        l.tvaPercent = models::tauxTvaFacture(settings, line.article.tvaPercent);
+        const models::OperationLine l =
+            models::OperationLine::vendue(line.article, line.prix, static_cast<qint64>(std::round(line.qte)), settings);
         out.append(l);
     }
     return out;

@@ -137,19 +137,7 @@ QList<models::OperationLine> feuilleLignes(const QList<LigneFeuille>& cart, cons
 {
     QList<models::OperationLine> out;
     for (const LigneFeuille& l : cart) {
-        models::OperationLine line;
-        line.productId = l.item.id;
-        line.name = l.item.name;
-        line.nature = l.item.nature;
-        line.idProduit = l.item.idProduit;
-        line.idCategorie = l.item.idCategorie;
-        line.barcode = l.item.barcode;
-        line.devise = l.item.devise;
-        line.pa = l.item.pa;
-        line.pv = l.price;
-        line.qte = l.qty;
-        line.tvaPercent = models::tauxTvaFacture(settings, l.item.tvaPercent);
-        out << line;
+        out << models::OperationLine::vendue(l.item, l.price, l.qty, settings);
     }
     return out;
 }
