@@ -1,7 +1,7 @@
 #pragma once
 
-// A word-wrapped label, with an optional style sheet, and the small grey
-// style of the notes under a setting.
+// A word-wrapped label, with an optional style sheet, a named plain-text
+// one, and the small grey style of the notes under a setting.
 
 #include "common/theme/zerya_theme.h"
 
@@ -16,6 +16,17 @@ inline QLabel* wrappedText(const QString& text, QWidget* parent, const QString& 
     label->setWordWrap(true);
     if (!style.isEmpty())
         label->setStyleSheet(style);
+    return label;
+}
+
+// A wrapped plain-text label with its object name (screens and tests find
+// their texts by name).
+inline QLabel* plainText(const QString& text, QWidget* parent, const QString& objectName)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
     return label;
 }
 

@@ -11,6 +11,7 @@
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QDialog>
@@ -35,15 +36,6 @@ QString monStockHint()
     return theme::css(theme::ZeryaTheme::current().hint);
 }
 
-QLabel* monStockLabel(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A bold title in its colour over a small text in the hint colour.
 QWidget* monStockEntete(const QString& title, const QColor& colour, const QString& text, const QString& name,
                         QWidget* parent)
@@ -53,9 +45,9 @@ QWidget* monStockEntete(const QString& title, const QColor& colour, const QStrin
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(16, 12, 16, 4);
     lay->setSpacing(2);
-    auto* t = monStockLabel(title, box, name + QStringLiteral("Title"));
+    auto* t = plainText(title, box, name + QStringLiteral("Title"));
     t->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(theme::css(colour)));
-    auto* s = monStockLabel(text, box, name + QStringLiteral("Text"));
+    auto* s = plainText(text, box, name + QStringLiteral("Text"));
     s->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(monStockHint()));
     lay->addWidget(t);
     lay->addWidget(s);
@@ -84,7 +76,7 @@ MyStockScreen::MyStockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     root->setSpacing(0);
     // Only the signed-in user's own stock is ever shown here.
     if (m_uid.isEmpty()) {
-        auto* none = monStockLabel(QStringLiteral("Aucune session."), this, QStringLiteral("myStockNoSession"));
+        auto* none = plainText(QStringLiteral("Aucune session."), this, QStringLiteral("myStockNoSession"));
         none->setAlignment(Qt::AlignCenter);
         root->addWidget(none, 1);
         return;
@@ -124,7 +116,7 @@ MyStockScreen::MyStockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     auto* el = new QVBoxLayout(empty);
     el->setContentsMargins(24, 24, 24, 24);
     el->addStretch(1);
-    auto* emptyText = monStockLabel(QStringLiteral("Aucune part de stock ne vous est confiée pour le moment.\nLe "
+    auto* emptyText = plainText(QStringLiteral("Aucune part de stock ne vous est confiée pour le moment.\nLe "
                                                    "gestionnaire de votre succursale peut vous en affecter."),
                                     empty, QStringLiteral("myStockEmptyText"));
     emptyText->setAlignment(Qt::AlignCenter);
@@ -243,14 +235,14 @@ void MyStockScreen::redraw()
             lay->addWidget(badge);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
-            texts->addWidget(monStockLabel(s.productName, row, QStringLiteral("myStockShareName")));
+            texts->addWidget(plainText(s.productName, row, QStringLiteral("myStockShareName")));
             if (!s.cityName.isEmpty()) {
-                auto* city = monStockLabel(s.cityName, row, QStringLiteral("myStockShareCity"));
+                auto* city = plainText(s.cityName, row, QStringLiteral("myStockShareCity"));
                 city->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(monStockHint()));
                 texts->addWidget(city);
             }
             lay->addLayout(texts, 1);
-            auto* qte = monStockLabel(stock::texteQuantite(s.qte), row, QStringLiteral("myStockShareQte"));
+            auto* qte = plainText(stock::texteQuantite(s.qte), row, QStringLiteral("myStockShareQte"));
             qte->setWordWrap(false);
             qte->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;")
                                    .arg(theme::css(s.qte >= 0 ? theme::successGreen() : theme::brandRed())));
@@ -271,7 +263,7 @@ QWidget* MyStockScreen::remise(const models::StockHandover& h, QWidget* parent)
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(12, 10, 12, 10);
     lay->setSpacing(4);
-    auto* title = monStockLabel(stock::texteQuantite(h.qte) + QStringLiteral(" × ") + h.productName, card,
+    auto* title = plainText(stock::texteQuantite(h.qte) + QStringLiteral(" × ") + h.productName, card,
                                 QStringLiteral("myStockHandoverTitle"));
     title->setStyleSheet(QStringLiteral("font-weight:bold;"));
     lay->addWidget(title);
@@ -284,7 +276,7 @@ QWidget* MyStockScreen::remise(const models::StockHandover& h, QWidget* parent)
         parts << QStringLiteral("affecté le ") + monStockWhen(*h.at);
     if (!h.motif.isEmpty())
         parts << h.motif;
-    auto* sub = monStockLabel(parts.join(QStringLiteral(" · ")), card, QStringLiteral("myStockHandoverSubtitle"));
+    auto* sub = plainText(parts.join(QStringLiteral(" · ")), card, QStringLiteral("myStockHandoverSubtitle"));
     sub->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(monStockHint()));
     lay->addWidget(sub);
     auto* buttons = new QHBoxLayout;

@@ -17,6 +17,7 @@
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
 
@@ -44,15 +45,6 @@ QColor stockScreenHint()
     return theme::ZeryaTheme::current().hint;
 }
 
-QLabel* stockScreenText(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 // A centred page of lines in the hint colour.
 QWidget* stockScreenNotice(const QStringList& lines, const QString& name, QWidget* parent)
 {
@@ -62,7 +54,7 @@ QWidget* stockScreenNotice(const QStringList& lines, const QString& name, QWidge
     lay->setContentsMargins(24, 24, 24, 24);
     lay->addStretch(1);
     for (int i = 0; i < lines.size(); ++i) {
-        auto* label = stockScreenText(lines.at(i), page, name + QStringLiteral("Text%1").arg(i + 1));
+        auto* label = plainText(lines.at(i), page, name + QStringLiteral("Text%1").arg(i + 1));
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(stockScreenHint())));
         lay->addWidget(label);
@@ -139,7 +131,7 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     // erreur
     auto* failure = new QWidget(m_body);
     auto* fl = new QVBoxLayout(failure);
-    m_errorText = stockScreenText({}, failure, QStringLiteral("stockError"));
+    m_errorText = plainText({}, failure, QStringLiteral("stockError"));
     m_errorText->setAlignment(Qt::AlignCenter);
     fl->addWidget(m_errorText);
     m_body->addWidget(failure);
@@ -171,7 +163,7 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     connect(m_picker, &QComboBox::activated, this,
             [this](int index) { choisirSuccursale(m_picker->itemData(index).toString()); });
     pickerBox->addWidget(m_picker);
-    m_lockedNote = stockScreenText(QStringLiteral("Votre succursale de rattachement."), main,
+    m_lockedNote = plainText(QStringLiteral("Votre succursale de rattachement."), main,
                                    QStringLiteral("stockCityLockedNote"));
     m_lockedNote->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(stockScreenHint())));
     pickerBox->addWidget(m_lockedNote);
@@ -221,14 +213,14 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     auto* warehouse = new QLabel(off);
     warehouse->setPixmap(icons::pixmap(u"warehouse", stockScreenHint(), 64));
     ol->addWidget(warehouse, 0, Qt::AlignHCenter);
-    auto* heading = stockScreenText(QStringLiteral("La gestion de stock n'est pas activée."), off,
+    auto* heading = plainText(QStringLiteral("La gestion de stock n'est pas activée."), off,
                                     QStringLiteral("stockDisabledTitle"));
     heading->setAlignment(Qt::AlignCenter);
     QFont big = theme::ZeryaTheme::scaled(heading->font(), 1.3);
     big.setBold(true);
     heading->setFont(big);
     ol->addWidget(heading);
-    m_disabledText = stockScreenText({}, off, QStringLiteral("stockDisabledText"));
+    m_disabledText = plainText({}, off, QStringLiteral("stockDisabledText"));
     m_disabledText->setAlignment(Qt::AlignCenter);
     m_disabledText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(stockScreenHint())));
     ol->addWidget(m_disabledText);
@@ -491,7 +483,7 @@ QWidget* StockScreen::ligneEntree(const models::PendingStockEntry& entry)
     auto* icon = new QLabel(card);
     icon->setPixmap(icons::pixmap(refused ? u"cancel" : u"hourglass_top", colour, 18));
     head->addWidget(icon);
-    auto* title = stockScreenText(refused ? QStringLiteral("Réception refusée — pas entrée en stock")
+    auto* title = plainText(refused ? QStringLiteral("Réception refusée — pas entrée en stock")
                                           : QStringLiteral("Réception en attente de validation"),
                                   card, QStringLiteral("stockMyEntryTitle"));
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(colour)));
@@ -534,7 +526,7 @@ QWidget* StockScreen::ligneEntree(const models::PendingStockEntry& entry)
         QString text = names.join(QStringLiteral(", "));
         if (entry.lines.size() > 4)
             text += QStringLiteral("…");
-        auto* lines = stockScreenText(text, card, QStringLiteral("stockMyEntryLines"));
+        auto* lines = plainText(text, card, QStringLiteral("stockMyEntryLines"));
         lines->setMaximumHeight(lines->fontMetrics().lineSpacing() * 2 + 2);
         lay->addWidget(lines);
     }
@@ -542,7 +534,7 @@ QWidget* StockScreen::ligneEntree(const models::PendingStockEntry& entry)
         QString text = QStringLiteral("« ") + entry.reviewReason.trimmed() + QStringLiteral(" »");
         if (!entry.reviewedByName.isEmpty())
             text += QStringLiteral(" — ") + entry.reviewedByName;
-        lay->addWidget(stockScreenText(text, card, QStringLiteral("stockMyEntryReason")));
+        lay->addWidget(plainText(text, card, QStringLiteral("stockMyEntryReason")));
     }
     return card;
 }

@@ -12,6 +12,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
+#include "widgets/wrapped_text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -33,15 +34,6 @@ QColor stockTabsHint()
     return theme::ZeryaTheme::current().hint;
 }
 
-QLabel* stockTabsLabel(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 // The centred text of an empty list, in the hint colour.
 QWidget* stockTabsEmpty(const QStringList& lines, QWidget* parent)
 {
@@ -50,7 +42,7 @@ QWidget* stockTabsEmpty(const QStringList& lines, QWidget* parent)
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(24, 32, 24, 32);
     for (int i = 0; i < lines.size(); ++i) {
-        auto* label = stockTabsLabel(lines.at(i), box, QStringLiteral("stockEmptyText%1").arg(i + 1));
+        auto* label = plainText(lines.at(i), box, QStringLiteral("stockEmptyText%1").arg(i + 1));
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(stockTabsHint())));
         lay->addWidget(label);
@@ -230,21 +222,21 @@ void StockLevelsTab::redraw()
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = stockTabsLabel(row.product.name, tile, QStringLiteral("stockRowTitle"));
+        auto* title = plainText(row.product.name, tile, QStringLiteral("stockRowTitle"));
         title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
         texts->addWidget(title);
         const QString subtitle =
             row.level ? QStringLiteral("Initial ") + stockQte(row.level->qteInit) + QStringLiteral(" · Entrées ")
                             + stockQte(row.level->entrees) + QStringLiteral(" · Sorties ") + stockQte(row.level->sorties)
                       : QStringLiteral("Aucun mouvement dans cette succursale");
-        auto* sub = stockTabsLabel(subtitle, tile, QStringLiteral("stockRowSubtitle"));
+        auto* sub = plainText(subtitle, tile, QStringLiteral("stockRowSubtitle"));
         sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint)));
         texts->addWidget(sub);
         h->addLayout(texts, 1);
 
         auto* trailing = new QVBoxLayout;
         trailing->setSpacing(0);
-        auto* qte = stockTabsLabel(stockQte(row.shown), tile, QStringLiteral("stockRowQte"));
+        auto* qte = plainText(stockQte(row.shown), tile, QStringLiteral("stockRowQte"));
         qte->setWordWrap(false);
         qte->setAlignment(Qt::AlignRight);
         const QColor colour = row.shown < 0 ? theme::brandRed() : row.shown > 0 ? theme::successGreen() : look.hint;
@@ -253,7 +245,7 @@ void StockLevelsTab::redraw()
             QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(theme::css(colour)));
         trailing->addWidget(qte);
         const bool local = row.shown != row.stored;
-        auto* note = stockTabsLabel(local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"), tile,
+        auto* note = plainText(local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"), tile,
                                     QStringLiteral("stockRowNote"));
         note->setWordWrap(false);
         note->setAlignment(Qt::AlignRight);
@@ -366,13 +358,13 @@ void StockAllocationsTab::redraw()
     }
     const QString hintCss = QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint));
     if (!waiting.isEmpty()) {
-        auto* head = stockTabsLabel(QStringLiteral("📤 En attente de confirmation (") + QString::number(waiting.size())
+        auto* head = plainText(QStringLiteral("📤 En attente de confirmation (") + QString::number(waiting.size())
                                         + QStringLiteral(")"),
                                     host, QStringLiteral("stockHandoversHeading"));
         head->setContentsMargins(16, 12, 16, 0);
         head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::warningOrange())));
         m_list->addWidget(head);
-        auto* explain = stockTabsLabel(
+        auto* explain = plainText(
             QStringLiteral("Remis, mais pas encore signé par l'agent : ces quantités ne sont comptées dans la part "
                            "de personne. Elles restent réservées sur le stock de la succursale."),
             host, QStringLiteral("stockHandoversNote"));
@@ -391,7 +383,7 @@ void StockAllocationsTab::redraw()
             lay->addWidget(icon);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(stockTabsLabel(stockQte(h.qte) + QStringLiteral(" × ") + h.productName
+            texts->addWidget(plainText(stockQte(h.qte) + QStringLiteral(" × ") + h.productName
                                                 + QStringLiteral(" → ") + h.agentName,
                                             row, QStringLiteral("stockHandoverTitle")));
             QStringList parts;
@@ -399,7 +391,7 @@ void StockAllocationsTab::redraw()
                 parts << QStringLiteral("par ") + h.byName;
             if (h.at)
                 parts << QStringLiteral("affecté le ") + stockTabsWhen(*h.at);
-            auto* sub = stockTabsLabel(parts.join(QStringLiteral(" · ")), row, QStringLiteral("stockHandoverSubtitle"));
+            auto* sub = plainText(parts.join(QStringLiteral(" · ")), row, QStringLiteral("stockHandoverSubtitle"));
             sub->setStyleSheet(hintCss);
             texts->addWidget(sub);
             lay->addLayout(texts, 1);
@@ -417,7 +409,7 @@ void StockAllocationsTab::redraw()
     bool first = true;
     for (const models::AgentStock& s : held) {
         if (first || s.uid != previousUid) {
-            auto* head = stockTabsLabel(s.userName, host, QStringLiteral("stockAgentHeading"));
+            auto* head = plainText(s.userName, host, QStringLiteral("stockAgentHeading"));
             head->setContentsMargins(16, 12, 16, 4);
             head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::brandRed())));
             m_list->addWidget(head);
@@ -435,13 +427,13 @@ void StockAllocationsTab::redraw()
         lay->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(stockTabsLabel(s.productName, tile, QStringLiteral("stockShareTitle")));
-        auto* sub = stockTabsLabel(QStringLiteral("Toucher pour le relevé de l'agent"), tile,
+        texts->addWidget(plainText(s.productName, tile, QStringLiteral("stockShareTitle")));
+        auto* sub = plainText(QStringLiteral("Toucher pour le relevé de l'agent"), tile,
                                    QStringLiteral("stockShareSubtitle"));
         sub->setStyleSheet(hintCss);
         texts->addWidget(sub);
         lay->addLayout(texts, 1);
-        auto* qte = stockTabsLabel(stockQte(s.qte) + QStringLiteral(" en main"), tile, QStringLiteral("stockShareQte"));
+        auto* qte = plainText(stockQte(s.qte) + QStringLiteral(" en main"), tile, QStringLiteral("stockShareQte"));
         qte->setWordWrap(false);
         qte->setStyleSheet(QStringLiteral("font-weight: 600;"));
         lay->addWidget(qte);

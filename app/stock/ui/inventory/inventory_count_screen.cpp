@@ -9,6 +9,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
 
@@ -49,15 +50,6 @@ QColor inventoryCountHint()
 QString inventoryCountHintCss()
 {
     return QStringLiteral("color: %1;").arg(theme::css(inventoryCountHint()));
-}
-
-QLabel* inventoryCountText(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 QString inventoryCountPlural(qint64 n)
@@ -162,13 +154,13 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     auto* sl = new QVBoxLayout(sheet);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(6);
-    m_banner = inventoryCountText({}, sheet, QStringLiteral("inventoryBanner"));
+    m_banner = plainText({}, sheet, QStringLiteral("inventoryBanner"));
     m_banner->setContentsMargins(16, 12, 16, 12);
     sl->addWidget(m_banner);
     auto* head = new QVBoxLayout;
     head->setContentsMargins(12, 8, 12, 0);
     head->setSpacing(6);
-    m_summary = inventoryCountText({}, sheet, QStringLiteral("inventorySummary"));
+    m_summary = plainText({}, sheet, QStringLiteral("inventorySummary"));
     QFont bold = m_summary->font();
     bold.setBold(true);
     m_summary->setFont(bold);
@@ -226,7 +218,7 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     auto* rl = new QVBoxLayout(refusedPage);
     rl->setContentsMargins(24, 24, 24, 24);
     auto* refusedText =
-        inventoryCountText(data::InventoryRepository::refus(), refusedPage, QStringLiteral("inventoryRefused"));
+        plainText(data::InventoryRepository::refus(), refusedPage, QStringLiteral("inventoryRefused"));
     refusedText->setAlignment(Qt::AlignCenter);
     rl->addWidget(refusedText);
     m_body->addWidget(refusedPage);
@@ -375,7 +367,7 @@ void InventoryCountScreen::redrawLines()
         ++shown;
     }
     if (shown == 0) {
-        auto* empty = inventoryCountText(m_lignes.isEmpty() ? QStringLiteral("Feuille vide.")
+        auto* empty = plainText(m_lignes.isEmpty() ? QStringLiteral("Feuille vide.")
                                                             : QStringLiteral("Aucune référence ne correspond."),
                                          m_list->parentWidget(), QStringLiteral("inventoryNoLine"));
         empty->setAlignment(Qt::AlignCenter);
@@ -400,7 +392,7 @@ QWidget* InventoryCountScreen::ligne(const LigneInventaire& l, bool countable)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QString name = l.name.isEmpty() ? l.productId : l.name;
-    auto* title = inventoryCountText(name, tile, QStringLiteral("inventoryLineTitle"));
+    auto* title = plainText(name, tile, QStringLiteral("inventoryLineTitle"));
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
     QFont f = title->font();
     f.setWeight(QFont::DemiBold);
@@ -413,12 +405,12 @@ QWidget* InventoryCountScreen::ligne(const LigneInventaire& l, bool countable)
         parts << l.note;
     if (l.ignoree)
         parts << QStringLiteral("non comptée — stock inchangé");
-    auto* subtitle = inventoryCountText(parts.join(QStringLiteral(" · ")), tile, QStringLiteral("inventoryLineSubtitle"));
+    auto* subtitle = plainText(parts.join(QStringLiteral(" · ")), tile, QStringLiteral("inventoryLineSubtitle"));
     subtitle->setStyleSheet(inventoryCountHintCss());
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 
-    auto* trailing = inventoryCountText({}, tile, QStringLiteral("inventoryLineGap"));
+    auto* trailing = plainText({}, tile, QStringLiteral("inventoryLineGap"));
     if (const std::optional<double> gap = l.ecart()) {
         QFont eb = trailing->font();
         eb.setWeight(QFont::ExtraBold);
@@ -469,13 +461,13 @@ QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
     const QString name = l.name.isEmpty() ? l.productId : l.name;
     QDialog* dialog = alertDialog(this, QStringLiteral("inventoryCountDialog"), name);
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* expected = inventoryCountText(QStringLiteral("Zerya en comptait ") + inventoryQuantity(l.theorique)
+    auto* expected = plainText(QStringLiteral("Zerya en comptait ") + inventoryQuantity(l.theorique)
                                             + QStringLiteral(" à l’ouverture."),
                                         dialog, QStringLiteral("inventoryCountExpected"));
     expected->setStyleSheet(inventoryCountHintCss());
     lay->addWidget(expected);
     if (!l.barcode.isEmpty()) {
-        auto* code = inventoryCountText(QStringLiteral("Code-barres ") + l.barcode, dialog,
+        auto* code = plainText(QStringLiteral("Code-barres ") + l.barcode, dialog,
                                         QStringLiteral("inventoryCountBarcode"));
         code->setStyleSheet(inventoryCountHintCss());
         lay->addWidget(code);
@@ -547,7 +539,7 @@ QCoro::Task<void> InventoryCountScreen::valider()
         QDialog* dialog =
             alertDialog(this, QStringLiteral("inventoryValidateDialog"), QStringLiteral("Valider l’inventaire"));
         auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-        auto* intro = inventoryCountText(
+        auto* intro = plainText(
             QStringLiteral("Les quantités comptées deviennent la quantité initiale de ") + inv.cityName
                 + QStringLiteral(" à partir d’aujourd’hui. Les entrées et les sorties repartent de zéro, et chaque "
                                  "ligne laisse une trace dans le journal du stock."),
@@ -560,21 +552,21 @@ QCoro::Task<void> InventoryCountScreen::valider()
             tally += QStringLiteral(", ") + QString::number(uncounted) + QStringLiteral(" non comptée")
                      + inventoryCountPlural(uncounted);
         tally += QStringLiteral(".");
-        auto* tallyLabel = inventoryCountText(tally, dialog, QStringLiteral("inventoryValidateTally"));
+        auto* tallyLabel = plainText(tally, dialog, QStringLiteral("inventoryValidateTally"));
         QFont bold = tallyLabel->font();
         bold.setBold(true);
         tallyLabel->setFont(bold);
         lay->addWidget(tallyLabel);
         QCheckBox* zero = nullptr;
         if (uncounted >= 1) {
-            lay->addWidget(inventoryCountText(QStringLiteral("Que faire des ") + QString::number(uncounted)
+            lay->addWidget(plainText(QStringLiteral("Que faire des ") + QString::number(uncounted)
                                                   + QStringLiteral(" références que personne n’a comptées ?"),
                                               dialog, QStringLiteral("inventoryValidateQuestion")));
             auto* keep = new QCheckBox(QStringLiteral("Les laisser telles quelles"), dialog);
             keep->setObjectName(QStringLiteral("inventoryValidateKeep"));
             keep->setChecked(true);
             lay->addWidget(keep);
-            auto* keepHint = inventoryCountText(QStringLiteral("Leur stock ne bouge pas. À choisir quand vous "
+            auto* keepHint = plainText(QStringLiteral("Leur stock ne bouge pas. À choisir quand vous "
                                                                "n’avez compté qu’une partie du magasin."),
                                                 dialog, QStringLiteral("inventoryValidateKeepHint"));
             keepHint->setStyleSheet(inventoryCountHintCss());
@@ -582,7 +574,7 @@ QCoro::Task<void> InventoryCountScreen::valider()
             zero = new QCheckBox(QStringLiteral("Les mettre à zéro"), dialog);
             zero->setObjectName(QStringLiteral("inventoryValidateZero"));
             lay->addWidget(zero);
-            auto* zeroHint = inventoryCountText(QStringLiteral("Ce qui n’a pas été compté n’existe plus. C’est le "
+            auto* zeroHint = plainText(QStringLiteral("Ce qui n’a pas été compté n’existe plus. C’est le "
                                                                "vrai inventaire annuel — et c’est irréversible."),
                                                 dialog, QStringLiteral("inventoryValidateZeroHint"));
             zeroHint->setStyleSheet(inventoryCountHintCss());
@@ -667,7 +659,7 @@ QCoro::Task<void> InventoryCountScreen::annuler()
     QDialog* dialog =
         alertDialog(this, QStringLiteral("inventoryAbandonDialog"), QStringLiteral("Abandonner ce comptage"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    lay->addWidget(inventoryCountText(
+    lay->addWidget(plainText(
         QStringLiteral("Le stock ne bougera pas. L’inventaire reste dans la liste, marqué annulé : un comptage "
                        "abandonné explique pourquoi les étagères ont été fermées un après-midi."),
         dialog, QStringLiteral("inventoryAbandonText")));

@@ -12,6 +12,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QCheckBox>
@@ -38,15 +39,6 @@ enum InventoryListPage { kInventoryListLoading, kInventoryListError, kInventoryL
 QColor inventoryListHint()
 {
     return theme::ZeryaTheme::current().hint;
-}
-
-QLabel* inventoryListText(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 QColor inventoryListStatusColour(StatutInventaire statut)
@@ -143,7 +135,7 @@ InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), 
 
     auto* failure = new QWidget(m_body);
     auto* fl = new QVBoxLayout(failure);
-    m_errorText = inventoryListText({}, failure, QStringLiteral("inventoryListError"));
+    m_errorText = plainText({}, failure, QStringLiteral("inventoryListError"));
     m_errorText->setAlignment(Qt::AlignCenter);
     fl->addWidget(m_errorText);
     m_body->addWidget(failure);
@@ -163,7 +155,7 @@ InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     auto* rl = new QVBoxLayout(refusedPage);
     rl->setContentsMargins(24, 24, 24, 24);
     auto* refusedText =
-        inventoryListText(data::InventoryRepository::refus(), refusedPage, QStringLiteral("inventoryRefused"));
+        plainText(data::InventoryRepository::refus(), refusedPage, QStringLiteral("inventoryRefused"));
     refusedText->setAlignment(Qt::AlignCenter);
     rl->addWidget(refusedText);
     m_body->addWidget(refusedPage);
@@ -232,7 +224,7 @@ void InventoryScreen::redraw()
         clearLayout(m_list);
         auto* content = m_list->parentWidget();
         const QString hint = QStringLiteral("color: %1;").arg(theme::css(inventoryListHint()));
-        auto* intro = inventoryListText(
+        auto* intro = plainText(
             QStringLiteral("Un inventaire fige ce que Zerya croit avoir, vous laissez le temps de compter, puis "
                            "remplace le stock par ce que vous avez trouvé. Les quantités comptées deviennent la "
                            "quantité initiale à partir de ce jour-là : entrées et sorties repartent de zéro."),
@@ -240,7 +232,7 @@ void InventoryScreen::redraw()
         intro->setStyleSheet(hint);
         m_list->addWidget(intro);
         if (m_inventories->isEmpty()) {
-            auto* empty = inventoryListText(QStringLiteral("Aucun inventaire pour l’instant."), content,
+            auto* empty = plainText(QStringLiteral("Aucun inventaire pour l’instant."), content,
                                             QStringLiteral("inventoryEmpty"));
             empty->setAlignment(Qt::AlignCenter);
             empty->setStyleSheet(hint);
@@ -270,16 +262,16 @@ QWidget* InventoryScreen::tuile(const Inventaire& inventaire)
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = inventoryListText(inventaire.titre(), tile, QStringLiteral("inventoryTileTitle"));
+    auto* title = plainText(inventaire.titre(), tile, QStringLiteral("inventoryTileTitle"));
     QFont f = title->font();
     f.setWeight(QFont::DemiBold);
     title->setFont(f);
     texts->addWidget(title);
-    auto* subtitle = inventoryListText(inventorySubtitle(inventaire), tile, QStringLiteral("inventoryTileSubtitle"));
+    auto* subtitle = plainText(inventorySubtitle(inventaire), tile, QStringLiteral("inventoryTileSubtitle"));
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(inventoryListHint())));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    auto* badge = inventoryListText(models::statutInventaireLibelle(inventaire.status), tile,
+    auto* badge = plainText(models::statutInventaireLibelle(inventaire.status), tile,
                                     QStringLiteral("inventoryTileStatus"));
     QColor back = colour;
     back.setAlphaF(0.13);
@@ -360,7 +352,7 @@ QCoro::Task<void> InventoryScreen::ouvrir()
 
     QDialog* dialog = alertDialog(this, QStringLiteral("inventoryOpenDialog"), QStringLiteral("Ouvrir un inventaire"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* intro = inventoryListText(
+    auto* intro = plainText(
         QStringLiteral("Zerya photographie le stock de la ville tel qu’il est à cet instant. C’est contre cette photo "
                        "que se lira l’écart — pas contre un stock qui bougera pendant que vous comptez."),
         dialog, QStringLiteral("inventoryOpenIntro"));
@@ -381,7 +373,7 @@ QCoro::Task<void> InventoryScreen::ouvrir()
     auto* whole = new QCheckBox(QStringLiteral("Prendre tout le catalogue"), dialog);
     whole->setObjectName(QStringLiteral("inventoryOpenCatalogue"));
     lay->addWidget(whole);
-    auto* wholeHint = inventoryListText({}, dialog, QStringLiteral("inventoryOpenCatalogueHint"));
+    auto* wholeHint = plainText({}, dialog, QStringLiteral("inventoryOpenCatalogueHint"));
     wholeHint->setStyleSheet(hintCss);
     lay->addWidget(wholeHint);
     const auto explain = [wholeHint](bool on) {

@@ -14,6 +14,7 @@
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QDateTime>
@@ -35,15 +36,6 @@
 namespace zerya::ui {
 
 namespace {
-
-QLabel* agentsReportLabel(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QWidget* agentsReportCentred(QWidget* inner, QWidget* parent)
 {
@@ -103,7 +95,7 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
         connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
     root->addWidget(bar);
     if (!m_allowed) {
-        auto* denied = agentsReportLabel(QStringLiteral("Réservé aux gestionnaires du stock."), this,
+        auto* denied = plainText(QStringLiteral("Réservé aux gestionnaires du stock."), this,
                                          QStringLiteral("agentsReportDenied"));
         denied->setAlignment(Qt::AlignCenter);
         root->addWidget(denied, 1);
@@ -128,7 +120,7 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
     m_pages = new QStackedWidget(this);
     root->addWidget(m_pages, 1);
     m_pages->addWidget(agentsReportCentred(new ProgressRing(36, 3), m_pages));
-    auto* none = agentsReportLabel(QStringLiteral("Aucune succursale."), m_pages, QStringLiteral("agentsNoCity"));
+    auto* none = plainText(QStringLiteral("Aucune succursale."), m_pages, QStringLiteral("agentsNoCity"));
     none->setAlignment(Qt::AlignCenter);
     m_pages->addWidget(none);
 
@@ -138,7 +130,7 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
     ml->setSpacing(4);
     const QString hintCss =
         QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint));
-    auto* pickerLabel = agentsReportLabel(QStringLiteral("Succursale"), main, QStringLiteral("agentsCityLabel"));
+    auto* pickerLabel = plainText(QStringLiteral("Succursale"), main, QStringLiteral("agentsCityLabel"));
     pickerLabel->setStyleSheet(hintCss);
     ml->addWidget(pickerLabel);
     m_picker = new DropDown(main);
@@ -146,7 +138,7 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
     connect(m_picker, &QComboBox::activated, this,
             [this](int index) { choisirSuccursale(m_picker->itemData(index).toString()); });
     ml->addWidget(m_picker);
-    m_lockedNote = agentsReportLabel(QStringLiteral("Votre succursale de rattachement."), main,
+    m_lockedNote = plainText(QStringLiteral("Votre succursale de rattachement."), main,
                                      QStringLiteral("agentsCityLockedNote"));
     m_lockedNote->setStyleSheet(hintCss);
     ml->addWidget(m_lockedNote);
@@ -268,7 +260,7 @@ void CityAgentsReportScreen::body()
         double stockTotal = 0;
         for (const models::StockLevel& level : *m_levels)
             stockTotal += level.qte;
-        auto* empty = agentsReportLabel(QStringLiteral("Aucune part confiée aux agents de cette succursale.\nLe dépôt "
+        auto* empty = plainText(QStringLiteral("Aucune part confiée aux agents de cette succursale.\nLe dépôt "
                                                        "détient tout le stock : ")
                                             + stock::agentsSituationFmt(stockTotal) + QStringLiteral(" article(s)."),
                                         m_body, QStringLiteral("agentsEmpty"));
@@ -368,7 +360,7 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
     grid->setFixedHeight(height);
     col->addWidget(grid);
 
-    auto* note = agentsReportLabel(
+    auto* note = plainText(
         QStringLiteral("Le « reste au dépôt » est le stock de la succursale moins tout ce que les agents détiennent : "
                        "c'est ce que le gestionnaire doit pouvoir présenter physiquement. Touchez un agent pour ouvrir "
                        "son relevé."),

@@ -8,6 +8,7 @@
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QFrame>
@@ -23,15 +24,6 @@
 namespace zerya::ui {
 
 namespace {
-
-QLabel* stockAuditLabel(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QString stockAuditHintCss(int px)
 {
@@ -65,7 +57,7 @@ StockAuditScreen::StockAuditScreen(Deps deps, QWidget* parent) : QWidget(parent)
         connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
     root->addWidget(bar);
     if (!m_allowed) {
-        auto* denied = stockAuditLabel(QStringLiteral("Réservé aux administrateurs de l'entreprise."), this,
+        auto* denied = plainText(QStringLiteral("Réservé aux administrateurs de l'entreprise."), this,
                                        QStringLiteral("stockAuditDenied"));
         denied->setAlignment(Qt::AlignCenter);
         root->addWidget(denied, 1);
@@ -80,7 +72,7 @@ StockAuditScreen::StockAuditScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 12, 16, 16);
     col->setSpacing(12);
-    auto* intro = stockAuditLabel(
+    auto* intro = plainText(
         QStringLiteral("Le solde de chaque référence est comparé au dernier mouvement de son journal. Rien n'est "
                        "modifié : ce contrôle constate, il ne corrige pas — une correction se fait par un inventaire, "
                        "qui laisse sa propre trace."),
@@ -92,7 +84,7 @@ StockAuditScreen::StockAuditScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* pl = new QVBoxLayout(m_pickerBox);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(2);
-    auto* pickerLabel = stockAuditLabel(QStringLiteral("Succursale"), m_pickerBox, QStringLiteral("stockAuditCityLabel"));
+    auto* pickerLabel = plainText(QStringLiteral("Succursale"), m_pickerBox, QStringLiteral("stockAuditCityLabel"));
     pickerLabel->setStyleSheet(stockAuditHintCss(12));
     pl->addWidget(pickerLabel);
     m_picker = new DropDown(m_pickerBox);
@@ -196,7 +188,7 @@ QWidget* StockAuditScreen::encart(const QString& name, const QColor& color, QStr
     auto* pic = new QLabel(box);
     pic->setPixmap(icons::pixmap(icon, color, 22));
     lay->addWidget(pic, 0, Qt::AlignTop);
-    lay->addWidget(stockAuditLabel(text, box, name + QStringLiteral("Text")), 1);
+    lay->addWidget(plainText(text, box, name + QStringLiteral("Text")), 1);
     return box;
 }
 
@@ -211,24 +203,24 @@ QWidget* StockAuditScreen::ligneEcart(const models::StockAuditEcart& e)
     auto* lay = new QHBoxLayout(card);
     lay->setContentsMargins(12, 8, 12, 8);
     auto* texts = new QVBoxLayout;
-    auto* name = stockAuditLabel(e.productName.isEmpty() ? e.productId : e.productName, card,
+    auto* name = plainText(e.productName.isEmpty() ? e.productId : e.productName, card,
                                  QStringLiteral("stockAuditGapName"));
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     texts->addWidget(name);
-    auto* detail = stockAuditLabel(e.cityName + QStringLiteral(" · compteur ") + stockAuditQte(e.compteur)
+    auto* detail = plainText(e.cityName + QStringLiteral(" · compteur ") + stockAuditQte(e.compteur)
                                        + QStringLiteral(" · journal ") + stockAuditQte(e.journal),
                                    card, QStringLiteral("stockAuditGapDetail"));
     detail->setStyleSheet(stockAuditHintCss(12));
     texts->addWidget(detail);
     if (!e.raison.isEmpty()) {
-        auto* reason = stockAuditLabel(e.raison, card, QStringLiteral("stockAuditGapReason"));
+        auto* reason = plainText(e.raison, card, QStringLiteral("stockAuditGapReason"));
         reason->setStyleSheet(stockAuditHintCss(12));
         texts->addWidget(reason);
     }
     lay->addLayout(texts, 1);
     const bool positive = e.ecart > 0;
-    auto* gap = stockAuditLabel((positive ? QStringLiteral("+") : QString()) + stockAuditQte(e.ecart), card,
+    auto* gap = plainText((positive ? QStringLiteral("+") : QString()) + stockAuditQte(e.ecart), card,
                                 QStringLiteral("stockAuditGapValue"));
     gap->setWordWrap(false);
     gap->setProperty("tone", positive ? QStringLiteral("orange") : QStringLiteral("red"));
@@ -282,7 +274,7 @@ void StockAuditScreen::redraw()
                                      "il pourra être ressorti tel quel.")));
         }
         if (r.sansJournal > 0) {
-            auto* line = stockAuditLabel(QString::number(r.sansJournal)
+            auto* line = plainText(QString::number(r.sansJournal)
                                              + QStringLiteral(" référence(s) sans aucun mouvement au journal. Normal "
                                                               "pour un stock à zéro jamais mouvementé."),
                                          nullptr, QStringLiteral("stockAuditNoJournal"));

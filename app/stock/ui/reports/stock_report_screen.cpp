@@ -14,6 +14,7 @@
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QDateTime>
@@ -35,15 +36,6 @@
 namespace zerya::ui {
 
 namespace {
-
-QLabel* stockReportLabel(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QWidget* stockReportCentred(QWidget* inner, QWidget* parent)
 {
@@ -112,7 +104,7 @@ StockReportScreen::StockReportScreen(Deps deps, QWidget* parent) : QWidget(paren
     root->addWidget(bar);
 
     if (!m_allowed) {
-        auto* denied = stockReportLabel(QStringLiteral("Réservé aux gestionnaires du stock."), this,
+        auto* denied = plainText(QStringLiteral("Réservé aux gestionnaires du stock."), this,
                                         QStringLiteral("stockReportDenied"));
         denied->setAlignment(Qt::AlignCenter);
         root->addWidget(denied, 1);
@@ -148,7 +140,7 @@ StockReportScreen::StockReportScreen(Deps deps, QWidget* parent) : QWidget(paren
     ml->setSpacing(4);
     const QString hintCss =
         QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint));
-    auto* scopeLabel = stockReportLabel(QStringLiteral("Portée"), main, QStringLiteral("stockReportScopeLabel"));
+    auto* scopeLabel = plainText(QStringLiteral("Portée"), main, QStringLiteral("stockReportScopeLabel"));
     scopeLabel->setStyleSheet(hintCss);
     ml->addWidget(scopeLabel);
     m_scopeBox = new DropDown(main);
@@ -156,7 +148,7 @@ StockReportScreen::StockReportScreen(Deps deps, QWidget* parent) : QWidget(paren
     connect(m_scopeBox, &QComboBox::activated, this,
             [this](int index) { choisirPortee(m_scopeBox->itemData(index).toString()); });
     ml->addWidget(m_scopeBox);
-    m_lockedNote = stockReportLabel(QStringLiteral("Votre succursale de rattachement."), main,
+    m_lockedNote = plainText(QStringLiteral("Votre succursale de rattachement."), main,
                                     QStringLiteral("stockReportLockedNote"));
     m_lockedNote->setStyleSheet(hintCss);
     m_lockedNote->setVisible(m_locked);
@@ -252,7 +244,7 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
     m_levelsShown = true;
     clearLayout(m_bodyLayout);
     if (m_rows.isEmpty()) {
-        auto* empty = stockReportLabel(QStringLiteral("Aucun stock enregistré ici."), m_body,
+        auto* empty = plainText(QStringLiteral("Aucun stock enregistré ici."), m_body,
                                        QStringLiteral("stockReportEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         m_bodyLayout->addWidget(empty, 1);
@@ -354,17 +346,17 @@ QWidget* StockReportScreen::totalsCard(const QString& key, const QString& title,
     icon->setPixmap(icons::pixmap(highlight ? u"trending_up" : u"summarize", tone, 24));
     lay->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    auto* t = stockReportLabel(title, card, QStringLiteral("stockReportCardTitle"));
+    auto* t = plainText(title, card, QStringLiteral("stockReportCardTitle"));
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(t);
-    auto* s = stockReportLabel(subtitle, card, QStringLiteral("stockReportCardSubtitle"));
+    auto* s = plainText(subtitle, card, QStringLiteral("stockReportCardSubtitle"));
     s->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint)));
     texts->addWidget(s);
     lay->addLayout(texts, 1);
     QStringList lines;
     for (const stock::StockReportTotal& total : totaux)
         lines << stock::stockReportFmt(total.*champ) + QLatin1Char(' ') + total.devise;
-    auto* amounts = stockReportLabel(lines.join(QLatin1Char('\n')), card, QStringLiteral("stockReportCardAmounts"));
+    auto* amounts = plainText(lines.join(QLatin1Char('\n')), card, QStringLiteral("stockReportCardAmounts"));
     amounts->setWordWrap(false);
     amounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amounts->setStyleSheet(highlight ? QStringLiteral("font-weight: bold; color: %1;").arg(theme::css(tone))

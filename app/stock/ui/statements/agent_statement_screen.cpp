@@ -8,6 +8,7 @@
 #include "shell/state/auth_controller.h"
 #include "stock/services/stock_statement_pdf.h"
 #include "stock/ui/statements/statement_table.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/material_icons.h"
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
@@ -92,16 +93,16 @@ AgentStatementScreen::AgentStatementScreen(Deps deps, QWidget* parent) : QWidget
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(12, 8, 12, 8);
     col->setSpacing(8);
-    m_enMain = statementLabel({}, content, QStringLiteral("statementHoldings"));
+    m_enMain = plainText({}, content, QStringLiteral("statementHoldings"));
     m_enMain->setStyleSheet(QStringLiteral("QLabel{font-weight:bold;background:%1;border-radius:10px;padding:10px;}")
                                 .arg(theme::css(theme::brandRed(0.08))));
     col->addWidget(m_enMain);
-    m_truncNote = statementLabel(
+    m_truncNote = plainText(
         QStringLiteral("Relevé limité aux 500 derniers mouvements — les soldes affichés restent exacts."), content,
         QStringLiteral("statementTruncated"));
     m_truncNote->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::warningOrange())));
     col->addWidget(m_truncNote);
-    m_emptyText = statementLabel(QStringLiteral("Aucun mouvement : rien n'a encore été confié à ") + m_deps.agentName +
+    m_emptyText = plainText(QStringLiteral("Aucun mouvement : rien n'a encore été confié à ") + m_deps.agentName +
                                      QStringLiteral("."),
                                  content, QStringLiteral("statementEmpty"));
     m_emptyText->setAlignment(Qt::AlignCenter);

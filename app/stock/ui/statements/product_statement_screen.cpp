@@ -8,6 +8,7 @@
 #include "shell/state/auth_controller.h"
 #include "stock/services/stock_statement_pdf.h"
 #include "stock/ui/statements/statement_table.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/menu_entry.h"
@@ -148,19 +149,19 @@ ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWi
     card->setStyleSheet(QStringLiteral("#statementSummary{border:1px solid %1;border-radius:10px;}")
                             .arg(theme::css(theme::ZeryaTheme::current().divider)));
     auto* cardLay = new QVBoxLayout(card);
-    m_resumeTitle = statementLabel({}, card, QStringLiteral("statementSummaryTitle"));
+    m_resumeTitle = plainText({}, card, QStringLiteral("statementSummaryTitle"));
     m_resumeTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    m_resumeText = statementLabel({}, card, QStringLiteral("statementSummaryText"));
+    m_resumeText = plainText({}, card, QStringLiteral("statementSummaryText"));
     m_resumeText->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(produitHint()));
     cardLay->addWidget(m_resumeTitle);
     cardLay->addWidget(m_resumeText);
     col->addWidget(card);
-    m_truncNote = statementLabel(QStringLiteral("Relevé limité aux 400 derniers mouvements de la période — les soldes "
+    m_truncNote = plainText(QStringLiteral("Relevé limité aux 400 derniers mouvements de la période — les soldes "
                                                 "affichés restent exacts."),
                                  content, QStringLiteral("statementTruncated"));
     m_truncNote->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::warningOrange())));
     col->addWidget(m_truncNote);
-    m_emptyText = statementLabel({}, content, QStringLiteral("statementEmpty"));
+    m_emptyText = plainText({}, content, QStringLiteral("statementEmpty"));
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setStyleSheet(QStringLiteral("color:%1;").arg(produitHint()));
     col->addWidget(m_emptyText, 1);

@@ -2,6 +2,7 @@
 
 #include "common/theme/zerya_theme.h"
 
+#include "widgets/wrapped_text.h"
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -145,15 +146,6 @@ QPushButton* statementChip(const QString& label, const QString& name, QWidget* p
     return chip;
 }
 
-QLabel* statementLabel(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QWidget* statementRefusal(const QString& text, QWidget* parent)
 {
     auto* page = new QWidget(parent);
@@ -161,7 +153,7 @@ QWidget* statementRefusal(const QString& text, QWidget* parent)
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(24, 24, 24, 24);
     lay->addStretch(1);
-    auto* label = statementLabel(text, page, QStringLiteral("statementRefusedText"));
+    auto* label = plainText(text, page, QStringLiteral("statementRefusedText"));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
     lay->addWidget(label);

@@ -50,7 +50,6 @@ private:
 };
 
 QPushButton* statementChip(const QString& label, const QString& name, QWidget* parent);
-QLabel* statementLabel(const QString& text, QWidget* parent, const QString& name);
 // A centred refusal in the hint colour.
 QWidget* statementRefusal(const QString& text, QWidget* parent);
 
