@@ -8,12 +8,12 @@
 #include "shell/state/auth_controller.h"
 #include "stock/services/stock_statement_pdf.h"
 #include "stock/ui/statements/statement_table.h"
-#include "widgets/wrapped_text.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
+#include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QFrame>
