@@ -4,6 +4,7 @@
 // then show it over the screen; a failure is said in the screen's red snack
 // bar instead.
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,5 +16,8 @@ namespace zerya::ui {
 // `construction` gives the written file's path. Nothing is shown once the
 // screen has closed.
 QCoro::Task<void> montrerPdfGenere(QWidget* ecran, QCoro::Task<QString> construction);
+// `construction` gives the document's bytes, written to the temporary
+// folder under `nom` before they are shown.
+QCoro::Task<void> montrerPdfConstruit(QWidget* ecran, QCoro::Task<QByteArray> construction, QString nom);
 
 } // namespace zerya::ui

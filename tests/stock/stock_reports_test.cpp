@@ -1,11 +1,11 @@
+#include "common/services/file_export.h"
+#include "platform/cloud/document_store.h"
+#include "shell/ui/section_registry.h"
 #include "stock/services/agents_situation.h"
 #include "stock/services/stock_report.h"
 #include "stock/ui/reports/city_agents_report_screen.h"
 #include "stock/ui/reports/stock_audit_screen.h"
 #include "stock/ui/reports/stock_report_screen.h"
-
-#include "platform/cloud/document_store.h"
-#include "shell/ui/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
@@ -209,12 +209,20 @@ protected:
             openedParams = args.params;
             return nullptr;
         });
+        services::setPdfViewer([this](QObject*, QString path, QString title, QString type) -> QCoro::Task<void> {
+            opened = QStringLiteral("AttachmentViewerScreen");
+            openedParams = {{QStringLiteral("path"), path},
+                            {QStringLiteral("title"), title},
+                            {QStringLiteral("mimeType"), type}};
+            co_return;
+        });
     }
     ~StockReportsScreenTest() override
     {
         delete screen.data();
         closeSheets();
         ui::setPageOpener({});
+        services::setPdfViewer({});
         if (!openedParams.value("path").toString().isEmpty())
             QFile::remove(openedParams.value("path").toString());
     }

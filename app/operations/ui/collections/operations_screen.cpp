@@ -771,12 +771,8 @@ QCoro::Task<void> OperationsScreen::exportPdf()
         const data::CatalogRepository catalog(m_deps.user->tenantId, m_deps.documents);
         const models::InvoiceSettings settings = co_await catalog.fetchInvoice();
         const QString path = co_await operations::salesReportPdf(admin, *forme, shown, perimetre, sousTitre, settings);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
         if (self)
-            co_await services::ouvrirPdf(self, bytes, QFileInfo(path).fileName());
+            co_await services::montrerPdf(self, path);
     } catch (...) {
         const QString failure = zerya::errorText(std::current_exception());
         if (self)

@@ -11,6 +11,7 @@
 #include "widgets/drop_down.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
+#include "widgets/pdf_generation.h"
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -396,28 +397,11 @@ QCoro::Task<void> CityAgentsReportScreen::exporter()
         SnackBar::showMessage(this, QStringLiteral("Aucune donnée à mettre au rapport."), SnackKind::Info, 4000);
         co_return;
     }
-    const QPointer<CityAgentsReportScreen> self(this);
     const QDateTime now = QDateTime::currentDateTime();
     const QString name = stock::agentsSituationFileName(cityName(), now.date());
     documents::PdfDocument doc = stock::agentsSituationDocument(m_rows, m_depot, cityName(), now);
-    QString path;
-    try {
-        const QByteArray bytes = co_await documents::buildInBackground(std::move(doc));
-        path = co_await services::ecrireTemporaire(bytes, name);
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + failure);
-        co_return;
-    }
-    if (!self)
-        co_return;
-    ScreenArgs args;
-    args.showBack = true;
-    args.params = {{QStringLiteral("path"), path},
-                   {QStringLiteral("title"), name},
-                   {QStringLiteral("mimeType"), QStringLiteral("application/pdf")}};
-    openPage(QStringLiteral("AttachmentViewerScreen"), args, this);
+    QCoro::Task<QByteArray> building = documents::buildInBackground(std::move(doc));
+    co_await montrerPdfConstruit(this, std::move(building), name);
 }
 
 } // namespace zerya::ui

@@ -11,6 +11,7 @@
 #include "widgets/clear_layout.h"
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
+#include "widgets/pdf_generation.h"
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -395,27 +396,10 @@ QCoro::Task<void> StockReportScreen::exporter()
     const QDateTime now = QDateTime::currentDateTime();
     documents::PdfDocument doc = stock::stockReportDocument(m_rows, m_admin, scopeName, now);
     const QString name = stock::stockReportFileName(now);
-    QString path;
-    try {
-        const QByteArray bytes = co_await documents::buildInBackground(std::move(doc));
-        path = co_await services::ecrireTemporaire(bytes, name);
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (self) {
-            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + failure);
-            self->setExporting(false);
-        }
-        co_return;
-    }
-    if (!self)
-        co_return;
-    ScreenArgs args;
-    args.showBack = true;
-    args.params = {{QStringLiteral("path"), path},
-                   {QStringLiteral("title"), name},
-                   {QStringLiteral("mimeType"), QStringLiteral("application/pdf")}};
-    openPage(QStringLiteral("AttachmentViewerScreen"), args, this);
-    setExporting(false);
+    QCoro::Task<QByteArray> building = documents::buildInBackground(std::move(doc));
+    co_await montrerPdfConstruit(this, std::move(building), name);
+    if (self)
+        self->setExporting(false);
 }
 
 } // namespace zerya::ui

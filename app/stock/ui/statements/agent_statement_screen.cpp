@@ -10,6 +10,7 @@
 #include "stock/ui/statements/statement_table.h"
 #include "widgets/material_icons.h"
 #include "widgets/menu_entry.h"
+#include "widgets/pdf_generation.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/wrapped_text.h"
@@ -232,21 +233,13 @@ QCoro::Task<void> AgentStatementScreen::exporter()
 {
     if (!pdfEnabled())
         co_return;
-    const QPointer<QWidget> self(this);
     const QDateTime edition = zerya::now();
     const QList<stock::AgentStatementLine> shown = lines();
     const QList<stock::SoldeFinal> finals = stock::soldesFinals(shown);
     const QString name = stock::agentStatementFileName(m_deps.agentName, edition.toLocalTime().date());
-    try {
-        const QByteArray bytes =
-            co_await documents::buildInBackground(stock::agentStatementPdf(shown, finals, m_deps.agentName, edition));
-        if (!self)
-            co_return;
-        co_await services::ouvrirPdf(self, bytes, name);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + errorText(std::current_exception()));
-    }
+    documents::PdfDocument doc = stock::agentStatementPdf(shown, finals, m_deps.agentName, edition);
+    QCoro::Task<QByteArray> building = documents::buildInBackground(std::move(doc));
+    co_await montrerPdfConstruit(this, std::move(building), name);
 }
 
 } // namespace zerya::ui

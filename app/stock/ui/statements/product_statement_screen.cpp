@@ -11,6 +11,7 @@
 #include "widgets/date_range_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/menu_entry.h"
+#include "widgets/pdf_generation.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/wrapped_text.h"
@@ -411,22 +412,14 @@ QCoro::Task<void> ProductStatementScreen::exporter()
 {
     if (!pdfEnabled())
         co_return;
-    const QPointer<QWidget> self(this);
     const QDateTime edition = zerya::now();
     const stock::ProductStatement st = statement();
     const QString period = stock::libellePeriodeReleve(m_periode, m_premier, m_dernier);
     const QString name = stock::productStatementFileName(m_deps.productName, m_deps.cityName,
                                                          edition.toLocalTime().date());
-    try {
-        const QByteArray bytes = co_await documents::buildInBackground(
-            stock::productStatementPdf(st, m_deps.productName, m_deps.cityName, period, edition));
-        if (!self)
-            co_return;
-        co_await services::ouvrirPdf(self, bytes, name);
-    } catch (...) {
-        if (self)
-            SnackBar::failure(self, QStringLiteral("Génération impossible : ") + errorText(std::current_exception()));
-    }
+    documents::PdfDocument doc = stock::productStatementPdf(st, m_deps.productName, m_deps.cityName, period, edition);
+    QCoro::Task<QByteArray> building = documents::buildInBackground(std::move(doc));
+    co_await montrerPdfConstruit(this, std::move(building), name);
 }
 
 } // namespace zerya::ui
