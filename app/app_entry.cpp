@@ -17,6 +17,7 @@
 #include "common/services/user_activity.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/register.h"
+#include "contracts/register.h"
 #include "conversation/register.h"
 #include "inbox/register.h"
 #include "mail/register.h"
@@ -169,6 +170,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     registerSettings();
     registerCash();
     registerOperations();
+    registerContracts();
     registerStock();
     registerCatalogue();
     registerCampaigns();

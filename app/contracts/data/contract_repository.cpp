@@ -1,6 +1,7 @@
 #include "contracts/data/contract_repository.h"
 
 #include "common/cloud/safe_reads.h"
+#include "common/models/record_reading.h"
 #include "contracts/data/contract_paths.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
@@ -194,6 +195,32 @@ QCoro::Task<void> ContractRepository::deleteTemplate(QString templateId, models:
         throw models::ContractException(QStringLiteral("Seul un administrateur peut supprimer un modèle."));
     contractRequireId(templateId);
     co_await m_documents->collection(cloudpath::contractTemplates(m_tenantId)).doc(templateId).remove();
+}
+
+QCoro::Task<qint64> ContractRepository::conversationWindowEnd(QString conversationId) const
+{
+    contractRequireId(conversationId);
+    const cloud::DocumentSnapshot snap =
+        co_await m_documents->doc(cloudpath::conversation(m_tenantId, conversationId)).get();
+    if (!snap.exists)
+        co_return 0;
+    const std::optional<QDateTime> end =
+        models::reading::cloudTimestamp(snap.data.value(QStringLiteral("windowExpiresAt")));
+    co_return end ? end->toMSecsSinceEpoch() : 0;
+}
+
+QCoro::Task<void> ContractRepository::postLinkMessage(QString conversationId, QVariantMap message,
+                                                      QString number) const
+{
+    contractRequireId(conversationId);
+    message.insert(QStringLiteral("timestamp"), cloud::FieldValue::serverTimestamp());
+    co_await m_documents->collection(cloudpath::messages(m_tenantId, conversationId)).add(message);
+    QVariantMap last;
+    last.insert(QStringLiteral("lastMessagePreview"),
+                QStringLiteral("Vous : Contrat ") + number + QStringLiteral(" (lien de signature)"));
+    last.insert(QStringLiteral("lastMessageTime"), cloud::FieldValue::serverTimestamp());
+    last.insert(QStringLiteral("lastFromMe"), true);
+    co_await m_documents->doc(cloudpath::conversation(m_tenantId, conversationId)).set(last, true);
 }
 
 QCoro::Task<models::ContractSettings> ContractRepository::fetchSettings() const

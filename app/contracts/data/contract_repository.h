@@ -64,6 +64,13 @@ public:
     // is deleted.
     QCoro::Task<void> deleteTemplate(QString templateId, models::AppUser by) const;
 
+    // The end of the conversation's 24-hour window in milliseconds since
+    // the epoch; 0 when unknown or the conversation is absent.
+    QCoro::Task<qint64> conversationWindowEnd(QString conversationId) const;
+    // Adds the outgoing message (the server stamps its time), then merges the
+    // conversation's last-message fields; one write after the other.
+    QCoro::Task<void> postLinkMessage(QString conversationId, QVariantMap message, QString number) const;
+
     QCoro::Task<models::ContractSettings> fetchSettings() const;
     QCoro::Task<void> saveSettings(models::ContractSettings settings) const;
 

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include <algorithm>
 #include <optional>
 
 namespace zerya::services {
@@ -225,7 +226,125 @@ void deltaPush(QJsonArray& ops, const QJsonValue& insert, const QJsonObject& att
     ops.append(op);
 }
 
+QJsonObject deltaWith(QJsonObject attrs, const QString& key, const QJsonValue& value)
+{
+    if (value.isNull() || value.isUndefined())
+        attrs.remove(key);
+    else
+        attrs.insert(key, value);
+    return attrs;
+}
+
 } // namespace
+
+void deltaFormatInline(QTextCursor& cursor, const QString& key, const QJsonValue& value)
+{
+    if (!cursor.hasSelection()) {
+        cursor.setCharFormat(deltaCharFormat(deltaWith(deltaInlineAttributes(cursor.charFormat()), key, value)));
+        return;
+    }
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QTextDocument* document = cursor.document();
+    cursor.beginEditBlock();
+    // Fragment by fragment, each keeping its other attributes.
+    QList<QPair<QPair<int, int>, QTextCharFormat>> pieces;
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int from = std::max(start, f.position());
+            const int to = std::min(end, f.position() + f.length());
+            if (from < to)
+                pieces.append({{from, to}, f.charFormat()});
+        }
+    }
+    for (const auto& [range, format] : pieces) {
+        QTextCursor part(document);
+        part.setPosition(range.first);
+        part.setPosition(range.second, QTextCursor::KeepAnchor);
+        QTextCharFormat next = deltaCharFormat(deltaWith(deltaInlineAttributes(format), key, value));
+        if (format.hasProperty(kDeltaEmbed))
+            next.setProperty(kDeltaEmbed, format.property(kDeltaEmbed));
+        part.setCharFormat(next);
+    }
+    cursor.endEditBlock();
+}
+
+void deltaClearInline(QTextCursor& cursor)
+{
+    if (!cursor.hasSelection()) {
+        cursor.setCharFormat(QTextCharFormat());
+        return;
+    }
+    cursor.setCharFormat(QTextCharFormat());
+}
+
+void deltaFormatLines(QTextCursor& cursor, const QString& key, const QJsonValue& value)
+{
+    QTextDocument* document = cursor.document();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QList<QTextBlock> blocks;
+    for (QTextBlock block = document->findBlock(start); block.isValid(); block = block.next()) {
+        blocks << block;
+        if (block.contains(end) || block.position() > end)
+            break;
+    }
+    cursor.beginEditBlock();
+    if (key == QStringLiteral("list")) {
+        const QString type = value.toString();
+        for (const QTextBlock& block : std::as_const(blocks)) {
+            if (QTextList* list = block.textList())
+                list->remove(block);
+            QTextCursor c(block);
+            QTextBlockFormat bf = block.blockFormat();
+            bf.setIndent(0);
+            bf.setMarker(QTextBlockFormat::MarkerType::NoMarker);
+            bf.clearProperty(kDeltaList);
+            c.setBlockFormat(bf);
+        }
+        if (!type.isEmpty() && !blocks.isEmpty()) {
+            QTextListFormat lf;
+            lf.setStyle(type == QStringLiteral("ordered") ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+            QTextCursor first(blocks.first());
+            QTextList* list = first.createList(lf);
+            for (qsizetype i = 1; i < blocks.size(); ++i)
+                list->add(blocks[i]);
+            if (type == QStringLiteral("checked") || type == QStringLiteral("unchecked")) {
+                for (const QTextBlock& block : std::as_const(blocks)) {
+                    QTextCursor c(block);
+                    QTextBlockFormat bf = block.blockFormat();
+                    bf.setMarker(type == QStringLiteral("checked") ? QTextBlockFormat::MarkerType::Checked
+                                                                   : QTextBlockFormat::MarkerType::Unchecked);
+                    c.setBlockFormat(bf);
+                }
+            }
+        }
+    } else {
+        for (const QTextBlock& block : std::as_const(blocks)) {
+            QJsonObject attrs = deltaLineAttributes(block);
+            attrs.remove(QStringLiteral("list"));
+            if (block.textList())
+                attrs.remove(QStringLiteral("indent"));
+            if (key == QStringLiteral("indent") && block.textList()) {
+                // A list line moves its own list's level.
+                QTextListFormat lf = block.textList()->format();
+                lf.setIndent(std::max(1, value.toInt() + 1));
+                block.textList()->setFormat(lf);
+                continue;
+            }
+            QTextBlockFormat next = deltaBlockFormat(deltaWith(attrs, key, value));
+            const QTextBlockFormat old = block.blockFormat();
+            next.setObjectIndex(old.objectIndex());
+            if (old.hasProperty(QTextFormat::BlockMarker))
+                next.setMarker(old.marker());
+            QTextCursor c(block);
+            c.setBlockFormat(next);
+        }
+    }
+    cursor.endEditBlock();
+}
 
 double deltaNamedSize(const QString& name)
 {

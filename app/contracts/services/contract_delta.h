@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QTextCursor;
 class QTextDocument;
 
 namespace zerya::services {
@@ -23,6 +24,15 @@ QString documentToDeltaJson(const QTextDocument& document);
 // The operations of a stored body: a JSON array only. Anything else (not
 // JSON, an object) gives no value.
 std::optional<QJsonArray> parseDeltaArray(const QString& json);
+
+// Sets (or, with a null value, removes) one inline attribute on the
+// cursor's selection, or on what is typed next at a collapsed cursor.
+void deltaFormatInline(QTextCursor& cursor, const QString& key, const QJsonValue& value);
+// Sets or removes one line attribute ("align", "header", "indent", "list")
+// on every line the cursor touches.
+void deltaFormatLines(QTextCursor& cursor, const QString& key, const QJsonValue& value);
+// Every inline attribute off over the selection.
+void deltaClearInline(QTextCursor& cursor);
 
 // Point sizes of the editor's size names ("small", "large", "huge"); 0 for
 // any other text.
