@@ -56,12 +56,13 @@ QCoro::Task<void> openContractGenerator(QWidget* from, const ui::ScreenArgs& arg
     if (!user || tenantId.isEmpty() || !data::interventionIdValid(conversationId))
         co_return;
     QPointer<QWidget> guard(from);
-    const models::Conversation conversation =
-        co_await contractsConversation(tenantId, conversationId, contractsParam(args, "contactName"));
+    // Everything of the arguments is read before the first wait.
+    const QString contactName = contractsParam(args, "contactName");
+    QPointer<state::ChatController> chat(args.context.chat);
+    const models::Conversation conversation = co_await contractsConversation(tenantId, conversationId, contactName);
     if (!guard)
         co_return;
     ui::ContractGeneratorDeps deps;
-    QPointer<state::ChatController> chat(args.context.chat);
     deps.updateCity = [chat](QString id, std::optional<QString> city) -> QCoro::Task<void> {
         if (chat)
             co_await chat->repository().updateCity(std::move(id), std::move(city));

@@ -4,6 +4,9 @@
 // maker's web host set, and contracts written straight into the store.
 
 #include "common/models/app_user.h"
+#include "common/services/file_export.h"
+#include "platform/cloud/cloud_error.h"
+#include "tests/fixtures/forwarding_store.h"
 #include "contracts/data/contract_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
@@ -23,9 +26,14 @@ public:
         settings::AppSettings appSettings;
         appSettings.makerWebsite = kSite;
         cloud::installCloudApp(cloud.services(), appSettings);
+        services::setPdfViewer([this](QObject*, QString path, QString title, QString) -> QCoro::Task<void> {
+            viewed << QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("title"), title}};
+            co_return;
+        });
     }
     ~ContractsWorld()
     {
+        services::setPdfViewer({});
         closeSheets();
         cloud::resetCloudApp();
     }
@@ -57,6 +65,21 @@ public:
 
     CloudFixture cloud;
     TestUser signedIn;
+    QList<QVariantMap> viewed; // the PDFs shown: "path", "title"
+};
+
+// Refuses every deletion; the rest goes through.
+class ContractsRefusingDeletes final : public ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    QCoro::Task<void> commit(QList<cloud::Write> writes) override
+    {
+        for (const cloud::Write& w : writes)
+            if (w.kind == cloud::WriteKind::Delete)
+                throw cloud::FirestoreException(QStringLiteral("permission-denied"),
+                                                QStringLiteral("Suppression refusée par le serveur."));
+        co_await ForwardingStore::commit(std::move(writes));
+    }
 };
 
 } // namespace zerya::test

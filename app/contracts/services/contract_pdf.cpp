@@ -444,7 +444,10 @@ QCoro::Task<QByteArray> ContractPdf::build(models::Contract contract, QString de
     input.invoice = std::move(invoice);
     input.settings = std::move(settings);
     input.withHeader = withHeader;
-    co_return co_await inBackground([input = std::move(input)] { return compose(input); });
+    // A named job: a lambda made inside the awaited expression is destroyed
+    // twice by the compiler's coroutine code.
+    auto work = [input = std::move(input)] { return compose(input); };
+    co_return co_await inBackground(std::move(work));
 }
 
 } // namespace zerya::services

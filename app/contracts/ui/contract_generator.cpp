@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zerya::ui {
 
 namespace {
@@ -74,6 +76,89 @@ public:
     bool closing = false;
 };
 
+// A new attempt: the number, the token and the filled body. Plain code, so
+// that nothing of it lives in a coroutine's nested scopes.
+ContractPendingGeneration contractNewAttempt(const data::ContractRepository& repository,
+                                             const models::ContractTemplate& chosen,
+                                             const models::Conversation& conversation, const models::AppUser& user,
+                                             const models::InvoiceSettings& invoice, const QString& city,
+                                             const QDateTime& now)
+{
+    models::Contract c;
+    c.id = repository.reserveContractId();
+    c.number = QStringLiteral("CT") + QString::number(now.toMSecsSinceEpoch() / 1000);
+    c.templateName = chosen.name;
+    c.conversationId = conversation.conversationId;
+    c.clientName = services::contractClientName(conversation);
+    c.clientPhone = conversation.phone;
+    c.clientEmail = conversation.business.email;
+    c.city = city;
+    c.status = models::Contract::kSent;
+    c.signToken = models::Contract::newToken();
+    c.byName = user.displayName;
+    c.byUid = user.uid;
+    c.createdAt = now;
+    ContractPendingGeneration attempt;
+    attempt.filledJson = services::fillContractDelta(
+        chosen.deltaJson, services::contractVariableValues(conversation, invoice, c.number, now.date()));
+    attempt.contract = c;
+    return attempt;
+}
+
+ContractPendingGeneration contractAttemptFor(const QString& key, const data::ContractRepository& repository,
+                                             const models::ContractTemplate& chosen,
+                                             const models::Conversation& conversation, const models::AppUser& user,
+                                             const models::InvoiceSettings& invoice, const QString& city,
+                                             const QDateTime& now)
+{
+    const auto it = contractPendingGenerations().constFind(key);
+    if (it != contractPendingGenerations().constEnd())
+        return *it;
+    ContractPendingGeneration attempt = contractNewAttempt(repository, chosen, conversation, user, invoice, city, now);
+    contractPendingGenerations().insert(key, attempt);
+    return attempt;
+}
+
+struct ContractProduced {
+    models::Contract contract;
+    QByteArray pdf;
+};
+
+// Renders, uploads once, then writes the contract with its PDF; a failure
+// keeps the attempt for the next try.
+QCoro::Task<void> contractProduce(std::shared_ptr<ContractProduced> result,
+                                 std::shared_ptr<const data::ContractRepository> repository, QString key,
+                                              models::ContractTemplate chosen, models::Conversation conversation,
+                                              models::AppUser user, models::InvoiceSettings invoice,
+                                              models::ContractSettings settings, QString city,
+                                              ContractGeneratorDeps deps, QString tenantId)
+{
+    const QDateTime now = deps.now ? deps.now() : QDateTime::currentDateTime();
+    ContractProduced& out = *result;
+    const ContractPendingGeneration attempt =
+        contractAttemptFor(key, *repository, chosen, conversation, user, invoice, city, now);
+    out.contract = attempt.contract;
+    out.pdf = co_await services::ContractPdf::build(out.contract, attempt.filledJson, invoice, settings,
+                                                    chosen.withHeader);
+    if (out.contract.pdfUrl.isEmpty()) {
+        const QString fileName = services::contractPdfFileName(out.contract.number);
+        const QString folder = cloudpath::kContractsStorageFolder;
+        const QString type = QStringLiteral("application/pdf");
+        QString url;
+        if (deps.upload)
+            url = co_await deps.upload(out.pdf, fileName, folder, type, tenantId);
+        else
+            url = co_await services::uploadConfigMedia(out.pdf, fileName, folder, type, tenantId);
+        out.contract.pdfUrl = url;
+        contractPendingGenerations()[key].contract.pdfUrl = url;
+    }
+    // Written once its PDF is stored: a contract is never offered for
+    // signing without it.
+    const QString id = co_await repository->createContract(out.contract);
+    out.contract.id = id;
+    contractPendingGenerations().remove(key);
+}
+
 } // namespace
 
 void ContractGenerator::forgetPending()
@@ -98,12 +183,14 @@ QCoro::Task<QString> ContractGenerator::resolveCity(QWidget* context, models::Co
         co_return current;
     }
     if (!user.isAdmin() && user.relationCities.isEmpty()) {
-        if (!current.isEmpty())
-            co_return current;
-        for (const models::City& city : std::as_const(cities))
-            if (city.id == user.cityId)
-                co_return city.name.trimmed();
-        co_return QString();
+        QString own = current;
+        if (own.isEmpty()) {
+            const auto mine = std::find_if(cities.cbegin(), cities.cend(),
+                                           [&user](const models::City& c) { return c.id == user.cityId; });
+            if (mine != cities.cend())
+                own = mine->name.trimmed();
+        }
+        co_return own;
     }
     if (cities.isEmpty() || !screen)
         co_return current;
@@ -250,49 +337,14 @@ QCoro::Task<std::optional<models::Contract>> ContractGenerator::generate(QWidget
             const data::CatalogRepository catalog(tenantId, deps.documents);
             invoice = co_await catalog.fetchInvoice();
         }
-        ContractPendingGeneration attempt;
-        if (const auto it = contractPendingGenerations().constFind(key); it != contractPendingGenerations().constEnd()) {
-            attempt = *it;
-        } else {
-            const QDateTime now = deps.now ? deps.now() : QDateTime::currentDateTime();
-            models::Contract c;
-            c.id = repository->reserveContractId();
-            c.number = QStringLiteral("CT") + QString::number(now.toMSecsSinceEpoch() / 1000);
-            c.templateName = chosen.name;
-            c.conversationId = conversation.conversationId;
-            c.clientName = services::contractClientName(conversation);
-            c.clientPhone = conversation.phone;
-            c.clientEmail = conversation.business.email;
-            c.city = city;
-            c.status = models::Contract::kSent;
-            c.signToken = models::Contract::newToken();
-            c.byName = user->displayName;
-            c.byUid = user->uid;
-            c.createdAt = now;
-            attempt.contract = c;
-            attempt.filledJson = services::fillContractDelta(
-                chosen.deltaJson, services::contractVariableValues(conversation, invoice, c.number, now.date()));
-            contractPendingGenerations().insert(key, attempt);
-        }
-        models::Contract& contract = attempt.contract;
-        const QByteArray pdf =
-            co_await services::ContractPdf::build(contract, attempt.filledJson, invoice, settings, chosen.withHeader);
-        if (contract.pdfUrl.isEmpty()) {
-            const QString fileName = services::contractPdfFileName(contract.number);
-            if (deps.upload)
-                contract.pdfUrl = co_await deps.upload(pdf, fileName, cloudpath::kContractsStorageFolder,
-                                                       QStringLiteral("application/pdf"), tenantId);
-            else
-                contract.pdfUrl = co_await services::uploadConfigMedia(pdf, fileName, cloudpath::kContractsStorageFolder,
-                                                                       QStringLiteral("application/pdf"), tenantId);
-            contractPendingGenerations().insert(key, attempt);
-        }
-        // Written once its PDF is stored: a contract is never offered for
-        // signing without it.
-        contract.id = co_await repository->createContract(contract);
-        contractPendingGenerations().remove(key);
-
-        const QString path = co_await services::ecrireTemporaire(pdf, services::contractPdfFileName(contract.number));
+        const auto produced = std::make_shared<ContractProduced>();
+        co_await contractProduce(produced, repository, key, chosen, conversation, *user, invoice, settings, city, deps,
+                                 tenantId);
+        const ContractProduced& made = *produced;
+        // Arguments made before the wait, not inside it.
+        const QString fileName = services::contractPdfFileName(made.contract.number);
+        const QByteArray bytes = made.pdf;
+        const QString path = co_await services::ecrireTemporaire(bytes, fileName);
         closeProgress();
         if (screen) {
             if (deps.showPdf)
@@ -300,7 +352,8 @@ QCoro::Task<std::optional<models::Contract>> ContractGenerator::generate(QWidget
             else
                 co_await services::montrerPdf(screen, path);
         }
-        co_return contract;
+        std::optional<models::Contract> result = made.contract;
+        co_return result;
     } catch (...) {
         const QString failure = errorText(std::current_exception());
         closeProgress();

@@ -226,8 +226,10 @@ QCoro::Task<QByteArray> ContractSendPanel::download(QString url) const
         co_return co_await m_deps.download(url);
     // Our own storage's files are read through the storage client.
     const auto storage = cloud::hasCloudApp() ? cloud::cloudServices().storage : nullptr;
-    if (storage && services::estUrlDeStockage(url) && !url.startsWith(QLatin1String("http")))
-        co_return co_await storage->getData(storage->pathFromUrl(url), 100 * 1024 * 1024);
+    if (storage && services::estUrlDeStockage(url) && !url.startsWith(QLatin1String("http"))) {
+        const QString path = storage->pathFromUrl(url);
+        co_return co_await storage->getData(path, 100 * 1024 * 1024);
+    }
     co_return co_await contractSendHttpGet(url);
 }
 
@@ -235,10 +237,10 @@ QCoro::Task<void> ContractSendPanel::openPdf(QString url, QString suffix)
 {
     const std::weak_ptr<bool> alive = m_alive;
     QPointer<ContractSendPanel> self(this);
-    co_await run([this, url, suffix, alive, self]() -> QCoro::Task<void> {
+    const QString fileName = services::contractPdfFileName(m_deps.contract.number, suffix);
+    co_await run([this, url, fileName, alive, self]() -> QCoro::Task<void> {
         const QByteArray bytes = co_await download(url);
-        const QString path =
-            co_await services::ecrireTemporaire(bytes, services::contractPdfFileName(m_deps.contract.number, suffix));
+        const QString path = co_await services::ecrireTemporaire(bytes, fileName);
         if (alive.expired() || !self)
             co_return;
         co_await services::montrerPdf(self, path);
