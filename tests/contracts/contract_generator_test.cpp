@@ -66,10 +66,13 @@ protected:
     {
         return await(cloud.documents()->collection("tenants/t1/contracts").get()).docs;
     }
+    // The newest message over any window (a sheet is a window of its own).
     QString snack() const
     {
-        ui::SnackBar* bar = ui::SnackBar::current(&host);
-        return bar ? bar->message() : QString();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (ui::SnackBar* bar = ui::SnackBar::current(top); bar && bar->isVisible())
+                return bar->message();
+        return {};
     }
 
     QList<models::City> cities;

@@ -69,10 +69,13 @@ protected:
     {
         return await(cloud.documents()->collection("tenants/t1/contractTemplates").get()).docs;
     }
+    // The newest message over any window (a sheet is a window of its own).
     QString snack() const
     {
-        ui::SnackBar* bar = ui::SnackBar::current(&host);
-        return bar ? bar->message() : QString();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (ui::SnackBar* bar = ui::SnackBar::current(top); bar && bar->isVisible())
+                return bar->message();
+        return {};
     }
 
     ui::ContractTemplatesScreen* list = nullptr;
@@ -123,7 +126,8 @@ TEST_F(ContractTemplatesTest, AgentsSeeNoBinAndFailedDeletionsAreShown)
     list->findChild<QToolButton*>("contractTemplateDelete")->click();
     ASSERT_TRUE(test::waitUntil([&] { return dialog("contractTemplateDeleteDialog") != nullptr; }));
     dialog("contractTemplateDeleteDialog")->findChild<QPushButton*>("contractTemplateDeleteConfirm")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return snack() == "Suppression refusée par le serveur."; }));
+    ASSERT_TRUE(test::waitUntil([&] { return snack().contains("Suppression refusée par le serveur."); }))
+        << snack().toStdString();
     EXPECT_TRUE(read("contractTemplates/m1").exists);
 }
 

@@ -95,7 +95,8 @@ TEST_F(ContractsScreenTest, OnlyAdministratorsDeleteAndFailuresAreShown)
 
     auto refusing = std::make_shared<test::ContractsRefusingDeletes>(cloud.documents());
     open("tenant_admin", refusing);
-    QToolButton* bin = screen->findChildren<QToolButton*>("contractRowDelete").first();
+    QToolButton* bin =
+        screen->findChild<QWidget*>("contractsPending")->findChildren<QToolButton*>("contractRowDelete").first();
     bin->click();
     ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }));
     EXPECT_EQ(dialog()->findChild<QLabel*>("contractDeleteText")->text(),

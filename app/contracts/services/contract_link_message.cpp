@@ -89,8 +89,9 @@ QString contractTemplateHint(const models::WhatsAppTemplate& chosen)
 
 QString contractPdfFileName(const QString& number, const QString& suffix)
 {
-    return nomDeFichierSur(number + suffix + QStringLiteral(".pdf"), QStringLiteral("contrat") + suffix +
-                                                                         QStringLiteral(".pdf"));
+    // The base first, so that nothing of the number can eat the extension.
+    const QString base = nomDeFichierSur(number + suffix, QStringLiteral("contrat") + suffix);
+    return nomDeFichierSur(base + QStringLiteral(".pdf"));
 }
 
 } // namespace zerya::services

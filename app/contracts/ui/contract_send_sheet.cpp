@@ -191,9 +191,13 @@ void ContractSendPanel::redraw()
     m_spinner->setVisible(m_busy);
 }
 
-void ContractSendPanel::closeSheet()
+void ContractSendPanel::closeWith(const QString& success)
 {
-    if (ZeryaSheet* sheet = ZeryaSheet::of(this))
+    // Said over the screen under the sheet, which stays once the sheet is gone.
+    ZeryaSheet* sheet = ZeryaSheet::of(this);
+    QWidget* over = sheet && sheet->parentWidget() ? sheet->parentWidget() : this;
+    SnackBar::showMessage(over, success, SnackKind::Success);
+    if (sheet)
         sheet->pop(true);
 }
 
@@ -238,13 +242,16 @@ QCoro::Task<void> ContractSendPanel::openPdf(QString url, QString suffix)
     const std::weak_ptr<bool> alive = m_alive;
     QPointer<ContractSendPanel> self(this);
     const QString fileName = services::contractPdfFileName(m_deps.contract.number, suffix);
-    co_await run([this, url, fileName, alive, self]() -> QCoro::Task<void> {
+    // Named first: a lambda made inside the awaited call is destroyed twice
+    // by the compiler's coroutine code.
+    const std::function<QCoro::Task<void>()> action = [this, url, fileName, alive, self]() -> QCoro::Task<void> {
         const QByteArray bytes = co_await download(url);
         const QString path = co_await services::ecrireTemporaire(bytes, fileName);
         if (alive.expired() || !self)
             co_return;
         co_await services::montrerPdf(self, path);
-    });
+    };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContractSendPanel::sendEmail()
@@ -252,14 +259,16 @@ QCoro::Task<void> ContractSendPanel::sendEmail()
     const QString text = m_text ? m_text->toPlainText().trimmed() : QString();
     const QString to = m_email ? m_email->text().trimmed() : QString();
     const std::weak_ptr<bool> alive = m_alive;
-    co_await run([this, text, to, alive]() -> QCoro::Task<void> {
+    // Named first: a lambda made inside the awaited call is destroyed twice
+    // by the compiler's coroutine code.
+    const std::function<QCoro::Task<void>()> action = [this, text, to, alive]() -> QCoro::Task<void> {
         const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
         co_await repository->sendContractEmail(m_deps.contract.id, text, to);
         if (alive.expired())
             co_return;
-        SnackBar::showMessage(this, QStringLiteral("Lien de signature envoyé par e-mail ✅"), SnackKind::Success);
-        closeSheet();
-    });
+        closeWith(QStringLiteral("Lien de signature envoyé par e-mail ✅"));
+    };
+    co_await run(action);
 }
 
 void ContractSendPanel::copyLink()
@@ -281,7 +290,9 @@ QCoro::Task<void> ContractSendPanel::sendWhatsapp(bool withTemplate)
     }
     const QString text = m_text ? m_text->toPlainText() : QString();
     const std::weak_ptr<bool> alive = m_alive;
-    co_await run([this, chosen, text, alive]() -> QCoro::Task<void> {
+    // Named first: a lambda made inside the awaited call is destroyed twice
+    // by the compiler's coroutine code.
+    const std::function<QCoro::Task<void>()> action = [this, chosen, text, alive]() -> QCoro::Task<void> {
         const models::Contract contract = m_deps.contract;
         const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
         const QString agent = m_deps.agentName;
@@ -299,9 +310,9 @@ QCoro::Task<void> ContractSendPanel::sendWhatsapp(bool withTemplate)
         co_await repository->markSent(contract.id);
         if (alive.expired())
             co_return;
-        SnackBar::showMessage(this, QStringLiteral("Lien de signature envoyé sur WhatsApp ✅"), SnackKind::Success);
-        closeSheet();
-    });
+        closeWith(QStringLiteral("Lien de signature envoyé sur WhatsApp ✅"));
+    };
+    co_await run(action);
 }
 
 QCoro::Task<std::optional<models::WhatsAppTemplate>> ContractSendPanel::pickTemplate()

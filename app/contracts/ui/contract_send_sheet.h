@@ -57,7 +57,7 @@ private:
     QCoro::Task<std::optional<models::WhatsAppTemplate>> pickTemplate();
     QCoro::Task<QByteArray> download(QString url) const;
     void redraw();
-    void closeSheet();
+    void closeWith(const QString& success);
 
     ContractSendDeps m_deps;
     QString m_link;

@@ -308,9 +308,11 @@ QCoro::Task<void> ContractSettingsPanel::save()
         co_await repository->saveSettings(settings);
         if (alive.expired())
             co_return;
-        SnackBar::showMessage(this, QStringLiteral("Réglages des contrats enregistrés ✅"), SnackKind::Success, 4000);
         m_busy = false;
-        if (ZeryaSheet* sheet = ZeryaSheet::of(this))
+        ZeryaSheet* sheet = ZeryaSheet::of(this);
+        QWidget* over = sheet && sheet->parentWidget() ? sheet->parentWidget() : this;
+        SnackBar::showMessage(over, QStringLiteral("Réglages des contrats enregistrés ✅"), SnackKind::Success, 4000);
+        if (sheet)
             sheet->pop(true);
         co_return;
     } catch (...) {
