@@ -65,11 +65,12 @@ TEST_F(ContractPdfTest, HeaderListsAndCompanyFallback)
         R"([{"insert":"a"},{"attributes":{"list":"ordered"},"insert":"\n"},{"insert":"b"},{"attributes":{"list":"ordered"},"insert":"\n"},)"
         R"({"insert":"c"},{"attributes":{"list":"ordered"},"insert":"\n"},{"insert":"d"},{"attributes":{"list":"bullet"},"insert":"\n"},)"
         R"({"insert":"e"},{"attributes":{"list":"ordered"},"insert":"\n"},{"insert":"plain\n"},)"
-        R"({"insert":"f"},{"attributes":{"list":"ordered"},"insert":"\n"}])");
+        R"({"insert":"f"},{"attributes":{"list":"ordered"},"insert":"\n"},{"insert":"Titre"},{"attributes":{"header":1,"align":"center"},"insert":"\n"},{"attributes":{"bold":true,"font":"Lato","underline":true},"insert":"Lato gras souligné "},{"attributes":{"italic":true,"size":"huge"},"insert":"énorme"},{"insert":" et un texte assez long pour voir le passage à la ligne dans un paragraphe justifié, encore et encore, jusqu'à la fin.\n"}])");
     const test::OperationsPdfReadBack with(services::ContractPdf::compose(input(delta)));
     const QString first = with.text(0).simplified();
     EXPECT_TRUE(first.contains("N° CT1741132800"));
     EXPECT_TRUE(first.contains("Zerya SARL"));
+    EXPECT_EQ(with.pages(), 2);
     const qsizetype one = first.indexOf("1. a"), two = first.indexOf("2. b"), three = first.indexOf("3. c"),
                     bullet = first.indexOf("- d"), four = first.indexOf("4. e"), restart = first.indexOf("1. f");
     EXPECT_TRUE(one >= 0 && two > one && three > two && bullet > three && four > bullet && restart > four) << first.toStdString();

@@ -44,6 +44,14 @@ double cpt(double points)
     return points * kContractPdfScale;
 }
 
+// Lengths inside the text document's formats (margins, line heights, table
+// widths): the layout reads them at the screen's 96 dpi and scales them to
+// the writer itself.
+double dpt(double points)
+{
+    return points * 96.0 / 72.0;
+}
+
 QFont contractFont(const QString& family, double points, bool bold = false, bool italic = false)
 {
     QFont font(family);
@@ -82,7 +90,7 @@ public:
         if (headerHeight > 0) {
             // The first page's header is painted over this empty line.
             QTextBlockFormat spacer;
-            spacer.setLineHeight(cpt(headerHeight), QTextBlockFormat::FixedHeight);
+            spacer.setLineHeight(dpt(headerHeight), QTextBlockFormat::FixedHeight);
             m_cursor.setBlockFormat(spacer);
             m_free = false;
         }
@@ -182,8 +190,8 @@ private:
             addListRow(label, block);
         } else {
             m_counter = 0;
-            block.setTopMargin(cpt(header.isDouble() ? 8 : 0));
-            block.setBottomMargin(cpt(header.isDouble() ? 8 : 4));
+            block.setTopMargin(dpt(header.isDouble() ? 8 : 0));
+            block.setBottomMargin(dpt(header.isDouble() ? 8 : 4));
             nextBlock(block);
             for (const auto& [text, format] : m_pending)
                 m_cursor.insertText(text, format);
@@ -208,11 +216,11 @@ private:
         table.setBorderStyle(QTextFrameFormat::BorderStyle_None);
         table.setCellPadding(0);
         table.setCellSpacing(0);
-        table.setLeftMargin(cpt(14));
-        table.setBottomMargin(cpt(2));
+        table.setLeftMargin(dpt(14));
+        table.setBottomMargin(dpt(2));
         table.setWidth(QTextLength(QTextLength::PercentageLength, 100));
         table.setColumnWidthConstraints(
-            {QTextLength(QTextLength::FixedLength, cpt(18)), QTextLength(QTextLength::VariableLength, 0)});
+            {QTextLength(QTextLength::FixedLength, dpt(18)), QTextLength(QTextLength::VariableLength, 0)});
         QTextTable* row = m_cursor.insertTable(1, 2, table);
         QTextCursor labelCursor = row->cellAt(0, 0).firstCursorPosition();
         labelCursor.setBlockCharFormat(baseFormat());
