@@ -1,10 +1,13 @@
 #include "contracts/services/contract_link_message.h"
 #include "contracts/ui/contract_send_sheet.h"
 #include "tests/contracts/contracts_world.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
 
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,11 +123,14 @@ TEST(ContractPdfFileName, StoredNumbersAreMadeSafe)
 
 class ContractSendSheetTest : public ::testing::Test, protected test::ContractsWorld {
 protected:
-    ui::ContractSendPanel* open(models::Contract contract, QList<models::WhatsAppTemplate> templates = {})
+    ui::ContractSendPanel* open(models::Contract contract, QList<models::WhatsAppTemplate> templates = {},
+                                std::optional<QString> functionsHost = std::nullopt)
     {
         ui::ContractSendDeps deps;
         deps.contract = std::move(contract);
-        deps.repository = std::make_shared<const data::ContractRepository>(repository());
+        deps.repository = functionsHost ? std::make_shared<const data::ContractRepository>(
+                                              "t1", cloud.documents(), data::CallableClient(*functionsHost, cloud.auth()), kSite)
+                                        : std::make_shared<const data::ContractRepository>(repository());
         deps.agentName = "Awa";
         deps.listTemplates = [templates]() -> QCoro::Task<QList<models::WhatsAppTemplate>> { co_return templates; };
         deps.download = [this](QString url) -> QCoro::Task<QByteArray> {
@@ -254,15 +260,35 @@ TEST_F(ContractSendSheetTest, OpensThePdfUnderASafeName)
     EXPECT_FALSE(closed);
 }
 
-TEST_F(ContractSendSheetTest, CloudRefusalOfTheEmailIsShown)
+TEST_F(ContractSendSheetTest, EmailGoesThroughTheCloudAndItsRefusalIsShown)
 {
-    ui::ContractSendPanel* panel = open(sendContract());
+    test::FakeFunctionsServer server;
+    server.on("sendContractEmail", [](const test::FakeFunctionsServer::Request& r) {
+        if (r.data.toMap().value("to").toString().isEmpty())
+            return test::FakeFunctionsServer::Reply::error("INVALID_ARGUMENT", "Adresse e-mail manquante.", 400);
+        return test::FakeFunctionsServer::Reply::ok(QVariantMap{});
+    });
+    ui::ContractSendPanel* panel = open(sendContract(), {}, server.url());
     ASSERT_NE(panel, nullptr);
+    panel->findChild<QPushButton*>("contractSendCopy")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kSendLink);
+    EXPECT_EQ(snack(), "Lien copié ✅");
+
+    panel->findChild<QLineEdit*>("contractSendEmailField")->setText("  ");
     panel->findChild<QPushButton*>("contractSendEmail")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !panel->isBusy() && !snack().isEmpty(); }));
-    // No functions host on the embedded backend: the call's own message.
-    EXPECT_FALSE(snack().startsWith("Échec : "));
+    ASSERT_TRUE(test::waitUntil([&] { return !panel->isBusy() && snack() == "Adresse e-mail manquante."; }))
+        << snack().toStdString();
     EXPECT_FALSE(closed);
+
+    panel->findChild<QLineEdit*>("contractSendEmailField")->setText(" achat@kinbois.example ");
+    panel->findChild<QPushButton*>("contractSendEmail")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return closed; }));
+    EXPECT_EQ(snack(), "Lien de signature envoyé par e-mail ✅");
+    const QVariantMap sent = server.requests().last().data.toMap();
+    EXPECT_EQ(sent.value("tenantId"), "t1");
+    EXPECT_EQ(sent.value("contractId"), "c1");
+    EXPECT_EQ(sent.value("to"), "achat@kinbois.example");
+    EXPECT_TRUE(sent.value("text").toString().endsWith(kSendLink));
 }
 
 } // namespace
