@@ -1,4 +1,6 @@
 #include "contracts/data/contract_repository.h"
+#include "contracts/register.h"
+#include "shell/ui/section_registry.h"
 #include "common/models/record_reading.h"
 #include "contracts/models/contract.h"
 #include "tests/contracts/contracts_world.h"
@@ -149,6 +151,31 @@ TEST_F(ContractRecordsTest, MineIsNewestFirstAndCountsSplitSigned)
     const data::ContractTotals none = await(repository().totalsForCity("Nulle part"));
     EXPECT_EQ(none.generated, 0);
     EXPECT_EQ(none.signed_, 0);
+}
+
+TEST_F(ContractRecordsTest, MineKeepsTheOldestFiveHundredOfARange)
+{
+    const QDateTime base(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC);
+    const int n = data::ContractRepository::kMineLimit + 1;
+    for (int first = 0; first < n; first += cloud::kMaxBatchWrites) {
+        cloud::WriteBatch batch = cloud.documents()->batch();
+        for (int i = first; i < std::min(n, first + cloud::kMaxBatchWrites); ++i)
+            batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/contracts/k%1").arg(i, 4, 10, QChar('0'))),
+                      contract(QStringLiteral("CT%1").arg(i), "C", "sent", base.addSecs(i)));
+        await(batch.commit());
+    }
+    const QList<models::Contract> mine = await(repository().fetchMine("u1", base, base.addSecs(n)));
+    ASSERT_EQ(mine.size(), data::ContractRepository::kMineLimit);
+    EXPECT_EQ(mine.first().id, "k0499");
+    EXPECT_EQ(mine.last().id, "k0000");
+}
+
+TEST_F(ContractRecordsTest, ScreensAreRegisteredUnderTheShellsNames)
+{
+    registerContracts();
+    for (const char* name : {"ContractsScreen", "ContractTemplatesScreen", "ContractTemplateEditorScreen"})
+        EXPECT_TRUE(ui::hasScreen(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(static_cast<bool>(ui::sheetOpener("ContractGenerator")));
 }
 
 } // namespace
