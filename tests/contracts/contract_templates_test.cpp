@@ -41,6 +41,7 @@ protected:
             edits << (t ? t->name : QStringLiteral("(nouveau)"));
         };
         list = new ui::ContractTemplatesScreen(std::move(deps), &host);
+        list->resize(host.size());
         list->show();
         ASSERT_TRUE(test::waitUntil([&] { return list->isLoaded(); }));
     }
@@ -56,6 +57,7 @@ protected:
         };
         deps.onBack = [this] { left = true; };
         editor = new ui::ContractTemplateEditorScreen(std::move(deps), &host);
+        editor->resize(host.size());
         editor->show();
     }
     QDialog* dialog(const QString& name) const
@@ -197,6 +199,7 @@ TEST_F(ContractTemplatesTest, UnreadableBodiesOpenEmpty)
 TEST_F(ContractTemplatesTest, SavingNamesNewAndExistingTemplates)
 {
     openEditor(std::nullopt);
+
     editor->nameField()->setText("   ");
     await(editor->save());
     EXPECT_EQ(snack(), "Donnez un nom au modèle.");

@@ -30,6 +30,7 @@ protected:
             co_return;
         };
         screen = new ui::ContractsScreen(std::move(deps), &host);
+        screen->resize(host.size());
         screen->show();
         ASSERT_TRUE(test::waitUntil([&] { return screen->isLoaded(); }));
     }
