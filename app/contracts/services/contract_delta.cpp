@@ -273,10 +273,7 @@ void deltaFormatInline(QTextCursor& cursor, const QString& key, const QJsonValue
 
 void deltaClearInline(QTextCursor& cursor)
 {
-    if (!cursor.hasSelection()) {
-        cursor.setCharFormat(QTextCharFormat());
-        return;
-    }
+    // Over a selection it clears the text; at a caret, what is typed next.
     cursor.setCharFormat(QTextCharFormat());
 }
 
