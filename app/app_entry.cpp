@@ -17,6 +17,7 @@
 #include "common/services/user_activity.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/register.h"
+#include "contracts/register.h"
 #include "conversation/register.h"
 #include "debts/register.h"
 #include "inbox/register.h"
@@ -179,6 +180,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         return ui::MobilePaymentScreen::ouvrir(context, idm, idSuc, modeLabel, modePaiement, montants, contactName,
                                                std::move(onPaid), phone, userName);
     });
+    registerContracts();
     registerStock();
     registerCatalogue();
     registerCampaigns();

@@ -1,0 +1,394 @@
+#include "contracts/ui/contract_send_sheet.h"
+
+#include "base/completion.h"
+#include "base/errors.h"
+#include "common/cloud/storage_media.h"
+#include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
+#include "contracts/services/contract_link_message.h"
+#include "contracts/ui/contract_ui_parts.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/storage.h"
+#include "templates/data/template_repository.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+namespace {
+
+QFrame* contractSendDivider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().divider)));
+    return line;
+}
+
+QCoro::Task<QByteArray> contractSendHttpGet(QString url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
+        throw models::ContractException(QStringLiteral("Adresse du PDF invalide."));
+    auto network = std::make_shared<QNetworkAccessManager>();
+    QNetworkRequest request(parsed);
+    request.setTransferTimeout(30000);
+    QPointer<QNetworkReply> reply = network->get(request);
+    auto done = std::make_shared<Completion>();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [done] { done->finish(); });
+    QObject::connect(reply, &QObject::destroyed, [done] { done->finish(); });
+    co_await Completion::wait(done);
+    if (!reply)
+        throw std::runtime_error("requête interrompue");
+    reply->deleteLater();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw std::runtime_error(reply->errorString().toStdString());
+    if (status.toInt() != 200)
+        throw models::ContractException(QStringLiteral("PDF illisible (HTTP ") + QString::number(status.toInt()) +
+                                        QStringLiteral(")."));
+    co_return reply->readAll();
+}
+
+} // namespace
+
+ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("contractSendSheet"));
+    const models::Contract& c = m_deps.contract;
+    m_link = m_deps.repository->signUrl(c);
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(20, 16, 20, 20);
+    col->setSpacing(8);
+    auto* title = new QLabel(c.number + QStringLiteral(" — ") + c.clientName, this);
+    title->setObjectName(QStringLiteral("contractSendTitle"));
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    col->addWidget(title);
+
+    QString state;
+    if (c.isSigned()) {
+        state = QStringLiteral("Signé");
+        if (c.signedAt)
+            state += QStringLiteral(" le ") + c.signedAt->toString(QStringLiteral("dd/MM/yyyy"));
+        state += QStringLiteral(" — le fichier signé fait foi.");
+    } else {
+        state = QStringLiteral("En attente de signature — le lien reste actif tant que le client n'a pas signé, et "
+                               "ne sert qu'UNE fois.");
+    }
+    auto* stateLine = new QLabel(state, this);
+    stateLine->setObjectName(QStringLiteral("contractSendState"));
+    stateLine->setWordWrap(true);
+    stateLine->setStyleSheet(contractHintStyle(12));
+    col->addWidget(stateLine);
+
+    // Without its PDF the client would sign a contract nobody can read.
+    const bool canSign = !c.isSigned() && !c.pdfUrl.trimmed().isEmpty();
+    if (!c.isSigned() && !canSign) {
+        auto* missing = new QLabel(QStringLiteral("Le PDF de ce contrat n'a pas été enregistré : générez-le de "
+                                                  "nouveau avant d'envoyer le lien de signature."),
+                                   this);
+        missing->setObjectName(QStringLiteral("contractSendNoPdf"));
+        missing->setWordWrap(true);
+        missing->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::brandRed())));
+        col->addWidget(missing);
+    }
+    if (canSign) {
+        auto* textLabel = new QLabel(QStringLiteral("Message d'accompagnement (le lien est dedans)"), this);
+        textLabel->setStyleSheet(contractHintStyle(12));
+        col->addWidget(textLabel);
+        m_text = new QPlainTextEdit(services::contractLinkText(c.number, m_link), this);
+        m_text->setObjectName(QStringLiteral("contractSendText"));
+        m_text->setFixedHeight(QFontMetrics(m_text->font()).lineSpacing() * 3 + 16);
+        col->addWidget(m_text);
+        m_controls << m_text;
+
+        auto* free = new ContractRow(QStringLiteral("contractSendWhatsappFree"), u"chat", theme::successGreen(),
+                                     QStringLiteral("WhatsApp — message libre"),
+                                     QStringLiteral("Fenêtre de 24 h requise — le cas du technicien en livraison."), this);
+        connect(free, &QPushButton::clicked, this, [this] { sendWhatsapp(false); });
+        col->addWidget(free);
+        auto* viaTemplate = new ContractRow(QStringLiteral("contractSendWhatsappTemplate"), u"chat",
+                                           theme::investmentTeal(), QStringLiteral("WhatsApp — via un modèle approuvé"),
+                                           QStringLiteral("Hors fenêtre : le lien remplit la variable."), this);
+        connect(viaTemplate, &QPushButton::clicked, this, [this] { sendWhatsapp(true); });
+        col->addWidget(viaTemplate);
+        col->addWidget(contractSendDivider(this));
+
+        auto* emailLabel = new QLabel(QStringLiteral("E-mail du client"), this);
+        emailLabel->setStyleSheet(contractHintStyle(12));
+        col->addWidget(emailLabel);
+        m_email = new QLineEdit(c.clientEmail, this);
+        m_email->setObjectName(QStringLiteral("contractSendEmailField"));
+        m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+        col->addWidget(m_email);
+        auto* email = new ContractRow(QStringLiteral("contractSendEmail"), u"alternate_email", theme::infoBlue(),
+                                      QStringLiteral("Envoyer par e-mail"),
+                                      QStringLiteral("Le lien + le contrat PDF en pièce jointe."), this);
+        connect(email, &QPushButton::clicked, this, [this] { sendEmail(); });
+        col->addWidget(email);
+        col->addWidget(contractSendDivider(this));
+
+        auto* copy = new ContractRow(QStringLiteral("contractSendCopy"), u"link", theme::brandRed(),
+                                     QStringLiteral("Copier le lien de signature"), QString(), this);
+        copy->subtitleLabel()->setVisible(true);
+        copy->subtitleLabel()->setWordWrap(false);
+        copy->subtitleLabel()->setStyleSheet(contractHintStyle(10.5));
+        copy->subtitleLabel()->setText(m_link);
+        copy->subtitleLabel()->setMinimumWidth(0);
+        copy->subtitleLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        connect(copy, &QPushButton::clicked, this, [this] { copyLink(); });
+        col->addWidget(copy);
+        m_controls << free << viaTemplate << m_email << email << copy;
+    }
+
+    m_openPdf = new ContractRow(QStringLiteral("contractSendOpenPdf"), u"picture_as_pdf", look.onSurface,
+                                QStringLiteral("Ouvrir le contrat (non signé)"), QString(), this);
+    connect(m_openPdf, &QPushButton::clicked, this, [this] { openPdf(m_deps.contract.pdfUrl, QString()); });
+    col->addWidget(m_openPdf);
+    if (c.isSigned()) {
+        m_openSigned = new ContractRow(QStringLiteral("contractSendOpenSigned"), u"verified", theme::successGreen(),
+                                       QStringLiteral("Ouvrir le contrat SIGNÉ"), QString(), this);
+        connect(m_openSigned, &QPushButton::clicked, this,
+                [this] { openPdf(m_deps.contract.signedPdfUrl, QStringLiteral("_signe")); });
+        col->addWidget(m_openSigned);
+    }
+    m_spinner = new ProgressRing(18, 2, this);
+    m_spinner->setObjectName(QStringLiteral("contractSendBusy"));
+    col->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    redraw();
+}
+
+ContractSendPanel::~ContractSendPanel() = default;
+
+void ContractSendPanel::redraw()
+{
+    for (QWidget* control : std::as_const(m_controls))
+        control->setEnabled(!m_busy);
+    m_openPdf->setEnabled(!m_busy && !m_deps.contract.pdfUrl.isEmpty());
+    if (m_openSigned)
+        m_openSigned->setEnabled(!m_busy && !m_deps.contract.signedPdfUrl.isEmpty());
+    m_spinner->setVisible(m_busy);
+}
+
+void ContractSendPanel::closeWith(const QString& success)
+{
+    // Said over the screen under the sheet, which stays once the sheet is gone.
+    ZeryaSheet* sheet = ZeryaSheet::of(this);
+    QWidget* over = sheet && sheet->parentWidget() ? sheet->parentWidget() : this;
+    SnackBar::showMessage(over, success, SnackKind::Success);
+    if (sheet)
+        sheet->pop(true);
+}
+
+QCoro::Task<void> ContractSendPanel::run(std::function<QCoro::Task<void>()> action)
+{
+    if (m_busy)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_busy = true;
+    redraw();
+    std::optional<QString> failure;
+    try {
+        co_await action();
+    } catch (const models::ContractException& e) {
+        failure = e.message();
+    } catch (...) {
+        failure = QStringLiteral("Échec : ") + errorText(std::current_exception());
+    }
+    if (alive.expired())
+        co_return;
+    if (failure)
+        SnackBar::showMessage(this, *failure, SnackKind::Failure);
+    m_busy = false;
+    redraw();
+}
+
+QCoro::Task<QByteArray> ContractSendPanel::download(QString url) const
+{
+    if (m_deps.download)
+        co_return co_await m_deps.download(url);
+    // Our own storage's files are read through the storage client.
+    const auto storage = cloud::hasCloudApp() ? cloud::cloudServices().storage : nullptr;
+    if (storage && services::estUrlDeStockage(url) && !url.startsWith(QLatin1String("http"))) {
+        const QString path = storage->pathFromUrl(url);
+        co_return co_await storage->getData(path, 100 * 1024 * 1024);
+    }
+    co_return co_await contractSendHttpGet(url);
+}
+
+QCoro::Task<void> ContractSendPanel::openPdf(QString url, QString suffix)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QPointer<ContractSendPanel> self(this);
+    const QString fileName = services::contractPdfFileName(m_deps.contract.number, suffix);
+    // Named first: a lambda made inside the awaited call is destroyed twice
+    // by the compiler's coroutine code.
+    const std::function<QCoro::Task<void>()> action = [this, url, fileName, alive, self]() -> QCoro::Task<void> {
+        const QByteArray bytes = co_await download(url);
+        const QString path = co_await services::ecrireTemporaire(bytes, fileName);
+        if (alive.expired() || !self)
+            co_return;
+        co_await services::montrerPdf(self, path);
+    };
+    co_await run(action);
+}
+
+QCoro::Task<void> ContractSendPanel::sendEmail()
+{
+    const QString text = m_text ? m_text->toPlainText().trimmed() : QString();
+    const QString to = m_email ? m_email->text().trimmed() : QString();
+    const std::weak_ptr<bool> alive = m_alive;
+    // Named first: a lambda made inside the awaited call is destroyed twice
+    // by the compiler's coroutine code.
+    const std::function<QCoro::Task<void>()> action = [this, text, to, alive]() -> QCoro::Task<void> {
+        const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
+        co_await repository->sendContractEmail(m_deps.contract.id, text, to);
+        if (alive.expired())
+            co_return;
+        closeWith(QStringLiteral("Lien de signature envoyé par e-mail ✅"));
+    };
+    co_await run(action);
+}
+
+void ContractSendPanel::copyLink()
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(m_link);
+    SnackBar::showMessage(this, QStringLiteral("Lien copié ✅"), SnackKind::Success);
+}
+
+QCoro::Task<void> ContractSendPanel::sendWhatsapp(bool withTemplate)
+{
+    if (m_busy)
+        co_return;
+    std::optional<models::WhatsAppTemplate> chosen;
+    if (withTemplate) {
+        chosen = co_await pickTemplate();
+        if (!chosen)
+            co_return;
+    }
+    const QString text = m_text ? m_text->toPlainText() : QString();
+    const std::weak_ptr<bool> alive = m_alive;
+    // Named first: a lambda made inside the awaited call is destroyed twice
+    // by the compiler's coroutine code.
+    const std::function<QCoro::Task<void>()> action = [this, chosen, text, alive]() -> QCoro::Task<void> {
+        const models::Contract contract = m_deps.contract;
+        const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
+        const QString agent = m_deps.agentName;
+        const QString link = m_link;
+        if (contract.conversationId.isEmpty())
+            throw models::ContractException(QStringLiteral("Ce contrat n'est rattaché à aucune conversation."));
+        const qint64 windowEnd = co_await repository->conversationWindowEnd(contract.conversationId);
+        if (!chosen && QDateTime::currentMSecsSinceEpoch() >= windowEnd)
+            throw models::ContractException(
+                QStringLiteral("Ce client n'a pas écrit depuis 24 h : utilisez « WhatsApp — via un modèle » pour lui "
+                               "porter le lien."));
+        const QVariantMap message = chosen ? services::contractTemplateMessage(contract, *chosen, link, agent)
+                                           : services::contractFreeTextMessage(contract, text, link, agent);
+        co_await repository->postLinkMessage(contract.conversationId, message, contract.number);
+        co_await repository->markSent(contract.id);
+        if (alive.expired())
+            co_return;
+        closeWith(QStringLiteral("Lien de signature envoyé sur WhatsApp ✅"));
+    };
+    co_await run(action);
+}
+
+QCoro::Task<std::optional<models::WhatsAppTemplate>> ContractSendPanel::pickTemplate()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    QList<models::WhatsAppTemplate> approved;
+    try {
+        QList<models::WhatsAppTemplate> all;
+        if (m_deps.listTemplates) {
+            all = co_await m_deps.listTemplates();
+        } else {
+            const data::TemplateRepository templates;
+            all = co_await templates.list();
+        }
+        for (const models::WhatsAppTemplate& t : std::as_const(all))
+            if (t.status().toUpper() == QLatin1String("APPROVED"))
+                approved << t;
+        std::stable_sort(approved.begin(), approved.end(),
+                         [](const models::WhatsAppTemplate& a, const models::WhatsAppTemplate& b) {
+                             return a.name() < b.name();
+                         });
+    } catch (...) {
+        const QString failure = errorText(std::current_exception());
+        if (!alive.expired())
+            SnackBar::showMessage(this, QStringLiteral("Liste des modèles indisponible : ") + failure,
+                                  SnackKind::Failure);
+        co_return std::nullopt;
+    }
+    if (alive.expired())
+        co_return std::nullopt;
+    if (approved.isEmpty()) {
+        SnackBar::showMessage(this, QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp."),
+                              SnackKind::Failure);
+        co_return std::nullopt;
+    }
+    SheetBuilder builder = [approved](ZeryaSheet& sheet) -> QWidget* {
+        auto* list = new QWidget;
+        list->setObjectName(QStringLiteral("contractTemplatePicker"));
+        auto* col = new QVBoxLayout(list);
+        col->setContentsMargins(16, 16, 16, 16);
+        auto* title = new QLabel(QStringLiteral("Choisir le modèle approuvé"), list);
+        title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+        col->addWidget(title);
+        for (int i = 0; i < approved.size(); ++i) {
+            const models::WhatsAppTemplate& t = approved.at(i);
+            auto* row = new ContractRow(QStringLiteral("contractTemplateChoice"), u"description",
+                                        theme::ZeryaTheme::current().onSurface, t.name(),
+                                        t.language() + QStringLiteral(" · ") + services::contractTemplateHint(t), list);
+            row->subtitleLabel()->setStyleSheet(contractHintStyle(11.5));
+            // A template that cannot carry the link would send the client
+            // nothing to sign: it cannot be chosen.
+            row->setEnabled(services::contractTemplateCarriesLink(t));
+            QObject::connect(row, &QPushButton::clicked, &sheet, [&sheet, i] { sheet.pop(i); });
+            col->addWidget(row);
+        }
+        return list;
+    };
+    SheetOptions options;
+    options.useSafeArea = true;
+    const QVariant chosen = co_await showZeryaSheet(this, builder, options);
+    if (!chosen.isValid() || alive.expired())
+        co_return std::nullopt;
+    const int index = chosen.toInt();
+    if (index < 0 || index >= approved.size() || !services::contractTemplateCarriesLink(approved.at(index)))
+        co_return std::nullopt;
+    co_return approved.at(index);
+}
+
+QCoro::Task<void> ContractSendSheet::show(QWidget* context, ContractSendDeps deps)
+{
+    SheetBuilder builder = [deps](ZeryaSheet&) -> QWidget* { return new ContractSendPanel(deps); };
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    const QVariant closed = co_await showZeryaSheet(context, builder, options);
+    Q_UNUSED(closed);
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,338 @@
+#include "contracts/ui/contract_settings_sheet.h"
+
+#include "base/errors.h"
+#include "base/log.h"
+#include "common/cloud/storage_media.h"
+#include "common/documents/logo_cache.h"
+#include "common/theme/zerya_theme.h"
+#include "contracts/data/contract_paths.h"
+#include "contracts/ui/contract_ui_parts.h"
+#include "templates/data/template_repository.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/signature_pad.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kContractStampSide = 800;
+
+// One picture of the user's, fitted within 800 x 800 and re-encoded.
+std::optional<QByteArray> contractSettingsPickImage(QWidget* parent)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir le cachet"), QString(),
+                                                      QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray raw = file.readAll();
+    QImage image = QImage::fromData(raw);
+    if (image.isNull())
+        return std::nullopt;
+    if (image.width() > kContractStampSide || image.height() > kContractStampSide)
+        image = image.scaled(kContractStampSide, kContractStampSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG", 92);
+    return out;
+}
+
+} // namespace
+
+ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("contractSettingsSheet"));
+    if (!m_deps.pickImage)
+        m_deps.pickImage = contractSettingsPickImage;
+    if (!m_deps.drawSignature)
+        m_deps.drawSignature = [](QWidget* context) { return dessinerUneSignature(context); };
+    if (!m_deps.upload)
+        m_deps.upload = [](QByteArray bytes, QString fileName, QString folder, QString contentType, QString tenantId) {
+            return services::uploadConfigMedia(std::move(bytes), std::move(fileName), std::move(folder),
+                                               std::move(contentType), std::move(tenantId));
+        };
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    root->addWidget(m_stack);
+    auto* loading = new QWidget(m_stack);
+    loading->setObjectName(QStringLiteral("contractSettingsLoading"));
+    loading->setFixedHeight(160);
+    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+
+    auto* body = new QWidget(m_stack);
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(20, 16, 20, 20);
+    col->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Cachet et signature de l'entreprise"), body);
+    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    col->addWidget(title);
+    auto* intro = new QLabel(QStringLiteral("Posés D'AVANCE sur chaque contrat émis : le client, lui, signe via son "
+                                            "lien — dessin ou image, une seule fois."),
+                             body);
+    intro->setWordWrap(true);
+    intro->setStyleSheet(contractHintStyle(12));
+    col->addWidget(intro);
+
+    auto* stampRow = new QHBoxLayout;
+    m_stampPreview = new QLabel(body);
+    m_stampPreview->setObjectName(QStringLiteral("contractSettingsStamp"));
+    m_stampPreview->setFixedSize(120, 80);
+    m_stampPreview->setAlignment(Qt::AlignCenter);
+    m_stampPreview->setStyleSheet(
+        QStringLiteral("border:1px solid %1;border-radius:8px;").arg(theme::css(look.divider)));
+    stampRow->addWidget(m_stampPreview);
+    auto* buttons = new QVBoxLayout;
+    m_pick = new QPushButton(icons::icon(u"upload", look.onSurface, 18), QStringLiteral("Choisir le cachet (PNG)"),
+                             body);
+    m_pick->setObjectName(QStringLiteral("contractSettingsPick"));
+    connect(m_pick, &QPushButton::clicked, this, [this] { pickStamp(); });
+    buttons->addWidget(m_pick);
+    m_draw = new QPushButton(icons::icon(u"gesture", look.onSurface, 18), QStringLiteral("Signer en dessinant"), body);
+    m_draw->setObjectName(QStringLiteral("contractSettingsDraw"));
+    connect(m_draw, &QPushButton::clicked, this, [this] { drawStamp(); });
+    buttons->addWidget(m_draw);
+    stampRow->addLayout(buttons, 1);
+    col->addLayout(stampRow);
+
+    m_signatory = new QLineEdit(body);
+    m_signatory->setObjectName(QStringLiteral("contractSettingsSignatory"));
+    m_signatory->setPlaceholderText(QStringLiteral("Nom du signataire de l'entreprise"));
+    m_signatory->setAccessibleName(QStringLiteral("Nom du signataire de l'entreprise"));
+    col->addWidget(m_signatory);
+
+    m_templateRow = new ContractRow(QStringLiteral("contractSettingsTemplate"), u"chat", look.onSurface,
+                                    QStringLiteral("Modèle WhatsApp des contrats"), QStringLiteral(" "), body);
+    connect(m_templateRow, &QPushButton::clicked, this, [this] { pickWaTemplate(); });
+    col->addWidget(m_templateRow);
+
+    m_save = new QPushButton(QStringLiteral("Enregistrer"), body);
+    m_save->setObjectName(QStringLiteral("contractSettingsSave"));
+    theme::ZeryaTheme::makeRaised(m_save);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    col->addWidget(m_save);
+    m_stack->addWidget(body);
+
+    redraw();
+    load();
+}
+
+ContractSettingsPanel::~ContractSettingsPanel() = default;
+
+void ContractSettingsPanel::redraw()
+{
+    m_stack->setCurrentIndex(m_loading ? 0 : 1);
+    m_pick->setEnabled(!m_busy);
+    m_draw->setEnabled(!m_busy);
+    m_templateRow->setEnabled(!m_busy);
+    m_save->setEnabled(!m_busy);
+    m_save->setText(m_busy ? QStringLiteral("…") : QStringLiteral("Enregistrer"));
+    m_templateRow->subtitleLabel()->setText(
+        m_settings.templateName.isEmpty()
+            ? QStringLiteral("À choisir : c'est lui qui porte le lien de signature et le fichier signé hors fenêtre "
+                             "de 24 h.")
+            : m_settings.templateName + QStringLiteral(" · ") + m_settings.templateLang);
+}
+
+QCoro::Task<void> ContractSettingsPanel::load()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
+    try {
+        const models::ContractSettings read = co_await repository->fetchSettings();
+        if (alive.expired())
+            co_return;
+        m_settings = read;
+        m_signatory->setText(read.signatoryName);
+    } catch (...) {
+        if (alive.expired())
+            co_return;
+    }
+    m_loading = false;
+    redraw();
+    co_await showStamp();
+}
+
+QCoro::Task<void> ContractSettingsPanel::showStamp()
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const QString url = m_settings.stampUrl;
+    std::optional<QByteArray> bytes;
+    if (!url.isEmpty())
+        bytes = co_await documents::fetchLogo(url);
+    if (alive.expired() || url != m_settings.stampUrl)
+        co_return;
+    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    if (image.isNull()) {
+        m_stampPreview->setPixmap(icons::pixmap(u"approval", theme::ZeryaTheme::current().hint, 36));
+        co_return;
+    }
+    m_stampPreview->setPixmap(QPixmap::fromImage(
+        image.scaled(m_stampPreview->size() - QSize(8, 8), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+QCoro::Task<void> ContractSettingsPanel::pickStamp()
+{
+    if (m_busy)
+        co_return;
+    const std::optional<QByteArray> picked = m_deps.pickImage(this);
+    if (!picked)
+        co_return;
+    co_await uploadStamp(detourerLeFond(*picked));
+}
+
+QCoro::Task<void> ContractSettingsPanel::drawStamp()
+{
+    if (m_busy)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::optional<QByteArray> drawn = co_await m_deps.drawSignature(this);
+    if (!drawn || alive.expired())
+        co_return;
+    co_await uploadStamp(*drawn);
+}
+
+QCoro::Task<void> ContractSettingsPanel::uploadStamp(QByteArray png)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    m_busy = true;
+    redraw();
+    try {
+        const QString url = co_await m_deps.upload(png, QStringLiteral("cachet.png"), cloudpath::kContractsStorageFolder,
+                                                   QStringLiteral("image/png"), m_deps.repository->tenantId());
+        if (!alive.expired())
+            m_settings.stampUrl = url;
+    } catch (...) {
+        zlog("[CONTRATS]", QStringLiteral("cachet non envoyé — ") + errorText(std::current_exception()));
+    }
+    if (alive.expired())
+        co_return;
+    m_busy = false;
+    redraw();
+    co_await showStamp();
+}
+
+QCoro::Task<void> ContractSettingsPanel::pickWaTemplate()
+{
+    if (m_busy)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_busy = true;
+    redraw();
+    QList<models::WhatsAppTemplate> approved;
+    try {
+        QList<models::WhatsAppTemplate> all;
+        if (m_deps.listTemplates) {
+            all = co_await m_deps.listTemplates();
+        } else {
+            const data::TemplateRepository templates;
+            all = co_await templates.list();
+        }
+        for (const models::WhatsAppTemplate& t : std::as_const(all))
+            if (t.status().toUpper() == QLatin1String("APPROVED"))
+                approved << t;
+        std::stable_sort(approved.begin(), approved.end(),
+                         [](const models::WhatsAppTemplate& a, const models::WhatsAppTemplate& b) {
+                             return a.name() < b.name();
+                         });
+    } catch (...) {
+        approved.clear();
+    }
+    if (alive.expired())
+        co_return;
+    m_busy = false;
+    redraw();
+    if (approved.isEmpty()) {
+        SnackBar::showMessage(this, QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp."));
+        co_return;
+    }
+    SheetBuilder builder = [approved](ZeryaSheet& sheet) -> QWidget* {
+        auto* list = new QWidget;
+        list->setObjectName(QStringLiteral("contractSettingsTemplatePicker"));
+        auto* col = new QVBoxLayout(list);
+        col->setContentsMargins(16, 16, 16, 16);
+        for (int i = 0; i < approved.size(); ++i) {
+            auto* row = new ContractRow(QStringLiteral("contractSettingsTemplateChoice"), u"description",
+                                        theme::ZeryaTheme::current().onSurface, approved.at(i).name(),
+                                        approved.at(i).language(), list);
+            QObject::connect(row, &QPushButton::clicked, &sheet, [&sheet, i] { sheet.pop(i); });
+            col->addWidget(row);
+        }
+        return list;
+    };
+    SheetOptions options;
+    options.useSafeArea = true;
+    const QVariant chosen = co_await showZeryaSheet(this, builder, options);
+    if (!chosen.isValid() || alive.expired())
+        co_return;
+    const models::WhatsAppTemplate picked = approved.value(chosen.toInt(), approved.first());
+    m_settings.templateName = picked.name();
+    m_settings.templateLang = picked.language().isEmpty() ? QStringLiteral("fr") : picked.language();
+    redraw();
+}
+
+QCoro::Task<void> ContractSettingsPanel::save()
+{
+    if (m_busy)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_busy = true;
+    redraw();
+    models::ContractSettings settings = m_settings;
+    settings.signatoryName = m_signatory->text();
+    const std::shared_ptr<const data::ContractRepository> repository = m_deps.repository;
+    try {
+        co_await repository->saveSettings(settings);
+        if (alive.expired())
+            co_return;
+        m_busy = false;
+        ZeryaSheet* sheet = ZeryaSheet::of(this);
+        QWidget* over = sheet && sheet->parentWidget() ? sheet->parentWidget() : this;
+        SnackBar::showMessage(over, QStringLiteral("Réglages des contrats enregistrés ✅"), SnackKind::Success, 4000);
+        if (sheet)
+            sheet->pop(true);
+        co_return;
+    } catch (...) {
+        const QString failure = errorText(std::current_exception());
+        if (alive.expired())
+            co_return;
+        SnackBar::showMessage(this, QStringLiteral("Échec : ") + failure, SnackKind::Failure);
+    }
+    m_busy = false;
+    redraw();
+}
+
+QCoro::Task<void> ContractSettingsSheet::show(QWidget* context, ContractSettingsDeps deps)
+{
+    SheetBuilder builder = [deps](ZeryaSheet&) -> QWidget* { return new ContractSettingsPanel(deps); };
+    SheetOptions options;
+    options.isScrollControlled = true;
+    options.useSafeArea = true;
+    const QVariant closed = co_await showZeryaSheet(context, builder, options);
+    Q_UNUSED(closed);
+}
+
+} // namespace zerya::ui

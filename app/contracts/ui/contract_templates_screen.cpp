@@ -1,0 +1,218 @@
+#include "contracts/ui/contract_templates_screen.h"
+
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
+#include "contracts/services/contract_fonts.h"
+#include "contracts/ui/contract_settings_sheet.h"
+#include "contracts/ui/contract_ui_parts.h"
+#include "shell/ui/section_registry.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/clear_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/page_body.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+QVariantMap contractEditorParams(const QString& tenantId, const std::optional<models::ContractTemplate>& edited)
+{
+    QVariantMap params{{QStringLiteral("tenantId"), tenantId}};
+    if (edited) {
+        params.insert(QStringLiteral("templateId"), edited->id);
+        params.insert(QStringLiteral("templateName"), edited->name);
+        params.insert(QStringLiteral("deltaJson"), edited->deltaJson);
+        params.insert(QStringLiteral("withHeader"), edited->withHeader);
+    }
+    return params;
+}
+
+ContractTemplatesScreen::ContractTemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("contractTemplatesScreen"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    const bool ready = m_deps.user && !m_deps.user->tenantId.isEmpty();
+    QList<QWidget*> actions;
+    if (ready) {
+        auto* options = new QToolButton(this);
+        options->setObjectName(QStringLiteral("contractTemplatesOptions"));
+        options->setToolTip(QStringLiteral("Options"));
+        options->setAutoRaise(true);
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+        options->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(options);
+        QAction* stamp = menu->addAction(icons::icon(u"approval", theme::ZeryaTheme::current().onSurface, 20),
+                                         QStringLiteral("Cachet et signature de l'entreprise"));
+        stamp->setObjectName(QStringLiteral("contractTemplatesSettings"));
+        stamp->setToolTip(QStringLiteral("Posés d'avance sur chaque contrat émis"));
+        stamp->setStatusTip(QStringLiteral("Posés d'avance sur chaque contrat émis"));
+        connect(stamp, &QAction::triggered, this, [this] { openSettings(); });
+        options->setMenu(menu);
+        actions << options;
+    }
+    auto* bar = new ZeryaAppBar(QStringLiteral("Modèles de contrat"), actions, nullptr, m_deps.showBack, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(bar);
+    if (!ready) {
+        auto* none = new QLabel(QStringLiteral("Aucune entreprise."), this);
+        none->setObjectName(QStringLiteral("contractTemplatesMessage"));
+        none->setAlignment(Qt::AlignCenter);
+        lay->addWidget(none, 1);
+        return;
+    }
+    m_repository = std::make_shared<const data::ContractRepository>(m_deps.user->tenantId, m_deps.documents);
+    services::loadContractFonts();
+
+    const PageBody page = pageBody(this, QStringLiteral("contractTemplatesLoading"));
+    m_stack = page.stack;
+    lay->addWidget(page.widget, 1);
+    auto* scroll = new QScrollArea(page.stack);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_listBox = new QWidget(scroll);
+    m_listBox->setObjectName(QStringLiteral("contractTemplatesList"));
+    m_list = new QVBoxLayout(m_listBox);
+    m_list->setContentsMargins(0, 0, 0, 88); // room for the floating button
+    m_list->setSpacing(0);
+    scroll->setWidget(m_listBox);
+    page.stack->addWidget(scroll);
+
+    auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouveau modèle"),
+                                page.widget);
+    add->setObjectName(QStringLiteral("contractTemplatesNew"));
+    theme::ZeryaTheme::makeRaised(add);
+    placeFloatingButton(page.grid, add);
+    connect(add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+
+    m_watch = m_repository->watchTemplates().listen(
+        [this](const QList<models::ContractTemplate>& list) {
+            m_templates = list;
+            m_loaded = true;
+            redraw();
+        },
+        [](std::exception_ptr) {});
+}
+
+ContractTemplatesScreen::~ContractTemplatesScreen() = default;
+
+void ContractTemplatesScreen::redraw()
+{
+    if (!m_list)
+        return;
+    clearLayout(m_list);
+    m_stack->setCurrentIndex(m_loaded ? 1 : 0);
+    if (m_templates.isEmpty()) {
+        auto* empty = new QLabel(QStringLiteral("Aucun modèle.\nRédigez votre premier contrat : les variables "
+                                                "{entreprise}, {nom}, {adresse}… seront remplies automatiquement pour "
+                                                "chaque client."),
+                                 m_listBox);
+        empty->setObjectName(QStringLiteral("contractTemplatesEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        empty->setMargin(24);
+        empty->setStyleSheet(contractHintStyle(13));
+        m_list->addWidget(empty);
+        m_list->addStretch(1);
+        return;
+    }
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    for (qsizetype i = 0; i < m_templates.size(); ++i) {
+        const models::ContractTemplate t = m_templates.at(i);
+        if (i > 0) {
+            auto* line = new QFrame(m_listBox);
+            line->setFrameShape(QFrame::HLine);
+            line->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(look.divider)));
+            m_list->addWidget(line);
+        }
+        auto* row = new ContractRow(QStringLiteral("contractTemplateRow"), u"draw", theme::brandRed(), t.name,
+                                    QString(), m_listBox);
+        connect(row, &QPushButton::clicked, this, [this, t] { edit(t); });
+        auto* h = qobject_cast<QHBoxLayout*>(row->layout());
+        auto* pencil = new QToolButton(row);
+        pencil->setObjectName(QStringLiteral("contractTemplateEdit"));
+        pencil->setToolTip(QStringLiteral("Modifier"));
+        pencil->setAutoRaise(true);
+        pencil->setIcon(icons::icon(u"edit", look.onSurface, 20));
+        connect(pencil, &QToolButton::clicked, this, [this, t] { edit(t); });
+        auto* bin = new QToolButton(row);
+        bin->setObjectName(QStringLiteral("contractTemplateDelete"));
+        bin->setToolTip(QStringLiteral("Supprimer"));
+        bin->setAutoRaise(true);
+        bin->setIcon(icons::icon(u"delete", theme::brandRed(), 20));
+        // Removing a template is an administrator's decision.
+        bin->setVisible(m_deps.user->isAdmin());
+        connect(bin, &QToolButton::clicked, this, [this, t] { confirmDelete(t); });
+        if (h) {
+            h->addWidget(pencil);
+            h->addWidget(bin);
+        }
+        m_list->addWidget(row);
+    }
+    m_list->addStretch(1);
+}
+
+void ContractTemplatesScreen::edit(std::optional<models::ContractTemplate> edited)
+{
+    if (m_deps.openEditor) {
+        m_deps.openEditor(this, std::move(edited));
+        return;
+    }
+    ScreenArgs args;
+    args.showBack = true;
+    args.params = contractEditorParams(m_deps.user->tenantId, edited);
+    openPage(QStringLiteral("ContractTemplateEditorScreen"), args, this);
+}
+
+QCoro::Task<void> ContractTemplatesScreen::confirmDelete(models::ContractTemplate doomed)
+{
+    if (!m_repository)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    const bool yes = co_await confirmAlert(
+        this, QStringLiteral("contractTemplateDelete"), QStringLiteral("Supprimer le modèle"),
+        QStringLiteral("Supprimer « ") + doomed.name +
+            QStringLiteral(" » ? Les contrats déjà émis restent intacts — un modèle n'est qu'un point de départ."));
+    if (!yes || alive.expired())
+        co_return;
+    const std::shared_ptr<const data::ContractRepository> repository = m_repository;
+    const models::AppUser by = *m_deps.user;
+    try {
+        co_await repository->deleteTemplate(doomed.id, by);
+    } catch (...) {
+        const QString failure = failureText(std::current_exception());
+        if (!alive.expired())
+            SnackBar::showMessage(this, failure, SnackKind::Failure);
+    }
+}
+
+QCoro::Task<void> ContractTemplatesScreen::openSettings()
+{
+    if (!m_repository)
+        co_return;
+    if (m_deps.openSettings) {
+        co_await m_deps.openSettings(this, m_repository);
+        co_return;
+    }
+    ContractSettingsDeps deps;
+    deps.repository = m_repository;
+    co_await ContractSettingsSheet::show(this, std::move(deps));
+}
+
+} // namespace zerya::ui

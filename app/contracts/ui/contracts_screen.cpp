@@ -1,0 +1,305 @@
+#include "contracts/ui/contracts_screen.h"
+
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
+#include "contracts/ui/contract_send_sheet.h"
+#include "contracts/ui/contract_ui_parts.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/clear_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+QLabel* contractsCentred(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMargin(24);
+    label->setStyleSheet(contractHintStyle(13));
+    return label;
+}
+
+QString contractsDay(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// A row that tells a long press from a tap.
+class ContractsRowFrame : public QFrame {
+public:
+    std::function<void()> onTap;
+    std::function<void()> onLongPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed.start();
+        QFrame::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool longPress = m_pressed.isValid() && m_pressed.elapsed() >= 500;
+        m_pressed.invalidate();
+        if (rect().contains(event->position().toPoint())) {
+            if (longPress && onLongPress)
+                onLongPress();
+            else if (!longPress && onTap)
+                onTap();
+        }
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    QElapsedTimer m_pressed;
+};
+
+} // namespace
+
+ContractsScreen::ContractsScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    setObjectName(QStringLiteral("contractsScreen"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    const bool ready = m_deps.user && !m_deps.user->tenantId.isEmpty();
+    m_tabs = ready ? new QTabBar(this) : nullptr;
+    if (m_tabs) {
+        m_tabs->setObjectName(QStringLiteral("contractsTabs"));
+        m_tabs->addTab(QStringLiteral("À signer"));
+        m_tabs->addTab(QStringLiteral("Signés"));
+        m_tabs->setExpanding(true);
+    }
+    auto* bar = new ZeryaAppBar(QStringLiteral("Contrats"), {}, m_tabs, m_deps.showBack, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(bar);
+    if (!ready) {
+        lay->addWidget(contractsCentred(QStringLiteral("Aucune entreprise."), QStringLiteral("contractsMessage"), this),
+                       1);
+        return;
+    }
+    m_repository = std::make_shared<const data::ContractRepository>(m_deps.user->tenantId, m_deps.documents);
+
+    m_search = new ZeryaSearchField([this](const QString& text) { setQuery(text); },
+                                    QStringLiteral("Rechercher un client, un numéro…"),
+                                    ZeryaSearchField::standardInsets(), {}, this);
+    m_search->setObjectName(QStringLiteral("contractsSearch"));
+    lay->addWidget(m_search);
+
+    m_stack = new QStackedWidget(this);
+    auto* loading = new QWidget(m_stack);
+    loading->setObjectName(QStringLiteral("contractsLoading"));
+    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    for (int i = 0; i < 2; ++i) {
+        auto* scroll = new QScrollArea(m_stack);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        m_boxes[i] = new QWidget(scroll);
+        m_boxes[i]->setObjectName(i == 0 ? QStringLiteral("contractsPending") : QStringLiteral("contractsSigned"));
+        m_lists[i] = new QVBoxLayout(m_boxes[i]);
+        m_lists[i]->setContentsMargins(0, 0, 0, 16);
+        m_lists[i]->setSpacing(0);
+        scroll->setWidget(m_boxes[i]);
+        m_stack->addWidget(scroll);
+    }
+    lay->addWidget(m_stack, 1);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this] { redraw(); });
+
+    m_watch = m_repository->watchContracts().listen(
+        [this](const QList<models::Contract>& list) {
+            m_all = list;
+            m_loaded = true;
+            redraw();
+        },
+        [](std::exception_ptr) {
+            // The resilient stream retries by itself; the list stays as it was.
+        });
+}
+
+ContractsScreen::~ContractsScreen() = default;
+
+void ContractsScreen::setQuery(const QString& text)
+{
+    m_query = text.trimmed().toLower();
+    if (m_search)
+        m_search->setTrailing(false, !text.isEmpty());
+    redraw();
+}
+
+QList<models::Contract> ContractsScreen::shown(bool signedTab) const
+{
+    QList<models::Contract> out;
+    for (const models::Contract& c : m_all) {
+        if (c.isSigned() != signedTab)
+            continue;
+        if (m_query.isEmpty() || c.number.toLower().contains(m_query) || c.clientName.toLower().contains(m_query))
+            out << c;
+    }
+    return out;
+}
+
+void ContractsScreen::redraw()
+{
+    if (!m_stack)
+        return;
+    if (!m_loaded) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    for (int i = 0; i < 2; ++i)
+        fill(m_lists[i], m_boxes[i], i == 1);
+    m_stack->setCurrentIndex(1 + m_tabs->currentIndex());
+}
+
+void ContractsScreen::fill(QVBoxLayout* list, QWidget* box, bool signedTab)
+{
+    clearLayout(list);
+    const QList<models::Contract> contracts = shown(signedTab);
+    if (contracts.isEmpty()) {
+        list->addWidget(contractsCentred(
+            signedTab ? QStringLiteral("Aucun contrat signé pour le moment.")
+                      : QStringLiteral("Aucun contrat en attente.\nUn contrat se génère depuis la conversation du "
+                                       "client (menu ⋮ → Générer le contrat)."),
+            QStringLiteral("contractsEmpty"), box));
+    } else {
+        for (qsizetype i = 0; i < contracts.size(); ++i) {
+            if (i > 0) {
+                auto* line = new QFrame(box);
+                line->setFrameShape(QFrame::HLine);
+                line->setStyleSheet(
+                    QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().divider)));
+                list->addWidget(line);
+            }
+            list->addWidget(row(contracts.at(i), box));
+        }
+    }
+    list->addStretch(1);
+}
+
+QWidget* ContractsScreen::row(const models::Contract& contract, QWidget* parent)
+{
+    const bool admin = m_deps.user->isAdmin();
+    auto* frame = new ContractsRowFrame;
+    frame->setParent(parent);
+    frame->setObjectName(QStringLiteral("contractRow"));
+    frame->setAccessibleName(contract.number);
+    frame->setCursor(Qt::PointingHandCursor);
+    auto* h = new QHBoxLayout(frame);
+    h->setContentsMargins(16, 10, 12, 10);
+    h->setSpacing(12);
+
+    const bool isSigned = contract.isSigned();
+    const QColor badgeColor = isSigned ? theme::successGreen() : theme::brandRed();
+    auto* badge = new QLabel(frame);
+    badge->setFixedSize(36, 36);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:18px;").arg(theme::css(badgeColor)));
+    badge->setPixmap(icons::pixmap(isSigned ? u"check" : u"draw", theme::onBrandRed(), 20));
+    h->addWidget(badge);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(frame);
+    title->setObjectName(QStringLiteral("contractRowTitle"));
+    const QString titleText = contract.number + QStringLiteral(" — ") + contract.clientName;
+    title->setText(titleText);
+    title->setToolTip(titleText);
+    title->setMinimumWidth(0);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(title);
+    QStringList parts{contract.templateName, contractsDay(contract.createdAt), QStringLiteral("par ") + contract.byName};
+    if (isSigned && contract.signedAt)
+        parts << QStringLiteral("signé le ") + contractsDay(*contract.signedAt);
+    auto* subtitle = new QLabel(parts.join(QStringLiteral(" · ")), frame);
+    subtitle->setObjectName(QStringLiteral("contractRowSubtitle"));
+    subtitle->setWordWrap(true);
+    subtitle->setMaximumHeight(QFontMetrics(subtitle->font()).lineSpacing() * 2 + 4);
+    subtitle->setStyleSheet(contractHintStyle(11.5));
+    texts->addWidget(subtitle);
+    h->addLayout(texts, 1);
+
+    auto* state = new QLabel(isSigned ? QStringLiteral("SIGNÉ") : QStringLiteral("EN ATTENTE"), frame);
+    state->setObjectName(QStringLiteral("contractRowState"));
+    state->setStyleSheet(QStringLiteral("color:%1;font-size:10.5px;font-weight:900;")
+                             .arg(theme::css(isSigned ? theme::successGreen() : theme::warningOrange())));
+    h->addWidget(state);
+
+    const std::weak_ptr<bool> alive = m_alive;
+    if (admin) {
+        auto* bin = new QToolButton(frame);
+        bin->setObjectName(QStringLiteral("contractRowDelete"));
+        bin->setToolTip(QStringLiteral("Supprimer"));
+        bin->setIcon(icons::icon(u"delete", theme::brandRed(), 22));
+        bin->setAutoRaise(true);
+        connect(bin, &QToolButton::clicked, this, [this, contract] { remove(contract); });
+        h->addWidget(bin);
+        frame->onLongPress = [this, contract] { remove(contract); };
+    }
+    frame->onTap = [this, contract] { open(contract); };
+    return frame;
+}
+
+QCoro::Task<void> ContractsScreen::open(models::Contract contract)
+{
+    const QString agent = m_deps.user ? m_deps.user->displayName : QString();
+    if (m_deps.openSend) {
+        co_await m_deps.openSend(this, contract, m_repository, agent);
+        co_return;
+    }
+    ContractSendDeps deps;
+    deps.contract = std::move(contract);
+    deps.repository = m_repository;
+    deps.agentName = agent;
+    co_await ContractSendSheet::show(this, std::move(deps));
+}
+
+QCoro::Task<void> ContractsScreen::remove(models::Contract contract)
+{
+    if (!m_deps.user || !m_deps.user->isAdmin() || !m_repository)
+        co_return;
+    const std::weak_ptr<bool> alive = m_alive;
+    const QString text =
+        contract.isSigned()
+            ? QStringLiteral("Ce contrat est SIGNÉ. Le supprimer retire de Zerya la trace de cet engagement et le PDF "
+                             "signé du client. Cette action est définitive.")
+            : QStringLiteral("Le lien de signature cessera de fonctionner et le client ne pourra plus signer. Cette "
+                             "action est définitive.");
+    const bool yes = co_await confirmAlert(this, QStringLiteral("contractDelete"),
+                                           QStringLiteral("Supprimer ") + contract.number, text);
+    if (!yes || alive.expired())
+        co_return;
+    const std::shared_ptr<const data::ContractRepository> repository = m_repository;
+    try {
+        co_await repository->deleteContract(contract.id);
+    } catch (...) {
+        const QString failure = failureText(std::current_exception());
+        if (!alive.expired())
+            SnackBar::showMessage(this, failure, SnackKind::Failure);
+    }
+}
+
+} // namespace zerya::ui
