@@ -1,16 +1,22 @@
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
 #include "subscribers/ui/abonnements/abonnements_screen.h"
+#include "subscribers/ui/abonnements/abonnes_list_screen.h"
+#include "widgets/snack_bar.h"
 
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
 #include "tests/support/sheet_host.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +221,29 @@ TEST(SubscribersScreensPeriods, CalendarChoices)
     EXPECT_FALSE(periodePour("perso", janvier));
 }
 
+// Holds the next payments query until `porte` fires.
+class SubsScreensRetenue final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    bool retenir = false;
+    bool retenueFinie = false;
+    QTimer porte;
+
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        const bool tenue = retenir && query.collectionPath.endsWith(QLatin1String("aboPaiements"));
+        if (tenue) {
+            retenir = false;
+            porte.setSingleShot(true);
+            co_await qCoro(&porte, &QTimer::timeout);
+        }
+        cloud::QuerySnapshot snap = co_await ForwardingStore::runQuery(std::move(query), source);
+        if (tenue)
+            retenueFinie = true;
+        co_return snap;
+    }
+};
+
 class SubscribersScreensCloud : public ::testing::Test {
 protected:
     void SetUp() override
@@ -224,11 +253,12 @@ protected:
         user.uid = "u1";
         user.tenantId = "t1";
         user.canSubscription = true;
-        repo.emplace("t1", user, cloud.documents());
+        repo.emplace("t1", user, store);
     }
     void TearDown() override { cloud::resetCloudApp(); }
 
     test::CloudFixture cloud;
+    std::shared_ptr<SubsScreensRetenue> store = std::make_shared<SubsScreensRetenue>(cloud.documents());
     models::AppUser user;
     std::optional<data::AbonnementRepository> repo;
     test::SheetHost host;
@@ -246,7 +276,7 @@ TEST_F(SubscribersScreensCloud, FormRefusesANumberAlreadyTaken)
     const QString id = await(repo->saveAbonne(existant));
 
     auto* form = new ui::AbonneFormSheet(*repo, std::nullopt, &host.host);
-    form->show();
+    form->QWidget::show();
     await(form->charger());
     QString resultat;
     QObject::connect(form, &ui::AbonneFormSheet::termine, form, [&resultat](const QString& r) { resultat = r; });
@@ -264,16 +294,48 @@ TEST_F(SubscribersScreensCloud, FormRefusesANumberAlreadyTaken)
 
 TEST_F(SubscribersScreensCloud, DashboardDropsAnOverlappedLoad)
 {
-    await(repo->enregistrerPaiement(subsScreensPaiement("x", 4, "USD", subsScreensJour(2020, 6, 1))));
+    models::PaiementAbo vieux = subsScreensPaiement("x", 4, "USD", subsScreensJour(2020, 6, 1));
+    await(repo->enregistrerPaiement(vieux));
     auto* screen = new ui::AbonnementsScreen(*repo, {}, false, {}, &host.host);
-    test::waitUntil([&] { return !screen->chargement(); });
-    // The year 2020 asked first, then this month: the older answer must not win.
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
+    // The year 2020 is asked first and its answer held back; this month's
+    // answer comes in, then the older one lands last and must be dropped.
+    store->retenir = true;
     screen->setPeriode(periodeEntre(QDate(2020, 1, 1), QDate(2020, 12, 31)));
     screen->choisirPeriode("mois");
-    test::waitUntil([&] { return !screen->chargement(); });
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
+    store->porte.start(0);
+    ASSERT_TRUE(test::waitUntil([&] { return store->retenueFinie; }));
     test::drainEvents();
     EXPECT_EQ(screen->periode().libelle, "Ce mois");
+    EXPECT_FALSE(screen->chargement());
     EXPECT_TRUE(screen->paiements().isEmpty());
+    // The same period asked again does find its payment.
+    screen->setPeriode(periodeEntre(QDate(2020, 1, 1), QDate(2020, 12, 31)));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
+    ASSERT_EQ(screen->paiements().size(), 1);
+    EXPECT_EQ(texteParDevise(screen->chiffresAffiches().encaisse), "4 $");
+}
+
+TEST_F(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
+{
+    models::Abonne a;
+    a.nom = "Sans contact";
+    a.email = "pas-une-adresse";
+    a.debut = QDateTime::currentDateTime();
+    await(repo->saveAbonne(a));
+    auto* screen = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == 1; }));
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnesListResume")->text(), "1 abonné(s)");
+    screen->ecrireATous();
+    ui::SnackBar* snack = ui::SnackBar::current(screen);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->message(), "Aucun de ces abonnés n'a de numéro WhatsApp ni d'adresse e-mail : il n'y a personne à "
+                                "qui écrire.");
+    screen->setRecherche("zzz");
+    EXPECT_TRUE(screen->lignes().isEmpty());
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnesListVide")->text(), "Aucun abonné ne correspond à cette recherche.");
 }
 
 } // namespace

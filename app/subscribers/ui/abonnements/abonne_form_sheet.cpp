@@ -50,7 +50,7 @@ QLineEdit* aboFormChamp(QVBoxLayout* lay, QWidget* parent, const QString& label,
 
 void aboFormMessage(QWidget* over, const QString& message)
 {
-    SnackBar::showMessage(over, message, SnackKind::Info);
+    SnackBar::showMessage(over, message, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
 }
 
 } // namespace
@@ -101,6 +101,18 @@ AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<
     connect(definir, &QPushButton::clicked, this, [this] { emit termine(kFormules); });
     sl->addWidget(definir, 0, Qt::AlignHCenter);
     corps->addWidget(m_sansFormule);
+
+    m_echecLecture = new QWidget(this);
+    m_echecLecture->setObjectName(QStringLiteral("abonneFormEchecLecture"));
+    auto* el = new QVBoxLayout(m_echecLecture);
+    m_echecTexte = aboFormTexte({}, m_echecLecture, QStringLiteral("abonneFormEchecTexte"));
+    el->addWidget(m_echecTexte);
+    auto* reessayer = new QPushButton(QStringLiteral("Réessayer"), m_echecLecture);
+    reessayer->setObjectName(QStringLiteral("abonneFormReessayer"));
+    theme::ZeryaTheme::makeTextButton(reessayer);
+    connect(reessayer, &QPushButton::clicked, this, [this] { QCoro::connect(charger(), this, [] {}); });
+    el->addWidget(reessayer, 0, Qt::AlignLeft);
+    corps->addWidget(m_echecLecture);
 
     m_champs = new QWidget(this);
     m_champs->setObjectName(QStringLiteral("abonneFormChamps"));
@@ -215,9 +227,12 @@ AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<
 
 void AbonneFormSheet::rafraichir()
 {
+    const bool lu = !m_chargement && m_erreurLecture.isEmpty();
     m_anneau->setVisible(m_chargement);
-    m_sansFormule->setVisible(!m_chargement && m_formules.isEmpty());
-    m_champs->setVisible(!m_chargement && !m_formules.isEmpty());
+    m_echecLecture->setVisible(!m_chargement && !m_erreurLecture.isEmpty());
+    m_echecTexte->setText(QStringLiteral("Les formules n'ont pas pu être lues : ") + m_erreurLecture);
+    m_sansFormule->setVisible(lu && m_formules.isEmpty());
+    m_champs->setVisible(lu && !m_formules.isEmpty());
     m_formule->clear();
     for (const models::FormuleAbo& f : m_formules)
         m_formule->addItem(f.nom + QStringLiteral(" — ") + f.resume(), f.id);
@@ -239,17 +254,20 @@ QCoro::Task<void> AbonneFormSheet::charger()
 {
     QPointer<AbonneFormSheet> self(this);
     const data::AbonnementRepository repo = m_repo;
+    m_chargement = true;
+    m_erreurLecture.clear();
+    rafraichir();
     QList<models::FormuleAbo> toutes;
+    QString erreur;
     try {
         toutes = co_await repo.fetchFormules();
     } catch (...) {
-        if (self) {
-            // Without the plans nothing can be saved: say so over the sheet.
-            aboFormMessage(self, QStringLiteral("Rien n'a été enregistré : ") + errorText(std::current_exception()));
-        }
+        erreur = errorText(std::current_exception());
     }
     if (!self)
         co_return;
+    // Without the plans nothing can be chosen: say so, and offer to retry.
+    m_erreurLecture = erreur;
     m_formules.clear();
     for (const models::FormuleAbo& f : toutes)
         if (f.actif || f.id == m_formuleId)

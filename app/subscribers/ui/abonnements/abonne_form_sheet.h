@@ -79,6 +79,9 @@ private:
 
     ProgressRing* m_anneau = nullptr;
     QWidget* m_sansFormule = nullptr;
+    QWidget* m_echecLecture = nullptr;
+    QLabel* m_echecTexte = nullptr;
+    QString m_erreurLecture;
     QWidget* m_champs = nullptr;
     QLineEdit* m_nom = nullptr;
     QLineEdit* m_telephone = nullptr;

@@ -18,7 +18,7 @@ namespace zerya::ui {
 
 namespace {
 
-constexpr int kGraphiqueHauteur = 190;
+constexpr int kAboGraphiqueHauteur = 190;
 
 QColor aboGraphiquePalette(int i)
 {
@@ -135,7 +135,7 @@ void AbonnementsGraphique::redessiner()
         m_courant->deleteLater();
     }
     m_courant = dessin();
-    m_courant->setFixedHeight(kGraphiqueHauteur);
+    m_courant->setFixedHeight(kAboGraphiqueHauteur);
     m_zone->addWidget(m_courant);
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/app_nav_menu.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
 #include "widgets/tap_frame.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -75,8 +76,11 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     root->addWidget(bar);
 
     m_pile = new QStackedWidget(this);
-    auto* attente = abonnementsEcranTexte(QStringLiteral("…"), m_pile, QStringLiteral("abonnementsAttente"));
-    attente->setAlignment(Qt::AlignCenter);
+    auto* attente = new QWidget(m_pile);
+    auto* al = new QVBoxLayout(attente);
+    auto* anneau = new ProgressRing(32, 3, attente);
+    anneau->setObjectName(QStringLiteral("abonnementsAttente"));
+    al->addWidget(anneau, 0, Qt::AlignCenter);
     m_pile->addWidget(attente);
 
     // First steps: no plan and nobody yet.
@@ -127,7 +131,8 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     m_periodeDates = abonnementsEcranTexte({}, corps, QStringLiteral("abonnementsPeriodeDates"));
     pc->addWidget(m_periodeDates);
     pb->addLayout(pc, 1);
-    m_periodeAttente = abonnementsEcranTexte(QStringLiteral("…"), corps, QStringLiteral("abonnementsPeriodeCharge"));
+    m_periodeAttente = new ProgressRing(16, 2, corps);
+    m_periodeAttente->setObjectName(QStringLiteral("abonnementsPeriodeCharge"));
     pb->addWidget(m_periodeAttente);
     auto* periode = new QToolButton(corps);
     periode->setObjectName(QStringLiteral("abonnementsPeriode"));
@@ -151,7 +156,7 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     col->addLayout(pb);
 
     // The six tiles.
-    auto* tuiles = new QGridLayout;
+    m_grille = new QGridLayout;
     const QColor vert = QColor::fromRgba(models::couleurStatut(models::StatutAbo::aJour));
     const struct {
         const char* nom;
@@ -165,12 +170,11 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
                 {"abonnementsTuileExpire", theme::brandRed(), QStringLiteral("Expiré"), abo::FiltreAbonnes::expire},
                 {"abonnementsTuileEncaisse", vert, QStringLiteral("Encaissé"), std::nullopt},
                 {"abonnementsTuileAttente", theme::warningOrange(), QStringLiteral("En attente"), std::nullopt}};
-    const int colonnes = width() > 620 ? 3 : 2;
     for (int i = 0; i < 6; ++i)
-        tuiles->addWidget(tuile(QString::fromLatin1(defs[i].nom), defs[i].couleur, defs[i].titre, &m_valeurs[i],
-                                &m_sous[i], defs[i].filtre),
-                          i / colonnes, i % colonnes);
-    col->addLayout(tuiles);
+        m_tuiles << tuile(QString::fromLatin1(defs[i].nom), defs[i].couleur, defs[i].titre, &m_valeurs[i], &m_sous[i],
+                          defs[i].filtre);
+    placerTuiles();
+    col->addLayout(m_grille);
 
     m_graphique = new AbonnementsGraphique(corps);
     col->addWidget(m_graphique);
@@ -212,24 +216,24 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     root->addWidget(m_pile, 1);
 
     QPointer<AbonnementsScreen> self(this);
-    m_subs << m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
+    m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
         if (self) {
             self->m_formules = f;
             self->redessiner();
         }
-    });
-    m_subs << m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
+    }));
+    m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
         if (self) {
             self->m_reglages = r;
             self->redessiner();
         }
-    });
-    m_subs << m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
+    }));
+    m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
         if (self) {
             self->m_abonnes = a;
             self->redessiner();
         }
-    });
+    }));
     QCoro::connect(chargerArgent(), this, [] {});
 }
 
@@ -263,6 +267,25 @@ QWidget* AbonnementsScreen::tuile(const QString& nom, const QColor& couleur, con
         };
     }
     return t;
+}
+
+void AbonnementsScreen::placerTuiles()
+{
+    // Three columns on a wide screen, two otherwise.
+    const int colonnes = width() > 620 ? 3 : 2;
+    if (colonnes == m_colonnes)
+        return;
+    m_colonnes = colonnes;
+    for (QWidget* t : m_tuiles)
+        m_grille->removeWidget(t);
+    for (int i = 0; i < m_tuiles.size(); ++i)
+        m_grille->addWidget(m_tuiles[i], i / colonnes, i % colonnes);
+}
+
+void AbonnementsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placerTuiles();
 }
 
 void AbonnementsScreen::choisirPeriode(const QString& valeur)

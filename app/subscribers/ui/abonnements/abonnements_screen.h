@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -48,7 +49,11 @@ public:
 signals:
     void argentCharge();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placerTuiles();
     void redessiner();
     QWidget* tuile(const QString& nom, const QColor& couleur, const QString& titre, QLabel** valeur,
                    QLabel** sous, std::optional<abo::FiltreAbonnes> filtre);
@@ -69,14 +74,17 @@ private:
     QStackedWidget* m_pile = nullptr;
     QLabel* m_periodeTitre = nullptr;
     QLabel* m_periodeDates = nullptr;
-    QLabel* m_periodeAttente = nullptr;
+    QWidget* m_periodeAttente = nullptr;
+    QGridLayout* m_grille = nullptr;
+    QList<QWidget*> m_tuiles;
+    int m_colonnes = 0;
     QLabel* m_valeurs[6] = {};
     QLabel* m_sous[6] = {};
     AbonnementsGraphique* m_graphique = nullptr;
     ZeryaSearchField* m_rechercheFormule = nullptr;
     QGridLayout* m_tableau = nullptr;
     QLabel* m_tableauVide = nullptr;
-    QList<Subscription> m_subs;
+    std::vector<Subscription> m_subs;
 };
 
 } // namespace zerya::ui

@@ -5,6 +5,7 @@
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/zerya_app_bar.h"
@@ -45,9 +46,11 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     root->addWidget(bar);
 
     m_pile = new QStackedWidget(this);
-    auto* attente = new QLabel(QStringLiteral("…"), m_pile);
-    attente->setObjectName(QStringLiteral("abonnesListChargement"));
-    attente->setAlignment(Qt::AlignCenter);
+    auto* attente = new QWidget(m_pile);
+    auto* al = new QVBoxLayout(attente);
+    auto* anneau = new ProgressRing(32, 3, attente);
+    anneau->setObjectName(QStringLiteral("abonnesListChargement"));
+    al->addWidget(anneau, 0, Qt::AlignCenter);
     m_pile->addWidget(attente);
     auto* page = new QWidget(m_pile);
     auto* col = new QVBoxLayout(page);
@@ -104,6 +107,10 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     m_lignes = new QVBoxLayout;
     m_lignes->setSpacing(0);
     il->addLayout(m_lignes);
+    m_videIcone = new QLabel(inner);
+    icons::setGlyph(m_videIcone, u"groups", theme::ZeryaTheme::current().hint, 56);
+    m_videIcone->setAlignment(Qt::AlignCenter);
+    il->addWidget(m_videIcone);
     m_vide = new QLabel(inner);
     m_vide->setObjectName(QStringLiteral("abonnesListVide"));
     m_vide->setAlignment(Qt::AlignCenter);
@@ -117,24 +124,24 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     root->addWidget(m_pile, 1);
 
     QPointer<AbonnesListScreen> self(this);
-    m_subs << m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
+    m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
         if (self) {
             self->m_formules = f;
             self->redessiner();
         }
-    });
-    m_subs << m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
+    }));
+    m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
         if (self) {
             self->m_reglages = r;
             self->redessiner();
         }
-    });
-    m_subs << m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
+    }));
+    m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
         if (self) {
             self->m_abonnes = a;
             self->redessiner();
         }
-    });
+    }));
 }
 
 void AbonnesListScreen::setRecherche(const QString& texte)
@@ -181,6 +188,7 @@ void AbonnesListScreen::redessiner()
         m_lignes->addWidget(theme::ZeryaTheme::divider(m_lignes->parentWidget()));
     }
     m_vide->setVisible(n == 0);
+    m_videIcone->setVisible(n == 0);
     if (n == 0) {
         QString texte;
         if (!m_recherche.trimmed().isEmpty())
@@ -276,7 +284,7 @@ void AbonnesListScreen::ecrireATous()
         SnackBar::showMessage(this,
                               QStringLiteral("Aucun de ces abonnés n'a de numéro WhatsApp ni d'adresse e-mail : il n'y a "
                                              "personne à qui écrire."),
-                              SnackKind::Info, 4000);
+                              SnackKind::Info, 4000, true);
         return;
     }
     ScreenArgs args;

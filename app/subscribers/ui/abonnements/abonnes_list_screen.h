@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 #include <optional>
 
 class QButtonGroup;
@@ -57,7 +58,8 @@ private:
     QPushButton* m_ecrire = nullptr;
     QVBoxLayout* m_lignes = nullptr;
     QLabel* m_vide = nullptr;
-    QList<Subscription> m_subs;
+    QLabel* m_videIcone = nullptr;
+    std::vector<Subscription> m_subs;
 };
 
 } // namespace zerya::ui
