@@ -1,5 +1,6 @@
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
+#include "subscribers/ui/abonnements/abonnements_graphique.h"
 #include "subscribers/ui/abonnements/abonnements_screen.h"
 #include "subscribers/ui/abonnements/abonnes_list_screen.h"
 #include "widgets/snack_bar.h"
@@ -121,6 +122,29 @@ TEST(SubscribersScreensChart, PieGroupsBlankNamesAndModes)
                                            {});
     EXPECT_EQ(modes[0].nom, "Non précisé");
     EXPECT_EQ(modes[0].valeur, 2);
+}
+
+// The card draws one currency at a time and offers the others.
+TEST(SubscribersScreensChart, CardKeepsCurrenciesApart)
+{
+    ui::AbonnementsGraphique card;
+    const PeriodeAbo mars = periodeEntre(QDate(2025, 3, 1), QDate(2025, 3, 31));
+    card.setDonnees(mars, {}, {});
+    EXPECT_NE(card.findChild<QLabel*>("abonnementsGraphiqueVide"), nullptr);
+    const QDateTime jour = subsScreensJour(2025, 3, 4);
+    card.setDonnees(mars, {subsScreensPaiement("a", 10, "USD", jour), subsScreensPaiement("b", 5000, "CDF", jour)}, {});
+    EXPECT_EQ(card.devises(), (QStringList{"CDF", "USD"}));
+    EXPECT_TRUE(card.findChild<QComboBox*>("abonnementsGraphiqueDevise")->isVisibleTo(&card));
+    ASSERT_EQ(card.pointsAffiches().size(), 1);
+    EXPECT_EQ(card.devise(), "USD"); // the currency shown stays while the period has it
+    EXPECT_EQ(card.pointsAffiches()[0].valeur, 10);
+    card.setDevise("CDF");
+    EXPECT_EQ(card.pointsAffiches()[0].valeur, 5000);
+    card.setDevise("USD");
+    EXPECT_EQ(texteValeur(card.mesure(), card.devise(), 10), "10 $");
+    card.setMesure(MesureAbo::abonnes);
+    EXPECT_EQ(card.pointsAffiches()[0].valeur, 2);
+    EXPECT_FALSE(card.findChild<QComboBox*>("abonnementsGraphiqueDevise")->isVisibleTo(&card));
 }
 
 // Two subscribers in two currencies: every money figure keeps its code.
@@ -336,6 +360,23 @@ TEST_F(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
     screen->setRecherche("zzz");
     EXPECT_TRUE(screen->lignes().isEmpty());
     EXPECT_EQ(screen->findChild<QLabel*>("abonnesListVide")->text(), "Aucun abonné ne correspond à cette recherche.");
+}
+
+TEST_F(SubscribersScreensCloud, DashboardWithPlansAndNobodyShowsZeroFigures)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    await(repo->saveFormule(f));
+    auto* screen = new ui::AbonnementsScreen(*repo, {}, true, {}, &host.host);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto* corps = screen->findChild<QWidget*>("abonnementsCorps");
+        return corps && corps->isVisible() && !screen->chargement();
+    }));
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileAbonnesValeur")->text(), "0");
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileAttenteValeur")->text(), "0 $");
+    EXPECT_TRUE(screen->findChild<QLabel*>("abonnementsTableauVide")->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsPeriodeLibelle")->text(), "Ce mois");
 }
 
 } // namespace
