@@ -132,7 +132,8 @@ void AbonnementsGraphique::redessiner()
     m_points = abo::points(m_mesure, m_devise, m_periode.debut, m_periode.fin, m_paiements, m_prestations);
     if (m_courant) {
         m_zone->removeWidget(m_courant);
-        m_courant->deleteLater();
+        delete m_courant; // never the sender: the card's own controls redraw
+
     }
     m_courant = dessin();
     m_courant->setFixedHeight(kAboGraphiqueHauteur);
@@ -167,6 +168,7 @@ protected:
             const QPointF centre(largeur / 2.0, height() / 2.0);
             const QRectF disque(centre.x() - 46, centre.y() - 46, 92, 92);
             double angle = 90 * 16;
+            QList<std::pair<QPointF, QString>> titres;
             for (int i = 0; i < m_groupes.size() && i < 6; ++i) {
                 const double part = total > 0 ? m_groupes[i].valeur / total : 0;
                 const double span = -part * 360 * 16;
@@ -175,14 +177,8 @@ protected:
                 p.drawPie(disque, int(angle), int(span));
                 if (total > 0) {
                     const double milieu = (angle + span / 2) / 16 * M_PI / 180;
-                    const QPointF pos(centre.x() + 39 * std::cos(milieu), centre.y() - 39 * std::sin(milieu));
-                    QFont f = font();
-                    f.setBold(true);
-                    f.setPointSize(7);
-                    p.setFont(f);
-                    p.setPen(theme::onBrandRed());
-                    p.drawText(QRectF(pos.x() - 20, pos.y() - 8, 40, 16), Qt::AlignCenter,
-                               QString::number(std::lround(part * 100)) + QLatin1Char('%'));
+                    titres.append({QPointF(centre.x() + 39 * std::cos(milieu), centre.y() - 39 * std::sin(milieu)),
+                                   QString::number(std::lround(part * 100)) + QLatin1Char('%')});
                 }
                 angle += span;
                 // The legend.
@@ -198,6 +194,13 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(palette().window());
             p.drawEllipse(centre, 32, 32);
+            QFont petit = font();
+            petit.setBold(true);
+            petit.setPixelSize(9);
+            p.setFont(petit);
+            p.setPen(theme::onBrandRed());
+            for (const auto& [pos, texte] : titres)
+                p.drawText(QRectF(pos.x() - 16, pos.y() - 7, 32, 14), Qt::AlignCenter, texte);
             return;
         }
         const QRectF zone = cadre();
