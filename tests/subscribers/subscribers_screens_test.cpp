@@ -379,4 +379,22 @@ TEST_F(SubscribersScreensCloud, DashboardWithPlansAndNobodyShowsZeroFigures)
     EXPECT_EQ(screen->findChild<QLabel*>("abonnementsPeriodeLibelle")->text(), "Ce mois");
 }
 
+TEST_F(SubscribersScreensCloud, FormOpeningBalanceReadAndShown)
+{
+    const struct {
+        const char* texte;
+        double valeur;
+    } cas[] = {{" 12,5 ", 12.5}, {"-3", -3}, {"abc", 0}, {"", 0}};
+    for (const auto& c : cas)
+        EXPECT_EQ(ui::AbonneFormSheet::reportDepuis(c.texte), c.valeur) << c.texte;
+    models::Abonne a;
+    a.id = "x";
+    for (const auto& [valeur, texte] : {std::pair{12.5, "12.5"}, std::pair{40.0, "40.0"}, std::pair{0.0, ""}}) {
+        a.reportInitial = valeur;
+        ui::AbonneFormSheet form(*repo, a);
+        EXPECT_EQ(form.findChild<QLineEdit*>("abonneFormReport")->text(), texte);
+        EXPECT_FALSE(form.findChild<QLineEdit*>("abonneFormTelephone")->isEnabled());
+    }
+}
+
 } // namespace

@@ -187,13 +187,13 @@ AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<
     fl->addWidget(aboFormTexte(QStringLiteral("C'est de cette date que partent les périodes : la reculer refacture le "
                                               "passé."),
                                m_champs, QStringLiteral("abonneFormDebutAide"), true));
+    // As it was typed back: "12.5", a whole amount with ".0", nothing for 0.
+    QString report;
+    if (a.reportInitial != 0)
+        report = std::floor(a.reportInitial) == a.reportInitial ? QString::number(a.reportInitial, 'f', 1)
+                                                                : QString::number(a.reportInitial, 'g', 15);
     m_report = aboFormChamp(fl, m_champs, QStringLiteral("Arriéré repris (facultatif)"),
-                            QStringLiteral("abonneFormReport"),
-                            a.reportInitial != 0 ? QString::number(a.reportInitial, 'f', std::floor(a.reportInitial) ==
-                                                                                         a.reportInitial
-                                                                                         ? 1
-                                                                                         : 2)
-                                                 : QString());
+                            QStringLiteral("abonneFormReport"), report);
     m_report->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     fl->addWidget(aboFormTexte(QStringLiteral("Ce qu'il devait déjà avant d'entrer dans Zerya. Laissé vide, son ardoise "
                                               "repart à zéro."),
