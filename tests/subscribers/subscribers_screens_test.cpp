@@ -397,4 +397,14 @@ TEST_F(SubscribersScreensCloud, FormOpeningBalanceReadAndShown)
     }
 }
 
+TEST_F(SubscribersScreensCloud, ScreensWithoutAWorkspaceReadNothing)
+{
+    const data::AbonnementRepository sans(QString(), std::nullopt, store);
+    ui::AbonnementsScreen dashboard(sans, {}, false, {});
+    EXPECT_NE(dashboard.findChild<QLabel*>("abonnementsSansEntreprise"), nullptr);
+    EXPECT_FALSE(dashboard.chargement());
+    ui::AbonnesListScreen liste(sans, FiltreAbonnes::tous, {}, true, {});
+    EXPECT_NE(liste.findChild<QLabel*>("abonnesListSansEntreprise"), nullptr);
+}
+
 } // namespace

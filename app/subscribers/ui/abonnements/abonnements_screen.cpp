@@ -215,6 +215,16 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     m_pile->addWidget(scroll);
     root->addWidget(m_pile, 1);
 
+    if (m_repo.tenantId().isEmpty()) {
+        // Nobody signed in to a workspace: nothing to read.
+        auto* aucune = abonnementsEcranTexte(QStringLiteral("Aucune entreprise."), m_pile,
+                                             QStringLiteral("abonnementsSansEntreprise"));
+        aucune->setAlignment(Qt::AlignCenter);
+        m_pile->addWidget(aucune);
+        m_pile->setCurrentWidget(aucune);
+        m_chargement = false;
+        return;
+    }
     QPointer<AbonnementsScreen> self(this);
     m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
         if (self) {
@@ -315,6 +325,8 @@ void AbonnementsScreen::setPeriode(const abo::PeriodeAbo& periode)
 
 QCoro::Task<void> AbonnementsScreen::chargerArgent()
 {
+    if (m_repo.tenantId().isEmpty())
+        co_return;
     const int ticket = ++m_chargements;
     m_chargement = true;
     redessiner();
@@ -353,6 +365,8 @@ abo::ChiffresAbo AbonnementsScreen::chiffresAffiches() const
 
 void AbonnementsScreen::redessiner()
 {
+    if (m_repo.tenantId().isEmpty())
+        return;
     const QList<abo::LigneAbonne> lignes = abo::lignesActives(m_abonnes.value_or(QList<models::Abonne>{}), m_formules,
                                                               QDateTime::currentDateTime(), m_reglages.seuilAlerte);
     if (lignes.isEmpty() && !m_abonnes) {

@@ -123,6 +123,15 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     m_pile->addWidget(page);
     root->addWidget(m_pile, 1);
 
+    if (m_repo.tenantId().isEmpty()) {
+        // Nobody signed in to a workspace: nothing to read.
+        auto* aucune = new QLabel(QStringLiteral("Aucune entreprise."), m_pile);
+        aucune->setObjectName(QStringLiteral("abonnesListSansEntreprise"));
+        aucune->setAlignment(Qt::AlignCenter);
+        m_pile->addWidget(aucune);
+        m_pile->setCurrentWidget(aucune);
+        return;
+    }
     QPointer<AbonnesListScreen> self(this);
     m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
         if (self) {
@@ -164,6 +173,8 @@ void AbonnesListScreen::setUrgence(std::optional<int> limite)
 
 void AbonnesListScreen::redessiner()
 {
+    if (m_repo.tenantId().isEmpty())
+        return;
     m_seuilPuce->setText(QStringLiteral("Tout le seuil (%1 j)").arg(m_reglages.seuilAlerte));
     if (!m_abonnes)
         return;
