@@ -407,4 +407,31 @@ TEST_F(SubscribersScreensCloud, ScreensWithoutAWorkspaceReadNothing)
     EXPECT_NE(liste.findChild<QLabel*>("abonnesListSansEntreprise"), nullptr);
 }
 
+TEST_F(SubscribersScreensCloud, FormWarnsFromEightCharactersAndClearsBelow)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    await(repo->saveFormule(f));
+    models::Abonne existant;
+    existant.nom = "Papa Jo";
+    existant.telephone = "12345678";
+    existant.debut = QDateTime::currentDateTime();
+    await(repo->saveAbonne(existant));
+    ui::AbonneFormSheet form(*repo, std::nullopt);
+    await(form.charger());
+    EXPECT_FALSE(form.formuleChoisie().isEmpty()); // the one plan is chosen already
+    auto* numero = form.findChild<QLineEdit*>("abonneFormTelephone");
+    const struct {
+        const char* texte;
+        bool averti;
+    } etapes[] = {{"1234567", false}, {"12345678", true}, {"1234567", false}};
+    for (const auto& e : etapes) {
+        numero->setText(e.texte);
+        await(form.verifierDoublon());
+        test::drainEvents();
+        EXPECT_EQ(form.doublon().has_value(), e.averti) << e.texte;
+        EXPECT_EQ(form.findChild<QWidget*>("abonneFormDoublon")->isVisibleTo(&form), e.averti) << e.texte;
+    }
+}
+
 } // namespace
