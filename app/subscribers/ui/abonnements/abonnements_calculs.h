@@ -73,8 +73,9 @@ struct LigneFormule {
     ParDevise encaisse;
     ParDevise attente;
 };
-// Largest collected first (by the sum of its figures), filtered by the
-// search over the plan names.
+// Largest collected first, filtered by the search over the plan names.
+// Rows are ordered by the sum of their collected amounts: an order only,
+// no figure shown adds currencies together.
 QList<LigneFormule> tableauFormules(const QList<LigneAbonne>& lignes, const QList<models::PaiementAbo>& paiements,
                                     const QString& recherche = {});
 int nombreLignesFormules(const QList<LigneAbonne>& lignes); // before the search
