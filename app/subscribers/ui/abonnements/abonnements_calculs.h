@@ -1,0 +1,130 @@
+#pragma once
+
+// What the subscribers dashboard, its chart and the subscriber list work
+// out from the records: each active subscriber's state, the filters, the
+// figures of the tiles and of the per-plan table, the period choices and
+// the chart's buckets. Amounts are never added across currencies: every
+// money figure is kept per currency code.
+
+#include "subscribers/models/abonnement.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace zerya::ui::abo {
+
+// Amounts by currency code, in code order.
+using ParDevise = QMap<QString, double>;
+
+// "120 $ · 15 000 CDF"; "0 $" when there is nothing.
+QString texteParDevise(const ParDevise& montants);
+
+enum class FiltreAbonnes { tous, aJour, bientot, expire };
+QString libelle(FiltreAbonnes f);
+QString cle(FiltreAbonnes f);
+FiltreAbonnes filtreDepuis(const QString& key); // tous for anything unknown
+
+// One active subscriber with its plan and its state of now.
+struct LigneAbonne {
+    models::Abonne abonne;
+    std::optional<models::FormuleAbo> formule;
+    models::EtatAbonne etat;
+
+    QString nomFormule() const; // "Sans formule" without a plan
+};
+
+// The active subscribers in list order, each with its state.
+QList<LigneAbonne> lignesActives(const QList<models::Abonne>& abonnes, const QList<models::FormuleAbo>& formules,
+                                 const QDateTime& now, int seuilDefaut);
+
+// The filter, the urgency limit (bientot only) and the search, most
+// overdue first.
+QList<LigneAbonne> visibles(const QList<LigneAbonne>& lignes, FiltreAbonnes filtre, std::optional<int> urgence,
+                            const QString& recherche);
+
+// What is owed today (soldes above 0), per currency.
+ParDevise enAttente(const QList<LigneAbonne>& lignes);
+
+// The figures of the tiles.
+struct ChiffresAbo {
+    int abonnes = 0;
+    int aJour = 0;
+    int bientot = 0;
+    int expire = 0;
+    int reglements = 0;  // payments of the period
+    ParDevise encaisse;  // every payment of the period, whoever paid
+    ParDevise attente;   // owed today
+};
+ChiffresAbo chiffres(const QList<LigneAbonne>& lignes, const QList<models::PaiementAbo>& paiements);
+
+// One row of the per-plan table.
+struct LigneFormule {
+    QString nom;
+    int abonnes = 0;
+    int aJour = 0;
+    int bientot = 0;
+    int expire = 0;
+    ParDevise encaisse;
+    ParDevise attente;
+};
+// Largest collected first, filtered by the search over the plan names.
+// Rows are ordered by the sum of their collected amounts: an order only,
+// no figure shown adds currencies together.
+QList<LigneFormule> tableauFormules(const QList<LigneAbonne>& lignes, const QList<models::PaiementAbo>& paiements,
+                                    const QString& recherche = {});
+int nombreLignesFormules(const QList<LigneAbonne>& lignes); // before the search
+
+// A period of the dashboard: start included, end excluded.
+struct PeriodeAbo {
+    QDateTime debut;
+    QDateTime fin;
+    QString libelle;
+};
+// "mois", "precedent", "30j", "annee", "tout"; none for anything else.
+std::optional<PeriodeAbo> periodePour(const QString& valeur, const QDateTime& now);
+PeriodeAbo periodeEntre(const QDate& premier, const QDate& dernier); // "Du … au …"
+// "01/03/2025 → 31/03/2025": the start and the last day.
+QString lignePeriode(const PeriodeAbo& p);
+
+// The chart.
+enum class MesureAbo { encaisse, abonnes, prestations };
+enum class FormeAbo { barres, courbe, aires, secteurs };
+QString libelle(MesureAbo m);
+
+// Day buckets up to 40 days, weeks up to 200, months beyond.
+models::Periodicite tailleSeaux(const QDateTime& debut, const QDateTime& fin);
+
+// The currencies the measure meets in the period, in code order; one empty
+// code for the count of payments.
+QStringList devisesMesure(MesureAbo m, const QList<models::PaiementAbo>& paiements,
+                          const QList<models::Prestation>& prestations);
+
+struct PointAbo {
+    QString nom; // the bucket key
+    double valeur = 0;
+};
+// The buckets of the measure in one currency (ignored for the count),
+// keyed by clePeriode, in time order; empty buckets are left out.
+QList<PointAbo> points(MesureAbo m, const QString& devise, const QDateTime& debut, const QDateTime& fin,
+                       const QList<models::PaiementAbo>& paiements, const QList<models::Prestation>& prestations);
+
+// Titles of the bottom axis: one index in ⌈n ÷ 6⌉.
+int pasEtiquettes(int nombre);
+// The short title of index i, or "" when it carries none.
+QString etiquetteAxe(const QList<PointAbo>& pts, int i);
+QString courtNom(const QString& cle); // "S05", "14/03", "03/25"
+// A tooltip's value: a count without decimals, money with its currency.
+QString texteValeur(MesureAbo m, const QString& devise, double valeur);
+
+// The pie: by service name or by payment mode, largest first, in one
+// currency (ignored for the count).
+QList<PointAbo> secteurs(MesureAbo m, const QString& devise, const QList<models::PaiementAbo>& paiements,
+                         const QList<models::Prestation>& prestations);
+
+} // namespace zerya::ui::abo

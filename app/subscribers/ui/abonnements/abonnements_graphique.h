@@ -1,0 +1,58 @@
+#pragma once
+
+// The chart card of the subscribers dashboard (drawn here: the Qt Charts
+// module is not part of the build): one measure of the period,
+// drawn as bars, a line, an area or a donut, in one currency at a time
+// (a currency selector shows when the period holds several).
+
+#include "subscribers/ui/abonnements/abonnements_calculs.h"
+
+#include <QFrame>
+#include <QList>
+
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+class AbonnementsGraphique : public QFrame {
+    Q_OBJECT
+public:
+    explicit AbonnementsGraphique(QWidget* parent = nullptr);
+
+    void setDonnees(const abo::PeriodeAbo& periode, const QList<models::PaiementAbo>& paiements,
+                    const QList<models::Prestation>& prestations);
+    void setMesure(abo::MesureAbo m);
+    void setForme(abo::FormeAbo f);
+    void setDevise(const QString& devise);
+
+    abo::MesureAbo mesure() const { return m_mesure; }
+    abo::FormeAbo forme() const { return m_forme; }
+    QString devise() const { return m_devise; }
+    QStringList devises() const { return m_devises; }
+    const QList<abo::PointAbo>& pointsAffiches() const { return m_points; }
+
+private:
+    void redessiner();
+    QWidget* dessin();
+
+    abo::PeriodeAbo m_periode;
+    QList<models::PaiementAbo> m_paiements;
+    QList<models::Prestation> m_prestations;
+    abo::MesureAbo m_mesure = abo::MesureAbo::encaisse;
+    abo::FormeAbo m_forme = abo::FormeAbo::barres;
+    QString m_devise;
+    QStringList m_devises;
+    QList<abo::PointAbo> m_points;
+
+    QComboBox* m_mesures = nullptr;
+    QComboBox* m_choixDevise = nullptr;
+    QList<QToolButton*> m_formes;
+    QVBoxLayout* m_zone = nullptr;
+    QWidget* m_courant = nullptr;
+};
+
+} // namespace zerya::ui

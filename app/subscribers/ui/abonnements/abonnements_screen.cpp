@@ -1,0 +1,444 @@
+#include "subscribers/ui/abonnements/abonnements_screen.h"
+
+#include "common/theme/zerya_theme.h"
+#include "subscribers/ui/abonnements/abonne_form_sheet.h"
+#include "subscribers/ui/abonnements/abonnements_graphique.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/tap_frame.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+namespace {
+
+QLabel* abonnementsEcranTexte(const QString& t, QWidget* parent, const QString& name)
+{
+    auto* l = new QLabel(t, parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::AppContext context, bool showBack,
+                                     std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent), m_repo(std::move(repo)), m_context(context)
+{
+    setObjectName(QStringLiteral("abonnementsScreen"));
+    m_periode = *abo::periodePour(QStringLiteral("mois"), QDateTime::currentDateTime());
+    const QColor fg = theme::ZeryaTheme::current().appBarForeground;
+    const QColor hint = theme::ZeryaTheme::current().hint;
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* nouvel = new QToolButton(this);
+    nouvel->setObjectName(QStringLiteral("abonnementsNouvel"));
+    nouvel->setIcon(icons::icon(u"person_add", fg, 24));
+    nouvel->setToolTip(QStringLiteral("Nouvel abonné"));
+    nouvel->setAutoRaise(true);
+    connect(nouvel, &QToolButton::clicked, this, [this] {
+        QCoro::connect(AbonneFormSheet::nouvelAbonne(this, m_repo, m_context), this, [] {});
+    });
+    auto* menu = new QToolButton(this);
+    menu->setObjectName(QStringLiteral("abonnementsMenu"));
+    menu->setIcon(icons::icon(u"more_vert", fg, 24));
+    menu->setAutoRaise(true);
+    menu->setPopupMode(QToolButton::InstantPopup);
+    auto* m = new QMenu(menu);
+    m->addAction(QStringLiteral("Formules et services"), this, [this] {
+        AbonneFormSheet::ouvrirPage(this, m_context, QStringLiteral("OffreAboScreen"));
+    });
+    m->addAction(QStringLiteral("Réglages et modèles"), this, [this] {
+        ScreenArgs args;
+        args.context = m_context;
+        openSheet(QStringLiteral("ReglagesAboSheet"), args, this);
+    });
+    menu->setMenu(m);
+    auto* bar = new ZeryaAppBar(QStringLiteral("Abonnements"), {nouvel, menu}, nullptr, showBack, this);
+    if (onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, [onBack] { onBack(); });
+    root->addWidget(bar);
+
+    m_pile = new QStackedWidget(this);
+    auto* attente = new QWidget(m_pile);
+    auto* al = new QVBoxLayout(attente);
+    auto* anneau = new ProgressRing(32, 3, attente);
+    anneau->setObjectName(QStringLiteral("abonnementsAttente"));
+    al->addWidget(anneau, 0, Qt::AlignCenter);
+    m_pile->addWidget(attente);
+
+    // First steps: no plan and nobody yet.
+    auto* premier = new QWidget(m_pile);
+    premier->setObjectName(QStringLiteral("abonnementsPremierPas"));
+    auto* pl = new QVBoxLayout(premier);
+    pl->addStretch(1);
+    auto* carte = new QLabel(premier);
+    icons::setGlyph(carte, u"card_membership", theme::brandRed(), 48);
+    pl->addWidget(carte, 0, Qt::AlignHCenter);
+    auto* pt = abonnementsEcranTexte(QStringLiteral("Faire payer ce qui revient"), premier,
+                                     QStringLiteral("abonnementsPremierPasTitre"));
+    pt->setAlignment(Qt::AlignCenter);
+    pt->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    pl->addWidget(pt);
+    auto* px = abonnementsEcranTexte(
+        QStringLiteral("Commencez par UNE formule : elle dit ce qu'un abonné paie et à quel rythme.\n\nAu forfait — un "
+                       "montant fixe par mois, par semaine ou par jour.\n\nOu selon les prestations — chaque acte a son "
+                       "prix, et ce que doit l'abonné se constitue tout seul à mesure qu'on enregistre."),
+        premier, QStringLiteral("abonnementsPremierPasTexte"));
+    px->setAlignment(Qt::AlignCenter);
+    pl->addWidget(px);
+    auto* creer = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 18),
+                                  QStringLiteral("Créer ma première formule"), premier);
+    creer->setObjectName(QStringLiteral("abonnementsCreerFormule"));
+    theme::ZeryaTheme::makeFilled(creer);
+    connect(creer, &QPushButton::clicked, this,
+            [this] { AbonneFormSheet::ouvrirPage(this, m_context, QStringLiteral("OffreAboScreen")); });
+    pl->addWidget(creer, 0, Qt::AlignHCenter);
+    pl->addStretch(1);
+    m_pile->addWidget(premier);
+
+    auto* scroll = new QScrollArea(m_pile);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* corps = new QWidget(scroll);
+    corps->setObjectName(QStringLiteral("abonnementsCorps"));
+    auto* col = new QVBoxLayout(corps);
+    col->setContentsMargins(12, 12, 12, 24);
+    col->setSpacing(12);
+
+    // The period bar.
+    auto* pb = new QHBoxLayout;
+    auto* pc = new QVBoxLayout;
+    m_periodeTitre = abonnementsEcranTexte({}, corps, QStringLiteral("abonnementsPeriodeLibelle"));
+    m_periodeTitre->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    pc->addWidget(m_periodeTitre);
+    m_periodeDates = abonnementsEcranTexte({}, corps, QStringLiteral("abonnementsPeriodeDates"));
+    pc->addWidget(m_periodeDates);
+    pb->addLayout(pc, 1);
+    m_periodeAttente = new ProgressRing(16, 2, corps);
+    m_periodeAttente->setObjectName(QStringLiteral("abonnementsPeriodeCharge"));
+    pb->addWidget(m_periodeAttente);
+    auto* periode = new QToolButton(corps);
+    periode->setObjectName(QStringLiteral("abonnementsPeriode"));
+    periode->setIcon(icons::icon(u"calendar_month", hint, 22));
+    periode->setToolTip(QStringLiteral("Période"));
+    periode->setPopupMode(QToolButton::InstantPopup);
+    auto* pm = new QMenu(periode);
+    const std::pair<const char*, const char*> choix[] = {{"Ce mois", "mois"},
+                                                         {"Mois dernier", "precedent"},
+                                                         {"30 derniers jours", "30j"},
+                                                         {"Cette année", "annee"},
+                                                         {"Depuis le début", "tout"}};
+    for (const auto& c : choix) {
+        const QString valeur = QString::fromLatin1(c.second);
+        pm->addAction(QString::fromUtf8(c.first), this, [this, valeur] { choisirPeriode(valeur); });
+    }
+    pm->addSeparator();
+    pm->addAction(QStringLiteral("Deux dates…"), this, [this] { choisirPeriode(QStringLiteral("perso")); });
+    periode->setMenu(pm);
+    pb->addWidget(periode);
+    col->addLayout(pb);
+
+    // The six tiles.
+    m_grille = new QGridLayout;
+    const QColor vert = QColor::fromRgba(models::couleurStatut(models::StatutAbo::aJour));
+    const struct {
+        const char* nom;
+        QColor couleur;
+        QString titre;
+        std::optional<abo::FiltreAbonnes> filtre;
+    } defs[] = {{"abonnementsTuileAbonnes", theme::brandRed(), QStringLiteral("Abonnés"), abo::FiltreAbonnes::tous},
+                {"abonnementsTuileAJour", vert, QStringLiteral("À jour"), abo::FiltreAbonnes::aJour},
+                {"abonnementsTuileBientot", theme::warningOrange(), QStringLiteral("Expire bientôt"),
+                 abo::FiltreAbonnes::bientot},
+                {"abonnementsTuileExpire", theme::brandRed(), QStringLiteral("Expiré"), abo::FiltreAbonnes::expire},
+                {"abonnementsTuileEncaisse", vert, QStringLiteral("Encaissé"), std::nullopt},
+                {"abonnementsTuileAttente", theme::warningOrange(), QStringLiteral("En attente"), std::nullopt}};
+    for (int i = 0; i < 6; ++i)
+        m_tuiles << tuile(QString::fromLatin1(defs[i].nom), defs[i].couleur, defs[i].titre, &m_valeurs[i], &m_sous[i],
+                          defs[i].filtre);
+    placerTuiles();
+    col->addLayout(m_grille);
+
+    m_graphique = new AbonnementsGraphique(corps);
+    col->addWidget(m_graphique);
+
+    // The per-plan table.
+    auto* carteTableau = new QFrame(corps);
+    carteTableau->setFrameShape(QFrame::StyledPanel);
+    auto* tl = new QVBoxLayout(carteTableau);
+    auto* th = new QHBoxLayout;
+    auto* tt = abonnementsEcranTexte(QStringLiteral("Détail par formule"), carteTableau,
+                                     QStringLiteral("abonnementsTableauTitre"));
+    tt->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(theme::css(hint)));
+    th->addWidget(tt, 1);
+    m_rechercheFormule = new ZeryaSearchField(
+        [this](const QString& t) {
+            m_recherche = t;
+            redessiner();
+        },
+        QStringLiteral("Formule…"), {}, {}, carteTableau);
+    m_rechercheFormule->setObjectName(QStringLiteral("abonnementsTableauRecherche"));
+    m_rechercheFormule->setFixedWidth(160);
+    th->addWidget(m_rechercheFormule);
+    tl->addLayout(th);
+    m_tableauVide = abonnementsEcranTexte(QStringLiteral("Rien à afficher."), carteTableau,
+                                          QStringLiteral("abonnementsTableauVide"));
+    tl->addWidget(m_tableauVide);
+    auto* ts = new QScrollArea(carteTableau);
+    ts->setFrameShape(QFrame::NoFrame);
+    ts->setWidgetResizable(true);
+    auto* tw = new QWidget(ts);
+    tw->setObjectName(QStringLiteral("abonnementsTableau"));
+    m_tableau = new QGridLayout(tw);
+    ts->setWidget(tw);
+    tl->addWidget(ts);
+    col->addWidget(carteTableau);
+    col->addStretch(1);
+    scroll->setWidget(corps);
+    m_pile->addWidget(scroll);
+    root->addWidget(m_pile, 1);
+
+    if (m_repo.tenantId().isEmpty()) {
+        // Nobody signed in to a workspace: nothing to read.
+        auto* aucune = abonnementsEcranTexte(QStringLiteral("Aucune entreprise."), m_pile,
+                                             QStringLiteral("abonnementsSansEntreprise"));
+        aucune->setAlignment(Qt::AlignCenter);
+        m_pile->addWidget(aucune);
+        m_pile->setCurrentWidget(aucune);
+        m_chargement = false;
+        return;
+    }
+    QPointer<AbonnementsScreen> self(this);
+    m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
+        if (self) {
+            self->m_formules = f;
+            self->redessiner();
+        }
+    }));
+    m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
+        if (self) {
+            self->m_reglages = r;
+            self->redessiner();
+        }
+    }));
+    m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
+        if (self) {
+            self->m_abonnes = a;
+            self->redessiner();
+        }
+    }));
+    QCoro::connect(chargerArgent(), this, [] {});
+}
+
+QWidget* AbonnementsScreen::tuile(const QString& nom, const QColor& couleur, const QString& titre, QLabel** valeur,
+                                  QLabel** sous, std::optional<abo::FiltreAbonnes> filtre)
+{
+    auto* t = new TapFrame;
+    t->setObjectName(nom);
+    t->setFrameShape(QFrame::StyledPanel);
+    auto* l = new QVBoxLayout(t);
+    auto* haut = new QLabel(titre + (filtre ? QStringLiteral("  ›") : QString()), t);
+    haut->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    l->addWidget(haut);
+    *valeur = new QLabel(t);
+    (*valeur)->setObjectName(nom + QStringLiteral("Valeur"));
+    (*valeur)->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(theme::css(couleur)));
+    l->addWidget(*valeur);
+    *sous = new QLabel(t);
+    (*sous)->setObjectName(nom + QStringLiteral("Sous"));
+    (*sous)->setWordWrap(true);
+    (*sous)->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 11px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    l->addWidget(*sous);
+    if (filtre) {
+        const abo::FiltreAbonnes f = *filtre;
+        t->setCursor(Qt::PointingHandCursor);
+        t->onTap = [this, f] {
+            AbonneFormSheet::ouvrirPage(this, m_context, QStringLiteral("AbonnesListScreen"),
+                                        {{QStringLiteral("filtre"), abo::cle(f)}});
+        };
+    }
+    return t;
+}
+
+void AbonnementsScreen::placerTuiles()
+{
+    // Three columns on a wide screen, two otherwise.
+    const int colonnes = width() > 620 ? 3 : 2;
+    if (colonnes == m_colonnes)
+        return;
+    m_colonnes = colonnes;
+    for (QWidget* t : m_tuiles)
+        m_grille->removeWidget(t);
+    for (int i = 0; i < m_tuiles.size(); ++i)
+        m_grille->addWidget(m_tuiles[i], i / colonnes, i % colonnes);
+}
+
+void AbonnementsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placerTuiles();
+}
+
+void AbonnementsScreen::choisirPeriode(const QString& valeur)
+{
+    if (valeur == QLatin1String("perso")) {
+        QPointer<AbonnementsScreen> self(this);
+        const DateRange actuelle{m_periode.debut, m_periode.fin.addDays(-1)};
+        QCoro::Task<std::optional<DateRange>> choix =
+            DateRangeDialog::pick(this, QStringLiteral("Période"), QDate(2015, 1, 1),
+                                  QDate(QDate::currentDate().year() + 1, 12, 31), actuelle);
+        QCoro::connect(std::move(choix), this, [self](const std::optional<DateRange>& r) {
+            if (self && r)
+                self->setPeriode(abo::periodeEntre(r->start.date(), r->end.date()));
+        });
+        return;
+    }
+    if (const std::optional<abo::PeriodeAbo> p = abo::periodePour(valeur, QDateTime::currentDateTime()))
+        setPeriode(*p);
+}
+
+void AbonnementsScreen::setPeriode(const abo::PeriodeAbo& periode)
+{
+    m_periode = periode;
+    redessiner();
+    QCoro::connect(chargerArgent(), this, [] {});
+}
+
+QCoro::Task<void> AbonnementsScreen::chargerArgent()
+{
+    if (m_repo.tenantId().isEmpty())
+        co_return;
+    const int ticket = ++m_chargements;
+    m_chargement = true;
+    redessiner();
+    QPointer<AbonnementsScreen> self(this);
+    const data::AbonnementRepository repo = m_repo;
+    const QDateTime de = m_periode.debut;
+    const QDateTime a = m_periode.fin;
+    QList<models::PaiementAbo> paiements;
+    QList<models::Prestation> prestations;
+    bool ok = false;
+    try {
+        paiements = co_await repo.paiementsEntre(de, a);
+        prestations = co_await repo.prestationsEntre(de, a);
+        ok = true;
+    } catch (...) {
+    }
+    // Only the latest period's load counts: an older one landing last
+    // would show another period's money.
+    if (!self || ticket != m_chargements)
+        co_return;
+    if (ok) {
+        m_paiements = paiements;
+        m_prestations = prestations;
+    }
+    m_chargement = false;
+    redessiner();
+    emit argentCharge();
+}
+
+abo::ChiffresAbo AbonnementsScreen::chiffresAffiches() const
+{
+    const QList<abo::LigneAbonne> lignes = abo::lignesActives(m_abonnes.value_or(QList<models::Abonne>{}), m_formules,
+                                                              QDateTime::currentDateTime(), m_reglages.seuilAlerte);
+    return abo::chiffres(lignes, m_paiements);
+}
+
+void AbonnementsScreen::redessiner()
+{
+    if (m_repo.tenantId().isEmpty())
+        return;
+    const QList<abo::LigneAbonne> lignes = abo::lignesActives(m_abonnes.value_or(QList<models::Abonne>{}), m_formules,
+                                                              QDateTime::currentDateTime(), m_reglages.seuilAlerte);
+    if (lignes.isEmpty() && !m_abonnes) {
+        m_pile->setCurrentIndex(0);
+        return;
+    }
+    if (lignes.isEmpty() && m_formules.isEmpty()) {
+        m_pile->setCurrentIndex(1);
+        return;
+    }
+    m_pile->setCurrentIndex(2);
+    m_periodeTitre->setText(m_periode.libelle);
+    m_periodeDates->setText(abo::lignePeriode(m_periode));
+    m_periodeAttente->setVisible(m_chargement);
+    const abo::ChiffresAbo c = abo::chiffres(lignes, m_paiements);
+    m_valeurs[0]->setText(QString::number(c.abonnes));
+    m_valeurs[1]->setText(QString::number(c.aJour));
+    m_valeurs[2]->setText(QString::number(c.bientot));
+    m_sous[2]->setText(QStringLiteral("dans %1 jours ou moins").arg(m_reglages.seuilAlerte));
+    m_valeurs[3]->setText(QString::number(c.expire));
+    m_valeurs[4]->setText(abo::texteParDevise(c.encaisse));
+    m_sous[4]->setText(QStringLiteral("%1 règlement(s) · %2").arg(c.reglements).arg(m_periode.libelle));
+    m_valeurs[5]->setText(abo::texteParDevise(c.attente));
+    m_sous[5]->setText(QStringLiteral("ce que les abonnés doivent aujourd'hui"));
+    m_graphique->setDonnees(m_periode, m_paiements, m_prestations);
+    remplirTableau(lignes);
+}
+
+void AbonnementsScreen::remplirTableau(const QList<abo::LigneAbonne>& lignes)
+{
+    while (QLayoutItem* item = m_tableau->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rechercheFormule->setVisible(abo::nombreLignesFormules(lignes) > 3);
+    const QString recherche = m_rechercheFormule->isVisible() ? m_recherche : QString();
+    const QList<abo::LigneFormule> rows = abo::tableauFormules(lignes, m_paiements, recherche);
+    m_tableauVide->setVisible(rows.isEmpty());
+    m_tableau->parentWidget()->setVisible(!rows.isEmpty());
+    if (rows.isEmpty())
+        return;
+    QWidget* parent = m_tableau->parentWidget();
+    const QColor vert = QColor::fromRgba(models::couleurStatut(models::StatutAbo::aJour));
+    const QStringList entetes = {QStringLiteral("Formule"),  QStringLiteral("Abonnés"),  QStringLiteral("À jour"),
+                                 QStringLiteral("Bientôt"),  QStringLiteral("Expirés"),  QStringLiteral("Encaissé"),
+                                 QStringLiteral("En attente")};
+    for (int c = 0; c < entetes.size(); ++c) {
+        auto* h = new QLabel(entetes[c], parent);
+        h->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        m_tableau->addWidget(h, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+    }
+    for (int r = 0; r < rows.size(); ++r) {
+        const abo::LigneFormule& row = rows[r];
+        const QStringList cellules = {row.nom,
+                                      QString::number(row.abonnes),
+                                      QString::number(row.aJour),
+                                      QString::number(row.bientot),
+                                      QString::number(row.expire),
+                                      abo::texteParDevise(row.encaisse),
+                                      abo::texteParDevise(row.attente)};
+        for (int c = 0; c < cellules.size(); ++c) {
+            auto* l = new QLabel(cellules[c], parent);
+            l->setObjectName(QStringLiteral("abonnementsCellule_%1_%2").arg(r).arg(c));
+            if (c == 2)
+                l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(vert)));
+            else if (c == 3)
+                l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::warningOrange())));
+            else if (c == 4)
+                l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+            m_tableau->addWidget(l, r + 1, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        }
+    }
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,308 @@
+#include "subscribers/ui/abonnements/abonnes_list_screen.h"
+
+#include "common/models/write_target.h"
+#include "common/theme/zerya_theme.h"
+#include "subscribers/ui/abonnements/abonne_form_sheet.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/tap_frame.h"
+#include "widgets/zerya_app_bar.h"
+#include "widgets/zerya_search_field.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui {
+
+AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::FiltreAbonnes filtre,
+                                     state::AppContext context, bool showBack, std::function<void()> onBack,
+                                     QWidget* parent)
+    : QWidget(parent), m_repo(std::move(repo)), m_filtre(filtre), m_context(context)
+{
+    setObjectName(QStringLiteral("abonnesListScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* nouvel = new QToolButton(this);
+    nouvel->setObjectName(QStringLiteral("abonnesListNouvel"));
+    nouvel->setIcon(icons::icon(u"person_add", theme::ZeryaTheme::current().appBarForeground, 24));
+    nouvel->setToolTip(QStringLiteral("Nouvel abonné"));
+    nouvel->setAutoRaise(true);
+    connect(nouvel, &QToolButton::clicked, this, [this] {
+        QCoro::connect(AbonneFormSheet::nouvelAbonne(this, m_repo, m_context), this, [] {});
+    });
+    auto* bar = new ZeryaAppBar(abo::libelle(filtre), {nouvel}, nullptr, showBack, this);
+    if (onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, [onBack] { onBack(); });
+    root->addWidget(bar);
+
+    m_pile = new QStackedWidget(this);
+    auto* attente = new QWidget(m_pile);
+    auto* al = new QVBoxLayout(attente);
+    auto* anneau = new ProgressRing(32, 3, attente);
+    anneau->setObjectName(QStringLiteral("abonnesListChargement"));
+    al->addWidget(anneau, 0, Qt::AlignCenter);
+    m_pile->addWidget(attente);
+    auto* page = new QWidget(m_pile);
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* recherche = new ZeryaSearchField([this](const QString& t) { setRecherche(t); },
+                                           QStringLiteral("Nom, numéro, e-mail, ville…"),
+                                           ZeryaSearchField::standardInsets(), {}, page);
+    recherche->setObjectName(QStringLiteral("abonnesListRecherche"));
+    col->addWidget(recherche);
+
+    m_puces = new QWidget(page);
+    auto* pl = new QHBoxLayout(m_puces);
+    m_groupe = new QButtonGroup(m_puces);
+    m_groupe->setExclusive(true);
+    const struct {
+        const char* texte;
+        int limite;
+    } puces[] = {{"Demain", 1}, {"Dans 2 jours", 2}, {"Dans 3 jours", 3}, {nullptr, 0}};
+    for (const auto& p : puces) {
+        auto* b = new QPushButton(p.texte ? QString::fromUtf8(p.texte) : QString(), m_puces);
+        b->setCheckable(true);
+        b->setObjectName(QStringLiteral("abonnesListPuce%1").arg(p.texte ? p.limite : 0));
+        const std::optional<int> limite = p.texte ? std::optional<int>(p.limite) : std::nullopt;
+        connect(b, &QPushButton::clicked, this, [this, limite] { setUrgence(limite); });
+        m_groupe->addButton(b);
+        pl->addWidget(b);
+        if (!p.texte)
+            m_seuilPuce = b;
+    }
+    m_seuilPuce->setChecked(true);
+    pl->addStretch(1);
+    m_puces->setVisible(filtre == abo::FiltreAbonnes::bientot);
+    col->addWidget(m_puces);
+
+    auto* barre = new QHBoxLayout;
+    barre->setContentsMargins(16, 4, 8, 4);
+    m_barre = new QLabel(page);
+    m_barre->setObjectName(QStringLiteral("abonnesListResume"));
+    m_barre->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    barre->addWidget(m_barre, 1);
+    m_ecrire = new QPushButton(page);
+    m_ecrire->setObjectName(QStringLiteral("abonnesListEcrire"));
+    m_ecrire->setIcon(icons::icon(u"send", theme::ZeryaTheme::current().primary, 18));
+    theme::ZeryaTheme::makeTextButton(m_ecrire);
+    connect(m_ecrire, &QPushButton::clicked, this, [this] { ecrireATous(); });
+    barre->addWidget(m_ecrire);
+    col->addLayout(barre);
+
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget(scroll);
+    auto* il = new QVBoxLayout(inner);
+    m_lignes = new QVBoxLayout;
+    m_lignes->setSpacing(0);
+    il->addLayout(m_lignes);
+    m_videIcone = new QLabel(inner);
+    icons::setGlyph(m_videIcone, u"groups", theme::ZeryaTheme::current().hint, 56);
+    m_videIcone->setAlignment(Qt::AlignCenter);
+    il->addWidget(m_videIcone);
+    m_vide = new QLabel(inner);
+    m_vide->setObjectName(QStringLiteral("abonnesListVide"));
+    m_vide->setAlignment(Qt::AlignCenter);
+    m_vide->setWordWrap(true);
+    m_vide->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    il->addWidget(m_vide);
+    il->addStretch(1);
+    scroll->setWidget(inner);
+    col->addWidget(scroll, 1);
+    m_pile->addWidget(page);
+    root->addWidget(m_pile, 1);
+
+    if (m_repo.tenantId().isEmpty()) {
+        // Nobody signed in to a workspace: nothing to read.
+        auto* aucune = new QLabel(QStringLiteral("Aucune entreprise."), m_pile);
+        aucune->setObjectName(QStringLiteral("abonnesListSansEntreprise"));
+        aucune->setAlignment(Qt::AlignCenter);
+        m_pile->addWidget(aucune);
+        m_pile->setCurrentWidget(aucune);
+        return;
+    }
+    QPointer<AbonnesListScreen> self(this);
+    m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
+        if (self) {
+            self->m_formules = f;
+            self->redessiner();
+        }
+    }));
+    m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
+        if (self) {
+            self->m_reglages = r;
+            self->redessiner();
+        }
+    }));
+    m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
+        if (self) {
+            self->m_abonnes = a;
+            self->redessiner();
+        }
+    }));
+}
+
+void AbonnesListScreen::setRecherche(const QString& texte)
+{
+    m_recherche = texte;
+    redessiner();
+}
+
+void AbonnesListScreen::setUrgence(std::optional<int> limite)
+{
+    m_urgence = limite;
+    for (QAbstractButton* b : m_groupe->buttons())
+        b->setChecked(false);
+    const QString nom = QStringLiteral("abonnesListPuce%1").arg(limite.value_or(0));
+    for (QAbstractButton* b : m_groupe->buttons())
+        if (b->objectName() == nom)
+            b->setChecked(true);
+    redessiner();
+}
+
+void AbonnesListScreen::redessiner()
+{
+    if (m_repo.tenantId().isEmpty())
+        return;
+    m_seuilPuce->setText(QStringLiteral("Tout le seuil (%1 j)").arg(m_reglages.seuilAlerte));
+    if (!m_abonnes)
+        return;
+    const QList<abo::LigneAbonne> toutes =
+        abo::lignesActives(*m_abonnes, m_formules, QDateTime::currentDateTime(), m_reglages.seuilAlerte);
+    m_visibles = abo::visibles(toutes, m_filtre, m_urgence, m_recherche);
+    m_pile->setCurrentIndex(1);
+    while (QLayoutItem* item = m_lignes->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const int n = int(m_visibles.size());
+    const abo::ParDevise attente = abo::enAttente(m_visibles);
+    QString resume = QStringLiteral("%1 abonné(s)").arg(n);
+    if (!attente.isEmpty())
+        resume += QStringLiteral(" · ") + abo::texteParDevise(attente) + QStringLiteral(" en attente");
+    m_barre->setText(resume);
+    m_ecrire->setVisible(n > 0);
+    m_ecrire->setText(QStringLiteral("Écrire aux %1").arg(n));
+    for (const abo::LigneAbonne& l : m_visibles) {
+        m_lignes->addWidget(ligne(l));
+        m_lignes->addWidget(theme::ZeryaTheme::divider(m_lignes->parentWidget()));
+    }
+    m_vide->setVisible(n == 0);
+    m_videIcone->setVisible(n == 0);
+    if (n == 0) {
+        QString texte;
+        if (!m_recherche.trimmed().isEmpty())
+            texte = QStringLiteral("Aucun abonné ne correspond à cette recherche.");
+        else if (m_filtre == abo::FiltreAbonnes::tous)
+            texte = QStringLiteral("Aucun abonné. Le bouton en haut à droite en ouvre un.");
+        else if (m_filtre == abo::FiltreAbonnes::aJour)
+            texte = QStringLiteral("Aucun abonnement à jour pour l'instant.");
+        else if (m_filtre == abo::FiltreAbonnes::bientot)
+            texte = QStringLiteral("Aucune échéance dans les jours qui viennent.");
+        else
+            texte = QStringLiteral("Aucun abonnement expiré. C'est la bonne nouvelle.");
+        m_vide->setText(texte);
+    }
+}
+
+QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)
+{
+    auto* row = new TapFrame;
+    row->setObjectName(QStringLiteral("abonneLigne_") + l.abonne.id);
+    row->setCursor(Qt::PointingHandCursor);
+    const state::AppContext ctx = m_context;
+    const QString id = l.abonne.id;
+    row->onTap = [this, ctx, id] {
+        AbonneFormSheet::ouvrirPage(this, ctx, QStringLiteral("AbonneDetailScreen"), {{QStringLiteral("abonneId"), id}});
+    };
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(16, 6, 16, 6);
+    const QColor couleur = QColor::fromRgba(models::couleurStatut(l.etat.statut));
+    QColor pale = couleur;
+    pale.setAlphaF(0.14);
+    auto* avatar = new QLabel(l.abonne.initiales(), row);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(40, 40);
+    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: bold;")
+                              .arg(theme::css(pale), theme::css(couleur)));
+    h->addWidget(avatar);
+    auto* textes = new QVBoxLayout;
+    auto* titre = new QLabel(l.abonne.titre(), row);
+    titre->setObjectName(QStringLiteral("abonneLigneTitre"));
+    textes->addWidget(titre);
+    auto* sous = new QLabel(l.nomFormule() + QStringLiteral(" · ") + models::phraseEcheance(l.etat), row);
+    sous->setObjectName(QStringLiteral("abonneLigneSousTitre"));
+    sous->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    textes->addWidget(sous);
+    h->addLayout(textes, 1);
+    auto* droite = new QVBoxLayout;
+    auto* solde = new QLabel(row);
+    solde->setObjectName(QStringLiteral("abonneLigneSolde"));
+    const QColor vert = QColor::fromRgba(models::couleurStatut(models::StatutAbo::aJour));
+    if (l.etat.solde > 0.009) {
+        solde->setText(models::montantAbo(l.etat.devise, l.etat.solde));
+        solde->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::brandRed())));
+    } else {
+        solde->setText(l.etat.solde >= -0.009 ? QStringLiteral("À jour") : QStringLiteral("Avance"));
+        solde->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(vert)));
+    }
+    solde->setAlignment(Qt::AlignRight);
+    droite->addWidget(solde);
+    auto* statut = new QLabel(models::libelle(l.etat.statut), row);
+    statut->setAlignment(Qt::AlignRight);
+    statut->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(theme::css(couleur)));
+    droite->addWidget(statut);
+    h->addLayout(droite);
+    return row;
+}
+
+QString AbonnesListScreen::libelleAudience(int cibles) const
+{
+    QString s = QStringLiteral("Abonnés · ") + abo::libelle(m_filtre);
+    if (m_filtre == abo::FiltreAbonnes::bientot && m_urgence)
+        s += QStringLiteral(" (≤ %1 j)").arg(*m_urgence);
+    return s + QStringLiteral(" · ") + QString::number(cibles);
+}
+
+void AbonnesListScreen::ecrireATous()
+{
+    QVariantList cibles;
+    for (const abo::LigneAbonne& l : m_visibles) {
+        const models::Abonne& a = l.abonne;
+        if (a.telephone.trimmed().isEmpty() && !a.email.trimmed().contains(QLatin1Char('@')))
+            continue;
+        models::WriteTarget t;
+        t.name = !a.nom.trimmed().isEmpty()      ? a.nom.trimmed()
+                 : !a.telephone.trimmed().isEmpty() ? a.telephone
+                                                    : QStringLiteral("Sans nom");
+        t.phone = data::AbonnementRepository::idDepuisTelephone(a.telephone);
+        t.conversationId = t.phone;
+        t.email = a.email;
+        cibles << t.toMap();
+    }
+    if (cibles.isEmpty()) {
+        SnackBar::showMessage(this,
+                              QStringLiteral("Aucun de ces abonnés n'a de numéro WhatsApp ni d'adresse e-mail : il n'y a "
+                                             "personne à qui écrire."),
+                              SnackKind::Info, 4000, true);
+        return;
+    }
+    ScreenArgs args;
+    args.context = m_context;
+    args.params = {{QStringLiteral("audienceLabel"), libelleAudience(int(cibles.size()))},
+                   {QStringLiteral("targets"), cibles}};
+    openSheet(QStringLiteral("WriteToClientCampaign"), args, this);
+}
+
+} // namespace zerya::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+// The active subscribers under one filter, most urgent first: a search, the
+// urgency chips of "Expire bientôt", what the rows owe (per currency) and a
+// way to write to all of them at once.
+
+#include "base/subscription.h"
+#include "shell/state/app_context.h"
+#include "subscribers/ui/abonnements/abonnements_calculs.h"
+#include "subscribers/data/abonnement_repository.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+class AbonnesListScreen : public QWidget {
+    Q_OBJECT
+public:
+    AbonnesListScreen(data::AbonnementRepository repo, abo::FiltreAbonnes filtre, state::AppContext context,
+                      bool showBack, std::function<void()> onBack, QWidget* parent = nullptr);
+
+    void setRecherche(const QString& texte);
+    void setUrgence(std::optional<int> limite);
+    const QList<abo::LigneAbonne>& lignes() const { return m_visibles; }
+    // "Abonnés · Expire bientôt (≤ 2 j) · 3"
+    QString libelleAudience(int cibles) const;
+    void ecrireATous();
+
+private:
+    void redessiner();
+    QWidget* ligne(const abo::LigneAbonne& l);
+
+    data::AbonnementRepository m_repo;
+    abo::FiltreAbonnes m_filtre;
+    state::AppContext m_context;
+    QString m_recherche;
+    std::optional<int> m_urgence;
+    QList<models::FormuleAbo> m_formules;
+    models::ReglagesAbo m_reglages;
+    std::optional<QList<models::Abonne>> m_abonnes;
+    QList<abo::LigneAbonne> m_visibles;
+
+    QStackedWidget* m_pile = nullptr;
+    QWidget* m_puces = nullptr;
+    QButtonGroup* m_groupe = nullptr;
+    QPushButton* m_seuilPuce = nullptr;
+    QLabel* m_barre = nullptr;
+    QPushButton* m_ecrire = nullptr;
+    QVBoxLayout* m_lignes = nullptr;
+    QLabel* m_vide = nullptr;
+    QLabel* m_videIcone = nullptr;
+    std::vector<Subscription> m_subs;
+};
+
+} // namespace zerya::ui

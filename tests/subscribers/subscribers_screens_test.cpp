@@ -1,0 +1,437 @@
+#include "subscribers/ui/abonnements/abonne_form_sheet.h"
+#include "subscribers/ui/abonnements/abonnements_calculs.h"
+#include "subscribers/ui/abonnements/abonnements_graphique.h"
+#include "subscribers/ui/abonnements/abonnements_screen.h"
+#include "subscribers/ui/abonnements/abonnes_list_screen.h"
+#include "widgets/snack_bar.h"
+
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
+#include "tests/support/sheet_host.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+using namespace zerya::ui::abo;
+using test::await;
+
+namespace {
+
+QDateTime subsScreensJour(int y, int m, int d)
+{
+    return QDate(y, m, d).startOfDay();
+}
+
+models::PaiementAbo subsScreensPaiement(const QString& abonneId, double montant, const QString& devise,
+                                        QDateTime at, const QString& mode = {})
+{
+    models::PaiementAbo p;
+    p.abonneId = abonneId;
+    p.montant = montant;
+    p.devise = devise;
+    p.at = at;
+    p.mode = mode;
+    return p;
+}
+
+TEST(SubscribersScreensChart, BucketSizeFollowsThePeriodLength)
+{
+    const QDateTime de = subsScreensJour(2025, 1, 1);
+    const struct {
+        int jours;
+        models::Periodicite attendu;
+    } cas[] = {{40, models::Periodicite::jour},
+               {41, models::Periodicite::semaine},
+               {200, models::Periodicite::semaine},
+               {201, models::Periodicite::mois}};
+    for (const auto& c : cas)
+        EXPECT_EQ(tailleSeaux(de, de.addDays(c.jours)), c.attendu) << c.jours;
+}
+
+TEST(SubscribersScreensChart, WeekBucketsUseTheIsoWeekYearAndSortInTimeOrder)
+{
+    // 41 days: weeks. Monday 30 December 2024 belongs to 2025's first week.
+    const QDateTime de = subsScreensJour(2024, 12, 20);
+    const QList<models::PaiementAbo> paiements = {
+        subsScreensPaiement("a", 5, "USD", subsScreensJour(2025, 1, 2)),
+        subsScreensPaiement("a", 10, "USD", subsScreensJour(2024, 12, 30)),
+        subsScreensPaiement("a", 7, "USD", subsScreensJour(2024, 12, 23)),
+        subsScreensPaiement("a", 99, "CDF", subsScreensJour(2024, 12, 23)),
+    };
+    const QList<PointAbo> pts = points(MesureAbo::encaisse, "USD", de, de.addDays(41), paiements, {});
+    ASSERT_EQ(pts.size(), 2);
+    EXPECT_EQ(pts[0].nom, models::clePeriode(QDate(2024, 12, 23), models::Periodicite::semaine));
+    EXPECT_EQ(pts[0].valeur, 7); // the CDF payment stays out of the USD series
+    EXPECT_EQ(pts[1].nom, models::clePeriode(QDate(2024, 12, 30), models::Periodicite::semaine));
+    EXPECT_EQ(pts[1].valeur, 15);
+    // The count of payments mixes no money: every payment counts.
+    const QList<PointAbo> nb = points(MesureAbo::abonnes, {}, de, de.addDays(41), paiements, {});
+    EXPECT_EQ(nb[0].valeur, 2);
+    EXPECT_EQ(devisesMesure(MesureAbo::encaisse, paiements, {}), (QStringList{"CDF", "USD"}));
+}
+
+TEST(SubscribersScreensChart, BottomTitlesEveryStepAndShortNames)
+{
+    QList<PointAbo> sept;
+    for (int i = 0; i < 7; ++i)
+        sept << PointAbo{QStringLiteral("2025-03-%1").arg(i + 10), 1};
+    QStringList titres;
+    for (int i = -1; i <= 7; ++i)
+        titres << etiquetteAxe(sept, i);
+    EXPECT_EQ(titres, (QStringList{"", "10/03", "", "12/03", "", "14/03", "", "16/03", ""}));
+    const QList<PointAbo> six = sept.mid(0, 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(etiquetteAxe(six, i).isEmpty()) << i;
+    const struct {
+        const char* cle;
+        const char* court;
+    } noms[] = {{"2025-S05", "S05"}, {"2025-T1", "T1"}, {"2025-03", "03/25"}, {"2025-03-14", "14/03"}, {"x", "x"}};
+    for (const auto& n : noms)
+        EXPECT_EQ(courtNom(n.cle), n.court);
+    EXPECT_EQ(pasEtiquettes(21), 4);
+}
+
+TEST(SubscribersScreensChart, PieGroupsBlankNamesAndModes)
+{
+    models::Prestation p;
+    p.devise = "USD";
+    QList<models::Prestation> prestations;
+    for (double prix : {10.0, 20.0, 30.0}) {
+        p.prixUnitaire = prix;
+        p.nom = prix == 20 ? "  " : "";
+        prestations << p;
+    }
+    const QList<PointAbo> g = secteurs(MesureAbo::prestations, "USD", {}, prestations);
+    ASSERT_EQ(g.size(), 1);
+    EXPECT_EQ(g[0].nom, "Sans nom");
+    EXPECT_EQ(g[0].valeur, 60);
+    const QList<PointAbo> modes = secteurs(MesureAbo::abonnes, {},
+                                           {subsScreensPaiement("a", 1, "USD", {}, " "),
+                                            subsScreensPaiement("a", 1, "CDF", {}, ""),
+                                            subsScreensPaiement("a", 1, "USD", {}, "Cash")},
+                                           {});
+    EXPECT_EQ(modes[0].nom, "Non précisé");
+    EXPECT_EQ(modes[0].valeur, 2);
+}
+
+// The card draws one currency at a time and offers the others.
+TEST(SubscribersScreensChart, CardKeepsCurrenciesApart)
+{
+    ui::AbonnementsGraphique card;
+    const PeriodeAbo mars = periodeEntre(QDate(2025, 3, 1), QDate(2025, 3, 31));
+    card.setDonnees(mars, {}, {});
+    EXPECT_NE(card.findChild<QLabel*>("abonnementsGraphiqueVide"), nullptr);
+    const QDateTime jour = subsScreensJour(2025, 3, 4);
+    card.setDonnees(mars, {subsScreensPaiement("a", 10, "USD", jour), subsScreensPaiement("b", 5000, "CDF", jour)}, {});
+    EXPECT_EQ(card.devises(), (QStringList{"CDF", "USD"}));
+    EXPECT_TRUE(card.findChild<QComboBox*>("abonnementsGraphiqueDevise")->isVisibleTo(&card));
+    ASSERT_EQ(card.pointsAffiches().size(), 1);
+    EXPECT_EQ(card.devise(), "USD"); // the currency shown stays while the period has it
+    EXPECT_EQ(card.pointsAffiches()[0].valeur, 10);
+    card.setDevise("CDF");
+    EXPECT_EQ(card.pointsAffiches()[0].valeur, 5000);
+    card.setDevise("USD");
+    EXPECT_EQ(texteValeur(card.mesure(), card.devise(), 10), "10 $");
+    card.setMesure(MesureAbo::abonnes);
+    EXPECT_EQ(card.pointsAffiches()[0].valeur, 2);
+    EXPECT_FALSE(card.findChild<QComboBox*>("abonnementsGraphiqueDevise")->isVisibleTo(&card));
+}
+
+// Two subscribers in two currencies: every money figure keeps its code.
+TEST(SubscribersScreensFigures, MoneyStaysPerCurrency)
+{
+    models::FormuleAbo usd;
+    usd.id = "f1";
+    usd.nom = "Mensuel";
+    usd.montantFixe = 10;
+    models::FormuleAbo cdf = usd;
+    cdf.id = "f2";
+    cdf.nom = "Local";
+    cdf.devise = "CDF";
+    cdf.montantFixe = 5000;
+    models::Abonne a;
+    a.id = "a";
+    a.nom = "Alpha";
+    a.formuleId = "f1";
+    a.debut = subsScreensJour(2025, 1, 1);
+    models::Abonne b = a;
+    b.id = "b";
+    b.nom = "Beta";
+    b.formuleId = "f2";
+    models::Abonne inactif = a;
+    inactif.id = "c";
+    inactif.actif = false;
+    const QDateTime now = subsScreensJour(2025, 3, 15);
+    const QList<LigneAbonne> lignes = lignesActives({a, b, inactif}, {usd, cdf}, now, 7);
+    ASSERT_EQ(lignes.size(), 2);
+    const QList<models::PaiementAbo> paiements = {subsScreensPaiement("a", 10, "USD", now),
+                                                  subsScreensPaiement("b", 5000, "CDF", now),
+                                                  subsScreensPaiement("c", 3, "USD", now)};
+    const ChiffresAbo c = chiffres(lignes, paiements);
+    EXPECT_EQ(c.abonnes, 2);
+    EXPECT_EQ(c.reglements, 3);
+    EXPECT_EQ(texteParDevise(c.encaisse), "5 000 CDF · 13 $"); // the inactive's payment counts in the tile
+    EXPECT_EQ(texteParDevise(c.attente), "15 000 CDF · 30 $");
+    EXPECT_EQ(texteParDevise({}), "0 $");
+    const QList<LigneFormule> rows = tableauFormules(lignes, paiements);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].nom, "Local");
+    EXPECT_EQ(texteParDevise(rows[0].encaisse), "5 000 CDF");
+    EXPECT_EQ(texteParDevise(rows[1].encaisse), "10 $"); // not the inactive's payment
+    EXPECT_EQ(tableauFormules(lignes, paiements, "loc").size(), 1);
+}
+
+TEST(SubscribersScreensList, FiltersUrgencySearchAndOrder)
+{
+    models::FormuleAbo f;
+    f.id = "f";
+    f.montantFixe = 10;
+    f.periodicite = models::Periodicite::jour;
+    const QDateTime now = subsScreensJour(2025, 3, 15);
+    QList<models::Abonne> abonnes;
+    // Days left = paid days from the start, minus the days since it.
+    const struct {
+        const char* id;
+        int payeJours;
+        const char* ville;
+    } defs[] = {{"demain", 15, "Goma"}, {"trois", 17, "Kinshasa"}, {"expire", 10, "Goma"}, {"ajour", 40, ""}};
+    for (const auto& d : defs) {
+        models::Abonne a;
+        a.id = d.id;
+        a.nom = d.id;
+        a.formuleId = "f";
+        a.ville = d.ville;
+        a.debut = subsScreensJour(2025, 3, 1);
+        a.totalPaye = d.payeJours * 10;
+        abonnes << a;
+    }
+    const QList<LigneAbonne> lignes = lignesActives(abonnes, {f}, now, 7);
+    const auto ids = [](const QList<LigneAbonne>& l) {
+        QStringList out;
+        for (const LigneAbonne& x : l)
+            out << x.abonne.id;
+        return out;
+    };
+    EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::tous, {}, {})),
+              (QStringList{"expire", "demain", "trois", "ajour"}));
+    EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::bientot, {}, {})), (QStringList{"demain", "trois"}));
+    EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::bientot, 1, {})), (QStringList{"demain"}));
+    EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::expire, {}, {})), (QStringList{"expire"}));
+    EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::aJour, {}, {})), (QStringList{"ajour"}));
+    EXPECT_EQ(ids(visibles(lignes, FiltreAbonnes::tous, {}, " goma ")), (QStringList{"expire", "demain"}));
+    EXPECT_EQ(filtreDepuis("bientot"), FiltreAbonnes::bientot);
+    EXPECT_EQ(filtreDepuis("?"), FiltreAbonnes::tous);
+}
+
+TEST(SubscribersScreensPeriods, CalendarChoices)
+{
+    const QDateTime janvier = QDateTime(QDate(2025, 1, 20), QTime(15, 0));
+    const PeriodeAbo p = *periodePour("precedent", janvier);
+    EXPECT_EQ(p.debut, subsScreensJour(2024, 12, 1));
+    EXPECT_EQ(p.fin, subsScreensJour(2025, 1, 1));
+    const PeriodeAbo un = periodeEntre(QDate(2025, 3, 4), QDate(2025, 3, 4));
+    EXPECT_EQ(un.libelle, "Du 04/03/2025 au 04/03/2025");
+    EXPECT_EQ(lignePeriode(un), "04/03/2025 → 04/03/2025");
+    EXPECT_FALSE(periodePour("perso", janvier));
+}
+
+// Holds the next payments query until `porte` fires.
+class SubsScreensRetenue final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    bool retenir = false;
+    bool retenueFinie = false;
+    QTimer porte;
+
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        const bool tenue = retenir && query.collectionPath.endsWith(QLatin1String("aboPaiements"));
+        if (tenue) {
+            retenir = false;
+            porte.setSingleShot(true);
+            co_await qCoro(&porte, &QTimer::timeout);
+        }
+        cloud::QuerySnapshot snap = co_await ForwardingStore::runQuery(std::move(query), source);
+        if (tenue)
+            retenueFinie = true;
+        co_return snap;
+    }
+};
+
+class SubscribersScreensCloud : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"));
+        cloud::installCloudApp(cloud.services(), settings::AppSettings{});
+        user.uid = "u1";
+        user.tenantId = "t1";
+        user.canSubscription = true;
+        repo.emplace("t1", user, store);
+    }
+    void TearDown() override { cloud::resetCloudApp(); }
+
+    test::CloudFixture cloud;
+    std::shared_ptr<SubsScreensRetenue> store = std::make_shared<SubsScreensRetenue>(cloud.documents());
+    models::AppUser user;
+    std::optional<data::AbonnementRepository> repo;
+    test::SheetHost host;
+};
+
+TEST_F(SubscribersScreensCloud, FormRefusesANumberAlreadyTaken)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    await(repo->saveFormule(f));
+    models::Abonne existant;
+    existant.nom = "Maman Rose";
+    existant.telephone = "0991234567";
+    existant.debut = QDateTime::currentDateTime();
+    const QString id = await(repo->saveAbonne(existant));
+
+    auto* form = new ui::AbonneFormSheet(*repo, std::nullopt, &host.host);
+    form->QWidget::show();
+    await(form->charger());
+    QString resultat;
+    QObject::connect(form, &ui::AbonneFormSheet::termine, form, [&resultat](const QString& r) { resultat = r; });
+    form->findChild<QLineEdit*>("abonneFormNom")->setText("Autre");
+    form->findChild<QLineEdit*>("abonneFormTelephone")->setText("+243 991 234 567");
+    await(form->enregistrer());
+    EXPECT_TRUE(resultat.isEmpty()); // nothing saved, the sheet stays
+    ASSERT_TRUE(form->doublon());
+    EXPECT_EQ(form->doublon()->id, id);
+    EXPECT_TRUE(form->findChild<QWidget*>("abonneFormDoublon")->isVisibleTo(form));
+    EXPECT_EQ(await(repo->chercherParTelephone("0991234567"))->nom, "Maman Rose");
+    form->findChild<QPushButton*>("abonneFormDoublonOuvrir")->click();
+    EXPECT_EQ(resultat, id);
+}
+
+TEST_F(SubscribersScreensCloud, DashboardDropsAnOverlappedLoad)
+{
+    models::PaiementAbo vieux = subsScreensPaiement("x", 4, "USD", subsScreensJour(2020, 6, 1));
+    await(repo->enregistrerPaiement(vieux));
+    auto* screen = new ui::AbonnementsScreen(*repo, {}, false, {}, &host.host);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
+    // The year 2020 is asked first and its answer held back; this month's
+    // answer comes in, then the older one lands last and must be dropped.
+    store->retenir = true;
+    screen->setPeriode(periodeEntre(QDate(2020, 1, 1), QDate(2020, 12, 31)));
+    screen->choisirPeriode("mois");
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
+    store->porte.start(0);
+    ASSERT_TRUE(test::waitUntil([&] { return store->retenueFinie; }));
+    test::drainEvents();
+    EXPECT_EQ(screen->periode().libelle, "Ce mois");
+    EXPECT_FALSE(screen->chargement());
+    EXPECT_TRUE(screen->paiements().isEmpty());
+    // The same period asked again does find its payment.
+    screen->setPeriode(periodeEntre(QDate(2020, 1, 1), QDate(2020, 12, 31)));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
+    ASSERT_EQ(screen->paiements().size(), 1);
+    EXPECT_EQ(texteParDevise(screen->chiffresAffiches().encaisse), "4 $");
+}
+
+TEST_F(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
+{
+    models::Abonne a;
+    a.nom = "Sans contact";
+    a.email = "pas-une-adresse";
+    a.debut = QDateTime::currentDateTime();
+    await(repo->saveAbonne(a));
+    auto* screen = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == 1; }));
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnesListResume")->text(), "1 abonné(s)");
+    screen->ecrireATous();
+    ui::SnackBar* snack = ui::SnackBar::current(screen);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->message(), "Aucun de ces abonnés n'a de numéro WhatsApp ni d'adresse e-mail : il n'y a personne à "
+                                "qui écrire.");
+    screen->setRecherche("zzz");
+    EXPECT_TRUE(screen->lignes().isEmpty());
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnesListVide")->text(), "Aucun abonné ne correspond à cette recherche.");
+}
+
+TEST_F(SubscribersScreensCloud, DashboardWithPlansAndNobodyShowsZeroFigures)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    await(repo->saveFormule(f));
+    auto* screen = new ui::AbonnementsScreen(*repo, {}, true, {}, &host.host);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto* corps = screen->findChild<QWidget*>("abonnementsCorps");
+        return corps && corps->isVisible() && !screen->chargement();
+    }));
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileAbonnesValeur")->text(), "0");
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileAttenteValeur")->text(), "0 $");
+    EXPECT_TRUE(screen->findChild<QLabel*>("abonnementsTableauVide")->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsPeriodeLibelle")->text(), "Ce mois");
+}
+
+TEST_F(SubscribersScreensCloud, FormOpeningBalanceReadAndShown)
+{
+    const struct {
+        const char* texte;
+        double valeur;
+    } cas[] = {{" 12,5 ", 12.5}, {"-3", -3}, {"abc", 0}, {"", 0}};
+    for (const auto& c : cas)
+        EXPECT_EQ(ui::AbonneFormSheet::reportDepuis(c.texte), c.valeur) << c.texte;
+    models::Abonne a;
+    a.id = "x";
+    for (const auto& [valeur, texte] : {std::pair{12.5, "12.5"}, std::pair{40.0, "40.0"}, std::pair{0.0, ""}}) {
+        a.reportInitial = valeur;
+        ui::AbonneFormSheet form(*repo, a);
+        EXPECT_EQ(form.findChild<QLineEdit*>("abonneFormReport")->text(), texte);
+        EXPECT_FALSE(form.findChild<QLineEdit*>("abonneFormTelephone")->isEnabled());
+    }
+}
+
+TEST_F(SubscribersScreensCloud, ScreensWithoutAWorkspaceReadNothing)
+{
+    const data::AbonnementRepository sans(QString(), std::nullopt, store);
+    ui::AbonnementsScreen dashboard(sans, {}, false, {});
+    EXPECT_NE(dashboard.findChild<QLabel*>("abonnementsSansEntreprise"), nullptr);
+    EXPECT_FALSE(dashboard.chargement());
+    ui::AbonnesListScreen liste(sans, FiltreAbonnes::tous, {}, true, {});
+    EXPECT_NE(liste.findChild<QLabel*>("abonnesListSansEntreprise"), nullptr);
+}
+
+TEST_F(SubscribersScreensCloud, FormWarnsFromEightCharactersAndClearsBelow)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    await(repo->saveFormule(f));
+    models::Abonne existant;
+    existant.nom = "Papa Jo";
+    existant.telephone = "12345678";
+    existant.debut = QDateTime::currentDateTime();
+    await(repo->saveAbonne(existant));
+    ui::AbonneFormSheet form(*repo, std::nullopt);
+    await(form.charger());
+    EXPECT_FALSE(form.formuleChoisie().isEmpty()); // the one plan is chosen already
+    auto* numero = form.findChild<QLineEdit*>("abonneFormTelephone");
+    const struct {
+        const char* texte;
+        bool averti;
+    } etapes[] = {{"1234567", false}, {"12345678", true}, {"1234567", false}};
+    for (const auto& e : etapes) {
+        numero->setText(e.texte);
+        await(form.verifierDoublon());
+        test::drainEvents();
+        EXPECT_EQ(form.doublon().has_value(), e.averti) << e.texte;
+        EXPECT_EQ(form.findChild<QWidget*>("abonneFormDoublon")->isVisibleTo(&form), e.averti) << e.texte;
+    }
+}
+
+} // namespace
