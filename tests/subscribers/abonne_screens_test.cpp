@@ -25,6 +25,9 @@ using test::waitUntil;
 
 namespace {
 
+// A list stream's first answer can take a few seconds on the embedded backend.
+constexpr int kAboEcransAttente = 15000;
+
 models::AppUser aboEcransUser(bool droit)
 {
     models::AppUser u;
@@ -77,7 +80,10 @@ protected:
         f.mode = mode;
         f.montantFixe = montant;
         f.services = services;
-        return await(repo.saveFormule(f));
+        const QString id = await(repo.saveFormule(f));
+        // The save is handed to the store without waiting: let it reach the server.
+        EXPECT_TRUE(waitUntil([&] { return !stocke(QStringLiteral("aboFormules/") + id).isEmpty(); }, kAboEcransAttente));
+        return id;
     }
     // A subscriber written whole, running totals included.
     QString abonne(const QString& formuleId, double reportInitial = 0, double totalPaye = 0, double totalPresta = 0,
@@ -114,7 +120,7 @@ protected:
         auto* s = new ui::AbonneDetailScreen(std::move(deps), &host.host);
         s->resize(700, 700);
         s->show();
-        EXPECT_TRUE(waitUntil([s] { return s->aRecu(); }));
+        EXPECT_TRUE(waitUntil([s] { return s->aRecu(); }, kAboEcransAttente));
         test::drainEvents();
         return s;
     }
@@ -171,9 +177,15 @@ TEST(SaisieAbo, LecturesEtApercus)
 
 TEST(SaisieAbo, PrestationChangeDeServiceEtQuantite)
 {
-    models::ServiceAbo a{QStringLiteral("a"), QStringLiteral("Séance"), {}, 15, QStringLiteral("USD"),
-                         QStringLiteral("séance")};
-    models::ServiceAbo b{QStringLiteral("b"), QStringLiteral("Coaching"), {}, 40, QStringLiteral("USD")};
+    models::ServiceAbo a;
+    a.id = QStringLiteral("a");
+    a.nom = QStringLiteral("Séance");
+    a.prixUnitaire = 15;
+    a.unite = QStringLiteral("séance");
+    models::ServiceAbo b;
+    b.id = QStringLiteral("b");
+    b.nom = QStringLiteral("Coaching");
+    b.prixUnitaire = 40;
     ui::PrestationAboSheet s({a, b});
     auto* qte = s.findChild<QLineEdit*>(QStringLiteral("prestationAboQte"));
     auto* prix = s.findChild<QLineEdit*>(QStringLiteral("prestationAboPrix"));
@@ -225,7 +237,7 @@ TEST_F(AboEcransTest, DetailFormulePrestationEtAbonneSupprime)
     const QString fid = plan(models::ModeAbo::prestation);
     const QString id = abonne(fid, 0, 0, 0);
     ui::AbonneDetailScreen* s = detail(id);
-    ASSERT_TRUE(waitUntil([&] { return f<QPushButton>(s, "abonneDetailPrestation") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return f<QPushButton>(s, "abonneDetailPrestation") != nullptr; }, kAboEcransAttente));
     EXPECT_TRUE(f<QLabel>(s, "abonneDetailFormule")->text().startsWith(QStringLiteral("Gym — ")));
     EXPECT_NE(f<QLabel>(s, "abonneDetailPrestationsVide"), nullptr);
 
@@ -236,7 +248,7 @@ TEST_F(AboEcransTest, DetailFormulePrestationEtAbonneSupprime)
     EXPECT_EQ(derniers.value("conversationId").toString(), QStringLiteral("243810000001"));
 
     await(cloud.documents()->doc(QStringLiteral("tenants/t1/abonnes/") + id).remove());
-    EXPECT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailAbsent")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailAbsent")->isVisible(); }, kAboEcransAttente));
 }
 
 TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
@@ -261,7 +273,7 @@ TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
         co_return reponse;
     };
     ui::AbonneDetailScreen* s = detail(id, deps);
-    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }, kAboEcransAttente));
     ASSERT_DOUBLE_EQ(s->etat().solde, 20);
 
     await(s->encaisser());
@@ -273,7 +285,7 @@ TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
     EXPECT_TRUE(texte.contains(QStringLiteral("Formule : Gym.")));
     EXPECT_TRUE(texte.contains(QStringLiteral("Votre abonnement est à jour jusqu'au "))) << texte.toStdString();
 
-    ASSERT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPaiementLigne") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPaiementLigne") != nullptr; }, kAboEcransAttente));
     EXPECT_DOUBLE_EQ(s->abonne()->totalPaye, 20);
     const auto paiements = await(repo.paiementsEntre(quand.addDays(-1), quand.addDays(1)));
     ASSERT_EQ(paiements.size(), 1);
@@ -291,7 +303,7 @@ TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
     reponse = true;
     await(s->annulerPaiement(p));
     EXPECT_EQ(aboEcransMessage(s), QStringLiteral("Règlement annulé."));
-    EXPECT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPaiementsVide") != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPaiementsVide") != nullptr; }, kAboEcransAttente));
     EXPECT_DOUBLE_EQ(stocke(QStringLiteral("abonnes/") + id).value("totalPaye").toDouble(), 0);
 }
 
@@ -326,13 +338,13 @@ TEST_F(AboEcransTest, PrestationDansLaDeviseDuCompte)
         co_return p;
     };
     ui::AbonneDetailScreen* s = detail(id, deps);
-    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }, kAboEcransAttente));
 
     await(s->saisirPrestation());
     ASSERT_EQ(offerts.size(), 1);
     EXPECT_EQ(offerts.first().id, usd);
     EXPECT_EQ(aboEcransMessage(s), QStringLiteral("Prestation enregistrée."));
-    EXPECT_TRUE(waitUntil([&] { return s->abonne()->totalPresta == 20; }));
+    EXPECT_TRUE(waitUntil([&] { return s->abonne()->totalPresta == 20; }, kAboEcransAttente));
 
     // A refusal by the repository (the account's currency changed meanwhile) is shown.
     deviseRendue = QStringLiteral("CDF");
@@ -360,7 +372,7 @@ TEST_F(AboEcransTest, SansLeDroitRienNeSEnregistre)
         co_return true;
     };
     ui::AbonneDetailScreen* s = detail(id, deps, false);
-    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }, kAboEcransAttente));
     EXPECT_FALSE(f<QPushButton>(s, "abonneDetailEncaisser")->isVisible());
     EXPECT_EQ(f<QPushButton>(s, "abonneDetailPrestation"), nullptr);
     models::PaiementAbo p;
@@ -385,7 +397,7 @@ TEST_F(AboEcransTest, OffreSuppressionDeFormuleConfirmeeEnRouge)
     };
     auto* s = new ui::OffreAboScreen(deps, &host.host);
     s->show();
-    ASSERT_TRUE(waitUntil([&] { return s->formules().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return s->formules().size() == 1; }, kAboEcransAttente));
 
     // The real dialog: red "Supprimer", and "Annuler" keeps the plan.
     QCoro::Task<void> suppression = s->editerFormule(s->formules().first());
@@ -405,17 +417,18 @@ TEST_F(AboEcransTest, OffreSuppressionDeFormuleConfirmeeEnRouge)
     deps.confirmerSuppression = [](QWidget*, QString, QString) -> QCoro::Task<bool> { co_return true; };
     delete s;
     s = new ui::OffreAboScreen(deps, &host.host);
-    ASSERT_TRUE(waitUntil([&] { return s->formules().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return s->formules().size() == 1; }, kAboEcransAttente));
     await(s->editerFormule(s->formules().first()));
     EXPECT_EQ(aboEcransMessage(s), QStringLiteral("Formule supprimée."));
     EXPECT_TRUE(await(repo.fetchFormules()).isEmpty());
     EXPECT_TRUE(stocke(QStringLiteral("aboFormules/") + fid).isEmpty());
 
     // Without the right the sheet offers no deletion.
-    ui::FormuleAboSheet feuille(s->formules().isEmpty() ? models::FormuleAbo{QStringLiteral("x")} : s->formules().first(),
-                                {}, false);
+    models::FormuleAbo existante;
+    existante.id = QStringLiteral("x");
+    ui::FormuleAboSheet feuille(existante, {}, false);
     EXPECT_EQ(feuille.findChild<QPushButton*>(QStringLiteral("formuleAboSupprimer")), nullptr);
-    ui::FormuleAboSheet permise(models::FormuleAbo{QStringLiteral("x")}, {}, true);
+    ui::FormuleAboSheet permise(existante, {}, true);
     EXPECT_NE(permise.findChild<QPushButton*>(QStringLiteral("formuleAboSupprimer")), nullptr);
 }
 
@@ -437,7 +450,10 @@ TEST_F(AboEcransTest, OffreImportRendCompteDeCeQuiEstEcrit)
     ui::OffreAboScreen::Deps deps;
     deps.user = aboEcransUser(true);
     deps.documents = store;
-    deps.catalogue = [&](QString) -> QCoro::Task<QList<models::CatalogItem>> { co_return catalogue; };
+    deps.catalogue = [&](QString) -> QCoro::Task<QList<models::CatalogItem>> {
+        QList<models::CatalogItem> copie = catalogue;
+        co_return copie;
+    };
     deps.feuilleImport = [&](QWidget*, QList<models::CatalogItem> l) -> QCoro::Task<QList<models::CatalogItem>> {
         proposes = int(l.size());
         co_return l;

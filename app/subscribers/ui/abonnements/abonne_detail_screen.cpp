@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -585,8 +586,8 @@ QCoro::Task<void> AbonneDetailScreen::encaisser()
     args.params.insert(QStringLiteral("sujetInitial"), QStringLiteral("Reçu de paiement — ") + nomEntreprise());
     args.params.insert(QStringLiteral("texteInitial"), texteRecu(nomEntreprise(), compte, f, apres, p));
     auto ouvrir = m_deps.ouvrirFeuille;
-    QCoro::Task<void> feuille = ouvrir(this, QStringLiteral("WriteToClient"), args);
-    co_await std::move(feuille);
+    QCoro::Task<void> ecriture = ouvrir(this, QStringLiteral("WriteToClient"), args);
+    co_await std::move(ecriture);
 }
 
 QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
