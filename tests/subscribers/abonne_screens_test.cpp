@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 using namespace zerya;
 using test::await;
@@ -44,10 +45,13 @@ public:
     using ForwardingStore::ForwardingStore;
     int refuserDepuis = 0;
     int commits = 0;
+    bool retenir = false; // holds the commits, as a slow server would
 
     QCoro::Task<void> commit(QList<cloud::Write> writes) override
     {
         ++commits;
+        while (retenir)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
         if (refuserDepuis > 0 && commits >= refuserDepuis)
             throw UserFacingError(QStringLiteral("Quota dépassé."));
         co_await ForwardingStore::commit(std::move(writes));
@@ -490,4 +494,39 @@ TEST_F(AboEcransTest, OffreImportRendCompteDeCeQuiEstEcrit)
     feuille.cocher(0, true);
     feuille.cocher(1, true);
     EXPECT_EQ(reprendre->text(), QStringLiteral("Reprendre 2 service(s)"));
+}
+
+TEST_F(AboEcransTest, OffreImportRefuseApresLaFermetureDeLaPage)
+{
+    QList<models::CatalogItem> catalogue;
+    for (int i = 0; i < 3; ++i) {
+        models::CatalogItem c;
+        c.id = QStringLiteral("c%1").arg(i);
+        c.nature = QStringLiteral("service");
+        c.name = QStringLiteral("Service %1").arg(i);
+        catalogue << c;
+    }
+    ui::OffreAboScreen::Deps deps;
+    deps.user = aboEcransUser(true);
+    deps.documents = store;
+    deps.catalogue = [catalogue](QString) -> QCoro::Task<QList<models::CatalogItem>> {
+        QList<models::CatalogItem> copie = catalogue;
+        co_return copie;
+    };
+    deps.feuilleImport = [](QWidget*, QList<models::CatalogItem> l) -> QCoro::Task<QList<models::CatalogItem>> {
+        co_return l;
+    };
+    auto* s = new ui::OffreAboScreen(deps, &host.host);
+    s->show();
+
+    // The page is left while the server has not answered; its refusal still shows.
+    store->retenir = true;
+    store->refuserDepuis = store->commits + 1;
+    const int avant = store->commits;
+    QCoro::Task<void> import = s->importerDuCatalogue();
+    ASSERT_TRUE(waitUntil([&] { return store->commits > avant; }, kAboEcransAttente));
+    delete s;
+    store->retenir = false;
+    await(std::move(import));
+    EXPECT_EQ(aboEcransMessage(&host.host), QStringLiteral("Rien n'a été enregistré : Quota dépassé."));
 }

@@ -560,7 +560,9 @@ QCoro::Task<void> AbonneDetailScreen::encaisser()
     p.ville = a.ville;
     p.periodeCle = models::clePeriode(p.at.toLocalTime().date(), f ? f->periodicite : models::Periodicite::mois);
     try {
-        QCoro::Task<QString> ecriture = m_repo.enregistrerPaiement(p);
+        // The page may close while a call runs: each call holds its own repository.
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QString> ecriture = depot.enregistrerPaiement(p);
         p.id = co_await std::move(ecriture);
     } catch (...) {
         if (self)
@@ -602,7 +604,8 @@ QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
     }
     QList<models::ServiceAbo> tous;
     try {
-        QCoro::Task<QList<models::ServiceAbo>> lecture = m_repo.fetchServices();
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QList<models::ServiceAbo>> lecture = depot.fetchServices();
         tous = co_await std::move(lecture);
     } catch (...) {
         if (self)
@@ -648,7 +651,8 @@ QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
     p.agentNom = m_deps.user ? m_deps.user->displayName : QString();
     p.ville = a.ville;
     try {
-        QCoro::Task<QString> ecriture = m_repo.enregistrerPrestation(p);
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QString> ecriture = depot.enregistrerPrestation(p);
         co_await std::move(ecriture);
     } catch (...) {
         if (self)
@@ -748,7 +752,8 @@ QCoro::Task<void> AbonneDetailScreen::annulerPaiement(models::PaiementAbo paieme
     if (!self || !oui)
         co_return;
     try {
-        QCoro::Task<void> ecriture = m_repo.annulerPaiement(paiement);
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<void> ecriture = depot.annulerPaiement(paiement);
         co_await std::move(ecriture);
     } catch (...) {
         if (self)
@@ -774,7 +779,8 @@ QCoro::Task<void> AbonneDetailScreen::annulerPrestation(models::Prestation prest
     if (!self || !oui)
         co_return;
     try {
-        QCoro::Task<void> ecriture = m_repo.annulerPrestation(prestation);
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<void> ecriture = depot.annulerPrestation(prestation);
         co_await std::move(ecriture);
     } catch (...) {
         if (self)

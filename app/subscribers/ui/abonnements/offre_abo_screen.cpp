@@ -701,7 +701,9 @@ QCoro::Task<void> OffreAboScreen::editerFormule(std::optional<models::FormuleAbo
     QPointer<OffreAboScreen> self(this);
     QList<models::ServiceAbo> services;
     try {
-        QCoro::Task<QList<models::ServiceAbo>> lecture = m_repo.fetchServices();
+        // The page may close while a call runs: each call holds its own repository.
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QList<models::ServiceAbo>> lecture = depot.fetchServices();
         services = co_await std::move(lecture);
     } catch (...) {
         if (self)
@@ -733,7 +735,8 @@ QCoro::Task<void> OffreAboScreen::editerFormule(std::optional<models::FormuleAbo
         if (!self || !oui)
             co_return;
         try {
-            QCoro::Task<void> suppression = m_repo.deleteFormule(formule->id);
+            const data::AbonnementRepository depot = m_repo;
+            QCoro::Task<void> suppression = depot.deleteFormule(formule->id);
             co_await std::move(suppression);
         } catch (...) {
             if (self)
@@ -747,7 +750,8 @@ QCoro::Task<void> OffreAboScreen::editerFormule(std::optional<models::FormuleAbo
     if (!r->formule)
         co_return;
     try {
-        QCoro::Task<QString> ecriture = m_repo.saveFormule(*r->formule);
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QString> ecriture = depot.saveFormule(*r->formule);
         co_await std::move(ecriture);
     } catch (...) {
         if (self)
@@ -767,7 +771,8 @@ QCoro::Task<void> OffreAboScreen::editerService(std::optional<models::ServiceAbo
         if (!service || service->id.isEmpty())
             co_return;
         try {
-            QCoro::Task<void> suppression = m_repo.deleteService(service->id);
+            const data::AbonnementRepository depot = m_repo;
+            QCoro::Task<void> suppression = depot.deleteService(service->id);
             co_await std::move(suppression);
         } catch (...) {
             if (self)
@@ -781,7 +786,8 @@ QCoro::Task<void> OffreAboScreen::editerService(std::optional<models::ServiceAbo
     if (!r->service)
         co_return;
     try {
-        QCoro::Task<QString> ecriture = m_repo.saveService(*r->service);
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QString> ecriture = depot.saveService(*r->service);
         co_await std::move(ecriture);
     } catch (...) {
         if (self)
@@ -846,7 +852,8 @@ QCoro::Task<void> OffreAboScreen::importerDuCatalogue()
     data::ImportServicesAbo r;
     r.demandes = int(liste.size());
     try {
-        QCoro::Task<data::ImportServicesAbo> ecriture = m_repo.importerDuCatalogue(liste);
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<data::ImportServicesAbo> ecriture = depot.importerDuCatalogue(liste);
         r = co_await std::move(ecriture);
     } catch (...) {
         r.echec = failureText(std::current_exception());
