@@ -530,3 +530,67 @@ TEST_F(AboEcransTest, OffreImportRefuseApresLaFermetureDeLaPage)
     await(std::move(import));
     EXPECT_EQ(aboEcransMessage(&host.host), QStringLiteral("Rien n'a été enregistré : Quota dépassé."));
 }
+
+TEST(AboDetailTextes, RecuEtCible)
+{
+    models::Abonne a;
+    a.nom = QStringLiteral("Awa");
+    models::FormuleAbo f;
+    f.nom = QStringLiteral("Gym");
+    models::PaiementAbo p;
+    p.montant = 10;
+    p.devise = QStringLiteral("USD");
+    p.at = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+    models::EtatAbonne reste;
+    reste.solde = 15;
+    reste.devise = QStringLiteral("USD");
+    models::EtatAbonne aJour;
+    aJour.echeance = QDate(2026, 4, 1);
+    aJour.devise = QStringLiteral("USD");
+
+    const QString sansMode = ui::AbonneDetailScreen::texteRecu(QStringLiteral("Zénith"), a, std::nullopt, reste, p);
+    EXPECT_EQ(sansMode, QStringLiteral("Reçu de paiement — Zénith\n\nBonjour Awa,\n"
+                                       "Nous confirmons la réception de 10 $ le 05/03/2026.\n"
+                                       "Reste à régler : 15 $.\n\nMerci de votre confiance."));
+    p.mode = QStringLiteral("Mobile Money");
+    const QString complet = ui::AbonneDetailScreen::texteRecu(QStringLiteral("Zénith"), a, f, aJour, p);
+    EXPECT_TRUE(complet.contains(QStringLiteral("le 05/03/2026 (Mobile Money).\nFormule : Gym.\n"
+                                                "Votre abonnement est à jour jusqu'au 31/03/2026.")))
+        << complet.toStdString();
+
+    // Neither number nor address: nothing to write to.
+    EXPECT_FALSE(ui::AbonneDetailScreen::cible(a).canWrite());
+    a.email = QStringLiteral("awa@exemple.cd");
+    EXPECT_TRUE(ui::AbonneDetailScreen::cible(a).canWrite());
+}
+
+TEST_F(AboEcransTest, FactureRecoitLesPrestationsDeLaPeriode)
+{
+    const QString fid = plan(models::ModeAbo::prestation);
+    const QString id = abonne(fid);
+    const QDateTime maintenant = zerya::now().toLocalTime();
+    for (const QDateTime& at : {maintenant, maintenant.addMonths(-2)}) {
+        models::Prestation p;
+        p.abonneId = id;
+        p.nom = QStringLiteral("Séance");
+        p.prixUnitaire = 5;
+        p.at = at;
+        await(repo.enregistrerPrestation(p));
+    }
+    std::optional<ui::FactureAboSheet::Entree> recue;
+    ui::AbonneDetailScreen::Deps deps;
+    deps.facture = [&](QWidget*, ui::FactureAboSheet::Entree e) -> QCoro::Task<void> {
+        recue = e;
+        co_return;
+    };
+    ui::AbonneDetailScreen* s = detail(id, deps);
+    ASSERT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPrestationLigne") != nullptr; }, kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return s->findChildren<QWidget*>(QStringLiteral("abonneDetailPrestationLigne")).size() == 2; },
+                          kAboEcransAttente));
+    await(s->ouvrirFacture());
+    ASSERT_TRUE(recue.has_value());
+    ASSERT_EQ(recue->prestations.size(), 1);
+    EXPECT_EQ(recue->prestations.first().at.date(), maintenant.date());
+    EXPECT_EQ(recue->tenantId, QStringLiteral("t1"));
+    EXPECT_TRUE(recue->formule.has_value());
+}

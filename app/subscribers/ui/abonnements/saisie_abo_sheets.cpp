@@ -128,6 +128,9 @@ PrestationAboSheet::PrestationAboSheet(QList<models::ServiceAbo> services, QWidg
 
     m_choix = new DropDown(this);
     m_choix->setObjectName(QStringLiteral("prestationAboService"));
+    // Long names are cut rather than widening the sheet.
+    m_choix->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_choix->setMinimumContentsLength(12);
     for (const models::ServiceAbo& s : m_services) {
         QString item = s.nom + QStringLiteral(" — ") + models::montantAbo(s.devise, s.prixUnitaire);
         if (!s.unite.isEmpty())
