@@ -3,9 +3,11 @@
 #include "shell/state/auth_controller.h"
 #include "shell/ui/section_registry.h"
 #include "subscribers/data/abonnement_repository.h"
+#include "subscribers/ui/abonnements/abonne_detail_screen.h"
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
 #include "subscribers/ui/abonnements/abonnements_screen.h"
 #include "subscribers/ui/abonnements/abonnes_list_screen.h"
+#include "subscribers/ui/abonnements/offre_abo_screen.h"
 #include "subscribers/ui/abonnements/reglages_abo_sheet.h"
 #include "widgets/snack_bar.h"
 
@@ -30,6 +32,20 @@ data::AbonnementRepository subscribersRepo(const ui::ScreenArgs& args)
     return data::AbonnementRepository(user ? user->tenantId : QString(), user);
 }
 
+QCoro::Task<void> subscribersOpenForm(QWidget* from, const ui::ScreenArgs& args)
+{
+    data::AbonnementRepository repo = subscribersRepo(args);
+    const QVariantMap stored = args.params.value(QStringLiteral("abonne")).toMap();
+    if (stored.isEmpty()) {
+        const state::AppContext context = args.context;
+        co_await ui::AbonneFormSheet::nouvelAbonne(from, std::move(repo), context);
+        co_return;
+    }
+    const models::Abonne abonne = models::Abonne::fromMap(stored.value(QStringLiteral("id")).toString(), stored);
+    const std::optional<QString> saved = co_await ui::AbonneFormSheet::show(from, std::move(repo), abonne);
+    Q_UNUSED(saved);
+}
+
 } // namespace
 
 void registerSubscribers()
@@ -44,12 +60,29 @@ void registerSubscribers()
                                          ui::abo::filtreDepuis(args.params.value(QStringLiteral("filtre")).toString()),
                                          args.context, args.showBack, args.onBack, parent);
     });
-    // A new subscriber, then its page (or the offer screen).
-    ui::registerSheet(QStringLiteral("AbonneFormSheet"), [](QWidget* from, const ui::ScreenArgs& args) {
-        return ui::AbonneFormSheet::nouvelAbonne(from, subscribersRepo(args), args.context);
-    });
+    // A new subscriber, then its page (or the offer screen); with "abonne"
+    // (its fields and "id"), that subscriber's edit.
+    ui::registerSheet(QStringLiteral("AbonneFormSheet"), subscribersOpenForm);
     // Takes no parameter: the signed-in user's workspace.
     ui::registerSheet(QStringLiteral("ReglagesAboSheet"), subscribersOpenReglages);
+    // Param "abonneId": the subscriber's document identifier.
+    ui::registerScreen(QStringLiteral("AbonneDetailScreen"), [](const ui::ScreenArgs& args, QWidget* parent) {
+        ui::AbonneDetailScreen::Deps deps;
+        deps.abonneId = args.params.value(QStringLiteral("abonneId")).toString();
+        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::AbonneDetailScreen(std::move(deps), parent);
+    });
+    ui::registerScreen(QStringLiteral("OffreAboScreen"), [](const ui::ScreenArgs& args, QWidget* parent) {
+        ui::OffreAboScreen::Deps deps;
+        deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
+        deps.context = args.context;
+        deps.showBack = args.showBack;
+        deps.onBack = args.onBack;
+        return new ui::OffreAboScreen(std::move(deps), parent);
+    });
 }
 
 } // namespace zerya

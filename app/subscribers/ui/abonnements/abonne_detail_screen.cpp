@@ -1,0 +1,794 @@
+#include "subscribers/ui/abonnements/abonne_detail_screen.h"
+
+#include "base/clock.h"
+#include "base/errors.h"
+#include "common/theme/zerya_theme.h"
+#include "shell/state/tenant_controller.h"
+#include "subscribers/ui/abonnements/saisie_abo_sheets.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_nav_menu.h"
+#include "widgets/flow_layout.h"
+#include "widgets/material_icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/snack_bar.h"
+#include "widgets/zerya_app_bar.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zerya::ui {
+
+namespace {
+
+constexpr int kAboDetailAppuiLongMs = 550;
+
+// A list row that answers a long press (or the context menu, its desktop form).
+class AboDetailLigne : public QFrame {
+public:
+    AboDetailLigne(std::function<void()> appuiLong, QWidget* parent)
+        : QFrame(parent), m_appuiLong(std::move(appuiLong))
+    {
+        m_minuteur.setSingleShot(true);
+        m_minuteur.setInterval(kAboDetailAppuiLongMs);
+        QObject::connect(&m_minuteur, &QTimer::timeout, this, [this] { declencher(); });
+    }
+    void declencher()
+    {
+        if (m_appuiLong)
+            m_appuiLong();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_minuteur.start();
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        m_minuteur.stop();
+        event->accept();
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        declencher();
+        event->accept();
+    }
+
+private:
+    std::function<void()> m_appuiLong;
+    QTimer m_minuteur;
+};
+
+QLabel* aboDetailTexte(const QString& text, QWidget* parent, const QString& name, double facteur = 1.0,
+                       bool gras = false, const QColor& couleur = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    QFont f = theme::ZeryaTheme::scaled(label->font(), facteur);
+    f.setBold(gras);
+    label->setFont(f);
+    if (couleur.isValid())
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(couleur)));
+    return label;
+}
+
+QFrame* aboDetailCarte(QWidget* parent, const QString& name)
+{
+    auto* carte = new QFrame(parent);
+    carte->setObjectName(name);
+    const auto& th = theme::ZeryaTheme::current();
+    carte->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                             .arg(name, theme::css(th.surface), theme::css(th.divider)));
+    return carte;
+}
+
+QString aboDetailDate(const QDateTime& d)
+{
+    return d.isValid() ? dateAbo(d) : QString();
+}
+
+} // namespace
+
+AbonneDetailScreen::AbonneDetailScreen(Deps deps, QWidget* parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+    , m_repo(m_deps.user ? m_deps.user->tenantId : QString(), m_deps.user, m_deps.documents)
+{
+    setObjectName(QStringLiteral("abonneDetailScreen"));
+    if (!m_deps.saisirPaiement)
+        m_deps.saisirPaiement = &PaiementAboSheet::show;
+    if (!m_deps.saisirPrestation)
+        m_deps.saisirPrestation = &PrestationAboSheet::show;
+    if (!m_deps.confirmer) {
+        m_deps.confirmer = [](QWidget* from, QString titre, QString texte) -> QCoro::Task<bool> {
+            QDialog* dialog = alertDialog(from, QStringLiteral("abonneDetailConfirmation"), titre);
+            auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
+            auto* label = new QLabel(texte, dialog);
+            label->setObjectName(QStringLiteral("abonneDetailConfirmationTexte"));
+            label->setWordWrap(true);
+            lay->addWidget(label);
+            auto* actions = new QHBoxLayout;
+            actions->addStretch(1);
+            auto* non = addDialogAction(actions, dialog, QStringLiteral("abonneDetailNon"), QStringLiteral("Non"));
+            auto* oui = addDialogAction(actions, dialog, QStringLiteral("abonneDetailOui"), QStringLiteral("Oui"));
+            QObject::connect(non, &QPushButton::clicked, dialog, &QDialog::reject);
+            QObject::connect(oui, &QPushButton::clicked, dialog, &QDialog::accept);
+            lay->addLayout(actions);
+            QCoro::Task<int> reponse = runAlertDialog(dialog);
+            const int r = co_await std::move(reponse);
+            co_return r == QDialog::Accepted;
+        };
+    }
+    if (!m_deps.ouvrirFeuille) {
+        m_deps.ouvrirFeuille = [](QWidget* from, QString nom, ScreenArgs args) -> QCoro::Task<void> {
+            QCoro::Task<void> ouverte = openSheet(std::move(nom), std::move(args), QPointer<QWidget>(from));
+            co_await std::move(ouverte);
+        };
+    }
+    if (!m_deps.facture) {
+        m_deps.facture = [](QWidget* from, FactureAboSheet::Entree e) -> QCoro::Task<void> {
+            QCoro::Task<void> ouverte =
+                FactureAboSheet::show(from, e.abonne, e.etat, e.formule, e.prestations, e.tenantId);
+            co_await std::move(ouverte);
+        };
+    }
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    m_bar = new ZeryaAppBar(QStringLiteral("Abonné"), {}, nullptr, m_deps.showBack, this);
+    m_bar->followWorkspace(m_deps.context.tenant);
+    connect(m_bar, &ZeryaAppBar::backRequested, this, [this] {
+        if (m_deps.onBack)
+            m_deps.onBack();
+    });
+    lay->addWidget(m_bar);
+
+    m_pile = new QStackedWidget(this);
+    auto* attente = new QWidget(m_pile);
+    auto* al = new QVBoxLayout(attente);
+    auto* anneau = new ProgressRing(28, 3, attente);
+    anneau->setObjectName(QStringLiteral("abonneDetailChargement"));
+    al->addWidget(anneau, 0, Qt::AlignCenter);
+    m_pile->addWidget(attente);
+    auto* absent = aboDetailTexte(QStringLiteral("Cet abonné n'existe plus."), m_pile,
+                                  QStringLiteral("abonneDetailAbsent"), 1.0, false,
+                                  theme::ZeryaTheme::current().hint);
+    absent->setAlignment(Qt::AlignCenter);
+    m_pile->addWidget(absent);
+    auto* defile = new QScrollArea(m_pile);
+    defile->setWidgetResizable(true);
+    defile->setFrameShape(QFrame::NoFrame);
+    m_contenu = new QWidget(defile);
+    m_contenu->setObjectName(QStringLiteral("abonneDetailContenu"));
+    m_liste = new QVBoxLayout(m_contenu);
+    m_liste->setContentsMargins(16, 12, 16, 24);
+    m_liste->setSpacing(10);
+    defile->setWidget(m_contenu);
+    m_pile->addWidget(defile);
+    lay->addWidget(m_pile, 1);
+
+    ecouter();
+}
+
+AbonneDetailScreen::~AbonneDetailScreen() = default;
+
+void AbonneDetailScreen::ecouter()
+{
+    QPointer<AbonneDetailScreen> self(this);
+    m_flux.push_back(m_repo.watchAbonne(m_deps.abonneId)
+                         .listen(
+                             [self](const std::optional<models::Abonne>& a) {
+                                 if (!self)
+                                     return;
+                                 self->m_recu = true;
+                                 self->m_abonne = a;
+                                 self->redessiner();
+                             },
+                             [self](std::exception_ptr) {
+                                 if (!self)
+                                     return;
+                                 self->m_recu = true;
+                                 self->m_abonne.reset();
+                                 self->redessiner();
+                             }));
+    m_flux.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& l) {
+        if (self) {
+            self->m_formules = l;
+            self->redessiner();
+        }
+    }));
+    m_flux.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
+        if (self) {
+            self->m_reglages = r;
+            self->redessiner();
+        }
+    }));
+    m_flux.push_back(m_repo.watchPrestations(m_deps.abonneId).listen([self](const QList<models::Prestation>& l) {
+        if (self) {
+            self->m_prestations = l;
+            self->redessiner();
+        }
+    }));
+    m_flux.push_back(m_repo.watchPaiements(m_deps.abonneId)
+                         .listen(
+                             [self](const QList<models::PaiementAbo>& l) {
+                                 if (self) {
+                                     self->m_paiements = l;
+                                     self->redessiner();
+                                 }
+                             },
+                             [self](std::exception_ptr) {
+                                 if (self) {
+                                     self->m_paiements.clear();
+                                     self->redessiner();
+                                 }
+                             }));
+}
+
+QDateTime AbonneDetailScreen::maintenant() const
+{
+    return zerya::now().toLocalTime();
+}
+
+std::optional<models::FormuleAbo> AbonneDetailScreen::formule() const
+{
+    if (!m_abonne)
+        return std::nullopt;
+    for (const models::FormuleAbo& f : m_formules) {
+        if (f.id == m_abonne->formuleId)
+            return f;
+    }
+    return std::nullopt;
+}
+
+models::EtatAbonne AbonneDetailScreen::etat() const
+{
+    if (!m_abonne)
+        return {};
+    return models::etatAbonne(*m_abonne, formule(), maintenant(), m_reglages.seuilAlerte);
+}
+
+QString AbonneDetailScreen::nomEntreprise() const
+{
+    if (!m_deps.nomEntreprise.isEmpty())
+        return m_deps.nomEntreprise;
+    if (m_deps.context.tenant && m_deps.context.tenant->tenant())
+        return m_deps.context.tenant->tenant()->displayName;
+    return QStringLiteral("Zerya Business");
+}
+
+void AbonneDetailScreen::annoncer(const QString& message)
+{
+    SnackBar::showMessage(this, message, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
+}
+
+// ---------------------------------------------------------------------------
+// Display
+
+void AbonneDetailScreen::redessiner()
+{
+    if (!m_recu) {
+        m_pile->setCurrentIndex(0);
+        return;
+    }
+    if (!m_abonne) {
+        m_pile->setCurrentIndex(1);
+        return;
+    }
+    m_pile->setCurrentIndex(2);
+    while (QLayoutItem* item = m_liste->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const std::optional<models::FormuleAbo> f = formule();
+    const models::EtatAbonne e = etat();
+    const QColor hint = theme::ZeryaTheme::current().hint;
+    m_liste->addWidget(construireEntete(*m_abonne, f, e));
+    m_liste->addWidget(construireActions(f));
+    if (f && f->mode == models::ModeAbo::prestation) {
+        m_liste->addWidget(aboDetailTexte(QStringLiteral("Prestations rendues"), m_contenu,
+                                          QStringLiteral("abonneDetailTitrePrestations"), 0.9, true, hint));
+        m_liste->addWidget(construirePrestations());
+    }
+    m_liste->addWidget(aboDetailTexte(QStringLiteral("Règlements"), m_contenu,
+                                      QStringLiteral("abonneDetailTitreReglements"), 0.9, true, hint));
+    m_liste->addWidget(construirePaiements());
+    m_liste->addStretch(1);
+}
+
+QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std::optional<models::FormuleAbo>& f,
+                                              const models::EtatAbonne& e)
+{
+    const auto& th = theme::ZeryaTheme::current();
+    const QColor couleur = QColor::fromRgb(models::couleurStatut(e.statut));
+    QColor pale = couleur;
+    pale.setAlphaF(0.15);
+    QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailEntete"));
+    auto* col = new QVBoxLayout(carte);
+    col->setContentsMargins(14, 14, 14, 14);
+
+    auto* haut = new QHBoxLayout;
+    auto* avatar = aboDetailTexte(a.initiales(), carte, QStringLiteral("abonneDetailAvatar"), 1.1, true);
+    avatar->setFixedSize(44, 44);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 22px;")
+                              .arg(theme::css(couleur), theme::css(pale)));
+    haut->addWidget(avatar);
+    auto* noms = new QVBoxLayout;
+    noms->addWidget(aboDetailTexte(a.titre(), carte, QStringLiteral("abonneDetailTitre"), 1.1, true));
+    const QString sousTitre =
+        f ? f->nom + QStringLiteral(" — ") + f->resume() : QStringLiteral("Formule supprimée");
+    auto* st = aboDetailTexte(sousTitre, carte, QStringLiteral("abonneDetailFormule"), 0.9, false, th.hint);
+    st->setWordWrap(true);
+    noms->addWidget(st);
+    haut->addLayout(noms, 1);
+    auto* crayon = new QToolButton(carte);
+    crayon->setObjectName(QStringLiteral("abonneDetailModifier"));
+    crayon->setToolTip(QStringLiteral("Modifier"));
+    crayon->setIcon(icons::icon(u"edit", th.onSurface, 20));
+    crayon->setAutoRaise(true);
+    connect(crayon, &QToolButton::clicked, this, [this] { QCoro::connect(modifier(), this, [] {}); });
+    haut->addWidget(crayon, 0, Qt::AlignTop);
+    col->addLayout(haut);
+    col->addWidget(theme::ZeryaTheme::divider(carte));
+
+    auto* milieu = new QHBoxLayout;
+    auto* gauche = new QVBoxLayout;
+    const QString legende = e.solde > 0.009    ? QStringLiteral("Doit")
+                            : e.solde < -0.009 ? QStringLiteral("Avance")
+                                               : QStringLiteral("Solde");
+    gauche->addWidget(aboDetailTexte(legende, carte, QStringLiteral("abonneDetailLegende"), 0.9, false, th.hint));
+    const QColor couleurSolde = QColor::fromRgb(
+        models::couleurStatut(e.solde > 0.009 ? models::StatutAbo::expire : models::StatutAbo::aJour));
+    gauche->addWidget(aboDetailTexte(models::montantAbo(e.devise, std::abs(e.solde)), carte,
+                                     QStringLiteral("abonneDetailSolde"), 1.7, true, couleurSolde));
+    milieu->addLayout(gauche, 1);
+    auto* droite = new QVBoxLayout;
+    auto* pastille = aboDetailTexte(models::libelle(e.statut), carte, QStringLiteral("abonneDetailStatut"), 0.85, true);
+    pastille->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
+                                .arg(theme::css(couleur), theme::css(pale)));
+    droite->addWidget(pastille, 0, Qt::AlignRight);
+    droite->addWidget(aboDetailTexte(models::phraseEcheance(e), carte, QStringLiteral("abonneDetailEcheance"), 0.85,
+                                     false, th.hint),
+                      0, Qt::AlignRight);
+    milieu->addLayout(droite);
+    col->addLayout(milieu);
+
+    QString ligne = QStringLiteral("Mis à sa charge %1 · réglé %2")
+                        .arg(models::montantAbo(e.devise, e.du), models::montantAbo(e.devise, e.paye));
+    if (a.reportInitial != 0)
+        ligne += QStringLiteral(" · dont %1 d'arriéré repris").arg(models::montantAbo(e.devise, a.reportInitial));
+    auto* bas = aboDetailTexte(ligne, carte, QStringLiteral("abonneDetailCumul"), 0.85, false, th.hint);
+    bas->setWordWrap(true);
+    col->addWidget(bas);
+    return carte;
+}
+
+QWidget* AbonneDetailScreen::construireActions(const std::optional<models::FormuleAbo>& f)
+{
+    const auto& th = theme::ZeryaTheme::current();
+    auto* rangee = new QWidget(m_contenu);
+    rangee->setObjectName(QStringLiteral("abonneDetailActions"));
+    auto* flow = new FlowLayout(rangee, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    auto bouton = [&](const QString& nom, const QString& texte, QStringView icone, bool plein) {
+        auto* b = new QPushButton(texte, rangee);
+        b->setObjectName(nom);
+        b->setIcon(icons::icon(icone, plein ? th.onPrimary : th.onSurface, 18));
+        if (plein)
+            theme::ZeryaTheme::makeFilled(b);
+        else
+            theme::ZeryaTheme::makeOutlined(b);
+        flow->addWidget(b);
+        return b;
+    };
+    // Recording needs the subscription right: without it the entries are not offered.
+    const bool droit = m_repo.peutGerer();
+    QPushButton* bEncaisser =
+        bouton(QStringLiteral("abonneDetailEncaisser"), QStringLiteral("Encaisser"), u"payments", true);
+    bEncaisser->setVisible(droit);
+    connect(bEncaisser, &QPushButton::clicked, this, [this] { QCoro::connect(encaisser(), this, [] {}); });
+    QPushButton* bFacture =
+        bouton(QStringLiteral("abonneDetailFacture"), QStringLiteral("Facture"), u"description", false);
+    connect(bFacture, &QPushButton::clicked, this, [this] { QCoro::connect(ouvrirFacture(), this, [] {}); });
+    if (f && f->mode == models::ModeAbo::prestation && droit) {
+        QPushButton* p = bouton(QStringLiteral("abonneDetailPrestation"), QStringLiteral("Prestation"), u"task_alt", false);
+        connect(p, &QPushButton::clicked, this, [this] { QCoro::connect(saisirPrestation(), this, [] {}); });
+    }
+    QPushButton* bEcrire = bouton(QStringLiteral("abonneDetailEcrire"), QStringLiteral("Écrire"), u"chat", false);
+    connect(bEcrire, &QPushButton::clicked, this, [this] { QCoro::connect(ecrire(), this, [] {}); });
+    return rangee;
+}
+
+QWidget* AbonneDetailScreen::construirePrestations()
+{
+    const auto& th = theme::ZeryaTheme::current();
+    QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailPrestations"));
+    auto* col = new QVBoxLayout(carte);
+    col->setContentsMargins(12, 8, 12, 8);
+    if (m_prestations.isEmpty()) {
+        auto* vide = aboDetailTexte(QStringLiteral("Aucune prestation enregistrée."), carte,
+                                    QStringLiteral("abonneDetailPrestationsVide"), 0.9, false, th.hint);
+        vide->setAlignment(Qt::AlignCenter);
+        col->addWidget(vide);
+        return carte;
+    }
+    for (const models::Prestation& p : m_prestations) {
+        auto* ligne = new AboDetailLigne(
+            [this, p] { QCoro::connect(annulerPrestation(p), this, [] {}); }, carte);
+        ligne->setObjectName(QStringLiteral("abonneDetailPrestationLigne"));
+        auto* rl = new QHBoxLayout(ligne);
+        rl->setContentsMargins(0, 4, 0, 4);
+        auto* textes = new QVBoxLayout;
+        textes->addWidget(aboDetailTexte(p.nom, ligne, QStringLiteral("abonneDetailPrestationNom")));
+        QString sous = aboDetailDate(p.at) + QStringLiteral(" · ") + texteQuantiteAbo(p.qte) + QStringLiteral(" × ") +
+                       models::montantAbo(p.devise, p.prixUnitaire);
+        if (!p.agentNom.isEmpty())
+            sous += QStringLiteral(" · ") + p.agentNom;
+        textes->addWidget(aboDetailTexte(sous, ligne, QStringLiteral("abonneDetailPrestationDetail"), 0.85, false, th.hint));
+        rl->addLayout(textes, 1);
+        rl->addWidget(aboDetailTexte(models::montantAbo(p.devise, p.montant()), ligne,
+                                     QStringLiteral("abonneDetailPrestationMontant"), 1.0, true));
+        col->addWidget(ligne);
+    }
+    return carte;
+}
+
+QWidget* AbonneDetailScreen::construirePaiements()
+{
+    const auto& th = theme::ZeryaTheme::current();
+    QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailPaiements"));
+    auto* col = new QVBoxLayout(carte);
+    col->setContentsMargins(12, 8, 12, 8);
+    if (m_paiements.isEmpty()) {
+        auto* vide = aboDetailTexte(QStringLiteral("Aucun règlement enregistré."), carte,
+                                    QStringLiteral("abonneDetailPaiementsVide"), 0.9, false, th.hint);
+        vide->setAlignment(Qt::AlignCenter);
+        col->addWidget(vide);
+        return carte;
+    }
+    const QColor vert = QColor::fromRgb(models::couleurStatut(models::StatutAbo::aJour));
+    for (const models::PaiementAbo& p : m_paiements) {
+        auto* ligne = new AboDetailLigne([this, p] { QCoro::connect(annulerPaiement(p), this, [] {}); }, carte);
+        ligne->setObjectName(QStringLiteral("abonneDetailPaiementLigne"));
+        auto* rl = new QHBoxLayout(ligne);
+        rl->setContentsMargins(0, 4, 0, 4);
+        auto* icone = new QLabel(ligne);
+        icone->setPixmap(icons::icon(u"receipt", vert, 20).pixmap(20, 20));
+        rl->addWidget(icone);
+        auto* textes = new QVBoxLayout;
+        textes->addWidget(aboDetailTexte(models::montantAbo(p.devise, p.montant), ligne,
+                                         QStringLiteral("abonneDetailPaiementMontant"), 1.0, true));
+        QString sous = aboDetailDate(p.at);
+        if (!p.mode.isEmpty())
+            sous += QStringLiteral(" · ") + p.mode;
+        if (!p.agentNom.isEmpty())
+            sous += QStringLiteral(" · ") + p.agentNom;
+        textes->addWidget(aboDetailTexte(sous, ligne, QStringLiteral("abonneDetailPaiementDetail"), 0.85, false, th.hint));
+        rl->addLayout(textes, 1);
+        auto* preuve = new QToolButton(ligne);
+        preuve->setObjectName(QStringLiteral("abonneDetailPreuve"));
+        preuve->setToolTip(QStringLiteral("Envoyer la preuve"));
+        preuve->setIcon(icons::icon(u"send", th.onSurface, 18));
+        preuve->setAutoRaise(true);
+        connect(preuve, &QToolButton::clicked, this, [this, p] { QCoro::connect(proposerPreuve(p), this, [] {}); });
+        rl->addWidget(preuve);
+        col->addWidget(ligne);
+    }
+    return carte;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+models::WriteTarget AbonneDetailScreen::cible(const models::Abonne& a)
+{
+    models::WriteTarget t;
+    t.name = a.titre();
+    t.phone = data::AbonnementRepository::idDepuisTelephone(a.telephone);
+    t.conversationId = t.phone;
+    t.email = a.email;
+    return t;
+}
+
+QString AbonneDetailScreen::texteRecu(const QString& entreprise, const models::Abonne& a,
+                                      const std::optional<models::FormuleAbo>& formule, const models::EtatAbonne& etat,
+                                      const models::PaiementAbo& paiement)
+{
+    QStringList lignes;
+    lignes << QStringLiteral("Reçu de paiement — ") + entreprise << QString()
+           << QStringLiteral("Bonjour %1,").arg(a.titre());
+    QString recu = QStringLiteral("Nous confirmons la réception de %1 le %2")
+                       .arg(models::montantAbo(paiement.devise, paiement.montant), aboDetailDate(paiement.at));
+    if (!paiement.mode.isEmpty())
+        recu += QStringLiteral(" (%1)").arg(paiement.mode);
+    lignes << recu + QLatin1Char('.');
+    if (formule)
+        lignes << QStringLiteral("Formule : %1.").arg(formule->nom);
+    if (etat.solde > 0.009)
+        lignes << QStringLiteral("Reste à régler : %1.").arg(models::montantAbo(etat.devise, etat.solde));
+    else
+        lignes << QStringLiteral("Votre abonnement est à jour jusqu'au %1.")
+                      .arg(etat.echeance.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
+    lignes << QString() << QStringLiteral("Merci de votre confiance.");
+    return lignes.join(QLatin1Char('\n'));
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+QCoro::Task<void> AbonneDetailScreen::encaisser()
+{
+    QPointer<AbonneDetailScreen> self(this);
+    if (!m_abonne)
+        co_return;
+    if (!m_repo.peutGerer()) {
+        annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
+        co_return;
+    }
+    const models::EtatAbonne etatAvant = etat();
+    auto saisie = m_deps.saisirPaiement;
+    QCoro::Task<std::optional<models::PaiementAbo>> feuille = saisie(this, etatAvant);
+    std::optional<models::PaiementAbo> partiel = co_await std::move(feuille);
+    if (!self || !partiel || !m_abonne)
+        co_return;
+    const models::Abonne a = *m_abonne;
+    const std::optional<models::FormuleAbo> f = formule();
+    models::PaiementAbo p = *partiel;
+    p.abonneId = a.id;
+    p.abonneNom = a.titre();
+    p.devise = models::deviseCompte(a, f);
+    p.agentId = m_deps.user ? m_deps.user->uid : QString();
+    p.agentNom = m_deps.user ? m_deps.user->displayName : QString();
+    p.ville = a.ville;
+    p.periodeCle = models::clePeriode(p.at.toLocalTime().date(), f ? f->periodicite : models::Periodicite::mois);
+    try {
+        // The page may close while a call runs: each call holds its own repository.
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QString> ecriture = depot.enregistrerPaiement(p);
+        p.id = co_await std::move(ecriture);
+    } catch (...) {
+        if (self)
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // The receipt counts this payment, whether or not the subscriber's
+    // document has come back with it yet.
+    models::Abonne compte = a;
+    compte.totalPaye += p.montant;
+    const models::EtatAbonne apres = models::etatAbonne(compte, f, maintenant(), m_reglages.seuilAlerte);
+    const models::WriteTarget t = cible(compte);
+    if (!t.canWrite()) {
+        annoncer(QStringLiteral(
+            "Cet abonné n'a ni numéro WhatsApp ni adresse e-mail : la preuve ne peut pas partir d'ici."));
+        co_return;
+    }
+    ScreenArgs args;
+    args.context = m_deps.context;
+    args.params = t.toMap();
+    args.params.insert(QStringLiteral("sujetInitial"), QStringLiteral("Reçu de paiement — ") + nomEntreprise());
+    args.params.insert(QStringLiteral("texteInitial"), texteRecu(nomEntreprise(), compte, f, apres, p));
+    auto ouvrir = m_deps.ouvrirFeuille;
+    QCoro::Task<void> ecriture = ouvrir(this, QStringLiteral("WriteToClient"), args);
+    co_await std::move(ecriture);
+}
+
+QCoro::Task<void> AbonneDetailScreen::saisirPrestation()
+{
+    QPointer<AbonneDetailScreen> self(this);
+    const std::optional<models::FormuleAbo> f = formule();
+    if (!m_abonne || !f || f->mode != models::ModeAbo::prestation)
+        co_return;
+    if (!m_repo.peutGerer()) {
+        annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
+        co_return;
+    }
+    QList<models::ServiceAbo> tous;
+    try {
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QList<models::ServiceAbo>> lecture = depot.fetchServices();
+        tous = co_await std::move(lecture);
+    } catch (...) {
+        if (self)
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+        co_return;
+    }
+    if (!self || !m_abonne)
+        co_return;
+    // A service in another currency than the account's would add a
+    // meaningless figure to the running total: only those are offered.
+    const QString devise = models::deviseCompte(*m_abonne, f);
+    QList<models::ServiceAbo> retenus;
+    bool autreDevise = false;
+    for (const models::ServiceAbo& s : tous) {
+        if (!s.actif || (!f->services.isEmpty() && !f->services.contains(s.id)))
+            continue;
+        if (s.devise != devise) {
+            autreDevise = true;
+            continue;
+        }
+        retenus << s;
+    }
+    if (retenus.isEmpty()) {
+        annoncer(autreDevise
+                     ? QStringLiteral("Aucun service facturable en %1 n'est défini pour cette formule : "
+                                      "il n'y a rien à enregistrer.")
+                           .arg(devise)
+                     : QStringLiteral("Aucun service facturable n'est défini pour cette formule : "
+                                      "il n'y a rien à enregistrer."));
+        co_return;
+    }
+    auto saisie = m_deps.saisirPrestation;
+    QCoro::Task<std::optional<models::Prestation>> feuille = saisie(this, retenus);
+    std::optional<models::Prestation> partiel = co_await std::move(feuille);
+    if (!self || !partiel || !m_abonne)
+        co_return;
+    const models::Abonne a = *m_abonne;
+    models::Prestation p = *partiel;
+    p.abonneId = a.id;
+    p.abonneNom = a.titre();
+    p.periodeCle = models::clePeriode(p.at.toLocalTime().date(), f->periodicite);
+    p.agentId = m_deps.user ? m_deps.user->uid : QString();
+    p.agentNom = m_deps.user ? m_deps.user->displayName : QString();
+    p.ville = a.ville;
+    try {
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<QString> ecriture = depot.enregistrerPrestation(p);
+        co_await std::move(ecriture);
+    } catch (...) {
+        if (self)
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        annoncer(QStringLiteral("Prestation enregistrée."));
+}
+
+QCoro::Task<void> AbonneDetailScreen::ouvrirFacture()
+{
+    if (!m_abonne)
+        co_return;
+    const std::optional<models::FormuleAbo> f = formule();
+    const models::Periodicite periode = f ? f->periodicite : models::Periodicite::mois;
+    const QDate aujourdhui = maintenant().date();
+    const QDate debut = models::debutPeriode(aujourdhui, periode);
+    const QDate fin = models::periodeSuivante(aujourdhui, periode);
+    FactureAboSheet::Entree e;
+    e.abonne = *m_abonne;
+    e.etat = etat();
+    e.formule = f;
+    e.tenantId = m_repo.tenantId();
+    if (f && f->mode == models::ModeAbo::prestation) {
+        for (const models::Prestation& p : m_prestations) {
+            const QDate jour = p.at.toLocalTime().date();
+            if (jour >= debut && jour < fin)
+                e.prestations << p;
+        }
+    }
+    auto ouvrir = m_deps.facture;
+    QCoro::Task<void> feuille = ouvrir(this, std::move(e));
+    co_await std::move(feuille);
+}
+
+QCoro::Task<void> AbonneDetailScreen::ecrire()
+{
+    if (!m_abonne)
+        co_return;
+    ScreenArgs args;
+    args.context = m_deps.context;
+    args.params = cible(*m_abonne).toMap();
+    auto ouvrir = m_deps.ouvrirFeuille;
+    QCoro::Task<void> feuille = ouvrir(this, QStringLiteral("WriteToClient"), args);
+    co_await std::move(feuille);
+}
+
+QCoro::Task<void> AbonneDetailScreen::modifier()
+{
+    if (!m_abonne)
+        co_return;
+    ScreenArgs args;
+    args.context = m_deps.context;
+    QVariantMap abonne = m_abonne->toMap();
+    abonne.insert(QStringLiteral("id"), m_abonne->id);
+    args.params.insert(QStringLiteral("abonneId"), m_abonne->id);
+    args.params.insert(QStringLiteral("abonne"), abonne);
+    auto ouvrir = m_deps.ouvrirFeuille;
+    QCoro::Task<void> feuille = ouvrir(this, QStringLiteral("AbonneFormSheet"), args);
+    co_await std::move(feuille);
+}
+
+QCoro::Task<void> AbonneDetailScreen::proposerPreuve(models::PaiementAbo paiement)
+{
+    QPointer<AbonneDetailScreen> self(this);
+    if (!m_abonne)
+        co_return;
+    const models::WriteTarget t = cible(*m_abonne);
+    if (!t.canWrite()) {
+        annoncer(QStringLiteral(
+            "Cet abonné n'a ni numéro WhatsApp ni adresse e-mail : la preuve ne peut pas partir d'ici."));
+        co_return;
+    }
+    ScreenArgs args;
+    args.context = m_deps.context;
+    args.params = t.toMap();
+    args.params.insert(QStringLiteral("sujetInitial"), QStringLiteral("Reçu de paiement — ") + nomEntreprise());
+    args.params.insert(QStringLiteral("texteInitial"), texteRecu(nomEntreprise(), *m_abonne, formule(), etat(), paiement));
+    auto ouvrir = m_deps.ouvrirFeuille;
+    QCoro::Task<void> feuille = ouvrir(this, QStringLiteral("WriteToClient"), args);
+    co_await std::move(feuille);
+}
+
+QCoro::Task<void> AbonneDetailScreen::annulerPaiement(models::PaiementAbo paiement)
+{
+    QPointer<AbonneDetailScreen> self(this);
+    if (!m_repo.peutGerer()) {
+        annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
+        co_return;
+    }
+    const QString texte = QStringLiteral("%1 sont retirés de ce qu'il a payé. À ne faire que pour une saisie en double.")
+                              .arg(models::montantAbo(paiement.devise, paiement.montant));
+    auto confirmer = m_deps.confirmer;
+    QCoro::Task<bool> question = confirmer(this, QStringLiteral("Annuler ce règlement ?"), texte);
+    const bool oui = co_await std::move(question);
+    if (!self || !oui)
+        co_return;
+    try {
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<void> ecriture = depot.annulerPaiement(paiement);
+        co_await std::move(ecriture);
+    } catch (...) {
+        if (self)
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        annoncer(QStringLiteral("Règlement annulé."));
+}
+
+QCoro::Task<void> AbonneDetailScreen::annulerPrestation(models::Prestation prestation)
+{
+    QPointer<AbonneDetailScreen> self(this);
+    if (!m_repo.peutGerer()) {
+        annoncer(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
+        co_return;
+    }
+    const QString texte = QStringLiteral("« %1 » sort de sa facture, et %2 lui sont retirés du même geste.")
+                              .arg(prestation.nom, models::montantAbo(prestation.devise, prestation.montant()));
+    auto confirmer = m_deps.confirmer;
+    QCoro::Task<bool> question = confirmer(this, QStringLiteral("Annuler cette prestation ?"), texte);
+    const bool oui = co_await std::move(question);
+    if (!self || !oui)
+        co_return;
+    try {
+        const data::AbonnementRepository depot = m_repo;
+        QCoro::Task<void> ecriture = depot.annulerPrestation(prestation);
+        co_await std::move(ecriture);
+    } catch (...) {
+        if (self)
+            annoncer(QStringLiteral("Rien n'a été enregistré : ") + failureText(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        annoncer(QStringLiteral("Prestation annulée."));
+}
+
+} // namespace zerya::ui

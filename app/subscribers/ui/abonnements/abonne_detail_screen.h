@@ -1,0 +1,107 @@
+#pragma once
+
+// The page of one subscriber: who they are, their plan, what they were
+// charged and what they paid, whether they are up to date, the services
+// rendered and the payments; and every action on them: taking a payment,
+// recording a service, the period invoice, writing to them, correcting
+// their record, cancelling an entry made in error and sending the proof of
+// a payment. Everything follows live streams: nothing is reloaded by hand.
+
+#include "base/subscription.h"
+#include "common/models/write_target.h"
+#include "shell/ui/section_registry.h"
+#include "subscribers/data/abonnement_repository.h"
+#include "subscribers/ui/abonnements/facture_abo_sheet.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace zerya::ui {
+
+class ZeryaAppBar;
+
+class AbonneDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Deps {
+        QString abonneId;
+        std::optional<models::AppUser> user;
+        state::AppContext context;
+        std::shared_ptr<cloud::DocumentStore> documents; // null: the process's
+        QString nomEntreprise;                           // empty: the workspace's, else "Zerya Business"
+        bool showBack = true;
+        std::function<void()> onBack;
+        // Test seams; empty: the real sheets and dialogs.
+        std::function<QCoro::Task<std::optional<models::PaiementAbo>>(QWidget*, models::EtatAbonne)> saisirPaiement;
+        std::function<QCoro::Task<std::optional<models::Prestation>>(QWidget*, QList<models::ServiceAbo>)>
+            saisirPrestation;
+        std::function<QCoro::Task<bool>(QWidget*, QString titre, QString texte)> confirmer;
+        // A sheet opened by name ("WriteToClient", "AbonneFormSheet").
+        std::function<QCoro::Task<void>(QWidget*, QString nom, ScreenArgs)> ouvrirFeuille;
+        std::function<QCoro::Task<void>(QWidget*, FactureAboSheet::Entree)> facture;
+    };
+
+    explicit AbonneDetailScreen(Deps deps, QWidget* parent = nullptr);
+    ~AbonneDetailScreen() override;
+
+    const data::AbonnementRepository& repository() const { return m_repo; }
+    const std::optional<models::Abonne>& abonne() const { return m_abonne; }
+    std::optional<models::FormuleAbo> formule() const;
+    models::EtatAbonne etat() const;
+    bool aRecu() const { return m_recu; }
+
+    QCoro::Task<void> encaisser();
+    QCoro::Task<void> saisirPrestation();
+    QCoro::Task<void> ouvrirFacture();
+    QCoro::Task<void> ecrire();
+    QCoro::Task<void> modifier();
+    QCoro::Task<void> annulerPaiement(models::PaiementAbo paiement);
+    QCoro::Task<void> annulerPrestation(models::Prestation prestation);
+    QCoro::Task<void> proposerPreuve(models::PaiementAbo paiement);
+
+    // The subscriber as a write target: WhatsApp number and conversation
+    // from the phone number, e-mail as stored.
+    static models::WriteTarget cible(const models::Abonne& a);
+    static QString texteRecu(const QString& entreprise, const models::Abonne& a,
+                             const std::optional<models::FormuleAbo>& formule, const models::EtatAbonne& etat,
+                             const models::PaiementAbo& paiement);
+
+private:
+    void ecouter();
+    void redessiner();
+    QWidget* construireEntete(const models::Abonne& a, const std::optional<models::FormuleAbo>& f,
+                              const models::EtatAbonne& e);
+    QWidget* construireActions(const std::optional<models::FormuleAbo>& f);
+    QWidget* construirePrestations();
+    QWidget* construirePaiements();
+    void annoncer(const QString& message);
+    QString nomEntreprise() const;
+    QDateTime maintenant() const;
+
+    Deps m_deps;
+    data::AbonnementRepository m_repo;
+    std::optional<models::Abonne> m_abonne;
+    bool m_recu = false;
+    QList<models::FormuleAbo> m_formules;
+    models::ReglagesAbo m_reglages;
+    QList<models::Prestation> m_prestations;
+    QList<models::PaiementAbo> m_paiements;
+    std::vector<Subscription> m_flux;
+
+    ZeryaAppBar* m_bar = nullptr;
+    QStackedWidget* m_pile = nullptr;
+    QWidget* m_contenu = nullptr;
+    QVBoxLayout* m_liste = nullptr;
+};
+
+} // namespace zerya::ui
