@@ -23,7 +23,8 @@ QCoro::Task<void> subscribersOpenReglages(QWidget* from, const ui::ScreenArgs& a
         ui::SnackBar::failure(from, QStringLiteral("Accès refusé : réservé à l'administrateur."));
         co_return;
     }
-    co_await ui::ReglagesAboSheet::show(from, data::AbonnementRepository(user->tenantId, user));
+    data::AbonnementRepository repo(user->tenantId, user);
+    co_await ui::ReglagesAboSheet::show(from, std::move(repo));
 }
 
 data::AbonnementRepository subscribersRepo(const ui::ScreenArgs& args)

@@ -1200,3 +1200,133 @@ TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
     shoot(QStringLiteral("suppliers"));
     backToHub(bar);
 }
+
+TEST_F(ScreenFlows, TheContractsAndTheirTemplatesOpenFromTheHub)
+{
+    const QString dayAgo = QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/contractTemplates/t1": {"name": "Contrat de maintenance", "withHeader": true,
+                                                "deltaJson": "[{\"insert\":\"Entre les soussignés {{client}} et la boutique.\\n\"}]",
+                                                "createdAt": {"$timestamp": "%1"}},
+      "tenants/boutique/contracts/k1": {"number": "CT-2026-0003", "templateName": "Contrat de maintenance",
+                                        "clientName": "Quincaillerie Ndiaye", "clientPhone": "221770000001",
+                                        "status": "sent", "byName": "Awa", "byUid": "u1", "city": "Nord",
+                                        "createdAt": {"$timestamp": "%1"}}
+    })json")
+                        .arg(dayAgo));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("signature"), QStringLiteral("Contrats"), QStringLiteral("Contrats"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Quincaillerie Ndiaye")); },
+                                15000))
+        << "the sent contract is listed";
+    shoot(QStringLiteral("contracts"));
+    backToHub(bar);
+
+    openHubScreen(QStringLiteral("redaction"), QStringLiteral("Modèles de contrat"),
+                  QStringLiteral("Modèles de contrat"), bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Contrat de maintenance")); },
+                                15000));
+    shoot(QStringLiteral("contract-templates"));
+    auto* add = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("contractTemplatesNew")));
+    ASSERT_NE(add, nullptr);
+    add->click();
+    QLabel* editor = waitForBar(QStringLiteral("Nouveau modèle"));
+    ASSERT_NE(editor, nullptr) << "\"Nouveau\" opens the template editor";
+    QTest::qWait(500);
+    shoot(QStringLiteral("contract-template-editor"));
+    backToHub(editor);
+    // The options menu holds the stamp and signature settings.
+    auto* options = qobject_cast<QToolButton*>(visibleNamed(QStringLiteral("contractTemplatesOptions")));
+    ASSERT_TRUE(options && options->menu());
+    auto* stamp = options->menu()->findChild<QAction*>(QStringLiteral("contractTemplatesSettings"));
+    ASSERT_NE(stamp, nullptr);
+    stamp->trigger();
+    ASSERT_TRUE(test::waitUntil([] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top) && top->isVisible())
+                return true;
+        return false;
+    }, 15000)) << "the settings sheet opens";
+    QTest::qWait(800);
+    shoot(QStringLiteral("contract-settings"));
+    closeVisibleSheets();
+    backToHub(bar);
+}
+
+TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
+{
+    const QString monthAgo = QDateTime::currentDateTimeUtc().addDays(-30).toString(Qt::ISODate);
+    importDocuments(QStringLiteral(R"json({
+      "tenants/boutique/aboFormules/f1": {"nom": "Maintenance mensuelle", "mode": "fixe", "periodicite": "mois",
+                                          "montantFixe": 25, "devise": "USD", "actif": true},
+      "tenants/boutique/abonnes/a1": {"nom": "Quincaillerie Ndiaye", "telephone": "221770000001",
+                                      "formuleId": "f1", "ville": "Nord", "devise": "USD", "actif": true,
+                                      "debut": {"$timestamp": "%1"}, "totalPresta": 0, "totalPaye": 25}
+    })json")
+                        .arg(monthAgo));
+    startAndSignIn();
+
+    QLabel* bar = nullptr;
+    openHubScreen(QStringLiteral("abonnement"), QStringLiteral("Abonnements et abonnés"), QStringLiteral("Abonnements"),
+                  bar);
+    ASSERT_NE(bar, nullptr);
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        tile = visibleNamed(QStringLiteral("abonnementsTuileAbonnes"));
+        return tile != nullptr;
+    }, 15000)) << "the dashboard shows its tiles";
+    QTest::qWait(800);
+    shoot(QStringLiteral("subscribers-dashboard"));
+
+    // The subscribers' tile opens the list; a row opens the subscriber.
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, tile->height() / 2));
+    QWidget* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        row = visibleNamed(QStringLiteral("abonneLigne_a1"));
+        return row != nullptr;
+    }, 15000)) << "the list shows the subscriber";
+    shoot(QStringLiteral("subscribers-list"));
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
+    QLabel* detail = waitForBar(QStringLiteral("Abonné"), true);
+    ASSERT_NE(detail, nullptr) << "a row opens the subscriber's page";
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return showsAnywhere(detail->window(), QStringLiteral("Quincaillerie Ndiaye")); }, 15000));
+    shoot(QStringLiteral("subscriber-detail"));
+    backToHub(detail);
+    QLabel* list = waitForBar(QStringLiteral("Tous les abonnés"));
+    ASSERT_NE(list, nullptr);
+    backToHub(list);
+
+    // The dashboard's menu: the offer (plans and services) and the settings.
+    auto* menu = qobject_cast<QToolButton*>(visibleNamed(QStringLiteral("abonnementsMenu")));
+    ASSERT_TRUE(menu && menu->menu());
+    const auto action = [&](const QString& text) -> QAction* {
+        for (QAction* a : menu->menu()->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    ASSERT_NE(action(QStringLiteral("Formules et services")), nullptr);
+    action(QStringLiteral("Formules et services"))->trigger();
+    QLabel* offer = waitForBar(QStringLiteral("Offre d'abonnement"));
+    ASSERT_NE(offer, nullptr) << "the offer screen opens";
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return showsAnywhere(offer->window(), QStringLiteral("Maintenance mensuelle")); }, 15000));
+    shoot(QStringLiteral("subscriber-offer"));
+    backToHub(offer);
+    ASSERT_NE(action(QStringLiteral("Réglages et modèles")), nullptr);
+    action(QStringLiteral("Réglages et modèles"))->trigger();
+    ASSERT_TRUE(test::waitUntil([] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top) && top->isVisible())
+                return true;
+        return false;
+    }, 15000)) << "the settings sheet opens";
+    QTest::qWait(800);
+    shoot(QStringLiteral("subscriber-settings"));
+    closeVisibleSheets();
+}

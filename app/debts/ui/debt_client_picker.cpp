@@ -271,10 +271,11 @@ QCoro::Task<std::optional<models::Conversation>> DebtClientPicker::show(QWidget*
     SheetOptions options;
     options.isScrollControlled = true;
     options.heightRange = std::pair{0.5, 0.95};
-    const QVariant value = co_await showZeryaSheet(
-        context,
-        [=](ZeryaSheet& sheet) -> QWidget* { return new DebtClientPicker(recherche, creation, depart, &sheet); },
-        options);
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const SheetBuilder builder = [=](ZeryaSheet& sheet) -> QWidget* {
+        return new DebtClientPicker(recherche, creation, depart, &sheet);
+    };
+    const QVariant value = co_await showZeryaSheet(context, builder, options);
     if (!value.canConvert<models::Conversation>())
         co_return std::nullopt;
     co_return value.value<models::Conversation>();

@@ -288,8 +288,11 @@ QCoro::Task<std::optional<bool>> DebtReminderSheet::show(QWidget* context, Deps 
     options.isScrollControlled = true;
     options.heightRange = std::pair{0.5, 0.95};
     auto shared = std::make_shared<Deps>(std::move(deps));
-    const QVariant value = co_await showZeryaSheet(
-        context, [shared](ZeryaSheet& sheet) -> QWidget* { return new DebtReminderSheet(*shared, &sheet); }, options);
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const SheetBuilder builder = [shared](ZeryaSheet& sheet) -> QWidget* {
+        return new DebtReminderSheet(*shared, &sheet);
+    };
+    const QVariant value = co_await showZeryaSheet(context, builder, options);
     if (!value.isValid())
         co_return std::nullopt;
     co_return value.toBool();

@@ -399,8 +399,9 @@ QCoro::Task<std::optional<bool>> SettleDebtSheet::show(QWidget* context, Deps de
     options.isScrollControlled = true;
     options.heightRange = std::pair{0.5, 0.95};
     auto shared = std::make_shared<Deps>(std::move(deps));
-    const QVariant value = co_await showZeryaSheet(
-        context, [shared](ZeryaSheet& sheet) -> QWidget* { return new SettleDebtSheet(*shared, &sheet); }, options);
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const SheetBuilder builder = [shared](ZeryaSheet& sheet) -> QWidget* { return new SettleDebtSheet(*shared, &sheet); };
+    const QVariant value = co_await showZeryaSheet(context, builder, options);
     if (!value.isValid())
         co_return std::nullopt;
     co_return value.toBool();

@@ -315,14 +315,15 @@ QCoro::Task<void> FactureAboSheet::show(QWidget* context, models::Abonne abonne,
     options.closeButton = false; // the header has its own
     QPointer<QWidget> page(context);
     Entree entree{std::move(abonne), std::move(etat), std::move(formule), std::move(prestations), std::move(tenantId), {}};
-    co_await showZeryaSheet(
-        context,
-        [entree = std::move(entree), services = std::move(services), page](ZeryaSheet& sheet) {
-            auto* contenu = new FactureAboSheet(entree, services, page, &sheet);
-            QCoro::connect(contenu->preparer(), contenu, [] {});
-            return contenu;
-        },
-        options);
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const SheetBuilder builder = [entree = std::move(entree), services = std::move(services),
+                                  page](ZeryaSheet& sheet) -> QWidget* {
+        auto* contenu = new FactureAboSheet(entree, services, page, &sheet);
+        QCoro::connect(contenu->preparer(), contenu, [] {});
+        return contenu;
+    };
+    const QVariant closed = co_await showZeryaSheet(context, builder, options);
+    Q_UNUSED(closed);
 }
 
 } // namespace zerya::ui

@@ -309,14 +309,14 @@ QCoro::Task<void> ReglagesAboSheet::show(QWidget* context, data::AbonnementRepos
     SheetOptions options;
     options.isScrollControlled = true;
     options.closeButton = false; // the header has its own
-    co_await showZeryaSheet(
-        context,
-        [repo = std::move(repo), modeles = std::move(modeles)](ZeryaSheet& sheet) {
-            auto* contenu = new ReglagesAboSheet(repo, modeles, &sheet);
-            QCoro::connect(contenu->charger(), contenu, [] {});
-            return contenu;
-        },
-        options);
+    // Named: GCC 12 mishandles temporaries inside a co_await expression.
+    const SheetBuilder builder = [repo = std::move(repo), modeles = std::move(modeles)](ZeryaSheet& sheet) -> QWidget* {
+        auto* contenu = new ReglagesAboSheet(repo, modeles, &sheet);
+        QCoro::connect(contenu->charger(), contenu, [] {});
+        return contenu;
+    };
+    const QVariant closed = co_await showZeryaSheet(context, builder, options);
+    Q_UNUSED(closed);
 }
 
 } // namespace zerya::ui
