@@ -45,4 +45,15 @@ ContractRow::ContractRow(const QString& objectName, QStringView icon, const QCol
     row->addLayout(texts, 1);
 }
 
+QSize ContractRow::sizeHint() const
+{
+    return layout() ? layout()->sizeHint().expandedTo(QPushButton::sizeHint()) : QPushButton::sizeHint();
+}
+
+QSize ContractRow::minimumSizeHint() const
+{
+    return layout() ? layout()->minimumSize().expandedTo(QPushButton::minimumSizeHint())
+                    : QPushButton::minimumSizeHint();
+}
+
 } // namespace zerya::ui

@@ -21,6 +21,10 @@ public:
                 const QString& subtitle, QWidget* parent = nullptr);
     QLabel* titleLabel() const { return m_title; }
     QLabel* subtitleLabel() const { return m_subtitle; }
+    // A push button sizes itself by its own text, which is empty here:
+    // the row's layout gives the size.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     QLabel* m_title;
