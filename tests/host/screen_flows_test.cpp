@@ -163,6 +163,24 @@ void closeVisibleSheets()
     QTest::qWait(300);
 }
 
+// Clicks the visible button with this name, waits for a sheet, pictures it
+// and closes it.
+void shootSheetFrom(const QString& button, const std::function<void(const QString&)>& shoot, const QString& name)
+{
+    auto* b = qobject_cast<QAbstractButton*>(visibleNamed(button));
+    ASSERT_NE(b, nullptr) << button.toStdString();
+    b->click();
+    ASSERT_TRUE(test::waitUntil([] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top) && top->isVisible())
+                return true;
+        return false;
+    }, 15000)) << name.toStdString() << " opens as a sheet";
+    QTest::qWait(800);
+    shoot(name);
+    closeVisibleSheets();
+}
+
 
 } // namespace
 
@@ -1159,6 +1177,8 @@ TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
     EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(debtor->window(), QStringLiteral("F1700000000")); },
                                 15000));
     shoot(QStringLiteral("debtor"));
+    shootSheetFrom(QStringLiteral("debtorSettle"), [this](const QString& n) { shoot(n); }, QStringLiteral("debt-settle"));
+    shootSheetFrom(QStringLiteral("debtorRemind"), [this](const QString& n) { shoot(n); }, QStringLiteral("debt-remind"));
     backToHub(debtor);
     backToHub(bar);
 
@@ -1296,6 +1316,10 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
     EXPECT_TRUE(test::waitUntil(
         [&] { return showsAnywhere(detail->window(), QStringLiteral("Quincaillerie Ndiaye")); }, 15000));
     shoot(QStringLiteral("subscriber-detail"));
+    const auto picture = [this](const QString& n) { shoot(n); };
+    shootSheetFrom(QStringLiteral("abonneDetailEncaisser"), picture, QStringLiteral("subscriber-payment"));
+    shootSheetFrom(QStringLiteral("abonneDetailFacture"), picture, QStringLiteral("subscriber-invoice"));
+    shootSheetFrom(QStringLiteral("abonneDetailModifier"), picture, QStringLiteral("subscriber-form"));
     backToHub(detail);
     QLabel* list = waitForBar(QStringLiteral("Tous les abonnés"));
     ASSERT_NE(list, nullptr);

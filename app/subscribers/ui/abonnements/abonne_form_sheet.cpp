@@ -392,6 +392,7 @@ QCoro::Task<std::optional<QString>> AbonneFormSheet::show(QWidget* context, data
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
+    options.closeButton = false; // the form's header has its own
     SheetBuilder builder = [repo, abonne](ZeryaSheet& sheet) -> QWidget* {
         auto* form = new AbonneFormSheet(repo, abonne);
         QObject::connect(form, &AbonneFormSheet::termine, &sheet, [&sheet](const QString& r) { sheet.pop(r); });
