@@ -201,8 +201,9 @@ TEST(SubscribersScreensChart, EachFormBuildsItsSeries)
         EXPECT_TRUE(ligne->pointsVisible());
         EXPECT_EQ(series.size(), forme == FormeAbo::aires ? 2 : 1);
         EXPECT_EQ(aire != nullptr, forme == FormeAbo::aires);
-        if (aire)
+        if (aire) {
             EXPECT_EQ(aire->upperSeries()->count(), 7);
+        }
     }
 
     card.setForme(FormeAbo::secteurs);
