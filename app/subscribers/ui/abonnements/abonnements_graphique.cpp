@@ -190,10 +190,11 @@ QFont aboGraphiquePolice(const QWidget* w, bool gras = false, int pixels = 0)
     return f;
 }
 
-QChart* aboGraphiqueChart(const QColor& fond)
+// The chart shows the card's own background through it.
+QChart* aboGraphiqueChart()
 {
     auto* chart = new QChart;
-    chart->setBackgroundBrush(fond);
+    chart->setBackgroundVisible(false);
     chart->setBackgroundPen(Qt::NoPen);
     chart->setBackgroundRoundness(0);
     chart->setPlotAreaBackgroundVisible(false);
@@ -205,7 +206,8 @@ QChart* aboGraphiqueChart(const QColor& fond)
 }
 
 // The bars and lines: the plot area keeps 40 pixels on the left for the
-// value titles and 26 below for the bucket titles; bars keep a width in
+// value titles, 26 below for the bucket titles and room above for the top
+// title; bars keep a width in
 // pixels whatever the card's width.
 class AboGraphiqueVue final : public QChartView {
 public:
@@ -214,7 +216,8 @@ public:
     {
         setFrameShape(QFrame::NoFrame);
         setRenderHint(QPainter::Antialiasing);
-        setBackgroundBrush(chart->backgroundBrush());
+        setBackgroundBrush(Qt::NoBrush);
+        setStyleSheet(QStringLiteral("background: transparent;"));
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
@@ -223,7 +226,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QChartView::resizeEvent(e);
-        const QRectF zone(40, 6, std::max(1, width() - 48), std::max(1, height() - 32));
+        const QRectF zone(40, 10, std::max(1, width() - 48), std::max(1, height() - 36));
         chart()->setPlotArea(zone);
         if (m_barres && m_points > 0)
             m_barres->setBarWidth(std::clamp(m_largeurBarre * m_points / zone.width(), 0.01, 1.0));
@@ -240,7 +243,8 @@ QChartView* aboGraphiquePie(QChart* chart, QWidget* parent)
     auto* vue = new QChartView(chart, parent);
     vue->setFrameShape(QFrame::NoFrame);
     vue->setRenderHint(QPainter::Antialiasing);
-    vue->setBackgroundBrush(chart->backgroundBrush());
+    vue->setBackgroundBrush(Qt::NoBrush);
+    vue->setStyleSheet(QStringLiteral("background: transparent;"));
     vue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return vue;
@@ -279,11 +283,11 @@ QWidget* AbonnementsGraphique::dessinSecteurs()
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(8);
 
-    QChart* chart = aboGraphiqueChart(t.surface);
+    QChart* chart = aboGraphiqueChart();
     auto* serie = new QPieSeries;
-    // Radius 46 around a hole of 32, in the 190-pixel-high area.
-    serie->setPieSize(92.0 / 180);
-    serie->setHoleSize(64.0 / 180);
+    // A ring 46 pixels thick around a hole of radius 32, in the 190-pixel-high area.
+    serie->setPieSize(156.0 / 190);
+    serie->setHoleSize(64.0 / 190);
     serie->setPieStartAngle(0);
     serie->setPieEndAngle(360);
     const QFont titre = aboGraphiquePolice(this, true, 9);
@@ -299,7 +303,7 @@ QWidget* AbonnementsGraphique::dessinSecteurs()
         tranche->setBorderColor(t.surface);
         tranche->setBorderWidth(2);
         tranche->setLabelVisible(!part.isEmpty());
-        tranche->setLabelPosition(QPieSlice::LabelInsideNormal);
+        tranche->setLabelPosition(QPieSlice::LabelInsideHorizontal);
         tranche->setLabelColor(theme::onBrandRed());
         tranche->setLabelFont(titre);
         const QString bulle =
@@ -340,7 +344,7 @@ QWidget* AbonnementsGraphique::dessinAxes()
     const theme::ThemeData& t = theme::ZeryaTheme::current();
     const QColor rouge = theme::brandRed();
     const int n = int(m_points.size());
-    QChart* chart = aboGraphiqueChart(t.surface);
+    QChart* chart = aboGraphiqueChart();
 
     // Bottom: one title on each multiple of the step, on the bucket itself.
     auto* axeX = new QCategoryAxis;
@@ -360,7 +364,8 @@ QWidget* AbonnementsGraphique::dessinAxes()
     auto* axeY = new QCategoryAxis;
     axeY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axeY->setStartValue(0);
-    axeY->setRange(0, graduations.last());
+    // A little headroom: the axis cuts a title that would stand out of the plot.
+    axeY->setRange(0, graduations.last() * 1.06);
     for (double v : graduations)
         axeY->append(aboGraphiqueAxe(v), v);
     for (QAbstractAxis* axe : {static_cast<QAbstractAxis*>(axeX), static_cast<QAbstractAxis*>(axeY)}) {
