@@ -11,8 +11,15 @@
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/sheet_host.h"
 
+#include <QAreaSeries>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineSeries>
+#include <QPieSeries>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -145,6 +152,82 @@ TEST(SubscribersScreensChart, CardKeepsCurrenciesApart)
     card.setMesure(MesureAbo::abonnes);
     EXPECT_EQ(card.pointsAffiches()[0].valeur, 2);
     EXPECT_FALSE(card.findChild<QComboBox*>("abonnementsGraphiqueDevise")->isVisibleTo(&card));
+}
+
+// Each form draws its own kind of series: one bar or spot per bucket, one
+// slice per group up to six, titles on every other bucket from 7 points.
+TEST(SubscribersScreensChart, EachFormBuildsItsSeries)
+{
+    ui::AbonnementsGraphique card;
+    const PeriodeAbo mars = periodeEntre(QDate(2025, 3, 1), QDate(2025, 3, 31));
+    QList<models::PaiementAbo> paiements;
+    for (int i = 0; i < 7; ++i)
+        paiements << subsScreensPaiement("a", 10 * (i + 1), "USD", subsScreensJour(2025, 3, 1 + i),
+                                         QStringLiteral("Mode %1").arg(i));
+    card.setDonnees(mars, paiements, {});
+    ASSERT_EQ(card.pointsAffiches().size(), 7);
+    const auto seriesDe = [&card] {
+        auto* vue = card.findChild<QChartView*>();
+        return vue ? vue->chart()->series() : QList<QAbstractSeries*>{};
+    };
+
+    card.setForme(FormeAbo::barres);
+    auto series = seriesDe();
+    ASSERT_EQ(series.size(), 1);
+    auto* barres = qobject_cast<QBarSeries*>(series[0]);
+    ASSERT_NE(barres, nullptr);
+    ASSERT_EQ(barres->count(), 1);
+    EXPECT_EQ(barres->barSets()[0]->count(), 7);
+    EXPECT_EQ(barres->barSets()[0]->at(6), 70);
+    auto* axeX = card.findChild<QChartView*>()->chart()->axes(Qt::Horizontal).value(0);
+    ASSERT_NE(qobject_cast<QCategoryAxis*>(axeX), nullptr);
+    EXPECT_EQ(static_cast<QCategoryAxis*>(axeX)->categoriesLabels(),
+              (QStringList{"01/03", "03/03", "05/03", "07/03"}));
+
+    for (FormeAbo forme : {FormeAbo::courbe, FormeAbo::aires}) {
+        SCOPED_TRACE(int(forme));
+        card.setForme(forme);
+        series = seriesDe();
+        QLineSeries* ligne = nullptr;
+        QAreaSeries* aire = nullptr;
+        for (QAbstractSeries* s : series) {
+            if (auto* a = qobject_cast<QAreaSeries*>(s))
+                aire = a;
+            else if (auto* l = qobject_cast<QLineSeries*>(s))
+                ligne = l;
+        }
+        ASSERT_NE(ligne, nullptr);
+        EXPECT_EQ(ligne->count(), 7);
+        EXPECT_TRUE(ligne->pointsVisible());
+        EXPECT_EQ(series.size(), forme == FormeAbo::aires ? 2 : 1);
+        EXPECT_EQ(aire != nullptr, forme == FormeAbo::aires);
+        if (aire) {
+            EXPECT_EQ(aire->upperSeries()->count(), 7);
+        }
+    }
+
+    card.setForme(FormeAbo::secteurs);
+    series = seriesDe();
+    ASSERT_EQ(series.size(), 1);
+    auto* pie = qobject_cast<QPieSeries*>(series[0]);
+    ASSERT_NE(pie, nullptr);
+    EXPECT_EQ(pie->count(), 6); // the seventh mode only counts in the total
+    EXPECT_GT(pie->holeSize(), 0);
+    EXPECT_EQ(pie->slices()[0]->label(), "25%"); // 70 of 280
+    EXPECT_EQ(card.findChildren<QLabel*>("abonnementsGraphiqueLegende").size(), 6);
+
+    // From 21 buckets the line loses its dots.
+    QList<models::PaiementAbo> mois;
+    for (int i = 0; i < 21; ++i)
+        mois << subsScreensPaiement("a", 1, "USD", subsScreensJour(2025, 3, 1 + i));
+    card.setDonnees(mars, mois, {});
+    card.setForme(FormeAbo::courbe);
+    series = seriesDe();
+    ASSERT_EQ(series.size(), 1);
+    auto* ligne = qobject_cast<QLineSeries*>(series[0]);
+    ASSERT_NE(ligne, nullptr);
+    EXPECT_EQ(ligne->count(), 21);
+    EXPECT_FALSE(ligne->pointsVisible());
 }
 
 // Two subscribers in two currencies: every money figure keeps its code.

@@ -1,7 +1,6 @@
 #pragma once
 
-// The chart card of the subscribers dashboard (drawn here: the Qt Charts
-// module is not part of the build): one measure of the period,
+// The chart card of the subscribers dashboard, on Qt Charts: one measure of the period,
 // drawn as bars, a line, an area or a donut, in one currency at a time
 // (a currency selector shows when the period holds several).
 
@@ -38,6 +37,8 @@ public:
 private:
     void redessiner();
     QWidget* dessin();
+    QWidget* dessinAxes();
+    QWidget* dessinSecteurs();
 
     abo::PeriodeAbo m_periode;
     QList<models::PaiementAbo> m_paiements;
