@@ -1285,9 +1285,12 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
                                           "montantFixe": 25, "devise": "USD", "actif": true},
       "tenants/boutique/abonnes/a1": {"nom": "Quincaillerie Ndiaye", "telephone": "221770000001",
                                       "formuleId": "f1", "ville": "Nord", "devise": "USD", "actif": true,
-                                      "debut": {"$timestamp": "%1"}, "totalPresta": 0, "totalPaye": 25}
+                                      "debut": {"$timestamp": "%1"}, "totalPresta": 0, "totalPaye": 25},
+      "tenants/boutique/aboPaiements/p1": {"abonneId": "a1", "abonneNom": "Quincaillerie Ndiaye", "montant": 25,
+                                           "devise": "USD", "mode": "Cash", "agentNom": "Awa", "ville": "Nord",
+                                           "at": {"$timestamp": "%2"}}
     })json")
-                        .arg(monthAgo));
+                        .arg(monthAgo, QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate)));
     startAndSignIn();
 
     QLabel* bar = nullptr;
