@@ -411,7 +411,7 @@ TEST_F(AboEcransTest, OffreSuppressionDeFormuleConfirmeeEnRouge)
             if (!confirmer)
                 confirmer = w->findChild<QPushButton*>(QStringLiteral("offreAboSuppressionConfirm"));
         return confirmer != nullptr;
-    }));
+    }, kAboEcransAttente));
     EXPECT_EQ(confirmer->text(), QStringLiteral("Supprimer"));
     EXPECT_TRUE(confirmer->styleSheet().contains(theme::css(theme::brandRed())));
     confirmer->window()->findChild<QPushButton*>(QStringLiteral("offreAboSuppressionCancel"))->click();
