@@ -1,15 +1,43 @@
-// Precompiled for the library and the tests: stable, widely used headers only.
+// Precompiled for the library and the tests: stable, widely used headers
+// only (Qt, QCoro, the standard library), never a header of ours that
+// changes with the code.
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 
+#include <QColor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>

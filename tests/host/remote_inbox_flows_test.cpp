@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(firestore.start()) << firestore.error().toStdString();
         // Qt's test mode keeps them under $HOME/.qttest, whatever the XDG variables say.
         for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qputenv(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
+            environment.set(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
         QStandardPaths::setTestModeEnabled(true);
         // The preferences' folder is read once per process, before any test.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
@@ -165,14 +165,14 @@ protected:
     // in through its login screen.
     void startAndSignIn()
     {
-        qputenv("ZERYA_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("ZERYA_BACKEND", "firebase");
-        qputenv("ZERYA_PROJECT_ID", test::authEmulatorProject().toUtf8());
-        qputenv("FIRESTORE_EMULATOR_HOST", firestore.host().toUtf8());
-        qputenv("FIREBASE_AUTH_EMULATOR_HOST", test::authEmulatorHost().toUtf8());
+        environment.set("ZERYA_DATA_DIR", dir.filePath(QStringLiteral("data")).toUtf8());
+        environment.set("ZERYA_BACKEND", "firebase");
+        environment.set("ZERYA_PROJECT_ID", test::authEmulatorProject().toUtf8());
+        environment.set("FIRESTORE_EMULATOR_HOST", firestore.host().toUtf8());
+        environment.set("FIREBASE_AUTH_EMULATOR_HOST", test::authEmulatorHost().toUtf8());
         const QString nowhere = deadLocalHost();
-        qputenv("FIREBASE_STORAGE_EMULATOR_HOST", nowhere.toUtf8());
-        qputenv("ZERYA_FUNCTIONS_HOST", QStringLiteral("http://%1").arg(nowhere).toUtf8());
+        environment.set("FIREBASE_STORAGE_EMULATOR_HOST", nowhere.toUtf8());
+        environment.set("ZERYA_FUNCTIONS_HOST", QStringLiteral("http://%1").arg(nowhere).toUtf8());
 
         const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
         ASSERT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure,
@@ -235,6 +235,7 @@ protected:
         await(batch.commit());
     }
 
+    test::ScopedEnvironment environment;
     QTemporaryDir dir;
     test::FirestoreEmulator& firestore = test::FirestoreEmulator::shared();
     std::shared_ptr<remote::RemoteDocumentStore> deviceB;

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,6 +197,10 @@ protected:
         for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(folder, dir.filePath(QString::fromLatin1(folder)).toUtf8());
         QStandardPaths::setTestModeEnabled(true);
+        // The preferences' folder is read once per process: the suite's
+        // tests share one, so each test points it at its own.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           dir.filePath(QStringLiteral("XDG_CONFIG_HOME")));
         zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
         zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "awa@boutique.sn", "--password",
                           "secret-awa", "--name", "Awa", "--role", "tenant_admin"});

@@ -18,6 +18,7 @@
 #include "widgets/date_picker.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
+#include "widgets/sheet_labels.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_sheet.h"
@@ -61,14 +62,6 @@ const QColor kEmailBrown = QColor(0xB5, 0x65, 0x1D);
 QString sheetDigits(const QString& text)
 {
     return asciiDigitsOf(text);
-}
-
-QLabel* sheetHint(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
-    return l;
 }
 
 QLabel* sheetFieldLabel(const QString& text, QWidget* parent)

@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
-#include "conversation/ui/sheet_labels.h"
+#include "widgets/sheet_labels.h"
 #include "shell/ui/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"

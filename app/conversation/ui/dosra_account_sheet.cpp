@@ -7,7 +7,7 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/sector_repository.h"
 #include "conversation/ui/dosra_rules.h"
-#include "conversation/ui/sheet_labels.h"
+#include "widgets/sheet_labels.h"
 #include "widgets/material_icons.h"
 #include "widgets/password_toggle.h"
 #include "widgets/snack_bar.h"

@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/interactive_rules.h"
-#include "conversation/ui/sheet_labels.h"
+#include "widgets/sheet_labels.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"

@@ -1,7 +1,7 @@
 #include "conversation/ui/report_sheet.h"
 
 #include "common/theme/zerya_theme.h"
-#include "conversation/ui/sheet_labels.h"
+#include "widgets/sheet_labels.h"
 #include "widgets/material_icons.h"
 #include "widgets/zerya_sheet.h"
 

@@ -6,7 +6,7 @@
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/dosra_rules.h"
-#include "conversation/ui/sheet_labels.h"
+#include "widgets/sheet_labels.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "widgets/material_icons.h"

@@ -21,15 +21,6 @@
 
 namespace zerya::ui {
 
-namespace {
-
-QColor hintColor(const QWidget* w)
-{
-    return w->palette().color(QPalette::PlaceholderText);
-}
-
-} // namespace
-
 QString BlockedContactsScreen::titleOf(const models::Conversation& c)
 {
     return c.contactName.trimmed().isEmpty() ? c.phone : c.contactName;
@@ -87,7 +78,7 @@ BlockedContactsScreen::BlockedContactsScreen(Stream<QList<models::Conversation>>
         v->addStretch(1);
         auto* icon = new QLabel(empty);
         icon->setAlignment(Qt::AlignCenter);
-        icons::setGlyph(icon, u"block", hintColor(this), 56);
+        icons::setGlyph(icon, u"block", palette().color(QPalette::PlaceholderText), 56);
         auto* t = new QLabel(QStringLiteral("Aucun contact bloqué."), empty);
         t->setObjectName(QStringLiteral("blockedEmptyTitle"));
         t->setAlignment(Qt::AlignCenter);
@@ -173,7 +164,7 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
         pf = theme::ZeryaTheme::scaled(pf, 0.85);
         phone->setFont(pf);
         QPalette pal = phone->palette();
-        pal.setColor(QPalette::WindowText, hintColor(this));
+        pal.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
         phone->setPalette(pal);
         texts->addWidget(name);
         texts->addWidget(phone);

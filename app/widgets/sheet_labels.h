@@ -1,7 +1,6 @@
 #pragma once
 
-// The small texts of the conversation screen's sheets: a field's caption
-// and a grey explanation.
+// The small texts of sheets: a field's caption and a grey explanation.
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "conversation/ui/sheet_labels.h"
+#include "widgets/sheet_labels.h"
 
 #include "common/theme/zerya_theme.h"
 
