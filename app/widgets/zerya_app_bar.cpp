@@ -137,7 +137,9 @@ int ZeryaAppBar::barHeight() const
 
 QSize ZeryaAppBar::sizeHint() const
 {
-    return QSize(QWIDGETSIZE_MAX, barHeight());
+    // The bar spreads through its size policy; a hint of the largest width
+    // would make every widget holding it ask for that width too.
+    return QSize(QWidget::sizeHint().width(), barHeight());
 }
 
 QSize ZeryaAppBar::minimumSizeHint() const

@@ -36,10 +36,12 @@ QVariantMap entryData(const QString& city, int i, const QString& byUid = QString
     };
 }
 
-// The caps need tens of thousands of entries: they are written once for the
-// whole suite. Branch "Gros" holds 25 000 one-dollar entries a second apart;
-// ten of them (every 2 500th) are u-rare's.
-constexpr int kGros = 25000;
+// The caps shown on limits a hundred times smaller than the application's:
+// live views and period pages of 30, opening pages of 50, reads stopped
+// after 200 documents. Branch "Gros" holds 250 one-dollar entries a second
+// apart, written once for the whole suite; ten of them (every 25th) are
+// u-rare's.
+constexpr int kGros = 250;
 
 class CashCapsTest : public ::testing::Test {
 protected:
@@ -48,15 +50,13 @@ protected:
         cloud = std::make_unique<test::CloudFixture>();
         cloud->signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(cloud->services(), settings::AppSettings{});
-        for (int first = 0; first < kGros; first += cloud::kMaxBatchWrites) {
-            cloud::WriteBatch batch = cloud->documents()->batch();
-            for (int i = first; i < first + cloud::kMaxBatchWrites; ++i) {
-                const QString uid = i % 2500 == 0 ? QStringLiteral("u-rare") : QStringLiteral("u-agent");
-                batch.set(cloud->documents()->doc(QStringLiteral("tenants/t1/cashEntries/g%1").arg(i, 5, 10, QChar('0'))),
-                          entryData(QStringLiteral("Gros"), i, uid));
-            }
-            await(batch.commit());
+        cloud::WriteBatch batch = cloud->documents()->batch();
+        for (int i = 0; i < kGros; ++i) {
+            const QString uid = i % 25 == 0 ? QStringLiteral("u-rare") : QStringLiteral("u-agent");
+            batch.set(cloud->documents()->doc(QStringLiteral("tenants/t1/cashEntries/g%1").arg(i, 5, 10, QChar('0'))),
+                      entryData(QStringLiteral("Gros"), i, uid));
         }
+        await(batch.commit());
     }
     static void TearDownTestSuite()
     {
@@ -64,32 +64,39 @@ protected:
         cloud.reset();
     }
 
+    static CashRepository limited()
+    {
+        CashRepository repository(QStringLiteral("t1"), cloud->documents());
+        repository.setReadLimits({.live = 30, .openingPage = 50, .readCap = 200});
+        return repository;
+    }
+
     static inline std::unique_ptr<test::CloudFixture> cloud;
-    CashRepository repository{QStringLiteral("t1"), cloud->documents()};
+    CashRepository repository = limited();
 };
 
 } // namespace
 
-TEST_F(CashCapsTest, OpeningBalanceStopsAtTwentyThousandDocuments)
+TEST_F(CashCapsTest, OpeningBalanceStopsAtTheReadCap)
 {
-    // Entries 0..19 999 lie strictly before entry 20 000's time: four full pages.
-    const OpeningBalance full = await(repository.openingBalance(atSecond(20000), QStringLiteral("Gros")));
+    // Entries 0..199 lie strictly before entry 200's time: four full pages.
+    const OpeningBalance full = await(repository.openingBalance(atSecond(200), QStringLiteral("Gros")));
     EXPECT_TRUE(full.tronque);
-    EXPECT_EQ(full.soldes.value("USD"), (models::CashBalance{20000, 0}));
-    EXPECT_EQ(full.parVille.value("Gros").value("USD"), (models::CashBalance{20000, 0}));
-    EXPECT_EQ(full.split.entree("USD", 1), 20000);
+    EXPECT_EQ(full.soldes.value("USD"), (models::CashBalance{200, 0}));
+    EXPECT_EQ(full.parVille.value("Gros").value("USD"), (models::CashBalance{200, 0}));
+    EXPECT_EQ(full.split.entree("USD", 1), 200);
 
-    // 19 999 entries: the fourth page holds 4 999 and the read ends there.
-    const OpeningBalance under = await(repository.openingBalance(atSecond(19999), QStringLiteral("Gros")));
+    // 199 entries: the fourth page holds 49 and the read ends there.
+    const OpeningBalance under = await(repository.openingBalance(atSecond(199), QStringLiteral("Gros")));
     EXPECT_FALSE(under.tronque);
-    EXPECT_EQ(under.soldes.value("USD"), (models::CashBalance{19999, 0}))
+    EXPECT_EQ(under.soldes.value("USD"), (models::CashBalance{199, 0}))
         << "the entry at `before` itself is left out";
 
     // Cache first when the screen is opening: the same pages, the same cap.
     const OpeningBalance cached =
-        await(repository.openingBalance(atSecond(19999), QStringLiteral("Gros"), {}, true));
+        await(repository.openingBalance(atSecond(199), QStringLiteral("Gros"), {}, true));
     EXPECT_FALSE(cached.tronque);
-    EXPECT_EQ(cached.soldes.value("USD"), (models::CashBalance{19999, 0}));
+    EXPECT_EQ(cached.soldes.value("USD"), (models::CashBalance{199, 0}));
 }
 
 TEST_F(CashCapsTest, FetchEntriesStopsAfterTheSeventhFullPage)
@@ -99,7 +106,7 @@ TEST_F(CashCapsTest, FetchEntriesStopsAfterTheSeventhFullPage)
         int expected;
         bool tronque;
     };
-    for (const Case c : {Case{20998, 20999, false}, Case{20999, 21000, true}, Case{kGros - 1, 21000, true}}) {
+    for (const Case c : {Case{208, 209, false}, Case{209, 210, true}, Case{kGros - 1, 210, true}}) {
         const CashPeriod period = await(repository.fetchEntries(QStringLiteral("Gros"), atSecond(0), atSecond(c.last)));
         ASSERT_EQ(period.lignes.size(), c.expected) << c.last;
         EXPECT_EQ(period.tronque, c.tronque) << c.last;
@@ -114,7 +121,7 @@ TEST_F(CashCapsTest, AnAuthorFilterStillCountsEveryDocumentRead)
     const CashPeriod mine = await(
         repository.fetchEntries(QStringLiteral("Gros"), atSecond(0), atSecond(kGros - 1), QStringLiteral("u-rare")));
     EXPECT_TRUE(mine.tronque);
-    // u-rare's entries among the first 21 000 read: 0, 2 500, …, 20 000.
+    // u-rare's entries among the first 210 read: 0, 25, …, 200.
     ASSERT_EQ(mine.lignes.size(), 9);
     for (const auto& e : mine.lignes)
         EXPECT_EQ(e.byUid, "u-rare");
@@ -122,18 +129,18 @@ TEST_F(CashCapsTest, AnAuthorFilterStillCountsEveryDocumentRead)
     const OpeningBalance rare =
         await(repository.openingBalance(atSecond(kGros), QStringLiteral("Gros"), QStringLiteral("u-rare")));
     EXPECT_TRUE(rare.tronque);
-    EXPECT_EQ(rare.soldes.value("USD").cash, 8) << "balances only of the 20 000 documents read";
+    EXPECT_EQ(rare.soldes.value("USD").cash, 8) << "balances only of the 200 documents read";
 }
 
-TEST_F(CashCapsTest, ALiveViewOfThreeThousandEntriesSaysItIsCut)
+TEST_F(CashCapsTest, ALiveViewAtItsLimitSaysItIsCut)
 {
-    const CashPeriod exact = test::firstValue(repository.watchEntries(QStringLiteral("Gros"), atSecond(0), atSecond(2999)), 20000);
-    EXPECT_EQ(exact.lignes.size(), 3000);
+    const CashPeriod exact = test::firstValue(repository.watchEntries(QStringLiteral("Gros"), atSecond(0), atSecond(29)), 20000);
+    EXPECT_EQ(exact.lignes.size(), 30);
     EXPECT_TRUE(exact.tronque);
 
     const CashPeriod under =
-        test::firstValue(repository.watchByKind(QStringLiteral("Gros"), atSecond(1), models::CashKind::entree, atSecond(2999)), 20000);
-    EXPECT_EQ(under.lignes.size(), 2999);
+        test::firstValue(repository.watchByKind(QStringLiteral("Gros"), atSecond(1), models::CashKind::entree, atSecond(29)), 20000);
+    EXPECT_EQ(under.lignes.size(), 29);
     EXPECT_FALSE(under.tronque);
 }
 

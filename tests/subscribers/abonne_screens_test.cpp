@@ -462,8 +462,8 @@ TEST_F(AboEcransTest, OffreImportRendCompteDeCeQuiEstEcrit)
         proposes = int(l.size());
         co_return l;
     };
+    // Left hidden: five hundred rows painted at each snapshot would only slow the test.
     auto* s = new ui::OffreAboScreen(deps, &host.host);
-    s->show();
 
     // The second batch is refused by the server: the first 500 stay.
     store->refuserDepuis = store->commits + 2;

@@ -84,7 +84,7 @@ cloud::CollectionReference caissePendingOf(const std::shared_ptr<cloud::Document
 // oldest first, one live view's worth at most.
 cloud::Query caissePeriodQuery(const std::shared_ptr<cloud::DocumentStore>& store, const QString& tenantId,
                                const QString& city, const QDateTime& from, const QDateTime& to,
-                               const std::optional<models::CashKind>& kind)
+                               const std::optional<models::CashKind>& kind, int limit)
 {
     cloud::Query q = caisseEntriesOf(store, tenantId);
     if (!city.trimmed().isEmpty())
@@ -94,7 +94,7 @@ cloud::Query caissePeriodQuery(const std::shared_ptr<cloud::DocumentStore>& stor
     return q.where(QStringLiteral("at"), FilterOp::GreaterOrEqual, from.toUTC())
         .where(QStringLiteral("at"), FilterOp::LessOrEqual, to.toUTC())
         .orderBy(QStringLiteral("at"))
-        .limit(CashRepository::kLiveLimit);
+        .limit(limit);
 }
 
 // The documents as entries, in query order; only `byUid`'s when given.
@@ -110,9 +110,9 @@ QList<models::CashEntry> caisseMapper(const QList<cloud::DocumentSnapshot>& docs
     return out;
 }
 
-CashPeriod caisseLiveView(const cloud::QuerySnapshot& snap)
+CashPeriod caisseLiveView(const cloud::QuerySnapshot& snap, int limit)
 {
-    return {caisseMapper(snap.docs, {}), snap.size() >= CashRepository::kLiveLimit};
+    return {caisseMapper(snap.docs, {}), snap.size() >= limit};
 }
 
 // The rate as its shortest exact decimal, a whole number ending in ".0".
@@ -334,7 +334,7 @@ QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime before, QSt
     cloud::Query base = caisseEntriesOf(m_documents, m_tenantId);
     if (!city.trimmed().isEmpty())
         base = base.where(QStringLiteral("city"), FilterOp::Equal, city);
-    base = base.where(QStringLiteral("at"), FilterOp::Less, before.toUTC()).orderBy(QStringLiteral("at")).limit(kOpeningPage);
+    base = base.where(QStringLiteral("at"), FilterOp::Less, before.toUTC()).orderBy(QStringLiteral("at")).limit(m_limits.openingPage);
 
     OpeningBalance out;
     int total = 0;
@@ -358,10 +358,10 @@ QCoro::Task<OpeningBalance> CashRepository::openingBalance(QDateTime before, QSt
             byCity[e.city.trimmed()] << e;
         for (auto it = byCity.cbegin(); it != byCity.cend(); ++it)
             models::addBalances(out.parVille[it.key()], models::cashBalances(it.value()));
-        if (snap.size() < kOpeningPage)
+        if (snap.size() < m_limits.openingPage)
             break;
         total += snap.size();
-        if (total >= kReadCap) {
+        if (total >= m_limits.readCap) {
             out.tronque = true;
             break;
         }
@@ -378,7 +378,7 @@ QCoro::Task<models::CashBalances> CashRepository::currentBalance(QString city, b
 QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime from, QDateTime to, QString byUid,
                                                      std::optional<models::CashKind> kind) const
 {
-    const cloud::Query base = caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind);
+    const cloud::Query base = caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind, m_limits.live);
     CashPeriod out;
     int total = 0;
     std::optional<cloud::DocumentSnapshot> last;
@@ -389,10 +389,10 @@ QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime fro
             break;
         last = snap.docs.last();
         out.lignes << caisseMapper(snap.docs, byUid);
-        if (snap.size() < kLiveLimit)
+        if (snap.size() < m_limits.live)
             break;
         total += snap.size();
-        if (total >= kReadCap) {
+        if (total >= m_limits.readCap) {
             out.tronque = true;
             break;
         }
@@ -402,15 +402,19 @@ QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime fro
 
 Stream<CashPeriod> CashRepository::watchEntries(const QString& city, const QDateTime& from, const QDateTime& to) const
 {
-    const cloud::Query q = caissePeriodQuery(m_documents, m_tenantId, city, from, to, std::nullopt);
-    return services::SafeQuerySnapshots::safeSnapshots(q).map(&caisseLiveView);
+    const cloud::Query q = caissePeriodQuery(m_documents, m_tenantId, city, from, to, std::nullopt, m_limits.live);
+    const int limit = m_limits.live;
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(
+        [limit](const cloud::QuerySnapshot& snap) { return caisseLiveView(snap, limit); });
 }
 
 Stream<CashPeriod> CashRepository::watchByKind(const QString& city, const QDateTime& from, models::CashKind kind,
                                                const QDateTime& to) const
 {
-    const cloud::Query q = caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind);
-    return services::SafeQuerySnapshots::safeSnapshots(q).map(&caisseLiveView);
+    const cloud::Query q = caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind, m_limits.live);
+    const int limit = m_limits.live;
+    return services::SafeQuerySnapshots::safeSnapshots(q).map(
+        [limit](const cloud::QuerySnapshot& snap) { return caisseLiveView(snap, limit); });
 }
 
 QCoro::Task<CashSuggestions> CashRepository::suggestions(QString city) const

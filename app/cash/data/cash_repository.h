@@ -158,17 +158,25 @@ struct ExchangeInput {
     QString deviseReceived;
 };
 
+// How much one read takes at most: a live view or a page of a period, a
+// page of the opening balance, and the documents a paged read stops after.
+struct CashReadLimits {
+    int live = 3000;
+    int openingPage = 5000;
+    int readCap = 20000;
+};
+
 class CashRepository {
 public:
-    static constexpr int kLiveLimit = 3000;
-    static constexpr int kOpeningPage = 5000;
-    static constexpr int kReadCap = 20000;
 
     // Null documents: the process's cloud connection.
     explicit CashRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr,
                             CallableClient client = CallableClient());
 
     const QString& tenantId() const { return m_tenantId; }
+    // The default limits hold for the application; tests show the caps on
+    // smaller ones.
+    void setReadLimits(CashReadLimits limits) { m_limits = limits; }
 
     // Balances of everything strictly before `before`, read in pages of
     // 5 000 (cache first when `ouverture`); only `byUid`'s entries when given.
@@ -228,6 +236,7 @@ public:
 
 private:
     QString m_tenantId;
+    CashReadLimits m_limits;
     std::shared_ptr<cloud::DocumentStore> m_documents;
     CallableClient m_client;
 };
