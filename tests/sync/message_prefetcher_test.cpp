@@ -14,8 +14,8 @@ using test::Running;
 
 namespace {
 
-const QString kTenant = QStringLiteral("t1");
-const QDateTime kBase(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
+const QString kPrefetchTenant = QStringLiteral("t1");
+const QDateTime kPrefetchBase(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
 
 class PrefetcherTest : public test::SyncTest {
 protected:
@@ -23,10 +23,10 @@ protected:
     // with `cloudMessages` messages in the cloud, the newest at that time.
     void conversation(const QString& id, int minutesAgo, bool unread, int cloudMessages)
     {
-        const QDateTime last = kBase.addSecs(-60 * minutesAgo);
+        const QDateTime last = kPrefetchBase.addSecs(-60 * minutesAgo);
         QList<db::ConversationsCompanion> rows{sync::conversationCompanionFromData(
-            kTenant, id, {{"lastMessageTime", last}, {"hasUnread", unread}})};
-        await(db->conversationDao().upsertBatch(kTenant, rows));
+            kPrefetchTenant, id, {{"lastMessageTime", last}, {"hasUnread", unread}})};
+        await(db->conversationDao().upsertBatch(kPrefetchTenant, rows));
         auto batch = writer->documents->batch();
         for (int i = 0; i < cloudMessages; ++i) {
             batch.set(writer->documents->doc(QStringLiteral("tenants/t1/conversations/%1/messages/m%2").arg(id).arg(i)),
@@ -38,18 +38,18 @@ protected:
     void upToDate(const QString& id, int minutesAgo)
     {
         QList<db::MessagesCompanion> rows{sync::messageCompanionFromData(
-            kTenant, id, "m0", {{"timestamp", kBase.addSecs(-60 * minutesAgo)}})};
+            kPrefetchTenant, id, "m0", {{"timestamp", kPrefetchBase.addSecs(-60 * minutesAgo)}})};
         await(db->messageDao().upsertBatch(rows));
     }
     qint64 localMessages(const QString& id)
     {
         const auto row = await(db->connection().selectOne(
-            "SELECT COUNT(*) AS n FROM messages WHERE tenant_id = ? AND conversation_id = ?", {kTenant, id}));
+            "SELECT COUNT(*) AS n FROM messages WHERE tenant_id = ? AND conversation_id = ?", {kPrefetchTenant, id}));
         return row ? row->integer(u"n") : -1;
     }
     int fetchLogs(const QString& id) { return int(logLines(QStringLiteral("préchauffage %1 : ").arg(id)).size()); }
 
-    std::unique_ptr<MessagePrefetcher> prefetcher = std::make_unique<MessagePrefetcher>(db, kTenant, cloud.documents());
+    std::unique_ptr<MessagePrefetcher> prefetcher = std::make_unique<MessagePrefetcher>(db, kPrefetchTenant, cloud.documents());
 };
 
 } // namespace
@@ -87,7 +87,7 @@ TEST_F(PrefetcherTest, OfflineConversationsComeBackDryAndTheSummarySaysSo)
     conversation("cached", 1, false, 0);
     conversation("unseen", 2, false, 4);
     // This device saw "cached"'s messages once; it never saw "unseen"'s.
-    await(cloud.documents()->doc("tenants/t1/conversations/cached/messages/m0").set({{"timestamp", kBase}}));
+    await(cloud.documents()->doc("tenants/t1/conversations/cached/messages/m0").set({{"timestamp", kPrefetchBase}}));
     cloud.faults()->setUnreachable(true);
 
     Running<void> warm(prefetcher->warmTop());
@@ -109,7 +109,7 @@ TEST_F(PrefetcherTest, DisposeEndsAWarmUpBeforeItsNextConversation)
     EXPECT_EQ(localMessages("b"), 0);
     EXPECT_TRUE(logLines("préchauffage :").isEmpty());
 
-    Running<void> refresh(prefetcher->refreshIfStale("b", kBase.toMSecsSinceEpoch()));
+    Running<void> refresh(prefetcher->refreshIfStale("b", kPrefetchBase.toMSecsSinceEpoch()));
     finish(refresh);
     EXPECT_EQ(localMessages("b"), 0);
 }
@@ -118,7 +118,7 @@ TEST_F(PrefetcherTest, RefreshFetchesTheTenNewestOnlyWhenTheLocalStoreIsBehind)
 {
     conversation("c", 0, false, 15);
     upToDate("c", 0);
-    const qint64 current = kBase.toMSecsSinceEpoch();
+    const qint64 current = kPrefetchBase.toMSecsSinceEpoch();
 
     // As recent as the reported time: nothing is read.
     Running<void> same(prefetcher->refreshIfStale("c", current));
@@ -127,7 +127,7 @@ TEST_F(PrefetcherTest, RefreshFetchesTheTenNewestOnlyWhenTheLocalStoreIsBehind)
 
     // A newer message reported: the ten newest come in; a second report
     // of the same change while the first runs is dropped.
-    await(writer->documents->doc("tenants/t1/conversations/c/messages/new").set({{"timestamp", kBase.addSecs(5)}}));
+    await(writer->documents->doc("tenants/t1/conversations/c/messages/new").set({{"timestamp", kPrefetchBase.addSecs(5)}}));
     Running<void> first(prefetcher->refreshIfStale("c", current + 5000));
     Running<void> second(prefetcher->refreshIfStale("c", current + 5000));
     EXPECT_TRUE(second.done());
@@ -135,5 +135,5 @@ TEST_F(PrefetcherTest, RefreshFetchesTheTenNewestOnlyWhenTheLocalStoreIsBehind)
     finish(first);
     finish(second);
     EXPECT_EQ(localMessages("c"), 10); // "new" plus m0…m8, m0 already there
-    EXPECT_TRUE(await(db->messageDao().exists(kTenant, "c", "new")));
+    EXPECT_TRUE(await(db->messageDao().exists(kPrefetchTenant, "c", "new")));
 }

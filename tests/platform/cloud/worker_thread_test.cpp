@@ -18,7 +18,7 @@ using test::LocalStoreTest;
 
 namespace {
 
-const QString kConvs = QStringLiteral("tenants/t1/conversations");
+const QString kWorkerConvs = QStringLiteral("tenants/t1/conversations");
 
 // Holds the backend's worker until released.
 struct WorkerHold {
@@ -51,12 +51,12 @@ void spin()
 TEST_F(LocalStoreTest, QueriesCommitsAndLiveQueriesRunOnTheWorkerAndAnswerOnTheCallersThread)
 {
     QThread* const caller = QThread::currentThread();
-    put(kConvs + "/a", {{"t", 1}});
+    put(kWorkerConvs + "/a", {{"t", 1}});
     std::atomic<QThread*> committedOn = nullptr;
     const Subscription hook = backend->onCommit([&](const QStringList&) { committedOn = QThread::currentThread(); });
     QList<QThread*> deliveredOn;
     QList<QuerySnapshot> seen;
-    const Subscription sub = store->collection(kConvs).snapshots().listen([&](const QuerySnapshot& s) {
+    const Subscription sub = store->collection(kWorkerConvs).snapshots().listen([&](const QuerySnapshot& s) {
         deliveredOn << QThread::currentThread();
         seen << s;
     });
@@ -70,12 +70,12 @@ TEST_F(LocalStoreTest, QueriesCommitsAndLiveQueriesRunOnTheWorkerAndAnswerOnTheC
     bool written = false;
     QThread* readResumedOn = nullptr;
     auto query = [&]() -> QCoro::Task<void> {
-        read = ids(co_await store->collection(kConvs).get(Source::Server));
+        read = ids(co_await store->collection(kWorkerConvs).get(Source::Server));
         readResumedOn = QThread::currentThread();
     };
     const QVariantMap data{{"t", 2}};
     auto write = [&]() -> QCoro::Task<void> {
-        co_await store->doc(kConvs + "/b").set(data);
+        co_await store->doc(kWorkerConvs + "/b").set(data);
         written = true;
     };
     auto readTask = query();
