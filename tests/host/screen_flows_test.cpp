@@ -155,13 +155,23 @@ bool showsAnywhereVisible(const QString& text)
     return false;
 }
 
+// Lets the window settle before it is pictured. Without pictures asked,
+// only what is already posted runs: the flows wait on events, not on time.
+void settleBeforePicture(int ms)
+{
+    if (qEnvironmentVariableIsEmpty("ZERYA_TEST_SHOTS"))
+        test::drainEvents();
+    else
+        QTest::qWait(ms);
+}
+
 // Closes the sheets standing over the window.
 void closeVisibleSheets()
 {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* sheet = qobject_cast<QDialog*>(top); sheet && sheet->isVisible())
             sheet->reject();
-    QTest::qWait(300);
+    settleBeforePicture(300);
 }
 
 // Clicks the visible button with this name, waits for a sheet, pictures it
@@ -177,7 +187,7 @@ void shootSheetFrom(const QString& button, const std::function<void(const QStrin
                 return true;
         return false;
     }, 15000)) << name.toStdString() << " opens as a sheet";
-    QTest::qWait(800);
+    settleBeforePicture(800);
     shoot(name);
     closeVisibleSheets();
 }
@@ -1097,7 +1107,7 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
         ASSERT_TRUE(pickFromMenu(options, key)) << key.toStdString();
         QLabel* page = waitForBar(title);
         ASSERT_NE(page, nullptr) << title.toStdString();
-        QTest::qWait(500);
+        settleBeforePicture(500);
         shoot(QStringLiteral("stock-") + key);
         if (key == QStringLiteral("inventaire")) {
             QWidget* tile = nullptr;
@@ -1207,7 +1217,7 @@ TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
     add->click();
     EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("tradeDocEditor")) != nullptr; }, 15000))
         << "\"Nouveau bon\" opens the editor";
-    QTest::qWait(500);
+    settleBeforePicture(500);
     shoot(QStringLiteral("purchase-order-editor"));
     for (QToolButton* back : window.findChildren<QToolButton*>(QStringLiteral("appBarBack")))
         if (back->isVisible() && visibleNamed(QStringLiteral("tradeDocEditor"))
@@ -1261,7 +1271,7 @@ TEST_F(ScreenFlows, TheContractsAndTheirTemplatesOpenFromTheHub)
     add->click();
     QLabel* editor = waitForBar(QStringLiteral("Nouveau modèle"));
     ASSERT_NE(editor, nullptr) << "\"Nouveau\" opens the template editor";
-    QTest::qWait(500);
+    settleBeforePicture(500);
     shoot(QStringLiteral("contract-template-editor"));
     backToHub(editor);
     // The options menu holds the stamp and signature settings.
@@ -1276,7 +1286,7 @@ TEST_F(ScreenFlows, TheContractsAndTheirTemplatesOpenFromTheHub)
                 return true;
         return false;
     }, 15000)) << "the settings sheet opens";
-    QTest::qWait(800);
+    settleBeforePicture(800);
     shoot(QStringLiteral("contract-settings"));
     closeVisibleSheets();
     backToHub(bar);
@@ -1307,7 +1317,7 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
         tile = visibleNamed(QStringLiteral("abonnementsTuileAbonnes"));
         return tile != nullptr;
     }, 15000)) << "the dashboard shows its tiles";
-    QTest::qWait(800);
+    settleBeforePicture(800);
     shoot(QStringLiteral("subscribers-dashboard"));
 
     // The subscribers' tile opens the list; a row opens the subscriber.
@@ -1358,7 +1368,7 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
                 return true;
         return false;
     }, 15000)) << "the settings sheet opens";
-    QTest::qWait(800);
+    settleBeforePicture(800);
     shoot(QStringLiteral("subscriber-settings"));
     closeVisibleSheets();
 }
