@@ -6,6 +6,7 @@
 #include "templates/ui/external_templates_screen.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/sheet_labels.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QAbstractItemView>
@@ -36,15 +37,6 @@ QLabel* ruleFormLabel(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    return l;
-}
-
-QLabel* ruleFormHelp(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    l->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
     return l;
 }
 
@@ -118,7 +110,7 @@ ExternalRuleForm::ExternalRuleForm(data::ExternalTemplateRepository repository, 
     icons::setGlyph(m_searchIcon, u"search", theme::ZeryaTheme::current().hint, 20);
     nameRow->addWidget(m_searchIcon);
     root->addLayout(nameRow);
-    m_nameHelp = ruleFormHelp({}, this);
+    m_nameHelp = sheetHint({}, this);
     m_nameHelp->setObjectName(QStringLiteral("externalRuleNameHelp"));
     root->addWidget(m_nameHelp);
 
@@ -143,7 +135,7 @@ ExternalRuleForm::ExternalRuleForm(data::ExternalTemplateRepository repository, 
     m_stage = new QComboBox(this);
     m_stage->setObjectName(QStringLiteral("externalRuleStage"));
     root->addWidget(m_stage);
-    root->addWidget(ruleFormHelp(QStringLiteral("Jamais par-dessus une étape déjà mise par un agent."), this));
+    root->addWidget(sheetHint(QStringLiteral("Jamais par-dessus une étape déjà mise par un agent."), this));
     fillStages();
 
     root->addWidget(ruleFormLabel(QStringLiteral("Contexte pour l'agent"), this));
@@ -161,7 +153,7 @@ ExternalRuleForm::ExternalRuleForm(data::ExternalTemplateRepository repository, 
         }
     });
     root->addWidget(m_description);
-    root->addWidget(ruleFormHelp(
+    root->addWidget(sheetHint(
         QStringLiteral("Affiché en haut de la conversation, comme pour un contact venu d'une publicité."), this));
 
     m_error = new QLabel(this);
