@@ -40,6 +40,8 @@ TEST(AppLoader, StartsTheLibraryInTheWindow)
     const ZeryaHostServices stale{ZERYA_HOST_ABI_VERSION + 1, &window, &messenger};
     EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), stale).failure,
               "L'application n'a pas pu démarrer (code 2).");
+    // The print warm-up the start asked of the host hears back before the messenger goes.
+    test::drainEvents();
 }
 
 TEST(AppLoader, MissingOrBrokenLibrariesGiveAFrenchMessage)

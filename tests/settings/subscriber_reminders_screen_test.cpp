@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -25,8 +27,12 @@ TEST(SubscriberReminderRules, ChoosingDays)
         {{22}, 5, {5, 22}},
         {{5}, 5, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(RappelAbonnementScreen::toggled(c.before, c.tapped), c.after) << c.tapped;
+    for (const auto& c : cases) {
+        const QList<int> got = RappelAbonnementScreen::toggled(c.before, c.tapped);
+        // As vectors: Qt 6.4 compares two empty lists by a memcmp of a null pointer.
+        EXPECT_EQ(std::vector<int>(got.begin(), got.end()), std::vector<int>(c.after.begin(), c.after.end()))
+            << c.tapped;
+    }
 }
 
 TEST(SubscriberReminderRules, DryRunSentence)

@@ -289,8 +289,10 @@ TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
     EXPECT_TRUE(texte.contains(QStringLiteral("Formule : Gym.")));
     EXPECT_TRUE(texte.contains(QStringLiteral("Votre abonnement est à jour jusqu'au "))) << texte.toStdString();
 
-    ASSERT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPaiementLigne") != nullptr; }, kAboEcransAttente));
-    EXPECT_DOUBLE_EQ(s->abonne()->totalPaye, 20);
+    // The payment's line and the subscriber's total come from two live reads.
+    ASSERT_TRUE(waitUntil([&] {
+        return f<QWidget>(s, "abonneDetailPaiementLigne") != nullptr && s->abonne() && s->abonne()->totalPaye == 20;
+    }, kAboEcransAttente));
     const auto paiements = await(repo.paiementsEntre(quand.addDays(-1), quand.addDays(1)));
     ASSERT_EQ(paiements.size(), 1);
     const models::PaiementAbo p = paiements.first();

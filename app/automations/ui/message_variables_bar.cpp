@@ -26,9 +26,17 @@ using models::MessageVariables;
 
 constexpr const char* kHadFocus = "messageVariablesHadFocus";
 
+constexpr const char* kFocusWatchName = "messageVariablesFocusWatch";
+
+// Found again by its name: without Q_OBJECT a typed search would take any
+// child of the field (a text edit's viewport) for it.
 class VariableFocusWatch : public QObject {
 public:
-    explicit VariableFocusWatch(QWidget* editor) : QObject(editor) { editor->installEventFilter(this); }
+    explicit VariableFocusWatch(QWidget* editor) : QObject(editor)
+    {
+        setObjectName(QLatin1String(kFocusWatchName));
+        editor->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -107,7 +115,7 @@ void insertVariable(QWidget* editor, const QString& token)
 
 void trackVariableFocus(QWidget* editor)
 {
-    if (editor && !editor->findChild<VariableFocusWatch*>(QString(), Qt::FindDirectChildrenOnly))
+    if (editor && !editor->findChild<QObject*>(QLatin1String(kFocusWatchName), Qt::FindDirectChildrenOnly))
         new VariableFocusWatch(editor);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace zerya::models;
 
 namespace {
@@ -24,7 +26,9 @@ TEST(AutomationEditsTest, DayChipsFillAnEmptyListKeepItSortedAndEmptyItAgain)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(toggleOpeningDay(c.days, c.day, c.selected), c.expected);
+        const QList<int> got = toggleOpeningDay(c.days, c.day, c.selected);
+        // As vectors: Qt 6.4 compares two empty lists by a memcmp of a null pointer.
+        EXPECT_EQ(std::vector<int>(got.begin(), got.end()), std::vector<int>(c.expected.begin(), c.expected.end()));
     }
 }
 
