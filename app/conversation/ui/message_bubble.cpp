@@ -235,7 +235,7 @@ private:
     {
         if (!m_loading)
             return;
-        m_layout->replaceWidget(m_loading, with);
+        delete m_layout->replaceWidget(m_loading, with); // the old item is ours to free
         m_loading->deleteLater();
         m_loading = nullptr;
         with->show();

@@ -75,6 +75,10 @@ protected:
     }
     void TearDown() override
     {
+        // A video still opening ends its wait with the test.
+        if (!log->loaded->isDone())
+            log->loaded->finish();
+        test::drainEvents();
         VideoPlayerScreen::playbackFactory() = previous;
         ShareTarget::current() = {};
         files::setSaveDialog(nullptr);

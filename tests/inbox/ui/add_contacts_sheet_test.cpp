@@ -313,6 +313,10 @@ TEST_F(AddContactsSheetTest, StagesDoNotWaitForASlowSectorList)
     ASSERT_EQ(fileStage->count(), 3);
     EXPECT_EQ(fileStage->itemText(2), QStringLiteral("Tous → Client"));
     EXPECT_FALSE(sheet->findChild<QLabel*>(QStringLiteral("keepInvalidLine"))->text().isEmpty());
+    // The sector list arrives after all: its wait ends with the test.
+    never.setSingleShot(true);
+    never.start(0);
+    test::drainEvents();
 }
 
 TEST_F(AddContactsSheetTest, SubscriberImportAndItsRefusal)
