@@ -112,6 +112,22 @@ TEST_F(MessageVariablesBarTest, FieldThatNeverHadFocusGetsTheTokenAtTheEnd)
     EXPECT_EQ(inserted, 2);
 }
 
+TEST_F(MessageVariablesBarTest, ATextEditThatHadFocusKeepsItsCursorOnceFocusMovesOn)
+{
+    // A text edit has children of its own (its viewport): the watch must
+    // still be found, and installed, as itself.
+    auto* plain = editorWithBar<QPlainTextEdit>("Bonjour merci");
+    focus(plain);
+    auto* other = new QLineEdit(&host);
+    other->show();
+    focus(other);
+    QTextCursor cursor = plain->textCursor();
+    cursor.setPosition(8);
+    plain->setTextCursor(cursor);
+    tap("client");
+    EXPECT_EQ(plain->toPlainText(), "Bonjour {client}merci");
+}
+
 TEST_F(MessageVariablesBarTest, HelpDialogExplainsTheVariables)
 {
     editorWithBar<QLineEdit>("");
