@@ -110,9 +110,12 @@ QList<models::CashEntry> caisseMapper(const QList<cloud::DocumentSnapshot>& docs
     return out;
 }
 
-CashPeriod caisseLiveView(const cloud::QuerySnapshot& snap, int limit)
+// The period's entries as they change; cut when the limit came back.
+Stream<CashPeriod> caisseLiveView(const cloud::Query& query, int limit)
 {
-    return {caisseMapper(snap.docs, {}), snap.size() >= limit};
+    return services::SafeQuerySnapshots::safeSnapshots(query).map([limit](const cloud::QuerySnapshot& snap) {
+        return CashPeriod{caisseMapper(snap.docs, {}), snap.size() >= limit};
+    });
 }
 
 // The rate as its shortest exact decimal, a whole number ending in ".0".
@@ -402,19 +405,15 @@ QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime fro
 
 Stream<CashPeriod> CashRepository::watchEntries(const QString& city, const QDateTime& from, const QDateTime& to) const
 {
-    const cloud::Query q = caissePeriodQuery(m_documents, m_tenantId, city, from, to, std::nullopt, m_limits.live);
-    const int limit = m_limits.live;
-    return services::SafeQuerySnapshots::safeSnapshots(q).map(
-        [limit](const cloud::QuerySnapshot& snap) { return caisseLiveView(snap, limit); });
+    return caisseLiveView(caissePeriodQuery(m_documents, m_tenantId, city, from, to, std::nullopt, m_limits.live),
+                          m_limits.live);
 }
 
 Stream<CashPeriod> CashRepository::watchByKind(const QString& city, const QDateTime& from, models::CashKind kind,
                                                const QDateTime& to) const
 {
-    const cloud::Query q = caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind, m_limits.live);
-    const int limit = m_limits.live;
-    return services::SafeQuerySnapshots::safeSnapshots(q).map(
-        [limit](const cloud::QuerySnapshot& snap) { return caisseLiveView(snap, limit); });
+    return caisseLiveView(caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind, m_limits.live),
+                          m_limits.live);
 }
 
 QCoro::Task<CashSuggestions> CashRepository::suggestions(QString city) const
