@@ -28,6 +28,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/settings/app_settings.h"
+#include "server/embedded_server.h"
 #include "settings/register.h"
 #include "shell/register.h"
 #include "shell/ui/zerya_app.h"
@@ -130,6 +131,35 @@ bool holdDataFolder(const QString& dataFolder, QMainWindow* window)
     return true;
 }
 
+// The embedded backend's server lives as long as the application object.
+class ServerHolder : public QObject {
+public:
+    ServerHolder(std::unique_ptr<zerya::server::EmbeddedServer> server, QObject* parent)
+        : QObject(parent), m_server(std::move(server))
+    {
+    }
+
+private:
+    std::unique_ptr<zerya::server::EmbeddedServer> m_server;
+};
+
+// On the embedded backend with no functions host named, the workspace's
+// server answers on the loopback and the process calls it there.
+void startEmbeddedServer(zerya::cloud::CloudServices& cloud, zerya::settings::AppSettings& settings)
+{
+    if (!cloud.localBackend || !settings.functionsHost.isEmpty())
+        return;
+    try {
+        auto server = zerya::server::EmbeddedServer::start(cloud.localBackend);
+        settings.functionsHost = server->url();
+        zerya::zlog(zerya::LogTag::demarrage, QStringLiteral("serveur de l'espace sur %1").arg(settings.functionsHost));
+        new ServerHolder(std::move(server), QCoreApplication::instance());
+    } catch (const std::exception& e) {
+        zerya::zlog(zerya::LogTag::demarrage,
+                    QStringLiteral("serveur de l'espace indisponible : %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
@@ -151,6 +181,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         if (auto* app = QCoreApplication::instance())
             services::UserActivity::follow(*app);
         cloud::CloudServices cloudServices = cloud::openCloud(appSettings);
+        startEmbeddedServer(cloudServices, appSettings);
         cloud::installCloudApp(std::move(cloudServices), std::move(appSettings));
     } catch (const cloud::CloudUnavailable& e) {
         zlog(LogTag::demarrage, e.message());

@@ -25,7 +25,14 @@ CloudServices openCloud(const settings::AppSettings& settings)
         services.localBackend = local::LocalBackend::open(localBackendFolder(settings));
         auto faults = std::make_shared<local::DeviceFaults>();
         services.documents = local::LocalDocumentStore::create(services.localBackend, faults);
-        services.auth = std::make_shared<local::LocalAuth>(services.localBackend, faults);
+        auto auth = std::make_shared<local::LocalAuth>(services.localBackend, faults);
+        std::static_pointer_cast<local::LocalDocumentStore>(services.documents)
+            ->setCaller([weak = std::weak_ptr(auth)] {
+                const auto a = weak.lock();
+                const auto user = a ? a->currentUser() : std::nullopt;
+                return user ? user->uid : QString();
+            });
+        services.auth = auth;
         services.storage = std::make_shared<local::LocalStorage>(services.localBackend, faults);
         services.messaging = std::make_shared<Messaging>();
         return services;

@@ -178,6 +178,11 @@ void DocumentServer::store(const QString& path, const std::optional<QVariantMap>
 
 QStringList DocumentServer::commit(const QList<Write>& writes)
 {
+    return commit(writes, {});
+}
+
+QStringList DocumentServer::commit(const QList<Write>& writes, const WriteCheck& check)
+{
     validateWrites(writes);
     const QDateTime serverTime = zerya::now();
     // Apply in order over what the batch has already written.
@@ -192,6 +197,10 @@ QStringList DocumentServer::commit(const QList<Write>& writes)
         if (!result.contains(w.path))
             order.append(w.path);
         result.insert(w.path, applyWrite(current, w, serverTime));
+    }
+    if (check) {
+        for (const QString& path : order)
+            check(path, get(path), result.value(path));
     }
     sqlite::Transaction tx(m_db);
     for (const QString& path : order)

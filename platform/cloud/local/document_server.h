@@ -27,6 +27,11 @@ public:
     // All the writes or none; server timestamps take the clock's time.
     // Returns the paths written. Throws FirestoreException.
     QStringList commit(const QList<Write>& writes);
+    // The same, with each document's state before and after the batch put
+    // to `check` before anything is stored; what it throws cancels the batch.
+    using WriteCheck = std::function<void(const QString& path, const std::optional<QVariantMap>& before,
+                                          const std::optional<QVariantMap>& after)>;
+    QStringList commit(const QList<Write>& writes, const WriteCheck& check);
 
     // Called synchronously after each commit with the paths written.
     [[nodiscard]] Subscription onCommit(std::function<void(const QStringList& paths)> callback);

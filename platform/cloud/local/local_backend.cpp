@@ -1,6 +1,7 @@
 #include "platform/cloud/local/local_backend.h"
 
 #include "base/log.h"
+#include "platform/cloud/local/access_rules.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/sqlite/sqlite.h"
 
@@ -297,6 +298,18 @@ void LocalBackend::watchExternalChanges()
             delete timer;
         },
         Qt::DirectConnection);
+}
+
+void LocalBackend::setAccessRules(std::shared_ptr<const AccessRules> rules)
+{
+    std::lock_guard lock(m_rulesMutex);
+    m_rules = std::move(rules);
+}
+
+std::shared_ptr<const AccessRules> LocalBackend::accessRules() const
+{
+    std::lock_guard lock(m_rulesMutex);
+    return m_rules;
 }
 
 Subscription LocalBackend::onCommit(std::function<void(const QStringList& paths)> callback)

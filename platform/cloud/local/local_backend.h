@@ -26,6 +26,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -38,6 +39,7 @@ class Database;
 
 namespace zerya::cloud::local {
 
+class AccessRules;
 class DocumentServer;
 class LocalBackend;
 
@@ -142,6 +144,11 @@ public:
         }
     }
 
+    // The rules every client's read and write is put to (none: all allowed).
+    // Any thread; the worker reads them at each request.
+    void setAccessRules(std::shared_ptr<const AccessRules> rules);
+    std::shared_ptr<const AccessRules> accessRules() const;
+
     // How often a database file is checked for commits of other programs
     // on it (zerya-local import, say).
     static constexpr int kExternalChangePollMs = 1000;
@@ -167,6 +174,8 @@ private:
     std::unique_ptr<sqlite::Database> m_db;
     std::unique_ptr<DocumentServer> m_documents;
     Subscription m_commitHook;
+    mutable std::mutex m_rulesMutex;
+    std::shared_ptr<const AccessRules> m_rules;
 };
 
 } // namespace zerya::cloud::local

@@ -3,6 +3,7 @@
 #include "base/completion.h"
 #include "base/log.h"
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/access_rules.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/query_engine.h"
@@ -38,6 +39,37 @@ FirestoreException refused(const QString& code, const QString& path)
     if (code == u"resource-exhausted")
         return FirestoreException(code, QStringLiteral("Quota dépassé (%1).").arg(path));
     return FirestoreException(code, QStringLiteral("Accès refusé par le serveur (%1).").arg(path));
+}
+
+// On the backend's worker: what the server's rules refuse to this account.
+void requireAccess(LocalBackend& b, const QString& uid, AccessRequest request)
+{
+    const std::shared_ptr<const AccessRules> rules = b.accessRules();
+    if (rules && !rules->allows(b, uid, request))
+        throw FirestoreException(QStringLiteral("permission-denied"),
+                                 QStringLiteral("Accès refusé par le serveur (%1).").arg(request.path));
+}
+
+std::optional<QVariantMap> getAs(LocalBackend& b, const QString& uid, const QString& path)
+{
+    requireAccess(b, uid, AccessRequest{AccessRequest::Kind::Get, path, {}, {}});
+    return b.documents().get(path);
+}
+
+QList<StoredDoc> queryAs(LocalBackend& b, const QString& uid, const QuerySpec& spec)
+{
+    requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}});
+    return b.documents().query(spec);
+}
+
+QStringList commitAs(LocalBackend& b, const QString& uid, const QList<Write>& writes)
+{
+    if (!b.accessRules())
+        return b.documents().commit(writes);
+    return b.documents().commit(writes, [&b, &uid](const QString& path, const std::optional<QVariantMap>& before,
+                                                   const std::optional<QVariantMap>& after) {
+        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::Write, path, before, after});
+    });
 }
 
 struct CachedDoc {
@@ -103,6 +135,9 @@ struct LocalDocumentStore::Impl {
     std::shared_ptr<LocalBackend> backend;
     std::shared_ptr<DeviceFaults> faults;
     bool networkEnabled = true;
+    std::function<QString()> caller; // the signed-in account's uid, read on this thread
+
+    QString callerUid() const { return caller ? caller() : QString(); }
     QHash<QString, CachedDoc> cache;
     QHash<QString, QSet<QString>> cacheByParent;
     QList<PendingBatch> pending;
@@ -251,7 +286,7 @@ struct LocalDocumentStore::Impl {
             if (online()) {
                 checkRefusal(l->path);
                 readForListener<std::optional<QVariantMap>>(
-                    l, [path = l->path](LocalBackend& b) { return b.documents().get(path); },
+                    l, [path = l->path, uid = callerUid()](LocalBackend& b) { return getAs(b, uid, path); },
                     [id](Impl& d, const std::shared_ptr<DocListener>& l, const std::optional<QVariantMap>* found,
                          std::exception_ptr error) {
                         if (error)
@@ -293,7 +328,7 @@ struct LocalDocumentStore::Impl {
             if (online()) {
                 checkRefusal(l->spec.collectionPath);
                 readForListener<QList<StoredDoc>>(
-                    l, [spec = l->spec](LocalBackend& b) { return b.documents().query(spec); },
+                    l, [spec = l->spec, uid = callerUid()](LocalBackend& b) { return queryAs(b, uid, spec); },
                     [id](Impl& d, const std::shared_ptr<QueryListener>& l, const QList<StoredDoc>* found,
                          std::exception_ptr error) {
                         if (error)
@@ -386,8 +421,8 @@ struct LocalDocumentStore::Impl {
     {
         batch.sent = true;
         auto written = std::make_shared<QList<QPair<QString, std::optional<QVariantMap>>>>();
-        std::function<void(LocalBackend&)> job = [writes = batch.writes, written](LocalBackend& b) {
-            for (const QString& path : b.documents().commit(writes))
+        std::function<void(LocalBackend&)> job = [writes = batch.writes, written, uid = callerUid()](LocalBackend& b) {
+            for (const QString& path : commitAs(b, uid, writes))
                 written->append({path, b.documents().get(path)});
         };
         std::function<void(std::exception_ptr)> done = [weak = self, batchDone = batch.done, offline = batch.offline,
@@ -518,6 +553,11 @@ const std::shared_ptr<DeviceFaults>& LocalDocumentStore::faults() const
     return d->faults;
 }
 
+void LocalDocumentStore::setCaller(std::function<QString()> uidOfSignedInAccount)
+{
+    d->caller = std::move(uidOfSignedInAccount);
+}
+
 bool LocalDocumentStore::networkEnabled() const
 {
     return d->networkEnabled;
@@ -543,7 +583,7 @@ QCoro::Task<DocumentSnapshot> LocalDocumentStore::getDocument(QString path, Sour
         co_return impl->snapshotOf(path, v.data, SnapshotMetadata{true, v.pending});
     }
     co_await impl->reachServer(path);
-    auto read = [path](LocalBackend& b) { return b.documents().get(path); };
+    auto read = [path, uid = impl->callerUid()](LocalBackend& b) { return getAs(b, uid, path); };
     const std::optional<QVariantMap> data = co_await impl->backend->run(std::move(read));
     impl->remember(path, data);
     co_return impl->snapshotOf(path, data, {});
@@ -561,7 +601,7 @@ QCoro::Task<QuerySnapshot> LocalDocumentStore::runQuery(QuerySpec query, Source 
         meta = SnapshotMetadata{true, anyPending};
     } else {
         co_await impl->reachServer(query.collectionPath);
-        auto read = [query](LocalBackend& b) { return b.documents().query(query); };
+        auto read = [query, uid = impl->callerUid()](LocalBackend& b) { return queryAs(b, uid, query); };
         const QList<StoredDoc> found = co_await impl->backend->run(std::move(read));
         docs = impl->remembered(found);
     }
@@ -574,7 +614,10 @@ QCoro::Task<qint64> LocalDocumentStore::runCount(QuerySpec query)
     validateQuery(query);
     const auto impl = d; // this may be gone after a wait
     co_await impl->reachServer(query.collectionPath);
-    auto count = [query](LocalBackend& b) { return b.documents().count(query); };
+    auto count = [query, uid = impl->callerUid()](LocalBackend& b) {
+        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, query.collectionPath, {}, {}});
+        return b.documents().count(query);
+    };
     co_return co_await impl->backend->run(std::move(count));
 }
 
@@ -656,7 +699,7 @@ public:
         if (!impl->online())
             throw unavailable();
         co_await impl->reachServer(path);
-        auto get = [path](LocalBackend& b) { return b.documents().get(path); };
+        auto get = [path, uid = impl->callerUid()](LocalBackend& b) { return getAs(b, uid, path); };
         const std::optional<QVariantMap> data = co_await impl->backend->run(std::move(get));
         ensureOpen();
         impl->remember(path, data);
@@ -678,7 +721,8 @@ public:
         for (const Write& w : writes)
             impl->checkRefusal(w.path);
         auto written = std::make_shared<QList<QPair<QString, std::optional<QVariantMap>>>>();
-        auto job = [seen = std::exchange(m_seen, {}), writes = std::move(writes), written](LocalBackend& b) {
+        auto job = [seen = std::exchange(m_seen, {}), writes = std::move(writes), written,
+                    uid = impl->callerUid()](LocalBackend& b) {
             for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
                 if (b.documents().get(it.key()) != it.value())
                     throw FirestoreException(
@@ -688,7 +732,7 @@ public:
             }
             if (writes.isEmpty())
                 return;
-            for (const QString& path : b.documents().commit(writes))
+            for (const QString& path : commitAs(b, uid, writes))
                 written->append({path, b.documents().get(path)});
         };
         co_await impl->backend->run(std::move(job));

@@ -8,6 +8,7 @@
 #include "platform/cloud/document_store.h"
 #include "platform/cloud/local/local_faults.h"
 
+#include <functional>
 #include <memory>
 
 namespace zerya::cloud::local {
@@ -31,6 +32,9 @@ public:
     QCoro::Task<std::unique_ptr<TransactionAttempt>> beginTransaction() override;
 
     const std::shared_ptr<DeviceFaults>& faults() const;
+    // Who this device's requests come from, for the server's access rules
+    // (none: a signed-out device).
+    void setCaller(std::function<QString()> uidOfSignedInAccount);
     bool networkEnabled() const;
     int pendingWriteCount() const;
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// The access rules of the embedded document database, as a server holds
+// them: every read, query and write of a client is put to them on the
+// backend's worker, with the signed-in account that makes it. The backend
+// has none until a server installs them; the server's own work (functions,
+// the command-line tool, provisioning) never meets them.
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace zerya::cloud::local {
+
+class LocalBackend;
+
+struct AccessRequest {
+    enum class Kind {
+        Get,   // one document: path
+        List,  // a query or a count: path is the collection
+        Write, // path, with the document before and after the write
+    };
+    Kind kind = Kind::Get;
+    QString path;
+    std::optional<QVariantMap> before;
+    std::optional<QVariantMap> after;
+};
+
+class AccessRules {
+public:
+    virtual ~AccessRules() = default;
+    // On the backend's worker. uid: the signed-in account, empty when none.
+    virtual bool allows(LocalBackend& backend, const QString& uid, const AccessRequest& request) const = 0;
+};
+
+} // namespace zerya::cloud::local

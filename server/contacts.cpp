@@ -1,0 +1,13 @@
+#include "server/functions.h"
+
+#include "server/call_context.h"
+#include "server/function_table.h"
+
+namespace zerya::server {
+
+void addContactsFunctions(FunctionTable& table)
+{
+    (void)table;
+}
+
+} // namespace zerya::server

@@ -1,0 +1,28 @@
+#include "server/functions.h"
+
+#include "server/function_table.h"
+
+namespace zerya::server {
+
+FunctionTable allFunctions()
+{
+    FunctionTable table;
+    addSessionFunctions(table);
+    addContactsFunctions(table);
+    addInboxFunctions(table);
+    addTemplatesFunctions(table);
+    addCampaignsFunctions(table);
+    addAutomationsFunctions(table);
+    addMailFunctions(table);
+    return table;
+}
+
+std::vector<Subscription> startServerWatches(ServerEnvironment& env)
+{
+    std::vector<Subscription> out;
+    startWhatsappSandbox(env, out);
+    startDueReminders(env, out);
+    return out;
+}
+
+} // namespace zerya::server

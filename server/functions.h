@@ -1,0 +1,33 @@
+#pragma once
+
+// Every function of the embedded server, and the watches that play the
+// outside services (one file per subsystem adds its own).
+
+#include "base/subscription.h"
+
+#include <vector>
+
+namespace zerya::server {
+
+class FunctionTable;
+class ServerEnvironment;
+
+void addSessionFunctions(FunctionTable& table);     // session.cpp: sign-up, activity, data deletion
+void addContactsFunctions(FunctionTable& table);    // contacts.cpp
+void addInboxFunctions(FunctionTable& table);       // inbox.cpp
+void addTemplatesFunctions(FunctionTable& table);   // templates.cpp: templates and the WhatsApp account
+void addCampaignsFunctions(FunctionTable& table);   // campaigns.cpp
+void addAutomationsFunctions(FunctionTable& table); // automations.cpp: reminders
+void addMailFunctions(FunctionTable& table);        // mail.cpp: the e-mail channel
+
+FunctionTable allFunctions();
+
+// Watches, each started once per server.
+void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out); // whatsapp_sandbox.cpp
+void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out);    // automations.cpp
+
+// The server's own watches: WhatsApp statuses and template reviews,
+// reminders that fall due. They stop with the returned subscriptions.
+std::vector<Subscription> startServerWatches(ServerEnvironment& env);
+
+} // namespace zerya::server

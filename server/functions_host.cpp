@@ -1,0 +1,136 @@
+#include "server/functions_host.h"
+
+#include "base/errors.h"
+#include "base/json_safe.h"
+#include "base/log.h"
+#include "platform/cloud/cloud_error.h"
+#include "platform/cloud/local/local_auth.h"
+#include "platform/cloud/local/local_backend.h"
+#include "server/call_context.h"
+#include "server/server_environment.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <httplib.h>
+
+#include <stdexcept>
+
+namespace zerya::server {
+
+namespace {
+
+const char* const kTag = "[SERVEUR]";
+
+QByteArray errorBody(const HttpsError& error)
+{
+    const QJsonObject body{{QStringLiteral("message"), error.message()}, {QStringLiteral("status"), error.status()}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("error"), body}}).toJson(QJsonDocument::Compact);
+}
+
+FunctionsHost::Answer refusal(const HttpsError& error)
+{
+    return FunctionsHost::Answer{error.httpStatus(), errorBody(error)};
+}
+
+} // namespace
+
+FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions)
+    : m_env(env), m_functions(std::move(functions)),
+      m_accounts(std::make_unique<cloud::local::LocalAuthAdmin>(env.backend())),
+      m_server(std::make_unique<httplib::Server>())
+{
+    m_server->set_keep_alive_max_count(100);
+    m_server->set_payload_max_length(32u * 1024u * 1024u);
+    m_server->Post(R"(/([A-Za-z0-9_]+))", [this](const httplib::Request& http, httplib::Response& response) {
+        QString token;
+        const QString authorization = QString::fromStdString(http.get_header_value("Authorization"));
+        if (authorization.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive))
+            token = authorization.mid(7).trimmed();
+        const Answer answer = serve(QString::fromStdString(http.matches[1].str()),
+                                    QByteArray::fromStdString(http.body), token);
+        response.status = answer.httpStatus;
+        response.set_content(answer.body.toStdString(), "application/json; charset=utf-8");
+    });
+    m_server->set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.status == 404 && response.body.empty()) {
+            const HttpsError error = HttpsError::notFound(QStringLiteral("Fonction inconnue."));
+            response.set_content(errorBody(error).toStdString(), "application/json; charset=utf-8");
+        }
+    });
+
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        throw std::runtime_error("le serveur des fonctions ne trouve aucun port libre sur 127.0.0.1");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running())
+        std::this_thread::yield();
+}
+
+FunctionsHost::~FunctionsHost()
+{
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString FunctionsHost::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteArray& body, const QString& bearerToken)
+{
+    const FunctionSpec* spec = m_functions.find(function);
+    if (!spec)
+        return refusal(HttpsError::notFound(QStringLiteral("Fonction inconnue : %1").arg(function)));
+
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return refusal(HttpsError::invalidArgument(QStringLiteral("Requête illisible.")));
+    const QJsonValue dataValue = document.object().value(QStringLiteral("data"));
+    const QVariantMap data = dataValue.isObject() ? dataValue.toObject().toVariantMap() : QVariantMap();
+
+    const std::shared_ptr<cloud::local::LocalBackend>& backend = m_env.backend();
+    Caller caller;
+    if (!bearerToken.isEmpty()) {
+        // A token that does not verify is refused even for a public function:
+        // the client then asks for a fresh one and tries again.
+        std::optional<QVariantMap> claims;
+        try {
+            claims = m_accounts->verifyIdToken(bearerToken);
+        } catch (...) {
+        }
+        if (!claims)
+            return refusal(HttpsError::unauthenticated());
+        caller = Caller::fromClaims(*claims);
+    } else if (spec->needsSignIn) {
+        return refusal(HttpsError::unauthenticated(QStringLiteral("Connectez-vous pour faire cette action.")));
+    }
+
+    QVariant result;
+    try {
+        backend->runSync([&](cloud::local::LocalBackend& b) {
+            ServerTransaction tx(b);
+            CallContext context(caller, data, tx, m_env);
+            result = spec->handler(context);
+            tx.commit();
+            for (auto& [delayMs, job] : context.takeDeferred())
+                m_env.schedule(delayMs, std::move(job));
+        });
+    } catch (const HttpsError& error) {
+        return refusal(error);
+    } catch (const cloud::CloudException& e) {
+        zlog(kTag, QStringLiteral("%1 : %2").arg(function, e.message()));
+        return refusal(HttpsError::internal());
+    } catch (...) {
+        zlog(kTag, QStringLiteral("%1 : %2").arg(function, errorText(std::current_exception())));
+        return refusal(HttpsError::internal());
+    }
+    const QVariantMap envelope{{QStringLiteral("result"), result}};
+    return Answer{200, jsonEncodeSafe(envelope).toUtf8()};
+}
+
+} // namespace zerya::server

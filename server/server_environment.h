@@ -1,0 +1,55 @@
+#pragma once
+
+// What the embedded server keeps beside its documents: where the e-mails it
+// sends are written, the delays of its sandboxes, and the worker-side timer
+// for work that follows a call. Its calls run on the backend's worker.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zerya::cloud::local {
+class LocalBackend;
+}
+
+namespace zerya::server {
+
+struct ServerOptions {
+    // Where each e-mail sent is written as one .eml file (empty: not kept).
+    QString mailOutFolder;
+    // The WhatsApp sandbox: a message written "pending" becomes "sent", then "delivered".
+    int sentDelayMs = 400;
+    int deliveredDelayMs = 900;
+    // A template submitted for review is approved after this delay.
+    int templateReviewDelayMs = 3000;
+    // How often reminders and scheduled sends that fell due are looked for.
+    int dueWorkPollMs = 5000;
+};
+
+class ServerEnvironment {
+public:
+    ServerEnvironment(std::shared_ptr<cloud::local::LocalBackend> backend, ServerOptions options);
+    ~ServerEnvironment();
+    ServerEnvironment(const ServerEnvironment&) = delete;
+    ServerEnvironment& operator=(const ServerEnvironment&) = delete;
+
+    const ServerOptions& options() const { return m_options; }
+    const std::shared_ptr<cloud::local::LocalBackend>& backend() const { return m_backend; }
+
+    // job on the worker after delayMs; dropped when the server stops first. Any thread.
+    void schedule(int delayMs, std::function<void(cloud::local::LocalBackend&)> job);
+    // job on the worker every intervalMs while the server runs. Any thread.
+    void every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job);
+
+    // Stops the timers; waits for the worker. Called before the backend goes.
+    void stop();
+
+private:
+    std::shared_ptr<cloud::local::LocalBackend> m_backend;
+    ServerOptions m_options;
+    QObject* m_context = nullptr; // on the worker's thread
+};
+
+} // namespace zerya::server

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the server sends on WhatsApp, as the platform's webhook would record
+// it: an outgoing message written "pending" under its conversation, with the
+// conversation's last-message fields; the sandbox then marks it "sent" and
+// "delivered". And a client's message coming in.
+
+#include <QString>
+#include <QVariantMap>
+
+namespace zerya::server {
+
+class ServerTransaction;
+
+// The conversation of a phone number in a workspace: its identifier is the
+// number's digits (a leading + and separators dropped).
+QString conversationIdForPhone(const QString& phone);
+
+// Writes the message (fields as the application's messages have them:
+// "type", "text", template fields…; direction, status "pending", timestamps
+// and conversationId are set here) and the conversation's last-message
+// fields; creates the conversation when missing (with `contactName`).
+// Returns the message identifier.
+QString writeOutgoingMessage(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
+                             QVariantMap message, const QString& contactName = {});
+
+struct IncomingMessage {
+    QString tenantId;
+    QString from;        // the client's number
+    QString text;
+    QString contactName; // the client's WhatsApp profile name, may be empty
+};
+
+// A client's message as the platform delivers it: conversation created or
+// updated (last message, unread count, the 24-hour window), message stored.
+// Returns the conversation identifier. Throws HttpsError on bad input.
+QString writeIncomingMessage(ServerTransaction& tx, const IncomingMessage& message);
+
+} // namespace zerya::server

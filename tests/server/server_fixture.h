@@ -1,0 +1,99 @@
+#pragma once
+
+// The embedded server over a test backend: the cloud fixture's backend in
+// memory, its functions on a loopback port, its access rules installed, and
+// the process's cloud app pointing there (repositories call it as the
+// application does). Each test puts the process back as it found it.
+
+#include "common/cloud/callable_client.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "platform/cloud/local/document_server.h"
+#include "server/embedded_server.h"
+#include "tests/fixtures/cloud_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace zerya::test {
+
+// Sandboxes answer at once: tests wait on the documents, never on a delay.
+inline server::ServerOptions quickServerOptions(const QString& mailOut)
+{
+    server::ServerOptions options;
+    options.mailOutFolder = mailOut;
+    options.sentDelayMs = 0;
+    options.deliveredDelayMs = 0;
+    options.templateReviewDelayMs = 0;
+    options.dueWorkPollMs = 50;
+    return options;
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    CloudFixture cloud;
+    std::unique_ptr<server::EmbeddedServer> server;
+
+    void SetUp() override
+    {
+        server = server::EmbeddedServer::start(cloud.backend, quickServerOptions(mailOutFolder()));
+    }
+
+    void TearDown() override
+    {
+        cloud::resetCloudApp();
+        server.reset();
+    }
+
+    QString mailOutFolder() const { return cloud.dataFolder.filePath(QStringLiteral("mail-out")); }
+
+    // The process's cloud app: this device, signed in as `user`, calling the server.
+    void installApp()
+    {
+        settings::AppSettings settings;
+        settings.functionsHost = server->url();
+        cloud::installCloudApp(cloud.services(), settings);
+    }
+
+    TestUser signInAs(const QString& role, const QString& tenantId = QStringLiteral("t1"),
+                      const QStringList& rights = {})
+    {
+        TestUser user = cloud.signInAs(role, tenantId, rights);
+        installApp();
+        return user;
+    }
+
+    // A call through the real client path, as the signed-in device.
+    QVariantMap call(const QString& name, const QVariantMap& data = {})
+    {
+        data::CallableClient client(server->url(), cloud.auth());
+        return await(client.call(name, data));
+    }
+
+    // The status of a refused call ("" when it succeeded).
+    QString refusal(const QString& name, const QVariantMap& data = {})
+    {
+        data::CallableClient client(server->url(), cloud.auth());
+        try {
+            await(client.call(name, data));
+        } catch (const data::CallableException& e) {
+            return e.status();
+        }
+        return {};
+    }
+
+    // A document as the server stores it.
+    std::optional<QVariantMap> stored(const QString& path)
+    {
+        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) { return b.documents().get(path); });
+    }
+
+    void put(const QString& path, const QVariantMap& data)
+    {
+        const QList<cloud::Write> writes{cloud::Write{cloud::WriteKind::Set, path, data}};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+    }
+};
+
+} // namespace zerya::test
