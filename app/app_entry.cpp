@@ -131,7 +131,7 @@ bool holdDataFolder(const QString& dataFolder, QMainWindow* window)
     return true;
 }
 
-// The embedded backend's server lives as long as the application object.
+// The embedded backend's server lives as long as the main window.
 class ServerHolder : public QObject {
 public:
     ServerHolder(std::unique_ptr<zerya::server::EmbeddedServer> server, QObject* parent)
@@ -145,7 +145,7 @@ private:
 
 // On the embedded backend with no functions host named, the workspace's
 // server answers on the loopback and the process calls it there.
-void startEmbeddedServer(zerya::cloud::CloudServices& cloud, zerya::settings::AppSettings& settings)
+void startEmbeddedServer(zerya::cloud::CloudServices& cloud, zerya::settings::AppSettings& settings, QObject* owner)
 {
     if (!cloud.localBackend || !settings.functionsHost.isEmpty())
         return;
@@ -153,7 +153,7 @@ void startEmbeddedServer(zerya::cloud::CloudServices& cloud, zerya::settings::Ap
         auto server = zerya::server::EmbeddedServer::start(cloud.localBackend);
         settings.functionsHost = server->url();
         zerya::zlog(zerya::LogTag::demarrage, QStringLiteral("serveur de l'espace sur %1").arg(settings.functionsHost));
-        new ServerHolder(std::move(server), QCoreApplication::instance());
+        new ServerHolder(std::move(server), owner);
     } catch (const std::exception& e) {
         zerya::zlog(zerya::LogTag::demarrage,
                     QStringLiteral("serveur de l'espace indisponible : %1").arg(QString::fromUtf8(e.what())));
@@ -181,7 +181,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
         if (auto* app = QCoreApplication::instance())
             services::UserActivity::follow(*app);
         cloud::CloudServices cloudServices = cloud::openCloud(appSettings);
-        startEmbeddedServer(cloudServices, appSettings);
+        startEmbeddedServer(cloudServices, appSettings, services->window);
         cloud::installCloudApp(std::move(cloudServices), std::move(appSettings));
     } catch (const cloud::CloudUnavailable& e) {
         zlog(LogTag::demarrage, e.message());

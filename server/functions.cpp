@@ -14,6 +14,7 @@ FunctionTable allFunctions()
     addCampaignsFunctions(table);
     addAutomationsFunctions(table);
     addMailFunctions(table);
+    addOutsideServiceFunctions(table);
     return table;
 }
 

@@ -19,6 +19,8 @@ void addTemplatesFunctions(FunctionTable& table);   // templates.cpp: templates 
 void addCampaignsFunctions(FunctionTable& table);   // campaigns.cpp
 void addAutomationsFunctions(FunctionTable& table); // automations.cpp: reminders
 void addMailFunctions(FunctionTable& table);        // mail.cpp: the e-mail channel
+// AI providers, social networks, the partner CRM: "unavailable", with what is missing.
+void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 
 FunctionTable allFunctions();
 

@@ -41,7 +41,9 @@ FunctionsHost::FunctionsHost(ServerEnvironment& env, FunctionTable functions)
       m_accounts(std::make_unique<cloud::local::LocalAuthAdmin>(env.backend())),
       m_server(std::make_unique<httplib::Server>())
 {
-    m_server->set_keep_alive_max_count(100);
+    // One request per connection: an idle kept-alive connection would hold
+    // a worker of the server, and its stop, for seconds.
+    m_server->set_keep_alive_max_count(1);
     m_server->set_payload_max_length(32u * 1024u * 1024u);
     m_server->Post(R"(/([A-Za-z0-9_]+))", [this](const httplib::Request& http, httplib::Response& response) {
         QString token;
@@ -83,8 +85,12 @@ QString FunctionsHost::url() const
 FunctionsHost::Answer FunctionsHost::serve(const QString& function, const QByteArray& body, const QString& bearerToken)
 {
     const FunctionSpec* spec = m_functions.find(function);
-    if (!spec)
-        return refusal(HttpsError::notFound(QStringLiteral("Fonction inconnue : %1").arg(function)));
+    if (!spec) {
+        // A function this server does not offer yet: the application hears
+        // what it heard with no server at all, and keeps what it queues.
+        return refusal(HttpsError::unavailable(
+            QStringLiteral("Cette action passe par le serveur de l'espace, qui ne la propose pas encore sur ce poste.")));
+    }
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);

@@ -33,7 +33,7 @@ TEST_F(FunctionsHostTest, UnknownFunctionAndUnsignedCallsAreRefused)
     // Signed out: a function of the workspace asks for a sign-in.
     EXPECT_EQ(refusal(QStringLiteral("notifyAssignment")), QStringLiteral("UNAUTHENTICATED"));
     cloud.signInAs(QStringLiteral("agent"));
-    EXPECT_EQ(refusal(QStringLiteral("noSuchFunction")), QStringLiteral("NOT_FOUND"));
+    EXPECT_EQ(refusal(QStringLiteral("noSuchFunction")), QStringLiteral("UNAVAILABLE"));
 }
 
 TEST_F(FunctionsHostTest, ForgedOrMalformedRequestsAreRefused)
@@ -61,7 +61,7 @@ TEST_F(FunctionsHostTest, ForgedOrMalformedRequestsAreRefused)
     const Case cases[] = {
         {"forged claims", R"({"data":{}})", forged, 401, QStringLiteral("UNAUTHENTICATED")},
         {"not JSON", "{data", token, 400, QStringLiteral("INVALID_ARGUMENT")},
-        {"unknown function", R"({"data":{}})", token, 404, QStringLiteral("NOT_FOUND")},
+        {"unknown function", R"({"data":{}})", token, 503, QStringLiteral("UNAVAILABLE")},
     };
     for (const Case& c : cases) {
         const QString function = QString::fromLatin1(c.what) == u"unknown function" ? QStringLiteral("nope")
