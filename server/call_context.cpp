@@ -153,7 +153,7 @@ QStringList ServerTransaction::commit()
         return {};
     const QList<Write> writes = std::exchange(m_writes, {});
     m_overlay.clear();
-    return m_backend.documents().commit(writes);
+    return m_backend.documents().commitUnbounded(writes);
 }
 
 // Call ---------------------------------------------------------------------------------

@@ -88,7 +88,7 @@ public:
 
     bool hasWrites() const { return !m_writes.isEmpty(); }
     int writeCount() const { return int(m_writes.size()); }
-    // All the writes in one commit; returns the paths written.
+    // All the writes in one commit, however many; returns the paths written.
     QStringList commit();
 
     cloud::local::LocalBackend& backend() { return m_backend; }

@@ -28,12 +28,18 @@ struct OutgoingMail {
     QString text;     // plain body
     QString html;     // optional HTML body
     QList<MailAttachment> attachments;
+    QString inReplyTo; // Message-ID of the mail answered, "<…>"
+    QString messageId; // "<…>" (newMessageId); empty: the file gets its own
 };
 
 // Writes the file and returns its path (empty when the server keeps no
 // mail-out folder). Throws HttpsError INVALID_ARGUMENT for a missing or
-// malformed recipient, INTERNAL when the file cannot be written.
+// malformed recipient or a header holding a line break, INTERNAL when the
+// file cannot be written.
 QString writeMail(ServerEnvironment& env, const OutgoingMail& mail);
+
+// A new "<…@domain>" identifier, the domain taken from the sender's address.
+QString newMessageId(const QString& from);
 
 bool isEmailAddress(const QString& text);
 

@@ -1,10 +1,531 @@
 #include "server/rules.h"
 
+#include "base/values.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/cloud/local/local_auth.h"
+#include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/local_provisioning.h"
+
+#include <QSet>
+
+#include <algorithm>
+
 namespace zerya::server {
 
-bool ServerRules::allows(cloud::local::LocalBackend&, const QString&, const cloud::local::AccessRequest&) const
+using cloud::local::AccessRequest;
+using cloud::local::LocalBackend;
+
+namespace {
+
+const QString kRulesTenantAdmin = QStringLiteral("tenant_admin");
+const QString kRulesSuperAdmin = QStringLiteral("super_admin");
+
+// Who asks, from the accounts table as it stands now: a role or workspace
+// changed a moment ago counts at once, and a disabled account is nobody.
+struct RulesWho {
+    QString uid;
+    QString tenantId;
+    QString role;
+    bool known = false;
+};
+
+RulesWho rulesWho(LocalBackend& backend, const QString& uid)
 {
+    RulesWho who;
+    const std::optional<QVariantMap> claims = cloud::local::LocalAuthAdmin::claimsOnWorker(backend, uid);
+    if (!claims)
+        return who;
+    who.uid = uid;
+    who.tenantId = claims->value(QStringLiteral("tenantId")).toString();
+    who.role = claims->value(QStringLiteral("role")).toString();
+    who.known = true;
+    return who;
+}
+
+bool rulesIsTrue(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Bool && v.toBool();
+}
+
+// The dotted paths of the fields that differ between two states, nested
+// maps followed down to their leaves.
+void rulesCollectChanges(const QVariantMap& before, const QVariantMap& after, const QString& prefix,
+                         QStringList& out)
+{
+    QSet<QString> keys;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        keys.insert(it.key());
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        keys.insert(it.key());
+    for (const QString& key : keys) {
+        const bool had = before.contains(key);
+        const bool has = after.contains(key);
+        const QVariant a = before.value(key);
+        const QVariant b = after.value(key);
+        const bool aMap = had && a.typeId() == QMetaType::QVariantMap;
+        const bool bMap = has && b.typeId() == QMetaType::QVariantMap;
+        if ((aMap || !had) && (bMap || !has) && (aMap || bMap))
+            rulesCollectChanges(a.toMap(), b.toMap(), prefix + key + QLatin1Char('.'), out);
+        else if (had != has || a != b)
+            out.append(prefix + key);
+    }
+}
+
+// One request seen through one entry of the table: the path's named
+// segments bound ("{t}" → the workspace).
+struct RulesAsk {
+    LocalBackend& backend;
+    const RulesWho& who;
+    const AccessRequest& request;
+    QHash<QString, QString> bound;
+    mutable std::optional<QStringList> changedFields;
+
+    QString tenant() const { return bound.value(QStringLiteral("t")); }
+    bool signedIn() const { return who.known; }
+    bool isOperator() const { return who.known && who.role == kRulesSuperAdmin; }
+    bool member() const { return who.known && !tenant().isEmpty() && who.tenantId == tenant(); }
+    bool admin() const { return member() && (who.role == kRulesTenantAdmin || who.role == kRulesSuperAdmin); }
+
+    bool creates() const { return !request.before && request.after; }
+    bool updates() const { return request.before && request.after; }
+    QVariantMap before() const { return request.before.value_or(QVariantMap()); }
+    QVariantMap after() const { return request.after.value_or(QVariantMap()); }
+
+    const QStringList& changed() const
+    {
+        if (!changedFields) {
+            changedFields.emplace();
+            rulesCollectChanges(before(), after(), QString(), *changedFields);
+        }
+        return *changedFields;
+    }
+    // Only these fields (or fields under them) change.
+    bool changesOnly(const QStringList& allowed) const
+    {
+        const QStringList& fields = changed();
+        return std::all_of(fields.cbegin(), fields.cend(), [&allowed](const QString& field) {
+            return std::any_of(allowed.cbegin(), allowed.cend(), [&field](const QString& a) {
+                return field == a || field.startsWith(a + QLatin1Char('.'));
+            });
+        });
+    }
+    bool touchesField(const QString& field) const
+    {
+        const QStringList& all = changed();
+        return std::any_of(all.cbegin(), all.cend(), [&field](const QString& c) {
+            return c == field || c.startsWith(field + QLatin1Char('.'));
+        });
+    }
+
+    // The caller's user document in the workspace of the path.
+    QVariantMap profile() const
+    {
+        return backend.documents()
+            .get(QStringLiteral("tenants/%1/users/%2").arg(tenant(), who.uid))
+            .value_or(QVariantMap());
+    }
+    bool holds(const QString& right) const { return admin() || (member() && rulesIsTrue(profile().value(right))); }
+
+    // No document yet in the written document's collection: the first
+    // device that opens the workspace writes the default list.
+    bool seedsEmptyCollection() const
+    {
+        if (!creates())
+            return false;
+        cloud::QuerySpec spec;
+        spec.collectionPath = cloud::parentPath(request.path);
+        spec.limit = 1;
+        return backend.documents().query(spec).isEmpty();
+    }
+};
+
+using RulesCheck = bool (*)(const RulesAsk&);
+
+// Who --------------------------------------------------------------------------------
+
+bool rulesNobody(const RulesAsk&)
+{
+    return false;
+}
+
+bool rulesSignedIn(const RulesAsk& a)
+{
+    return a.signedIn();
+}
+
+bool rulesOperator(const RulesAsk& a)
+{
+    return a.isOperator();
+}
+
+bool rulesMember(const RulesAsk& a)
+{
+    return a.member();
+}
+
+bool rulesAdmin(const RulesAsk& a)
+{
+    return a.admin();
+}
+
+// The platform's operator reads every workspace (its console looks at them all).
+bool rulesWorkspaceReader(const RulesAsk& a)
+{
+    return a.member() || a.isOperator();
+}
+
+bool rulesSelfOrOperator(const RulesAsk& a)
+{
+    return (a.signedIn() && a.bound.value(QStringLiteral("uid")) == a.who.uid) || a.isOperator();
+}
+
+// Fields of a user document that give rights: the role, the workspace, the
+// branches, the tabs and every boolean (the rights are all booleans).
+bool rulesTouchesPrivilege(const RulesAsk& a)
+{
+    static const QSet<QString> named{
+        QStringLiteral("role"),          QStringLiteral("tenantId"),       QStringLiteral("email"),
+        QStringLiteral("disabled"),      QStringLiteral("tabs"),           QStringLiteral("cityId"),
+        QStringLiteral("idSuc"),         QStringLiteral("relationCities"), QStringLiteral("cashCities"),
+    };
+    const QVariantMap before = a.before();
+    const QVariantMap after = a.after();
+    const QStringList& rights = cloud::local::LocalProvisioning::rights();
+    for (const QString& field : a.changed()) {
+        const QString top = field.section(QLatin1Char('.'), 0, 0);
+        if (named.contains(top) || rights.contains(top))
+            return true;
+        if (before.value(top).typeId() == QMetaType::Bool || after.value(top).typeId() == QMetaType::Bool)
+            return true;
+    }
+    return false;
+}
+
+// users/{uid}: its owner may change what gives no right; the functions create it.
+bool rulesOwnAccountWrite(const RulesAsk& a)
+{
+    return a.signedIn() && a.bound.value(QStringLiteral("uid")) == a.who.uid && a.updates() &&
+           !rulesTouchesPrivilege(a);
+}
+
+// tenants/{t}: an administrator's settings (brand colour, tabs, automatic
+// replies…); the modules, the sector and the WhatsApp account are the
+// functions' (setTenantModules, setTenantSector, setTenantWaba). Anyone may
+// keep the number of the last test send.
+bool rulesWorkspaceWrite(const RulesAsk& a)
+{
+    if (!a.updates() || !a.member())
+        return false;
+    if (a.touchesField(QStringLiteral("modules")) || a.touchesField(QStringLiteral("sectorId")) ||
+        a.touchesField(QStringLiteral("whatsapp")))
+        return false;
+    return a.admin() || a.changesOnly({QStringLiteral("automation.testPhone")});
+}
+
+// tenants/{t}/users/{uid}: an administrator manages the workspace's accounts
+// (never into another workspace, nor up to platform operator); anyone else
+// only its own document, and nothing in it that gives rights.
+bool rulesMemberProfileWrite(const RulesAsk& a)
+{
+    if (a.admin()) {
+        if (!a.request.after)
+            return true;
+        const QVariant tenantId = a.after().value(QStringLiteral("tenantId"));
+        if (tenantId.isValid() && tenantId.toString() != a.tenant())
+            return false;
+        return a.isOperator() || !a.touchesField(QStringLiteral("role")) ||
+               a.after().value(QStringLiteral("role")).toString() != kRulesSuperAdmin;
+    }
+    return a.member() && a.bound.value(QStringLiteral("uid")) == a.who.uid && a.updates() &&
+           !rulesTouchesPrivilege(a);
+}
+
+// Operations are registered by the functions; an administrator moves one to
+// another branch.
+bool rulesOperationBranch(const RulesAsk& a)
+{
+    return a.admin() && a.updates() && a.changesOnly({QStringLiteral("city")});
+}
+
+// A cash drawer's user: an administrator, or the cashier of that branch.
+bool rulesKeepsDrawer(const RulesAsk& a, const QString& city)
+{
+    if (a.admin())
+        return true;
+    const QStringList cities = values::stringList(a.profile(), QStringLiteral("cashCities"));
+    return !city.isEmpty() && cities.contains(city);
+}
+
+// Incomes, expenses and exchanges are written by the cash book itself, once,
+// in the author's name; sales, cancellations and deletions are the functions'.
+// An expense waits for approval when the workspace asks for it.
+bool rulesCashEntryCreate(const RulesAsk& a)
+{
+    if (!a.member() || !a.creates())
+        return false;
+    const QVariantMap entry = a.after();
+    static const QStringList kinds{QStringLiteral("entree"), QStringLiteral("depense"), QStringLiteral("change")};
+    const QString kind = entry.value(QStringLiteral("kind")).toString();
+    if (!kinds.contains(kind) || entry.value(QStringLiteral("byUid")).toString() != a.who.uid)
+        return false;
+    if (!entry.value(QStringLiteral("operationId")).toString().isEmpty() ||
+        rulesIsTrue(entry.value(QStringLiteral("annule"))) || entry.contains(QStringLiteral("approvedByName")))
+        return false;
+    if (!rulesKeepsDrawer(a, entry.value(QStringLiteral("city")).toString()))
+        return false;
+    if (kind == u"depense" && !a.admin()) {
+        const QString settingsPath = QStringLiteral("tenants/%1/automations/cash").arg(a.tenant());
+        const QVariantMap settings = a.backend.documents().get(settingsPath).value_or(QVariantMap());
+        if (rulesIsTrue(settings.value(QStringLiteral("expenseNeedsApproval"))))
+            return false;
+    }
     return true;
+}
+
+// An expense request is made once, waiting, in the author's name; the
+// review is the functions'.
+bool rulesExpenseRequestCreate(const RulesAsk& a)
+{
+    if (!a.member() || !a.creates())
+        return false;
+    const QVariantMap request = a.after();
+    return request.value(QStringLiteral("status")).toString() == u"pending" &&
+           request.value(QStringLiteral("byUid")).toString() == a.who.uid &&
+           rulesKeepsDrawer(a, request.value(QStringLiteral("city")).toString());
+}
+
+// The server opens an inventory and its lines; the counters write the counts.
+bool rulesInventoryCount(const RulesAsk& a)
+{
+    return a.updates() && a.holds(QStringLiteral("canManageStockAll")) &&
+           a.changesOnly({QStringLiteral("compte"), QStringLiteral("compteAt"), QStringLiteral("compteParNom"),
+                          QStringLiteral("note")});
+}
+
+// Sales stages are an administrator's; every device seeds the default list
+// of a new workspace and adds "Intéressé" once, moving the later stages down.
+bool rulesStageWrite(const RulesAsk& a)
+{
+    if (a.admin())
+        return true;
+    if (!a.member())
+        return false;
+    if (a.seedsEmptyCollection())
+        return true;
+    if (a.creates() && a.bound.value(QStringLiteral("id")) == u"stage_interesse")
+        return true;
+    return a.updates() && a.changesOnly({QStringLiteral("order")});
+}
+
+// The pipeline settings are an administrator's; the mark that "Intéressé"
+// was added is anyone's.
+bool rulesPipelineWrite(const RulesAsk& a)
+{
+    if (a.admin())
+        return true;
+    return a.member() && a.request.after && a.changesOnly({QStringLiteral("interestedStageAdded")});
+}
+
+// The contact sectors are an administrator's; the contact sheet seeds the
+// default list of a new workspace.
+bool rulesSectorWrite(const RulesAsk& a)
+{
+    return a.admin() || (a.member() && a.seedsEmptyCollection());
+}
+
+// The mail server files every e-mail; the application keeps its drafts.
+bool rulesEmailDraft(const RulesAsk& a)
+{
+    const auto draft = [](const std::optional<QVariantMap>& d) {
+        return !d || d->value(QStringLiteral("folder")).toString() == u"draft";
+    };
+    return a.member() && draft(a.request.before) && draft(a.request.after);
+}
+
+// The presence rules belong to administrators and human resources.
+bool rulesPresenceSettings(const RulesAsk& a)
+{
+    return a.holds(QStringLiteral("canHr"));
+}
+
+// The table ------------------------------------------------------------------------------
+// Path patterns: "{name}" is one segment, "**" one or more. A query or a
+// count is judged as the read of any document of its collection. The first
+// entry that matches decides; a path no entry matches is refused.
+
+struct RulesEntry {
+    const char* pattern;
+    RulesCheck read;
+    RulesCheck write;
+};
+
+const RulesEntry kRulesTable[] = {
+    // Outside any workspace.
+    // The account's own index; the sign-up and user functions write what gives rights.
+    {"users/{uid}", rulesSelfOrOperator, rulesOwnAccountWrite},
+    // The platform's list of business sectors, kept by its operator.
+    {"businessSectors/{id}", rulesSignedIn, rulesOperator},
+    // Templates the operator offers to every workspace.
+    {"modelesPartages/{id}", rulesSignedIn, rulesOperator},
+
+    // The workspace document: its settings.
+    {"tenants/{t}", rulesWorkspaceReader, rulesWorkspaceWrite},
+
+    // The server's own: credentials of outside services, never shown.
+    {"tenants/{t}/serverSecrets/**", rulesNobody, rulesNobody},
+    // The WhatsApp account's link, as the sandbox keeps it.
+    {"tenants/{t}/whatsappAccount/**", rulesNobody, rulesNobody},
+
+    // Written by the functions only, read by the application.
+    {"tenants/{t}/counters/**", rulesWorkspaceReader, rulesNobody},         // inbox chip counts
+    {"tenants/{t}/searchIndex/**", rulesWorkspaceReader, rulesNobody},      // message search
+    {"tenants/{t}/stockLevels/**", rulesWorkspaceReader, rulesNobody},      // stock requests are calls
+    {"tenants/{t}/stockMoves/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/stockAgents/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/stockHandovers/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/stockPendingEntries/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/inventories/{i}/lines/{p}", rulesWorkspaceReader, rulesInventoryCount},
+    {"tenants/{t}/inventories/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/reminders/**", rulesWorkspaceReader, rulesNobody},        // saveReminder & co.
+    {"tenants/{t}/campaigns/**", rulesWorkspaceReader, rulesNobody},        // the sending functions
+    {"tenants/{t}/templates/**", rulesWorkspaceReader, rulesNobody},        // the platform's templates
+    {"tenants/{t}/analytics/**", rulesWorkspaceReader, rulesNobody},        // nightly snapshots
+    {"tenants/{t}/subscriptionFollowups/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/productFollowups/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/socialThreads/**", rulesWorkspaceReader, rulesNobody},    // mirrored networks
+    {"tenants/{t}/socialComments/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/socialPosts/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/adVideos/**", rulesWorkspaceReader, rulesNobody},         // renders
+    {"tenants/{t}/aiLessons/**", rulesWorkspaceReader, rulesNobody},
+    {"tenants/{t}/aiHandoffs/**", rulesWorkspaceReader, rulesNobody},       // setHandoffStatus
+    {"tenants/{t}/rhPresence/**", rulesWorkspaceReader, rulesNobody},       // clock-ins
+    {"tenants/{t}/emails/{id}", rulesWorkspaceReader, rulesEmailDraft},
+
+    // Money and rights: what the application writes is checked field by field.
+    {"tenants/{t}/operations/{id}", rulesWorkspaceReader, rulesOperationBranch},
+    {"tenants/{t}/cashEntries/{id}", rulesWorkspaceReader, rulesCashEntryCreate},
+    {"tenants/{t}/pendingExpenses/{id}", rulesWorkspaceReader, rulesExpenseRequestCreate},
+    {"tenants/{t}/users/{uid}", rulesWorkspaceReader, rulesMemberProfileWrite},
+
+    // Settings reserved to administrators ("Réservé à l'administrateur.").
+    {"tenants/{t}/stages/{id}", rulesWorkspaceReader, rulesStageWrite},
+    {"tenants/{t}/sectors/{id}", rulesWorkspaceReader, rulesSectorWrite},
+    {"tenants/{t}/automations/pipeline", rulesWorkspaceReader, rulesPipelineWrite},
+    {"tenants/{t}/automations/email", rulesWorkspaceReader, rulesNobody},   // setEmailConfig
+    {"tenants/{t}/automations/presence", rulesWorkspaceReader, rulesPresenceSettings},
+    {"tenants/{t}/automations/**", rulesWorkspaceReader, rulesAdmin},       // each module's settings
+    {"tenants/{t}/config/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/cities/**", rulesWorkspaceReader, rulesAdmin},            // branches and their agents
+    {"tenants/{t}/catalog/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/categories/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/currencies/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/paymentModes/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/expenseCategories/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/keywordRules/**", rulesWorkspaceReader, rulesAdmin},      // automatic replies
+    {"tenants/{t}/assignmentRules/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/externalTemplates/**", rulesWorkspaceReader, rulesAdmin},
+    {"tenants/{t}/contractTemplates/**", rulesWorkspaceReader, rulesAdmin},
+
+    // Everything else of the workspace is its members' daily work:
+    // conversations, messages, notes, contacts, quick replies, trade documents…
+    {"tenants/{t}/**", rulesWorkspaceReader, rulesMember},
+};
+
+// A pattern segment: a fixed name, a named wildcard, or the rest of the path.
+struct RulesSegment {
+    enum Kind { Fixed, Bound, Rest } kind;
+    QString text; // the name, or the wildcard's name
+};
+
+struct RulesPattern {
+    QList<RulesSegment> segments;
+    const RulesEntry* entry;
+};
+
+// The table parsed once, its workspace entries indexed by their collection
+// ("tenants/{t}/cashEntries/…" under "cashEntries") so that a request meets
+// only the few that may match it, still in the table's order.
+struct RulesIndex {
+    QList<RulesPattern> patterns;
+    QHash<QString, QList<qsizetype>> byCollection;
+    QList<qsizetype> others;
+};
+
+const RulesIndex& rulesIndex()
+{
+    static const RulesIndex index = [] {
+        RulesIndex out;
+        for (const RulesEntry& e : kRulesTable) {
+            RulesPattern p{{}, &e};
+            for (const QString& s : QString::fromLatin1(e.pattern).split(QLatin1Char('/'))) {
+                if (s == u"**")
+                    p.segments.append(RulesSegment{RulesSegment::Rest, {}});
+                else if (s.startsWith(QLatin1Char('{')))
+                    p.segments.append(RulesSegment{RulesSegment::Bound, s.mid(1, s.size() - 2)});
+                else
+                    p.segments.append(RulesSegment{RulesSegment::Fixed, s});
+            }
+            const qsizetype at = out.patterns.size();
+            const bool workspaceCollection = p.segments.size() > 2 && p.segments.at(0).text == u"tenants" &&
+                                             p.segments.at(2).kind == RulesSegment::Fixed;
+            if (workspaceCollection)
+                out.byCollection[p.segments.at(2).text].append(at);
+            else
+                out.others.append(at);
+            out.patterns.append(p);
+        }
+        return out;
+    }();
+    return index;
+}
+
+// Checked on every read and write: compares without allocating.
+bool rulesMatch(const QList<RulesSegment>& pattern, const QList<QStringView>& path)
+{
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const RulesSegment& s = pattern.at(i);
+        if (s.kind == RulesSegment::Rest)
+            return path.size() > i;
+        if (i >= path.size())
+            return false;
+        if (s.kind == RulesSegment::Fixed && s.text != path.at(i))
+            return false;
+    }
+    return pattern.size() == path.size();
+}
+
+} // namespace
+
+bool ServerRules::allows(LocalBackend& backend, const QString& uid, const AccessRequest& request) const
+{
+    const RulesWho who = rulesWho(backend, uid);
+    if (!who.known)
+        return false; // signed out: the sign-in and sign-up screens read nothing
+    QList<QStringView> path = QStringView(request.path).split(QLatin1Char('/'));
+    if (request.kind == AccessRequest::Kind::List)
+        path.append(QStringView()); // any document of the collection
+    const RulesIndex& index = rulesIndex();
+    static const QList<qsizetype> none;
+    const auto found = path.size() > 2 && path.at(0) == u"tenants" ? index.byCollection.constFind(path.at(2).toString())
+                                                                   : index.byCollection.constEnd();
+    const QList<qsizetype>& indexed = found != index.byCollection.constEnd() ? *found : none;
+    // The two lists merged in the table's order.
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < indexed.size() || j < index.others.size()) {
+        const bool fromIndexed = j >= index.others.size() || (i < indexed.size() && indexed.at(i) < index.others.at(j));
+        const RulesPattern& p = index.patterns.at(fromIndexed ? indexed.at(i++) : index.others.at(j++));
+        if (!rulesMatch(p.segments, path))
+            continue;
+        QHash<QString, QString> bound;
+        for (qsizetype k = 0; k < p.segments.size(); ++k) {
+            if (p.segments.at(k).kind == RulesSegment::Bound)
+                bound.insert(p.segments.at(k).text, path.at(k).toString());
+        }
+        const RulesAsk ask{backend, who, request, std::move(bound), {}};
+        return request.kind == AccessRequest::Kind::Write ? p.entry->write(ask) : p.entry->read(ask);
+    }
+    return false;
 }
 
 } // namespace zerya::server

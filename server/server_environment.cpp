@@ -43,7 +43,7 @@ void ServerEnvironment::stop()
     m_backend->runSync([context](cloud::local::LocalBackend&) { delete context; });
 }
 
-void ServerEnvironment::schedule(int delayMs, std::function<void(cloud::local::LocalBackend&)> job)
+void ServerEnvironment::onTimerThread(std::function<void(QObject* context, cloud::local::LocalBackend& backend)> arm)
 {
     QPointer<QObject> context = m_context;
     if (!context)
@@ -51,32 +51,28 @@ void ServerEnvironment::schedule(int delayMs, std::function<void(cloud::local::L
     cloud::local::LocalBackend* backend = m_backend.get();
     QMetaObject::invokeMethod(
         context,
-        [context, backend, delayMs, job = std::move(job)]() mutable {
-            if (!context)
-                return;
-            QTimer::singleShot(std::max(0, delayMs), context.data(),
-                               [backend, job = std::move(job)] { runGuarded(*backend, job); });
+        [context, backend, arm = std::move(arm)] {
+            if (context)
+                arm(context.data(), *backend);
         },
         Qt::QueuedConnection);
 }
 
+void ServerEnvironment::schedule(int delayMs, std::function<void(cloud::local::LocalBackend&)> job)
+{
+    onTimerThread([delayMs, job = std::move(job)](QObject* context, cloud::local::LocalBackend& backend) {
+        QTimer::singleShot(std::max(0, delayMs), context, [&backend, job] { runGuarded(backend, job); });
+    });
+}
+
 void ServerEnvironment::every(int intervalMs, std::function<void(cloud::local::LocalBackend&)> job)
 {
-    QPointer<QObject> context = m_context;
-    if (!context)
-        return;
-    cloud::local::LocalBackend* backend = m_backend.get();
-    QMetaObject::invokeMethod(
-        context,
-        [context, backend, intervalMs, job = std::move(job)]() mutable {
-            if (!context)
-                return;
-            auto* timer = new QTimer(context.data());
-            timer->setInterval(std::max(1, intervalMs));
-            QObject::connect(timer, &QTimer::timeout, timer, [backend, job = std::move(job)] { runGuarded(*backend, job); });
-            timer->start();
-        },
-        Qt::QueuedConnection);
+    onTimerThread([intervalMs, job = std::move(job)](QObject* context, cloud::local::LocalBackend& backend) {
+        auto* timer = new QTimer(context);
+        timer->setInterval(std::max(1, intervalMs));
+        QObject::connect(timer, &QTimer::timeout, timer, [&backend, job] { runGuarded(backend, job); });
+        timer->start();
+    });
 }
 
 } // namespace zerya::server

@@ -47,6 +47,9 @@ public:
     void stop();
 
 private:
+    // arm(context, backend) on the worker, where the timers live.
+    void onTimerThread(std::function<void(QObject* context, cloud::local::LocalBackend& backend)> arm);
+
     std::shared_ptr<cloud::local::LocalBackend> m_backend;
     ServerOptions m_options;
     QObject* m_context = nullptr; // on the worker's thread

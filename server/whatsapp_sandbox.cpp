@@ -1,29 +1,381 @@
+// The WhatsApp sandbox: what the platform's status webhooks and incoming
+// messages would write, played on the workspace's own documents.
+
 #include "server/functions.h"
 
+#include "base/clock.h"
+#include "base/text.h"
+#include "base/values.h"
+#include "platform/cloud/cloud_value.h"
+#include "platform/cloud/local/document_server.h"
+#include "platform/cloud/local/local_backend.h"
+#include "server/call_context.h"
 #include "server/server_environment.h"
 #include "server/whatsapp_out.h"
 
+#include <QSet>
+
+#include <atomic>
+#include <memory>
+
 namespace zerya::server {
+
+using cloud::FieldValue;
+using cloud::local::LocalBackend;
+using namespace zerya::values;
+
+namespace {
+
+constexpr qint64 kWaWindowMs = 24LL * 60 * 60 * 1000;
+// WhatsApp refuses longer texts.
+constexpr int kWaMaxText = 4096;
+// After a restart or another program's commit, the pending sends still worth
+// looking for: recent conversations only.
+constexpr qint64 kWaSweepDays = 3;
+constexpr int kWaSweepConversations = 500;
+constexpr int kWaSweepMessages = 100;
+// Status updates go in commits of this size: a campaign's thousands of
+// messages move in a few commits, not one each.
+constexpr int kWaWritesPerCommit = 450;
+
+const QString kWaOutgoing = QStringLiteral("outgoing");
+const QString kWaPending = QStringLiteral("pending");
+const QString kWaSent = QStringLiteral("sent");
+const QString kWaDelivered = QStringLiteral("delivered");
+const QString kWaFailed = QStringLiteral("failed");
+
+void waCheckId(const QString& id, const QString& label)
+{
+    if (id.trimmed().isEmpty() || id.contains(QLatin1Char('/')) || id == u"." || id == u".." ||
+        id.toUtf8().size() > 1500)
+        throw HttpsError::invalidArgument(QStringLiteral("%1 est invalide.").arg(label));
+}
+
+QString waConversationPath(const QString& tenantId, const QString& conversationId)
+{
+    return QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, conversationId);
+}
+
+QString waOneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+// The inbox preview of an outgoing message, as the application's own sends write it.
+QString waOutgoingPreview(const QVariantMap& message)
+{
+    const QString type = asText(message.value(QStringLiteral("type")), QStringLiteral("text"));
+    const QString text = asText(message.value(QStringLiteral("text")));
+    QString preview;
+    if (type == u"image")
+        preview = QStringLiteral("📷 Photo");
+    else if (type == u"video")
+        preview = QStringLiteral("🎬 Vidéo");
+    else if (type == u"audio")
+        preview = QStringLiteral("🎤 Message vocal");
+    else if (type == u"document")
+        preview = QStringLiteral("📄 Document");
+    else if (type == u"template")
+        preview = text.isEmpty() || text.startsWith(QStringLiteral("📋 ")) ? QStringLiteral("📋 Modèle") : waOneLine(text);
+    else
+        preview = waOneLine(text);
+    return QStringLiteral("Vous : ") + preview;
+}
+
+// What the platform needs to hand the message on.
+bool waSendable(const QVariantMap& message)
+{
+    const QString type = asText(message.value(QStringLiteral("type")), QStringLiteral("text"));
+    const auto has = [&message](const char* key) {
+        return !asText(message.value(QString::fromLatin1(key))).trimmed().isEmpty();
+    };
+    if (type == u"image" || type == u"video" || type == u"audio" || type == u"document")
+        return has("mediaUrl");
+    if (type == u"template")
+        return has("templateName");
+    if (type == u"interactive")
+        return has("text") || !asMap(message.value(QStringLiteral("interactive"))).isEmpty();
+    return has("text");
+}
+
+bool waIsPendingSend(const std::optional<QVariantMap>& doc)
+{
+    return doc && asText(doc->value(QStringLiteral("direction"))) == kWaOutgoing &&
+           asText(doc->value(QStringLiteral("status"))) == kWaPending;
+}
+
+// tenants/{t}/conversations/{c}/messages/{m}
+bool waIsMessagePath(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return parts.size() == 6 && parts[0] == u"tenants" && parts[2] == u"conversations" && parts[4] == u"messages";
+}
+
+QString waConversationOf(const QString& messagePath)
+{
+    return messagePath.section(QLatin1Char('/'), 0, 3);
+}
+
+// State of the sandbox, on the worker only; its subscription owns it.
+struct WaSandbox final : Cancelable {
+    ServerEnvironment* env = nullptr;
+    QSet<QString> scheduled; // messages whose "sent" step is on its way
+    bool sweepQueued = false;
+    std::atomic<bool> active{true};
+
+    void cancel() override { active = false; }
+    bool isActive() const override { return active; }
+};
+
+void waCommitIfFull(ServerTransaction& tx)
+{
+    if (tx.writeCount() >= kWaWritesPerCommit)
+        tx.commit();
+}
+
+void waScheduleDelivered(const std::shared_ptr<WaSandbox>& sandbox, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    sandbox->env->schedule(sandbox->env->options().deliveredDelayMs, [paths](LocalBackend& b) {
+        ServerTransaction tx(b);
+        for (const QString& path : paths) {
+            const std::optional<QVariantMap> doc = tx.get(path);
+            // Only forward: a message already read or failed keeps its status.
+            if (!doc || asText(doc->value(QStringLiteral("status"))) != kWaSent)
+                continue;
+            tx.update(path, {{QStringLiteral("status"), kWaDelivered}});
+            waCommitIfFull(tx);
+        }
+        tx.commit();
+    });
+}
+
+void waSendNow(const std::shared_ptr<WaSandbox>& sandbox, LocalBackend& b, const QStringList& paths)
+{
+    ServerTransaction tx(b);
+    QStringList sent;
+    for (const QString& path : paths) {
+        sandbox->scheduled.remove(path);
+        const std::optional<QVariantMap> doc = tx.get(path);
+        if (!waIsPendingSend(doc))
+            continue; // cancelled, resent or moved on meanwhile
+        const QVariantMap conversation = tx.get(waConversationOf(path)).value_or(QVariantMap());
+        // An imported number WhatsApp cannot reach gets nothing until it is corrected.
+        if (!waSendable(*doc) || asFlag(conversation.value(QStringLiteral("invalidPhone")))) {
+            tx.update(path, {{QStringLiteral("status"), kWaFailed}});
+            waCommitIfFull(tx);
+            continue;
+        }
+        QVariantMap fields{{QStringLiteral("status"), kWaSent}};
+        if (asText(doc->value(QStringLiteral("wamid"))).isEmpty())
+            fields.insert(QStringLiteral("wamid"), QStringLiteral("wamid.") + cloud::generateId());
+        // Some writers leave the time to the sending side; without it the thread cannot place the message.
+        const QVariant at = doc->value(QStringLiteral("timestamp"));
+        if (!at.isValid() || at.isNull())
+            fields.insert(QStringLiteral("timestamp"), FieldValue::serverTimestamp());
+        tx.update(path, fields);
+        sent.append(path);
+        waCommitIfFull(tx);
+    }
+    tx.commit();
+    waScheduleDelivered(sandbox, sent);
+}
+
+// One job for the messages of one commit.
+void waScheduleSend(const std::shared_ptr<WaSandbox>& sandbox, const QStringList& paths)
+{
+    QStringList fresh;
+    for (const QString& path : paths) {
+        if (!sandbox->scheduled.contains(path)) {
+            sandbox->scheduled.insert(path);
+            fresh.append(path);
+        }
+    }
+    if (fresh.isEmpty())
+        return;
+    std::weak_ptr<WaSandbox> weak = sandbox;
+    sandbox->env->schedule(sandbox->env->options().sentDelayMs, [weak, fresh](LocalBackend& b) {
+        if (const auto s = weak.lock())
+            waSendNow(s, b, fresh);
+    });
+}
+
+// Pending sends nobody was told about: left by a previous run, or written by another program.
+void waSweep(const std::shared_ptr<WaSandbox>& sandbox, LocalBackend& b)
+{
+    sandbox->sweepQueued = false;
+    ServerTransaction tx(b);
+    const QDateTime since = zerya::now().toUTC().addDays(-kWaSweepDays);
+    QStringList found;
+    for (const auto& tenant : tx.list(QStringLiteral("tenants"))) {
+        cloud::QuerySpec conversations;
+        conversations.collectionPath = tenant.path + QStringLiteral("/conversations");
+        conversations.filters = {{QStringLiteral("lastMessageTime"), cloud::FilterOp::GreaterOrEqual, since}};
+        conversations.orders = {{QStringLiteral("lastMessageTime"), true}};
+        conversations.limit = kWaSweepConversations;
+        for (const auto& conversation : tx.query(conversations)) {
+            cloud::QuerySpec pending;
+            pending.collectionPath = conversation.path + QStringLiteral("/messages");
+            pending.filters = {{QStringLiteral("status"), cloud::FilterOp::Equal, kWaPending}};
+            pending.limit = kWaSweepMessages;
+            for (const auto& message : tx.query(pending)) {
+                if (asText(message.data.value(QStringLiteral("direction"))) == kWaOutgoing)
+                    found.append(message.path);
+            }
+        }
+    }
+    waScheduleSend(sandbox, found);
+}
+
+void waQueueSweep(const std::shared_ptr<WaSandbox>& sandbox)
+{
+    if (sandbox->sweepQueued)
+        return;
+    sandbox->sweepQueued = true;
+    std::weak_ptr<WaSandbox> weak = sandbox;
+    sandbox->env->schedule(0, [weak](LocalBackend& b) {
+        if (const auto s = weak.lock())
+            waSweep(s, b);
+    });
+}
+
+} // namespace
 
 QString conversationIdForPhone(const QString& phone)
 {
-    return phone;
+    return asciiDigitsOf(phone);
 }
 
-QString writeOutgoingMessage(ServerTransaction&, const QString&, const QString&, QVariantMap, const QString&)
+QString writeOutgoingMessage(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
+                             QVariantMap message, const QString& contactName)
 {
-    return {};
+    waCheckId(tenantId, QStringLiteral("L'entreprise"));
+    waCheckId(conversationId, QStringLiteral("La conversation"));
+    const QString conversationPath = waConversationPath(tenantId, conversationId);
+    const QString messageId = cloud::generateId();
+
+    if (asText(message.value(QStringLiteral("type"))).isEmpty())
+        message.insert(QStringLiteral("type"), QStringLiteral("text"));
+    if (asText(message.value(QStringLiteral("type"))) == u"template" && asText(message.value(QStringLiteral("text"))).isEmpty())
+        message.insert(QStringLiteral("text"),
+                       QStringLiteral("📋 ") + asText(message.value(QStringLiteral("templateName"))));
+    message.insert(QStringLiteral("conversationId"), conversationId);
+    message.insert(QStringLiteral("direction"), kWaOutgoing);
+    message.insert(QStringLiteral("status"), kWaPending);
+    message.insert(QStringLiteral("timestamp"), FieldValue::serverTimestamp());
+    tx.set(conversationPath + QStringLiteral("/messages/") + messageId, message);
+
+    // An automatic send is no answer: the unread marks stay for the team.
+    QVariantMap conversation{
+        {QStringLiteral("lastMessagePreview"), waOutgoingPreview(message)},
+        {QStringLiteral("lastMessageTime"), FieldValue::serverTimestamp()},
+        {QStringLiteral("lastFromMe"), true},
+    };
+    if (!tx.exists(conversationPath)) {
+        const QString name = contactName.trimmed().isEmpty() ? conversationId : contactName.trimmed();
+        conversation.insert(QStringLiteral("contactName"), name);
+        conversation.insert(QStringLiteral("contactNameLower"), name.toLower());
+        conversation.insert(QStringLiteral("phone"), conversationId);
+        conversation.insert(QStringLiteral("status"), QStringLiteral("open"));
+        conversation.insert(QStringLiteral("unreadCount"), 0);
+    }
+    tx.merge(conversationPath, conversation);
+    return messageId;
 }
 
-QString writeIncomingMessage(ServerTransaction&, const IncomingMessage&)
+QString writeIncomingMessage(ServerTransaction& tx, const IncomingMessage& incoming)
 {
-    return {};
+    waCheckId(incoming.tenantId, QStringLiteral("L'entreprise"));
+    const QString digits = conversationIdForPhone(incoming.from);
+    if (digits.size() < 8 || digits.size() > 15)
+        throw HttpsError::invalidArgument(
+            QStringLiteral("Numéro WhatsApp invalide : « %1 » (8 à 15 chiffres, indicatif du pays compris).")
+                .arg(incoming.from));
+    const QString text = incoming.text.trimmed();
+    if (text.isEmpty())
+        throw HttpsError::invalidArgument(QStringLiteral("Le texte du message est obligatoire."));
+    if (text.size() > kWaMaxText)
+        throw HttpsError::invalidArgument(
+            QStringLiteral("Le message dépasse %1 caractères.").arg(kWaMaxText));
+    if (!tx.exists(QStringLiteral("tenants/") + incoming.tenantId))
+        throw HttpsError::notFound(QStringLiteral("L'entreprise « %1 » n'existe pas.").arg(incoming.tenantId));
+
+    const QDateTime at = zerya::now().toUTC();
+    const QString conversationPath = waConversationPath(incoming.tenantId, digits);
+    const QString messageId = QStringLiteral("wamid.") + cloud::generateId();
+    tx.set(conversationPath + QStringLiteral("/messages/") + messageId,
+           {
+               {QStringLiteral("conversationId"), digits},
+               {QStringLiteral("direction"), QStringLiteral("incoming")},
+               {QStringLiteral("type"), QStringLiteral("text")},
+               {QStringLiteral("text"), text},
+               {QStringLiteral("timestamp"), at},
+               {QStringLiteral("status"), kWaDelivered},
+               {QStringLiteral("wamid"), messageId},
+           });
+
+    const std::optional<QVariantMap> existing = tx.get(conversationPath);
+    QVariantMap conversation{
+        {QStringLiteral("lastMessagePreview"), waOneLine(text)},
+        {QStringLiteral("lastMessageTime"), at},
+        {QStringLiteral("lastFromMe"), false},
+        {QStringLiteral("hasUnread"), true},
+        // The client wrote: free answers are possible for 24 hours.
+        {QStringLiteral("windowExpiresAt"), at.addMSecs(kWaWindowMs)},
+    };
+    const QString profileName = incoming.contactName.trimmed();
+    if (!existing) {
+        const QString name = profileName.isEmpty() ? digits : profileName;
+        conversation.insert(QStringLiteral("contactName"), name);
+        conversation.insert(QStringLiteral("contactNameLower"), name.toLower());
+        conversation.insert(QStringLiteral("phone"), digits);
+        conversation.insert(QStringLiteral("status"), QStringLiteral("open"));
+        conversation.insert(QStringLiteral("unreadCount"), 1);
+    } else {
+        conversation.insert(QStringLiteral("unreadCount"), FieldValue::increment(qint64(1)));
+        // A name the workspace gave is kept; only a missing one takes the WhatsApp profile's.
+        const QString current = asText(existing->value(QStringLiteral("contactName"))).trimmed();
+        if (!profileName.isEmpty() && (current.isEmpty() || current == digits)) {
+            conversation.insert(QStringLiteral("contactName"), profileName);
+            conversation.insert(QStringLiteral("contactNameLower"), profileName.toLower());
+        }
+        if (asText(existing->value(QStringLiteral("phone"))).isEmpty())
+            conversation.insert(QStringLiteral("phone"), digits);
+    }
+    tx.merge(conversationPath, conversation);
+    return digits;
 }
 
 void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out)
 {
-    (void)env;
-    (void)out;
+    auto sandbox = std::make_shared<WaSandbox>();
+    sandbox->env = &env;
+    const std::weak_ptr<WaSandbox> weak = sandbox;
+    // On the worker, right after each commit: read only, the sends are scheduled.
+    out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
+        const auto s = weak.lock();
+        if (!s)
+            return;
+        if (paths.isEmpty()) {
+            waQueueSweep(s);
+            return;
+        }
+        QStringList pending;
+        for (const QString& path : paths) {
+            if (!waIsMessagePath(path) || s->scheduled.contains(path))
+                continue;
+            if (waIsPendingSend(s->env->backend()->documents().get(path)))
+                pending.append(path);
+        }
+        waScheduleSend(s, pending);
+    }));
+    // The scheduled jobs only reach the sandbox while this handle keeps it.
+    out.push_back(Subscription(sandbox));
+    waQueueSweep(sandbox);
 }
 
 } // namespace zerya::server

@@ -6,6 +6,8 @@
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_provisioning.h"
 #include "platform/settings/app_settings.h"
+#include "server/call_context.h"
+#include "server/whatsapp_out.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,6 +37,10 @@ QString usage()
         "  set-password --email E-MAIL --password MOT_DE_PASSE\n"
         "  list-users [--workspace ID]\n"
         "  import --file FICHIER.json\n"
+        "  receive --from NUMÉRO --text TEXTE [--name NOM] [--workspace ID]\n"
+        "            un client écrit sur WhatsApp : sa conversation est créée ou mise à jour\n"
+        "            (aperçu, messages non lus, fenêtre de 24 h) ; --workspace sert quand le\n"
+        "            dossier de données compte plusieurs entreprises\n"
         "  demo      crée l'entreprise de démonstration et son administrateur s'ils n'existent pas\n"
         "\n");
     text += QStringLiteral("Rôles (--role) : %1\n\n").arg(LocalProvisioning::roles().join(QStringLiteral(", ")));
@@ -63,7 +69,7 @@ QString usage()
         "     \"phone\": \"221770000001\", \"lastMessagePreview\": \"Bonjour\", \"unreadCount\": 1,\n"
         "     \"lastMessageTime\": {\"$timestamp\": \"2026-12-17T09:30:00Z\"}}}\n"
         "Une application ouverte sur le même dossier de données affiche les documents\n"
-        "importés sans redémarrer.\n");
+        "importés et les messages reçus sans redémarrer.\n");
     return text;
 }
 
@@ -185,6 +191,41 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
             throw ProvisioningError(QStringLiteral("Impossible de lire %1 : %2").arg(file.fileName(), fileErrorText(file)));
         const int count = provisioning.importDocuments(file.readAll());
         out << count << " document(s) importé(s).\n";
+        return 0;
+    }
+    if (command == u"receive") {
+        const Options o = parseOptions(args, {"from", "text", "name", "workspace"});
+        server::IncomingMessage message;
+        message.from = o.value("from");
+        message.text = o.value("text");
+        message.contactName = o.value("name", false);
+        message.tenantId = o.value("workspace", false);
+        const auto bring = [&message](cloud::local::LocalBackend& b) -> QString {
+            server::ServerTransaction tx(b);
+            if (message.tenantId.isEmpty()) {
+                const auto workspaces = tx.list(QStringLiteral("tenants"));
+                if (workspaces.isEmpty())
+                    throw ProvisioningError(QStringLiteral("Aucune entreprise dans ce dossier de données."));
+                if (workspaces.size() > 1) {
+                    QStringList ids;
+                    for (const auto& w : workspaces)
+                        ids << w.id;
+                    throw UsageError(QStringLiteral("plusieurs entreprises (%1) : précisez --workspace")
+                                         .arg(ids.join(QStringLiteral(", "))));
+                }
+                message.tenantId = workspaces.first().id;
+            }
+            const QString conversationId = server::writeIncomingMessage(tx, message);
+            tx.commit();
+            return conversationId;
+        };
+        QString conversationId;
+        try {
+            conversationId = backend->runSync(bring);
+        } catch (const server::HttpsError& e) {
+            throw ProvisioningError(e.message());
+        }
+        out << "Message reçu de +" << conversationId << " dans l'entreprise « " << message.tenantId << " ».\n";
         return 0;
     }
     if (command == u"demo") {

@@ -8,6 +8,7 @@
 #include "common/models/currency.h"
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
+#include "platform/prefs/preferences.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 
@@ -211,6 +212,9 @@ protected:
         // tests share one, so each test points it at its own.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            dir.filePath(QStringLiteral("XDG_CONFIG_HOME")));
+        // The device's preferences object outlives a test: without its own
+        // file, a test would start on the session the previous one cached.
+        prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
         zeryaLocal(data, {"create-workspace", "--id", "boutique", "--name", "Boutique Awa"});
         zeryaLocal(data, {"create-user", "--workspace", "boutique", "--email", "awa@boutique.sn", "--password",
                           "secret-awa", "--name", "Awa", "--role", "tenant_admin"});
@@ -392,6 +396,8 @@ protected:
         import->window()->close();
         ASSERT_TRUE(test::waitUntil([&] { return visibleSheet(QStringLiteral("catalogImportSheet")) == nullptr; }));
     }
+
+    void TearDown() override { prefs::Preferences::useFile({}); }
 
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));

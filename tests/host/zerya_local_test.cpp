@@ -1,7 +1,13 @@
+#include "platform/cloud/local/document_server.h"
+#include "platform/cloud/local/local_backend.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <optional>
 
 TEST(ZeryaLocal, HelpNamesTheRolesTheRightsAndTheImportFormat)
 {
@@ -45,4 +51,87 @@ TEST(ZeryaLocal, SettingsOptionsThenTheCommand)
         EXPECT_TRUE((c.exitCode == 0 ? out : err).contains(c.output)) << out.toStdString() << err.toStdString();
         EXPECT_FALSE(err.contains(u"aucune commande")) << err.toStdString();
     }
+}
+
+namespace {
+
+struct ZeryaLocalRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ZeryaLocalRun zeryaLocalRun(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), arguments);
+    ZeryaLocalRun run;
+    if (!tool.waitForFinished(60000))
+        return run;
+    run.exitCode = tool.exitCode();
+    run.out = QString::fromUtf8(tool.readAllStandardOutput());
+    run.err = QString::fromUtf8(tool.readAllStandardError());
+    return run;
+}
+
+std::optional<QVariantMap> zeryaLocalStored(const QString& dataFolder, const QString& path)
+{
+    const auto backend = zerya::cloud::local::LocalBackend::open(QDir(dataFolder).filePath(QStringLiteral("local-cloud")));
+    return backend->runSync([&](zerya::cloud::local::LocalBackend& b) { return b.documents().get(path); });
+}
+
+} // namespace
+
+// A client's message comes in as the platform would bring it: the
+// conversation is created, then counts a second unread message.
+TEST(ZeryaLocal, ReceiveBringsAClientsMessageIntoTheWorkspace)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QStringList base{QStringLiteral("--data-dir"), data};
+    ASSERT_EQ(zeryaLocalRun(base + QStringList{"receive", "--from", "243810000001", "--text", "Bonjour"}).exitCode, 1)
+        << "no workspace yet";
+    ASSERT_EQ(zeryaLocalRun(base + QStringList{"demo"}).exitCode, 0);
+
+    ZeryaLocalRun first =
+        zeryaLocalRun(base + QStringList{"receive", "--from", "+243 810 000 001", "--text", "Bonjour", "--name", "Awa"});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(u"+243810000001")) << first.out.toStdString();
+    ZeryaLocalRun second = zeryaLocalRun(base + QStringList{"receive", "--from", "243810000001", "--text", "Vous êtes là ?"});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+
+    const auto conversation = zeryaLocalStored(data, QStringLiteral("tenants/demo/conversations/243810000001"));
+    ASSERT_TRUE(conversation.has_value());
+    EXPECT_EQ(conversation->value(QStringLiteral("contactName")).toString(), QStringLiteral("Awa"));
+    EXPECT_EQ(conversation->value(QStringLiteral("unreadCount")).toInt(), 2);
+    EXPECT_EQ(conversation->value(QStringLiteral("lastMessagePreview")).toString(), QStringLiteral("Vous êtes là ?"));
+    EXPECT_TRUE(conversation->value(QStringLiteral("windowExpiresAt")).toDateTime() > QDateTime::currentDateTimeUtc());
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"receive", "--from", "12", "--text", "Bonjour"}, 1, "Numéro WhatsApp invalide"},
+        {{"receive", "--from", "243810000001"}, 2, "option manquante : --text"},
+        {{"receive", "--from", "243810000001", "--text", "Bonjour", "--workspace", "ailleurs"}, 1, "n'existe pas"},
+    };
+    for (const Case& c : cases) {
+        const ZeryaLocalRun run = zeryaLocalRun(base + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+    }
+
+    // Two workspaces: the tool does not guess which one.
+    ASSERT_EQ(zeryaLocalRun(base + QStringList{"create-workspace", "--id", "autre", "--name", "Autre"}).exitCode, 0);
+    const ZeryaLocalRun ambiguous =
+        zeryaLocalRun(base + QStringList{"receive", "--from", "243810000001", "--text", "Bonjour"});
+    EXPECT_EQ(ambiguous.exitCode, 2);
+    EXPECT_TRUE(ambiguous.err.contains(u"--workspace")) << ambiguous.err.toStdString();
+    EXPECT_EQ(zeryaLocalRun(base + QStringList{"receive", "--from", "243810000001", "--text", "Bonjour", "--workspace",
+                                                "autre"})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(zeryaLocalStored(data, QStringLiteral("tenants/autre/conversations/243810000001")).has_value());
 }

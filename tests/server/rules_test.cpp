@@ -1,1 +1,286 @@
 #include "tests/server/server_fixture.h"
+
+#include "base/errors.h"
+#include "platform/cloud/cloud_error.h"
+#include "templates/data/external_template_repository.h"
+#include "templates/ui/external_templates_screen.h"
+
+#include <map>
+
+namespace zerya::test {
+namespace {
+
+using cloud::FirestoreException;
+using cloud::Write;
+using cloud::WriteKind;
+
+enum class RulesOp { Get, List, Set, Merge, Delete };
+
+const QString kRulesRefused = QStringLiteral("permission-denied");
+
+// Workspace t1 with its people on their own devices, and a second workspace
+// t2 beside it; the documents are laid down by the server, past the rules.
+class RulesTest : public ServerTest {
+protected:
+    std::map<QString, CloudDevice*> devices;
+    std::vector<std::unique_ptr<CloudDevice>> extraDevices;
+    QHash<QString, TestUser> people;
+
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        // The sales agent is on the device under test, the others on their own.
+        people.insert(QStringLiteral("commercial"), cloud.signInAs(QStringLiteral("commercial")));
+        devices[QStringLiteral("commercial")] = &cloud.device;
+        addPerson(QStringLiteral("admin"), QStringLiteral("tenant_admin"), QStringLiteral("t1"));
+        addPerson(QStringLiteral("agent"), QStringLiteral("agent"), QStringLiteral("t1"));
+        addPerson(QStringLiteral("caissier"), QStringLiteral("agent"), QStringLiteral("t1"));
+        addPerson(QStringLiteral("gestionnaire"), QStringLiteral("agent"), QStringLiteral("t1"),
+                  {QStringLiteral("canManageStockAll")});
+        addPerson(QStringLiteral("operateur"), QStringLiteral("super_admin"), QStringLiteral("ops"));
+        addPerson(QStringLiteral("autre"), QStringLiteral("tenant_admin"), QStringLiteral("t2"));
+        extraDevices.push_back(cloud.addDevice());
+        devices[QStringLiteral("anonyme")] = extraDevices.back().get();
+
+        merge(QStringLiteral("tenants/t1/users/") + uidOf("caissier"),
+              {{"cashCities", QVariantList{QStringLiteral("Gombe")}}});
+        put(QStringLiteral("tenants/t1/conversations/c1"), {{"contactName", "Awa"}});
+        put(QStringLiteral("tenants/t2/conversations/c9"), {{"contactName", "Ben"}});
+        put(QStringLiteral("tenants/t1/operations/op1"), {{"city", "Gombe"}, {"total", 100}});
+        put(QStringLiteral("tenants/t1/cashEntries/e1"),
+            {{"kind", "vente"}, {"city", "Gombe"}, {"amountIn", 100}, {"operationId", "op1"}});
+        put(QStringLiteral("tenants/t1/automations/cash"), {{"expenseNeedsApproval", true}});
+        put(QStringLiteral("tenants/t1/automations/followUp"), {{"enabled", false}});
+        put(QStringLiteral("tenants/t1/stages/s1"), {{"name", "Nouveau"}, {"order", 0}});
+        put(QStringLiteral("tenants/t1/serverSecrets/email"), {{"password", "secret"}});
+        put(QStringLiteral("tenants/t1/counters/conversations"), {{"total", 1}});
+        put(QStringLiteral("tenants/t1/inventories/inv1"), {{"status", "enCours"}});
+        put(QStringLiteral("tenants/t1/inventories/inv1/lines/p1"), {{"attendu", 5}});
+        put(QStringLiteral("businessSectors/b1"), {{"name", "Commerce"}});
+    }
+
+    void addPerson(const QString& name, const QString& role, const QString& tenant, const QStringList& rights = {})
+    {
+        const TestUser user = cloud.createUser(role, tenant, rights);
+        extraDevices.push_back(cloud.addDevice());
+        extraDevices.back()->signIn(user);
+        devices[name] = extraDevices.back().get();
+        people.insert(name, user);
+    }
+
+    QString uidOf(const char* name) const { return people.value(QString::fromLatin1(name)).uid; }
+
+    void merge(const QString& path, const QVariantMap& data)
+    {
+        const QList<Write> writes{Write{WriteKind::Merge, path, data}};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
+    }
+
+    // "" when the server let it through, else the code of its refusal.
+    QString attempt(const QString& who, RulesOp op, const QString& path, const QVariantMap& data = {})
+    {
+        cloud::local::LocalDocumentStore& store = *devices.at(who)->documents;
+        try {
+            switch (op) {
+            case RulesOp::Get:
+                await(store.getDocument(path, cloud::Source::Server));
+                break;
+            case RulesOp::List: {
+                cloud::QuerySpec spec;
+                spec.collectionPath = path;
+                await(store.runQuery(spec, cloud::Source::Server));
+                break;
+            }
+            case RulesOp::Set:
+                await(store.commit({Write{WriteKind::Set, path, data}}));
+                break;
+            case RulesOp::Merge:
+                await(store.commit({Write{WriteKind::Merge, path, data}}));
+                break;
+            case RulesOp::Delete:
+                await(store.commit({Write{WriteKind::Delete, path, {}}}));
+                break;
+            }
+        } catch (const FirestoreException& e) {
+            return e.code();
+        }
+        return {};
+    }
+
+    // A cash-book entry as the application writes it.
+    static QVariantMap cashEntry(const QString& kind, const QString& byUid, const QString& city)
+    {
+        return {{"kind", kind},       {"city", city},   {"label", "Apport"},  {"amountIn", 50.0},
+                {"deviseIn", "USD"},  {"amountOut", 0.0}, {"deviseOut", ""}, {"mode", 1},
+                {"byUid", byUid},     {"byName", "Caisse"}, {"operationId", ""},
+                {"at", QDateTime::currentDateTimeUtc()}};
+    }
+};
+
+TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
+{
+    const QString me = uidOf("commercial");
+    const QString myProfile = QStringLiteral("tenants/t1/users/") + me;
+    const QString cashier = uidOf("caissier");
+    const QString line = QStringLiteral("tenants/t1/inventories/inv1/lines/p1");
+    const auto cash = [](const char* id) { return QStringLiteral("tenants/t1/cashEntries/") + QLatin1String(id); };
+    struct Case {
+        const char* who;
+        RulesOp op;
+        QString path;
+        QVariantMap data;
+        bool allowed;
+    };
+    const Case cases[] = {
+        // Inside the workspace and outside it.
+        {"commercial", RulesOp::Get, QStringLiteral("tenants/t1/conversations/c1"), {}, true},
+        {"commercial", RulesOp::List, QStringLiteral("tenants/t1/conversations"), {}, true},
+        {"commercial", RulesOp::Merge, QStringLiteral("tenants/t1/conversations/c1"), {{"status", "pending"}}, true},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/conversations/c1/notes/n1"), {{"text", "Rappeler"}}, true},
+        {"commercial", RulesOp::Get, QStringLiteral("tenants/t2"), {}, false},
+        {"commercial", RulesOp::List, QStringLiteral("tenants/t2/conversations"), {}, false},
+        {"agent", RulesOp::Get, QStringLiteral("tenants/t2/conversations/c9"), {}, false},
+        {"commercial", RulesOp::Merge, QStringLiteral("tenants/t2/conversations/c9"), {{"status", "open"}}, false},
+        {"anonyme", RulesOp::Get, QStringLiteral("tenants/t1/conversations/c1"), {}, false},
+        {"anonyme", RulesOp::Get, QStringLiteral("businessSectors/b1"), {}, false},
+        // The operator reads every workspace and writes in none but its own.
+        {"operateur", RulesOp::List, QStringLiteral("tenants/t2/conversations"), {}, true},
+        {"operateur", RulesOp::Merge, QStringLiteral("tenants/t2/conversations/c9"), {{"status", "open"}}, false},
+        {"operateur", RulesOp::Merge, QStringLiteral("businessSectors/b1"), {{"active", true}}, true},
+        {"agent", RulesOp::Get, QStringLiteral("businessSectors/b1"), {}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("businessSectors/b1"), {{"active", false}}, false},
+        // The account's index: its own, read only for what gives rights.
+        {"commercial", RulesOp::Get, QStringLiteral("users/") + me, {}, true},
+        {"commercial", RulesOp::Get, QStringLiteral("users/") + uidOf("admin"), {}, false},
+        {"commercial", RulesOp::Merge, QStringLiteral("users/") + me, {{"role", "tenant_admin"}}, false},
+        // What only functions write.
+        {"admin", RulesOp::Get, QStringLiteral("tenants/t1/serverSecrets/email"), {}, false},
+        {"agent", RulesOp::Get, QStringLiteral("tenants/t1/counters/conversations"), {}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/counters/conversations"), {{"total", 0}}, false},
+        {"admin", RulesOp::Set, QStringLiteral("tenants/t1/reminders/r1"), {{"status", "pending"}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/operations/op1"), {{"total", 0}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/operations/op1"), {{"total", 0}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/operations/op1"), {{"city", "Limete"}}, true},
+        {"gestionnaire", RulesOp::Merge, line, {{"compte", 4}}, true},
+        {"agent", RulesOp::Merge, line, {{"compte", 4}}, false},
+        {"gestionnaire", RulesOp::Merge, line, {{"attendu", 9}}, false},
+        {"gestionnaire", RulesOp::Merge, QStringLiteral("tenants/t1/inventories/inv1"), {{"status", "valide"}}, false},
+        // The cash book: the drawer's own entries, once, in the author's name.
+        {"agent", RulesOp::Set, cash("n1"), cashEntry("entree", uidOf("agent"), "Gombe"), false},
+        {"caissier", RulesOp::Set, cash("n2"), cashEntry("entree", cashier, "Gombe"), true},
+        {"caissier", RulesOp::Set, cash("n3"), cashEntry("entree", cashier, "Limete"), false},
+        {"caissier", RulesOp::Set, cash("n4"), cashEntry("entree", uidOf("agent"), "Gombe"), false},
+        {"caissier", RulesOp::Set, cash("n5"), cashEntry("vente", cashier, "Gombe"), false},
+        {"caissier", RulesOp::Set, cash("n6"), cashEntry("depense", cashier, "Gombe"), false},
+        {"admin", RulesOp::Set, cash("n7"), cashEntry("depense", uidOf("admin"), "Gombe"), true},
+        {"caissier", RulesOp::Merge, cash("e1"), {{"annule", true}}, false},
+        {"admin", RulesOp::Delete, cash("e1"), {}, false},
+        // Rights and roles.
+        {"commercial", RulesOp::Merge, myProfile, {{"displayName", "Awa K."}}, true},
+        {"commercial", RulesOp::Merge, myProfile, {{"role", "tenant_admin"}}, false},
+        {"commercial", RulesOp::Merge, myProfile, {{"canAssign", true}}, false},
+        {"commercial", RulesOp::Merge, myProfile, {{"cashCities", QVariantList{"Gombe"}}}, false},
+        {"commercial", RulesOp::Merge, QStringLiteral("tenants/t1/users/") + uidOf("agent"), {{"displayName", "X"}},
+         false},
+        {"admin", RulesOp::Merge, myProfile, {{"canAssign", true}}, true},
+        {"admin", RulesOp::Merge, myProfile, {{"role", "super_admin"}}, false},
+        {"autre", RulesOp::Merge, myProfile, {{"canAssign", true}}, false},
+        // Settings reserved to administrators.
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/automations/followUp"), {{"enabled", true}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/automations/followUp"), {{"enabled", true}}, true},
+        {"commercial", RulesOp::Merge, QStringLiteral("tenants/t1"), {{"brandColor", "#000000"}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1"), {{"brandColor", "#000000"}}, true},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1"), {{"modules", QVariantMap{{"email", true}}}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1"), {{"automation", QVariantMap{{"testPhone", "+24381"}}}},
+         true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/stages/s1"), {{"name", "Gagné"}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/stages/s1"), {{"order", 3}}, true},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/cities/limete"), {{"name", "Limete"}}, false},
+        {"admin", RulesOp::Set, QStringLiteral("tenants/t1/cities/limete"), {{"name", "Limete"}}, true},
+    };
+    for (const Case& c : cases) {
+        const QString expected = c.allowed ? QString() : kRulesRefused;
+        EXPECT_EQ(attempt(QString::fromLatin1(c.who), c.op, c.path, c.data).toStdString(), expected.toStdString())
+            << c.who << " " << c.path.toStdString() << " " << int(c.op);
+    }
+    // What was refused left nothing behind.
+    EXPECT_EQ(stored(QStringLiteral("tenants/t1/operations/op1"))->value("total").toInt(), 100);
+    EXPECT_FALSE(stored(QStringLiteral("tenants/t1/cashEntries/n6")));
+    EXPECT_EQ(stored(myProfile)->value("role").toString(), QStringLiteral("commercial"));
+}
+
+TEST_F(RulesTest, AClaimsChangeOrADisabledAccountCountsAtOnce)
+{
+    const QString path = QStringLiteral("tenants/t1/automations/followUp");
+    ASSERT_EQ(attempt(QStringLiteral("admin"), RulesOp::Merge, path, {{"enabled", true}}), QString());
+    // The device's token still says administrator; the accounts no longer do.
+    cloud::local::LocalAuthAdmin accounts(cloud.backend, kTestPbkdf2Iterations);
+    accounts.setCustomClaims(uidOf("admin"), {{"tenantId", "t1"}, {"role", "agent"}});
+    EXPECT_EQ(attempt(QStringLiteral("admin"), RulesOp::Merge, path, {{"enabled", false}}), kRulesRefused);
+    EXPECT_EQ(attempt(QStringLiteral("agent"), RulesOp::Get, path), QString());
+    accounts.setDisabled(uidOf("agent"), true);
+    EXPECT_EQ(attempt(QStringLiteral("agent"), RulesOp::Get, path), kRulesRefused);
+}
+
+TEST_F(RulesTest, LiveQueriesOnARefusedPathEndWithThePermissionError)
+{
+    struct Watch {
+        QString code;
+        bool done = false;
+    };
+    const auto watchEnds = [](Watch& w) {
+        return [&w](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const FirestoreException& e) {
+                w.code = e.code();
+            } catch (...) {
+                w.code = QStringLiteral("?");
+            }
+        };
+    };
+    cloud::QuerySpec other;
+    other.collectionPath = QStringLiteral("tenants/t2/conversations");
+    Watch query;
+    Watch secret;
+    const Subscription a = cloud.documents()->watchQuery(other, false).listen(
+        [](const cloud::QuerySnapshot&) {}, watchEnds(query), [&query] { query.done = true; });
+    const Subscription b = devices.at(QStringLiteral("admin"))
+                               ->documents->watchDocument(QStringLiteral("tenants/t1/serverSecrets/email"), false)
+                               .listen([](const cloud::DocumentSnapshot&) {}, watchEnds(secret),
+                                       [&secret] { secret.done = true; });
+    ASSERT_TRUE(waitUntil([&] { return query.done && secret.done; }));
+    EXPECT_EQ(query.code, kRulesRefused);
+    EXPECT_EQ(secret.code, kRulesRefused);
+}
+
+TEST_F(RulesTest, ARefusalReachesTheApplicationAsItsPermissionError)
+{
+    // The agent's own process: the repository on the process's cloud app.
+    signInAs(QStringLiteral("agent"));
+    data::ExternalTemplateRule rule;
+    rule.templateName = QStringLiteral("relance_facture");
+    rule.stage = QStringLiteral("Gagné");
+    std::exception_ptr refusal;
+    try {
+        await(data::ExternalTemplateRepository(QStringLiteral("t1")).add(rule));
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(errorText(refusal).contains(kRulesRefused));
+    EXPECT_TRUE(ui::describeFirestoreError(refusal).startsWith(QStringLiteral("Droits insuffisants")));
+
+    // An administrator's device keeps the list.
+    const data::ExternalTemplateRepository byAdmin(QStringLiteral("t1"),
+                                                   devices.at(QStringLiteral("admin"))->documents);
+    await(byAdmin.add(rule));
+    std::optional<QList<data::ExternalTemplateRule>> seen;
+    const Subscription live = byAdmin.watch().listen([&](const QList<data::ExternalTemplateRule>& r) { seen = r; });
+    ASSERT_TRUE(waitUntil([&] { return seen && seen->size() == 1; }));
+    EXPECT_EQ(seen->first().templateName, rule.templateName);
+}
+
+} // namespace
+} // namespace zerya::test
+

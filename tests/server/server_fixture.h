@@ -94,6 +94,27 @@ protected:
         const QList<cloud::Write> writes{cloud::Write{cloud::WriteKind::Set, path, data}};
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(writes); });
     }
+
+    // Documents written by the test, as few commits as the store allows.
+    void seed(const QList<QPair<QString, QVariantMap>>& docs)
+    {
+        QList<cloud::Write> writes;
+        for (const auto& [path, data] : docs)
+            writes.append(cloud::Write{cloud::WriteKind::Set, path, data});
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+    }
+
+    // The workspace under test and a second one, whose users must not reach it.
+    void makeTwoWorkspaces()
+    {
+        cloud.ensureWorkspace(QStringLiteral("t1"));
+        cloud.ensureWorkspace(QStringLiteral("t2"));
+    }
+
+    static QString conversationPath(const QString& id, const QString& tenant = QStringLiteral("t1"))
+    {
+        return QStringLiteral("tenants/%1/conversations/%2").arg(tenant, id);
+    }
 };
 
 } // namespace zerya::test

@@ -184,6 +184,17 @@ QStringList DocumentServer::commit(const QList<Write>& writes)
 QStringList DocumentServer::commit(const QList<Write>& writes, const WriteCheck& check)
 {
     validateWrites(writes);
+    return apply(writes, check);
+}
+
+QStringList DocumentServer::commitUnbounded(const QList<Write>& writes)
+{
+    validateWrites(writes, 0);
+    return apply(writes, {});
+}
+
+QStringList DocumentServer::apply(const QList<Write>& writes, const WriteCheck& check)
+{
     const QDateTime serverTime = zerya::now();
     // Apply in order over what the batch has already written.
     QHash<QString, std::optional<QVariantMap>> result;

@@ -32,11 +32,14 @@ public:
     using WriteCheck = std::function<void(const QString& path, const std::optional<QVariantMap>& before,
                                           const std::optional<QVariantMap>& after)>;
     QStringList commit(const QList<Write>& writes, const WriteCheck& check);
+    // A server's own commit: all the writes in one transaction, however many.
+    QStringList commitUnbounded(const QList<Write>& writes);
 
     // Called synchronously after each commit with the paths written.
     [[nodiscard]] Subscription onCommit(std::function<void(const QStringList& paths)> callback);
 
 private:
+    QStringList apply(const QList<Write>& writes, const WriteCheck& check);
     void store(const QString& path, const std::optional<QVariantMap>& data);
     void gather(sqlite::Statement& rows, const QuerySpec& spec, const QList<Ordering>& orders, bool tiesOnKey,
                 QList<StoredDoc>& out);

@@ -330,6 +330,20 @@ QVariantMap LocalAuthAdmin::customClaims(const QString& uid) const
     });
 }
 
+std::optional<QVariantMap> LocalAuthAdmin::claimsOnWorker(LocalBackend& backend, const QString& uid)
+{
+    if (uid.isEmpty())
+        return std::nullopt;
+    auto& select = backend.database().cached(
+        QStringLiteral("SELECT disabled, custom_claims FROM auth_accounts WHERE uid = ?"));
+    select.bindText(1, uid);
+    std::optional<QVariantMap> claims;
+    if (select.step() && select.columnInt(0) == 0)
+        claims = jsonObject(select.columnText(1).toUtf8()).value_or(QJsonObject()).toVariantMap();
+    select.reset(); // no read left open on the database
+    return claims;
+}
+
 bool LocalAuthAdmin::isDisabled(const QString& uid) const
 {
     return m_backend->runSync([&](LocalBackend&) -> bool {

@@ -56,6 +56,11 @@ public:
     // The claims of a token whose signature holds and which has not expired.
     std::optional<QVariantMap> verifyIdToken(const QString& token) const;
 
+    // On the backend's worker (the access rules): the account's current
+    // custom claims, none for an unknown or disabled account. Read afresh
+    // each time, so a change of role or workspace counts at once.
+    static std::optional<QVariantMap> claimsOnWorker(LocalBackend& backend, const QString& uid);
+
     int pbkdf2Iterations() const { return m_iterations; }
 
 private:

@@ -236,9 +236,9 @@ void validateQuery(const QuerySpec& spec)
         invalid(QStringLiteral("« limitToLast » exige au moins un tri."));
 }
 
-void validateWrites(const QList<Write>& writes)
+void validateWrites(const QList<Write>& writes, int maxWrites)
 {
-    if (writes.size() > kMaxBatchWrites)
+    if (maxWrites > 0 && writes.size() > maxWrites)
         invalid(QStringLiteral("Un lot ne peut pas dépasser %1 écritures.").arg(kMaxBatchWrites));
     for (const Write& w : writes) {
         if (!isDocumentPath(w.path))

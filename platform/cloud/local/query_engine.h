@@ -21,7 +21,9 @@ struct StoredDoc {
 // Throws FirestoreException "invalid-argument" for a query the database
 // refuses (bad path, empty or oversized "in" lists, several inequality fields…).
 void validateQuery(const QuerySpec& spec);
-void validateWrites(const QList<Write>& writes);
+// maxWrites: a client's batch holds at most kMaxBatchWrites; a server's own
+// commit has no such bound (0).
+void validateWrites(const QList<Write>& writes, int maxWrites = kMaxBatchWrites);
 
 // Explicit orderings, the inequality field when none names it, then the
 // document identifier in the direction of the last ordering.

@@ -1,0 +1,160 @@
+#include "server/templates_store.h"
+
+#include "base/clock.h"
+#include "base/values.h"
+#include "platform/cloud/cloud_value.h"
+#include "server/call_context.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+
+namespace zerya::server {
+
+using namespace zerya::values;
+using cloud::FieldValue;
+
+namespace {
+
+// Digits like a platform identifier, the same for a workspace every time.
+QString tpsStableDigits(const QString& tenantId, const char* salt, int length)
+{
+    const QByteArray hash =
+        QCryptographicHash::hash((QByteArray(salt) + tenantId.toUtf8()), QCryptographicHash::Sha256);
+    QString digits = QStringLiteral("1");
+    for (const char byte : hash) {
+        if (digits.size() >= length)
+            break;
+        digits.append(QChar(u'0' + (static_cast<unsigned char>(byte) % 10)));
+    }
+    return digits;
+}
+
+} // namespace
+
+QString whatsappTemplatesPath(const QString& tenantId)
+{
+    return QStringLiteral("tenants/") + tenantId + QStringLiteral("/templates");
+}
+
+QString whatsappAccountPath(const QString& tenantId)
+{
+    return QStringLiteral("tenants/") + tenantId + QStringLiteral("/whatsappAccount/account");
+}
+
+bool whatsappConnected(ServerTransaction& tx, const QString& tenantId)
+{
+    const QVariantMap tenant = tx.get(QStringLiteral("tenants/") + tenantId).value_or(QVariantMap());
+    return !text(map(tenant, QStringLiteral("whatsapp")), QStringLiteral("wabaId")).trimmed().isEmpty();
+}
+
+void requireWhatsappConnected(ServerTransaction& tx, const QString& tenantId)
+{
+    if (!whatsappConnected(tx, tenantId))
+        throw HttpsError::failedPrecondition(QStringLiteral(
+            "Aucun compte WhatsApp Business n'est raccordé à cette entreprise : renseignez son WABA ID dans Modèles."));
+}
+
+void linkSandboxWhatsapp(ServerTransaction& tx, const QString& tenantId, const QString& wabaId)
+{
+    const QString tenantPath = QStringLiteral("tenants/") + tenantId;
+    const QVariantMap tenant = tx.get(tenantPath).value_or(QVariantMap());
+    const QVariantMap current = map(tenant, QStringLiteral("whatsapp"));
+    QString name = text(tenant, QStringLiteral("displayName")).trimmed();
+    if (name.isEmpty())
+        name = text(tenant, QStringLiteral("name")).trimmed();
+    if (name.isEmpty())
+        name = tenantId;
+    QString waba = wabaId.trimmed();
+    if (waba.isEmpty())
+        waba = text(current, QStringLiteral("wabaId")).trimmed();
+    if (waba.isEmpty())
+        waba = tpsStableDigits(tenantId, "waba", 15);
+    QString verified = text(current, QStringLiteral("verifiedName")).trimmed();
+    if (verified.isEmpty())
+        verified = name;
+    const QVariantMap whatsapp{
+        {QStringLiteral("wabaId"), waba},
+        {QStringLiteral("verifiedName"), verified},
+        {QStringLiteral("phoneNumberId"), tpsStableDigits(tenantId, "phone", 15)},
+        {QStringLiteral("displayPhoneNumber"), QStringLiteral("+1 555 0100")},
+        {QStringLiteral("sandbox"), true},
+    };
+    tx.merge(tenantPath, {{QStringLiteral("whatsapp"), whatsapp}});
+    tx.merge(whatsappAccountPath(tenantId), {{QStringLiteral("linked"), true},
+                                              {QStringLiteral("linkedAt"), FieldValue::serverTimestamp()},
+                                              {QStringLiteral("unlinkedAt"), FieldValue::deleteField()}});
+}
+
+std::optional<QVariantMap> findWhatsappTemplate(ServerTransaction& tx, const QString& tenantId, const QString& name,
+                                                const QString& language)
+{
+    cloud::QuerySpec spec;
+    spec.collectionPath = whatsappTemplatesPath(tenantId);
+    spec.filters = {{QStringLiteral("name"), cloud::FilterOp::Equal, name},
+                    {QStringLiteral("language"), cloud::FilterOp::Equal, language}};
+    spec.limit = 1;
+    const QList<cloud::local::StoredDoc> found = tx.query(spec);
+    if (found.isEmpty())
+        return std::nullopt;
+    QVariantMap out = found.first().data;
+    out.insert(QStringLiteral("id"), found.first().id);
+    // A review whose job was lost with a stopped server is over all the same.
+    const std::optional<QDateTime> due = optionalDate(out, QStringLiteral("reviewDueAt"));
+    if (text(out, QStringLiteral("status")) == u"PENDING" && due && *due <= zerya::now())
+        out.insert(QStringLiteral("status"), QStringLiteral("APPROVED"));
+    return out;
+}
+
+QVariantMap whatsappTemplateRecord(const QString& id, const QVariantMap& stored)
+{
+    QVariantMap record{{QStringLiteral("id"), id},
+                       {QStringLiteral("name"), text(stored, QStringLiteral("name"))},
+                       {QStringLiteral("language"), text(stored, QStringLiteral("language"))},
+                       {QStringLiteral("status"), text(stored, QStringLiteral("status"), QStringLiteral("PENDING"))},
+                       {QStringLiteral("category"), text(stored, QStringLiteral("category"), QStringLiteral("UTILITY"))},
+                       {QStringLiteral("components"), list(stored, QStringLiteral("components"))}};
+    const QString reason = text(stored, QStringLiteral("rejectedReason"));
+    if (!reason.isEmpty())
+        record.insert(QStringLiteral("rejected_reason"), reason);
+    return record;
+}
+
+QString salutationNow()
+{
+    const int hour = zerya::now().toLocalTime().time().hour();
+    if (hour >= 18)
+        return QStringLiteral("Bonsoir");
+    if (hour < 12)
+        return QStringLiteral("Bonjour");
+    return QStringLiteral("Bon après-midi");
+}
+
+QString renderMessageVariables(const QString& source, const QVariantMap& values)
+{
+    if (source.isEmpty())
+        return source;
+    static const QRegularExpression token(QStringLiteral("\\{(salutation|agent|entreprise|client)\\}"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blankRun(QStringLiteral("[ \\t]{2,}"));
+    static const QRegularExpression beforePunctuation(QStringLiteral("[ \\t]+(?=[,.])"));
+    static const QRegularExpression lineStart(QStringLiteral("^[ \\t,;:]+"), QRegularExpression::MultilineOption);
+    static const QRegularExpression lineEnd(QStringLiteral("[ \\t]+$"), QRegularExpression::MultilineOption);
+
+    QString out;
+    out.reserve(source.size());
+    qsizetype last = 0;
+    for (auto it = token.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(source).mid(last, match.capturedStart() - last);
+        out += asText(values.value(match.captured(1).toLower()));
+        last = match.capturedEnd();
+    }
+    out += QStringView(source).mid(last);
+    out.replace(blankRun, QStringLiteral(" "));
+    out.remove(beforePunctuation);
+    out.remove(lineStart);
+    out.remove(lineEnd);
+    return out.trimmed();
+}
+
+} // namespace zerya::server
