@@ -342,6 +342,18 @@ bool rulesEmailDraft(const RulesAsk& a)
     return a.member() && draft(a.request.before) && draft(a.request.after);
 }
 
+// A scheduled send is sent by the server in its author's name and within the
+// author's reach (a sales agent's own conversations): the author is the writer.
+bool rulesScheduledMessageWrite(const RulesAsk& a)
+{
+    if (a.admin())
+        return true;
+    const auto mine = [&a](const std::optional<QVariantMap>& d) {
+        return !d || d->value(QStringLiteral("createdByUid")).toString() == a.who.uid;
+    };
+    return a.member() && mine(a.request.before) && mine(a.request.after);
+}
+
 // The presence rules belong to administrators and human resources.
 bool rulesPresenceSettings(const RulesAsk& a)
 {
@@ -400,6 +412,7 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/aiHandoffs/**", rulesWorkspaceReader, rulesNobody},       // setHandoffStatus
     {"tenants/{t}/rhPresence/**", rulesWorkspaceReader, rulesNobody},       // clock-ins
     {"tenants/{t}/emails/{id}", rulesWorkspaceReader, rulesEmailDraft},
+    {"tenants/{t}/scheduledMessages/{id}", rulesWorkspaceReader, rulesScheduledMessageWrite},
 
     // Money and rights: what the application writes is checked field by field.
     {"tenants/{t}/operations/{id}", rulesWorkspaceReader, rulesOperationBranch},

@@ -282,6 +282,8 @@ QString writeOutgoingMessage(ServerTransaction& tx, const QString& tenantId, con
         conversation.insert(QStringLiteral("phone"), conversationId);
         conversation.insert(QStringLiteral("status"), QStringLiteral("open"));
         conversation.insert(QStringLiteral("unreadCount"), 0);
+        // The audiences' age filters count from the contact's arrival.
+        conversation.insert(QStringLiteral("createdAt"), FieldValue::serverTimestamp());
     }
     tx.merge(conversationPath, conversation);
     return messageId;
@@ -335,6 +337,7 @@ QString writeIncomingMessage(ServerTransaction& tx, const IncomingMessage& incom
         conversation.insert(QStringLiteral("phone"), digits);
         conversation.insert(QStringLiteral("status"), QStringLiteral("open"));
         conversation.insert(QStringLiteral("unreadCount"), 1);
+        conversation.insert(QStringLiteral("createdAt"), at);
     } else {
         conversation.insert(QStringLiteral("unreadCount"), FieldValue::increment(qint64(1)));
         // A name the workspace gave is kept; only a missing one takes the WhatsApp profile's.

@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +30,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -41,7 +41,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <functional>
+#include <optional>
 
 using namespace zerya;
 
@@ -51,7 +51,7 @@ namespace {
 constexpr int kSfScreenMs = 30000;
 constexpr int kSfServerMs = 45000;
 
-QString sfZeryaLocal(const QString& dataDir, const QStringList& arguments)
+void sfZeryaLocal(const QString& dataDir, const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), QStringList{QStringLiteral("--data-dir"), dataDir} + arguments);
@@ -59,7 +59,6 @@ QString sfZeryaLocal(const QString& dataDir, const QStringList& arguments)
     const QString errors = QString::fromUtf8(tool.readAllStandardError());
     EXPECT_TRUE(finished) << arguments.join(u' ').toStdString();
     EXPECT_EQ(tool.exitCode(), 0) << arguments.join(u' ').toStdString() << ": " << errors.toStdString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 // The visible widget with this name, in any window.
@@ -219,11 +218,11 @@ protected:
     void TearDown() override { prefs::Preferences::useFile(QString()); }
 
     // A WhatsApp workspace made with zerya-local: its administrator Awa and
-    // an agent, Ibrahima. Each test has its own: the device's database
-    // outlives a test in this process.
+    // an agent, Ibrahima.
     void makeWorkspace(const QString& id, const QString& name)
     {
         workspace = id;
+        workspaceName = name;
         sfZeryaLocal(data, {"create-workspace", "--id", id, "--name", name, "--modules", "whatsapp,email"});
         sfZeryaLocal(data, {"create-user", "--workspace", id, "--email", adminEmail(), "--password", "secret-awa",
                             "--name", "Awa Ndiaye", "--role", "tenant_admin"});
@@ -235,7 +234,6 @@ protected:
 
     void start()
     {
-        qWarning("SFDBG tenant=%s file=%s", qPrintable(prefs::Preferences::instance().text(QStringLiteral("auth_tenant")).value_or("-")), qPrintable(dir.filePath(QStringLiteral("preferences.ini"))));
         const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
         ASSERT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure,
                   QString());
@@ -259,7 +257,10 @@ protected:
             login->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(password);
             login->findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
         }
-        ASSERT_TRUE(test::waitUntil([&] { return homeShown(); }, kSfScreenMs)) << "the home shell shows";
+        ASSERT_TRUE(test::waitUntil([&] {
+            auto* header = sfVisible<QLabel>(QStringLiteral("appBarHeaderName"));
+            return homeShown() && header && header->text() == workspaceName;
+        }, kSfScreenMs)) << "the home shell of " << workspaceName.toStdString() << " shows";
     }
 
     bool homeShown() const
@@ -380,6 +381,7 @@ protected:
 
     test::ScopedEnvironment environment;
     QString workspace;
+    QString workspaceName;
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     host::MainWindow window;
@@ -519,6 +521,11 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
     shoot(QStringLiteral("message-received"));
 
     // Awa opens Moussa's conversation and answers; the sandbox delivers.
+    // (A narrow window lays the inbox out again: it is looked up anew.)
+    inbox = inboxWith(3);
+    ASSERT_NE(inbox, nullptr);
+    row = sfRowOf(inbox, QStringLiteral("Moussa Ndiaye"));
+    ASSERT_GE(row, 0);
     ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
     QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
     QWidget* screen = nullptr;
@@ -547,6 +554,7 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
     shoot(QStringLiteral("message-delivered"));
 
     // The three conversations go to Ibrahima at once.
+    inbox = inboxWith(3);
     ASSERT_NE(inbox, nullptr) << "the wide window keeps the inbox beside the conversation";
     ASSERT_TRUE(inboxMenu(QStringLiteral("select"))) << "the inbox's menu offers the selection";
     auto* all = sfVisible<QPushButton>(QStringLiteral("selectAllButton"));
@@ -571,8 +579,8 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
                         ibrahima = b;
         return ibrahima != nullptr;
     }, kSfServerMs)) << "the sheet lists the team's members";
-    sfSettleBeforePicture(500);
-    shoot(QStringLiteral("bulk-assign-sheet"));
+    // Not pictured: a narrow window lays the inbox out again, which ends
+    // its selection and the sheet with it.
     ibrahima->click();
     EXPECT_TRUE(test::waitUntil([&] {
         inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
@@ -719,6 +727,9 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     ASSERT_TRUE(send->isEnabled()) << send->text().toStdString();
     sfSettleBeforePicture(500);
     shoot(QStringLiteral("campaign-composer"));
+    campaign = sfVisibleNamed(QStringLiteral("campaignComposerScreen"));
+    ASSERT_NE(campaign, nullptr);
+    send = campaign->findChild<QPushButton*>(QStringLiteral("sendButton"));
     QPointer<QWidget> campaignGuard(campaign);
     send->click();
     ASSERT_TRUE(test::waitUntil([&] { return !campaignGuard || !campaignGuard->isVisible(); }, kSfServerMs))
@@ -751,9 +762,15 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     sfSettleBeforePicture(800);
     shoot(QStringLiteral("campaign-history"));
 
-    // Each of the three conversations holds the template's message.
-    auto* inbox = window.findChild<QListView*>(QStringLiteral("inboxList"));
+    // Back in the inbox, each of the three conversations shows the
+    // template's message.
+    back(waitForBar(QStringLiteral("Campagnes")));
+    auto* chats = window.findChild<QToolButton*>(QStringLiteral("tab_chat"));
+    ASSERT_TRUE(chats && chats->isVisible());
+    chats->click();
+    QListView* inbox = nullptr;
     EXPECT_TRUE(test::waitUntil([&] {
+        inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
         const auto* model = sfInboxModel(inbox);
         if (!model || model->rowCount() != 3)
             return false;
@@ -763,4 +780,6 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
                 return false;
         return true;
     }, kSfServerMs)) << sfInboxRows(inbox);
+    sfSettleBeforePicture(800);
+    shoot(QStringLiteral("campaign-inbox"));
 }

@@ -197,6 +197,11 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/stages/s1"), {{"order", 3}}, true},
         {"agent", RulesOp::Set, QStringLiteral("tenants/t1/cities/limete"), {{"name", "Limete"}}, false},
         {"admin", RulesOp::Set, QStringLiteral("tenants/t1/cities/limete"), {{"name", "Limete"}}, true},
+        // A scheduled send goes out in its author's name only.
+        {"commercial", RulesOp::Set, QStringLiteral("tenants/t1/scheduledMessages/m1"),
+         {{"createdByUid", me}, {"status", "pending"}}, true},
+        {"commercial", RulesOp::Set, QStringLiteral("tenants/t1/scheduledMessages/m2"),
+         {{"createdByUid", uidOf("admin")}, {"status", "pending"}}, false},
     };
     for (const Case& c : cases) {
         const QString expected = c.allowed ? QString() : kRulesRefused;
