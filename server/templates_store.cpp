@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/values.h"
+#include "common/models/message_tokens.h"
 #include "platform/cloud/cloud_value.h"
 #include "server/call_context.h"
 
@@ -121,40 +122,15 @@ QVariantMap whatsappTemplateRecord(const QString& id, const QVariantMap& stored)
 
 QString salutationNow()
 {
-    const int hour = zerya::now().toLocalTime().time().hour();
-    if (hour >= 18)
-        return QStringLiteral("Bonsoir");
-    if (hour < 12)
-        return QStringLiteral("Bonjour");
-    return QStringLiteral("Bon après-midi");
+    return models::salutationAt(zerya::now().toLocalTime().time().hour());
 }
 
 QString renderMessageVariables(const QString& source, const QVariantMap& values)
 {
-    if (source.isEmpty())
-        return source;
-    static const QRegularExpression token(QStringLiteral("\\{(salutation|agent|entreprise|client)\\}"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blankRun(QStringLiteral("[ \\t]{2,}"));
-    static const QRegularExpression beforePunctuation(QStringLiteral("[ \\t]+(?=[,.])"));
-    static const QRegularExpression lineStart(QStringLiteral("^[ \\t,;:]+"), QRegularExpression::MultilineOption);
-    static const QRegularExpression lineEnd(QStringLiteral("[ \\t]+$"), QRegularExpression::MultilineOption);
-
-    QString out;
-    out.reserve(source.size());
-    qsizetype last = 0;
-    for (auto it = token.globalMatch(source); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(source).mid(last, match.capturedStart() - last);
-        out += asText(values.value(match.captured(1).toLower()));
-        last = match.capturedEnd();
-    }
-    out += QStringView(source).mid(last);
-    out.replace(blankRun, QStringLiteral(" "));
-    out.remove(beforePunctuation);
-    out.remove(lineStart);
-    out.remove(lineEnd);
-    return out.trimmed();
+    QMap<QString, QString> texts;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        texts.insert(it.key(), asText(it.value()));
+    return models::renderMessageTokens(source, texts);
 }
 
 } // namespace zerya::server

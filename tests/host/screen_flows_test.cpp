@@ -10,6 +10,7 @@
 #include "platform/channel/host_services.h"
 #include "platform/prefs/preferences.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/host/flow_support.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +42,13 @@
 
 
 using namespace zerya;
+using test::flows::pickFromMenu;
+using test::flows::settleBeforePicture;
+using test::flows::showsAnywhere;
+using test::flows::visibleNamed;
+using test::flows::zeryaLocal;
 
 namespace {
-
-void zeryaLocal(const QString& dataDir, const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), QStringList{QStringLiteral("--data-dir"), dataDir} + arguments);
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-}
 
 // Waits for the login or the home shell, and signs in when the login shows.
 void signInIfAsked(QWidget& window, const QString& email, const QString& password)
@@ -78,46 +76,6 @@ bool showsText(QWidget* root, const QString& text)
     return false;
 }
 
-// Clicks a button whose menu runs its own loop, and picks the entry whose
-// data is `key` from inside that loop; false when no such entry showed.
-bool pickFromMenu(QAbstractButton* button, const QString& key)
-{
-    if (!button)
-        return false;
-    bool found = false;
-    QTimer::singleShot(300, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions()) {
-            if (action->data().toString() == key && action->isEnabled()) {
-                found = true;
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    button->click();
-    return found;
-}
-
-// The visible widget with this name, in any window.
-QWidget* visibleNamed(const QString& name)
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        if (top->objectName() == name)
-            return top;
-        for (QWidget* child : top->findChildren<QWidget*>(name))
-            if (child->isVisible())
-                return child;
-    }
-    return nullptr;
-}
-
 // Opens the inbox's menu and picks the navigation entry with this key.
 bool triggerNavEntry(QWidget& window, const QString& key)
 {
@@ -128,25 +86,6 @@ bool triggerNavEntry(QWidget& window, const QString& key)
     return pickFromMenu(button, key);
 }
 
-// A visible label or item view row holding this text.
-bool showsAnywhere(QWidget* root, const QString& text)
-{
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->isVisible() && label->text().contains(text))
-            return true;
-    }
-    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
-        if (!view->isVisible() || !view->model())
-            continue;
-        const QAbstractItemModel* model = view->model();
-        for (int r = 0; r < model->rowCount(); ++r) {
-            if (model->index(r, 0).data(Qt::DisplayRole).toString().contains(text))
-                return true;
-        }
-    }
-    return false;
-}
-
 // A visible label of any window shows this text.
 bool showsAnywhereVisible(const QString& text)
 {
@@ -154,16 +93,6 @@ bool showsAnywhereVisible(const QString& text)
         if (top->isVisible() && showsAnywhere(top, text))
             return true;
     return false;
-}
-
-// Lets the window settle before it is pictured. Without pictures asked,
-// only what is already posted runs: the flows wait on events, not on time.
-void settleBeforePicture(int ms)
-{
-    if (qEnvironmentVariableIsEmpty("ZERYA_TEST_SHOTS"))
-        test::drainEvents();
-    else
-        QTest::qWait(ms);
 }
 
 // Closes the sheets standing over the window.

@@ -12,6 +12,7 @@
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
 #include "platform/prefs/preferences.h"
+#include "tests/host/flow_support.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -51,53 +52,10 @@ namespace {
 constexpr int kSfScreenMs = 30000;
 constexpr int kSfServerMs = 45000;
 
-void sfZeryaLocal(const QString& dataDir, const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral(ZERYA_LOCAL_PROGRAM), QStringList{QStringLiteral("--data-dir"), dataDir} + arguments);
-    const bool finished = tool.waitForFinished(60000);
-    const QString errors = QString::fromUtf8(tool.readAllStandardError());
-    EXPECT_TRUE(finished) << arguments.join(u' ').toStdString();
-    EXPECT_EQ(tool.exitCode(), 0) << arguments.join(u' ').toStdString() << ": " << errors.toStdString();
-}
-
-// The visible widget with this name, in any window.
-QWidget* sfVisibleNamed(const QString& name)
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        if (top->objectName() == name)
-            return top;
-        for (QWidget* child : top->findChildren<QWidget*>(name))
-            if (child->isVisible())
-                return child;
-    }
-    return nullptr;
-}
-
 template<class T>
 T* sfVisible(const QString& name)
 {
-    return qobject_cast<T*>(sfVisibleNamed(name));
-}
-
-// A visible label under root holding this text, or a row of a visible view.
-bool sfShows(QWidget* root, const QString& text)
-{
-    if (!root)
-        return false;
-    for (QLabel* label : root->findChildren<QLabel*>())
-        if (label->isVisible() && label->text().contains(text))
-            return true;
-    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
-        if (!view->isVisible() || !view->model())
-            continue;
-        for (int r = 0; r < view->model()->rowCount(); ++r)
-            if (view->model()->index(r, 0).data(Qt::DisplayRole).toString().contains(text))
-                return true;
-    }
-    return false;
+    return qobject_cast<T*>(test::flows::visibleNamed(name));
 }
 
 // The texts of the visible labels under root, for a failure's message.
@@ -109,41 +67,6 @@ std::string sfLabels(QWidget* root)
             if (label->isVisible() && !label->text().trimmed().isEmpty())
                 texts << label->text().simplified();
     return texts.join(QStringLiteral(" | ")).toStdString();
-}
-
-// Clicks a button whose menu runs its own loop and picks the entry whose
-// data is `key` from inside that loop; false when no such entry showed.
-bool sfPickFromMenu(QAbstractButton* button, const QString& key)
-{
-    if (!button)
-        return false;
-    bool found = false;
-    QTimer::singleShot(300, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions()) {
-            if (action->data().toString() == key && action->isEnabled()) {
-                found = true;
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    button->click();
-    return found;
-}
-
-// Pictures need the window to have painted; the flows themselves wait on
-// events, not on time.
-void sfSettleBeforePicture(int ms)
-{
-    if (qEnvironmentVariableIsEmpty("ZERYA_TEST_SHOTS"))
-        test::drainEvents();
-    else
-        QTest::qWait(ms);
 }
 
 // The inbox rows as the list holds them.
@@ -223,10 +146,10 @@ protected:
     {
         workspace = id;
         workspaceName = name;
-        sfZeryaLocal(data, {"create-workspace", "--id", id, "--name", name, "--modules", "whatsapp,email"});
-        sfZeryaLocal(data, {"create-user", "--workspace", id, "--email", adminEmail(), "--password", "secret-awa",
+        test::flows::zeryaLocal(data, {"create-workspace", "--id", id, "--name", name, "--modules", "whatsapp,email"});
+        test::flows::zeryaLocal(data, {"create-user", "--workspace", id, "--email", adminEmail(), "--password", "secret-awa",
                             "--name", "Awa Ndiaye", "--role", "tenant_admin"});
-        sfZeryaLocal(data, {"create-user", "--workspace", id, "--email", QStringLiteral("ibrahima@%1.sn").arg(id),
+        test::flows::zeryaLocal(data, {"create-user", "--workspace", id, "--email", QStringLiteral("ibrahima@%1.sn").arg(id),
                             "--password", "secret-ibrahima", "--name", "Ibrahima Sarr", "--role", "agent"});
     }
 
@@ -247,12 +170,12 @@ protected:
         QLineEdit* field = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             field = nullptr;
-            if (QWidget* login = sfVisibleNamed(QStringLiteral("loginScreen")))
+            if (QWidget* login = test::flows::visibleNamed(QStringLiteral("loginScreen")))
                 field = login->findChild<QLineEdit*>(QStringLiteral("emailField"));
             return (field && field->isVisible()) || homeShown();
         }, kSfScreenMs)) << "the login or the home shell shows";
         if (field && field->isVisible()) {
-            QWidget* login = sfVisibleNamed(QStringLiteral("loginScreen"));
+            QWidget* login = test::flows::visibleNamed(QStringLiteral("loginScreen"));
             field->setText(email);
             login->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(password);
             login->findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
@@ -304,7 +227,7 @@ protected:
     // Opens the inbox's menu and picks the entry with this key.
     bool inboxMenu(const QString& key)
     {
-        return sfPickFromMenu(sfVisible<QToolButton>(QStringLiteral("inboxMenuButton")), key);
+        return test::flows::pickFromMenu(sfVisible<QToolButton>(QStringLiteral("inboxMenuButton")), key);
     }
 
     // Opens the settings tab, searches the hub and taps the row with this title.
@@ -374,7 +297,7 @@ protected:
     {
         EXPECT_TRUE(inboxMenu(QStringLiteral("add_contacts"))) << "the inbox's menu offers to add contacts";
         QWidget* sheet = nullptr;
-        test::waitUntil([&] { return (sheet = sfVisibleNamed(QStringLiteral("AddContactsSheet"))) != nullptr; },
+        test::waitUntil([&] { return (sheet = test::flows::visibleNamed(QStringLiteral("AddContactsSheet"))) != nullptr; },
                         kSfScreenMs);
         return sheet;
     }
@@ -397,7 +320,7 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
         << "a fresh data folder opens on the login page";
     signup->click();
     QWidget* page = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (page = sfVisibleNamed(QStringLiteral("signupScreen"))); },
+    ASSERT_TRUE(test::waitUntil([&] { return (page = test::flows::visibleNamed(QStringLiteral("signupScreen"))); },
                                 kSfScreenMs));
     page->findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Quincaillerie Diallo"));
     page->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Fatou Diallo"));
@@ -419,9 +342,9 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     };
     ASSERT_TRUE(test::waitUntil([&] { return landed() || refused(); }, kSfServerMs));
     ASSERT_FALSE(refused()) << signupPage->findChild<QLabel*>(QStringLiteral("signupError"))->text().toStdString();
-    EXPECT_TRUE(test::waitUntil([&] { return sfVisibleNamed(QStringLiteral("inboxEmpty")) != nullptr; }, kSfScreenMs))
+    EXPECT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("inboxEmpty")) != nullptr; }, kSfScreenMs))
         << "the new workspace's inbox is empty";
-    sfSettleBeforePicture(800);
+    test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("signup-inbox"));
 
     // One client typed by hand.
@@ -430,9 +353,9 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->setText(QStringLiteral("221770000021"));
     sheet->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Moussa Ndiaye"));
     sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return sfVisibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; },
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; },
                                 kSfServerMs))
-        << "the sheet closes once saved: " << sfLabels(sfVisibleNamed(QStringLiteral("AddContactsSheet")));
+        << "the sheet closes once saved: " << sfLabels(test::flows::visibleNamed(QStringLiteral("AddContactsSheet")));
     QListView* inbox = inboxWith(1);
     ASSERT_NE(inbox, nullptr) << "the typed contact reaches the inbox";
     EXPECT_TRUE(test::waitUntil([&] { return sfRowOf(inbox, QStringLiteral("Moussa Ndiaye")) >= 0; }, kSfServerMs))
@@ -477,15 +400,15 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     ASSERT_TRUE(test::waitUntil([&] { return count->isVisible(); }, kSfScreenMs)) << sfLabels(sheet);
     EXPECT_EQ(count->text(), QStringLiteral("2 contact(s) détecté(s)."));
     sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return sfVisibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; },
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; },
                                 kSfServerMs))
-        << "the sheet closes once imported: " << sfLabels(sfVisibleNamed(QStringLiteral("AddContactsSheet")));
+        << "the sheet closes once imported: " << sfLabels(test::flows::visibleNamed(QStringLiteral("AddContactsSheet")));
     EXPECT_TRUE(test::waitUntil([&] {
         inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
         return sfRowOf(inbox, QStringLiteral("Aminata Fall")) >= 0 && sfRowOf(inbox, QStringLiteral("Cheikh Ba")) >= 0;
     }, kSfServerMs)) << sfInboxRows(inbox);
     EXPECT_EQ(sfInboxModel(inbox)->rowCount(), 3) << sfInboxRows(inbox);
-    sfSettleBeforePicture(800);
+    test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("contacts-added"));
 }
 
@@ -497,7 +420,7 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
 
     // Three clients write while the program runs; Moussa twice.
     const auto receive = [&](const char* from, const char* name, const QString& text) {
-        sfZeryaLocal(data, {"receive", "--from", from, "--text", text, "--name", name});
+        test::flows::zeryaLocal(data, {"receive", "--from", from, "--text", text, "--name", name});
     };
     receive("221770000011", "Moussa Ndiaye", QStringLiteral("Bonjour, le colis est arrivé ?"));
     receive("221770000011", "Moussa Ndiaye", QStringLiteral("Je passe le prendre ce soir."));
@@ -517,7 +440,7 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
     const int aminata = sfRowOf(inbox, QStringLiteral("Aminata Fall"));
     ASSERT_GE(aminata, 0);
     EXPECT_EQ(inbox->model()->index(aminata, 0).data(ui::ConversationListModel::BadgeRole).toString(), u"1");
-    sfSettleBeforePicture(800);
+    test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("message-received"));
 
     // Awa opens Moussa's conversation and answers; the sandbox delivers.
@@ -529,11 +452,11 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
     ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
     QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
     QWidget* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = sfVisibleNamed(QStringLiteral("conversation_221770000011"))); },
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000011"))); },
                                 kSfScreenMs));
     QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return sfShows(thread, QStringLiteral("Je passe le prendre ce soir.")); },
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(thread, QStringLiteral("Je passe le prendre ce soir.")); },
                                 kSfScreenMs));
     auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("champMessage"));
     ASSERT_TRUE(field && field->isVisible()) << "the client wrote today: the composer takes free text";
@@ -550,7 +473,7 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
         const int r = sfRowOf(inbox, QStringLiteral("Moussa Ndiaye"));
         return r >= 0 && inbox->model()->index(r, 0).data(ui::ConversationListModel::BadgeRole).toString().isEmpty();
     }, kSfServerMs)) << "the opened conversation is read";
-    sfSettleBeforePicture(800);
+    test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("message-delivered"));
 
     // The three conversations go to Ibrahima at once.
@@ -592,10 +515,10 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
                 return false;
         return true;
     }, kSfServerMs)) << "the three conversations are Ibrahima's";
-    EXPECT_TRUE(test::waitUntil([] { return sfVisibleNamed(QStringLiteral("selectionHeader")) == nullptr; },
+    EXPECT_TRUE(test::waitUntil([] { return test::flows::visibleNamed(QStringLiteral("selectionHeader")) == nullptr; },
                                 kSfScreenMs))
         << "the selection ends";
-    sfSettleBeforePicture(800);
+    test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("bulk-assigned"));
 }
 
@@ -620,7 +543,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(documents.toUtf8());
         file.close();
-        sfZeryaLocal(data, {"import", "--file", file.fileName()});
+        test::flows::zeryaLocal(data, {"import", "--file", file.fileName()});
     }
     start();
     signIn(adminEmail(), QStringLiteral("secret-awa"));
@@ -628,7 +551,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
 
     openHubRow(QStringLiteral("modeles whatsapp"), QStringLiteral("Modèles WhatsApp"));
     QWidget* templates = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (templates = sfVisibleNamed(QStringLiteral("templatesScreen"))); },
+    ASSERT_TRUE(test::waitUntil([&] { return (templates = test::flows::visibleNamed(QStringLiteral("templatesScreen"))); },
                                 kSfScreenMs));
     // A workspace made without WhatsApp's account: its administrator names it.
     QPushButton* fab = nullptr;
@@ -651,7 +574,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
 
     fab->click();
     QWidget* composer = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (composer = sfVisibleNamed(QStringLiteral("TemplateComposerScreen"))); },
+    ASSERT_TRUE(test::waitUntil([&] { return (composer = test::flows::visibleNamed(QStringLiteral("TemplateComposerScreen"))); },
                                 kSfScreenMs));
     if (auto* marketing = composer->findChild<QAbstractButton*>(QStringLiteral("category_MARKETING")))
         marketing->click();
@@ -667,12 +590,12 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     // the list again from its menu, as its user would.
     QWidget* card = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        return (card = sfVisibleNamed(QStringLiteral("templateCard_nouveautes_rentree")));
+        return (card = test::flows::visibleNamed(QStringLiteral("templateCard_nouveautes_rentree")));
     }, kSfServerMs)) << sfLabels(templates);
     QElapsedTimer sinceRefresh;
     sinceRefresh.start();
     const bool approved = test::waitUntil([&] {
-        card = sfVisibleNamed(QStringLiteral("templateCard_nouveautes_rentree"));
+        card = test::flows::visibleNamed(QStringLiteral("templateCard_nouveautes_rentree"));
         auto* badge = card ? card->findChild<QLabel*>(QStringLiteral("templateBadge")) : nullptr;
         if (badge && badge->text() == QStringLiteral("Approuvé"))
             return true;
@@ -686,7 +609,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
         return false;
     }, kSfServerMs);
     EXPECT_TRUE(approved) << "the template is approved: " << sfLabels(templates);
-    sfSettleBeforePicture(800);
+    test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("template-approved"));
     back(waitForBar(QStringLiteral("Modèles")));
 
@@ -705,7 +628,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     QWidget* campaign = nullptr;
     QPushButton* send = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        campaign = sfVisibleNamed(QStringLiteral("campaignComposerScreen"));
+        campaign = test::flows::visibleNamed(QStringLiteral("campaignComposerScreen"));
         send = campaign ? campaign->findChild<QPushButton*>(QStringLiteral("sendButton")) : nullptr;
         return send && send->isVisible();
     }, kSfServerMs)) << sfLabels(campaign);
@@ -725,9 +648,9 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
         << sfLabels(campaign);
     EXPECT_TRUE(countLine->text().endsWith(QStringLiteral("→ envoi à 3"))) << countLine->text().toStdString();
     ASSERT_TRUE(send->isEnabled()) << send->text().toStdString();
-    sfSettleBeforePicture(500);
+    test::flows::settleBeforePicture(500);
     shoot(QStringLiteral("campaign-composer"));
-    campaign = sfVisibleNamed(QStringLiteral("campaignComposerScreen"));
+    campaign = test::flows::visibleNamed(QStringLiteral("campaignComposerScreen"));
     ASSERT_NE(campaign, nullptr);
     send = campaign->findChild<QPushButton*>(QStringLiteral("sendButton"));
     QPointer<QWidget> campaignGuard(campaign);
@@ -749,7 +672,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
         if (!sent)
             return QString();
         for (QWidget* chip : sent->findChildren<QWidget*>(QStringLiteral("campaignStat")))
-            if (sfShows(chip, label))
+            if (test::flows::showsAnywhere(chip, label))
                 if (auto* value = chip->findChild<QLabel*>(QStringLiteral("campaignStatValue")))
                     return value->text();
         return QString();
@@ -759,7 +682,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     }, kSfServerMs)) << sfLabels(campaignCard());
     EXPECT_TRUE(test::waitUntil([&] { return stat(QStringLiteral("Délivrés")) == u"3"; }, kSfServerMs))
         << "the sandbox delivers the three: " << sfLabels(campaignCard());
-    sfSettleBeforePicture(800);
+    test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("campaign-history"));
 
     // Back in the inbox, each of the three conversations shows the
@@ -780,6 +703,6 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
                 return false;
         return true;
     }, kSfServerMs)) << sfInboxRows(inbox);
-    sfSettleBeforePicture(800);
+    test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("campaign-inbox"));
 }

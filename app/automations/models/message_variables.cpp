@@ -1,6 +1,7 @@
 #include "automations/models/message_variables.h"
 
 #include "base/clock.h"
+#include "common/models/message_tokens.h"
 
 #include <QRegularExpression>
 
@@ -21,31 +22,7 @@ const QList<MessageVariable>& MessageVariables::all()
 
 QString MessageVariables::render(const QString& text, const VariableValues& values)
 {
-    if (text.isEmpty())
-        return text;
-    static const QRegularExpression token(QStringLiteral("\\{(salutation|agent|entreprise|client)\\}"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blankRun(QStringLiteral("[ \\t]{2,}"));
-    static const QRegularExpression beforePunctuation(QStringLiteral("[ \\t]+(?=[,.])"));
-    static const QRegularExpression lineStart(QStringLiteral("^[ \\t,;:]+"), QRegularExpression::MultilineOption);
-    static const QRegularExpression lineEnd(QStringLiteral("[ \\t]+$"), QRegularExpression::MultilineOption);
-
-    QString out;
-    out.reserve(text.size());
-    qsizetype last = 0;
-    for (auto it = token.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        out += QStringView(text).mid(last, match.capturedStart() - last);
-        out += values.value(match.captured(1).toLower());
-        last = match.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-
-    out.replace(blankRun, QStringLiteral(" "));
-    out.remove(beforePunctuation);
-    out.remove(lineStart);
-    out.remove(lineEnd);
-    return out.trimmed();
+    return renderMessageTokens(text, values);
 }
 
 VariableValues MessageVariables::previewValues(const QString& agent, bool clientKnown, const QString& company)
@@ -60,11 +37,7 @@ VariableValues MessageVariables::previewValues(const QString& agent, bool client
 
 QString MessageVariables::salutationAt(int hour)
 {
-    if (hour >= 18)
-        return QStringLiteral("Bonsoir");
-    if (hour < 12)
-        return QStringLiteral("Bonjour");
-    return QStringLiteral("Bon après-midi");
+    return models::salutationAt(hour);
 }
 
 QString MessageVariables::salutationNow()
