@@ -163,7 +163,14 @@ ContractTemplateEditorScreen::ContractTemplateEditorScreen(Deps deps, QWidget* p
     loadSettings();
 }
 
-ContractTemplateEditorScreen::~ContractTemplateEditorScreen() = default;
+ContractTemplateEditorScreen::~ContractTemplateEditorScreen()
+{
+    // The preview document reads from m_previewBuffer, a member, which goes
+    // before the children: the view's renderer thread stops and the document
+    // lets go of the buffer first.
+    delete std::exchange(m_previewView, nullptr);
+    m_previewDocument->close();
+}
 
 QWidget* ContractTemplateEditorScreen::editionTab()
 {
