@@ -14,6 +14,9 @@ FunctionTable allFunctions()
     addCampaignsFunctions(table);
     addAutomationsFunctions(table);
     addMailFunctions(table);
+    addTradeFunctions(table);
+    addDebtsFunctions(table);
+    addCashFunctions(table);
     addOutsideServiceFunctions(table);
     return table;
 }

@@ -19,6 +19,9 @@ void addTemplatesFunctions(FunctionTable& table);   // templates.cpp: templates 
 void addCampaignsFunctions(FunctionTable& table);   // campaigns.cpp
 void addAutomationsFunctions(FunctionTable& table); // automations.cpp: reminders
 void addMailFunctions(FunctionTable& table);        // mail.cpp: the e-mail channel
+void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase orders, proformas, contracts sent
+void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
+void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
 // AI providers, social networks, the partner CRM: "unavailable", with what is missing.
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 

@@ -7,6 +7,7 @@
 #include "server/call_context.h"
 #include "server/campaigns_send.h"
 #include "server/function_table.h"
+#include "server/mail_channel.h"
 #include "server/mail_out.h"
 #include "server/server_environment.h"
 
@@ -41,26 +42,6 @@ constexpr int kMailMaxFailuresKept = 100;
 constexpr int kMailMaxBody = 200000;
 
 const QString kMailSettingsPage = QStringLiteral("Paramètres → Canaux & envoi par e-mail");
-
-struct MailChannelConfig {
-    bool enabled = false;
-    QString host;
-    qint64 port = 587;
-    QString username;
-    QString password;
-    QString senderName;
-    QString senderEmail;
-    QString replyTo;
-    QStringList addresses;
-    QString imapHost;
-    qint64 imapPort = 993;
-    std::optional<QString> lastError;
-    std::optional<QDateTime> lastSentAt;
-    std::optional<QString> updatedByEmail;
-
-    // The sandbox needs nothing more than a sender to write the mail.
-    bool configured() const { return isEmailAddress(senderEmail); }
-};
 
 QString mailSecretsPath(const CallContext& ctx)
 {
@@ -179,6 +160,8 @@ QString mailPersonal(QString text, const QString& name)
     return text.replace(QStringLiteral("{nom}"), name);
 }
 
+} // namespace
+
 // The configuration sending needs, or why the channel cannot send.
 MailChannelConfig mailSendingConfig(CallContext& ctx)
 {
@@ -197,6 +180,8 @@ MailChannelConfig mailSendingConfig(CallContext& ctx)
     return c;
 }
 
+namespace {
+
 // The sender's address: the main one, or one of the declared others.
 QString mailSenderAddress(const MailChannelConfig& c, const QString& fromEmail)
 {
@@ -206,6 +191,8 @@ QString mailSenderAddress(const MailChannelConfig& c, const QString& fromEmail)
         throw HttpsError::invalidArgument(QStringLiteral("Adresse d'expédition non déclarée : %1").arg(fromEmail));
     return fromEmail.toLower();
 }
+
+} // namespace
 
 OutgoingMail mailBase(const MailChannelConfig& c, const QString& senderAddress)
 {
@@ -229,6 +216,8 @@ void mailNoteSent(CallContext& ctx)
                     {QStringLiteral("lastError"), FieldValue::deleteField()}});
 }
 
+namespace {
+
 QString mailByName(CallContext& ctx)
 {
     const QString name = values::text(ctx.profile(), QStringLiteral("displayName")).trimmed();
@@ -242,6 +231,8 @@ struct MailFiles {
     QStringList links;     // files elsewhere than in the workspace's storage: sent as links
     QVariantList records;  // for the sent mail's document
 };
+
+} // namespace
 
 QString mailAttachmentName(const QString& name)
 {
@@ -271,6 +262,8 @@ QString mailStoredFile(const QString& storageFolder, const QString& tenant, cons
         return {};
     return canonical;
 }
+
+namespace {
 
 QString mailMimeType(const QString& given, const QString& fileName)
 {

@@ -385,6 +385,7 @@ const RulesEntry kRulesTable[] = {
 
     // The server's own: credentials of outside services, never shown.
     {"tenants/{t}/serverSecrets/**", rulesNobody, rulesNobody},
+    {"tenants/{t}/cashEntriesDeleted/**", rulesAdmin, rulesNobody}, // the trace of deleted entries
     // The WhatsApp account's link, as the sandbox keeps it.
     {"tenants/{t}/whatsappAccount/**", rulesNobody, rulesNobody},
 

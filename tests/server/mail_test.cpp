@@ -1,4 +1,5 @@
 #include "tests/server/server_fixture.h"
+#include "tests/server/eml_words.h"
 
 #include "base/json_safe.h"
 #include "campaigns/data/email_campaign_sender.h"
@@ -73,43 +74,12 @@ struct MailTestPart {
     QString fileName() const;
 };
 
-QString mailTestWords(QString value)
-{
-    static const QRegularExpression kBetween(QStringLiteral("\\?=\\s+=\\?"));
-    static const QRegularExpression kWord(QStringLiteral("=\\?([^?]+)\\?([BbQq])\\?([^?]*)\\?="));
-    value.replace(kBetween, QStringLiteral("?==?"));
-    QString out;
-    qsizetype at = 0;
-    for (auto it = kWord.globalMatch(value); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        out += value.mid(at, m.capturedStart() - at);
-        const QByteArray payload = m.captured(3).toLatin1();
-        QByteArray bytes;
-        if (m.captured(2).toUpper() == u"B") {
-            bytes = QByteArray::fromBase64(payload);
-        } else {
-            for (qsizetype i = 0; i < payload.size(); ++i) {
-                if (payload[i] == '_')
-                    bytes += ' ';
-                else if (payload[i] == '=') {
-                    bytes += char(payload.mid(i + 1, 2).toInt(nullptr, 16));
-                    i += 2;
-                } else
-                    bytes += payload[i];
-            }
-        }
-        out += QString::fromUtf8(bytes);
-        at = m.capturedEnd();
-    }
-    return out + value.mid(at);
-}
-
 QString MailTestPart::fileName() const
 {
     const QString extended = param(QStringLiteral("content-disposition"), QStringLiteral("filename*"));
     if (extended.startsWith(QStringLiteral("UTF-8''")))
         return QUrl::fromPercentEncoding(extended.mid(7).toLatin1());
-    return mailTestWords(param(QStringLiteral("content-disposition"), QStringLiteral("filename")));
+    return decodeEncodedWords(param(QStringLiteral("content-disposition"), QStringLiteral("filename")));
 }
 
 MailTestPart mailTestParse(const QByteArray& raw, bool whole = true)
@@ -281,10 +251,10 @@ TEST_F(MailServerTest, AFrenchMailDecodesWithItsHeadersAndBothBodies)
     ASSERT_TRUE(path.startsWith(QDir(mailOutFolder()).absolutePath()));
     ASSERT_TRUE(path.endsWith(QStringLiteral(".eml")));
     const MailTestPart m = onlyNewMail();
-    EXPECT_EQ(mailTestWords(m.header(QStringLiteral("subject"))), mail.subject);
-    EXPECT_EQ(mailTestWords(m.header(QStringLiteral("from"))), mail.from);
-    EXPECT_EQ(mailTestWords(m.header(QStringLiteral("to"))), QStringLiteral("Aïcha Ndiaye <aicha@exemple.sn>, paul@exemple.cd"));
-    EXPECT_EQ(mailTestWords(m.header(QStringLiteral("cc"))), QStringLiteral("Service, après-vente <sav@boutique-amani.com>"));
+    EXPECT_EQ(decodeEncodedWords(m.header(QStringLiteral("subject"))), mail.subject);
+    EXPECT_EQ(decodeEncodedWords(m.header(QStringLiteral("from"))), mail.from);
+    EXPECT_EQ(decodeEncodedWords(m.header(QStringLiteral("to"))), QStringLiteral("Aïcha Ndiaye <aicha@exemple.sn>, paul@exemple.cd"));
+    EXPECT_EQ(decodeEncodedWords(m.header(QStringLiteral("cc"))), QStringLiteral("Service, après-vente <sav@boutique-amani.com>"));
     EXPECT_EQ(m.header(QStringLiteral("reply-to")), QStringLiteral("contact@boutique-amani.com"));
     EXPECT_EQ(m.header(QStringLiteral("mime-version")), QStringLiteral("1.0"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^<[^<>@\\s]+@boutique-amani\\.com>$"))
@@ -461,7 +431,7 @@ TEST_F(MailServerTest, TheTestMailGoesToTheSenderAndIsNoted)
     await(data::EmailRepository().sendTest());
     const MailTestPart m = onlyNewMail();
     EXPECT_EQ(m.header(QStringLiteral("to")), kMailTestSender);
-    EXPECT_EQ(mailTestWords(m.header(QStringLiteral("from"))), QStringLiteral("Boutique Amani — Élégance <vente@boutique-amani.com>"));
+    EXPECT_EQ(decodeEncodedWords(m.header(QStringLiteral("from"))), QStringLiteral("Boutique Amani — Élégance <vente@boutique-amani.com>"));
     EXPECT_EQ(m.header(QStringLiteral("reply-to")), QStringLiteral("contact@boutique-amani.com"));
     EXPECT_TRUE(m.text().contains(kMailTestSender));
     EXPECT_FALSE(mailRaw(mailFiles().first()).contains(kMailTestSecret.toUtf8()));
@@ -497,9 +467,9 @@ TEST_F(MailServerTest, AMailToAClientIsWrittenWithItsFilesAndFiledAsSent)
                                    {QStringLiteral("size"), 10}}}}});
 
     const MailTestPart m = onlyNewMail();
-    EXPECT_EQ(mailTestWords(m.header(QStringLiteral("to"))), QStringLiteral("Aïcha Ndiaye <aicha@exemple.sn>"));
+    EXPECT_EQ(decodeEncodedWords(m.header(QStringLiteral("to"))), QStringLiteral("Aïcha Ndiaye <aicha@exemple.sn>"));
     EXPECT_TRUE(m.header(QStringLiteral("from")).endsWith(QStringLiteral("<promo@boutique-amani.com>")));
-    EXPECT_EQ(mailTestWords(m.header(QStringLiteral("subject"))), QStringLiteral("Votre devis d'été"));
+    EXPECT_EQ(decodeEncodedWords(m.header(QStringLiteral("subject"))), QStringLiteral("Votre devis d'été"));
     ASSERT_EQ(m.type(), QStringLiteral("multipart/mixed"));
     ASSERT_EQ(m.parts.size(), 2);
     EXPECT_TRUE(m.parts[0].text().startsWith(QStringLiteral("Bonjour Aïcha,\nvoici le devis.")));

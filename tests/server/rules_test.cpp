@@ -175,6 +175,8 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"admin", RulesOp::Set, cash("n7"), cashEntry("depense", uidOf("admin"), "Gombe"), true},
         {"caissier", RulesOp::Merge, cash("e1"), {{"annule", true}}, false},
         {"admin", RulesOp::Delete, cash("e1"), {}, false},
+        {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/cashEntriesDeleted/e1"), {{"amountIn", 0}}, false},
+        {"admin", RulesOp::Set, QStringLiteral("tenants/t1/cashEntriesDeleted/e1"), {{"amountIn", 0}}, false},
         // Rights and roles.
         {"commercial", RulesOp::Merge, myProfile, {{"displayName", "Awa K."}}, true},
         {"commercial", RulesOp::Merge, myProfile, {{"role", "tenant_admin"}}, false},

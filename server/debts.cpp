@@ -1,0 +1,539 @@
+// Client debts: what remains unpaid on the workspace's invoices, computed
+// here from the operations; repayments, take-overs, write-offs, reminders.
+// Amounts are reckoned in integer minor units so that no float rounding can
+// leave a cent owed or accept a cent too many.
+
+#include "server/call_context.h"
+#include "server/function_table.h"
+#include "server/functions.h"
+#include "server/mail_out.h"
+#include "server/server_environment.h"
+#include "server/templates_store.h"
+#include "server/whatsapp_out.h"
+
+#include "common/models/field_operation.h"
+#include "base/values.h"
+#include "platform/cloud/cloud_value.h"
+
+#include <QMap>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zerya::server {
+
+namespace {
+
+using Cents = QMap<QString, qint64>;
+
+qint64 debtsCents(double amount)
+{
+    return std::llround(amount * 100.0);
+}
+
+double debtsReal(qint64 cents)
+{
+    return double(cents) / 100.0;
+}
+
+QVariantMap debtsAmounts(const Cents& cents)
+{
+    QVariantMap out;
+    for (auto it = cents.cbegin(); it != cents.cend(); ++it)
+        if (it.value() != 0)
+            out.insert(it.key(), debtsReal(it.value()));
+    return out;
+}
+
+QString debtsAmountsText(const Cents& cents)
+{
+    QStringList parts;
+    for (auto it = cents.cbegin(); it != cents.cend(); ++it) {
+        const double v = debtsReal(it.value());
+        parts << (v == std::trunc(v) ? QString::number(v, 'f', 0) : QString::number(v, 'f', 2)) + u' ' + it.key();
+    }
+    return parts.join(QStringLiteral(" + "));
+}
+
+QString debtsNewId()
+{
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// One invoice that still owes.
+struct DebtsInvoice {
+    QString path;
+    QVariantMap data;
+    models::FieldOperation op;
+    Cents totals;
+    Cents paid;
+    Cents reste;
+};
+
+bool debtsOpen(const QVariantMap& data, const models::FieldOperation& op)
+{
+    if (op.kind != models::OperationKind::invoice || op.conversationId.isEmpty() || op.settledAt)
+        return false;
+    return !data.contains(QStringLiteral("debtCancelledAt"));
+}
+
+DebtsInvoice debtsInvoice(const QString& path, const QString& id, const QVariantMap& data)
+{
+    DebtsInvoice inv{path, data, models::FieldOperation::fromMap(id, data), {}, {}, {}};
+    const models::MontantsParDevise totals = inv.op.totalsByCurrency();
+    for (const QString& code : totals.keys())
+        inv.totals[code] += debtsCents(totals.value(code));
+    const models::MontantsParDevise paid = inv.op.paidByCurrency();
+    for (const QString& code : paid.keys())
+        inv.paid[code] += debtsCents(paid.value(code));
+    for (auto it = inv.totals.cbegin(); it != inv.totals.cend(); ++it) {
+        const qint64 left = it.value() - inv.paid.value(it.key());
+        if (left > 0)
+            inv.reste.insert(it.key(), left);
+    }
+    return inv;
+}
+
+// The open invoices of the workspace (or of one client), oldest first.
+QList<DebtsInvoice> debtsOpenInvoices(ServerTransaction& tx, const QString& tenantId, const QString& conversationId)
+{
+    cloud::QuerySpec spec;
+    spec.collectionPath = QStringLiteral("tenants/%1/operations").arg(tenantId);
+    spec.filters.append({QStringLiteral("kind"), cloud::FilterOp::Equal, QStringLiteral("invoice")});
+    if (!conversationId.isEmpty())
+        spec.filters.append({QStringLiteral("conversationId"), cloud::FilterOp::Equal, conversationId});
+    QList<DebtsInvoice> out;
+    for (const cloud::local::StoredDoc& doc : tx.query(spec)) {
+        DebtsInvoice inv = debtsInvoice(doc.path, doc.id, doc.data);
+        if (debtsOpen(doc.data, inv.op) && !inv.reste.isEmpty())
+            out.append(std::move(inv));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const DebtsInvoice& a, const DebtsInvoice& b) { return a.op.createdAt < b.op.createdAt; });
+    return out;
+}
+
+QString debtsConversationId(CallContext& ctx)
+{
+    return args::documentId(ctx.data(), QStringLiteral("conversationId"), QStringLiteral("Le client"));
+}
+
+QVariantMap debtsConversation(ServerTransaction& tx, const QString& tenantId, const QString& conversationId)
+{
+    return tx.get(QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, conversationId)).value_or(QVariantMap());
+}
+
+QString debtsCurrency(const QVariantMap& data)
+{
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}$"));
+    const QString devise = values::text(data, QStringLiteral("devise")).trimmed().toUpper();
+    if (!code.match(devise).hasMatch())
+        throw HttpsError::invalidArgument(QStringLiteral("La devise est inconnue."));
+    return devise;
+}
+
+// A positive amount in minor units, refused otherwise with `label`.
+qint64 debtsAmount(const QVariantMap& data, const QString& key, const QString& label, bool zeroAllowed)
+{
+    const QVariant v = data.value(key);
+    bool ok = false;
+    const double amount = v.toDouble(&ok);
+    if (!ok || !std::isfinite(amount) || v.typeId() == QMetaType::QString || std::abs(amount) > 1e13)
+        throw HttpsError::invalidArgument(label + QStringLiteral(" doit être un nombre."));
+    const qint64 cents = debtsCents(amount);
+    if (cents < 0 || (cents == 0 && !zeroAllowed))
+        throw HttpsError::invalidArgument(label + QStringLiteral(" doit être supérieur à zéro."));
+    return cents;
+}
+
+QString debtsCallerName(CallContext& ctx)
+{
+    const QVariantMap profile = ctx.profile();
+    for (const char* key : {"displayName", "name"})
+        if (const QString n = values::text(profile, QString::fromLatin1(key)).trimmed(); !n.isEmpty())
+            return n;
+    return ctx.caller().email;
+}
+
+struct DebtsClient {
+    QString name;
+    QVariantMap entry;
+    Cents reste;
+    QList<const DebtsInvoice*> invoices;
+};
+
+// The reply's clients, grouped by conversation, with their figures.
+QList<DebtsClient> debtsClients(ServerTransaction& tx, const QString& tenantId, const QList<DebtsInvoice>& open)
+{
+    QMap<QString, DebtsClient> byId;
+    QStringList order;
+    for (const DebtsInvoice& inv : open) {
+        if (!byId.contains(inv.op.conversationId))
+            order.append(inv.op.conversationId);
+        byId[inv.op.conversationId].invoices.append(&inv);
+    }
+    QList<DebtsClient> out;
+    for (const QString& id : order) {
+        DebtsClient client = byId.value(id);
+        const QVariantMap conv = debtsConversation(tx, tenantId, id);
+        const DebtsInvoice& first = *client.invoices.first();
+        const auto pick = [](const QString& a, const QString& b) { return a.trimmed().isEmpty() ? b : a; };
+        const QString contactName = pick(values::text(conv, QStringLiteral("contactName")), first.op.contactName);
+        const QString entreprise =
+            values::text(values::asMap(conv.value(QStringLiteral("business"))), QStringLiteral("entreprise"));
+        Cents du, paye;
+        QVariantList factures;
+        for (const DebtsInvoice* inv : client.invoices) {
+            for (auto it = inv->reste.cbegin(); it != inv->reste.cend(); ++it) {
+                du[it.key()] += inv->totals.value(it.key());
+                paye[it.key()] += inv->paid.value(it.key());
+                client.reste[it.key()] += it.value();
+            }
+            QVariantList lines;
+            for (const models::OperationLine& l : inv->op.lines)
+                lines << QVariantMap{{QStringLiteral("name"), l.name}, {QStringLiteral("qte"), double(l.qte)},
+                                     {QStringLiteral("pv"), l.pv}, {QStringLiteral("devise"), l.devise}};
+            factures << QVariantMap{{QStringLiteral("id"), inv->op.id},
+                                    {QStringLiteral("invoiceNumber"), inv->op.invoiceNumber},
+                                    {QStringLiteral("createdAt"), inv->op.createdAt.toMSecsSinceEpoch()},
+                                    {QStringLiteral("totals"), debtsAmounts(inv->totals)},
+                                    {QStringLiteral("paid"), debtsAmounts(inv->paid)},
+                                    {QStringLiteral("reste"), debtsAmounts(inv->reste)},
+                                    {QStringLiteral("lines"), lines}};
+        }
+        client.name = pick(pick(entreprise, contactName), first.op.phone.isEmpty() ? id : first.op.phone);
+        client.entry = QVariantMap{
+            {QStringLiteral("conversationId"), id},
+            {QStringLiteral("contactName"), contactName},
+            {QStringLiteral("entreprise"), entreprise},
+            {QStringLiteral("phone"), pick(values::text(conv, QStringLiteral("phone")), first.op.phone)},
+            {QStringLiteral("city"), pick(values::text(conv, QStringLiteral("city")), first.op.city)},
+            {QStringLiteral("factures"), factures},
+            {QStringLiteral("du"), debtsAmounts(du)},
+            {QStringLiteral("paye"), debtsAmounts(paye)},
+            {QStringLiteral("reste"), debtsAmounts(client.reste)},
+        };
+        out.append(client);
+    }
+    return out;
+}
+
+QVariant debtsList(CallContext& ctx)
+{
+    const QString tenantId = ctx.tenant();
+    QString conversationId;
+    if (!values::text(ctx.data(), QStringLiteral("conversationId")).isEmpty())
+        conversationId = debtsConversationId(ctx);
+    const QList<DebtsInvoice> open = debtsOpenInvoices(ctx.tx(), tenantId, conversationId);
+    Cents du, paye, reste;
+    for (const DebtsInvoice& inv : open)
+        for (auto it = inv.reste.cbegin(); it != inv.reste.cend(); ++it) {
+            du[it.key()] += inv.totals.value(it.key());
+            paye[it.key()] += inv.paid.value(it.key());
+            reste[it.key()] += it.value();
+        }
+    QVariantList clients;
+    for (const DebtsClient& c : debtsClients(ctx.tx(), tenantId, open))
+        clients << c.entry;
+    return QVariantMap{{QStringLiteral("clients"), clients},
+                       {QStringLiteral("totaux"),
+                        QVariantMap{{QStringLiteral("du"), debtsAmounts(du)},
+                                    {QStringLiteral("paye"), debtsAmounts(paye)},
+                                    {QStringLiteral("reste"), debtsAmounts(reste)}}}};
+}
+
+// The payments as stored, an old bare "paid" turned into a payment first so
+// that adding one does not hide it.
+QVariantList debtsPayments(const DebtsInvoice& inv)
+{
+    QVariantList payments = values::asList(inv.data.value(QStringLiteral("payments")));
+    if (payments.isEmpty() && inv.op.paid > 0)
+        payments << QVariantMap{{QStringLiteral("amount"), inv.op.paid}, {QStringLiteral("devise"), inv.op.devise},
+                                {QStringLiteral("at"), inv.op.createdAt.toUTC()}};
+    return payments;
+}
+
+QVariant debtsSettle(CallContext& ctx)
+{
+    ctx.requireRight(QStringLiteral("canManageDebts"));
+    const QString tenantId = ctx.tenant();
+    const QVariantMap& data = ctx.data();
+    const QString conversationId = debtsConversationId(ctx);
+    const qint64 amount = debtsAmount(data, QStringLiteral("amount"), QStringLiteral("Le montant"), false);
+    const QString devise = debtsCurrency(data);
+    const qint64 mode = args::integer(data, QStringLiteral("mode"), 1, 1, 99, QStringLiteral("Le mode de paiement"));
+    const QString modeLabel = args::optionalText(data, QStringLiteral("modeLabel")).trimmed().left(100);
+    const QString ordre = args::optionalText(data, QStringLiteral("ordre"), QStringLiteral("anciennes"));
+    if (ordre != u"anciennes" && ordre != u"recentes")
+        throw HttpsError::invalidArgument(QStringLiteral("L'ordre doit être « anciennes » ou « recentes »."));
+    const QString note = args::optionalText(data, QStringLiteral("note")).trimmed().left(1000);
+
+    QList<DebtsInvoice> open = debtsOpenInvoices(ctx.tx(), tenantId, conversationId);
+    open.erase(std::remove_if(open.begin(), open.end(),
+                              [&](const DebtsInvoice& inv) { return !inv.reste.contains(devise); }),
+               open.end());
+    if (ordre == u"recentes")
+        std::reverse(open.begin(), open.end());
+    qint64 owed = 0;
+    for (const DebtsInvoice& inv : open)
+        owed += inv.reste.value(devise);
+    if (owed == 0)
+        throw HttpsError::failedPrecondition(QStringLiteral("Ce client ne doit rien en %1.").arg(devise));
+    if (amount > owed)
+        throw HttpsError::invalidArgument(QStringLiteral("Le montant dépasse ce qui reste dû (%1).")
+                                              .arg(debtsAmountsText(Cents{{devise, owed}})));
+
+    const QString byName = debtsCallerName(ctx);
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    QVariantList imputations, soldees;
+    qint64 left = amount;
+    for (const DebtsInvoice& inv : open) {
+        if (left == 0)
+            break;
+        const qint64 part = std::min(left, inv.reste.value(devise));
+        left -= part;
+        const QString payId = debtsNewId();
+        QVariantList payments = debtsPayments(inv);
+        payments << QVariantMap{{QStringLiteral("payId"), payId},
+                                {QStringLiteral("amount"), debtsReal(part)}, {QStringLiteral("devise"), devise},
+                                {QStringLiteral("at"), at},
+                                {QStringLiteral("byUid"), ctx.caller().uid},
+                                {QStringLiteral("byName"), byName},
+                                {QStringLiteral("note"), note},
+                                {QStringLiteral("mode"), mode},
+                                {QStringLiteral("modeLabel"), modeLabel}};
+        Cents paid = inv.paid;
+        paid[devise] += part;
+        QVariantMap fields{{QStringLiteral("payments"), payments},
+                           {QStringLiteral("paid"), debtsReal(paid.value(inv.op.devise))}};
+        bool settled = true;
+        for (auto it = inv.totals.cbegin(); it != inv.totals.cend(); ++it)
+            settled = settled && paid.value(it.key()) >= it.value();
+        if (settled) {
+            fields.insert(QStringLiteral("settledAt"), at);
+            soldees << inv.op.id;
+        }
+        ctx.tx().update(inv.path, fields);
+        // A payment on an invoice enters the cash book as a sale of the
+        // invoice's branch, keyed like any payment the server books.
+        ctx.tx().set(QStringLiteral("tenants/%1/cashEntries/%2").arg(tenantId, payId),
+                     {{QStringLiteral("kind"), QStringLiteral("vente")},
+                      {QStringLiteral("operationIu"), payId},
+                      {QStringLiteral("city"), inv.op.city},
+                      {QStringLiteral("label"),
+                       QStringLiteral("Règlement de dette") +
+                           (inv.op.invoiceNumber.isEmpty() ? QString() : QStringLiteral(" — ") + inv.op.invoiceNumber)},
+                      {QStringLiteral("amountIn"), debtsReal(part)},
+                      {QStringLiteral("deviseIn"), devise},
+                      {QStringLiteral("amountOut"), 0.0},
+                      {QStringLiteral("deviseOut"), QString()},
+                      {QStringLiteral("mode"), mode},
+                      {QStringLiteral("modeLabel"), modeLabel.isEmpty() ? QStringLiteral("Cash") : modeLabel},
+                      {QStringLiteral("byUid"), ctx.caller().uid},
+                      {QStringLiteral("byName"), byName},
+                      {QStringLiteral("operationId"), inv.op.id},
+                      {QStringLiteral("at"), at},
+                      {QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp()}});
+        imputations << QVariantMap{{QStringLiteral("id"), inv.op.id}, {QStringLiteral("montant"), debtsReal(part)}};
+    }
+    return QVariantMap{{QStringLiteral("imputations"), imputations}, {QStringLiteral("soldees"), soldees}};
+}
+
+QVariant debtsImport(CallContext& ctx)
+{
+    ctx.requireRight(QStringLiteral("canManageDebts"));
+    const QString tenantId = ctx.tenant();
+    const QVariantMap& data = ctx.data();
+    const QString conversationId = debtsConversationId(ctx);
+    const qint64 du = debtsAmount(data, QStringLiteral("du"), QStringLiteral("Le montant dû"), false);
+    const qint64 paye = debtsAmount(data, QStringLiteral("paye"), QStringLiteral("Le montant déjà payé"), true);
+    if (paye > du)
+        throw HttpsError::invalidArgument(QStringLiteral("Le montant déjà payé dépasse le montant dû."));
+    const QString devise = debtsCurrency(data);
+    const std::optional<QDateTime> date = args::moment(data, QStringLiteral("date"));
+    if (!date)
+        throw HttpsError::invalidArgument(QStringLiteral("La date de la vente est obligatoire."));
+    const std::optional<QDateTime> dueDate = args::moment(data, QStringLiteral("dueDate"));
+    QVariantList lines;
+    for (const QVariant& element : args::list(data, QStringLiteral("lines"), 500, QStringLiteral("Les articles"))) {
+        const QVariantMap line = values::asMap(element);
+        const QString name = values::text(line, QStringLiteral("name")).trimmed().left(300);
+        if (name.isEmpty())
+            throw HttpsError::invalidArgument(QStringLiteral("Chaque article doit avoir un nom."));
+        const qint64 pv = debtsAmount(line, QStringLiteral("pv"), QStringLiteral("Le prix"), true);
+        const double qte = values::asNumber(line.value(QStringLiteral("qte")));
+        if (!(qte > 0) || qte > 1e9)
+            throw HttpsError::invalidArgument(QStringLiteral("La quantité doit être supérieure à zéro."));
+        lines << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("nature"), QStringLiteral("service")},
+                             {QStringLiteral("devise"), devise}, {QStringLiteral("pv"), debtsReal(pv)},
+                             {QStringLiteral("qte"), qint64(std::llround(qte))},
+                             {QStringLiteral("total"), debtsReal(pv) * qte}};
+    }
+    QString number = args::optionalText(data, QStringLiteral("invoiceNumber")).trimmed().left(100);
+    const QString operations = QStringLiteral("tenants/%1/operations").arg(tenantId);
+    if (!number.isEmpty()) {
+        cloud::QuerySpec same;
+        same.collectionPath = operations;
+        same.filters.append({QStringLiteral("invoiceNumber"), cloud::FilterOp::Equal, number});
+        same.limit = 1;
+        if (!ctx.tx().query(same).isEmpty())
+            throw HttpsError::alreadyExists(QStringLiteral("Le numéro de facture %1 existe déjà.").arg(number));
+    } else {
+        number = QStringLiteral("REP-") + date->toUTC().toString(QStringLiteral("yyyyMMdd")) + u'-' +
+                 debtsNewId().left(6).toUpper();
+    }
+    const QVariantMap conv = debtsConversation(ctx.tx(), tenantId, conversationId);
+    const QString byName = debtsCallerName(ctx);
+    QVariantMap op{
+        {QStringLiteral("kind"), QStringLiteral("invoice")},
+        {QStringLiteral("conversationId"), conversationId},
+        {QStringLiteral("phone"), values::text(conv, QStringLiteral("phone")).isEmpty()
+                                      ? conversationId : values::text(conv, QStringLiteral("phone"))},
+        {QStringLiteral("contactName"), values::text(conv, QStringLiteral("contactName"))},
+        {QStringLiteral("city"), values::text(conv, QStringLiteral("city"))},
+        {QStringLiteral("lines"), lines},
+        {QStringLiteral("devise"), devise},
+        {QStringLiteral("due"), debtsReal(du)},
+        {QStringLiteral("paid"), debtsReal(paye)},
+        // The debt owed is what was agreed, whatever the lines add up to.
+        {QStringLiteral("totalsDetail"),
+         QVariantMap{{devise, QVariantMap{{QStringLiteral("brut"), debtsReal(du)}, {QStringLiteral("remise"), 0.0},
+                                          {QStringLiteral("ht"), debtsReal(du)}, {QStringLiteral("tva"), 0.0},
+                                          {QStringLiteral("ttc"), debtsReal(du)}}}}},
+        {QStringLiteral("invoiceNumber"), number},
+        {QStringLiteral("userUid"), ctx.caller().uid},
+        {QStringLiteral("userName"), byName},
+        {QStringLiteral("note"), args::optionalText(data, QStringLiteral("note")).trimmed().left(2000)},
+        {QStringLiteral("libelle"), args::optionalText(data, QStringLiteral("libelle")).trimmed().left(300)},
+        {QStringLiteral("source"), QStringLiteral("reprise_dette")},
+        {QStringLiteral("delivered"), true},
+        {QStringLiteral("createdAt"), date->toUTC()},
+        {QStringLiteral("payments"), QVariantList()},
+    };
+    if (paye > 0)
+        op.insert(QStringLiteral("payments"),
+                  QVariantList{QVariantMap{{QStringLiteral("amount"), debtsReal(paye)},
+                                           {QStringLiteral("devise"), devise},
+                                           {QStringLiteral("at"), date->toUTC()},
+                                           {QStringLiteral("byUid"), ctx.caller().uid},
+                                           {QStringLiteral("byName"), byName},
+                                           {QStringLiteral("note"), QStringLiteral("Payé avant la reprise")}}});
+    if (dueDate)
+        op.insert(QStringLiteral("dueDate"), dueDate->toUTC());
+    if (paye == du)
+        op.insert(QStringLiteral("settledAt"), QDateTime::currentDateTimeUtc());
+    ctx.tx().set(operations + u'/' + debtsNewId(), op);
+    return QVariantMap{{QStringLiteral("invoiceNumber"), number}, {QStringLiteral("reste"), debtsReal(du - paye)}};
+}
+
+QVariant debtsCancel(CallContext& ctx)
+{
+    ctx.requireAdmin();
+    const QString tenantId = ctx.tenant();
+    const QString conversationId = debtsConversationId(ctx);
+    const QString motif = args::requiredText(ctx.data(), QStringLiteral("motif"), QStringLiteral("Le motif")).left(2000);
+    const QList<DebtsInvoice> open = debtsOpenInvoices(ctx.tx(), tenantId, conversationId);
+    for (const DebtsInvoice& inv : open)
+        ctx.tx().update(inv.path, {{QStringLiteral("debtCancelledAt"), cloud::FieldValue::serverTimestamp()},
+                                   {QStringLiteral("debtCancelMotif"), motif},
+                                   {QStringLiteral("debtCancelledByUid"), ctx.caller().uid}});
+    return QVariantMap{{QStringLiteral("factures"), open.size()}};
+}
+
+OutgoingMail debtsMailBase(ServerTransaction& tx, const QString& tenantId)
+{
+    const QVariantMap config =
+        tx.get(QStringLiteral("tenants/%1/serverSecrets/email").arg(tenantId)).value_or(QVariantMap());
+    const QString address = values::text(config, QStringLiteral("senderEmail")).trimmed();
+    if (!isEmailAddress(address) || !values::asFlag(config.value(QStringLiteral("enabled"))))
+        throw HttpsError::failedPrecondition(QStringLiteral(
+            "L'envoi par e-mail n'est pas configuré : Paramètres → Canaux & envoi par e-mail."));
+    OutgoingMail mail;
+    const QString name = values::text(config, QStringLiteral("senderName")).simplified().left(200);
+    mail.from = name.isEmpty() ? address : name + QStringLiteral(" <") + address + u'>';
+    mail.replyTo = values::text(config, QStringLiteral("replyTo")).trimmed();
+    return mail;
+}
+
+QVariant debtsRemind(CallContext& ctx)
+{
+    ctx.requireRight(QStringLiteral("canManageDebts"));
+    const QString tenantId = ctx.tenant();
+    const QVariantMap& data = ctx.data();
+    QString conversationId;
+    if (!values::text(data, QStringLiteral("conversationId")).isEmpty())
+        conversationId = debtsConversationId(ctx);
+    const QString canal = args::optionalText(data, QStringLiteral("canal"), QStringLiteral("whatsapp"));
+    if (canal != u"whatsapp" && canal != u"email" && canal != u"les_deux")
+        throw HttpsError::invalidArgument(QStringLiteral("Le canal doit être WhatsApp, e-mail ou les deux."));
+    const bool byWhatsapp = canal != u"email";
+    const bool byEmail = canal != u"whatsapp";
+    const QString templateName = args::optionalText(data, QStringLiteral("template")).trimmed();
+    const QString lang = args::optionalText(data, QStringLiteral("lang"), QStringLiteral("fr")).trimmed();
+    if (byWhatsapp) {
+        if (templateName.isEmpty())
+            throw HttpsError::invalidArgument(QStringLiteral("Choisissez un modèle WhatsApp approuvé."));
+        const std::optional<QVariantMap> stored = findWhatsappTemplate(ctx.tx(), tenantId, templateName, lang);
+        if (!stored || values::text(*stored, QStringLiteral("status")).toUpper() != u"APPROVED")
+            throw HttpsError::failedPrecondition(
+                QStringLiteral("Le modèle « %1 » n'est pas approuvé.").arg(templateName));
+    }
+    std::optional<OutgoingMail> base;
+    if (byEmail)
+        base = debtsMailBase(ctx.tx(), tenantId);
+
+    const QList<DebtsInvoice> open = debtsOpenInvoices(ctx.tx(), tenantId, conversationId);
+    int whatsapp = 0, email = 0;
+    for (const DebtsClient& client : debtsClients(ctx.tx(), tenantId, open)) {
+        const QString id = client.entry.value(QStringLiteral("conversationId")).toString();
+        const QString detail = debtsAmountsText(client.reste);
+        if (byWhatsapp) {
+            QVariantMap message{{QStringLiteral("type"), QStringLiteral("template")},
+                                {QStringLiteral("templateName"), templateName},
+                                {QStringLiteral("templateLang"), lang},
+                                {QStringLiteral("templateParams"), QStringList{client.name, detail}},
+                                {QStringLiteral("text"), QStringLiteral("📋 ") + templateName},
+                                {QStringLiteral("debtReminder"), true}};
+            writeOutgoingMessage(ctx.tx(), tenantId, id, message);
+            ++whatsapp;
+        }
+        const QString to = values::text(
+            values::asMap(debtsConversation(ctx.tx(), tenantId, id).value(QStringLiteral("business"))),
+            QStringLiteral("email")).trimmed();
+        if (byEmail && isEmailAddress(to)) {
+            OutgoingMail mail = *base;
+            mail.to = QStringList{to};
+            mail.subject = QStringLiteral("Rappel : montant restant dû");
+            QStringList body{QStringLiteral("Bonjour %1,").arg(client.name), QString(),
+                             QStringLiteral("Sauf erreur de notre part, il reste à régler :")};
+            for (const DebtsInvoice* inv : client.invoices) {
+                Cents reste = inv->reste;
+                body << QStringLiteral("- Facture %1 du %2 : %3")
+                            .arg(inv->op.invoiceNumber.isEmpty() ? inv->op.id : inv->op.invoiceNumber,
+                                 inv->op.createdAt.toUTC().toString(QStringLiteral("dd/MM/yyyy")),
+                                 debtsAmountsText(reste));
+            }
+            body << QString() << QStringLiteral("Total restant dû : %1").arg(detail) << QString()
+                 << QStringLiteral("Merci de votre confiance.");
+            mail.text = body.join(u'\n');
+            writeMail(ctx.env(), mail);
+            ++email;
+        }
+    }
+    return QVariantMap{{QStringLiteral("whatsapp"), whatsapp}, {QStringLiteral("email"), email}};
+}
+
+} // namespace
+
+void addDebtsFunctions(FunctionTable& table)
+{
+    table.add(QStringLiteral("listDebts"), debtsList);
+    table.add(QStringLiteral("settleClientDebt"), debtsSettle);
+    table.add(QStringLiteral("importClientDebt"), debtsImport);
+    table.add(QStringLiteral("cancelClientDebt"), debtsCancel);
+    table.add(QStringLiteral("remindDebtors"), debtsRemind);
+}
+
+} // namespace zerya::server

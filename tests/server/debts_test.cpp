@@ -1,0 +1,187 @@
+#include "tests/server/server_fixture.h"
+
+#include "server/templates_store.h"
+
+#include "common/models/cash_entry.h"
+#include "debts/data/debt_repository.h"
+
+#include <QDir>
+#include <QTimeZone>
+
+namespace zerya::test {
+namespace {
+
+class DebtsFunctionsTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        makeTwoWorkspaces();
+        put(QStringLiteral("tenants/t1/conversations/243810000001"),
+            {{"phone", "243810000001"}, {"contactName", "Awa"}, {"city", "Gombe"},
+             {"business", QVariantMap{{"entreprise", "Awa SARL"}, {"email", "awa@exemple.cd"}}}});
+        // Two open invoices of Awa, 100.10 USD then 50 USD, 30 USD already paid on the first.
+        invoice(QStringLiteral("f1"), QStringLiteral("F-001"), 100.10, 30, QDateTime(QDate(2026, 1, 5), QTime(9, 0), Qt::UTC));
+        invoice(QStringLiteral("f2"), QStringLiteral("F-002"), 50, 0, QDateTime(QDate(2026, 2, 5), QTime(9, 0), Qt::UTC));
+    }
+
+    void invoice(const QString& id, const QString& number, double pv, double paid, const QDateTime& at)
+    {
+        QVariantList payments;
+        if (paid > 0)
+            payments << QVariantMap{{"amount", paid}, {"devise", "USD"}, {"at", at}};
+        put(QStringLiteral("tenants/t1/operations/") + id,
+            {{"kind", "invoice"}, {"conversationId", "243810000001"}, {"phone", "243810000001"},
+             {"city", "Gombe"}, {"devise", "USD"}, {"invoiceNumber", number}, {"createdAt", at},
+             {"lines", QVariantList{QVariantMap{{"name", "Ciment"}, {"pv", pv}, {"qte", 1}, {"devise", "USD"}}}},
+             {"payments", payments}});
+    }
+
+    data::DebtRepository repository(const QString& role = QStringLiteral("tenant_admin"), const QStringList& rights = {})
+    {
+        const TestUser user = signInAs(role, QStringLiteral("t1"), rights);
+        models::AppUser app;
+        app.role = role;
+        app.canManageDebts = rights.contains(QStringLiteral("canManageDebts"));
+        Q_UNUSED(user);
+        return data::DebtRepository(app, data::CallableClient(server->url(), cloud.auth()));
+    }
+
+    QVariantMap settleArgs(double amount, const QString& devise = QStringLiteral("USD"))
+    {
+        return {{"conversationId", "243810000001"}, {"amount", amount}, {"devise", devise}, {"mode", 1},
+                {"modeLabel", "Cash"}, {"ordre", "anciennes"}, {"note", ""}};
+    }
+
+    QList<models::CashEntry> cashBook()
+    {
+        return cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+            cloud::QuerySpec spec;
+            spec.collectionPath = QStringLiteral("tenants/t1/cashEntries");
+            QList<models::CashEntry> out;
+            for (const cloud::local::StoredDoc& d : b.documents().query(spec))
+                out.append(models::CashEntry::fromMap(d.id, d.data));
+            return out;
+        });
+    }
+    int cashEntries() { return int(cashBook().size()); }
+};
+
+TEST_F(DebtsFunctionsTest, ListsTheOpenInvoicesPerCurrency)
+{
+    const models::DebtReport report = await(repository().fetch());
+    ASSERT_EQ(report.clients.size(), 1);
+    const models::Debtor& awa = report.clients.first();
+    EXPECT_EQ(awa.nom(), QStringLiteral("Awa SARL"));
+    ASSERT_EQ(awa.factures.size(), 2);
+    EXPECT_DOUBLE_EQ(awa.factures.first().reste.value("USD"), 70.10);
+    EXPECT_DOUBLE_EQ(report.reste.value("USD"), 120.10);
+    EXPECT_DOUBLE_EQ(report.paye.value("USD"), 30);
+}
+
+TEST_F(DebtsFunctionsTest, SettlementSpreadsOverTheOldestFirstAndEntersTheCash)
+{
+    const data::DebtRepository repo = repository(QStringLiteral("agent"), {QStringLiteral("canManageDebts")});
+    const data::DebtSettlement s =
+        await(repo.encaisser(QStringLiteral("243810000001"), QStringLiteral("USD"), models::PaymentMode{},
+                             QStringLiteral("anciennes"), 80.10));
+    ASSERT_EQ(s.imputations.size(), 2);
+    EXPECT_EQ(s.imputations.at(0).first, QStringLiteral("f1"));
+    EXPECT_DOUBLE_EQ(s.imputations.at(0).second, 70.10);
+    EXPECT_DOUBLE_EQ(s.imputations.at(1).second, 10);
+    EXPECT_EQ(s.soldees, 1);
+    const QList<models::CashEntry> book = cashBook();
+    ASSERT_EQ(book.size(), 2);
+    double in = 0;
+    for (const models::CashEntry& e : book) {
+        EXPECT_EQ(e.kind, models::CashKind::vente);
+        EXPECT_EQ(e.city, QStringLiteral("Gombe"));
+        EXPECT_FALSE(e.operationIu.isEmpty());
+        in += e.amountIn;
+    }
+    EXPECT_DOUBLE_EQ(in, 80.10);
+    const std::optional<models::FieldOperation> f1 = await(repo.facture(QStringLiteral("t1"), QStringLiteral("f1")));
+    ASSERT_TRUE(f1);
+    EXPECT_TRUE(f1->isSettled());
+    const models::DebtReport after = await(repo.fetch(QStringLiteral("243810000001")));
+    ASSERT_EQ(after.clients.size(), 1);
+    EXPECT_DOUBLE_EQ(after.reste.value("USD"), 40);
+}
+
+TEST_F(DebtsFunctionsTest, RefusesWhatItMustNot)
+{
+    signInAs(QStringLiteral("tenant_admin"));
+    const struct {
+        const char* name;
+        QVariantMap args;
+        const char* status;
+    } cases[] = {
+        {"overpayment", settleArgs(120.11), "INVALID_ARGUMENT"},
+        {"zero", settleArgs(0), "INVALID_ARGUMENT"},
+        {"negative", settleArgs(-5), "INVALID_ARGUMENT"},
+        {"unknown currency", settleArgs(5, QStringLiteral("US$")), "INVALID_ARGUMENT"},
+        {"currency not owed", settleArgs(5, QStringLiteral("CDF")), "FAILED_PRECONDITION"},
+        {"id with a slash", {{"conversationId", "a/b"}, {"amount", 5}, {"devise", "USD"}}, "INVALID_ARGUMENT"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal(QStringLiteral("settleClientDebt"), c.args), QString::fromLatin1(c.status)) << c.name;
+    EXPECT_EQ(cashEntries(), 0);
+    try {
+        call(QStringLiteral("settleClientDebt"), settleArgs(200));
+        ADD_FAILURE() << "overpayment accepted";
+    } catch (const data::CallableException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Le montant dépasse ce qui reste dû (120.10 USD)."));
+    }
+
+    signInAs(QStringLiteral("agent"));
+    EXPECT_EQ(refusal(QStringLiteral("settleClientDebt"), settleArgs(5)), QStringLiteral("PERMISSION_DENIED"));
+    signInAs(QStringLiteral("agent"), QStringLiteral("t1"), {QStringLiteral("canManageDebts")});
+    EXPECT_EQ(refusal(QStringLiteral("cancelClientDebt"), {{"conversationId", "243810000001"}, {"motif", "x"}}),
+              QStringLiteral("PERMISSION_DENIED"));
+
+    // A user of the other workspace sees none of t1's debts and cannot settle them.
+    signInAs(QStringLiteral("tenant_admin"), QStringLiteral("t2"));
+    EXPECT_TRUE(models::DebtReport::fromMap(call(QStringLiteral("listDebts"))).vide());
+    EXPECT_EQ(refusal(QStringLiteral("settleClientDebt"), settleArgs(5)), QStringLiteral("FAILED_PRECONDITION"));
+    EXPECT_EQ(cashEntries(), 0);
+}
+
+TEST_F(DebtsFunctionsTest, TakeOverBecomesAnInvoiceAndItsNumberCannotBeReplayed)
+{
+    const data::DebtRepository repo = repository();
+    const auto takeOver = [&] {
+        return await(repo.reprendre(QStringLiteral("243810000001"), QDateTime(QDate(2025, 6, 1), QTime(0, 0)),
+                                    QStringLiteral("CDF"), std::nullopt, QStringLiteral("ANC-7"), 5000, 1500, {},
+                                    {{QStringLiteral("Sac"), 2500, 2, QStringLiteral("CDF")}}, QStringLiteral("vieux")));
+    };
+    const data::DebtTakeOver done = takeOver();
+    EXPECT_EQ(done.invoiceNumber, QStringLiteral("ANC-7"));
+    EXPECT_DOUBLE_EQ(done.reste, 3500);
+    EXPECT_THROW(takeOver(), data::CallableException);
+    const models::DebtReport report = await(repo.fetch());
+    EXPECT_DOUBLE_EQ(report.reste.value("CDF"), 3500);
+    EXPECT_EQ(report.clients.first().factures.size(), 3);
+}
+
+TEST_F(DebtsFunctionsTest, CancelTakesTheInvoicesOutOfTheDebts)
+{
+    const data::DebtRepository repo = repository();
+    EXPECT_EQ(await(repo.annuler(QStringLiteral("243810000001"), QStringLiteral("Client parti"))), 2);
+    EXPECT_TRUE(await(repo.fetch()).vide());
+}
+
+TEST_F(DebtsFunctionsTest, RemindsOnWhatsappAndByEmail)
+{
+    put(server::whatsappTemplatesPath(QStringLiteral("t1")) + QStringLiteral("/w1"),
+        {{"name", "rappel_dette"}, {"language", "fr"}, {"status", "APPROVED"}});
+    put(QStringLiteral("tenants/t1/serverSecrets/email"), {{"senderEmail", "compta@boutique.cd"}, {"enabled", true}});
+    const data::DebtRepository repo = repository();
+    const data::DebtReminderCounts sent =
+        await(repo.relancer(QStringLiteral("les_deux"), {}, QStringLiteral("fr"), QStringLiteral("rappel_dette")));
+    EXPECT_EQ(sent.whatsapp, 1);
+    EXPECT_EQ(sent.email, 1);
+    EXPECT_EQ(QDir(mailOutFolder()).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), 1);
+}
+
+} // namespace
+} // namespace zerya::test
