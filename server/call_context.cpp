@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/values.h"
 #include "platform/cloud/cloud_error.h"
+#include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
 #include "server/server_environment.h"
@@ -202,6 +203,30 @@ void CallContext::requireRight(const QString& right) const
 void CallContext::after(int delayMs, std::function<void(cloud::local::LocalBackend&)> job)
 {
     m_deferred.append({delayMs, std::move(job)});
+}
+
+QString CallContext::answerPath(const QString& function, const QString& key) const
+{
+    if (key.isEmpty() || key.contains(QLatin1Char('/')) || key == u"." || key == u".." || key.toUtf8().size() > 200)
+        throw HttpsError::invalidArgument(QStringLiteral("La clé de la demande est invalide."));
+    return tenantPath(QStringLiteral("/serverRequests/") + function + QLatin1Char('_') + key);
+}
+
+std::optional<QVariant> CallContext::firstAnswer(const QString& function, const QString& key)
+{
+    const std::optional<QVariantMap> stored = m_tx.get(answerPath(function, key));
+    if (!stored)
+        return std::nullopt;
+    return stored->value(QStringLiteral("result"));
+}
+
+void CallContext::rememberAnswer(const QString& function, const QString& key, const QVariant& result)
+{
+    m_tx.set(answerPath(function, key), {{QStringLiteral("function"), function},
+                                         {QStringLiteral("key"), key},
+                                         {QStringLiteral("result"), result},
+                                         {QStringLiteral("byUid"), m_caller.uid},
+                                         {QStringLiteral("at"), cloud::FieldValue::serverTimestamp()}});
 }
 
 QList<QPair<int, std::function<void(cloud::local::LocalBackend&)>>> CallContext::takeDeferred()

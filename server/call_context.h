@@ -122,11 +122,20 @@ public:
     // The caller's profile in the workspace (tenants/{t}/users/{uid}).
     QVariantMap profile();
 
+    // Requests the app may send again with the same key (a queued payment
+    // replayed after a lost answer): the answer first given to it in this
+    // workspace, if any. INVALID_ARGUMENT for a key that cannot name a document.
+    std::optional<QVariant> firstAnswer(const QString& function, const QString& key);
+    // Kept with this call's writes, so that the answer exists exactly when they do.
+    void rememberAnswer(const QString& function, const QString& key, const QVariant& result);
+
     // Work for the worker once this call's writes are committed, after delayMs.
     void after(int delayMs, std::function<void(cloud::local::LocalBackend&)> job);
     QList<QPair<int, std::function<void(cloud::local::LocalBackend&)>>> takeDeferred();
 
 private:
+    QString answerPath(const QString& function, const QString& key) const;
+
     Caller m_caller;
     QVariantMap m_data;
     ServerTransaction& m_tx;

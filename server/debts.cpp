@@ -5,6 +5,7 @@
 
 #include "server/call_context.h"
 #include "server/function_table.h"
+#include "server/money.h"
 #include "server/functions.h"
 #include "server/mail_out.h"
 #include "server/server_environment.h"
@@ -28,22 +29,13 @@ namespace {
 
 using Cents = QMap<QString, qint64>;
 
-qint64 debtsCents(double amount)
-{
-    return std::llround(amount * 100.0);
-}
-
-double debtsReal(qint64 cents)
-{
-    return double(cents) / 100.0;
-}
 
 QVariantMap debtsAmounts(const Cents& cents)
 {
     QVariantMap out;
     for (auto it = cents.cbegin(); it != cents.cend(); ++it)
         if (it.value() != 0)
-            out.insert(it.key(), debtsReal(it.value()));
+            out.insert(it.key(), fromCents(it.value()));
     return out;
 }
 
@@ -51,7 +43,7 @@ QString debtsAmountsText(const Cents& cents)
 {
     QStringList parts;
     for (auto it = cents.cbegin(); it != cents.cend(); ++it) {
-        const double v = debtsReal(it.value());
+        const double v = fromCents(it.value());
         parts << (v == std::trunc(v) ? QString::number(v, 'f', 0) : QString::number(v, 'f', 2)) + u' ' + it.key();
     }
     return parts.join(QStringLiteral(" + "));
@@ -84,10 +76,10 @@ DebtsInvoice debtsInvoice(const QString& path, const QString& id, const QVariant
     DebtsInvoice inv{path, data, models::FieldOperation::fromMap(id, data), {}, {}, {}};
     const models::MontantsParDevise totals = inv.op.totalsByCurrency();
     for (const QString& code : totals.keys())
-        inv.totals[code] += debtsCents(totals.value(code));
+        inv.totals[code] += toCents(totals.value(code));
     const models::MontantsParDevise paid = inv.op.paidByCurrency();
     for (const QString& code : paid.keys())
-        inv.paid[code] += debtsCents(paid.value(code));
+        inv.paid[code] += toCents(paid.value(code));
     for (auto it = inv.totals.cbegin(); it != inv.totals.cend(); ++it) {
         const qint64 left = it.value() - inv.paid.value(it.key());
         if (left > 0)
@@ -142,7 +134,7 @@ qint64 debtsAmount(const QVariantMap& data, const QString& key, const QString& l
     const double amount = v.toDouble(&ok);
     if (!ok || !std::isfinite(amount) || v.typeId() == QMetaType::QString || std::abs(amount) > 1e13)
         throw HttpsError::invalidArgument(label + QStringLiteral(" doit être un nombre."));
-    const qint64 cents = debtsCents(amount);
+    const qint64 cents = toCents(amount);
     if (cents < 0 || (cents == 0 && !zeroAllowed))
         throw HttpsError::invalidArgument(label + QStringLiteral(" doit être supérieur à zéro."));
     return cents;
@@ -296,18 +288,25 @@ QVariant debtsSettle(CallContext& ctx)
         left -= part;
         const QString payId = debtsNewId();
         QVariantList payments = debtsPayments(inv);
-        payments << QVariantMap{{QStringLiteral("payId"), payId},
-                                {QStringLiteral("amount"), debtsReal(part)}, {QStringLiteral("devise"), devise},
-                                {QStringLiteral("at"), at},
-                                {QStringLiteral("byUid"), ctx.caller().uid},
-                                {QStringLiteral("byName"), byName},
-                                {QStringLiteral("note"), note},
-                                {QStringLiteral("mode"), mode},
-                                {QStringLiteral("modeLabel"), modeLabel}};
+        PaymentEntry entry;
+        entry.payId = payId;
+        entry.operationId = inv.op.id;
+        entry.city = inv.op.city;
+        entry.label = QStringLiteral("Règlement de dette") +
+                      (inv.op.invoiceNumber.isEmpty() ? QString() : QStringLiteral(" — ") + inv.op.invoiceNumber);
+        entry.cents = part;
+        entry.devise = devise;
+        entry.mode = mode;
+        entry.modeLabel = modeLabel;
+        entry.byUid = ctx.caller().uid;
+        entry.byName = byName;
+        entry.note = note;
+        entry.at = at;
+        payments << paymentOf(entry);
         Cents paid = inv.paid;
         paid[devise] += part;
         QVariantMap fields{{QStringLiteral("payments"), payments},
-                           {QStringLiteral("paid"), debtsReal(paid.value(inv.op.devise))}};
+                           {QStringLiteral("paid"), fromCents(paid.value(inv.op.devise))}};
         bool settled = true;
         for (auto it = inv.totals.cbegin(); it != inv.totals.cend(); ++it)
             settled = settled && paid.value(it.key()) >= it.value();
@@ -318,25 +317,8 @@ QVariant debtsSettle(CallContext& ctx)
         ctx.tx().update(inv.path, fields);
         // A payment on an invoice enters the cash book as a sale of the
         // invoice's branch, keyed like any payment the server books.
-        ctx.tx().set(QStringLiteral("tenants/%1/cashEntries/%2").arg(tenantId, payId),
-                     {{QStringLiteral("kind"), QStringLiteral("vente")},
-                      {QStringLiteral("operationIu"), payId},
-                      {QStringLiteral("city"), inv.op.city},
-                      {QStringLiteral("label"),
-                       QStringLiteral("Règlement de dette") +
-                           (inv.op.invoiceNumber.isEmpty() ? QString() : QStringLiteral(" — ") + inv.op.invoiceNumber)},
-                      {QStringLiteral("amountIn"), debtsReal(part)},
-                      {QStringLiteral("deviseIn"), devise},
-                      {QStringLiteral("amountOut"), 0.0},
-                      {QStringLiteral("deviseOut"), QString()},
-                      {QStringLiteral("mode"), mode},
-                      {QStringLiteral("modeLabel"), modeLabel.isEmpty() ? QStringLiteral("Cash") : modeLabel},
-                      {QStringLiteral("byUid"), ctx.caller().uid},
-                      {QStringLiteral("byName"), byName},
-                      {QStringLiteral("operationId"), inv.op.id},
-                      {QStringLiteral("at"), at},
-                      {QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp()}});
-        imputations << QVariantMap{{QStringLiteral("id"), inv.op.id}, {QStringLiteral("montant"), debtsReal(part)}};
+        ctx.tx().set(QStringLiteral("tenants/%1/cashEntries/%2").arg(tenantId, payId), cashEntryOf(entry));
+        imputations << QVariantMap{{QStringLiteral("id"), inv.op.id}, {QStringLiteral("montant"), fromCents(part)}};
     }
     return QVariantMap{{QStringLiteral("imputations"), imputations}, {QStringLiteral("soldees"), soldees}};
 }
@@ -367,9 +349,9 @@ QVariant debtsImport(CallContext& ctx)
         if (!(qte > 0) || qte > 1e9)
             throw HttpsError::invalidArgument(QStringLiteral("La quantité doit être supérieure à zéro."));
         lines << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("nature"), QStringLiteral("service")},
-                             {QStringLiteral("devise"), devise}, {QStringLiteral("pv"), debtsReal(pv)},
+                             {QStringLiteral("devise"), devise}, {QStringLiteral("pv"), fromCents(pv)},
                              {QStringLiteral("qte"), qint64(std::llround(qte))},
-                             {QStringLiteral("total"), debtsReal(pv) * qte}};
+                             {QStringLiteral("total"), fromCents(pv) * qte}};
     }
     QString number = args::optionalText(data, QStringLiteral("invoiceNumber")).trimmed().left(100);
     const QString operations = QStringLiteral("tenants/%1/operations").arg(tenantId);
@@ -395,13 +377,13 @@ QVariant debtsImport(CallContext& ctx)
         {QStringLiteral("city"), values::text(conv, QStringLiteral("city"))},
         {QStringLiteral("lines"), lines},
         {QStringLiteral("devise"), devise},
-        {QStringLiteral("due"), debtsReal(du)},
-        {QStringLiteral("paid"), debtsReal(paye)},
+        {QStringLiteral("due"), fromCents(du)},
+        {QStringLiteral("paid"), fromCents(paye)},
         // The debt owed is what was agreed, whatever the lines add up to.
         {QStringLiteral("totalsDetail"),
-         QVariantMap{{devise, QVariantMap{{QStringLiteral("brut"), debtsReal(du)}, {QStringLiteral("remise"), 0.0},
-                                          {QStringLiteral("ht"), debtsReal(du)}, {QStringLiteral("tva"), 0.0},
-                                          {QStringLiteral("ttc"), debtsReal(du)}}}}},
+         QVariantMap{{devise, QVariantMap{{QStringLiteral("brut"), fromCents(du)}, {QStringLiteral("remise"), 0.0},
+                                          {QStringLiteral("ht"), fromCents(du)}, {QStringLiteral("tva"), 0.0},
+                                          {QStringLiteral("ttc"), fromCents(du)}}}}},
         {QStringLiteral("invoiceNumber"), number},
         {QStringLiteral("userUid"), ctx.caller().uid},
         {QStringLiteral("userName"), byName},
@@ -414,7 +396,7 @@ QVariant debtsImport(CallContext& ctx)
     };
     if (paye > 0)
         op.insert(QStringLiteral("payments"),
-                  QVariantList{QVariantMap{{QStringLiteral("amount"), debtsReal(paye)},
+                  QVariantList{QVariantMap{{QStringLiteral("amount"), fromCents(paye)},
                                            {QStringLiteral("devise"), devise},
                                            {QStringLiteral("at"), date->toUTC()},
                                            {QStringLiteral("byUid"), ctx.caller().uid},
@@ -425,7 +407,7 @@ QVariant debtsImport(CallContext& ctx)
     if (paye == du)
         op.insert(QStringLiteral("settledAt"), QDateTime::currentDateTimeUtc());
     ctx.tx().set(operations + u'/' + debtsNewId(), op);
-    return QVariantMap{{QStringLiteral("invoiceNumber"), number}, {QStringLiteral("reste"), debtsReal(du - paye)}};
+    return QVariantMap{{QStringLiteral("invoiceNumber"), number}, {QStringLiteral("reste"), fromCents(du - paye)}};
 }
 
 QVariant debtsCancel(CallContext& ctx)

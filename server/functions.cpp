@@ -17,6 +17,8 @@ FunctionTable allFunctions()
     addTradeFunctions(table);
     addDebtsFunctions(table);
     addCashFunctions(table);
+    addOperationsFunctions(table);
+    addOperationActionFunctions(table);
     addOutsideServiceFunctions(table);
     return table;
 }

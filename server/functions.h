@@ -22,6 +22,8 @@ void addMailFunctions(FunctionTable& table);        // mail.cpp: the e-mail chan
 void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase orders, proformas, contracts sent
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
+void addOperationsFunctions(FunctionTable& table);  // operations.cpp: sales and payments
+void addOperationActionFunctions(FunctionTable& table); // operation_actions.cpp: deletion, delivery, receipts
 // AI providers, social networks, the partner CRM: "unavailable", with what is missing.
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 

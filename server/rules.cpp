@@ -385,7 +385,9 @@ const RulesEntry kRulesTable[] = {
 
     // The server's own: credentials of outside services, never shown.
     {"tenants/{t}/serverSecrets/**", rulesNobody, rulesNobody},
+    {"tenants/{t}/serverRequests/**", rulesNobody, rulesNobody}, // the first answers of keyed requests
     {"tenants/{t}/cashEntriesDeleted/**", rulesAdmin, rulesNobody}, // the trace of deleted entries
+    {"tenants/{t}/operationsDeleted/**", rulesAdmin, rulesNobody},  // the trace of deleted sales
     // The WhatsApp account's link, as the sandbox keeps it.
     {"tenants/{t}/whatsappAccount/**", rulesNobody, rulesNobody},
 

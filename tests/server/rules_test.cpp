@@ -155,6 +155,8 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"commercial", RulesOp::Merge, QStringLiteral("users/") + me, {{"role", "tenant_admin"}}, false},
         // What only functions write.
         {"admin", RulesOp::Get, QStringLiteral("tenants/t1/serverSecrets/email"), {}, false},
+        {"admin", RulesOp::Get, QStringLiteral("tenants/t1/serverRequests/registerPayment_p1"), {}, false},
+        {"admin", RulesOp::Set, QStringLiteral("tenants/t1/serverRequests/registerPayment_p1"), {{"result", 1}}, false},
         {"agent", RulesOp::Get, QStringLiteral("tenants/t1/counters/conversations"), {}, true},
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/counters/conversations"), {{"total", 0}}, false},
         {"admin", RulesOp::Set, QStringLiteral("tenants/t1/reminders/r1"), {{"status", "pending"}}, false},

@@ -1,0 +1,37 @@
+#pragma once
+
+// What the server's money functions share: amounts in whole cents, and the
+// cash-book entry a payment on an operation books.
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+namespace zerya::server {
+
+qint64 toCents(double amount);
+double fromCents(qint64 cents);
+
+// A payment received on an operation, as the cash book of the operation's
+// branch records it: a "vente" entry keyed by the payment, so that the book
+// and the operation tell the same story.
+struct PaymentEntry {
+    QString payId;
+    QString operationId;
+    QString city;
+    QString label; // "Versement — F-001"
+    qint64 cents = 0;
+    QString devise;
+    int mode = 1;
+    QString modeLabel;
+    QString byUid;
+    QString byName;
+    QString note;
+    QDateTime at;
+};
+
+// The payment in the operation's list of payments.
+QVariantMap paymentOf(const PaymentEntry& payment);
+QVariantMap cashEntryOf(const PaymentEntry& payment);
+
+} // namespace zerya::server
