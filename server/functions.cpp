@@ -17,6 +17,7 @@ FunctionTable allFunctions()
     addTradeFunctions(table);
     addDebtsFunctions(table);
     addCashFunctions(table);
+    addSubscribersFunctions(table);
     addOperationsFunctions(table);
     addOperationActionFunctions(table);
     addOutsideServiceFunctions(table);

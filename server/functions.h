@@ -24,6 +24,7 @@ void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
 void addOperationsFunctions(FunctionTable& table);  // operations.cpp: sales and payments
 void addOperationActionFunctions(FunctionTable& table); // operation_actions.cpp: deletion, delivery, receipts
+void addSubscribersFunctions(FunctionTable& table); // subscribers.cpp: reminders' dry run, renewals
 // AI providers, social networks, the partner CRM: "unavailable", with what is missing.
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 
