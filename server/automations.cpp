@@ -398,12 +398,38 @@ QVariantMap remindersSend(ServerEnvironment& env, ServerTransaction& tx, const Q
     return {{QStringLiteral("messageId"), messageId}};
 }
 
+// One due send; what fails marks its document "failed" with the reason
+// the person reads, and leaves the rest to the log.
+void dueSendOrFail(cloud::local::LocalBackend& backend, const QString& path, const QString& what,
+                   const QVariantMap& alsoOnFailure, const std::function<void()>& send)
+{
+    QString failure;
+    try {
+        send();
+        return;
+    } catch (const HttpsError& e) {
+        failure = e.message();
+    } catch (...) {
+        zlog("[SERVEUR]", QStringLiteral("%1 : %2").arg(what, errorText(std::current_exception())));
+        failure = QStringLiteral("Erreur du serveur pendant l'envoi.");
+    }
+    ServerTransaction tx(backend);
+    if (!tx.exists(path))
+        return;
+    QVariantMap fields{{QStringLiteral("status"), QStringLiteral("failed")},
+                       {QStringLiteral("error"), failure},
+                       {QStringLiteral("failedAt"), FieldValue::serverTimestamp()}};
+    fields.insert(alsoOnFailure);
+    tx.update(path, fields);
+    tx.commit();
+}
+
 void remindersRunOne(ServerEnvironment& env, cloud::local::LocalBackend& backend, const QString& tenantId,
                      const QString& id)
 {
     const QString path = remindersPath(tenantId, id);
-    QString failure;
-    try {
+    const QVariantMap stopsDueWork{{kRemindersDueWork, FieldValue::deleteField()}};
+    dueSendOrFail(backend, path, QStringLiteral("relance %1").arg(id), stopsDueWork, [&] {
         ServerTransaction tx(backend);
         std::optional<QVariantMap> reminder = tx.get(path);
         // Changed since it was listed: closed, cancelled or deleted.
@@ -426,21 +452,7 @@ void remindersRunOne(ServerEnvironment& env, cloud::local::LocalBackend& backend
         sent.insert(kRemindersDueWork, FieldValue::deleteField());
         tx.update(path, sent);
         tx.commit();
-        return;
-    } catch (const HttpsError& e) {
-        failure = e.message();
-    } catch (...) {
-        zlog("[SERVEUR]", QStringLiteral("relance %1 : %2").arg(id, errorText(std::current_exception())));
-        failure = QStringLiteral("Erreur du serveur pendant l'envoi.");
-    }
-    ServerTransaction tx(backend);
-    if (!tx.exists(path))
-        return;
-    tx.update(path, {{QStringLiteral("status"), QStringLiteral("failed")},
-                     {QStringLiteral("error"), failure},
-                     {QStringLiteral("failedAt"), FieldValue::serverTimestamp()},
-                     {kRemindersDueWork, FieldValue::deleteField()}});
-    tx.commit();
+    });
 }
 
 // Scheduled template sends, "tenants/{t}/scheduledMessages": written by the
@@ -465,8 +477,7 @@ void scheduledRunOne(ServerEnvironment& env, cloud::local::LocalBackend& backend
 {
     const QString path = QStringLiteral("tenants/%1/scheduledMessages/%2").arg(tenantId, id);
     const QDateTime now = zerya::now().toUTC();
-    QString failure;
-    try {
+    dueSendOrFail(backend, path, QStringLiteral("envoi programmé %1").arg(id), {}, [&] {
         ServerTransaction tx(backend);
         const std::optional<QVariantMap> doc = tx.get(path);
         if (!doc || text(*doc, QStringLiteral("status"), kRemindersPending) != kRemindersPending)
@@ -558,20 +569,7 @@ void scheduledRunOne(ServerEnvironment& env, cloud::local::LocalBackend& backend
         const campaigns::BatchOutcome batch = campaigns::sendNextBatch(tx, tenantId, campaignId, send, int(ids.size()));
         tx.commit();
         campaigns::followDelivery(env, tenantId, campaignId, batch.messagePaths);
-        return;
-    } catch (const HttpsError& e) {
-        failure = e.message();
-    } catch (...) {
-        zlog("[SERVEUR]", QStringLiteral("envoi programmé %1 : %2").arg(id, errorText(std::current_exception())));
-        failure = QStringLiteral("Erreur du serveur pendant l'envoi.");
-    }
-    ServerTransaction tx(backend);
-    if (!tx.exists(path))
-        return;
-    tx.update(path, {{QStringLiteral("status"), QStringLiteral("failed")},
-                     {QStringLiteral("error"), failure},
-                     {QStringLiteral("failedAt"), FieldValue::serverTimestamp()}});
-    tx.commit();
+    });
 }
 
 void dueWorkTick(ServerEnvironment& env, cloud::local::LocalBackend& backend)
