@@ -190,6 +190,15 @@ QVariantMap CallContext::profile()
     return *m_profile;
 }
 
+QString CallContext::callerName()
+{
+    const QVariantMap user = profile();
+    for (const char* key : {"displayName", "name"})
+        if (const QString n = asText(user.value(QString::fromLatin1(key))).trimmed(); !n.isEmpty())
+            return n;
+    return m_caller.email.trimmed();
+}
+
 void CallContext::requireRight(const QString& right) const
 {
     tenant();

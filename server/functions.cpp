@@ -19,7 +19,10 @@ FunctionTable allFunctions()
     addCashFunctions(table);
     addSubscribersFunctions(table);
     addOperationsFunctions(table);
+    addSalesFunctions(table);
     addOperationActionFunctions(table);
+    addStockFunctions(table);
+    addInventoryFunctions(table);
     addOutsideServiceFunctions(table);
     return table;
 }
@@ -29,6 +32,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     std::vector<Subscription> out;
     startWhatsappSandbox(env, out);
     startDueReminders(env, out);
+    startSubscriberReminders(env, out);
     return out;
 }
 

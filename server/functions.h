@@ -22,9 +22,12 @@ void addMailFunctions(FunctionTable& table);        // mail.cpp: the e-mail chan
 void addTradeFunctions(FunctionTable& table);       // trade.cpp: purchase orders, proformas, contracts sent
 void addDebtsFunctions(FunctionTable& table);       // debts.cpp: client debts
 void addCashFunctions(FunctionTable& table);        // cash.cpp: deletions and expense reviews
-void addOperationsFunctions(FunctionTable& table);  // operations.cpp: sales and payments
+void addOperationsFunctions(FunctionTable& table);  // operations.cpp: payments on an operation
+void addSalesFunctions(FunctionTable& table);       // sales.cpp: sales recorded, validated, recategorised
 void addOperationActionFunctions(FunctionTable& table); // operation_actions.cpp: deletion, delivery, receipts
 void addSubscribersFunctions(FunctionTable& table); // subscribers.cpp: reminders' dry run, renewals
+void addStockFunctions(FunctionTable& table);       // stock.cpp: moves, allocations, hand-overs, entries, audit
+void addInventoryFunctions(FunctionTable& table);   // inventories.cpp: counts opened, validated, cancelled
 // AI providers, social networks, the partner CRM: "unavailable", with what is missing.
 void addOutsideServiceFunctions(FunctionTable& table); // outside_services.cpp
 
@@ -33,9 +36,10 @@ FunctionTable allFunctions();
 // Watches, each started once per server.
 void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out); // whatsapp_sandbox.cpp
 void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out);    // automations.cpp
+void startSubscriberReminders(ServerEnvironment& env, std::vector<Subscription>& out); // subscriber_reminders.cpp
 
 // The server's own watches: WhatsApp statuses and template reviews,
-// reminders that fall due. They stop with the returned subscriptions.
+// reminders that fall due, subscribers' reminders. They stop with the returned subscriptions.
 std::vector<Subscription> startServerWatches(ServerEnvironment& env);
 
 } // namespace zerya::server

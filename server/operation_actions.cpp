@@ -8,6 +8,8 @@
 #include "server/function_table.h"
 #include "server/mail_channel.h"
 #include "server/mail_out.h"
+#include "server/sales_books.h"
+#include "server/stock_ledger.h"
 #include "server/templates_store.h"
 #include "server/whatsapp_out.h"
 
@@ -95,6 +97,8 @@ QVariant deleteOperation(CallContext& ctx)
         ctx.tx().remove(ctx.tenantPath(QStringLiteral("/cashEntries/") + entryId));
         entryIds.append(entryId);
     }
+    // Goods taken out for it come back to the branch.
+    returnOperationStock(ctx, operationId, *operation);
     ctx.tx().set(tracePath, QVariantMap{{QStringLiteral("operation"), *operation},
                                         {QStringLiteral("cashEntryIds"), entryIds},
                                         {QStringLiteral("deletedByUid"), ctx.caller().uid},
@@ -115,6 +119,8 @@ QVariant markOperationDelivered(CallContext& ctx)
     const QVariant delivered = operation->value(QStringLiteral("delivered"));
     const bool awaiting = delivered.typeId() == QMetaType::Bool && !delivered.toBool();
     if (awaiting) {
+        // The goods leave the branch now: refused like a sale when it lacks them.
+        bookOperationStock(ctx, operationId, *operation);
         ctx.tx().update(path, {{QStringLiteral("delivered"), true},
                                {QStringLiteral("deliveredAt"), FieldValue::serverTimestamp()},
                                {QStringLiteral("deliveredByUid"), ctx.caller().uid},
@@ -238,22 +244,9 @@ QString opActEmail(const QVariantMap& op)
     return isEmailAddress(email) ? email.toLower() : QString();
 }
 
-struct OpActDelivery {
-    QString channel;
-    bool viaTemplate = false;
-    bool withInvoice = false;
-
-    QVariantMap toMap() const
-    {
-        return {{QStringLiteral("channel"), channel},
-                {QStringLiteral("viaTemplate"), viaTemplate},
-                {QStringLiteral("withInvoice"), withInvoice}};
-    }
-};
-
 // Within the client's 24 hours a free message; after them only the
 // workspace's declared receipt template may carry it.
-OpActDelivery opActSendWhatsapp(CallContext& ctx, const QVariantMap& op, const QString& invoiceUrl)
+ReceiptSent opActSendWhatsapp(CallContext& ctx, const QVariantMap& op, const QString& invoiceUrl)
 {
     ServerTransaction& tx = ctx.tx();
     const QString tenant = ctx.tenant();
@@ -267,7 +260,7 @@ OpActDelivery opActSendWhatsapp(CallContext& ctx, const QVariantMap& op, const Q
     const QVariantMap conversation =
         tx.get(ctx.tenantPath(QStringLiteral("/conversations/")) + conversationId).value_or(QVariantMap());
     const std::optional<QDateTime> window = optionalDate(conversation, QStringLiteral("windowExpiresAt"));
-    OpActDelivery out{QStringLiteral("whatsapp"), false, !invoiceUrl.isEmpty()};
+    ReceiptSent out{QStringLiteral("whatsapp"), false, !invoiceUrl.isEmpty()};
     QVariantMap message;
     if (window && *window > zerya::now()) {
         if (invoiceUrl.isEmpty()) {
@@ -346,7 +339,7 @@ OpActDelivery opActSendWhatsapp(CallContext& ctx, const QVariantMap& op, const Q
     return out;
 }
 
-OpActDelivery opActSendEmail(CallContext& ctx, const QVariantMap& op, const QString& invoiceUrl)
+ReceiptSent opActSendEmail(CallContext& ctx, const QVariantMap& op, const QString& invoiceUrl)
 {
     const QString to = opActEmail(op);
     if (to.isEmpty())
@@ -357,7 +350,7 @@ OpActDelivery opActSendEmail(CallContext& ctx, const QVariantMap& op, const QStr
     mail.to = {mailTo(to, opActClientName(op))};
     mail.subject = (opActKindLabel(op) + u' ' + asText(op.value(QStringLiteral("invoiceNumber")))).simplified();
     QString body = opActReceiptText(op);
-    OpActDelivery out{QStringLiteral("email"), false, false};
+    ReceiptSent out{QStringLiteral("email"), false, false};
     if (!invoiceUrl.isEmpty()) {
         const QUrl url(invoiceUrl, QUrl::StrictMode);
         bool inStorage = false;
@@ -376,28 +369,6 @@ OpActDelivery opActSendEmail(CallContext& ctx, const QVariantMap& op, const QStr
     writeMail(ctx.env(), mail);
     mailNoteSent(ctx);
     return out;
-}
-
-OpActDelivery opActSend(CallContext& ctx, const QString& path, const QVariantMap& op, const QString& channel)
-{
-    const QString invoiceUrl = asText(op.value(QStringLiteral("invoiceUrl"))).trimmed();
-    QString used = channel;
-    if (used == u"auto") {
-        if (!opActWhatsappNumber(op).isEmpty())
-            used = QStringLiteral("whatsapp");
-        else if (!opActEmail(op).isEmpty())
-            used = QStringLiteral("email");
-        else
-            throw HttpsError::failedPrecondition(
-                QStringLiteral("Ce client n'a ni numéro WhatsApp ni adresse e-mail : le reçu ne peut pas partir."));
-    }
-    const OpActDelivery sent =
-        used == u"email" ? opActSendEmail(ctx, op, invoiceUrl) : opActSendWhatsapp(ctx, op, invoiceUrl);
-    QVariantMap record = sent.toMap();
-    record.insert(QStringLiteral("at"), FieldValue::serverTimestamp());
-    ctx.tx().merge(path, {{QStringLiteral("receiptSentAt"), FieldValue::serverTimestamp()},
-                          {QStringLiteral("receiptSent"), record}});
-    return sent;
 }
 
 QVariantMap opActStored(CallContext& ctx, const QString& path)
@@ -419,7 +390,7 @@ QVariant sendOperationReceipt(CallContext& ctx)
         throw HttpsError::invalidArgument(QStringLiteral("Canal d'envoi inconnu : « whatsapp » ou « email » attendu."));
     const QString path = ctx.tenantPath(QStringLiteral("/operations/") + operationId);
     const QVariantMap op = opActStored(ctx, path);
-    return opActSend(ctx, path, op, channel).toMap();
+    return sendOperationReceiptTo(ctx, path, op, channel).toMap();
 }
 
 // The invoice the device produced is kept with the operation and, when
@@ -455,7 +426,7 @@ QVariant attachOperationInvoice(CallContext& ctx)
     QString channel = asText(op.value(QStringLiteral("receiptChannel")), QStringLiteral("auto"));
     if (channel != u"email" && channel != u"whatsapp")
         channel = QStringLiteral("auto");
-    const OpActDelivery sent = opActSend(ctx, path, op, channel);
+    const ReceiptSent sent = sendOperationReceiptTo(ctx, path, op, channel);
     QVariantMap record = sent.toMap();
     record.insert(QStringLiteral("invoiceUrl"), invoiceUrl);
     ctx.tx().merge(path, {{QStringLiteral("invoiceSent"), record}});
@@ -465,6 +436,36 @@ QVariant attachOperationInvoice(CallContext& ctx)
 }
 
 } // namespace
+
+QVariantMap ReceiptSent::toMap() const
+{
+    return {{QStringLiteral("channel"), channel},
+            {QStringLiteral("viaTemplate"), viaTemplate},
+            {QStringLiteral("withInvoice"), withInvoice}};
+}
+
+ReceiptSent sendOperationReceiptTo(CallContext& ctx, const QString& path, const QVariantMap& op, const QString& channel)
+{
+    const QString invoiceUrl = asText(op.value(QStringLiteral("invoiceUrl"))).trimmed();
+    QString used = channel;
+    if (used == u"auto") {
+        if (!opActWhatsappNumber(op).isEmpty())
+            used = QStringLiteral("whatsapp");
+        else if (!opActEmail(op).isEmpty())
+            used = QStringLiteral("email");
+        else
+            throw HttpsError::failedPrecondition(
+                QStringLiteral("Ce client n'a ni numéro WhatsApp ni adresse e-mail : le reçu ne peut pas partir."));
+    }
+    const ReceiptSent sent =
+        used == u"email" ? opActSendEmail(ctx, op, invoiceUrl) : opActSendWhatsapp(ctx, op, invoiceUrl);
+    QVariantMap record = sent.toMap();
+    record.insert(QStringLiteral("at"), FieldValue::serverTimestamp());
+    ctx.tx().merge(path, {{QStringLiteral("receiptSentAt"), FieldValue::serverTimestamp()},
+                          {QStringLiteral("receiptSent"), record}});
+    return sent;
+}
+
 
 void addOperationActionFunctions(FunctionTable& table)
 {

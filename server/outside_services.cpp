@@ -26,7 +26,6 @@ constexpr OutsideFunction kOutsideFunctions[] = {
     {"etatReseauSocial", "Les réseaux sociaux ne sont pas joignables depuis ce poste."},
     {"exportCatalogToCrm", "Le CRM partenaire n'est pas joignable depuis ce poste."},
     {"importCatalogFromCrm", "Le CRM partenaire n'est pas joignable depuis ce poste."},
-    {"syncOperationToCrm", "Le CRM partenaire n'est pas joignable depuis ce poste."},
     {"unsyncOperationFromCrm", "Le CRM partenaire n'est pas joignable depuis ce poste."},
     {"createDosraAccount", "Le CRM partenaire n'est pas joignable depuis ce poste."},
     {"refreshDosraInfo", "Le CRM partenaire n'est pas joignable depuis ce poste."},

@@ -294,12 +294,26 @@ bool rulesExpenseRequestCreate(const RulesAsk& a)
            rulesKeepsDrawer(a, request.value(QStringLiteral("city")).toString());
 }
 
-// The server opens an inventory and its lines; the counters write the counts.
+// The server opens an inventory and its lines; the counters write the counts,
+// a quantity or none, while the inventory is open and the line not yet booked
+// (a later count would no longer match the stock).
 bool rulesInventoryCount(const RulesAsk& a)
 {
-    return a.updates() && a.holds(QStringLiteral("canManageStockAll")) &&
-           a.changesOnly({QStringLiteral("compte"), QStringLiteral("compteAt"), QStringLiteral("compteParNom"),
-                          QStringLiteral("note")});
+    if (!a.updates() || !a.holds(QStringLiteral("canManageStockAll")) ||
+        !a.changesOnly({QStringLiteral("compte"), QStringLiteral("compteAt"), QStringLiteral("compteParNom"),
+                        QStringLiteral("note")}))
+        return false;
+    const QVariantMap before = a.before();
+    if (rulesIsTrue(before.value(QStringLiteral("applique"))) || rulesIsTrue(before.value(QStringLiteral("ignoree"))))
+        return false;
+    const QVariant count = a.after().value(QStringLiteral("compte"));
+    if (!count.isNull() && !(values::isNumberType(count.typeId()) && count.toDouble() >= 0))
+        return false;
+    const QString inventory =
+        QStringLiteral("tenants/%1/inventories/%2").arg(a.tenant(), a.bound.value(QStringLiteral("i")));
+    const QString status =
+        a.backend.documents().get(inventory).value_or(QVariantMap()).value(QStringLiteral("status")).toString();
+    return status != u"valide" && status != u"annule";
 }
 
 // Sales stages are an administrator's; every device seeds the default list
@@ -388,6 +402,7 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/serverRequests/**", rulesNobody, rulesNobody}, // the first answers of keyed requests
     {"tenants/{t}/cashEntriesDeleted/**", rulesAdmin, rulesNobody}, // the trace of deleted entries
     {"tenants/{t}/operationsDeleted/**", rulesAdmin, rulesNobody},  // the trace of deleted sales
+    {"tenants/{t}/stockAudits/**", rulesAdmin, rulesNobody},        // the stock audits run
     // The WhatsApp account's link, as the sandbox keeps it.
     {"tenants/{t}/whatsappAccount/**", rulesNobody, rulesNobody},
 

@@ -1,6 +1,7 @@
 #include "tests/server/server_fixture.h"
 
 #include "base/clock.h"
+#include "server/subscriber_reminders.h"
 #include "settings/subscriber_reminder_repository.h"
 
 namespace zerya::test {
@@ -14,11 +15,11 @@ protected:
         makeTwoWorkspaces();
     }
 
-    // A client conversation whose subscription ends `days` from today.
+    // A client conversation whose subscription ends `days` from today in Kinshasa.
     static QVariantMap subscribersClient(qint64 days, const QString& idm = QStringLiteral("IDM-1"),
                                          const QVariantMap& extra = {})
     {
-        const QString end = zerya::now().date().addDays(days).toString(Qt::ISODate);
+        const QString end = server::subscribers::kinshasaTime(zerya::now()).date().addDays(days).toString(Qt::ISODate);
         QVariantMap c{{QStringLiteral("phone"), QStringLiteral("243810000001")},
                       {QStringLiteral("business"),
                        QVariantMap{{QStringLiteral("finAbonnement"), end}, {QStringLiteral("idmClient"), idm}}}};

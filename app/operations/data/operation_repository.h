@@ -172,13 +172,14 @@ public:
     // 500 newest kept; no names: an empty list.
     Stream<OperationsLues> watchBetween(const QDateTime& from, const QDateTime& to, const QStringList& branches) const;
 
-private:
     // The arguments of "registerOperation", with the key and the invoice
-    // number drawn when not given.
+    // number drawn when not given: the request a queued replay sends again.
     QVariantMap registrationRequest(const models::ClientDetails& client, const QString& conversationId,
                                     const QString& devise, models::OperationKind kind,
                                     const QList<models::OperationLine>& lines, double due, double paid,
                                     const QString& receiptChannel, const RegisterOptions& options) const;
+
+private:
 
     // Sends a request built by registrationRequest.
     QCoro::Task<QString> registerRequest(QVariantMap request, std::optional<qint64> attenteMs) const;
