@@ -26,6 +26,7 @@
 #include "platform/cloud/local/document_server.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/sync/outbox_sim_support.h"
 
 #include <gtest/gtest.h>
 
@@ -77,13 +78,7 @@ long deliveredEvents()
     return g_simEvents.load();
 }
 
-// Runs a task to its end sleeping until the next event instead of polling:
-// the database's worker then gets the processor.
-template<class T>
-T simAwait(QCoro::Task<T>&& task)
-{
-    return test::await(std::move(task), -1);
-}
+using test::simAwait;
 
 // What was injected, printed after each run.
 struct SimCounts {
@@ -161,7 +156,7 @@ struct SimWorld {
     }
 };
 
-class SimulatedCloud final : public data::CloudChatRepository {
+class SimulatedCloud final : public test::ReplaysOnlyCloud {
 public:
     explicit SimulatedCloud(std::shared_ptr<SimWorld> world) : m_world(std::move(world)) {}
 
@@ -224,58 +219,7 @@ public:
         co_await money(p.value(QStringLiteral("payId")).toString(), p.value(QStringLiteral("amount")).toDouble());
     }
 
-    // Never queued by this run.
-    QCoro::Task<void> markRead(QString) override { return unused(); }
-    QCoro::Task<void> markUnread(QString) override { return unused(); }
-    QCoro::Task<void> updateBusiness(QString, models::ClientDetails) override { return unused(); }
-    QCoro::Task<void> setWorker(QString, bool) override { return unused(); }
-    QCoro::Task<void> setBlocked(QString, bool) override { return unused(); }
-    QCoro::Task<void> pointerPresenceRaw(QVariantMap) override { return unused(); }
-    QCoro::Task<void> presenceManuelleRaw(QVariantMap) override { return unused(); }
-    QCoro::Task<void> registerStockMovesRaw(QVariantMap) override { return unused(); }
-    QCoro::Task<void> sendMediaFile(QString, std::optional<qint64>, std::optional<QString>, QString, QString,
-                                    models::MessageType) override
-    {
-        return unused();
-    }
-    QCoro::Task<void> sendMediaUrl(QString, std::optional<QString>, std::optional<QString>, QString,
-                                   std::optional<QString>, models::MessageType) override
-    {
-        return unused();
-    }
-    QCoro::Task<void> sendTemplate(QString, QStringList, QString, QString, QStringList, QString, QString,
-                                   QString) override
-    {
-        return unused();
-    }
-    QCoro::Task<void> sendInteractive(QString, QString, QString, QString, QList<data::InteractiveOption>,
-                                      std::optional<QString>) override
-    {
-        return unused();
-    }
-    QCoro::Task<void> sendContacts(QString, QList<models::FicheContact>) override { return unused(); }
-    QCoro::Task<void> sendAutoContent(QString, models::AutoMessageContent) override { return unused(); }
-    QCoro::Task<void> sendLocation(QString, QString, QString, double, double) override { return unused(); }
-    Stream<models::ChipCounts> watchCounters() override { return {}; }
-    QCoro::Task<void> annulerEnvoi(QString, QString) override { return unused(); }
-    QCoro::Task<int> reprendreMediasEnAttente(int) override { co_return 0; }
-    QCoro::Task<std::optional<QString>> migratePhone(QString, models::ClientDetails, std::optional<QString>) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> deleteConversation(QString) override { return unused(); }
-    QCoro::Task<void> resendMessage(QString, models::Message) override { return unused(); }
-    QCoro::Task<QList<models::Conversation>> searchConversations(QString, int) override { co_return {}; }
-    QCoro::Task<QList<models::Conversation>> listContacts(QString, int) override { co_return {}; }
-    QCoro::Task<QList<models::Conversation>> listContactsPage(std::optional<QString>, int) override { co_return {}; }
-
 private:
-    static QCoro::Task<void> unused()
-    {
-        throw std::logic_error("non rejoué par la simulation");
-        co_return;
-    }
-
     static QCoro::Task<void> hold(std::shared_ptr<Completion> gate) { co_await Completion::wait(gate); }
 
     // A conversation write: offline, the device's store keeps it until the
@@ -800,13 +744,9 @@ private:
         const QVariantMap payload = sale ? QVariantMap{{QStringLiteral("iu"), key}, {QStringLiteral("paid"), amount}}
                                          : QVariantMap{{QStringLiteral("payId"), key}, {QStringLiteral("amount"), amount}};
         const QString id = QStringLiteral("argent-%1").arg(m_serial);
-        const qint64 at = m_clock.nowMs();
-        const QString json =
-            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact));
-        db::OutboxCompanion row = db::OutboxCompanion::insert(
-            id, kSimTenant, sale ? db::outbox_kind::registerOperation : db::outbox_kind::registerPayment, json, at, at);
-        row.set(db::outbox::conversationId, std::optional<QString>());
-        simAwait(m_db->outboxDao().enqueue(row));
+        simAwait(test::queueMoneyRow(m_db, kSimTenant, id,
+                                     sale ? db::outbox_kind::registerOperation : db::outbox_kind::registerPayment,
+                                     payload, m_clock.nowMs()));
         m_money.append({id, key, amount});
         m_drain->poke();
     }
