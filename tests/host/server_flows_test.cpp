@@ -6,11 +6,16 @@
 #include "app_loader.h"
 #include "main_window.h"
 
+#include "cash/ui/cash_screen.h"
 #include "conversation/ui/message_bubble.h"
 #include "inbox/ui/conversation_tile.h"
+#include "mail/email_repository.h"
+#include "operations/data/operation_repository.h"
+#include "stock/data/stock_repository.h"
 #include "store/local_database.h"
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
+#include "platform/channel/method_channel.h"
 #include "platform/prefs/preferences.h"
 #include "tests/host/flow_support.h"
 #include "tests/support/test_support.h"
@@ -22,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -29,7 +35,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
+#include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -42,6 +50,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
 #include <optional>
 
 using namespace zerya;
@@ -113,6 +122,90 @@ std::optional<ui::StatusTick> sfTickOf(QWidget* thread, const QString& text)
         return ui::StatusTick::None;
     }
     return std::nullopt;
+}
+
+// A PDF the program handed to the host's print channel.
+struct SfPrinted {
+    QString job;
+    QByteArray bytes;
+};
+
+// The text of a PDF's pages, its white space folded into single spaces.
+QString sfPdfText(const QByteArray& bytes)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("printed.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(bytes);
+    file.close();
+    QPdfDocument document(nullptr);
+    if (document.load(path) != QPdfDocument::Error::None)
+        return {};
+    QStringList pages;
+    for (int i = 0; i < document.pageCount(); ++i)
+        pages << document.getAllText(i).text();
+    return pages.join(u' ').simplified();
+}
+
+// The visible widget with this name whose property `key` is `value`.
+QWidget* sfVisibleWith(const QString& name, const char* key, const QString& value)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget* w : top->findChildren<QWidget*>(name))
+            if (w->isVisible() && w->property(key).toString() == value)
+                return w;
+    }
+    return nullptr;
+}
+
+// The quantity the stock screen shows for an article.
+QString sfStockShown(const QString& productId)
+{
+    QWidget* row = sfVisibleWith(QStringLiteral("stockRow"), "productId", productId);
+    auto* qte = row ? row->findChild<QLabel*>(QStringLiteral("stockRowQte")) : nullptr;
+    return qte ? qte->text() : QString();
+}
+
+// The cash book's visible lines as "title = amount".
+QStringList sfCashLines()
+{
+    QStringList lines;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget* line : top->findChildren<QWidget*>(QStringLiteral("cashLine"))) {
+            auto* title = line->findChild<QLabel*>(QStringLiteral("cashLineTitle"));
+            auto* amount = line->findChild<QLabel*>(QStringLiteral("cashLineAmount"));
+            if (line->isVisible() && title && amount)
+                lines << title->text() + QStringLiteral(" = ") + amount->text();
+        }
+    }
+    return lines;
+}
+
+// Every mail the workspace's server wrote under the data folder.
+QList<QByteArray> sfMailsUnder(const QString& folder)
+{
+    QList<QByteArray> mails;
+    QDirIterator it(folder, {QStringLiteral("*.eml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            mails << file.readAll();
+    }
+    return mails;
+}
+
+// The workspace's operations of the last hour, as the app's repository reads them.
+QList<models::FieldOperation> sfOperationsOfTheHour(const QString& workspace)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const data::OperationRepository repository(workspace);
+    return test::await(repository.fetchPeriod(now.addSecs(-3600), now.addSecs(600))).operations;
 }
 
 } // namespace
@@ -237,12 +330,16 @@ protected:
         ASSERT_TRUE(tab && tab->isVisible());
         tab->click();
         QListView* hub = nullptr;
+        // The shell may keep an earlier, hidden hub: the shown one is searched,
+        // from an empty search.
+        QLineEdit* field = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
-            hub = window.findChild<QListView*>(QStringLiteral("settingsList"));
-            return hub && hub->isVisible() && hub->model() && hub->model()->rowCount() > 20;
+            hub = sfVisible<QListView>(QStringLiteral("settingsList"));
+            field = sfVisible<QLineEdit>(QStringLiteral("settingsSearch"));
+            if (field && !field->text().isEmpty())
+                field->clear();
+            return hub && field && hub->model() && hub->model()->rowCount() > 20;
         }, kSfScreenMs));
-        auto* field = window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"));
-        ASSERT_NE(field, nullptr);
         field->setText(search);
         QModelIndex row;
         ASSERT_TRUE(test::waitUntil([&] {
@@ -705,4 +802,492 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     }, kSfServerMs)) << sfInboxRows(inbox);
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("campaign-inbox"));
+}
+
+// The money of one sale, end to end on the workspace's server: VAT set and
+// stock switched on from their screens, goods received, an invoice with a
+// discount and an advance whose ticket reaches the host's printer, the stock
+// taken, the rest collected as a debt, both in the branch's cash book, then a
+// proforma mailed to the client.
+TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
+{
+    makeWorkspace(QStringLiteral("depot-awa"), QStringLiteral("Dépôt Awa"));
+    const QString ws = workspace;
+    // The branch, three articles of the catalogue and a client who wrote an
+    // hour ago, in that branch, with an e-mail address on his record.
+    {
+        const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+        const QString windowEnds = QDateTime::currentDateTimeUtc().addSecs(3600 * 20).toString(Qt::ISODate);
+        QFile file(dir.filePath(QStringLiteral("depot.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"json({
+          "tenants/%1/cities/nord": {"name": "Nord"},
+          "tenants/%1/catalog/ciment": {"nature": "produit", "name": "Ciment CPJ 45", "devise": "USD",
+                                        "pv": 10, "pa": 7, "active": true},
+          "tenants/%1/catalog/tuyau": {"nature": "produit", "name": "Tuyau PVC 32", "devise": "USD",
+                                       "pv": 25, "pa": 18, "active": true},
+          "tenants/%1/catalog/robinet": {"nature": "produit", "name": "Robinet laiton", "devise": "USD",
+                                         "pv": 40, "pa": 28, "active": true},
+          "tenants/%1/conversations/221770000041": {"contactName": "Moussa Ndiaye", "contactNameLower": "moussa ndiaye",
+              "phone": "221770000041", "city": "Nord", "lastMessagePreview": "Je passe prendre la commande.",
+              "unreadCount": 1, "lastMessageTime": {"$timestamp": "%2"}, "createdAt": {"$timestamp": "%2"},
+              "windowExpiresAt": {"$timestamp": "%3"},
+              "business": {"entreprise": "Quincaillerie Ndiaye", "email": "moussa@ndiaye.sn",
+                           "telWhatsapp": "221770000041"}},
+          "tenants/%1/conversations/221770000041/messages/m1": {"direction": "incoming", "type": "text",
+              "text": "Je passe prendre la commande.", "status": "read", "timestamp": {"$timestamp": "%2"}}
+        })json")
+                       .arg(ws, hourAgo, windowEnds)
+                       .toUtf8());
+        file.close();
+        test::flows::zeryaLocal(data, {"import", "--file", file.fileName()});
+    }
+    // The host's print channel: what the program prints is kept.
+    const auto printed = std::make_shared<QList<SfPrinted>>();
+    channel::MethodChannel(&messenger, QString::fromLatin1(channel::kPrintChannel))
+        .setMethodCallHandler([printed](const channel::MethodCall& call, const channel::MethodResponder& reply) {
+            if (call.method == QStringLiteral("printPdf")) {
+                const QVariantMap arguments = call.arguments.toMap();
+                printed->append({arguments.value(QStringLiteral("jobName")).toString(),
+                                 arguments.value(QStringLiteral("bytes")).toByteArray()});
+                reply.success(true);
+                return;
+            }
+            reply.success();
+        });
+    start();
+    signIn(adminEmail(), QStringLiteral("secret-awa"));
+    // The proforma goes by e-mail: the workspace's sending address, through
+    // the app's own repository (its screen is another flow's).
+    {
+        data::EmailConfigForm form;
+        form.enabled = true;
+        form.host = QStringLiteral("smtp.depot-awa.sn");
+        form.username = QStringLiteral("ventes@depot-awa.sn");
+        form.password = QStringLiteral("secret");
+        form.senderName = QStringLiteral("Dépôt Awa");
+        form.senderEmail = QStringLiteral("ventes@depot-awa.sn");
+        ASSERT_NO_THROW(test::await(data::EmailRepository().save(form)));
+    }
+    const auto clickAt = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(60, w->height() / 2)); };
+
+    // The workspace's WhatsApp account, named on the templates screen: the
+    // receipts go out on it.
+    openHubRow(QStringLiteral("modeles whatsapp"), QStringLiteral("Modèles WhatsApp"));
+    {
+        QWidget* templates = nullptr;
+        QPushButton* configure = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            templates = test::flows::visibleNamed(QStringLiteral("templatesScreen"));
+            configure = templates ? templates->findChild<QPushButton*>(QStringLiteral("templatesConfigureWaba")) : nullptr;
+            return configure && configure->isVisible();
+        }, kSfServerMs)) << sfLabels(templates);
+        configure->click();
+        QLineEdit* waba = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (waba = sfVisible<QLineEdit>(QStringLiteral("wabaField"))); }, kSfScreenMs));
+        waba->setText(QStringLiteral("102938475611"));
+        sfVisible<QPushButton>(QStringLiteral("wabaSave"))->click();
+        ASSERT_TRUE(test::waitUntil([&] {
+            auto* fab = templates->findChild<QPushButton*>(QStringLiteral("templatesNew"));
+            return fab && fab->isVisible();
+        }, kSfServerMs)) << "the account is recorded: " << sfLabels(templates);
+        back(waitForBar(QStringLiteral("Modèles")));
+    }
+
+    // 1. The invoices charge 16 % VAT.
+    openHubRow(QStringLiteral("tva"), QStringLiteral("Facturation"));
+    QCheckBox* tva = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (tva = sfVisible<QCheckBox>(QStringLiteral("invoiceTvaSwitch"))); },
+                                kSfServerMs));
+    if (!tva->isChecked())
+        tva->click();
+    ASSERT_TRUE(tva->isChecked());
+    auto* rate = sfVisible<QLineEdit>(QStringLiteral("invoiceTvaRate"));
+    ASSERT_NE(rate, nullptr) << "the rate shows once VAT is charged";
+    rate->selectAll();
+    QTest::keyClicks(rate, QStringLiteral("16"));
+    sfVisible<QPushButton>(QStringLiteral("invoiceSave"))->click();
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return test::flows::showsAnywhere(&window, QStringLiteral("Identité de facturation enregistrée")); },
+        kSfServerMs))
+        << sfLabels(&window);
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-01-facturation"));
+    back(waitForBar(QStringLiteral("Facturation")));
+
+    // Stock tracking is switched on from the stock screen, sales blocked
+    // without stock.
+    openHubRow(QStringLiteral("inventaire"), QStringLiteral("Stock et inventaire"));
+    QPushButton* activate = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (activate = sfVisible<QPushButton>(QStringLiteral("stockActivate"))); },
+                                kSfServerMs))
+        << sfLabels(&window);
+    activate->click();
+    QWidget* settings = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (settings = test::flows::visibleNamed(QStringLiteral("stockSettingsSheet"))); },
+                                kSfScreenMs));
+    for (const char* name : {"stockSettingsEnabled", "stockSettingsBlock"}) {
+        auto* toggle = settings->findChild<QCheckBox*>(QString::fromLatin1(name));
+        ASSERT_NE(toggle, nullptr) << name;
+        if (!toggle->isChecked())
+            toggle->click();
+    }
+    test::flows::settleBeforePicture(400);
+    shoot(QStringLiteral("argent-02-stock-reglages"));
+    settings->findChild<QPushButton*>(QStringLiteral("stockSettingsSave"))->click();
+    const QStringList articles{QStringLiteral("ciment"), QStringLiteral("tuyau"), QStringLiteral("robinet")};
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (test::flows::visibleNamed(QStringLiteral("stockSettingsSheet")))
+            return false;
+        for (const QString& id : articles)
+            if (sfStockShown(id) != u"0")
+                return false;
+        return true;
+    }, kSfServerMs)) << "the screen lists the three articles, none in stock: " << sfLabels(&window);
+
+    // 2. The cash book of the branch, still empty.
+    back(waitForBar(QStringLiteral("Stock et inventaire")));
+    openHubRow(QStringLiteral("tiroir"), QStringLiteral("Caisse"));
+    const auto openBranchBook = [&]() -> QLabel* {
+        QAbstractButton* nord = nullptr;
+        test::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (QAbstractButton* chip : top->findChildren<QAbstractButton*>(QStringLiteral("cashChip")))
+                    if (chip->isVisible() && chip->isEnabled() && chip->text() == QStringLiteral("Nord"))
+                        nord = chip;
+            return nord != nullptr;
+        }, kSfServerMs);
+        if (!nord)
+            return nullptr;
+        nord->click();
+        return waitForBar(QStringLiteral("Caisse - Nord"));
+    };
+    QLabel* book = openBranchBook();
+    ASSERT_NE(book, nullptr) << "the cash book offers the branch: " << sfLabels(&window);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::flows::visibleNamed(QStringLiteral("cashNoMovement"))
+               || test::flows::visibleNamed(QStringLiteral("cashHistoryEmpty"));
+    }, kSfServerMs)) << sfLabels(book->window());
+    EXPECT_TRUE(sfCashLines().isEmpty()) << sfCashLines().join(QStringLiteral(" | ")).toStdString();
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-03-caisse-nord"));
+    back(book);
+
+    // 3. The goods arrive: one entry per article through the move sheet.
+    openHubRow(QStringLiteral("inventaire"), QStringLiteral("Stock et inventaire"));
+    const QList<std::pair<QString, int>> arrivals{
+        {QStringLiteral("ciment"), 20}, {QStringLiteral("tuyau"), 10}, {QStringLiteral("robinet"), 15}};
+    for (const auto& [id, quantity] : arrivals) {
+        SCOPED_TRACE(id.toStdString());
+        QWidget* row = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (row = sfVisibleWith(QStringLiteral("stockRow"), "productId", id)); },
+                                    kSfScreenMs));
+        clickAt(row);
+        QWidget* move = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (move = test::flows::visibleNamed(QStringLiteral("stockMoveSheet"))); },
+                                    kSfScreenMs));
+        auto* kind = move->findChild<QComboBox*>(QStringLiteral("stockMoveKind"));
+        ASSERT_TRUE(kind && kind->currentData().toString() == QStringLiteral("entree"))
+            << "an administrator's sheet opens on an entry";
+        QTest::keyClicks(move->findChild<QLineEdit*>(QStringLiteral("stockMoveQte")), QString::number(quantity));
+        QTest::keyClicks(move->findChild<QLineEdit*>(QStringLiteral("stockMoveInvoice")), QStringLiteral("fa-2026-0142"));
+        if (id == articles.first()) {
+            test::flows::settleBeforePicture(400);
+            shoot(QStringLiteral("argent-04-entree"));
+            move = test::flows::visibleNamed(QStringLiteral("stockMoveSheet"));
+            ASSERT_NE(move, nullptr);
+        }
+        move->findChild<QPushButton*>(QStringLiteral("stockMoveSave"))->click();
+        EXPECT_TRUE(test::waitUntil([&] {
+            return !test::flows::visibleNamed(QStringLiteral("stockMoveSheet")) && sfStockShown(id) == QString::number(quantity);
+        }, kSfServerMs)) << "the level shows the entry: " << sfStockShown(id).toStdString() << " — " << sfLabels(&window);
+    }
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-05-stock-recu"));
+    back(waitForBar(QStringLiteral("Stock et inventaire")));
+
+    // 4. In Moussa's conversation, the operation sheet: an invoice of three
+    // lines, 10 % off, 16 % VAT, 100 USD paid now, its ticket printed.
+    const auto openConversation = [&]() -> QWidget* {
+        auto* chats = window.findChild<QToolButton*>(QStringLiteral("tab_chat"));
+        if (!chats || !chats->isVisible())
+            return nullptr;
+        chats->click();
+        QListView* inbox = inboxWith(1);
+        const int row = sfRowOf(inbox, QStringLiteral("Moussa Ndiaye"));
+        if (row < 0 || !test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }))
+            return nullptr;
+        QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
+        QWidget* screen = nullptr;
+        test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000041"))); },
+                        kSfScreenMs);
+        return screen;
+    };
+    const auto conversationMenu = [&](const QString& key) {
+        auto* more = qobject_cast<QAbstractButton*>(test::flows::visibleNamed(QStringLiteral("conversationMenu")));
+        if (!more)
+            return false;
+        more->click();
+        QAction* action = nullptr;
+        test::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (QMenu* menu : top->findChildren<QMenu*>(QStringLiteral("conversationMenu")))
+                    if (menu->isVisible())
+                        action = menu->findChild<QAction*>(QStringLiteral("menu_") + key);
+            return action != nullptr;
+        }, kSfScreenMs);
+        if (action)
+            action->trigger();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QMenu* menu : top->findChildren<QMenu*>(QStringLiteral("conversationMenu")))
+                menu->close();
+        return action != nullptr;
+    };
+    ASSERT_NE(openConversation(), nullptr) << sfInboxRows(sfVisible<QListView>(QStringLiteral("inboxList")));
+    ASSERT_TRUE(conversationMenu(QStringLiteral("operation"))) << "the conversation's menu offers to collect";
+    QWidget* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (form = test::flows::visibleNamed(QStringLiteral("operationForm"))); },
+                                kSfServerMs));
+    form->findChild<QPushButton*>(QStringLiteral("operationKindInvoice"))->click();
+    const auto addArticle = [&](const QString& typed, const QString& name) {
+        auto* search = form->findChild<QWidget*>(QStringLiteral("operationProductSearch"))->findChild<QLineEdit*>();
+        auto* options = form->findChild<QListWidget*>(QStringLiteral("operationProductOptions"));
+        search->setFocus();
+        search->clear();
+        QTest::keyClicks(search, typed);
+        QListWidgetItem* found = nullptr;
+        test::waitUntil([&] {
+            found = nullptr;
+            for (int i = 0; options->isVisible() && i < options->count(); ++i)
+                if (options->item(i)->text().startsWith(name))
+                    found = options->item(i);
+            return found != nullptr;
+        }, kSfScreenMs);
+        if (found)
+            QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, options->visualItemRect(found).center());
+        return found != nullptr;
+    };
+    const auto more = [&](int line) {
+        auto* tile = form->findChild<QWidget*>(QStringLiteral("operationLine%1").arg(line));
+        auto* plus = tile ? tile->findChild<QPushButton*>(QStringLiteral("operationLinePlus")) : nullptr;
+        if (plus)
+            plus->click();
+        return plus != nullptr;
+    };
+    ASSERT_TRUE(addArticle(QStringLiteral("cim"), QStringLiteral("Ciment CPJ 45")));
+    ASSERT_TRUE(addArticle(QStringLiteral("tuy"), QStringLiteral("Tuyau PVC 32")));
+    ASSERT_TRUE(addArticle(QStringLiteral("rob"), QStringLiteral("Robinet laiton")));
+    ASSERT_TRUE(more(0)); // 2 bags of cement
+    ASSERT_TRUE(more(2));
+    ASSERT_TRUE(more(2)); // 3 taps
+    form->findChild<QPushButton*>(QStringLiteral("operationRemisePourcentage"))->click();
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("operationRemiseValue")), QStringLiteral("10"));
+    auto* advance = form->findChild<QLineEdit*>(QStringLiteral("operationAmount_USD"));
+    ASSERT_NE(advance, nullptr);
+    advance->clear();
+    QTest::keyClicks(advance, QStringLiteral("100"));
+    // 165 gross, 16.50 off, 148.50 before tax, 23.76 of VAT: 172.26 due, 72.26 left.
+    auto* total = form->findChild<QLabel*>(QStringLiteral("operationTotal_USD"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->text(), QStringLiteral("172.26 USD")) << sfLabels(form);
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("operationReste_USD"))->text(),
+              QStringLiteral("Reste à payer 72.26 USD"));
+    EXPECT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(form, QStringLiteral("TVA 16 %")); }, kSfScreenMs))
+        << sfLabels(form);
+    form->findChild<QCheckBox*>(QStringLiteral("operationPrintTicket"))->click();
+    ASSERT_TRUE(form->findChild<QCheckBox*>(QStringLiteral("operationDelivered"))->isChecked())
+        << "the goods leave with the client";
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-06-feuille"));
+    form = test::flows::visibleNamed(QStringLiteral("operationForm"));
+    ASSERT_NE(form, nullptr) << "the sheet stays open while it is pictured";
+    QPointer<QWidget> formGuard(form);
+    form->findChild<QPushButton*>(QStringLiteral("operationSubmit"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !printed->isEmpty(); }, kSfServerMs))
+        << "the ticket reaches the print channel: "
+        << (formGuard ? formGuard->findChild<QLabel*>(QStringLiteral("operationError"))->text().toStdString()
+                      : sfLabels(&window));
+    EXPECT_TRUE(test::waitUntil([&] { return !formGuard || !formGuard->isVisible(); }, kSfScreenMs));
+    const QString ticket = sfPdfText(printed->first().bytes);
+    EXPECT_TRUE(printed->first().job.endsWith(QStringLiteral("-ticket.pdf"))) << printed->first().job.toStdString();
+    for (const char* shown : {"FACTURE", "Sous-total", "165 USD", "Remise", "-16,50 USD", "Hors taxes", "148,50 USD",
+                              "TVA", "23,76 USD", "TOTAL", "172,26 USD", "Paye", "100 USD", "RESTE A PAYER",
+                              "72,26 USD", "Moussa Ndiaye", "221770000041"})
+        EXPECT_TRUE(ticket.contains(QString::fromUtf8(shown))) << shown << " in: " << ticket.toStdString();
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-07-facture-emise"));
+
+    // The server recorded the same figures.
+    models::FieldOperation sold;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const models::FieldOperation& op : sfOperationsOfTheHour(ws))
+            if (op.conversationId == QStringLiteral("221770000041"))
+                sold = op;
+        return !sold.id.isEmpty();
+    }, kSfServerMs));
+    EXPECT_EQ(sold.kind, models::OperationKind::invoice);
+    EXPECT_DOUBLE_EQ(sold.due, 172.26);
+    EXPECT_DOUBLE_EQ(sold.paid, 100);
+    EXPECT_DOUBLE_EQ(sold.totalsDetail.value(QStringLiteral("USD")).tva, 23.76);
+    EXPECT_EQ(sold.city, QStringLiteral("Nord"));
+    EXPECT_FALSE(sold.isSettled());
+    EXPECT_TRUE(ticket.contains(sold.invoiceNumber)) << sold.invoiceNumber.toStdString();
+
+    // 5. What was sold left the branch's stock.
+    openHubRow(QStringLiteral("inventaire"), QStringLiteral("Stock et inventaire"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return sfStockShown(QStringLiteral("ciment")) == u"18" && sfStockShown(QStringLiteral("tuyau")) == u"9"
+               && sfStockShown(QStringLiteral("robinet")) == u"12";
+    }, kSfServerMs)) << sfStockShown(QStringLiteral("ciment")).toStdString() << " / "
+                     << sfStockShown(QStringLiteral("tuyau")).toStdString() << " / "
+                     << sfStockShown(QStringLiteral("robinet")).toStdString();
+    {
+        QMap<QString, double> levels;
+        for (const models::StockLevel& level : test::await(data::StockRepository(ws).fetchLevels(QStringLiteral("nord"))))
+            levels.insert(level.productId, level.qte);
+        EXPECT_EQ(levels, (QMap<QString, double>{{QStringLiteral("ciment"), 18}, {QStringLiteral("tuyau"), 9},
+                                                  {QStringLiteral("robinet"), 12}}));
+    }
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-08-stock-apres-vente"));
+    back(waitForBar(QStringLiteral("Stock et inventaire")));
+
+    // 6. The rest is collected as a debt repayment.
+    openHubRow(QStringLiteral("dette"), QStringLiteral("Dettes clients"));
+    QWidget* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (card = test::flows::visibleNamed(QStringLiteral("debtorCard"))); },
+                                kSfServerMs))
+        << sfLabels(&window);
+    EXPECT_TRUE(test::flows::showsAnywhere(card, QStringLiteral("Quincaillerie Ndiaye"))) << sfLabels(card);
+    EXPECT_TRUE(test::flows::showsAnywhere(card, QStringLiteral("72"))) << sfLabels(card);
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-09-dettes"));
+    card = test::flows::visibleNamed(QStringLiteral("debtorCard"));
+    ASSERT_NE(card, nullptr);
+    clickAt(card);
+    QWidget* debtor = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        debtor = test::flows::visibleNamed(QStringLiteral("debtorScreen"));
+        return debtor && test::flows::showsAnywhere(debtor, sold.invoiceNumber);
+    }, kSfServerMs)) << sfLabels(debtor);
+    sfVisible<QAbstractButton>(QStringLiteral("debtorSettle"))->click();
+    QWidget* settle = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (settle = test::flows::visibleNamed(QStringLiteral("settleDebtSheet"))); },
+                                kSfScreenMs));
+    auto* submit = settle->findChild<QPushButton*>(QStringLiteral("settleSubmit"));
+    ASSERT_TRUE(submit->isEnabled()) << "the whole debt is offered: " << sfLabels(settle);
+    EXPECT_TRUE(test::flows::showsAnywhere(settle, QStringLiteral("soldée"))) << sfLabels(settle);
+    test::flows::settleBeforePicture(400);
+    shoot(QStringLiteral("argent-10-encaisser-dette"));
+    settle = test::flows::visibleNamed(QStringLiteral("settleDebtSheet"));
+    ASSERT_NE(settle, nullptr);
+    QPointer<QWidget> settleGuard(settle);
+    settle->findChild<QPushButton*>(QStringLiteral("settleSubmit"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !settleGuard || !settleGuard->isVisible(); }, kSfServerMs))
+        << (settleGuard ? sfLabels(settleGuard) : std::string());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !test::flows::visibleNamed(QStringLiteral("debtorScreen"))
+               && (test::flows::visibleNamed(QStringLiteral("debtsAllPaid"))
+                   || test::flows::visibleNamed(QStringLiteral("debtsNoDebt")));
+    }, kSfServerMs)) << "nothing is owed any more: " << sfLabels(&window);
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-11-dettes-soldees"));
+    {
+        models::FieldOperation settled;
+        EXPECT_TRUE(test::waitUntil([&] {
+            for (const models::FieldOperation& op : sfOperationsOfTheHour(ws))
+                if (op.id == sold.id)
+                    settled = op;
+            return settled.isSettled();
+        }, kSfServerMs)) << "the invoice is settled";
+        EXPECT_DOUBLE_EQ(settled.paid, 172.26);
+        EXPECT_EQ(settled.payments.size(), 2);
+    }
+    back(waitForBar(QStringLiteral("Dettes clients")));
+
+    // The branch's cash book holds the advance and the repayment.
+    openHubRow(QStringLiteral("tiroir"), QStringLiteral("Caisse"));
+    book = openBranchBook();
+    ASSERT_NE(book, nullptr);
+    const QString advanceLine = QStringLiteral("Facture — ") + sold.invoiceNumber + QStringLiteral(" = +")
+                                + ui::CashScreen::n(100) + QStringLiteral(" USD");
+    const QString repaymentLine = QStringLiteral("Règlement de dette — ") + sold.invoiceNumber + QStringLiteral(" = +")
+                                  + ui::CashScreen::n(72.26) + QStringLiteral(" USD");
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QStringList lines = sfCashLines();
+        return lines.size() == 2 && lines.contains(advanceLine) && lines.contains(repaymentLine);
+    }, kSfServerMs)) << sfCashLines().join(QStringLiteral(" | ")).toStdString();
+    test::flows::settleBeforePicture(600);
+    shoot(QStringLiteral("argent-12-caisse-nord"));
+    back(book);
+
+    // 7. A proforma for the client, sent by e-mail.
+    ASSERT_NE(openConversation(), nullptr);
+    ASSERT_TRUE(conversationMenu(QStringLiteral("proforma"))) << "the conversation's menu offers a proforma";
+    QWidget* editor = nullptr;
+    QLineEdit* lookup = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        editor = test::flows::visibleNamed(QStringLiteral("tradeDocEditor"));
+        lookup = editor ? editor->findChild<QLineEdit*>(QStringLiteral("tradeEditorSearch")) : nullptr;
+        return lookup && lookup->isVisible();
+    }, kSfServerMs));
+    lookup->setFocus();
+    QTest::keyClicks(lookup, QStringLiteral("Robinet"));
+    auto* offers = editor->findChild<QListWidget*>(QStringLiteral("tradeEditorOffers"));
+    ASSERT_TRUE(test::waitUntil([&] { return offers->isVisible() && offers->count() == 1; }, kSfScreenMs));
+    QTest::mouseClick(offers->viewport(), Qt::LeftButton, {}, offers->visualItemRect(offers->item(0)).center());
+    ASSERT_TRUE(test::waitUntil([&] { return editor->findChild<QWidget*>(QStringLiteral("tradeLine")) != nullptr; },
+                                kSfScreenMs));
+    test::flows::settleBeforePicture(500);
+    shoot(QStringLiteral("argent-13-proforma"));
+    editor = test::flows::visibleNamed(QStringLiteral("tradeDocEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->findChild<QPushButton*>(QStringLiteral("tradeEditorSave"))->click();
+    // Saved, it opens in the viewer; leaving the viewer offers the sending.
+    QWidget* viewer = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (viewer = test::flows::visibleNamed(QStringLiteral("attachmentViewer"))); },
+                                kSfServerMs))
+        << sfLabels(&window);
+    QToolButton* leave = nullptr;
+    for (QToolButton* b : viewer->findChildren<QToolButton*>(QStringLiteral("appBarBack")))
+        if (b->isVisible())
+            leave = b;
+    ASSERT_NE(leave, nullptr);
+    QPointer<QWidget> viewerGuard(viewer);
+    leave->click();
+    ASSERT_TRUE(test::waitUntil([&] {
+        // The saving waits for the page's deletion, which the test's own
+        // event processing leaves pending: delivered as an event loop would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !viewerGuard;
+    }, kSfScreenMs)) << "the viewer closes; shown: " << (viewerGuard ? viewerGuard->isVisible() : false);
+    EXPECT_TRUE(test::waitUntil([&] { return !test::flows::visibleNamed(QStringLiteral("tradeDocEditor")); }, kSfScreenMs))
+        << "the editor closes once saved";
+    QWidget* send = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (send = test::flows::visibleNamed(QStringLiteral("sendTradeDocSheet"))); },
+                                kSfServerMs))
+        << sfLabels(&window);
+    EXPECT_EQ(send->findChild<QLineEdit*>(QStringLiteral("sendTradeEmailField"))->text(), QStringLiteral("moussa@ndiaye.sn"));
+    const QString number =
+        send->findChild<QLabel*>(QStringLiteral("sendTradeTitle"))->text().remove(QStringLiteral("Envoyer ")).trimmed();
+    ASSERT_FALSE(number.isEmpty());
+    test::flows::settleBeforePicture(400);
+    shoot(QStringLiteral("argent-14-proforma-envoi"));
+    send = test::flows::visibleNamed(QStringLiteral("sendTradeDocSheet"));
+    ASSERT_NE(send, nullptr);
+    QPointer<QWidget> sendGuard(send);
+    clickAt(send->findChild<QWidget*>(QStringLiteral("sendTradeEmail")));
+    ASSERT_TRUE(test::waitUntil([&] { return !sendGuard || !sendGuard->isVisible(); }, kSfServerMs))
+        << (sendGuard ? sfLabels(sendGuard) : std::string());
+    QByteArray mail;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const QByteArray& m : sfMailsUnder(data))
+            if (m.contains(number.toUtf8()))
+                mail = m;
+        return !mail.isEmpty();
+    }, kSfServerMs)) << "the proforma's mail is in the server's mail-out folder";
+    EXPECT_TRUE(mail.contains("Subject: Facture proforma " + number.toUtf8())) << mail.left(800).toStdString();
+    EXPECT_TRUE(mail.contains("moussa@ndiaye.sn"));
+    EXPECT_TRUE(mail.contains("application/pdf"));
+    EXPECT_TRUE(mail.contains(number.toUtf8() + ".pdf"));
 }
