@@ -252,6 +252,14 @@ QVariant debtsSettle(CallContext& ctx)
     ctx.requireRight(QStringLiteral("canManageDebts"));
     const QString tenantId = ctx.tenant();
     const QVariantMap& data = ctx.data();
+    // A settlement tried again after its answer was lost: the first answer.
+    const QString settleId = args::optionalText(data, QStringLiteral("settleId")).trimmed();
+    if (!settleId.isEmpty()) {
+        if (settleId.size() > 200)
+            throw HttpsError::invalidArgument(QStringLiteral("La clé du règlement est trop longue."));
+        if (std::optional<QVariant> first = ctx.firstAnswer(QStringLiteral("settleClientDebt"), settleId))
+            return *first;
+    }
     const QString conversationId = debtsConversationId(ctx);
     const qint64 amount = debtsAmount(data, QStringLiteral("amount"), QStringLiteral("Le montant"), false);
     const QString devise = debtsCurrency(data);
@@ -320,7 +328,10 @@ QVariant debtsSettle(CallContext& ctx)
         ctx.tx().set(QStringLiteral("tenants/%1/cashEntries/%2").arg(tenantId, payId), cashEntryOf(entry));
         imputations << QVariantMap{{QStringLiteral("id"), inv.op.id}, {QStringLiteral("montant"), fromCents(part)}};
     }
-    return QVariantMap{{QStringLiteral("imputations"), imputations}, {QStringLiteral("soldees"), soldees}};
+    const QVariantMap answer{{QStringLiteral("imputations"), imputations}, {QStringLiteral("soldees"), soldees}};
+    if (!settleId.isEmpty())
+        ctx.rememberAnswer(QStringLiteral("settleClientDebt"), settleId, answer);
+    return answer;
 }
 
 QVariant debtsImport(CallContext& ctx)

@@ -108,6 +108,22 @@ TEST_F(DebtsFunctionsTest, SettlementSpreadsOverTheOldestFirstAndEntersTheCash)
     EXPECT_DOUBLE_EQ(after.reste.value("USD"), 40);
 }
 
+TEST_F(DebtsFunctionsTest, ASettlementTriedAgainWithItsKeyIsBookedOnce)
+{
+    const data::DebtRepository repo = repository(QStringLiteral("agent"), {QStringLiteral("canManageDebts")});
+    const auto settle = [&repo](double amount, const QString& key) {
+        return await(repo.encaisser(QStringLiteral("243810000001"), QStringLiteral("USD"), models::PaymentMode{},
+                                    QStringLiteral("anciennes"), amount, key));
+    };
+    const data::DebtSettlement first = settle(30, QStringLiteral("k1"));
+    const data::DebtSettlement again = settle(30, QStringLiteral("k1"));
+    EXPECT_EQ(again.imputations, first.imputations);
+    EXPECT_EQ(cashBook().size(), 1);
+    settle(30, QStringLiteral("k2"));
+    EXPECT_EQ(cashBook().size(), 2);
+    EXPECT_DOUBLE_EQ(await(repo.fetch(QStringLiteral("243810000001"))).reste.value("USD"), 60.10);
+}
+
 TEST_F(DebtsFunctionsTest, RefusesWhatItMustNot)
 {
     signInAs(QStringLiteral("tenant_admin"));

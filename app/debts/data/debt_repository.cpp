@@ -58,10 +58,11 @@ QCoro::Task<models::DebtReport> DebtRepository::fetch(QString conversationId) co
 }
 
 QCoro::Task<DebtSettlement> DebtRepository::encaisser(QString conversationId, QString devise,
-                                                      models::PaymentMode mode, QString ordre, double montant) const
+                                                      models::PaymentMode mode, QString ordre, double montant,
+                                                      QString cle) const
 {
     exigerGestion();
-    const QVariantMap args{
+    QVariantMap args{
         {QStringLiteral("conversationId"), conversationId},
         {QStringLiteral("amount"), montant},
         {QStringLiteral("devise"), devise},
@@ -70,6 +71,8 @@ QCoro::Task<DebtSettlement> DebtRepository::encaisser(QString conversationId, QS
         {QStringLiteral("ordre"), ordre},
         {QStringLiteral("note"), QString()},
     };
+    if (!cle.isEmpty())
+        args.insert(QStringLiteral("settleId"), cle);
     const QVariantMap result = co_await m_client.call(QStringLiteral("settleClientDebt"), args);
     DebtSettlement settlement;
     for (const QVariant& element : models::reading::list(result, QStringLiteral("imputations"))) {

@@ -53,8 +53,10 @@ public:
                             std::shared_ptr<cloud::DocumentStore> documents = nullptr);
 
     QCoro::Task<models::DebtReport> fetch(QString conversationId = {}) const;
+    // `cle`: the same settlement tried again (after an answer lost on the
+    // way) carries the same key, and the server books it once.
     QCoro::Task<DebtSettlement> encaisser(QString conversationId, QString devise, models::PaymentMode mode,
-                                          QString ordre, double montant) const;
+                                          QString ordre, double montant, QString cle = {}) const;
     QCoro::Task<DebtReminderCounts> relancer(QString canal, QString conversationId, QString lang,
                                              QString templateName) const;
     QCoro::Task<int> annuler(QString conversationId, QString motif) const;

@@ -1,6 +1,7 @@
 #include "debts/ui/settle_debt_sheet.h"
 
 #include "base/errors.h"
+#include "base/ids.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
@@ -49,6 +50,7 @@ SettleDebtSheet::SettleDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
     const QStringList devises = m_deps.debtor.devises();
     m_devise = devises.isEmpty() ? QStringLiteral("USD") : devises.first();
     m_mode = models::PaymentMode{}; // code 1 "Cash", whatever the workspace calls it
+    m_cle = newUuid();
     construire();
     remplirTotal();
 }
@@ -299,8 +301,11 @@ QCoro::Task<void> SettleDebtSheet::imputer(bool silencieux)
     const QString devise = m_devise;
     try {
         const data::DebtRepository repository(m_deps.user, m_deps.client);
+        // Another amount, currency, mode or order is another settlement.
+        const QString cle = m_cle + u'-' + devise + u'-' + QString::number(qRound64(montant * 100)) + u'-' +
+                            QString::number(m_mode.code) + u'-' + m_ordre;
         const data::DebtSettlement reply = co_await repository.encaisser(m_deps.debtor.conversationId, devise,
-                                                                         m_mode, m_ordre, montant);
+                                                                         m_mode, m_ordre, montant, cle);
         if (!self)
             co_return;
         QString message = montantFr(montant, devise) + QStringLiteral(" encaissés sur ")

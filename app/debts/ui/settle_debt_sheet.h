@@ -72,6 +72,9 @@ private:
     QString m_devise;
     models::PaymentMode m_mode;
     QString m_ordre = QStringLiteral("anciennes");
+    // Drawn when the sheet opens: the same settlement pressed again after a
+    // failure is the same request for the server.
+    QString m_cle;
     bool m_busy = false;
     QString m_error;
 
