@@ -6,6 +6,7 @@
 #include "common/models/client_details.h"
 #include "platform/cloud/cloud_value.h"
 #include "server/call_context.h"
+#include "server/client_record.h"
 #include "server/function_table.h"
 #include "server/mail_out.h"
 #include "server/whatsapp_out.h"
@@ -147,27 +148,9 @@ void contactsCreate(ServerTransaction& tx, const QString& path, const QString& i
     const QString company = business.value(QStringLiteral("entreprise")).toString();
     const QString shown = !name.isEmpty() ? name : !company.isEmpty() ? company : digits;
 
-    QVariantMap doc{
-        {QStringLiteral("contactName"), shown},
-        {QStringLiteral("contactNameLower"), shown.toLower()},
-        {QStringLiteral("phone"), digits},
-        {QStringLiteral("lastMessagePreview"), QString()},
-        // A new contact heads the inbox, as one added on the device does.
-        {QStringLiteral("lastMessageTime"), FieldValue::serverTimestamp()},
-        {QStringLiteral("lastFromMe"), false},
-        {QStringLiteral("unreadCount"), qint64(0)},
-        {QStringLiteral("status"), QStringLiteral("open")},
-        {QStringLiteral("aiMuted"), false},
-        {QStringLiteral("blocked"), false},
-        {QStringLiteral("invalidPhone"), invalidPhone},
-        {QStringLiteral("rawPhone"), invalidPhone ? raw : QString()},
-        {QStringLiteral("business"), business},
-        {QStringLiteral("followUpActive"), false},
-        {QStringLiteral("followUpStage"), qint64(0)},
-        {QStringLiteral("followUpBlocked"), false},
-        {QStringLiteral("createdAt"), FieldValue::serverTimestamp()},
-        {QStringLiteral("source"), QStringLiteral("import")},
-    };
+    QVariantMap doc = newClientConversation(shown, digits, business, QStringLiteral("import"));
+    doc.insert(QStringLiteral("invalidPhone"), invalidPhone);
+    doc.insert(QStringLiteral("rawPhone"), invalidPhone ? raw : QString());
     if (const auto stage = contactsStageOf(state, contactsText(contact.value(QStringLiteral("stage"))))) {
         doc.insert(QStringLiteral("stage"), *stage);
         doc.insert(QStringLiteral("stageAt"), FieldValue::serverTimestamp());
@@ -654,6 +637,30 @@ QVariant purgeClientData(CallContext& ctx)
 }
 
 } // namespace
+
+QVariantMap newClientConversation(const QString& shown, const QString& phone, const QVariantMap& business,
+                                  const QString& source)
+{
+    return QVariantMap{
+        {QStringLiteral("contactName"), shown},
+        {QStringLiteral("contactNameLower"), shown.toLower()},
+        {QStringLiteral("phone"), phone},
+        {QStringLiteral("lastMessagePreview"), QString()},
+        {QStringLiteral("lastMessageTime"), FieldValue::serverTimestamp()},
+        {QStringLiteral("lastFromMe"), false},
+        {QStringLiteral("unreadCount"), qint64(0)},
+        {QStringLiteral("status"), QStringLiteral("open")},
+        {QStringLiteral("aiMuted"), false},
+        {QStringLiteral("blocked"), false},
+        {QStringLiteral("invalidPhone"), false},
+        {QStringLiteral("business"), business},
+        {QStringLiteral("followUpActive"), false},
+        {QStringLiteral("followUpStage"), qint64(0)},
+        {QStringLiteral("followUpBlocked"), false},
+        {QStringLiteral("createdAt"), FieldValue::serverTimestamp()},
+        {QStringLiteral("source"), source},
+    };
+}
 
 void addContactsFunctions(FunctionTable& table)
 {

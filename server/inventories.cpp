@@ -78,19 +78,6 @@ InventoryNow inventoryFetch(CallContext& ctx)
     return inv;
 }
 
-StockProduct inventoryProductOf(const models::CatalogItem& item)
-{
-    StockProduct p;
-    p.id = item.id;
-    p.name = item.name.trimmed();
-    p.devise = item.devise.isEmpty() ? QStringLiteral("USD") : item.devise;
-    p.barcode = item.barcode;
-    p.isProduct = item.isProduct();
-    p.pa = item.pa;
-    p.pv = item.pv;
-    return p;
-}
-
 // The workspace's catalogue by id; an unreadable article is left out
 // rather than blocking every inventory.
 QHash<QString, StockProduct> inventoryCatalogue(CallContext& ctx)
@@ -98,7 +85,7 @@ QHash<QString, StockProduct> inventoryCatalogue(CallContext& ctx)
     QHash<QString, StockProduct> out;
     for (const cloud::local::StoredDoc& doc : ctx.tx().list(ctx.tenantPath(QStringLiteral("/catalog")))) {
         try {
-            out.insert(doc.id, inventoryProductOf(models::CatalogItem::fromMap(doc.id, doc.data)));
+            out.insert(doc.id, stockProductOf(models::CatalogItem::fromMap(doc.id, doc.data)));
         } catch (const std::exception&) {
         }
     }
@@ -270,7 +257,7 @@ QVariant inventoryValidate(CallContext& ctx)
             bool known = false;
             if (item) {
                 try {
-                    product = inventoryProductOf(models::CatalogItem::fromMap(doc.id, *item));
+                    product = stockProductOf(models::CatalogItem::fromMap(doc.id, *item));
                     known = true;
                 } catch (const std::exception&) {
                 }

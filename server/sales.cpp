@@ -4,6 +4,7 @@
 // cash book; their categories brought back in line with the catalogue.
 
 #include "server/call_context.h"
+#include "server/client_record.h"
 #include "server/function_table.h"
 #include "server/functions.h"
 #include "server/money.h"
@@ -199,23 +200,9 @@ void salesCreateRecord(CallContext& ctx, const QString& conversationId, const mo
     QVariantMap business = client.toMap();
     if (asText(business.value(QStringLiteral("telWhatsapp"))).isEmpty())
         business.insert(QStringLiteral("telWhatsapp"), conversationId);
-    ctx.tx().set(path, QVariantMap{{QStringLiteral("contactName"), shown},
-                                   {QStringLiteral("contactNameLower"), shown.toLower()},
-                                   {QStringLiteral("phone"), conversationId},
-                                   {QStringLiteral("city"), cityName},
-                                   {QStringLiteral("lastMessagePreview"), QString()},
-                                   {QStringLiteral("lastMessageTime"), FieldValue::serverTimestamp()},
-                                   {QStringLiteral("lastFromMe"), false},
-                                   {QStringLiteral("unreadCount"), qint64(0)},
-                                   {QStringLiteral("status"), QStringLiteral("open")},
-                                   {QStringLiteral("aiMuted"), false},
-                                   {QStringLiteral("blocked"), false},
-                                   {QStringLiteral("business"), business},
-                                   {QStringLiteral("followUpActive"), false},
-                                   {QStringLiteral("followUpStage"), qint64(0)},
-                                   {QStringLiteral("followUpBlocked"), false},
-                                   {QStringLiteral("createdAt"), FieldValue::serverTimestamp()},
-                                   {QStringLiteral("source"), QStringLiteral("vente")}});
+    QVariantMap record = newClientConversation(shown, conversationId, business, QStringLiteral("vente"));
+    record.insert(QStringLiteral("city"), cityName);
+    ctx.tx().set(path, record);
 }
 
 QVariant salesRegister(CallContext& ctx)

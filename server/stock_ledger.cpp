@@ -54,6 +54,19 @@ bool stockLess(double a, double b)
     return std::llround(a * 100.0) < std::llround(b * 100.0);
 }
 
+StockProduct stockProductOf(const models::CatalogItem& item)
+{
+    StockProduct out;
+    out.id = item.id;
+    out.name = item.name.trimmed();
+    out.devise = item.devise.isEmpty() ? QStringLiteral("USD") : item.devise;
+    out.barcode = item.barcode;
+    out.isProduct = item.isProduct();
+    out.pa = item.pa;
+    out.pv = item.pv;
+    return out;
+}
+
 StockLedger::StockLedger(CallContext& ctx)
     : m_ctx(ctx)
 {
@@ -98,15 +111,7 @@ StockProduct StockLedger::product(const QString& productId) const
     } catch (const std::exception&) {
         throw HttpsError::failedPrecondition(QStringLiteral("La fiche de ce produit est illisible."));
     }
-    StockProduct out;
-    out.id = productId;
-    out.name = item.name.trimmed();
-    out.devise = item.devise.isEmpty() ? QStringLiteral("USD") : item.devise;
-    out.barcode = item.barcode;
-    out.isProduct = item.isProduct();
-    out.pa = item.pa;
-    out.pv = item.pv;
-    return out;
+    return stockProductOf(item);
 }
 
 StockSettingsNow StockLedger::settings() const

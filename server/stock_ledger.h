@@ -14,6 +14,10 @@
 
 #include <optional>
 
+namespace zerya::models {
+struct CatalogItem;
+}
+
 namespace zerya::server {
 
 class CallContext;
@@ -68,6 +72,9 @@ struct StockMoveSpec {
     std::optional<QDateTime> allocatedAt;
     std::optional<QDateTime> receivedAt;
 };
+
+// The stock's view of a catalogue article.
+StockProduct stockProductOf(const models::CatalogItem& item);
 
 QString stockLevelId(const QString& cityId, const QString& productId);
 QString stockAgentId(const QString& cityId, const QString& productId, const QString& uid);

@@ -43,18 +43,6 @@ protected:
 
     QVariantMap reminderDoc(const QString& id) { return stored(QStringLiteral("tenants/t1/reminders/") + id).value_or(QVariantMap()); }
 
-    QList<QVariantMap> messagesOf(const QString& conversationId)
-    {
-        cloud::QuerySpec spec;
-        spec.collectionPath = conversationPath(conversationId) + QStringLiteral("/messages");
-        const QList<cloud::local::StoredDoc> docs =
-            cloud.backend->runSync([&](cloud::local::LocalBackend& b) { return b.documents().query(spec); });
-        QList<QVariantMap> out;
-        for (const auto& d : docs)
-            out << d.data;
-        return out;
-    }
-
     QStringList mailFiles() const
     {
         QStringList out;

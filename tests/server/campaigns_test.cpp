@@ -48,18 +48,6 @@ protected:
         seed({{conversationPath(id, tenant), data}});
     }
 
-    QList<QVariantMap> messagesOf(const QString& conversationId, const QString& tenant = QStringLiteral("t1"))
-    {
-        cloud::QuerySpec spec;
-        spec.collectionPath = conversationPath(conversationId, tenant) + QStringLiteral("/messages");
-        const QList<cloud::local::StoredDoc> docs =
-            cloud.backend->runSync([&](cloud::local::LocalBackend& b) { return b.documents().query(spec); });
-        QList<QVariantMap> out;
-        for (const auto& d : docs)
-            out << d.data;
-        return out;
-    }
-
     std::optional<QVariantMap> campaign(const QString& id, const QString& tenant = QStringLiteral("t1"))
     {
         return stored(QStringLiteral("tenants/%1/campaigns/%2").arg(tenant, id));

@@ -108,18 +108,6 @@ protected:
         }
         return out;
     }
-
-    QList<QVariantMap> opActMessages(const QString& conversationId)
-    {
-        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
-            cloud::QuerySpec spec;
-            spec.collectionPath = conversationPath(conversationId) + QStringLiteral("/messages");
-            QList<QVariantMap> out;
-            for (const cloud::local::StoredDoc& d : b.documents().query(spec))
-                out << d.data;
-            return out;
-        });
-    }
 };
 
 TEST_F(OperationActionsTest, AdministratorDeletesASaleWithItsCashEntriesOnce)
@@ -259,14 +247,14 @@ TEST_F(OperationActionsTest, ReceiptGoesOnWhatsappFreelyInTheWindowAndByTheDecla
     const data::ReceiptDelivery free = await(repo.sendReceipt(QStringLiteral("op1"), QStringLiteral("auto")));
     EXPECT_EQ(free.channel, "whatsapp");
     EXPECT_FALSE(free.viaTemplate);
-    const QList<QVariantMap> first = opActMessages(QStringLiteral("243810000001"));
+    const QList<QVariantMap> first = messagesOf(QStringLiteral("243810000001"));
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(first.first().value("type").toString(), "text");
     EXPECT_TRUE(first.first().value("text").toString().contains(QStringLiteral("2 × Routeur : 40 USD")));
 
     const data::ReceiptDelivery templated = await(repo.sendReceipt(QStringLiteral("op2"), QStringLiteral("whatsapp")));
     EXPECT_TRUE(templated.viaTemplate);
-    const QList<QVariantMap> second = opActMessages(QStringLiteral("243810000002"));
+    const QList<QVariantMap> second = messagesOf(QStringLiteral("243810000002"));
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(second.first().value("templateName").toString(), "recu_vente");
     EXPECT_EQ(second.first().value("templateParams").toStringList(), (QStringList{"Mado", "F1700000000"}));
@@ -279,7 +267,7 @@ TEST_F(OperationActionsTest, ReceiptGoesOnWhatsappFreelyInTheWindowAndByTheDecla
     } catch (const data::CallableException& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("24 h"))) << e.message().toStdString();
     }
-    EXPECT_EQ(opActMessages(QStringLiteral("243810000002")).size(), 1);
+    EXPECT_EQ(messagesOf(QStringLiteral("243810000002")).size(), 1);
 }
 
 TEST_F(OperationActionsTest, AttachedInvoiceIsKeptAndMailedOnce)

@@ -115,6 +115,19 @@ protected:
     {
         return QStringLiteral("tenants/%1/conversations/%2").arg(tenant, id);
     }
+
+    // The messages of a conversation as the server stored them.
+    QList<QVariantMap> messagesOf(const QString& conversationId, const QString& tenant = QStringLiteral("t1"))
+    {
+        return cloud.backend->runSync([&](cloud::local::LocalBackend& b) {
+            cloud::QuerySpec spec;
+            spec.collectionPath = conversationPath(conversationId, tenant) + QStringLiteral("/messages");
+            QList<QVariantMap> out;
+            for (const cloud::local::StoredDoc& d : b.documents().query(spec))
+                out << d.data;
+            return out;
+        });
+    }
 };
 
 } // namespace zerya::test

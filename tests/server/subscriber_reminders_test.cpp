@@ -63,18 +63,6 @@ protected:
         return c;
     }
 
-    QList<QVariantMap> subRemMessages(const QString& conversationId, const QString& tenant = QStringLiteral("t1"))
-    {
-        cloud::QuerySpec spec;
-        spec.collectionPath = conversationPath(conversationId, tenant) + QStringLiteral("/messages");
-        const QList<cloud::local::StoredDoc> docs =
-            cloud.backend->runSync([&](cloud::local::LocalBackend& b) { return b.documents().query(spec); });
-        QList<QVariantMap> out;
-        for (const auto& d : docs)
-            out << d.data;
-        return out;
-    }
-
     // One poll of the watch, beside the timer's own.
     int subRemPoll()
     {
@@ -137,10 +125,10 @@ TEST_F(SubscriberRemindersTest, TheDayAndHourComeEachDueSubscriberGetsItsTemplat
         const QString id = QString::fromLatin1(e.id);
         // The WhatsApp sandbox carries it on.
         ASSERT_TRUE(waitUntil([&] {
-            const QList<QVariantMap> m = subRemMessages(id);
+            const QList<QVariantMap> m = messagesOf(id);
             return m.size() == 1 && m.first().value("status").toString() == u"delivered";
         }));
-        const QVariantMap m = subRemMessages(id).first();
+        const QVariantMap m = messagesOf(id).first();
         EXPECT_EQ(m.value("type").toString(), "template");
         EXPECT_EQ(m.value("direction").toString(), "outgoing");
         EXPECT_EQ(m.value("templateName").toString(), QString::fromLatin1(e.templateName));
@@ -149,12 +137,12 @@ TEST_F(SubscriberRemindersTest, TheDayAndHourComeEachDueSubscriberGetsItsTemplat
         EXPECT_EQ(stamp.value("dernierRappelAt").toDateTime(), kSubRemMorning);
     }
     // The renewal button's link ends with the client's idm.
-    EXPECT_TRUE(subRemMessages(QStringLiteral("243810000001")).first().value("templateComponents").toList().contains(
+    EXPECT_TRUE(messagesOf(QStringLiteral("243810000001")).first().value("templateComponents").toList().contains(
         QVariantMap{{"type", "button"}, {"sub_type", "url"}, {"index", "0"},
                     {"parameters", QVariantList{QVariantMap{{"type", "text"}, {"text", "IDM-7"}}}}}));
     for (const char* id : {"243810000003", "243810000004", "243810000005", "243810000006", "243810000007"})
-        EXPECT_TRUE(subRemMessages(QString::fromLatin1(id)).isEmpty()) << id;
-    EXPECT_TRUE(subRemMessages(QStringLiteral("243810000001"), QStringLiteral("t2")).isEmpty());
+        EXPECT_TRUE(messagesOf(QString::fromLatin1(id)).isEmpty()) << id;
+    EXPECT_TRUE(messagesOf(QStringLiteral("243810000001"), QStringLiteral("t2")).isEmpty());
 
     // The dry run announced exactly this.
     EXPECT_EQ(dry.value("envoyes").toLongLong(), reached.size());
@@ -171,7 +159,7 @@ TEST_F(SubscriberRemindersTest, TheDayAndHourComeEachDueSubscriberGetsItsTemplat
     // whoever was just reminded is not due any more.
     EXPECT_EQ(subRemPoll(), 0);
     for (const Expected& e : reached)
-        EXPECT_EQ(subRemMessages(QString::fromLatin1(e.id)).size(), 1) << e.id;
+        EXPECT_EQ(messagesOf(QString::fromLatin1(e.id)).size(), 1) << e.id;
     EXPECT_EQ(await(repository.dryRun()).value("envoyes").toLongLong(), 0);
 }
 
@@ -194,7 +182,7 @@ TEST_F(SubscriberRemindersTest, NothingLeavesUnlessOnAndTheDayIsChosen)
         SCOPED_TRACE(c.what);
         subRemSettings(c.settings);
         EXPECT_EQ(subRemPoll(), 0);
-        EXPECT_TRUE(subRemMessages(QStringLiteral("243810000001")).isEmpty());
+        EXPECT_TRUE(messagesOf(QStringLiteral("243810000001")).isEmpty());
     }
     // The template missing is said in the day's record.
     const QVariantMap errors = subRemRecord().value_or(QVariantMap()).value("result").toMap().value("erreurs").toMap();
@@ -213,7 +201,7 @@ TEST_F(SubscriberRemindersEarlyTest, BeforeNineNothingLeaves)
     subRemSettings({{"actif", true}});
     EXPECT_EQ(subRemPoll(), 0);
     EXPECT_FALSE(subRemRecord().has_value());
-    EXPECT_TRUE(subRemMessages(QStringLiteral("243810000001")).isEmpty());
+    EXPECT_TRUE(messagesOf(QStringLiteral("243810000001")).isEmpty());
 }
 
 } // namespace
