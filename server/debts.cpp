@@ -13,6 +13,7 @@
 #include "server/whatsapp_out.h"
 
 #include "common/models/field_operation.h"
+#include "base/clock.h"
 #include "base/values.h"
 #include "platform/cloud/cloud_value.h"
 
@@ -286,7 +287,7 @@ QVariant debtsSettle(CallContext& ctx)
                                               .arg(debtsAmountsText(Cents{{devise, owed}})));
 
     const QString byName = debtsCallerName(ctx);
-    const QDateTime at = QDateTime::currentDateTimeUtc();
+    const QDateTime at = zerya::now().toUTC();
     QVariantList imputations, soldees;
     qint64 left = amount;
     for (const DebtsInvoice& inv : open) {
@@ -416,7 +417,7 @@ QVariant debtsImport(CallContext& ctx)
     if (dueDate)
         op.insert(QStringLiteral("dueDate"), dueDate->toUTC());
     if (paye == du)
-        op.insert(QStringLiteral("settledAt"), QDateTime::currentDateTimeUtc());
+        op.insert(QStringLiteral("settledAt"), zerya::now().toUTC());
     ctx.tx().set(operations + u'/' + debtsNewId(), op);
     return QVariantMap{{QStringLiteral("invoiceNumber"), number}, {QStringLiteral("reste"), fromCents(du - paye)}};
 }

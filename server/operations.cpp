@@ -8,6 +8,7 @@
 #include "server/money.h"
 #include "server/functions.h"
 
+#include "base/clock.h"
 #include "base/values.h"
 #include "common/models/field_operation.h"
 #include "platform/cloud/cloud_value.h"
@@ -125,7 +126,7 @@ QVariant opsRegisterPayment(CallContext& ctx)
             QStringLiteral("Le montant dépasse ce qui reste dû (%1).").arg(opsAmountText(left, devise)));
 
     const QString byName = opsCallerName(ctx);
-    const QDateTime at = QDateTime::currentDateTimeUtc();
+    const QDateTime at = zerya::now().toUTC();
     // An old bare "paid" becomes a payment first, so that adding one does not hide it.
     QVariantList payments = values::asList(stored->value(QStringLiteral("payments")));
     if (payments.isEmpty() && op.paid > 0)

@@ -333,7 +333,7 @@ QVariant salesRegister(CallContext& ctx)
     const QString operationId = newUuid();
     const QString path = ctx.tenantPath(QStringLiteral("/operations/") + operationId);
     const QString byName = ctx.callerName();
-    const QDateTime at = QDateTime::currentDateTimeUtc();
+    const QDateTime at = zerya::now().toUTC();
     const QString label = salesKindWords(kind) + QStringLiteral(" — ") + invoiceNumber;
 
     QVariantList lineMaps;

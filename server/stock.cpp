@@ -10,6 +10,7 @@
 #include "server/functions.h"
 #include "server/stock_ledger.h"
 
+#include "base/clock.h"
 #include "base/values.h"
 #include "platform/cloud/cloud_value.h"
 
@@ -288,7 +289,7 @@ QVariant stkRegisterMoves(CallContext& ctx)
                                  {QStringLiteral("lines"), stored},
                                  {QStringLiteral("byUid"), ctx.caller().uid},
                                  {QStringLiteral("byName"), byName},
-                                 {QStringLiteral("at"), QDateTime::currentDateTimeUtc()}});
+                                 {QStringLiteral("at"), zerya::now().toUTC()}});
         QVariantMap answer = stkMoveAnswer(true);
         answer.insert(QStringLiteral("pendingId"), mu);
         ctx.rememberAnswer(kStkRegister, mu, answer);
@@ -368,7 +369,7 @@ QVariant stkAllocate(CallContext& ctx)
     const QString agentName = stkUserName(*agent);
     const double qte = stkQuantity(data.value(QStringLiteral("qte")), {}, false);
     const QString motif = args::optionalText(data, QStringLiteral("motif")).left(500);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = zerya::now().toUTC();
 
     StockMoveSpec move;
     move.branch = branch;
@@ -457,7 +458,7 @@ QVariant stkConfirmHandover(CallContext& ctx)
     if (values::text(*handover, QStringLiteral("status"), QStringLiteral("pending")) != u"pending")
         throw HttpsError::failedPrecondition(QStringLiteral("Cette remise n'attend plus de réponse."));
 
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = zerya::now().toUTC();
     const QString status = verdict == u"accept" ? QStringLiteral("accepted")
                            : verdict == u"refuse" ? QStringLiteral("refused")
                                                   : QStringLiteral("cancelled");
@@ -528,7 +529,7 @@ QVariant stkReviewEntry(CallContext& ctx)
                        {QStringLiteral("reviewedByUid"), ctx.caller().uid},
                        {QStringLiteral("reviewedByName"), reviewer},
                        {QStringLiteral("reviewReason"), approve ? QString() : reason},
-                       {QStringLiteral("reviewedAt"), QDateTime::currentDateTimeUtc()}};
+                       {QStringLiteral("reviewedAt"), zerya::now().toUTC()}};
     if (approve) {
         StockLedger ledger(ctx);
         const StockBranch branch = ledger.branch(values::text(*entry, QStringLiteral("cityId")));
@@ -581,7 +582,7 @@ QVariant stkDismissEntry(CallContext& ctx)
             QStringLiteral("Cette entrée attend encore sa validation : elle ne peut pas être retirée."));
     // Dismissed once: the first moment stays.
     if (!values::optionalDate(*entry, QStringLiteral("dismissedAt")))
-        ctx.tx().update(path, {{QStringLiteral("dismissedAt"), QDateTime::currentDateTimeUtc()}});
+        ctx.tx().update(path, {{QStringLiteral("dismissedAt"), zerya::now().toUTC()}});
     return QVariantMap{{QStringLiteral("ok"), true}};
 }
 
@@ -684,7 +685,7 @@ QVariant stkDeleteMove(CallContext& ctx)
                           {QStringLiteral("cancelMotif"), motif},
                           {QStringLiteral("cancelledByUid"), ctx.caller().uid},
                           {QStringLiteral("cancelledByName"), ctx.callerName()},
-                          {QStringLiteral("cancelledAt"), QDateTime::currentDateTimeUtc()}});
+                          {QStringLiteral("cancelledAt"), zerya::now().toUTC()}});
     const QVariantMap answer{{QStringLiteral("ok"), true},
                              {QStringLiteral("moveId"), counter.moveId},
                              {QStringLiteral("newQte"), newQte}};
@@ -822,7 +823,7 @@ QVariant stkAudit(CallContext& ctx)
                              {QStringLiteral("ecarts"), ecarts},
                              {QStringLiteral("byUid"), ctx.caller().uid},
                              {QStringLiteral("byName"), ctx.callerName()},
-                             {QStringLiteral("at"), QDateTime::currentDateTimeUtc()}});
+                             {QStringLiteral("at"), zerya::now().toUTC()}});
     QVariantMap out = answer;
     out.insert(QStringLiteral("auditId"), auditId);
     return out;

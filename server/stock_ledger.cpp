@@ -2,6 +2,7 @@
 
 #include "server/call_context.h"
 
+#include "base/clock.h"
 #include "base/values.h"
 #include "common/models/catalog_item.h"
 #include "platform/cloud/cloud_value.h"
@@ -235,7 +236,7 @@ double StockLedger::apply(const StockMoveSpec& move)
                      {QStringLiteral("approvedByName"), move.approvedByName},
                      {QStringLiteral("operationId"), move.operationId},
                      {QStringLiteral("crmSynced"), false},
-                     {QStringLiteral("at"), QDateTime::currentDateTimeUtc()}};
+                     {QStringLiteral("at"), zerya::now().toUTC()}};
     if (move.pa)
         line.insert(QStringLiteral("pa"), *move.pa);
     if (move.pv)
