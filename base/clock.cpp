@@ -2,7 +2,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace zerya {
 
@@ -65,6 +67,12 @@ void pinLocalTimeZone()
 QDateTime now()
 {
     return Clock::current().now();
+}
+
+qint64 Clock::monotonicMs() const
+{
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
 }
 
 QDateTime SystemClock::now() const
@@ -136,6 +144,7 @@ void VirtualClock::advance(qint64 ms)
     while (!m_queue.empty() && m_queue.begin()->first.first <= target) {
         auto node = m_queue.extract(m_queue.begin());
         std::shared_ptr<Entry> entry = std::move(node.mapped());
+        m_monotonicMs += std::max<qint64>(0, entry->key.first - m_now.toMSecsSinceEpoch());
         m_now = QDateTime::fromMSecsSinceEpoch(entry->key.first, Qt::UTC);
         if (entry->interval > 0) {
             entry->key = {entry->key.first + entry->interval, m_sequence++};
@@ -146,11 +155,24 @@ void VirtualClock::advance(qint64 ms)
         auto callback = entry->callback; // the callback may cancel its own timer
         callback();
     }
+    m_monotonicMs += std::max<qint64>(0, target - m_now.toMSecsSinceEpoch());
     m_now = QDateTime::fromMSecsSinceEpoch(target, Qt::UTC);
 }
 
 void VirtualClock::setNow(const QDateTime& at)
 {
+    m_now = at.toUTC();
+}
+
+void VirtualClock::setWallClock(const QDateTime& at)
+{
+    const qint64 shift = at.toUTC().toMSecsSinceEpoch() - m_now.toMSecsSinceEpoch();
+    std::map<std::pair<qint64, quint64>, std::shared_ptr<Entry>> moved;
+    for (auto& [key, entry] : m_queue) {
+        entry->key = {key.first + shift, key.second};
+        moved.emplace(entry->key, entry);
+    }
+    m_queue = std::move(moved);
     m_now = at.toUTC();
 }
 

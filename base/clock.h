@@ -19,6 +19,9 @@ public:
 
     virtual QDateTime now() const = 0; // UTC
     qint64 nowMs() const { return now().toMSecsSinceEpoch(); }
+    // Milliseconds from an arbitrary origin that only moves forward, whatever
+    // is done to the wall clock: for waits that must not follow it back.
+    virtual qint64 monotonicMs() const;
 
     // The callback runs on the calling thread's event loop (real clock) or
     // inside advance() (virtual clock). Dropping the handle cancels the timer.
@@ -58,6 +61,10 @@ public:
     // (ties in the order they were scheduled), each at its own due time.
     void advance(qint64 ms);
     void setNow(const QDateTime& at); // jumps without firing anything
+    // The system clock is set to `at`: timers keep their remaining delays
+    // and the monotonic time stays, as with real timers.
+    void setWallClock(const QDateTime& at);
+    qint64 monotonicMs() const override { return m_monotonicMs; }
     int pendingTimers() const;
 
     struct Entry;
@@ -66,6 +73,7 @@ private:
     Subscription schedule(qint64 delayMs, qint64 intervalMs, std::function<void()> callback);
 
     QDateTime m_now;
+    qint64 m_monotonicMs = 0;
     quint64 m_sequence = 0;
     // (due ms, sequence) -> timer
     std::map<std::pair<qint64, quint64>, std::shared_ptr<Entry>> m_queue;

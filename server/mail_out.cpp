@@ -1,6 +1,7 @@
 #include "server/mail_out.h"
 
 #include "base/clock.h"
+#include "platform/paths/standard_paths.h"
 #include "server/call_context.h"
 #include "server/server_environment.h"
 
@@ -331,7 +332,7 @@ QString writeMail(ServerEnvironment& env, const OutgoingMail& mail)
     if (folder.isEmpty())
         return {};
     const auto failure = [] { return HttpsError::internal(QStringLiteral("L'e-mail n'a pas pu être enregistré dans le dossier d'envoi.")); };
-    if (!QDir().mkpath(folder))
+    if (!paths::makePrivateFolder(folder))
         throw failure();
     const QDir dir(folder);
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -344,6 +345,7 @@ QString writeMail(ServerEnvironment& env, const OutgoingMail& mail)
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() || !file.commit())
             throw failure();
+        paths::makePrivateFile(path); // a customer's mail, for this account alone
         return path;
     }
     throw failure();

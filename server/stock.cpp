@@ -159,11 +159,14 @@ QString stkMovePath(CallContext& ctx, const QString& moveId)
 }
 
 // A journal line is never written over: a key that would name an existing
-// line (another request's) is refused rather than rewriting history.
+// line (another request's) is refused rather than rewriting history. Not as
+// "already exists", which the device's queue takes for its own request
+// already booked.
 double stkBook(CallContext& ctx, StockLedger& ledger, const StockMoveSpec& move)
 {
     if (ctx.tx().exists(stkMovePath(ctx, move.moveId)))
-        throw HttpsError::alreadyExists(QStringLiteral("Cette clé de demande est déjà utilisée par un autre mouvement."));
+        throw HttpsError::failedPrecondition(
+            QStringLiteral("Cette clé de demande est déjà utilisée par un autre mouvement."));
     return ledger.apply(move);
 }
 

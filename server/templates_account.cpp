@@ -4,6 +4,7 @@
 #include "base/values.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_backend.h"
+#include "platform/paths/standard_paths.h"
 #include "server/call_context.h"
 #include "server/function_table.h"
 
@@ -230,11 +231,12 @@ QVariant tplaSetLogo(CallContext& ctx)
                                             .arg(png ? QStringLiteral("png") : QStringLiteral("jpg"));
     const QDir root(QDir::cleanPath(QDir(tx.backend().storageFolder()).absolutePath()));
     const QString file = root.filePath(objectPath);
-    if (!QDir().mkpath(QFileInfo(file).path()))
+    if (!paths::makePrivateFolder(QFileInfo(file).path()))
         throw HttpsError::unavailable(QStringLiteral("Le logo n'a pas pu être enregistré. Réessayez."));
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw HttpsError::unavailable(QStringLiteral("Le logo n'a pas pu être enregistré. Réessayez."));
+    paths::makePrivateFile(file);
 
     const QVariantMap account = tx.get(whatsappAccountPath(tenant)).value_or(QVariantMap());
     const QString previous = text(account, QStringLiteral("logoPath"));

@@ -1,8 +1,11 @@
 #include "store/app_database.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "platform/paths/standard_paths.h"
+#include "platform/sqlite/salvage.h"
 #include "platform/sqlite/sqlite.h"
 #include "common/db/connection.h"
 #include "store/daos/account_dao.h"
@@ -20,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -45,7 +49,10 @@ void setTemporaryDirectory()
 constexpr char kStoreTag[] = "[BASE]";
 
 // Each handle of the store (writer and reader) keeps up to 32 MB of pages.
-const QString kStoreSetup = QStringLiteral("PRAGMA cache_size = -32000");
+// Every commit reaches the disk before it is reported done: the outbox's
+// rows are the only copy of what a person queued, and the SQLite of some
+// systems defaults to a weaker level with WAL.
+const QString kStoreSetup = QStringLiteral("PRAGMA cache_size = -32000; PRAGMA synchronous = FULL");
 
 // Refreshes the planner's statistics where they are missing or stale. This
 // SQLite only weighs tables a statement of the connection has been planned
@@ -107,6 +114,23 @@ void checkIntegrity(sqlite::Database& db)
     }
 }
 
+// Rows that exist only on this device: what waits to be sent and what was
+// written here but not sent yet. The rest comes back from the cloud.
+struct DeviceOnlyTable {
+    const TableDef& (*table)();
+    const char* keep; // SQL condition; empty for every row
+};
+const DeviceOnlyTable kDeviceOnlyTables[] = {
+    {outboxTable, ""},
+    {messagesTable, "local_dirty = 1 AND status IN ('pending', 'failed')"},
+    {localAccountsTable, ""},
+};
+
+QString counted(qsizetype n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
 // A live query asked for before the store was ready.
 struct DeferredWatch {
     QString sql;
@@ -158,10 +182,33 @@ QCoro::Task<void> followWhenReady(std::weak_ptr<zerya::detail::StreamCore> weakC
 
 } // namespace
 
+struct AppDatabase::Rescue {
+    bool read = false;     // the damaged file was open and its rows were looked for
+    bool restored = false; // what was read is in the new store
+    QHash<QString, sqlite::SalvagedRows> tables;
+
+    void readFrom(sqlite::Database& db)
+    {
+        for (const DeviceOnlyTable& source : kDeviceOnlyTables) {
+            const TableDef& table = source.table();
+            QStringList columns;
+            for (const ColumnDef& column : table.columns)
+                columns << column.name;
+            sqlite::SalvagedRows rows = sqlite::salvageRows(db, table.name, columns, QString::fromLatin1(source.keep));
+            // A file whose schema cannot be read gave nothing at all.
+            read = read || rows.complete || !rows.columns.isEmpty();
+            tables.insert(table.name, std::move(rows));
+        }
+    }
+
+    qsizetype rows(const QString& table) const { return tables.value(table).rows.size(); }
+    bool complete(const QString& table) const { return tables.value(table).complete; }
+};
+
 QString AppDatabase::defaultPath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
+    paths::makePrivateFolder(folder);
     return QDir(folder).filePath(QStringLiteral("zerya.sqlite"));
 }
 
@@ -198,6 +245,21 @@ QCoro::Task<void> AppDatabase::prepare(std::shared_ptr<AppDatabase> self)
     }
     if (failure && isDamage(failure)) {
         zlog(kStoreTag, QStringLiteral("base locale endommagée : %1").arg(errorText(failure)));
+        if (!self->m_rescue) {
+            // It could not even be opened as a store: what can still be read
+            // is read on a plain handle, before the file moves.
+            auto rescue = std::make_shared<Rescue>();
+            auto readDamaged = [rescue, path = self->m_path] {
+                try {
+                    sqlite::Database db(path);
+                    db.keepJournalOnClose();
+                    rescue->readFrom(db);
+                } catch (const sqlite::SqliteError&) {
+                }
+            };
+            co_await inBackground(std::move(readDamaged));
+            self->m_rescue = rescue;
+        }
         if (self->setAside()) {
             failure = {};
             self->m_failure = {};
@@ -208,9 +270,9 @@ QCoro::Task<void> AppDatabase::prepare(std::shared_ptr<AppDatabase> self)
                 failure = std::current_exception();
             }
             if (!failure) {
-                self->m_notice = QStringLiteral("La copie locale de vos données était endommagée. Elle a été mise de "
-                                                "côté sous le nom « %1 » ; vos données reviennent du cloud.")
-                                     .arg(QFileInfo(self->m_setAsidePath).fileName());
+                co_await self->restoreRescued();
+                self->m_notice = self->damageNotice();
+                zlog(kStoreTag, self->m_notice);
             }
         } else {
             failure = std::make_exception_ptr(
@@ -238,10 +300,90 @@ QCoro::Task<void> AppDatabase::checkAndMigrate()
         std::rethrow_exception(m_failure);
     // One job, first in the worker's queue: no statement runs on a damaged
     // file or an old schema.
-    co_await m_connection->run([](sqlite::Database& db) {
-        checkIntegrity(db);
+    m_rescue = std::make_shared<Rescue>();
+    auto job = [rescue = m_rescue](sqlite::Database& db) {
+        try {
+            checkIntegrity(db);
+        } catch (...) {
+            // Read before the file is set aside: nowhere else holds these rows.
+            rescue->readFrom(db);
+            throw;
+        }
         schema::migrate(db);
-    });
+    };
+    co_await m_connection->run(std::move(job));
+}
+
+QCoro::Task<void> AppDatabase::restoreRescued()
+{
+    if (!m_rescue || !m_rescue->read)
+        co_return;
+    auto job = [rescue = m_rescue](sqlite::Database& db) {
+        sqlite::Transaction tx(db);
+        for (auto it = rescue->tables.cbegin(); it != rescue->tables.cend(); ++it) {
+            const sqlite::SalvagedRows& salvaged = it.value();
+            if (salvaged.rows.isEmpty())
+                continue;
+            QStringList marks;
+            for (qsizetype i = 0; i < salvaged.columns.size(); ++i)
+                marks << QStringLiteral("?");
+            sqlite::Statement insert = db.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                                                      .arg(it.key(), salvaged.columns.join(QStringLiteral(", ")),
+                                                           marks.join(QStringLiteral(", "))));
+            for (const QVariantList& row : salvaged.rows) {
+                for (qsizetype i = 0; i < row.size(); ++i)
+                    insert.bind(int(i) + 1, row[i]);
+                insert.exec();
+                insert.reset();
+            }
+        }
+        tx.commit();
+        rescue->restored = true;
+    };
+    try {
+        co_await m_connection->run(std::move(job));
+    } catch (const std::exception& e) {
+        zlog(kStoreTag, QStringLiteral("lignes récupérées non reprises dans la nouvelle base : %1")
+                            .arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QString AppDatabase::damageNotice() const
+{
+    QString text = QStringLiteral("La copie locale de vos données était endommagée. Elle a été mise de côté sous le "
+                                  "nom « %1 ».")
+                       .arg(QFileInfo(m_setAsidePath).fileName());
+    const Rescue* rescue = m_rescue.get();
+    if (!rescue || !rescue->read || !rescue->restored) {
+        return text + QStringLiteral(" Ce qui attendait peut-être encore d'être envoyé depuis cet appareil n'a pas pu "
+                                     "être relu : cela ne reviendra pas du cloud, qui ne l'a jamais reçu. Les "
+                                     "données déjà envoyées reviennent du cloud.");
+    }
+    const QString outbox = outboxTable().name;
+    const QString messages = messagesTable().name;
+    QStringList kept;
+    if (const qsizetype n = rescue->rows(outbox))
+        kept << counted(n, "opération en attente d'envoi", "opérations en attente d'envoi");
+    if (const qsizetype n = rescue->rows(messages))
+        kept << counted(n, "message pas encore envoyé", "messages pas encore envoyés");
+    const QString keptText = kept.join(QStringLiteral(" et "));
+    if (!rescue->complete(outbox) || !rescue->complete(messages)) {
+        text += QStringLiteral(" Une partie de ce qui attendait d'être envoyé depuis cet appareil n'a pas pu être "
+                               "relue : cela ne reviendra pas du cloud, qui ne l'a jamais reçu.");
+        if (!kept.isEmpty())
+            text += QStringLiteral(" Ont été récupérés : %1, qui partiront dès que possible.").arg(keptText);
+        text += QStringLiteral(" Les données déjà envoyées reviennent du cloud.");
+    } else if (kept.isEmpty()) {
+        text += QStringLiteral(" Rien n'attendait d'être envoyé depuis cet appareil : vos données reviennent du cloud.");
+    } else {
+        text += QStringLiteral(" Tout ce qui attendait d'être envoyé depuis cet appareil a été récupéré (%1) et "
+                               "partira dès que possible ; les autres données reviennent du cloud.")
+                    .arg(keptText);
+    }
+    if (!rescue->complete(localAccountsTable().name))
+        text += QStringLiteral(" La liste des comptes déjà connectés sur cet appareil n'a pas pu être entièrement "
+                               "relue.");
+    return text;
 }
 
 bool AppDatabase::setAside()

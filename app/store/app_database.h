@@ -41,8 +41,11 @@ public:
     // Once ready, the planner's statistics are refreshed on the worker where
     // missing or stale (PRAGMA optimize).
     // A damaged file is set aside beside it under "<name>.endommagee-<date>"
-    // (never deleted, with its -wal and -shm) and an empty store takes its
-    // place.
+    // (never deleted, with its -wal and -shm) and a new store takes its
+    // place, holding what existed only on this device and could still be
+    // read from the damaged one (the outbox, messages not yet sent, the
+    // accounts that signed in); the notice says what was kept and what not.
+    // A file of a newer schema is refused and left untouched.
     static std::shared_ptr<AppDatabase> open(const QString& path);
     ~AppDatabase();
 
@@ -77,6 +80,9 @@ public:
     // longer holds for the empty store.
     bool takeFreshStart(const QString& tenantId);
 
+    // What a damaged file still gave of the rows found only on this device.
+    struct Rescue;
+
 private:
     explicit AppDatabase(QString path);
     static QCoro::Task<void> prepare(std::shared_ptr<AppDatabase> self);
@@ -85,6 +91,9 @@ private:
     // Closes the damaged file and renames it with its companions; false
     // when it cannot be moved (nothing is deleted then).
     bool setAside();
+    // Puts the rescued rows into the new store, before anything else runs.
+    QCoro::Task<void> restoreRescued();
+    QString damageNotice() const;
 
     QString m_path;
     std::shared_ptr<Connection> m_connection;
@@ -94,6 +103,7 @@ private:
     bool m_noticeTaken = false;
     QString m_setAsidePath;
     QSet<QString> m_freshStartsTaken;
+    std::shared_ptr<Rescue> m_rescue;
     std::unique_ptr<ConversationDao> m_conversationDao;
     std::unique_ptr<MessageDao> m_messageDao;
     std::unique_ptr<OutboxDao> m_outboxDao;

@@ -1,6 +1,7 @@
 #include "store/schema.h"
 
 #include "base/log.h"
+#include "common/db/db_error.h"
 #include "platform/sqlite/sqlite.h"
 #include "store/tables/chip_counters_table.h"
 #include "store/tables/conversation_visibility_table.h"
@@ -149,8 +150,15 @@ void migrate(sqlite::Database& db)
         return;
     }
     if (version > kVersion) {
-        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(kVersion));
-        return;
+        // Left exactly as it is: this program does not know what the newer
+        // steps changed, and its writes could spoil rows (the outbox among
+        // them) that only the newer program can read right.
+        throw DbError(QStringLiteral("La copie locale de vos données a été créée par une version plus récente de "
+                                     "Zerya Business (format %1, cette version-ci lit le format %2). Elle est laissée "
+                                     "telle quelle : installez la dernière version de l'application pour la retrouver.")
+                          .arg(version)
+                          .arg(kVersion),
+                      0, QStringLiteral("user_version %1 > %2").arg(version).arg(kVersion));
     }
     for (const UpgradeStep& step : upgradeSteps()) {
         if (version < step.version) {

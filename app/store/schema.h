@@ -19,8 +19,9 @@ QStringList creationStatements();
 
 // Brings the database to the current version: creation when new, else each
 // missing upgrade step in its own transaction with the version it reaches,
-// so a failed upgrade resumes where it stopped. A newer file is only marked
-// back as the current version. Runs synchronously; throws on failure.
+// so a failed upgrade resumes where it stopped. A file of a newer version is
+// refused (DbError in French) and never written. Runs synchronously; throws
+// on failure.
 void migrate(sqlite::Database& db);
 
 // The full-text table over contacts; diacritics and case folded. Its rowid

@@ -131,6 +131,9 @@ struct OutboxDrain::State {
     // memory only: they pace the retries, never the giving up, and a
     // restart or the network's return tries such rows again at once.
     QHash<QString, int> networkFailures;
+    // When each row last failed here, on the monotonic clock: its retry is
+    // paced from that, so a clock set back does not hold it for as long.
+    QHash<QString, qint64> failedAt;
 };
 
 namespace {
@@ -352,6 +355,7 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     const QString head = QStringLiteral("%1 %2").arg(row.kind, conversationId);
     if (!error) {
         const int networkFailures = s->networkFailures.take(row.localId);
+        s->failedAt.remove(row.localId);
         outboxLog(head + QStringLiteral(" ok (tentative %1)").arg(row.attempts + networkFailures + 1));
         Outcome done;
         done.delivered = true;
@@ -361,11 +365,24 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     }
 
     const QString text = OutboxDrain::texteEchec(error);
+    if (money && OutboxDrain::estDejaApplique(text)) {
+        // An earlier try was booked (its answer was lost): this one repeats
+        // its key, and the server says so.
+        s->networkFailures.remove(row.localId);
+        s->failedAt.remove(row.localId);
+        outboxLog(head + QStringLiteral(" déjà enregistré sur le serveur : ") + text);
+        Outcome done;
+        done.delivered = true;
+        done.row = row;
+        co_await ecrireIssue(s, std::move(done));
+        co_return;
+    }
     const bool refus = OutboxDrain::estRefusDefinitif(text);
     if (refus && co_await texteDejaSurLeServeur(s, row)) {
         // An earlier try reached the server (its answer was lost): the
         // refusal of this one is no failure of the message.
         s->networkFailures.remove(row.localId);
+        s->failedAt.remove(row.localId);
         outboxLog(head + QStringLiteral(" refusé mais déjà sur le serveur : ") + text);
         Outcome done;
         done.delivered = true;
@@ -385,8 +402,12 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     const qint64 tryNumber = attempts + s->networkFailures.value(row.localId);
     outboxLog(head + QStringLiteral(" tentative %1").arg(tryNumber) +
               (abandon ? QStringLiteral(" — ABANDON") : QString()) + QStringLiteral(" : ") + text);
-    if (abandon)
+    if (abandon) {
         s->networkFailures.remove(row.localId);
+        s->failedAt.remove(row.localId);
+    } else {
+        s->failedAt.insert(row.localId, Clock::current().monotonicMs());
+    }
     Outcome failed;
     failed.attempts = attempts;
     failed.error = text;
@@ -408,7 +429,15 @@ QCoro::Task<void> passBody(std::shared_ptr<DrainState> s)
     const QList<db::OutboxRow> failedMoney = co_await dao.argentEchoue(tenantId);
     int rearmed = 0;
     for (const db::OutboxRow& row : failedMoney) {
-        if (OutboxDrain::estRefusDefinitif(row.lastError.value_or(QString())))
+        const QString lastError = row.lastError.value_or(QString());
+        if (OutboxDrain::estDejaApplique(lastError)) {
+            // Given up by an earlier version on the answer to a repeated key:
+            // the server had booked it.
+            co_await dao.deleteOne(tenantId, row.localId);
+            outboxLog(row.kind + QStringLiteral(" déjà enregistré sur le serveur, retiré de la file : ") + lastError);
+            continue;
+        }
+        if (OutboxDrain::estRefusDefinitif(lastError))
             continue;
         co_await dao.relancerUne(tenantId, row.localId);
         ++rearmed;
@@ -419,13 +448,14 @@ QCoro::Task<void> passBody(std::shared_ptr<DrainState> s)
     while (!s->disposed) {
         s->pokedDuringPass = false;
         const qint64 nowMs = Clock::current().nowMs();
+        const qint64 monotonicNowMs = Clock::current().monotonicMs();
         OutboxDrain::Walk walk;
         std::optional<db::OutboxRow> chosen;
         int offset = 0;
         for (;;) {
             const QList<db::OutboxRow> window = co_await dao.nextBatch(tenantId, offset);
             if (const auto i = OutboxDrain::choisir(window, nowMs, walk, s->networkFailures,
-                                                    s->limits.baseBackoffMs)) {
+                                                    s->limits.baseBackoffMs, s->failedAt, monotonicNowMs)) {
                 chosen = window.at(*i);
                 break;
             }
@@ -565,6 +595,12 @@ bool OutboxDrain::estRefusDefinitif(const QString& failureText)
                        [&](const char* code) { return lower.contains(QLatin1String(code)); });
 }
 
+bool OutboxDrain::estDejaApplique(const QString& failureText)
+{
+    const QString lower = failureText.toLower();
+    return lower.contains(QLatin1String("already-exists")) || lower.contains(QLatin1String("deja_applique"));
+}
+
 qint64 OutboxDrain::recul(qint64 failures, qint64 baseMs)
 {
     const qint64 n = std::clamp<qint64>(failures, 1, 8);
@@ -579,6 +615,19 @@ qint64 OutboxDrain::echeance(const db::OutboxRow& row, int networkFailures, qint
     return row.updatedAt + recul(failures, baseMs);
 }
 
+qint64 OutboxDrain::echeanceVue(const db::OutboxRow& row, qint64 nowMs, std::optional<qint64> failedAt,
+                                qint64 monotonicNowMs, int networkFailures, qint64 baseMs)
+{
+    const qint64 due = echeance(row, networkFailures, baseMs);
+    if (due <= 0)
+        return due;
+    if (failedAt) {
+        const qint64 failures = row.attempts + std::max(networkFailures, 0);
+        return nowMs + std::max<qint64>(0, *failedAt + recul(failures, baseMs) - monotonicNowMs);
+    }
+    return row.updatedAt > nowMs ? 0 : due;
+}
+
 QString OutboxDrain::lane(const db::OutboxRow& row)
 {
     if (estArgent(row.kind))
@@ -587,7 +636,8 @@ QString OutboxDrain::lane(const db::OutboxRow& row)
 }
 
 std::optional<qsizetype> OutboxDrain::choisir(const QList<db::OutboxRow>& window, qint64 nowMs, Walk& walk,
-                                              const QHash<QString, int>& networkFailures, qint64 baseMs)
+                                              const QHash<QString, int>& networkFailures, qint64 baseMs,
+                                              const QHash<QString, qint64>& failedAt, qint64 monotonicNowMs)
 {
     for (qsizetype i = 0; i < window.size(); ++i) {
         const db::OutboxRow& row = window.at(i);
@@ -596,7 +646,9 @@ std::optional<qsizetype> OutboxDrain::choisir(const QList<db::OutboxRow>& window
         const QString rowLane = lane(row);
         if (walk.blockedLanes.contains(rowLane))
             continue;
-        const qint64 due = echeance(row, networkFailures.value(row.localId), baseMs);
+        const auto seen = failedAt.constFind(row.localId);
+        const qint64 due = echeanceVue(row, nowMs, seen == failedAt.cend() ? std::nullopt : std::optional(*seen),
+                                       monotonicNowMs, networkFailures.value(row.localId), baseMs);
         if (due <= nowMs)
             return i;
         walk.blockedLanes.insert(rowLane);

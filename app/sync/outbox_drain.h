@@ -4,10 +4,13 @@
 // first, each conversation's operations in their queued order, failures
 // retried with a growing back-off. A row is given up at once when the cloud
 // refuses it for good, a conversation operation also at its eighth counted
-// failure; money, stock and attendance requests only on a refusal. Failures
-// of the network (no link, no answer in time) never count toward giving up:
-// the row waits and leaves when the network is back. A pass cut short by an
-// error of the database is tried again after the same back-off.
+// failure; money, stock and attendance requests only on a refusal, and such
+// a request whose key the server says it already holds was booked: it
+// leaves. Failures of the network (no link, no answer in time) never count
+// toward giving up: the row waits and leaves when the network is back. A
+// pass cut short by an error of the database is tried again after the same
+// back-off. Waits run on the monotonic clock: a wall clock set back holds
+// no row for longer.
 //
 // The drains of one local database take turns: a pass starts only once no
 // other drain's pass runs, so a drain disposed while a call is on its way
@@ -77,6 +80,10 @@ public:
     static bool estArgent(const QString& kind);
     // The text, lower-cased, names a refusal the cloud will repeat.
     static bool estRefusDefinitif(const QString& failureText);
+    // For a money request: the server already holds its key ("already-exists",
+    // or "DEJA_APPLIQUE" in its message), so an earlier try was booked and
+    // the row is done.
+    static bool estDejaApplique(const QString& failureText);
     // Wait after the failures-th failure: base × 2^(n−1) with n in 1…8,
     // capped at 5 min (2, 4, …, 256 s with the 2 s base).
     static qint64 recul(qint64 failures, qint64 baseMs = 2000);
@@ -84,6 +91,13 @@ public:
     // update plus the back-off of its counted failures and of the network
     // failures met since (`networkFailures`, held in memory).
     static qint64 echeance(const db::OutboxRow& row, int networkFailures = 0, qint64 baseMs = 2000);
+    // The same on the wall clock at nowMs, whatever was done to that clock:
+    // a row this drain saw fail (`failedAt`, on the monotonic clock that
+    // reads `monotonicNowMs` now) is due its back-off after that failure;
+    // another row last updated after nowMs (the clock was set back since,
+    // as a restart may find it) is due at once.
+    static qint64 echeanceVue(const db::OutboxRow& row, qint64 nowMs, std::optional<qint64> failedAt,
+                              qint64 monotonicNowMs, int networkFailures = 0, qint64 baseMs = 2000);
     // "argent:" + local id for a money kind (each its own lane), else the
     // conversation id (empty when none).
     static QString lane(const db::OutboxRow& row);
@@ -91,13 +105,15 @@ public:
     // The walk of one window, in order: rows not "pending" are skipped; a
     // row whose lane is blocked is skipped; a due row is chosen; a row not
     // yet due blocks its lane and may set the earliest due time. The state
-    // carries over to the next window of the same pass.
+    // carries over to the next window of the same pass. Due times as
+    // `echeanceVue` tells them, with `failedAt` by local id.
     struct Walk {
         QSet<QString> blockedLanes;
         std::optional<qint64> earliestDue;
     };
     static std::optional<qsizetype> choisir(const QList<db::OutboxRow>& window, qint64 nowMs, Walk& walk,
-                                            const QHash<QString, int>& networkFailures = {}, qint64 baseMs = 2000);
+                                            const QHash<QString, int>& networkFailures = {}, qint64 baseMs = 2000,
+                                            const QHash<QString, qint64>& failedAt = {}, qint64 monotonicNowMs = 0);
 
     // A failure as the row records it; a callable failure keeps its status
     // code in the text (lower case, dashes) so refusals are told later.

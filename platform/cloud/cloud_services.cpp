@@ -5,6 +5,7 @@
 #include "platform/cloud/local/local_document_store.h"
 #include "platform/cloud/local/local_storage.h"
 #include "platform/cloud/remote/remote_backend.h"
+#include "platform/paths/standard_paths.h"
 #include "platform/settings/app_settings.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@ QString localBackendFolder(const settings::AppSettings& settings)
 
 CloudServices openCloud(const settings::AppSettings& settings)
 {
+    // Private at start, also when an earlier version made it readable to all.
+    paths::makePrivateFolder(settings.dataFolder);
     if (settings.backend == settings::Backend::Firebase)
         return remote::openRemoteCloud(settings);
     try {

@@ -266,6 +266,18 @@ WriteBatch& WriteBatch::remove(const DocumentReference& ref)
     return *this;
 }
 
+WriteBatch& WriteBatch::create(const DocumentReference& ref, const QVariantMap& data)
+{
+    m_writes.append({WriteKind::Set, ref.path(), data, Precondition::Missing});
+    return *this;
+}
+
+WriteBatch& WriteBatch::removeExisting(const DocumentReference& ref)
+{
+    m_writes.append({WriteKind::Delete, ref.path(), {}, Precondition::Exists});
+    return *this;
+}
+
 QCoro::Task<void> WriteBatch::commit()
 {
     if (m_committed)

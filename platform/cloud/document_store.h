@@ -98,10 +98,18 @@ struct QuerySpec {
 
 enum class WriteKind { Set, Merge, Update, Delete };
 
+// What the document must be before the write for the batch to apply at all:
+// a batch that adds to a total names the record it creates or removes, so
+// that sent twice it is refused as a whole instead of adding twice.
+enum class Precondition { None, Exists, Missing };
+
 struct Write {
     WriteKind kind = WriteKind::Set;
     QString path;
     QVariantMap data; // Update: keys are dotted field paths
+    // Refused "not-found" (Exists) or "already-exists" (Missing); an update
+    // always requires the document.
+    Precondition precondition = Precondition::None;
 };
 
 inline constexpr int kMaxBatchWrites = 500;
@@ -258,6 +266,10 @@ public:
     WriteBatch& set(const DocumentReference& ref, const QVariantMap& data, bool merge = false);
     WriteBatch& update(const DocumentReference& ref, const QVariantMap& fields);
     WriteBatch& remove(const DocumentReference& ref);
+    // A new document: the batch is refused "already-exists" if it is there.
+    WriteBatch& create(const DocumentReference& ref, const QVariantMap& data);
+    // The batch is refused "not-found" if the document is already gone.
+    WriteBatch& removeExisting(const DocumentReference& ref);
     int size() const { return int(m_writes.size()); }
     // Fails "invalid-argument" beyond 500 writes, writing nothing.
     QCoro::Task<void> commit();

@@ -1,10 +1,16 @@
 #include "platform/paths/standard_paths.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 
 #include <array>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace zerya::paths {
 
@@ -39,7 +45,56 @@ QString systemFolder(Folder which)
     return {};
 }
 
+// Drops the rights of group and others; a link is left alone.
+void dropSharedRights(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || S_ISLNK(st.st_mode) || (st.st_mode & 077) == 0)
+        return;
+    ::chmod(native.constData(), st.st_mode & 07700);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
 } // namespace
+
+bool makePrivateFolder(const QString& path)
+{
+    const QString target = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    for (QString at = target; !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    if (!QDir().mkpath(target))
+        return false;
+    for (const QString& created : std::as_const(missing))
+        dropSharedRights(created);
+    dropSharedRights(target);
+    return true;
+}
+
+void makePrivateFile(const QString& path)
+{
+    dropSharedRights(path);
+}
+
+void tightenTree(const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return;
+    dropSharedRights(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        dropSharedRights(it.next());
+}
 
 QString folder(Folder which)
 {
@@ -51,7 +106,13 @@ QString folder(Folder which)
     if (path.isEmpty())
         path = systemFolder(which);
     path = QDir::cleanPath(QDir(path).absolutePath());
-    QDir().mkpath(path);
+    // The cache holds the conversations' media, the temporary folder the
+    // documents being made: this account's alone. The person's own folders
+    // keep the rights they chose.
+    if (which == Folder::Temporary || which == Folder::Cache)
+        makePrivateFolder(path);
+    else
+        QDir().mkpath(path);
     return path;
 }
 

@@ -24,6 +24,20 @@ inline QString cacheFolder() { return folder(Folder::Cache); }
 // all, even when the name has a dot), so a name never adds path text.
 QString plainExtension(const QString& name, qsizetype maxLength = 8);
 
+// The application's own data (stores, stored objects, mail waiting to go)
+// is for this account alone: folders 0700, files 0600. Nothing is done
+// where permissions are not POSIX.
+//
+// Creates the folder and any missing one above it, each private; an
+// existing folder loses its rights for group and others. False when the
+// folder cannot be made.
+bool makePrivateFolder(const QString& path);
+// An existing file loses its rights for group and others.
+void makePrivateFile(const QString& path);
+// A folder and everything under it, as left by an earlier version: group
+// and others lose their rights. Links are neither changed nor followed.
+void tightenTree(const QString& folder);
+
 // Replaces a folder for the whole process; an empty path restores the system's.
 void overrideFolder(Folder which, const QString& path);
 

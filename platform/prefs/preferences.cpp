@@ -97,4 +97,9 @@ void Preferences::sync()
     store().sync();
 }
 
+QString Preferences::fileName() const
+{
+    return store().fileName();
+}
+
 } // namespace zerya::prefs

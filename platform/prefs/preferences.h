@@ -35,6 +35,8 @@ public:
     void remove(const QString& key);
     // Writes pending changes to disk.
     void sync();
+    // The file that holds them, for what lives beside it.
+    QString fileName() const;
 
 private:
     Preferences();

@@ -1,5 +1,8 @@
 #include "platform/sqlite/sqlite.h"
 
+#include "platform/paths/standard_paths.h"
+
+#include <QFile>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
@@ -14,6 +17,30 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, int rc)
 {
     throw SqliteError(rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+}
+
+bool isFilePath(const QString& path)
+{
+    return !path.isEmpty() && path != u":memory:" && !path.startsWith(u"file:");
+}
+
+// A store holds what only this account may read. A new file is made private
+// before SQLite opens it, so that its journals (-wal, -shm), which take the
+// file's mode, are private from their first byte too.
+void createPrivately(const QString& path)
+{
+    if (QFile::exists(path))
+        return;
+    QFile file(path);
+    // A failure is left to SQLite's own open, which reports it.
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        file.close();
+}
+
+void tightenExisting(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        paths::makePrivateFile(path + QLatin1String(suffix));
 }
 
 } // namespace
@@ -214,6 +241,8 @@ struct Database::Cache {
 
 Database::Database(const QString& path) : m_cache(std::make_unique<Cache>())
 {
+    if (isFilePath(path))
+        createPrivately(path);
     const QByteArray utf8 = path.toUtf8();
     const int rc = sqlite3_open_v2(utf8.constData(), &m_db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -223,6 +252,8 @@ Database::Database(const QString& path) : m_cache(std::make_unique<Cache>())
         m_db = nullptr;
         throw SqliteError(rc, message);
     }
+    if (isFilePath(path))
+        tightenExisting(path); // as an earlier version left them
     sqlite3_busy_timeout(m_db, 5000);
 }
 

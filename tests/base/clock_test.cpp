@@ -54,6 +54,29 @@ TEST(VirtualClock, PeriodicCancelAndTimersScheduledWhileFiring)
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+TEST(VirtualClock, ASetWallClockKeepsTimersAndTheMonotonicTime)
+{
+    VirtualClock clock;
+    const qint64 monotonicStart = clock.monotonicMs();
+    int fired = 0;
+    Subscription timer = clock.singleShot(1000, [&] { ++fired; });
+    clock.advance(400);
+    const QDateTime dayBack = clock.now().addDays(-1);
+    clock.setWallClock(dayBack);
+    EXPECT_EQ(clock.now(), dayBack);
+    EXPECT_EQ(clock.monotonicMs() - monotonicStart, 400) << "the monotonic time does not follow the wall clock";
+    clock.advance(599);
+    EXPECT_EQ(fired, 0);
+    clock.advance(1);
+    EXPECT_EQ(fired, 1) << "a timer keeps its delay, as real timers do";
+    EXPECT_EQ(clock.now(), dayBack.addMSecs(600));
+    EXPECT_EQ(clock.monotonicMs() - monotonicStart, 1000);
+
+    SystemClock system;
+    const qint64 before = system.monotonicMs();
+    EXPECT_GE(system.monotonicMs(), before);
+}
+
 TEST(Clock, NowFollowsTheInstalledClock)
 {
     VirtualClock clock(QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC));

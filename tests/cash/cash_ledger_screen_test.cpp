@@ -167,7 +167,7 @@ TEST_F(CashLedgerScreenTest, AFullPeriodWarns)
         many << expense(QStringLiteral("Goma"), QStringLiteral("Petit"), 1);
     seed(many);
     open(agent({QStringLiteral("Goma")}));
-    ASSERT_TRUE(test::waitUntil([&] { return !screen->isLoading(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->isLoading(); }));
     EXPECT_TRUE(screen->isTruncated());
     EXPECT_EQ(screen->entries().size(), 3000);
     EXPECT_TRUE(screen->findChild<QLabel*>("cashLedgerWarning")->isVisibleTo(screen));
@@ -181,7 +181,7 @@ TEST_F(CashLedgerScreenTest, ExportOpensTheWrittenDocumentOrSaysWhyNot)
     open(agent({QStringLiteral("Goma")}));
     waitLoaded(screen);
     screen->findChild<QToolButton*>("cashLedgerExport")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !viewed.isEmpty(); }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return !viewed.isEmpty(); }));
     const QString path = viewed.first().value("path").toString();
     EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_EQ(viewed.first().value("title").toString(), QFileInfo(path).fileName());
@@ -193,7 +193,7 @@ TEST_F(CashLedgerScreenTest, ExportOpensTheWrittenDocumentOrSaysWhyNot)
     const paths::ScopedFolder unwritable(paths::Folder::Temporary, blocker.fileName() + QStringLiteral("/sous"));
     viewed.clear();
     screen->findChild<QToolButton*>("cashLedgerExport")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(screen) != nullptr; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(screen) != nullptr; }));
     EXPECT_EQ(ui::SnackBar::current(screen)->kind(), ui::SnackKind::Failure);
     EXPECT_TRUE(ui::SnackBar::current(screen)->message().startsWith(QStringLiteral("Génération impossible : ")))
         << ui::SnackBar::current(screen)->message().toStdString();

@@ -134,12 +134,12 @@ TEST_F(CashCapsTest, AnAuthorFilterStillCountsEveryDocumentRead)
 
 TEST_F(CashCapsTest, ALiveViewAtItsLimitSaysItIsCut)
 {
-    const CashPeriod exact = test::firstValue(repository.watchEntries(QStringLiteral("Gros"), atSecond(0), atSecond(29)), 20000);
+    const CashPeriod exact = test::firstValue(repository.watchEntries(QStringLiteral("Gros"), atSecond(0), atSecond(29)));
     EXPECT_EQ(exact.lignes.size(), 30);
     EXPECT_TRUE(exact.tronque);
 
     const CashPeriod under =
-        test::firstValue(repository.watchByKind(QStringLiteral("Gros"), atSecond(1), models::CashKind::entree, atSecond(29)), 20000);
+        test::firstValue(repository.watchByKind(QStringLiteral("Gros"), atSecond(1), models::CashKind::entree, atSecond(29)));
     EXPECT_EQ(under.lignes.size(), 29);
     EXPECT_FALSE(under.tronque);
 }

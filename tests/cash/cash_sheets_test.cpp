@@ -46,6 +46,8 @@ TEST(CashSheetsRules, TypedAmounts)
     } cases[] = {
         {QStringLiteral("1,5"), 1.5},        {QStringLiteral(" 12.25 "), 12.25}, {QStringLiteral("1.000,5"), 0},
         {QStringLiteral(""), 0},             {QStringLiteral("abc"), 0},         {QStringLiteral("2500"), 2500},
+        {QStringLiteral("inf"), 0},          {QStringLiteral("nan"), 0},         {QStringLiteral("1e308"), 0},
+        {QStringLiteral("-5"), 0},           {QStringLiteral("1 500,5"), 1500.5}, {QStringLiteral("1,000"), 0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ui::cashsheets::montantSaisi(c.typed), c.value) << c.typed.toStdString();
@@ -230,7 +232,11 @@ TEST_F(CashSheetsTest, ExpenseChecksTheDrawerWithItsTolerance)
     EXPECT_EQ(SnackBar::current(sheet)->kind(), ui::SnackKind::Failure);
     EXPECT_EQ(entries(), before);
 
+    // A third decimal is refused before the drawer is checked; the tolerance
+    // covers what sums of cents leave over.
     type(sheet, "cashAmount", QStringLiteral("100.005"));
+    EXPECT_FALSE(submit(sheet));
+    type(sheet, "cashAmount", QStringLiteral("100"));
     EXPECT_TRUE(submit(sheet));
     EXPECT_EQ(entries(), before + 1);
 }

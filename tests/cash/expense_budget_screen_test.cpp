@@ -116,7 +116,7 @@ TEST_F(ExpenseBudgetScreenTest, ExportOpensTheWrittenDocument)
     open(agent({QStringLiteral("Goma")}));
     waitLoaded(screen);
     screen->findChild<QToolButton*>("expenseBudgetExport")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !viewed.isEmpty(); }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return !viewed.isEmpty(); }));
     const QString path = viewed.first().value("path").toString();
     EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     EXPECT_EQ(viewed.first().value("title").toString(), QFileInfo(path).fileName());

@@ -120,25 +120,40 @@ ProductCategory citCategory(const QString& id, const QString& name, qint64 order
 // ---------------------------------------------------------------------------
 // Amounts
 
+// The cells are read by the rule of every typed amount, once a unit beside
+// the number is set aside.
 TEST(LireMontant, ReadsWhatPeopleType)
 {
     const struct {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"349.90", 349.9},       {"1 500 FC", 1500},     {"1.500", 1500},         {"1,500", 1500},
-        {"12,5 %", 12.5},        {"1.234,56", 1234.56},  {"1,234.56", 1234.56},   {"1234,567", 1234.567},
-        {"-25 $", -25},          {"abc", std::nullopt},  {"0,750", 750},          {"0,75", 0.75},
-        {"", std::nullopt},      {"  ", std::nullopt},   {"., ", std::nullopt},   {"0", 0},
-        // One separator repeated, the other absent: thousands.
-        {"1.500.000", 1500000},  {"1,500,000", 1500000}, {"2 500 000 FC", 2500000},
-        {"1.500.000,50", 1500000.5}, {"1,234,567.8", 1234567.8},
-        {"12", 12},              {"-0", 0},              {"1234.5", 1234.5},
+        {"349.90", 349.9},       {"1 500 FC", 1500},     {"12,5 %", 12.5},        {"$ 3", 3},
+        {"1 500 000 cdf", 1500000}, {"0,75", 0.75},      {"0", 0},                {"1234.5", 1234.5},
+        {"", std::nullopt},      {"  ", std::nullopt},   {"abc", std::nullopt},   {"., ", std::nullopt},
+        // What the old reading took as something else.
+        {"1.500", std::nullopt}, {"1,500", std::nullopt}, {"1.500.000", std::nullopt}, {"1.234,56", std::nullopt},
+        {"1e308", std::nullopt}, {"0x10", std::nullopt}, {"-25 $", std::nullopt}, {"1234,567", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(data::lireMontant(QString::fromUtf8(c.text)), c.value);
     }
+}
+
+// A row with an amount that cannot be read is left out with the reason,
+// never imported at another price.
+TEST(AnalyserCatalogue, ARowWithAnUnreadableAmountIsLeftOutWithTheReason)
+{
+    const AnalyseCatalogue analyse = data::analyserCatalogue(
+        citSheet({{"Nom", "Prix"}, {"Savon", "1.000"}, {"Huile", "0x10"}, {"Riz", "12,50"}}));
+    ASSERT_EQ(analyse.lignes.size(), 1);
+    EXPECT_DOUBLE_EQ(analyse.lignes[0].item.pv, 12.5);
+    ASSERT_EQ(analyse.erreurs.size(), 2);
+    EXPECT_TRUE(analyse.erreurs[0].startsWith(QStringLiteral("Ligne 2 (Savon) : prix de vente « 1.000 » illisible. Montant ambigu")))
+        << analyse.erreurs[0].toStdString();
+    EXPECT_EQ(analyse.erreurs[1], QStringLiteral("Ligne 3 (Huile) : prix de vente « 0x10 » illisible. Montant invalide : "
+                                                 "écrivez des chiffres, par exemple 1 500 ou 12,50."));
 }
 
 // ---------------------------------------------------------------------------
@@ -292,8 +307,8 @@ TEST(AnalyserCatalogue, ReadsAmountsQuantitiesRatesAndCategoryCodes)
 {
     const AnalyseCatalogue analyse = data::analyserCatalogue(citSheet({
         {"Type", "Nom", "Prix de vente", "Prix d'achat", "TVA", "Stock", "Catégorie", "EAN"},
-        {"Produit", "Sac de riz", "1.234,56", "1 000 FC", "16 %", "2,5", "123456789012", "5901234123457"},
-        {"Service", "Livraison", "1,500", "abc", "", "40", "Transport", "12345678901234567890"},
+        {"Produit", "Sac de riz", "1 234,56", "1 000 FC", "16 %", "2,5", "123456789012", "5901234123457"},
+        {"Service", "Livraison", "1 500", "", "", "40", "Transport", "12345678901234567890"},
         {"Produit", "Sucre", "", "", "0", "-2,5", " 12345678901 ", ""},
     }));
     ASSERT_EQ(analyse.lignes.size(), 3);
@@ -369,9 +384,9 @@ TEST(AnalyserCatalogue, SheetsFollowOneAnotherAndTheInstructionsAreSkipped)
 TEST(AnalyserCatalogue, ReadsCsvFilesAsOneSheet)
 {
     const QByteArray csv = "Type;Nom;Prix de vente;Stock\r\n"
-                           "Produit;Savon;\"1.234,5\";12\r\n"
+                           "Produit;Savon;\"1 234,5\";12\r\n"
                            "\r\n"
-                           "Service;Pose;1,500;\r\n";
+                           "Service;Pose;1\u00A0500;\r\n";
     const AnalyseCatalogue analyse = data::analyserCatalogue(csv);
     EXPECT_EQ(citNames(analyse), (QStringList{"Savon", "Pose"}));
     EXPECT_EQ(citNumeros(analyse), (QList<qsizetype>{2, 4}));
@@ -396,6 +411,19 @@ TEST(AnalyserCatalogue, UnreadableBytesFailWithTheReadersMessage)
         } catch (const services::SpreadsheetError& e) {
             EXPECT_FALSE(e.message().isEmpty());
         }
+    }
+}
+
+// A file past the picked files' bound is refused before it is parsed.
+TEST(AnalyserCatalogue, AFileOverTheBoundIsRefusedInFrench)
+{
+    QByteArray csv = "Nom;Prix\n";
+    csv += QByteArray(services::kSpreadsheetMaxFileBytes + 1 - csv.size(), 'a');
+    try {
+        data::analyserCatalogue(csv);
+        ADD_FAILURE() << "read without error";
+    } catch (const services::SpreadsheetError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Fichier trop volumineux : 20 Mo au plus."));
     }
 }
 

@@ -100,7 +100,7 @@ TEST_F(WorkspaceListsTest, ALoadEndingAfterTheSessionClosedWritesNothing)
     lists.load(QStringLiteral("t1"));
     EXPECT_EQ(lists.running(), 1);
     lists.reset();
-    ASSERT_TRUE(waitUntil([&] { return lists.running() == 0; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return lists.running() == 0; }));
     EXPECT_EQ(sessionModeCodes(), (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(sessionCurrencyCodes(), (QStringList{"USD", "CDF"}));
 

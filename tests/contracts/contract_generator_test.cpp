@@ -1,10 +1,13 @@
 #include "contracts/ui/contract_generator.h"
+#include "common/services/document_numbers.h"
+#include "platform/prefs/preferences.h"
 #include "tests/contracts/contracts_world.h"
 #include "tests/operations/operations_pdf_read_back.h"
 #include "widgets/snack_bar.h"
 
 #include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,24 @@ namespace {
 
 class ContractGeneratorTest : public ::testing::Test, protected test::ContractsWorld {
 protected:
-    ContractGeneratorTest() { ui::ContractGenerator::forgetPending(); }
-    ~ContractGeneratorTest() override { ui::ContractGenerator::forgetPending(); }
+    ContractGeneratorTest()
+    {
+        ui::ContractGenerator::forgetPending();
+        prefs::Preferences::useFile(prefsDir.filePath(QStringLiteral("prefs.ini")));
+    }
+    ~ContractGeneratorTest() override
+    {
+        ui::ContractGenerator::forgetPending();
+        prefs::Preferences::useFile(QString());
+    }
+    // The first number this device draws at the fixture's time.
+    static QString firstNumber()
+    {
+        return "CT" + QString::number(QDateTime(QDate(2025, 3, 5), QTime(10, 0)).toSecsSinceEpoch())
+               + QStringLiteral("%1").arg(services::documentNumberDeviceTag(), 3, 10, QLatin1Char('0'));
+    }
+
+    QTemporaryDir prefsDir;
 
     ui::ContractGeneratorDeps deps()
     {
@@ -100,7 +119,7 @@ TEST_F(ContractGeneratorTest, OneTemplateGeneratesWithItsPdfAndTheAgentsBranch)
     cities = {gombe};
     const auto made = await(ui::ContractGenerator::generate(&host, client(), "t1", agent(), deps()));
     ASSERT_TRUE(made.has_value());
-    EXPECT_EQ(made->number, "CT" + QString::number(QDateTime(QDate(2025, 3, 5), QTime(10, 0)).toSecsSinceEpoch()));
+    EXPECT_EQ(made->number, firstNumber());
     EXPECT_EQ(made->city, "Gombe");
     EXPECT_EQ(made->clientName, "Kin Bois");
     EXPECT_EQ(made->signToken.size(), 28);
@@ -134,13 +153,14 @@ TEST_F(ContractGeneratorTest, AFailedUploadLeavesNothingAndTheRetryResumes)
     const auto made = await(ui::ContractGenerator::generate(&host, client(), "t1", agent(), later));
     ASSERT_TRUE(made.has_value());
     // The same number as the first attempt, not the new time's.
-    EXPECT_EQ(made->number, "CT" + QString::number(QDateTime(QDate(2025, 3, 5), QTime(10, 0)).toSecsSinceEpoch()));
+    EXPECT_EQ(made->number, firstNumber());
     ASSERT_EQ(contracts().size(), 1);
 
     // A later generation is a new contract.
     const auto next = await(ui::ContractGenerator::generate(&host, client(), "t1", agent(), later));
     ASSERT_TRUE(next.has_value());
     EXPECT_NE(next->id, made->id);
+    EXPECT_NE(next->number, made->number);
     EXPECT_EQ(contracts().size(), 2);
 }
 

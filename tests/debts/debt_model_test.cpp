@@ -146,6 +146,8 @@ TEST(DebtModel, TypedAmounts)
     EXPECT_DOUBLE_EQ(models::lireMontant(" 1,5 "), 1.5);
     EXPECT_DOUBLE_EQ(models::lireMontant("1.000,50"), 0);
     EXPECT_DOUBLE_EQ(models::lireMontant("abc"), 0);
+    for (const char* hostile : {"inf", "-inf", "nan", "1e308", "0x10", "-5", "1.000", "3,141592653589793"})
+        EXPECT_DOUBLE_EQ(models::lireMontant(hostile), 0) << hostile;
     EXPECT_EQ(models::montantSaisie(100.5), "100.50");
     EXPECT_EQ(models::montantSaisie(300), "300");
     EXPECT_EQ(models::montantFr(0, "USD"), "0 USD");

@@ -180,7 +180,9 @@ TEST_F(DebtScreensTest, SettleSheetCashPathAndExcess)
     amount->setText("100.52");
     EXPECT_FALSE(submit->isEnabled());
     EXPECT_NE(sheet.findChild<QLabel*>("settleExcess"), nullptr);
-    amount->setText("100.505");
+    amount->setText("100.505"); // a third decimal is refused
+    EXPECT_FALSE(submit->isEnabled());
+    amount->setText("100.50");
     EXPECT_TRUE(submit->isEnabled());
     amount->setText("1,5");
     EXPECT_DOUBLE_EQ(sheet.saisi(), 1.5);

@@ -100,7 +100,7 @@ TEST(AppLoader, ASecondProgramOnTheSameDataFolderHandsOverAndStops)
     first.start(QStringLiteral(ZERYA_HOST_PROGRAM), {});
     ASSERT_TRUE(first.waitForStarted(30000));
     // The lock file appears once the first program holds the folder.
-    ASSERT_TRUE(zerya::test::waitUntil([&] { return QFile::exists(home.filePath("donnees/zerya.lock")); }, 60000));
+    ASSERT_TRUE(zerya::test::waitUntil([&] { return QFile::exists(home.filePath("donnees/zerya.lock")); }));
 
     QProcess second;
     second.setProcessEnvironment(env);

@@ -102,7 +102,7 @@ protected:
     {
         std::optional<MethodResult> result;
         library.invokeMethod(method, args, [&](MethodResult r) { result = std::move(r); });
-        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
+        EXPECT_TRUE(test::waitUntil([&] { return result.has_value(); }));
         return result.value_or(MethodResult::error("timeout", "pas de réponse"));
     }
 
@@ -261,7 +261,7 @@ TEST(PrintChannel, PrintsEvenWhenTheWindowIsGone)
     std::optional<MethodResult> result;
     library.invokeMethod("printPdf", QVariantMap{{"bytes", makePdf(1)}}, [&](MethodResult r) { result = r; });
     window.reset(); // before the call is even delivered
-    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->isSuccess());
     EXPECT_EQ(result->value, QVariant(true));
     EXPECT_EQ(panel->parents, QList<QWidget*>{nullptr});

@@ -66,7 +66,7 @@ QJsonObject postToAuthEmulator(const QString& path, const QJsonObject& body, boo
     if (asOwner)
         request.setRawHeader("Authorization", "Bearer owner");
     QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson());
-    EXPECT_TRUE(test::waitUntil([&] { return reply->isFinished(); }, 30000));
+    EXPECT_TRUE(test::waitUntil([&] { return reply->isFinished(); }));
     const QByteArray answer = reply->readAll();
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << answer.data();
     reply->deleteLater();
@@ -190,7 +190,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] {
             field = window.findChild<QLineEdit*>(QStringLiteral("emailField"));
             return field && field->isVisible();
-        }, 20000)) << "a new device asks to sign in";
+        })) << "a new device asks to sign in";
         field->setText(email);
         window.findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(kRemotePassword);
         window.findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
@@ -202,7 +202,7 @@ protected:
         const bool shown = test::waitUntil([&] {
             inbox = window.findChild<QListView*>(QStringLiteral("inboxList"));
             return inbox && inbox->isVisible() && inbox->model() && inbox->model()->rowCount() == rows;
-        }, 30000);
+        });
         return shown ? inbox : nullptr;
     }
 
@@ -252,7 +252,7 @@ TEST_F(RemoteInboxFlows, AMessageFromTheOtherDeviceShowsLiveAndTheReplyReachesIt
     ASSERT_TRUE(test::waitUntil([&] {
         auto* empty = window.findChild<QLabel*>(QStringLiteral("inboxEmpty"));
         return empty && empty->isVisible();
-    }, 30000)) << "signed in on an empty inbox";
+    })) << "signed in on an empty inbox";
 
     receiveIncomingMessages(QStringLiteral("Bonjour, c'est Moussa."), QStringLiteral("Le colis est arrivé ?"));
     QListView* inbox = inboxWithRows(1);
@@ -265,7 +265,7 @@ TEST_F(RemoteInboxFlows, AMessageFromTheOtherDeviceShowsLiveAndTheReplyReachesIt
     ASSERT_TRUE(test::waitUntil([&] {
         screen = window.findChild<QWidget*>(QStringLiteral("conversation_") + kRemoteConversation);
         return screen && screen->isVisible();
-    }, 15000));
+    }));
     QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
     ASSERT_NE(thread, nullptr);
     // The placeholder shows the preview at once; the greeting comes only
@@ -273,7 +273,7 @@ TEST_F(RemoteInboxFlows, AMessageFromTheOtherDeviceShowsLiveAndTheReplyReachesIt
     ASSERT_TRUE(test::waitUntil([&] {
         return showsLabel(thread, QStringLiteral("Bonjour, c'est Moussa."))
                && showsLabel(thread, QStringLiteral("Le colis est arrivé ?"));
-    }, 20000)) << "the thread shows the other device's messages";
+    })) << "the thread shows the other device's messages";
 
     // The other device follows the conversation's messages.
     QStringList outgoing;
@@ -294,10 +294,8 @@ TEST_F(RemoteInboxFlows, AMessageFromTheOtherDeviceShowsLiveAndTheReplyReachesIt
     field->setFocus();
     field->setPlainText(QStringLiteral("Oui, il vous attend en boutique."));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(test::waitUntil([&] { return showsLabel(thread, QStringLiteral("Oui, il vous attend en boutique.")); },
-                                15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsLabel(thread, QStringLiteral("Oui, il vous attend en boutique.")); }))
         << "the thread shows the reply as sent";
-    EXPECT_TRUE(test::waitUntil([&] { return outgoing.contains(QStringLiteral("Oui, il vous attend en boutique.")); },
-                                30000))
+    EXPECT_TRUE(test::waitUntil([&] { return outgoing.contains(QStringLiteral("Oui, il vous attend en boutique.")); }))
         << "the reply reaches the other device; it saw: " << outgoing.join(u'|').toStdString();
 }

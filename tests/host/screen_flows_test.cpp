@@ -59,7 +59,7 @@ void signInIfAsked(QWidget& window, const QString& email, const QString& passwor
         field = window.findChild<QLineEdit*>(QStringLiteral("emailField"));
         settingsTab = window.findChild<QToolButton*>(QStringLiteral("tab_reglages"));
         return (field && field->isVisible()) || (settingsTab && settingsTab->isVisible());
-    }, 15000)) << "the login or the home shell shows";
+    })) << "the login or the home shell shows";
     if (field && field->isVisible()) {
         field->setText(email);
         window.findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(password);
@@ -116,7 +116,7 @@ void shootSheetFrom(const QString& button, const std::function<void(const QStrin
             if (qobject_cast<QDialog*>(top) && top->isVisible())
                 return true;
         return false;
-    }, 15000)) << name.toStdString() << " opens as a sheet";
+    })) << name.toStdString() << " opens as a sheet";
     settleBeforePicture(800);
     shoot(name);
     closeVisibleSheets();
@@ -219,13 +219,13 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] {
             tab = window.findChild<QToolButton*>(QStringLiteral("tab_reglages"));
             return tab && tab->isVisible();
-        }, 20000));
+        }));
         tab->click();
         QListView* hub = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             hub = window.findChild<QListView*>(QStringLiteral("settingsList"));
             return hub && hub->isVisible() && hub->model() && hub->model()->rowCount() > 20;
-        }, 15000));
+        }));
         auto* field = window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"));
         ASSERT_NE(field, nullptr);
         field->setText(search);
@@ -255,7 +255,7 @@ protected:
                 if (label->isVisible() && label->text() == barTitle)
                     bar = label;
             return bar != nullptr;
-        }, 15000)) << "the row opens its screen";
+        })) << "the row opens its screen";
     }
 
     // The visible app bar whose title starts with `title` (or is it).
@@ -267,7 +267,7 @@ protected:
                 if (label->isVisible() && (exact ? label->text() == title : label->text().startsWith(title)))
                     bar = label;
             return bar != nullptr;
-        }, 15000);
+        });
         return bar;
     }
 
@@ -280,7 +280,7 @@ protected:
                 back = button;
         ASSERT_NE(back, nullptr);
         back->click();
-        ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }, 15000));
+        ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }));
         window.findChild<QLineEdit*>(QStringLiteral("settingsSearch"))->clear();
     }
 
@@ -300,8 +300,7 @@ protected:
         ASSERT_NE(add, nullptr);
         add->click();
         QWidget* form = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (form = visibleSheet(QStringLiteral("itemForm"))) != nullptr; },
-                                    15000))
+        ASSERT_TRUE(test::waitUntil([&] { return (form = visibleSheet(QStringLiteral("itemForm"))) != nullptr; }))
             << "\"Nouveau\" opens the item form";
         EXPECT_TRUE(showsAnywhere(form, QStringLiteral("Nouvelle référence")));
         shoot(QStringLiteral("fiche-article"));
@@ -318,7 +317,7 @@ protected:
         excel->trigger();
         QWidget* import = nullptr;
         ASSERT_TRUE(test::waitUntil(
-            [&] { return (import = visibleSheet(QStringLiteral("catalogImportSheet"))) != nullptr; }, 15000))
+            [&] { return (import = visibleSheet(QStringLiteral("catalogImportSheet"))) != nullptr; }))
             << "the menu opens the spreadsheet import";
         EXPECT_TRUE(showsAnywhere(import, QStringLiteral("Importer depuis Excel")));
         shoot(QStringLiteral("import-excel"));
@@ -343,7 +342,7 @@ TEST_F(ScreenFlows, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
     ASSERT_TRUE(test::waitUntil([&] {
         inbox = window.findChild<QListView*>(QStringLiteral("inboxList"));
         return inbox && inbox->isVisible() && inbox->model() && inbox->model()->rowCount() == 1;
-    }, 20000));
+    }));
     const QModelIndex first = inbox->model()->index(0, 0);
     ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(first).height() > 10; }));
     QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(first).center());
@@ -352,11 +351,11 @@ TEST_F(ScreenFlows, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
     ASSERT_TRUE(test::waitUntil([&] {
         screen = window.findChild<QWidget*>(QStringLiteral("conversation_221770000001"));
         return screen && screen->isVisible();
-    }, 15000));
+    }));
     // The placeholder shows the last message at once; the thread follows.
     QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return showsText(thread, QStringLiteral("Le colis est arrivé ?")); }, 15000))
+    ASSERT_TRUE(test::waitUntil([&] { return showsText(thread, QStringLiteral("Le colis est arrivé ?")); }))
         << "the imported message is in the thread";
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("conversationName"))->text(), "Moussa Ndiaye");
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("conversationPhone"))->text(), "+221770000001");
@@ -383,8 +382,7 @@ TEST_F(ScreenFlows, AConversationOpenedFromTheInboxShowsItsThreadAndSends)
     field->setFocus();
     field->setPlainText(QStringLiteral("Oui, il vous attend en boutique."));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(test::waitUntil([&] { return showsText(thread, QStringLiteral("Oui, il vous attend en boutique.")); },
-                                15000));
+    EXPECT_TRUE(test::waitUntil([&] { return showsText(thread, QStringLiteral("Oui, il vous attend en boutique.")); }));
 }
 
 TEST_F(ScreenFlows, TheSettingsHubOpensFromItsTabFindsARowAndOpensItsScreen)
@@ -396,7 +394,7 @@ TEST_F(ScreenFlows, TheSettingsHubOpensFromItsTabFindsARowAndOpensItsScreen)
     EXPECT_TRUE(test::waitUntil([&] {
         cities = window.findChild<QWidget*>(QStringLiteral("citiesScreen"));
         return cities && cities->isVisible();
-    }, 15000)) << "the row opens the branches screen";
+    })) << "the row opens the branches screen";
 }
 
 TEST_F(ScreenFlows, TheTemplatesRowOpensTheTemplatesScreenAskingForTheWabaId)
@@ -407,13 +405,13 @@ TEST_F(ScreenFlows, TheTemplatesRowOpensTheTemplatesScreenAskingForTheWabaId)
     ASSERT_TRUE(test::waitUntil([&] {
         screen = window.findChild<QWidget*>(QStringLiteral("templatesScreen"));
         return screen && screen->isVisible();
-    }, 15000)) << "the row opens the templates screen";
+    })) << "the row opens the templates screen";
     // A workspace without a WhatsApp Business account: its administrator is
     // asked for the account's identifier.
     EXPECT_TRUE(test::waitUntil([&] {
         auto* configure = screen->findChild<QPushButton*>(QStringLiteral("templatesConfigureWaba"));
         return configure && configure->isVisible() && showsText(screen, QStringLiteral("WABA ID non configuré"));
-    }, 15000));
+    }));
 }
 
 TEST_F(ScreenFlows, TheAutomationRowsOpenTheirScreensAndComeBackToTheHub)
@@ -456,14 +454,14 @@ TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversat
     ASSERT_TRUE(test::waitUntil([&] {
         tab = window.findChild<QToolButton*>(QStringLiteral("tab_clients"));
         return tab && tab->isVisible();
-    }, 20000)) << "the home shell shows the clients tab";
+    })) << "the home shell shows the clients tab";
     tab->click();
     QTableView* table = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         table = window.findChild<QTableView*>(QStringLiteral("contactsTable"));
         return table && table->isVisible() && table->model() && table->model()->rowCount() >= 1
                && table->model()->index(0, 0).data().toString() == QStringLiteral("Moussa Ndiaye");
-    }, 20000)) << "the wide window shows the contacts as a table";
+    })) << "the wide window shows the contacts as a table";
 
     // A tap on the row opens the conversation; its title opens the record.
     const QModelIndex name = table->model()->index(0, 0);
@@ -472,12 +470,12 @@ TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversat
     ASSERT_TRUE(test::waitUntil([&] {
         screen = window.findChild<QWidget*>(QStringLiteral("conversation_221770000001"));
         return screen && screen->isVisible();
-    }, 15000)) << "a tap on the contact's row opens the conversation";
+    })) << "a tap on the contact's row opens the conversation";
     QWidget* title = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         title = screen->findChild<QWidget*>(QStringLiteral("conversationTitle"));
         return title && title->isVisible() && title->width() > 10;
-    }, 15000)) << "the conversation shows its title";
+    })) << "the conversation shows its title";
     QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(10, title->height() / 2));
     QLineEdit* contactName = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -486,7 +484,7 @@ TEST_F(ScreenFlows, TheClientsTabListsTheContactWhoseRecordOpensFromItsConversat
                 contactName = sheet->findChild<QLineEdit*>(QStringLiteral("contactName"));
         }
         return contactName != nullptr;
-    }, 15000)) << "the contact's record opens as a sheet";
+    })) << "the contact's record opens as a sheet";
     EXPECT_EQ(contactName->text(), QStringLiteral("Moussa Ndiaye"));
 }
 
@@ -508,7 +506,7 @@ TEST_F(ScreenFlows, TheCatalogueAndReferenceListsOpenFromTheHubWithTheWorkspaces
     ASSERT_TRUE(test::waitUntil([&] {
         const QStringList codes = models::Currency::choix({});
         return codes == QStringList{QStringLiteral("CDF"), QStringLiteral("EUR")};
-    }, 15000)) << models::Currency::choix({}).join(u',').toStdString();
+    })) << models::Currency::choix({}).join(u',').toStdString();
 
     struct Row {
         const char* search;
@@ -531,7 +529,7 @@ TEST_F(ScreenFlows, TheCatalogueAndReferenceListsOpenFromTheHubWithTheWorkspaces
         openHubScreen(QString::fromUtf8(row.search), QString::fromUtf8(row.title), QString::fromUtf8(row.title), bar);
         ASSERT_NE(bar, nullptr);
         QWidget* page = bar->window();
-        EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(page, QString::fromUtf8(row.shown)); }, 15000))
+        EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(page, QString::fromUtf8(row.shown)); }))
             << "the screen shows " << row.shown;
         shoot(QString::fromUtf8(row.shot));
         if (QString::fromUtf8(row.shot) == QStringLiteral("catalogue"))
@@ -559,7 +557,7 @@ TEST_F(ScreenFlows, TheCampaignsAndTheAdStudioOpenFromTheHub)
     ASSERT_TRUE(test::waitUntil([&] {
         card = history->findChild<QWidget*>(QStringLiteral("campaignCard"));
         return card && card->isVisible() && showsAnywhere(card, QStringLiteral("Promo de mai"));
-    }, 15000)) << "the history lists the campaign";
+    })) << "the history lists the campaign";
     shoot(QStringLiteral("campagnes"));
 
     const auto waitForBar = [&](const QString& title) -> QLabel* {
@@ -569,7 +567,7 @@ TEST_F(ScreenFlows, TheCampaignsAndTheAdStudioOpenFromTheHub)
                 if (label->isVisible() && label->text() == title)
                     found = label;
             return found != nullptr;
-        }, 15000);
+        });
         return found;
     };
 
@@ -581,8 +579,7 @@ TEST_F(ScreenFlows, TheCampaignsAndTheAdStudioOpenFromTheHub)
     QLabel* composer = waitForBar(QStringLiteral("Nouvelle campagne"));
     ASSERT_NE(composer, nullptr) << "\"Reprendre l'envoi\" opens the composer";
     EXPECT_TRUE(test::waitUntil(
-        [&] { return showsAnywhere(composer->window(), QStringLiteral("Impossible de reprendre cette campagne ici")); },
-        15000));
+        [&] { return showsAnywhere(composer->window(), QStringLiteral("Impossible de reprendre cette campagne ici")); }));
     shoot(QStringLiteral("composer-reprise"));
     backToHub(composer);
 
@@ -621,7 +618,7 @@ TEST_F(ScreenFlows, TheCampaignsAndTheAdStudioOpenFromTheHub)
                       screenBar);
         ASSERT_NE(screenBar, nullptr);
         EXPECT_TRUE(test::waitUntil(
-            [&] { return showsAnywhere(screenBar->window(), QString::fromUtf8(row.shown)); }, 15000))
+            [&] { return showsAnywhere(screenBar->window(), QString::fromUtf8(row.shown)); }))
             << "the screen shows " << row.shown;
         shoot(QString::fromUtf8(row.shot));
         backToHub(screenBar);
@@ -674,7 +671,7 @@ TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntr
         QLabel* bar = nullptr;
         openHubScreen(QString::fromUtf8(row.search), QString::fromUtf8(row.title), QString::fromUtf8(row.title), bar);
         ASSERT_NE(bar, nullptr);
-        EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QString::fromUtf8(row.shown)); }, 15000))
+        EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QString::fromUtf8(row.shown)); }))
             << "the screen shows " << row.shown;
         shoot(QString::fromUtf8(row.shot));
         backToHub(bar);
@@ -690,7 +687,7 @@ TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntr
     ASSERT_NE(book, nullptr);
     EXPECT_TRUE(test::waitUntil([&] {
         return book->findChild<QWidget*>(QStringLiteral("cashCard_USD")) && showsAnywhere(book, QStringLiteral("Carburant du groupe"));
-    }, 15000)) << "the balances and the history show the month's entries";
+    })) << "the balances and the history show the month's entries";
     shoot(QStringLiteral("caisse"));
 
     // "Dépense" asks for the drawer, then opens the expense form.
@@ -704,13 +701,12 @@ TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntr
         return nullptr;
     };
     QWidget* drawers = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (drawers = visibleSheet(QStringLiteral("cashBranchSheet"))) != nullptr; },
-                                15000));
+    ASSERT_TRUE(test::waitUntil([&] { return (drawers = visibleSheet(QStringLiteral("cashBranchSheet"))) != nullptr; }));
     EXPECT_TRUE(showsAnywhere(drawers, QStringLiteral("Dans quelle caisse ?")));
     shoot(QStringLiteral("caisse-quelle-caisse"));
     drawers->findChild<QAbstractButton*>(QStringLiteral("cashBranchRow"))->click();
     QWidget* form = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (form = visibleSheet(QStringLiteral("cashSubmit"))) != nullptr; }, 15000))
+    ASSERT_TRUE(test::waitUntil([&] { return (form = visibleSheet(QStringLiteral("cashSubmit"))) != nullptr; }))
         << "the expense form opens";
     EXPECT_TRUE(showsAnywhere(form->window(), QStringLiteral("Nouvelle dépense")));
     shoot(QStringLiteral("caisse-depense"));
@@ -735,7 +731,7 @@ TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntr
             if (label->text() == QStringLiteral("1 dépense(s) en attente"))
                 return true;
         return false;
-    }, 15000));
+    }));
     ASSERT_NE(attente, nullptr);
     attente->trigger();
     QLabel* review = nullptr;
@@ -744,8 +740,8 @@ TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntr
             if (label->isVisible() && label->text() == QStringLiteral("Dépenses à valider"))
                 review = label;
         return review != nullptr;
-    }, 15000)) << "the options open the review screen";
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(review->window(), QStringLiteral("Rames de papier")); }, 15000));
+    })) << "the options open the review screen";
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(review->window(), QStringLiteral("Rames de papier")); }));
     shoot(QStringLiteral("depenses-a-valider"));
     backToHub(review);
     backToHub(bar);
@@ -769,7 +765,7 @@ TEST_F(ScreenFlows, TheStockScreenOpensFromTheHubOnABranchsLevels)
     openHubScreen(QStringLiteral("inventaire"), QStringLiteral("Stock et inventaire"),
                   QStringLiteral("Stock et inventaire"), bar);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Terminal TPE-100")); }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Terminal TPE-100")); }))
         << "the levels of the branch show the product";
     shoot(QStringLiteral("stock"));
     backToHub(bar);
@@ -798,7 +794,7 @@ TEST_F(ScreenFlows, TheVatReportOpensFromTheHubAndTheInterventionsFromTheMenu)
     QLabel* bar = nullptr;
     openHubScreen(QStringLiteral("tva"), QStringLiteral("Rapport de TVA"), QStringLiteral("Rapport de TVA"), bar);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("118")); }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("118")); }))
         << "the month's sale is in the report with its VAT";
     shoot(QStringLiteral("tva-report"));
     backToHub(bar);
@@ -812,7 +808,7 @@ TEST_F(ScreenFlows, TheVatReportOpensFromTheHubAndTheInterventionsFromTheMenu)
             if (button->isVisible())
                 return true;
         return false;
-    }, 15000)) << window.findChildren<QToolButton*>(QStringLiteral("inboxMenuButton")).size();
+    })) << window.findChildren<QToolButton*>(QStringLiteral("inboxMenuButton")).size();
     ASSERT_TRUE(triggerNavEntry(window, QStringLiteral("interventions")));
     QLabel* interventions = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -820,9 +816,9 @@ TEST_F(ScreenFlows, TheVatReportOpensFromTheHubAndTheInterventionsFromTheMenu)
             if (label->isVisible() && label->text() == QStringLiteral("Interventions"))
                 interventions = label;
         return interventions != nullptr;
-    }, 15000));
+    }));
     EXPECT_TRUE(test::waitUntil(
-        [&] { return showsAnywhere(interventions->window(), QStringLiteral("Pose du terminal")); }, 15000));
+        [&] { return showsAnywhere(interventions->window(), QStringLiteral("Pose du terminal")); }));
     shoot(QStringLiteral("interventions"));
 }
 
@@ -856,15 +852,15 @@ TEST_F(ScreenFlows, TheCounterSaleTheOperationSheetAndTheCollectionsOpenOnTheWor
         QWidget* field = visibleNamed(QStringLiteral("saleSearch"));
         search = field ? field->findChild<QLineEdit*>() : nullptr;
         return search && search->isEnabled();
-    }, 15000));
+    }));
     QTest::keyClicks(search, QStringLiteral("Terminal"));
     QPushButton* result = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         result = qobject_cast<QPushButton*>(visibleNamed(QStringLiteral("saleResult")));
         return result != nullptr;
-    }, 15000)) << "the catalogue answers the search";
+    })) << "the catalogue answers the search";
     result->click();
-    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("saleLine0")) != nullptr; }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("saleLine0")) != nullptr; }))
         << "the article is in the cart";
     shoot(QStringLiteral("sale"));
     backToHub(saleBar);
@@ -878,18 +874,18 @@ TEST_F(ScreenFlows, TheCounterSaleTheOperationSheetAndTheCollectionsOpenOnTheWor
     ASSERT_TRUE(test::waitUntil([&] {
         list = qobject_cast<QAbstractItemView*>(visibleNamed(QStringLiteral("operationsList")));
         return list && list->model() && list->model()->rowCount() == 1;
-    }, 15000)) << "the period's invoice is listed";
+    })) << "the period's invoice is listed";
     shoot(QStringLiteral("collections"));
     const QRect row = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 120, row.center().y()));
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Reste à payer")); }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhereVisible(QStringLiteral("Reste à payer")); }))
         << "the detail sheet shows what is still owed";
     shoot(QStringLiteral("operation-detail"));
     closeVisibleSheets();
 
     // The row's quick action collects a payment.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 12 - 36 - 75, row.center().y()));
-    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("paymentForm")) != nullptr; }, 15000))
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("paymentForm")) != nullptr; }))
         << "\"Encaisser\" opens the payment form";
     shoot(QStringLiteral("payment-collection"));
     closeVisibleSheets();
@@ -905,9 +901,9 @@ TEST_F(ScreenFlows, TheCounterSaleTheOperationSheetAndTheCollectionsOpenOnTheWor
                     if (action->data().toString() == QStringLiteral("remettre"))
                         again = action;
         return again != nullptr;
-    }, 5000));
+    }));
     again->trigger();
-    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("documentDelivery")) != nullptr; }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("documentDelivery")) != nullptr; }))
         << "the delivery sheet opens";
     shoot(QStringLiteral("delivery-sheet"));
     closeVisibleSheets();
@@ -921,14 +917,14 @@ TEST_F(ScreenFlows, TheCounterSaleTheOperationSheetAndTheCollectionsOpenOnTheWor
     ASSERT_TRUE(test::waitUntil([&] {
         inbox = qobject_cast<QAbstractItemView*>(visibleNamed(QStringLiteral("inboxList")));
         return inbox && inbox->model() && inbox->model()->rowCount() >= 1;
-    }, 20000));
+    }));
     QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {},
                       inbox->visualRect(inbox->model()->index(0, 0)).center());
     QWidget* more = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         more = visibleNamed(QStringLiteral("conversationMenu"));
         return more != nullptr;
-    }, 15000));
+    }));
     qobject_cast<QAbstractButton*>(more)->click();
     QAction* operation = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -936,11 +932,11 @@ TEST_F(ScreenFlows, TheCounterSaleTheOperationSheetAndTheCollectionsOpenOnTheWor
             if (menu->isVisible())
                 operation = menu->findChild<QAction*>(QStringLiteral("menu_operation"));
         return operation != nullptr;
-    }, 5000)) << "the menu offers to collect";
+    })) << "the menu offers to collect";
     operation->trigger();
     for (QMenu* menu : window.findChildren<QMenu*>(QStringLiteral("conversationMenu")))
         menu->close();
-    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("operationForm")) != nullptr; }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("operationForm")) != nullptr; }))
         << "the operation sheet opens for the conversation";
     shoot(QStringLiteral("operation-sheet"));
     closeVisibleSheets();
@@ -990,11 +986,11 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
     ASSERT_TRUE(test::waitUntil([&] {
         row = visibleNamed(QStringLiteral("stockRow"));
         return row != nullptr;
-    }, 15000));
+    }));
 
     // A product's row opens the move sheet.
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(60, row->height() / 2));
-    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stockMoveSheet")) != nullptr; }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stockMoveSheet")) != nullptr; }))
         << "the move sheet opens on the product";
     shoot(QStringLiteral("stock-move-sheet"));
     auto* statementButton = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("stockMoveStatement")));
@@ -1003,7 +999,7 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
     QLabel* productStatement = waitForBar(QStringLiteral("Relevé — Terminal TPE-100"));
     ASSERT_NE(productStatement, nullptr) << "\"Relevé\" opens the product's statement";
     EXPECT_TRUE(test::waitUntil(
-        [&] { return showsAnywhere(productStatement->window(), QStringLiteral("Arrivage du fournisseur")); }, 15000));
+        [&] { return showsAnywhere(productStatement->window(), QStringLiteral("Arrivage du fournisseur")); }));
     shoot(QStringLiteral("stock-product-statement"));
     backToHub(productStatement);
     closeVisibleSheets();
@@ -1012,8 +1008,7 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
     auto* tabs = qobject_cast<QTabBar*>(visibleNamed(QStringLiteral("stockTabs")));
     ASSERT_NE(tabs, nullptr);
     tabs->setCurrentIndex(2);
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Arrivage du fournisseur")); },
-                                15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Arrivage du fournisseur")); }))
         << "the journal shows the entry";
     shoot(QStringLiteral("stock-journal"));
     tabs->setCurrentIndex(1);
@@ -1021,7 +1016,7 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
     ASSERT_TRUE(test::waitUntil([&] {
         share = visibleNamed(QStringLiteral("stockShare"));
         return share != nullptr;
-    }, 15000));
+    }));
     QTest::mouseClick(share, Qt::LeftButton, {}, QPoint(60, share->height() / 2));
     QLabel* statement = waitForBar(QStringLiteral("Relevé — Moussa"));
     ASSERT_NE(statement, nullptr) << "an agent's share opens the agent's statement";
@@ -1049,12 +1044,12 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
             ASSERT_TRUE(test::waitUntil([&] {
                 tile = visibleNamed(QStringLiteral("inventoryTile"));
                 return tile != nullptr;
-            }, 15000));
+            }));
             QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(60, tile->height() / 2));
             QLabel* count = waitForBar(QStringLiteral("Inventaire"), true);
             ASSERT_NE(count, nullptr) << "an inventory opens its count";
             EXPECT_TRUE(test::waitUntil(
-                [&] { return showsAnywhere(count->window(), QStringLiteral("Terminal TPE-100")); }, 15000));
+                [&] { return showsAnywhere(count->window(), QStringLiteral("Terminal TPE-100")); }));
             shoot(QStringLiteral("stock-inventory-count"));
             backToHub(count);
         }
@@ -1062,7 +1057,7 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
     }
     auto* options = qobject_cast<QToolButton*>(visibleNamed(QStringLiteral("stockOptions")));
     ASSERT_TRUE(pickFromMenu(options, QStringLiteral("reglages")));
-    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stockSettingsSheet")) != nullptr; }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("stockSettingsSheet")) != nullptr; }))
         << "the settings sheet opens";
     shoot(QStringLiteral("stock-settings"));
     closeVisibleSheets();
@@ -1115,8 +1110,7 @@ TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
     QLabel* bar = nullptr;
     openHubScreen(QStringLiteral("dette"), QStringLiteral("Dettes clients"), QStringLiteral("Dettes clients"), bar);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Quincaillerie Ndiaye")); },
-                                15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Quincaillerie Ndiaye")); }))
         << "the debtor answered by the server is listed";
     shoot(QStringLiteral("debts"));
     QWidget* card = visibleNamed(QStringLiteral("debtorCard"));
@@ -1124,8 +1118,7 @@ TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, card->height() / 2));
     QLabel* debtor = waitForBar(QStringLiteral("Quincaillerie Ndiaye"));
     ASSERT_NE(debtor, nullptr) << "a debtor's card opens the debtor";
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(debtor->window(), QStringLiteral("F1700000000")); },
-                                15000));
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(debtor->window(), QStringLiteral("F1700000000")); }));
     shoot(QStringLiteral("debtor"));
     shootSheetFrom(QStringLiteral("debtorSettle"), [this](const QString& n) { shoot(n); }, QStringLiteral("debt-settle"));
     shootSheetFrom(QStringLiteral("debtorRemind"), [this](const QString& n) { shoot(n); }, QStringLiteral("debt-remind"));
@@ -1135,7 +1128,7 @@ TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
     openHubScreen(QStringLiteral("proforma"), QStringLiteral("Factures proforma"), QStringLiteral("Factures proforma"),
                   bar);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("PF-2026-0007")); }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("PF-2026-0007")); }))
         << "the stored proforma is listed";
     shoot(QStringLiteral("proformas"));
     backToHub(bar);
@@ -1148,9 +1141,9 @@ TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
     ASSERT_TRUE(test::waitUntil([&] {
         add = qobject_cast<QPushButton*>(visibleNamed(QStringLiteral("tradeDocsNew")));
         return add != nullptr;
-    }, 15000));
+    }));
     add->click();
-    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("tradeDocEditor")) != nullptr; }, 15000))
+    EXPECT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("tradeDocEditor")) != nullptr; }))
         << "\"Nouveau bon\" opens the editor";
     settleBeforePicture(500);
     shoot(QStringLiteral("purchase-order-editor"));
@@ -1159,13 +1152,12 @@ TEST_F(ScreenFlows, TheDebtsTheTradeDocumentsAndTheSuppliersOpenFromTheHub)
             && visibleNamed(QStringLiteral("tradeDocEditor"))->isAncestorOf(back))
             back->click();
     closeVisibleSheets();
-    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("tradeDocEditor")) == nullptr; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return visibleNamed(QStringLiteral("tradeDocEditor")) == nullptr; }));
     backToHub(bar);
 
     openHubScreen(QStringLiteral("fournisseur"), QStringLiteral("Fournisseurs"), QStringLiteral("Fournisseurs"), bar);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Grossiste du Port")); },
-                                15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Grossiste du Port")); }))
         << "the supplier is listed";
     shoot(QStringLiteral("suppliers"));
     backToHub(bar);
@@ -1189,8 +1181,7 @@ TEST_F(ScreenFlows, TheContractsAndTheirTemplatesOpenFromTheHub)
     QLabel* bar = nullptr;
     openHubScreen(QStringLiteral("signature"), QStringLiteral("Contrats"), QStringLiteral("Contrats"), bar);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Quincaillerie Ndiaye")); },
-                                15000))
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Quincaillerie Ndiaye")); }))
         << "the sent contract is listed";
     shoot(QStringLiteral("contracts"));
     backToHub(bar);
@@ -1198,8 +1189,7 @@ TEST_F(ScreenFlows, TheContractsAndTheirTemplatesOpenFromTheHub)
     openHubScreen(QStringLiteral("redaction"), QStringLiteral("Modèles de contrat"),
                   QStringLiteral("Modèles de contrat"), bar);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Contrat de maintenance")); },
-                                15000));
+    EXPECT_TRUE(test::waitUntil([&] { return showsAnywhere(bar->window(), QStringLiteral("Contrat de maintenance")); }));
     shoot(QStringLiteral("contract-templates"));
     auto* add = qobject_cast<QAbstractButton*>(visibleNamed(QStringLiteral("contractTemplatesNew")));
     ASSERT_NE(add, nullptr);
@@ -1220,7 +1210,7 @@ TEST_F(ScreenFlows, TheContractsAndTheirTemplatesOpenFromTheHub)
             if (qobject_cast<QDialog*>(top) && top->isVisible())
                 return true;
         return false;
-    }, 15000)) << "the settings sheet opens";
+    })) << "the settings sheet opens";
     settleBeforePicture(800);
     shoot(QStringLiteral("contract-settings"));
     closeVisibleSheets();
@@ -1251,7 +1241,7 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
     ASSERT_TRUE(test::waitUntil([&] {
         tile = visibleNamed(QStringLiteral("abonnementsTuileAbonnes"));
         return tile != nullptr;
-    }, 15000)) << "the dashboard shows its tiles";
+    })) << "the dashboard shows its tiles";
     settleBeforePicture(800);
     shoot(QStringLiteral("subscribers-dashboard"));
 
@@ -1261,13 +1251,13 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
     ASSERT_TRUE(test::waitUntil([&] {
         row = visibleNamed(QStringLiteral("abonneLigne_a1"));
         return row != nullptr;
-    }, 15000)) << "the list shows the subscriber";
+    })) << "the list shows the subscriber";
     shoot(QStringLiteral("subscribers-list"));
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, row->height() / 2));
     QLabel* detail = waitForBar(QStringLiteral("Abonné"), true);
     ASSERT_NE(detail, nullptr) << "a row opens the subscriber's page";
     EXPECT_TRUE(test::waitUntil(
-        [&] { return showsAnywhere(detail->window(), QStringLiteral("Quincaillerie Ndiaye")); }, 15000));
+        [&] { return showsAnywhere(detail->window(), QStringLiteral("Quincaillerie Ndiaye")); }));
     shoot(QStringLiteral("subscriber-detail"));
     const auto picture = [this](const QString& n) { shoot(n); };
     shootSheetFrom(QStringLiteral("abonneDetailEncaisser"), picture, QStringLiteral("subscriber-payment"));
@@ -1292,7 +1282,7 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
     QLabel* offer = waitForBar(QStringLiteral("Offre d'abonnement"));
     ASSERT_NE(offer, nullptr) << "the offer screen opens";
     EXPECT_TRUE(test::waitUntil(
-        [&] { return showsAnywhere(offer->window(), QStringLiteral("Maintenance mensuelle")); }, 15000));
+        [&] { return showsAnywhere(offer->window(), QStringLiteral("Maintenance mensuelle")); }));
     shoot(QStringLiteral("subscriber-offer"));
     backToHub(offer);
     ASSERT_NE(action(QStringLiteral("Réglages et modèles")), nullptr);
@@ -1302,7 +1292,7 @@ TEST_F(ScreenFlows, TheSubscribersDashboardListDetailAndOfferOpenFromTheHub)
             if (qobject_cast<QDialog*>(top) && top->isVisible())
                 return true;
         return false;
-    }, 15000)) << "the settings sheet opens";
+    })) << "the settings sheet opens";
     settleBeforePicture(800);
     shoot(QStringLiteral("subscriber-settings"));
     closeVisibleSheets();

@@ -57,10 +57,6 @@ using namespace zerya;
 
 namespace {
 
-// Generous bounds: the suite runs beside others on a loaded machine.
-constexpr int kSfScreenMs = 30000;
-constexpr int kSfServerMs = 45000;
-
 template<class T>
 T* sfVisible(const QString& name)
 {
@@ -266,7 +262,7 @@ protected:
             if (QWidget* login = test::flows::visibleNamed(QStringLiteral("loginScreen")))
                 field = login->findChild<QLineEdit*>(QStringLiteral("emailField"));
             return (field && field->isVisible()) || homeShown();
-        }, kSfScreenMs)) << "the login or the home shell shows";
+        })) << "the login or the home shell shows";
         if (field && field->isVisible()) {
             QWidget* login = test::flows::visibleNamed(QStringLiteral("loginScreen"));
             field->setText(email);
@@ -276,7 +272,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] {
             auto* header = sfVisible<QLabel>(QStringLiteral("appBarHeaderName"));
             return homeShown() && header && header->text() == workspaceName;
-        }, kSfScreenMs)) << "the home shell of " << workspaceName.toStdString() << " shows";
+        })) << "the home shell of " << workspaceName.toStdString() << " shows";
     }
 
     bool homeShown() const
@@ -292,7 +288,7 @@ protected:
         test::waitUntil([&] {
             list = sfVisible<QListView>(QStringLiteral("inboxList"));
             return list && list->model() && list->model()->rowCount() >= rows;
-        }, kSfServerMs);
+        });
         return list;
     }
 
@@ -339,7 +335,7 @@ protected:
             if (field && !field->text().isEmpty())
                 field->clear();
             return hub && field && hub->model() && hub->model()->rowCount() > 20;
-        }, kSfScreenMs));
+        }));
         field->setText(search);
         QModelIndex row;
         ASSERT_TRUE(test::waitUntil([&] {
@@ -349,7 +345,7 @@ protected:
                     row = index;
             }
             return row.isValid() && hub->visualRect(row).height() > 10;
-        }, kSfScreenMs)) << title.toStdString();
+        })) << title.toStdString();
         QTest::mouseClick(hub->viewport(), Qt::LeftButton, {}, hub->visualRect(row).center());
     }
 
@@ -367,7 +363,7 @@ protected:
                         if (label->isVisible() && label->text() == title)
                             bar = label;
             return bar != nullptr;
-        }, kSfScreenMs);
+        });
         return bar;
     }
 
@@ -386,7 +382,7 @@ protected:
         ASSERT_NE(button, nullptr);
         QPointer<QLabel> guard(bar);
         button->click();
-        ASSERT_TRUE(test::waitUntil([&] { return !guard || !guard->isVisible(); }, kSfScreenMs));
+        ASSERT_TRUE(test::waitUntil([&] { return !guard || !guard->isVisible(); }));
     }
 
     // Waits for the add-contacts sheet, opened from the inbox's menu.
@@ -394,8 +390,7 @@ protected:
     {
         EXPECT_TRUE(inboxMenu(QStringLiteral("add_contacts"))) << "the inbox's menu offers to add contacts";
         QWidget* sheet = nullptr;
-        test::waitUntil([&] { return (sheet = test::flows::visibleNamed(QStringLiteral("AddContactsSheet"))) != nullptr; },
-                        kSfScreenMs);
+        test::waitUntil([&] { return (sheet = test::flows::visibleNamed(QStringLiteral("AddContactsSheet"))) != nullptr; });
         return sheet;
     }
 
@@ -412,13 +407,11 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
 {
     start();
     QPushButton* signup = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (signup = sfVisible<QPushButton>(QStringLiteral("signupButton"))); },
-                                kSfScreenMs))
+    ASSERT_TRUE(test::waitUntil([&] { return (signup = sfVisible<QPushButton>(QStringLiteral("signupButton"))); }))
         << "a fresh data folder opens on the login page";
     signup->click();
     QWidget* page = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (page = test::flows::visibleNamed(QStringLiteral("signupScreen"))); },
-                                kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return (page = test::flows::visibleNamed(QStringLiteral("signupScreen"))); }));
     page->findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Quincaillerie Diallo"));
     page->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Fatou Diallo"));
     page->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("fatou@diallo.sn"));
@@ -437,9 +430,9 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
         auto* error = signupPage ? signupPage->findChild<QLabel*>(QStringLiteral("signupError")) : nullptr;
         return error && error->isVisible();
     };
-    ASSERT_TRUE(test::waitUntil([&] { return landed() || refused(); }, kSfServerMs));
+    ASSERT_TRUE(test::waitUntil([&] { return landed() || refused(); }));
     ASSERT_FALSE(refused()) << signupPage->findChild<QLabel*>(QStringLiteral("signupError"))->text().toStdString();
-    EXPECT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("inboxEmpty")) != nullptr; }, kSfScreenMs))
+    EXPECT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("inboxEmpty")) != nullptr; }))
         << "the new workspace's inbox is empty";
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("signup-inbox"));
@@ -450,12 +443,11 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     sheet->findChild<QLineEdit*>(QStringLiteral("phone"))->setText(QStringLiteral("221770000021"));
     sheet->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("Moussa Ndiaye"));
     sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; },
-                                kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; }))
         << "the sheet closes once saved: " << sfLabels(test::flows::visibleNamed(QStringLiteral("AddContactsSheet")));
     QListView* inbox = inboxWith(1);
     ASSERT_NE(inbox, nullptr) << "the typed contact reaches the inbox";
-    EXPECT_TRUE(test::waitUntil([&] { return sfRowOf(inbox, QStringLiteral("Moussa Ndiaye")) >= 0; }, kSfServerMs))
+    EXPECT_TRUE(test::waitUntil([&] { return sfRowOf(inbox, QStringLiteral("Moussa Ndiaye")) >= 0; }))
         << sfInboxRows(inbox);
 
     // Two more from a CSV file, picked in the file dialog.
@@ -494,16 +486,15 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     poll.stop();
     ASSERT_TRUE(picked) << "the file button opens a file dialog";
     auto* count = sheet->findChild<QLabel*>(QStringLiteral("contactCount"));
-    ASSERT_TRUE(test::waitUntil([&] { return count->isVisible(); }, kSfScreenMs)) << sfLabels(sheet);
+    ASSERT_TRUE(test::waitUntil([&] { return count->isVisible(); })) << sfLabels(sheet);
     EXPECT_EQ(count->text(), QStringLiteral("2 contact(s) détecté(s)."));
     sheet->findChild<QPushButton*>(QStringLiteral("saveContacts"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; },
-                                kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::visibleNamed(QStringLiteral("AddContactsSheet")) == nullptr; }))
         << "the sheet closes once imported: " << sfLabels(test::flows::visibleNamed(QStringLiteral("AddContactsSheet")));
     EXPECT_TRUE(test::waitUntil([&] {
         inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
         return sfRowOf(inbox, QStringLiteral("Aminata Fall")) >= 0 && sfRowOf(inbox, QStringLiteral("Cheikh Ba")) >= 0;
-    }, kSfServerMs)) << sfInboxRows(inbox);
+    })) << sfInboxRows(inbox);
     EXPECT_EQ(sfInboxModel(inbox)->rowCount(), 3) << sfInboxRows(inbox);
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("contacts-added"));
@@ -531,7 +522,7 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
         row = sfRowOf(inbox, QStringLiteral("Moussa Ndiaye"));
         return row >= 0
                && inbox->model()->index(row, 0).data(ui::ConversationListModel::BadgeRole).toString() == u"2";
-    }, kSfServerMs)) << "Moussa's row counts his two unread messages: " << sfInboxRows(inbox);
+    })) << "Moussa's row counts his two unread messages: " << sfInboxRows(inbox);
     EXPECT_EQ(inbox->model()->index(row, 0).data(ui::ConversationListModel::PreviewRole).toString(),
               QStringLiteral("Je passe le prendre ce soir."));
     const int aminata = sfRowOf(inbox, QStringLiteral("Aminata Fall"));
@@ -549,27 +540,25 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
     ASSERT_TRUE(test::waitUntil([&] { return inbox->visualRect(inbox->model()->index(row, 0)).height() > 10; }));
     QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
     QWidget* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000011"))); },
-                                kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000011"))); }));
     QWidget* thread = screen->findChild<QWidget*>(QStringLiteral("messageList"));
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(thread, QStringLiteral("Je passe le prendre ce soir.")); },
-                                kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(thread, QStringLiteral("Je passe le prendre ce soir.")); }));
     auto* field = screen->findChild<QPlainTextEdit*>(QStringLiteral("champMessage"));
     ASSERT_TRUE(field && field->isVisible()) << "the client wrote today: the composer takes free text";
     const QString reply = QStringLiteral("Oui, il vous attend en boutique jusqu'à 20 h.");
     field->setFocus();
     field->setPlainText(reply);
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return sfTickOf(thread, reply).has_value(); }, kSfScreenMs))
+    ASSERT_TRUE(test::waitUntil([&] { return sfTickOf(thread, reply).has_value(); }))
         << "the reply shows in the thread";
-    EXPECT_TRUE(test::waitUntil([&] { return sfTickOf(thread, reply) == ui::StatusTick::Double; }, kSfServerMs))
+    EXPECT_TRUE(test::waitUntil([&] { return sfTickOf(thread, reply) == ui::StatusTick::Double; }))
         << "the reply is delivered; its tick is " << int(sfTickOf(thread, reply).value_or(ui::StatusTick::None));
     EXPECT_TRUE(test::waitUntil([&] {
         inbox = sfVisible<QListView>(QStringLiteral("inboxList"));
         const int r = sfRowOf(inbox, QStringLiteral("Moussa Ndiaye"));
         return r >= 0 && inbox->model()->index(r, 0).data(ui::ConversationListModel::BadgeRole).toString().isEmpty();
-    }, kSfServerMs)) << "the opened conversation is read";
+    })) << "the opened conversation is read";
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("message-delivered"));
 
@@ -587,7 +576,7 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
     ASSERT_TRUE(test::waitUntil([&] {
         assign = sfVisible<QToolButton>(QStringLiteral("bulk:Assigner"));
         return assign && assign->isEnabled();
-    }, kSfScreenMs)) << "the bulk actions offer the assignment";
+    })) << "the bulk actions offer the assignment";
     assign->click();
     QPushButton* ibrahima = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -598,7 +587,7 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
                         && b->text() == QStringLiteral("Ibrahima Sarr"))
                         ibrahima = b;
         return ibrahima != nullptr;
-    }, kSfServerMs)) << "the sheet lists the team's members";
+    })) << "the sheet lists the team's members";
     // Not pictured: a narrow window lays the inbox out again, which ends
     // its selection and the sheet with it.
     ibrahima->click();
@@ -611,9 +600,8 @@ TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeA
             if (model->conversationAt(r).assignedToName.value_or(QString()) != QStringLiteral("Ibrahima Sarr"))
                 return false;
         return true;
-    }, kSfServerMs)) << "the three conversations are Ibrahima's";
-    EXPECT_TRUE(test::waitUntil([] { return test::flows::visibleNamed(QStringLiteral("selectionHeader")) == nullptr; },
-                                kSfScreenMs))
+    })) << "the three conversations are Ibrahima's";
+    EXPECT_TRUE(test::waitUntil([] { return test::flows::visibleNamed(QStringLiteral("selectionHeader")) == nullptr; }))
         << "the selection ends";
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("bulk-assigned"));
@@ -648,8 +636,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
 
     openHubRow(QStringLiteral("modeles whatsapp"), QStringLiteral("Modèles WhatsApp"));
     QWidget* templates = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (templates = test::flows::visibleNamed(QStringLiteral("templatesScreen"))); },
-                                kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return (templates = test::flows::visibleNamed(QStringLiteral("templatesScreen"))); }));
     // A workspace made without WhatsApp's account: its administrator names it.
     QPushButton* fab = nullptr;
     QPushButton* configure = nullptr;
@@ -657,22 +644,20 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
         fab = templates->findChild<QPushButton*>(QStringLiteral("templatesNew"));
         configure = templates->findChild<QPushButton*>(QStringLiteral("templatesConfigureWaba"));
         return (fab && fab->isVisible()) || (configure && configure->isVisible());
-    }, kSfServerMs)) << sfLabels(templates);
+    })) << sfLabels(templates);
     if (configure && configure->isVisible()) {
         configure->click();
         QLineEdit* waba = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (waba = sfVisible<QLineEdit>(QStringLiteral("wabaField"))); },
-                                    kSfScreenMs));
+        ASSERT_TRUE(test::waitUntil([&] { return (waba = sfVisible<QLineEdit>(QStringLiteral("wabaField"))); }));
         waba->setText(QStringLiteral("102938475610"));
         sfVisible<QPushButton>(QStringLiteral("wabaSave"))->click();
-        ASSERT_TRUE(test::waitUntil([&] { return fab->isVisible(); }, kSfServerMs))
+        ASSERT_TRUE(test::waitUntil([&] { return fab->isVisible(); }))
             << "the account is recorded: " << sfLabels(templates);
     }
 
     fab->click();
     QWidget* composer = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (composer = test::flows::visibleNamed(QStringLiteral("TemplateComposerScreen"))); },
-                                kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return (composer = test::flows::visibleNamed(QStringLiteral("TemplateComposerScreen"))); }));
     if (auto* marketing = composer->findChild<QAbstractButton*>(QStringLiteral("category_MARKETING")))
         marketing->click();
     composer->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("nouveautes_rentree"));
@@ -680,7 +665,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
         ->setPlainText(QStringLiteral("Bonjour, nos nouveautés de la rentrée sont arrivées en boutique !"));
     QPointer<QWidget> composerGuard(composer);
     composer->findChild<QPushButton*>(QStringLiteral("submitButton"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !composerGuard || !composerGuard->isVisible(); }, kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return !composerGuard || !composerGuard->isVisible(); }))
         << "the composer closes once submitted: " << sfLabels(composerGuard);
 
     // Submitted for review, then approved by the sandbox; the screen reads
@@ -688,7 +673,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     QWidget* card = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         return (card = test::flows::visibleNamed(QStringLiteral("templateCard_nouveautes_rentree")));
-    }, kSfServerMs)) << sfLabels(templates);
+    })) << sfLabels(templates);
     QElapsedTimer sinceRefresh;
     sinceRefresh.start();
     const bool approved = test::waitUntil([&] {
@@ -704,7 +689,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
                     action->trigger();
         }
         return false;
-    }, kSfServerMs);
+    });
     EXPECT_TRUE(approved) << "the template is approved: " << sfLabels(templates);
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("template-approved"));
@@ -720,7 +705,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     ASSERT_TRUE(test::waitUntil([&] {
         add = history->findChild<QAbstractButton*>(QStringLiteral("newCampaignButton"));
         return add && add->isVisible();
-    }, kSfScreenMs));
+    }));
     add->click();
     QWidget* campaign = nullptr;
     QPushButton* send = nullptr;
@@ -728,7 +713,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
         campaign = test::flows::visibleNamed(QStringLiteral("campaignComposerScreen"));
         send = campaign ? campaign->findChild<QPushButton*>(QStringLiteral("sendButton")) : nullptr;
         return send && send->isVisible();
-    }, kSfServerMs)) << sfLabels(campaign);
+    })) << sfLabels(campaign);
     auto* whatsapp = campaign->findChild<QPushButton*>(QStringLiteral("channelWhatsapp"));
     ASSERT_TRUE(whatsapp && whatsapp->isVisible());
     if (!whatsapp->isChecked())
@@ -741,7 +726,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     box->setCurrentIndex(index);
     emit box->activated(index);
     auto* countLine = campaign->findChild<QLabel*>(QStringLiteral("countLine"));
-    ASSERT_TRUE(test::waitUntil([&] { return countLine->isVisible() && !countLine->text().isEmpty(); }, kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return countLine->isVisible() && !countLine->text().isEmpty(); }))
         << sfLabels(campaign);
     EXPECT_TRUE(countLine->text().endsWith(QStringLiteral("→ envoi à 3"))) << countLine->text().toStdString();
     ASSERT_TRUE(send->isEnabled()) << send->text().toStdString();
@@ -752,7 +737,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     send = campaign->findChild<QPushButton*>(QStringLiteral("sendButton"));
     QPointer<QWidget> campaignGuard(campaign);
     send->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !campaignGuard || !campaignGuard->isVisible(); }, kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return !campaignGuard || !campaignGuard->isVisible(); }))
         << "the composer closes once sent: " << sfLabels(campaignGuard);
 
     // The history lists it, three targeted and sent. Its card is built
@@ -763,7 +748,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
                 return c;
         return nullptr;
     };
-    ASSERT_TRUE(test::waitUntil([&] { return campaignCard() != nullptr; }, kSfServerMs)) << sfLabels(history);
+    ASSERT_TRUE(test::waitUntil([&] { return campaignCard() != nullptr; })) << sfLabels(history);
     const auto stat = [&](const QString& label) {
         QWidget* sent = campaignCard();
         if (!sent)
@@ -776,8 +761,8 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
     };
     EXPECT_TRUE(test::waitUntil([&] {
         return stat(QStringLiteral("Ciblés")) == u"3" && stat(QStringLiteral("Envoyés")) == u"3";
-    }, kSfServerMs)) << sfLabels(campaignCard());
-    EXPECT_TRUE(test::waitUntil([&] { return stat(QStringLiteral("Délivrés")) == u"3"; }, kSfServerMs))
+    })) << sfLabels(campaignCard());
+    EXPECT_TRUE(test::waitUntil([&] { return stat(QStringLiteral("Délivrés")) == u"3"; }))
         << "the sandbox delivers the three: " << sfLabels(campaignCard());
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("campaign-history"));
@@ -799,7 +784,7 @@ TEST_F(ServerFlows, ATemplateIsApprovedThenACampaignReachesThreeContacts)
                     QStringLiteral("nouveautés de la rentrée")))
                 return false;
         return true;
-    }, kSfServerMs)) << sfInboxRows(inbox);
+    })) << sfInboxRows(inbox);
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("campaign-inbox"));
 }
@@ -881,24 +866,23 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
             templates = test::flows::visibleNamed(QStringLiteral("templatesScreen"));
             configure = templates ? templates->findChild<QPushButton*>(QStringLiteral("templatesConfigureWaba")) : nullptr;
             return configure && configure->isVisible();
-        }, kSfServerMs)) << sfLabels(templates);
+        })) << sfLabels(templates);
         configure->click();
         QLineEdit* waba = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (waba = sfVisible<QLineEdit>(QStringLiteral("wabaField"))); }, kSfScreenMs));
+        ASSERT_TRUE(test::waitUntil([&] { return (waba = sfVisible<QLineEdit>(QStringLiteral("wabaField"))); }));
         waba->setText(QStringLiteral("102938475611"));
         sfVisible<QPushButton>(QStringLiteral("wabaSave"))->click();
         ASSERT_TRUE(test::waitUntil([&] {
             auto* fab = templates->findChild<QPushButton*>(QStringLiteral("templatesNew"));
             return fab && fab->isVisible();
-        }, kSfServerMs)) << "the account is recorded: " << sfLabels(templates);
+        })) << "the account is recorded: " << sfLabels(templates);
         back(waitForBar(QStringLiteral("Modèles")));
     }
 
     // 1. The invoices charge 16 % VAT.
     openHubRow(QStringLiteral("tva"), QStringLiteral("Facturation"));
     QCheckBox* tva = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (tva = sfVisible<QCheckBox>(QStringLiteral("invoiceTvaSwitch"))); },
-                                kSfServerMs));
+    ASSERT_TRUE(test::waitUntil([&] { return (tva = sfVisible<QCheckBox>(QStringLiteral("invoiceTvaSwitch"))); }));
     if (!tva->isChecked())
         tva->click();
     ASSERT_TRUE(tva->isChecked());
@@ -908,8 +892,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     QTest::keyClicks(rate, QStringLiteral("16"));
     sfVisible<QPushButton>(QStringLiteral("invoiceSave"))->click();
     EXPECT_TRUE(test::waitUntil(
-        [&] { return test::flows::showsAnywhere(&window, QStringLiteral("Identité de facturation enregistrée")); },
-        kSfServerMs))
+        [&] { return test::flows::showsAnywhere(&window, QStringLiteral("Identité de facturation enregistrée")); }))
         << sfLabels(&window);
     test::flows::settleBeforePicture(600);
     shoot(QStringLiteral("argent-01-facturation"));
@@ -919,13 +902,11 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     // without stock.
     openHubRow(QStringLiteral("inventaire"), QStringLiteral("Stock et inventaire"));
     QPushButton* activate = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (activate = sfVisible<QPushButton>(QStringLiteral("stockActivate"))); },
-                                kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return (activate = sfVisible<QPushButton>(QStringLiteral("stockActivate"))); }))
         << sfLabels(&window);
     activate->click();
     QWidget* settings = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (settings = test::flows::visibleNamed(QStringLiteral("stockSettingsSheet"))); },
-                                kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return (settings = test::flows::visibleNamed(QStringLiteral("stockSettingsSheet"))); }));
     for (const char* name : {"stockSettingsEnabled", "stockSettingsBlock"}) {
         auto* toggle = settings->findChild<QCheckBox*>(QString::fromLatin1(name));
         ASSERT_NE(toggle, nullptr) << name;
@@ -943,7 +924,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
             if (sfStockShown(id) != u"0")
                 return false;
         return true;
-    }, kSfServerMs)) << "the screen lists the three articles, none in stock: " << sfLabels(&window);
+    })) << "the screen lists the three articles, none in stock: " << sfLabels(&window);
 
     // 2. The cash book of the branch, still empty.
     back(waitForBar(QStringLiteral("Stock et inventaire")));
@@ -956,7 +937,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
                     if (chip->isVisible() && chip->isEnabled() && chip->text() == QStringLiteral("Nord"))
                         nord = chip;
             return nord != nullptr;
-        }, kSfServerMs);
+        });
         if (!nord)
             return nullptr;
         nord->click();
@@ -967,7 +948,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     EXPECT_TRUE(test::waitUntil([&] {
         return test::flows::visibleNamed(QStringLiteral("cashNoMovement"))
                || test::flows::visibleNamed(QStringLiteral("cashHistoryEmpty"));
-    }, kSfServerMs)) << sfLabels(book->window());
+    })) << sfLabels(book->window());
     EXPECT_TRUE(sfCashLines().isEmpty()) << sfCashLines().join(QStringLiteral(" | ")).toStdString();
     test::flows::settleBeforePicture(600);
     shoot(QStringLiteral("argent-03-caisse-nord"));
@@ -980,12 +961,10 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     for (const auto& [id, quantity] : arrivals) {
         SCOPED_TRACE(id.toStdString());
         QWidget* row = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (row = sfVisibleWith(QStringLiteral("stockRow"), "productId", id)); },
-                                    kSfScreenMs));
+        ASSERT_TRUE(test::waitUntil([&] { return (row = sfVisibleWith(QStringLiteral("stockRow"), "productId", id)); }));
         clickAt(row);
         QWidget* move = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (move = test::flows::visibleNamed(QStringLiteral("stockMoveSheet"))); },
-                                    kSfScreenMs));
+        ASSERT_TRUE(test::waitUntil([&] { return (move = test::flows::visibleNamed(QStringLiteral("stockMoveSheet"))); }));
         auto* kind = move->findChild<QComboBox*>(QStringLiteral("stockMoveKind"));
         ASSERT_TRUE(kind && kind->currentData().toString() == QStringLiteral("entree"))
             << "an administrator's sheet opens on an entry";
@@ -1000,7 +979,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
         move->findChild<QPushButton*>(QStringLiteral("stockMoveSave"))->click();
         EXPECT_TRUE(test::waitUntil([&] {
             return !test::flows::visibleNamed(QStringLiteral("stockMoveSheet")) && sfStockShown(id) == QString::number(quantity);
-        }, kSfServerMs)) << "the level shows the entry: " << sfStockShown(id).toStdString() << " — " << sfLabels(&window);
+        })) << "the level shows the entry: " << sfStockShown(id).toStdString() << " — " << sfLabels(&window);
     }
     test::flows::settleBeforePicture(600);
     shoot(QStringLiteral("argent-05-stock-recu"));
@@ -1019,8 +998,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
             return nullptr;
         QTest::mouseClick(inbox->viewport(), Qt::LeftButton, {}, inbox->visualRect(inbox->model()->index(row, 0)).center());
         QWidget* screen = nullptr;
-        test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000041"))); },
-                        kSfScreenMs);
+        test::waitUntil([&] { return (screen = test::flows::visibleNamed(QStringLiteral("conversation_221770000041"))); });
         return screen;
     };
     const auto conversationMenu = [&](const QString& key) {
@@ -1035,7 +1013,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
                     if (menu->isVisible())
                         action = menu->findChild<QAction*>(QStringLiteral("menu_") + key);
             return action != nullptr;
-        }, kSfScreenMs);
+        });
         if (action)
             action->trigger();
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -1046,8 +1024,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     ASSERT_NE(openConversation(), nullptr) << sfInboxRows(sfVisible<QListView>(QStringLiteral("inboxList")));
     ASSERT_TRUE(conversationMenu(QStringLiteral("operation"))) << "the conversation's menu offers to collect";
     QWidget* form = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (form = test::flows::visibleNamed(QStringLiteral("operationForm"))); },
-                                kSfServerMs));
+    ASSERT_TRUE(test::waitUntil([&] { return (form = test::flows::visibleNamed(QStringLiteral("operationForm"))); }));
     form->findChild<QPushButton*>(QStringLiteral("operationKindInvoice"))->click();
     const auto addArticle = [&](const QString& typed, const QString& name) {
         auto* search = form->findChild<QWidget*>(QStringLiteral("operationProductSearch"))->findChild<QLineEdit*>();
@@ -1062,7 +1039,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
                 if (options->item(i)->text().startsWith(name))
                     found = options->item(i);
             return found != nullptr;
-        }, kSfScreenMs);
+        });
         if (found)
             QTest::mouseClick(options->viewport(), Qt::LeftButton, {}, options->visualItemRect(found).center());
         return found != nullptr;
@@ -1092,7 +1069,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     EXPECT_EQ(total->text(), QStringLiteral("172.26 USD")) << sfLabels(form);
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("operationReste_USD"))->text(),
               QStringLiteral("Reste à payer 72.26 USD"));
-    EXPECT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(form, QStringLiteral("TVA 16 %")); }, kSfScreenMs))
+    EXPECT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(form, QStringLiteral("TVA 16 %")); }))
         << sfLabels(form);
     form->findChild<QCheckBox*>(QStringLiteral("operationPrintTicket"))->click();
     ASSERT_TRUE(form->findChild<QCheckBox*>(QStringLiteral("operationDelivered"))->isChecked())
@@ -1103,11 +1080,11 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     ASSERT_NE(form, nullptr) << "the sheet stays open while it is pictured";
     QPointer<QWidget> formGuard(form);
     form->findChild<QPushButton*>(QStringLiteral("operationSubmit"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !printed->isEmpty(); }, kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return !printed->isEmpty(); }))
         << "the ticket reaches the print channel: "
         << (formGuard ? formGuard->findChild<QLabel*>(QStringLiteral("operationError"))->text().toStdString()
                       : sfLabels(&window));
-    EXPECT_TRUE(test::waitUntil([&] { return !formGuard || !formGuard->isVisible(); }, kSfScreenMs));
+    EXPECT_TRUE(test::waitUntil([&] { return !formGuard || !formGuard->isVisible(); }));
     const QString ticket = sfPdfText(printed->first().bytes);
     EXPECT_TRUE(printed->first().job.endsWith(QStringLiteral("-ticket.pdf"))) << printed->first().job.toStdString();
     for (const char* shown : {"FACTURE", "Sous-total", "165 USD", "Remise", "-16,50 USD", "Hors taxes", "148,50 USD",
@@ -1124,7 +1101,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
             if (op.conversationId == QStringLiteral("221770000041"))
                 sold = op;
         return !sold.id.isEmpty();
-    }, kSfServerMs));
+    }));
     EXPECT_EQ(sold.kind, models::OperationKind::invoice);
     EXPECT_DOUBLE_EQ(sold.due, 172.26);
     EXPECT_DOUBLE_EQ(sold.paid, 100);
@@ -1138,7 +1115,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     EXPECT_TRUE(test::waitUntil([&] {
         return sfStockShown(QStringLiteral("ciment")) == u"18" && sfStockShown(QStringLiteral("tuyau")) == u"9"
                && sfStockShown(QStringLiteral("robinet")) == u"12";
-    }, kSfServerMs)) << sfStockShown(QStringLiteral("ciment")).toStdString() << " / "
+    })) << sfStockShown(QStringLiteral("ciment")).toStdString() << " / "
                      << sfStockShown(QStringLiteral("tuyau")).toStdString() << " / "
                      << sfStockShown(QStringLiteral("robinet")).toStdString();
     {
@@ -1155,8 +1132,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     // 6. The rest is collected as a debt repayment.
     openHubRow(QStringLiteral("dette"), QStringLiteral("Dettes clients"));
     QWidget* card = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (card = test::flows::visibleNamed(QStringLiteral("debtorCard"))); },
-                                kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return (card = test::flows::visibleNamed(QStringLiteral("debtorCard"))); }))
         << sfLabels(&window);
     EXPECT_TRUE(test::flows::showsAnywhere(card, QStringLiteral("Quincaillerie Ndiaye"))) << sfLabels(card);
     EXPECT_TRUE(test::flows::showsAnywhere(card, QStringLiteral("72"))) << sfLabels(card);
@@ -1169,11 +1145,10 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     ASSERT_TRUE(test::waitUntil([&] {
         debtor = test::flows::visibleNamed(QStringLiteral("debtorScreen"));
         return debtor && test::flows::showsAnywhere(debtor, sold.invoiceNumber);
-    }, kSfServerMs)) << sfLabels(debtor);
+    })) << sfLabels(debtor);
     sfVisible<QAbstractButton>(QStringLiteral("debtorSettle"))->click();
     QWidget* settle = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (settle = test::flows::visibleNamed(QStringLiteral("settleDebtSheet"))); },
-                                kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return (settle = test::flows::visibleNamed(QStringLiteral("settleDebtSheet"))); }));
     auto* submit = settle->findChild<QPushButton*>(QStringLiteral("settleSubmit"));
     ASSERT_TRUE(submit->isEnabled()) << "the whole debt is offered: " << sfLabels(settle);
     EXPECT_TRUE(test::flows::showsAnywhere(settle, QStringLiteral("soldée"))) << sfLabels(settle);
@@ -1183,13 +1158,13 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     ASSERT_NE(settle, nullptr);
     QPointer<QWidget> settleGuard(settle);
     settle->findChild<QPushButton*>(QStringLiteral("settleSubmit"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !settleGuard || !settleGuard->isVisible(); }, kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return !settleGuard || !settleGuard->isVisible(); }))
         << (settleGuard ? sfLabels(settleGuard) : std::string());
     EXPECT_TRUE(test::waitUntil([&] {
         return !test::flows::visibleNamed(QStringLiteral("debtorScreen"))
                && (test::flows::visibleNamed(QStringLiteral("debtsAllPaid"))
                    || test::flows::visibleNamed(QStringLiteral("debtsNoDebt")));
-    }, kSfServerMs)) << "nothing is owed any more: " << sfLabels(&window);
+    })) << "nothing is owed any more: " << sfLabels(&window);
     test::flows::settleBeforePicture(600);
     shoot(QStringLiteral("argent-11-dettes-soldees"));
     {
@@ -1199,7 +1174,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
                 if (op.id == sold.id)
                     settled = op;
             return settled.isSettled();
-        }, kSfServerMs)) << "the invoice is settled";
+        })) << "the invoice is settled";
         EXPECT_DOUBLE_EQ(settled.paid, 172.26);
         EXPECT_EQ(settled.payments.size(), 2);
     }
@@ -1216,7 +1191,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     EXPECT_TRUE(test::waitUntil([&] {
         const QStringList lines = sfCashLines();
         return lines.size() == 2 && lines.contains(advanceLine) && lines.contains(repaymentLine);
-    }, kSfServerMs)) << sfCashLines().join(QStringLiteral(" | ")).toStdString();
+    })) << sfCashLines().join(QStringLiteral(" | ")).toStdString();
     test::flows::settleBeforePicture(600);
     shoot(QStringLiteral("argent-12-caisse-nord"));
     back(book);
@@ -1230,14 +1205,13 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
         editor = test::flows::visibleNamed(QStringLiteral("tradeDocEditor"));
         lookup = editor ? editor->findChild<QLineEdit*>(QStringLiteral("tradeEditorSearch")) : nullptr;
         return lookup && lookup->isVisible();
-    }, kSfServerMs));
+    }));
     lookup->setFocus();
     QTest::keyClicks(lookup, QStringLiteral("Robinet"));
     auto* offers = editor->findChild<QListWidget*>(QStringLiteral("tradeEditorOffers"));
-    ASSERT_TRUE(test::waitUntil([&] { return offers->isVisible() && offers->count() == 1; }, kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return offers->isVisible() && offers->count() == 1; }));
     QTest::mouseClick(offers->viewport(), Qt::LeftButton, {}, offers->visualItemRect(offers->item(0)).center());
-    ASSERT_TRUE(test::waitUntil([&] { return editor->findChild<QWidget*>(QStringLiteral("tradeLine")) != nullptr; },
-                                kSfScreenMs));
+    ASSERT_TRUE(test::waitUntil([&] { return editor->findChild<QWidget*>(QStringLiteral("tradeLine")) != nullptr; }));
     test::flows::settleBeforePicture(500);
     shoot(QStringLiteral("argent-13-proforma"));
     editor = test::flows::visibleNamed(QStringLiteral("tradeDocEditor"));
@@ -1245,8 +1219,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     editor->findChild<QPushButton*>(QStringLiteral("tradeEditorSave"))->click();
     // Saved, it opens in the viewer; leaving the viewer offers the sending.
     QWidget* viewer = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (viewer = test::flows::visibleNamed(QStringLiteral("attachmentViewer"))); },
-                                kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return (viewer = test::flows::visibleNamed(QStringLiteral("attachmentViewer"))); }))
         << sfLabels(&window);
     QToolButton* leave = nullptr;
     for (QToolButton* b : viewer->findChildren<QToolButton*>(QStringLiteral("appBarBack")))
@@ -1260,12 +1233,11 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
         // event processing leaves pending: delivered as an event loop would.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !viewerGuard;
-    }, kSfScreenMs)) << "the viewer closes; shown: " << (viewerGuard ? viewerGuard->isVisible() : false);
-    EXPECT_TRUE(test::waitUntil([&] { return !test::flows::visibleNamed(QStringLiteral("tradeDocEditor")); }, kSfScreenMs))
+    })) << "the viewer closes; shown: " << (viewerGuard ? viewerGuard->isVisible() : false);
+    EXPECT_TRUE(test::waitUntil([&] { return !test::flows::visibleNamed(QStringLiteral("tradeDocEditor")); }))
         << "the editor closes once saved";
     QWidget* send = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (send = test::flows::visibleNamed(QStringLiteral("sendTradeDocSheet"))); },
-                                kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return (send = test::flows::visibleNamed(QStringLiteral("sendTradeDocSheet"))); }))
         << sfLabels(&window);
     EXPECT_EQ(send->findChild<QLineEdit*>(QStringLiteral("sendTradeEmailField"))->text(), QStringLiteral("moussa@ndiaye.sn"));
     const QString number =
@@ -1277,7 +1249,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     ASSERT_NE(send, nullptr);
     QPointer<QWidget> sendGuard(send);
     clickAt(send->findChild<QWidget*>(QStringLiteral("sendTradeEmail")));
-    ASSERT_TRUE(test::waitUntil([&] { return !sendGuard || !sendGuard->isVisible(); }, kSfServerMs))
+    ASSERT_TRUE(test::waitUntil([&] { return !sendGuard || !sendGuard->isVisible(); }))
         << (sendGuard ? sfLabels(sendGuard) : std::string());
     QByteArray mail;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -1285,7 +1257,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
             if (m.contains(number.toUtf8()))
                 mail = m;
         return !mail.isEmpty();
-    }, kSfServerMs)) << "the proforma's mail is in the server's mail-out folder";
+    })) << "the proforma's mail is in the server's mail-out folder";
     EXPECT_TRUE(mail.contains("Subject: Facture proforma " + number.toUtf8())) << mail.left(800).toStdString();
     EXPECT_TRUE(mail.contains("moussa@ndiaye.sn"));
     EXPECT_TRUE(mail.contains("application/pdf"));

@@ -192,6 +192,11 @@ TEST(MobilePaymentRules, ConversionBetweenCurrencies)
     EXPECT_DOUBLE_EQ(MobilePaymentScreen::totalConverti(deux, "USD", ""), 10);
     EXPECT_DOUBLE_EQ(MobilePaymentScreen::totalConverti(deux, "CDF", "abc"), 28000);
     EXPECT_DOUBLE_EQ(MobilePaymentScreen::totalConverti(deux, "USD", "2800,5"), 10 + std::round(28000 / 2800.5 * 100) / 100);
+    EXPECT_DOUBLE_EQ(MobilePaymentScreen::totalConverti(deux, "USD", "2 800"), 20);
+    EXPECT_DOUBLE_EQ(MobilePaymentScreen::totalConverti(deux, "USD", "inf"), 10);
+    EXPECT_DOUBLE_EQ(MobilePaymentScreen::totalConverti(deux, "USD", "2.800"), 10); // ambiguous: no rate
+    for (const char* hostile : {"inf", "nan", "1e308", "0x10", "-5", "1,000", "3,141592653589793"})
+        EXPECT_EQ(MobilePaymentScreen::lireNombre(QString::fromUtf8(hostile)), 0) << hostile;
     EXPECT_EQ(MobilePaymentScreen::deviseInitiale({{"USD", 3}, {"CDF", 5000}}), "CDF");
     EXPECT_EQ(MobilePaymentScreen::deviseInitiale({}), "USD");
     EXPECT_EQ(MobilePaymentScreen::texteMontant(12.5), "12.50");
@@ -351,9 +356,8 @@ protected:
         const qsizetype before = gateway.queries().size();
         clock.advance(MobilePaymentScreen::kSondageMs);
         ASSERT_TRUE(test::waitUntil([&] { return gateway.queries().size() > before; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !screen.verificationEnCours(); }));
         test::drainEvents();
-        test::waitUntil([&] { return false; }, 50);
-        Q_UNUSED(screen);
     }
 
     QList<Paid> paid;
@@ -445,7 +449,8 @@ TEST_F(MobilePaymentScreenTest, TimeOutOnlyQueriesTheSameTransaction)
     clock.advance(MobilePaymentScreen::kAttenteSecondes * 1000);
     ASSERT_EQ(screen->etape(), MobilePaymentScreen::Etape::delai);
     EXPECT_TRUE(screen->message().startsWith("Délai dépassé sans réponse de l'opérateur."));
-    test::waitUntil([&] { return false; }, 200);
+    // The query sent while waiting is answered before the new check starts.
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->verificationEnCours(); }));
 
     button(screen.get(), "reverifier")->click();
     EXPECT_EQ(screen->etape(), MobilePaymentScreen::Etape::attente);

@@ -419,6 +419,16 @@ TEST(PaymentFormTest, CurrenciesAmountsAndNotice)
     amount->setText("6000");
     EXPECT_TRUE(submit->isEnabled());
     EXPECT_EQ(form.avis(), "✅ Ce versement solde la facture. Le contact passera en « Client ».");
+
+    // What cannot be an amount is never cashed, and the notice says why.
+    for (const char* hostile : {"inf", "-inf", "nan", "1e308", "-5", "0x10", "1.000", "3,141592653589793"}) {
+        amount->setText(QString::fromUtf8(hostile));
+        EXPECT_FALSE(submit->isEnabled()) << hostile;
+        EXPECT_EQ(form.valeur(), 0) << hostile;
+        EXPECT_FALSE(form.avis().startsWith(QStringLiteral("✅"))) << hostile;
+    }
+    amount->setText("inf");
+    EXPECT_EQ(form.avis(), "Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
 }
 
 TEST_F(OperationActionsTest, PaymentIsSentOnlineAndReportsTheSettlement)

@@ -103,7 +103,7 @@ QJsonObject regJson(const QVariant& request)
 }
 
 const QRegularExpression kIuPattern(QStringLiteral("^[0-9A-Z]{8}[A-HJ-NP-Z2-9]{6}$"));
-const QRegularExpression kInvoicePattern(QStringLiteral("^F[0-9]{10}$"));
+const QRegularExpression kInvoicePattern(QStringLiteral("^F[0-9]{13}$"));
 
 class OperationRegistrationTest : public ::testing::Test {
 protected:
@@ -188,7 +188,7 @@ TEST_F(OperationRegistrationTest, KeysAndInvoiceNumbersAreNeverRepeatedWithinASe
         ius.insert(iu);
         const QString number = OperationRepository::newInvoiceNumber();
         EXPECT_TRUE(kInvoicePattern.match(number).hasMatch()) << number.toStdString();
-        EXPECT_GE(number.mid(1).toLongLong(), now);
+        EXPECT_GE(number.mid(1, 10).toLongLong(), now);
         numbers.insert(number);
     }
     EXPECT_EQ(ius.size(), 100);
@@ -382,7 +382,7 @@ TEST_F(OperationRegistrationTest, ATimedOutSaleReplayedFromTheQueueIsRecordedOnc
 
     // The server answers the first attempt late; the replay follows.
     host->release.set_value();
-    ASSERT_TRUE(test::waitUntil([&] { return server.callCount("registerOperation") == 2; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return server.callCount("registerOperation") == 2; }));
     test::drainEvents();
     EXPECT_EQ(host->operations(), 1);
     const QList<FakeFunctionsServer::Request> calls = server.requests();
@@ -428,7 +428,7 @@ TEST_F(OperationRegistrationTest, AnOfflineSaleSurvivesARestartAndIsSentOnce)
     sync::SyncCoordinator coordinator(database, cloud.documents());
     coordinator.configureOutbox("t1", std::make_shared<data::FirestoreChatRepository>("t1", "Awa"));
     coordinator.start("t1", "u1");
-    ASSERT_TRUE(test::waitUntil([&] { return server.callCount("registerOperation") == 1; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return server.callCount("registerOperation") == 1; }));
     const QVariantMap sent = server.requests().last().data.toMap();
     EXPECT_EQ(sent.value("iu"), handed->at(0).request.value("iu"));
     EXPECT_EQ(sent.value("invoiceNumber"), handed->at(0).request.value("invoiceNumber"));

@@ -13,8 +13,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace zerya::test {
 namespace {
@@ -233,6 +238,26 @@ protected:
 };
 
 // The writer ------------------------------------------------------------------------
+
+TEST_F(MailServerTest, AMailWaitingToGoIsForThisAccountAlone)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "POSIX permissions only";
+#else
+    const mode_t previous = ::umask(022); // the usual one, readable by all
+    server::OutgoingMail mail;
+    mail.from = QStringLiteral("vente@boutique-amani.com");
+    mail.to = {QStringLiteral("aicha@exemple.sn")};
+    mail.subject = QStringLiteral("Votre facture");
+    mail.text = QStringLiteral("Bonjour Aïcha, voici votre facture.");
+    const QString path = server::writeMail(server->environment(), mail);
+    ::umask(previous);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions()) << "the mail";
+    EXPECT_EQ(QFileInfo(mailOutFolder()).permissions() & others, QFile::Permissions()) << "its folder";
+#endif
+}
 
 TEST_F(MailServerTest, AFrenchMailDecodesWithItsHeadersAndBothBodies)
 {

@@ -63,7 +63,7 @@ protected:
     // Lists the templates until this one is approved: the review is a job of the server's worker.
     std::optional<models::WhatsAppTemplate> templatesAwaitApproved(const QString& name)
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(test::patienceMs());
         while (!deadline.hasExpired()) {
             const auto listed = templatesListed(name);
             if (listed && listed->isApproved())

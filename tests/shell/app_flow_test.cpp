@@ -68,7 +68,7 @@ TEST(AppFlow, SignInReachesTheHomeShellAndSignOutReturns)
         app->currentScreen()->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@boutique.sn"));
         app->currentScreen()->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
         app->currentScreen()->findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
-        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"home"; }, 15000));
+        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"home"; }));
 
         QStringList tabs;
         for (QToolButton* b : app->currentScreen()->findChildren<QToolButton*>()) {
@@ -191,7 +191,7 @@ TEST(AppFlow, SignupWithItsWorkspaceOpensTheHomeShell)
         ASSERT_TRUE(signup);
         fillSignup(signup);
         signup->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
-        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"home"; }, 15000));
+        ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"home"; }));
         EXPECT_EQ(functions.callCount(QStringLiteral("signupTenant")), 1);
         EXPECT_EQ(app->context().auth->user()->tenantId, QStringLiteral("chez-awa"));
         EXPECT_TRUE(app->context().auth->user()->isAdmin());
@@ -223,7 +223,7 @@ TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
         fillSignup(signup);
         signup->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
         ASSERT_TRUE(signup->isBusy());
-        ASSERT_TRUE(test::waitUntil([&] { return !signup->isBusy(); }, 15000));
+        ASSERT_TRUE(test::waitUntil([&] { return !signup->isBusy(); }));
         test::drainEvents();
 
         // The failure shows on the page still in front; the splash never came.
@@ -247,7 +247,7 @@ TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
         loginPage->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@chez.sn"));
         loginPage->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
         loginPage->findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
-        ASSERT_TRUE(test::waitUntil([&] { return errorShownBy(login) == kNoWorkspace; }, 15000));
+        ASSERT_TRUE(test::waitUntil([&] { return errorShownBy(login) == kNoWorkspace; }));
         EXPECT_EQ(app->currentKey(), QStringLiteral("login"));
     }
 }
@@ -268,8 +268,7 @@ TEST(AppFlow, RestartWithAnAccountWithoutWorkspaceShowsTheLoginWithTheReason)
         window.resize(1280, 800);
         window.show();
         ASSERT_TRUE(test::waitUntil(
-            [&] { return app->currentKey() == u"login" && errorShownBy(app->currentScreen()) == kNoWorkspace; },
-            15000));
+            [&] { return app->currentKey() == u"login" && errorShownBy(app->currentScreen()) == kNoWorkspace; }));
         EXPECT_FALSE(cloud::cloudServices().auth->currentUser().has_value());
     }
 }

@@ -52,7 +52,7 @@ protected:
     {
         std::optional<QList<LigneInventaire>> last;
         Subscription sub = stream.listen([&](const QList<LigneInventaire>& v) { last = v; });
-        test::waitUntil([&] { return last && condition(*last); }, 15000);
+        test::waitUntil([&] { return last && condition(*last); });
         return last.value_or(QList<LigneInventaire>{});
     }
 

@@ -261,7 +261,7 @@ TEST_F(InventoryScreensTest, AValidationCutAfterSixtyBatchesSaysSoAndResumes)
     box->findChild<QCheckBox*>("inventoryValidateZero")->click();
     EXPECT_FALSE(box->findChild<QCheckBox*>("inventoryValidateKeep")->isChecked());
     box->findChild<QPushButton*>("inventoryValidateConfirm")->click();
-    ASSERT_TRUE(waitUntil([&] { return calls >= 60 && !count->isValidating(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return calls >= 60 && !count->isValidating(); }));
     EXPECT_EQ(calls.load(), 60);
     EXPECT_TRUE(count->validationUnfinished());
     EXPECT_EQ(snack(count), "Validation inachevée : 60 références passées en stock jusqu’ici. Appuyez sur « Reprendre "
@@ -270,7 +270,7 @@ TEST_F(InventoryScreensTest, AValidationCutAfterSixtyBatchesSaysSoAndResumes)
 
     // The next press goes on with the same choice, without asking again.
     count->findChild<QPushButton*>("inventoryValidate")->click();
-    ASSERT_TRUE(waitUntil([&] { return calls == 61 && !count->isValidating(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return calls == 61 && !count->isValidating(); }));
     EXPECT_FALSE(count->validationUnfinished());
     EXPECT_EQ(snack(count), "Inventaire validé : 61 références passées en stock.");
     for (const auto& request : server.requests())

@@ -10,6 +10,7 @@
 #include "store/daos/chip_counter_dao.h"
 #include "store/daos/conversation_dao.h"
 #include "store/daos/outbox_dao.h"
+#include "tests/fixtures/disk_syncs.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -87,6 +88,40 @@ bool endsInDbError(Stream<T> stream)
     } catch (...) {
     }
     return false;
+}
+
+struct StorePage {
+    qint64 number = 0;
+    qint64 rows = 0; // cells on it
+};
+
+// The leaf pages of a table's tree in a closed file, in key order.
+QList<StorePage> leafPagesOf(const QString& path, const QString& table)
+{
+    sqlite::Database db(path);
+    auto st = db.prepare(QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
+                                        "ORDER BY path"));
+    st.bindText(1, table);
+    QList<StorePage> pages;
+    while (st.step())
+        pages << StorePage{st.columnInt(0), st.columnInt(1)};
+    return pages;
+}
+
+void overwritePage(const QString& path, qint64 page)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((page - 1) * 4096));
+    f.write(QByteArray(4096, '\x5a'));
+}
+
+QStringList columnOf(Connection& connection, const QString& sql)
+{
+    QStringList values;
+    for (const SqlRow& row : await(connection.select(sql)))
+        values << row.values().value(0).toString();
+    return values;
 }
 
 } // namespace
@@ -226,4 +261,97 @@ TEST(AppDatabaseOpen, StoreThatCannotBeMadeFailsEveryAccessInFrench)
     EXPECT_TRUE(notice.contains(u"ne peut pas garder vos données")) << notice.toStdString();
     EXPECT_FALSE(notice.contains(u"unable to open")) << notice.toStdString();
     EXPECT_FALSE(db->takeFreshStart(QStringLiteral("t1")));
+}
+
+TEST(AppDatabaseOpen, WhatOnlyThisDeviceHeldIsTakenFromADamagedFile)
+{
+    struct Case {
+        const char* name;
+        const char* damagedTable;
+        int queued; // outbox rows
+        const char* told;
+    };
+    const Case cases[] = {
+        // Three sales queued offline, one page of the inbox unreadable.
+        {"conversations' tree", "conversations", 3,
+         "Tout ce qui attendait d'être envoyé depuis cet appareil a été récupéré (3 opérations en attente d'envoi et "
+         "1 message pas encore envoyé) et partira dès que possible ; les autres données reviennent du cloud."},
+        {"one page of the queue", "outbox", 60,
+         "Une partie de ce qui attendait d'être envoyé depuis cet appareil n'a pas pu être relue : cela ne reviendra "
+         "pas du cloud, qui ne l'a jamais reçu. Ont été récupérés : "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zerya.sqlite"));
+        realDatabase(path);
+        {
+            auto db = AppDatabase::open(path);
+            await(db->ready());
+            auto queue = [n = c.queued](Transaction& tx) {
+                for (int i = 0; i < n; ++i) {
+                    tx.execute(QStringLiteral("INSERT INTO outbox (local_id, tenant_id, kind, payload_json, status, "
+                                              "created_at, updated_at) VALUES (?, 't1', 'register_operation', ?, "
+                                              "'pending', ?, ?)"),
+                               {QStringLiteral("vente-%1").arg(i, 3, 10, QChar(u'0')),
+                                QStringLiteral("{\"note\":\"%1\"}").arg(QString(200, QChar(u'v'))), i, i});
+                }
+                const QString message = QStringLiteral(
+                    "INSERT INTO messages (id, tenant_id, conversation_id, direction, type, message_text, timestamp, "
+                    "status, local_dirty) VALUES (?, 't1', 'c1', 'outgoing', 'text', 'Bonjour', 1, ?, ?)");
+                tx.execute(message, {QStringLiteral("m-envoi"), QStringLiteral("pending"), 1});
+                tx.execute(message, {QStringLiteral("m-recu"), QStringLiteral("sent"), 0});
+                tx.execute(QStringLiteral("INSERT INTO local_accounts (email, display_name, tenant_id, last_login_at) "
+                                          "VALUES ('awa@exemple.cd', 'Awa', 't1', 5)"));
+            };
+            await(db->connection().transaction(std::move(queue)));
+        }
+        const QList<StorePage> leaves = leafPagesOf(path, QString::fromLatin1(c.damagedTable));
+        ASSERT_GE(leaves.size(), 3);
+        const StorePage damaged = leaves[1];
+        overwritePage(path, damaged.number);
+
+        auto db = AppDatabase::open(path);
+        ASSERT_NO_THROW(await(db->ready()));
+        ASSERT_FALSE(db->setAsidePath().isEmpty());
+        const bool queueDamaged = QLatin1String(c.damagedTable) == QLatin1String("outbox");
+        const QStringList queued =
+            columnOf(db->connection(), QStringLiteral("SELECT local_id FROM outbox ORDER BY created_at"));
+        EXPECT_EQ(queued.size(), c.queued - (queueDamaged ? damaged.rows : 0))
+            << "every row outside the unreadable page is kept";
+        EXPECT_EQ(queued.value(0), QStringLiteral("vente-000"));
+        EXPECT_EQ(queued.value(queued.size() - 1), QStringLiteral("vente-%1").arg(c.queued - 1, 3, 10, QChar(u'0')));
+        EXPECT_EQ(columnOf(db->connection(), QStringLiteral("SELECT payload_json FROM outbox")).value(0).size(), 211);
+        EXPECT_EQ(columnOf(db->connection(), QStringLiteral("SELECT id FROM messages")), QStringList{"m-envoi"})
+            << "only what the cloud does not have yet";
+        EXPECT_EQ(columnOf(db->connection(), QStringLiteral("SELECT email FROM local_accounts")),
+                  QStringList{"awa@exemple.cd"});
+        EXPECT_EQ(storedConversations(*db), 0) << "those come back from the cloud";
+
+        const QString notice = db->takeNotice();
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("La copie locale de vos données était endommagée. Elle a été "
+                                                     "mise de côté sous le nom « %1 ».")
+                                          .arg(QFileInfo(db->setAsidePath()).fileName())))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(c.told))) << notice.toStdString();
+        if (queueDamaged) {
+            EXPECT_TRUE(notice.contains(QStringLiteral("%1 opérations en attente d'envoi et 1 message pas encore envoyé, "
+                                                       "qui partiront dès que possible.")
+                                            .arg(queued.size())))
+                << notice.toStdString();
+        }
+    }
+}
+
+TEST(AppDatabaseOpen, AQueuedRowReachesTheDiskBeforeItIsDone)
+{
+    QTemporaryDir dir;
+    test::DiskSyncs syncs;
+    {
+        auto db = AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
+        await(db->ready());
+        const int before = syncs.walSyncs();
+        await(db->outboxDao().enqueue(OutboxCompanion::insert("v1", "t1", outbox_kind::registerOperation, "{}", 1, 1)));
+        EXPECT_GT(syncs.walSyncs(), before);
+    }
 }

@@ -1,3 +1,4 @@
+#include "common/db/db_error.h"
 #include "platform/sqlite/sqlite.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
@@ -135,7 +136,7 @@ TEST(Schema, ANewFileGetsEveryEntityInOrder)
 
 TEST(Schema, UpgradesFromEveryOlderVersion)
 {
-    for (int version = 1; version <= 10; ++version) {
+    for (int version = 1; version <= schema::kVersion; ++version) {
         SCOPED_TRACE(version);
         QTemporaryDir dir;
         sqlite::Database db(dir.filePath("zerya.sqlite"));
@@ -222,4 +223,35 @@ TEST(Schema, AnInterruptedUpgradeResumesWhereItStopped)
     EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
     EXPECT_TRUE(columnsOf(db, "messages").contains("transcript"));
     EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
+}
+
+TEST(Schema, AFileOfANewerVersionIsRefusedAndNeverRewritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zerya.sqlite");
+    {
+        sqlite::Database db(path);
+        buildVersion(db, schema::kVersion);
+        db.exec(QStringLiteral("INSERT INTO outbox (local_id, tenant_id, kind, payload_json, status, created_at, "
+                               "updated_at) VALUES ('v1', 't1', 'register_operation', '{}', 'pending', 1, 1)"));
+        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::kVersion + 1));
+        EXPECT_THROW(schema::migrate(db), DbError);
+        EXPECT_EQ(scalar(db, "PRAGMA user_version"), schema::kVersion + 1);
+    }
+
+    auto store = AppDatabase::open(path);
+    try {
+        test::await(store->ready());
+        ADD_FAILURE() << "a newer store was opened";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(u"version plus récente")) << e.what();
+    }
+    const QString notice = store->takeNotice();
+    EXPECT_TRUE(notice.contains(u"Elle est laissée telle quelle")) << notice.toStdString();
+    EXPECT_TRUE(store->setAsidePath().isEmpty()) << "not damaged: left where it is";
+    store.reset();
+
+    sqlite::Database db(path);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), schema::kVersion + 1);
+    EXPECT_EQ(scalar(db, "SELECT count(*) FROM outbox"), 1);
 }

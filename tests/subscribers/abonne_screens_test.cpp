@@ -26,9 +26,6 @@ using test::waitUntil;
 
 namespace {
 
-// A list stream's first answer can take a few seconds on the embedded backend.
-constexpr int kAboEcransAttente = 15000;
-
 models::AppUser aboEcransUser(bool droit)
 {
     models::AppUser u;
@@ -86,7 +83,7 @@ protected:
         f.services = services;
         const QString id = await(repo.saveFormule(f));
         // The save is handed to the store without waiting: let it reach the server.
-        EXPECT_TRUE(waitUntil([&] { return !stocke(QStringLiteral("aboFormules/") + id).isEmpty(); }, kAboEcransAttente));
+        EXPECT_TRUE(waitUntil([&] { return !stocke(QStringLiteral("aboFormules/") + id).isEmpty(); }));
         return id;
     }
     // A subscriber written whole, running totals included.
@@ -124,7 +121,7 @@ protected:
         auto* s = new ui::AbonneDetailScreen(std::move(deps), &host.host);
         s->resize(700, 700);
         s->show();
-        EXPECT_TRUE(waitUntil([s] { return s->aRecu(); }, kAboEcransAttente));
+        EXPECT_TRUE(waitUntil([s] { return s->aRecu(); }));
         test::drainEvents();
         return s;
     }
@@ -152,6 +149,8 @@ TEST(SaisieAbo, LecturesEtApercus)
 {
     EXPECT_DOUBLE_EQ(ui::lireNombreAbo(QStringLiteral(" 1,5 ")), 1.5);
     EXPECT_DOUBLE_EQ(ui::lireNombreAbo(QStringLiteral("abc")), 0.0);
+    for (const char* hostile : {"inf", "nan", "1e308", "0x10", "-5", "1.000", "3,141592653589793"})
+        EXPECT_EQ(ui::lireNombreAbo(QString::fromUtf8(hostile)), 0.0) << hostile;
     EXPECT_EQ(ui::texteDecimalAbo(15), QStringLiteral("15.0"));
     EXPECT_EQ(ui::texteDecimalAbo(12.5), QStringLiteral("12.5"));
     EXPECT_EQ(ui::texteQuantiteAbo(2), QStringLiteral("2"));
@@ -241,7 +240,7 @@ TEST_F(AboEcransTest, DetailFormulePrestationEtAbonneSupprime)
     const QString fid = plan(models::ModeAbo::prestation);
     const QString id = abonne(fid, 0, 0, 0);
     ui::AbonneDetailScreen* s = detail(id);
-    ASSERT_TRUE(waitUntil([&] { return f<QPushButton>(s, "abonneDetailPrestation") != nullptr; }, kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return f<QPushButton>(s, "abonneDetailPrestation") != nullptr; }));
     EXPECT_TRUE(f<QLabel>(s, "abonneDetailFormule")->text().startsWith(QStringLiteral("Gym — ")));
     EXPECT_NE(f<QLabel>(s, "abonneDetailPrestationsVide"), nullptr);
 
@@ -252,7 +251,7 @@ TEST_F(AboEcransTest, DetailFormulePrestationEtAbonneSupprime)
     EXPECT_EQ(derniers.value("conversationId").toString(), QStringLiteral("243810000001"));
 
     await(cloud.documents()->doc(QStringLiteral("tenants/t1/abonnes/") + id).remove());
-    EXPECT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailAbsent")->isVisible(); }, kAboEcransAttente));
+    EXPECT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailAbsent")->isVisible(); }));
 }
 
 TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
@@ -277,7 +276,7 @@ TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
         co_return reponse;
     };
     ui::AbonneDetailScreen* s = detail(id, deps);
-    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }, kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }));
     ASSERT_DOUBLE_EQ(s->etat().solde, 20);
 
     await(s->encaisser());
@@ -292,7 +291,7 @@ TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
     // The payment's line and the subscriber's total come from two live reads.
     ASSERT_TRUE(waitUntil([&] {
         return f<QWidget>(s, "abonneDetailPaiementLigne") != nullptr && s->abonne() && s->abonne()->totalPaye == 20;
-    }, kAboEcransAttente));
+    }));
     const auto paiements = await(repo.paiementsEntre(quand.addDays(-1), quand.addDays(1)));
     ASSERT_EQ(paiements.size(), 1);
     const models::PaiementAbo p = paiements.first();
@@ -309,7 +308,7 @@ TEST_F(AboEcransTest, PaiementRecuPuisAnnule)
     reponse = true;
     await(s->annulerPaiement(p));
     EXPECT_EQ(aboEcransMessage(s), QStringLiteral("Règlement annulé."));
-    EXPECT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPaiementsVide") != nullptr; }, kAboEcransAttente));
+    EXPECT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPaiementsVide") != nullptr; }));
     EXPECT_DOUBLE_EQ(stocke(QStringLiteral("abonnes/") + id).value("totalPaye").toDouble(), 0);
 }
 
@@ -344,13 +343,13 @@ TEST_F(AboEcransTest, PrestationDansLaDeviseDuCompte)
         co_return p;
     };
     ui::AbonneDetailScreen* s = detail(id, deps);
-    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }, kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }));
 
     await(s->saisirPrestation());
     ASSERT_EQ(offerts.size(), 1);
     EXPECT_EQ(offerts.first().id, usd);
     EXPECT_EQ(aboEcransMessage(s), QStringLiteral("Prestation enregistrée."));
-    EXPECT_TRUE(waitUntil([&] { return s->abonne()->totalPresta == 20; }, kAboEcransAttente));
+    EXPECT_TRUE(waitUntil([&] { return s->abonne()->totalPresta == 20; }));
 
     // A refusal by the repository (the account's currency changed meanwhile) is shown.
     deviseRendue = QStringLiteral("CDF");
@@ -378,7 +377,7 @@ TEST_F(AboEcransTest, SansLeDroitRienNeSEnregistre)
         co_return true;
     };
     ui::AbonneDetailScreen* s = detail(id, deps, false);
-    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }, kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return s->formule().has_value(); }));
     EXPECT_FALSE(f<QPushButton>(s, "abonneDetailEncaisser")->isVisible());
     EXPECT_EQ(f<QPushButton>(s, "abonneDetailPrestation"), nullptr);
     models::PaiementAbo p;
@@ -403,7 +402,7 @@ TEST_F(AboEcransTest, OffreSuppressionDeFormuleConfirmeeEnRouge)
     };
     auto* s = new ui::OffreAboScreen(deps, &host.host);
     s->show();
-    ASSERT_TRUE(waitUntil([&] { return s->formules().size() == 1; }, kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return s->formules().size() == 1; }));
 
     // The real dialog: red "Supprimer", and "Annuler" keeps the plan.
     QCoro::Task<void> suppression = s->editerFormule(s->formules().first());
@@ -413,7 +412,7 @@ TEST_F(AboEcransTest, OffreSuppressionDeFormuleConfirmeeEnRouge)
             if (!confirmer)
                 confirmer = w->findChild<QPushButton*>(QStringLiteral("offreAboSuppressionConfirm"));
         return confirmer != nullptr;
-    }, kAboEcransAttente));
+    }));
     EXPECT_EQ(confirmer->text(), QStringLiteral("Supprimer"));
     EXPECT_TRUE(confirmer->styleSheet().contains(theme::css(theme::brandRed())));
     confirmer->window()->findChild<QPushButton*>(QStringLiteral("offreAboSuppressionCancel"))->click();
@@ -423,7 +422,7 @@ TEST_F(AboEcransTest, OffreSuppressionDeFormuleConfirmeeEnRouge)
     deps.confirmerSuppression = [](QWidget*, QString, QString) -> QCoro::Task<bool> { co_return true; };
     delete s;
     s = new ui::OffreAboScreen(deps, &host.host);
-    ASSERT_TRUE(waitUntil([&] { return s->formules().size() == 1; }, kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return s->formules().size() == 1; }));
     await(s->editerFormule(s->formules().first()));
     EXPECT_EQ(aboEcransMessage(s), QStringLiteral("Formule supprimée."));
     EXPECT_TRUE(await(repo.fetchFormules()).isEmpty());
@@ -526,7 +525,7 @@ TEST_F(AboEcransTest, OffreImportRefuseApresLaFermetureDeLaPage)
     store->refuserDepuis = store->commits + 1;
     const int avant = store->commits;
     QCoro::Task<void> import = s->importerDuCatalogue();
-    ASSERT_TRUE(waitUntil([&] { return store->commits > avant; }, kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return store->commits > avant; }));
     delete s;
     store->retenir = false;
     await(std::move(import));
@@ -586,9 +585,8 @@ TEST_F(AboEcransTest, FactureRecoitLesPrestationsDeLaPeriode)
         co_return;
     };
     ui::AbonneDetailScreen* s = detail(id, deps);
-    ASSERT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPrestationLigne") != nullptr; }, kAboEcransAttente));
-    ASSERT_TRUE(waitUntil([&] { return s->findChildren<QWidget*>(QStringLiteral("abonneDetailPrestationLigne")).size() == 2; },
-                          kAboEcransAttente));
+    ASSERT_TRUE(waitUntil([&] { return f<QWidget>(s, "abonneDetailPrestationLigne") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return s->findChildren<QWidget*>(QStringLiteral("abonneDetailPrestationLigne")).size() == 2; }));
     await(s->ouvrirFacture());
     ASSERT_TRUE(recue.has_value());
     ASSERT_EQ(recue->prestations.size(), 1);

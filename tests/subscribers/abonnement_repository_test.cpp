@@ -3,11 +3,17 @@
 #include "base/errors.h"
 #include "base/tasks.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/remote/device_cache.h"
+#include "platform/cloud/remote/remote_document_store.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/fake_firestore_rpc.h"
 #include "tests/fixtures/forwarding_store.h"
+#include "tests/fixtures/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 using namespace zerya;
 using data::AbonnementRepository;
@@ -47,7 +53,7 @@ class AbonnementRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cloud.signInAs(QStringLiteral("tenant_admin"));
+        utilisateur = cloud.signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(cloud.services(), settings::AppSettings{});
     }
     void TearDown() override { cloud::resetCloudApp(); }
@@ -67,6 +73,7 @@ protected:
     }
 
     test::CloudFixture cloud;
+    test::TestUser utilisateur;
     std::shared_ptr<test::CommitRecorder> recorder = std::make_shared<test::CommitRecorder>(cloud.documents());
     AbonnementRepository repo{QStringLiteral("t1"), aboRepoUser(true), recorder};
 };
@@ -142,6 +149,43 @@ TEST_F(AbonnementRepositoryTest, EnregistrementEtAnnulationDansUnLot)
     ASSERT_TRUE(a.dernierPaiementAt);
     EXPECT_EQ(*a.dernierPaiementAt, pa.at);
     EXPECT_TRUE(stored("aboPaiements/" + pa.id).isEmpty());
+}
+
+// The same payment and service cancelled on two devices, then again: the
+// second cancellation of each is refused whole and logged as already done.
+TEST_F(AbonnementRepositoryTest, UneAnnulationFaiteSurDeuxAppareilsNeRetireQuUneFois)
+{
+    const QString id = nouvelAbonne();
+    const std::unique_ptr<test::CloudDevice> autre = cloud.addDevice();
+    autre->signIn(utilisateur);
+    const AbonnementRepository repoAutre(QStringLiteral("t1"), aboRepoUser(true), autre->documents);
+
+    PaiementAbo pa;
+    pa.abonneId = id;
+    pa.montant = 20;
+    pa.id = await(repo.enregistrerPaiement(pa));
+    Prestation pr;
+    pr.abonneId = id;
+    pr.qte = 1;
+    pr.prixUnitaire = 10;
+    pr.id = await(repo.enregistrerPrestation(pr));
+    test::drainEvents();
+    ASSERT_DOUBLE_EQ(stored("abonnes/" + id).value("totalPaye").toDouble(), 20);
+
+    test::LogCapture log;
+    for (int tour = 0; tour < 2; ++tour) {
+        for (const AbonnementRepository* appareil : {static_cast<const AbonnementRepository*>(&repo), &repoAutre}) {
+            await(appareil->annulerPaiement(pa));
+            await(appareil->annulerPrestation(pr));
+            test::drainEvents();
+        }
+    }
+    const Abonne a = Abonne::fromMap(id, stored("abonnes/" + id));
+    EXPECT_DOUBLE_EQ(a.totalPaye, 0);
+    EXPECT_DOUBLE_EQ(a.totalPresta, 0);
+    EXPECT_EQ(log.linesWith(QStringLiteral("règlement déjà annulé")).size(), 3);
+    EXPECT_EQ(log.linesWith(QStringLiteral("prestation déjà annulée")).size(), 3);
+    EXPECT_TRUE(log.linesWith(QStringLiteral("écriture refusée")).isEmpty());
 }
 
 TEST_F(AbonnementRepositoryTest, PrestationDansUneAutreDeviseRefusee)
@@ -270,4 +314,66 @@ TEST_F(AbonnementRepositoryTest, HistoriqueLimiteEtIntervalles)
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"autre", "p0", "p1", "p2"}));
     EXPECT_TRUE(await(repo.paiementsEntre(depart, depart.addDays(30))).isEmpty());
+}
+
+// The remote backend killed after the server applied a batch but before it
+// struck it off: the next run sends the batch again, and each total moves once.
+TEST(AbonnementRepositoryRejeu, UnLotRenvoyeApresUnArretNeCompteQuUneFois)
+{
+    const QString abonne = QStringLiteral("tenants/t1/abonnes/a1");
+    const QString paiementAncien = QStringLiteral("tenants/t1/aboPaiements/pa0");
+    const QString prestationAncienne = QStringLiteral("tenants/t1/aboPrestations/pr0");
+    PaiementAbo nouveau;
+    nouveau.abonneId = QStringLiteral("a1");
+    nouveau.montant = 5;
+    PaiementAbo ancien = nouveau;
+    ancien.id = QStringLiteral("pa0");
+    ancien.montant = 20;
+    Prestation service;
+    service.abonneId = QStringLiteral("a1");
+    service.qte = 1;
+    service.prixUnitaire = 4;
+    Prestation ancienne = service;
+    ancienne.id = QStringLiteral("pr0");
+    ancienne.prixUnitaire = 10;
+    const struct {
+        const char* nom;
+        std::function<QCoro::Task<void>(const AbonnementRepository&)> ecrire;
+        const char* champ;
+        double attendu;
+    } cas[] = {
+        {"un règlement", [&](const AbonnementRepository& r) -> QCoro::Task<void> { co_await r.enregistrerPaiement(nouveau); },
+         "totalPaye", 25},
+        {"une prestation",
+         [&](const AbonnementRepository& r) -> QCoro::Task<void> { co_await r.enregistrerPrestation(service); },
+         "totalPresta", 14},
+        {"un règlement annulé", [&](const AbonnementRepository& r) { return r.annulerPaiement(ancien); }, "totalPaye", 0},
+        {"une prestation annulée", [&](const AbonnementRepository& r) { return r.annulerPrestation(ancienne); },
+         "totalPresta", 0},
+    };
+    QTemporaryDir dossier;
+    int tour = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        auto serveur = std::make_shared<test::FakeFirestoreServer>();
+        serveur->put(abonne, {{"nom", "Awa"}, {"devise", "USD"}, {"totalPaye", 20.0}, {"totalPresta", 10.0}});
+        serveur->put(paiementAncien, ancien.toMap());
+        serveur->put(prestationAncienne, ancienne.toMap());
+        const QString fichier = dossier.filePath(QStringLiteral("cache-%1.sqlite").arg(++tour));
+        const qsizetype appliques = serveur->commits().size() + 1;
+
+        auto rpc = std::make_shared<test::FakeFirestoreRpc>(serveur);
+        rpc->holdAcknowledgements();
+        auto store = cloud::remote::RemoteDocumentStore::create(rpc, cloud::remote::DeviceCache::open(fichier));
+        await(c.ecrire(AbonnementRepository(QStringLiteral("t1"), aboRepoUser(true), store)));
+        ASSERT_TRUE(test::waitUntil([&] { return serveur->commits().size() == appliques; }));
+        store.reset(); // killed before the answer: the batch stays in the cache file
+        rpc->release();
+
+        store = cloud::remote::RemoteDocumentStore::create(std::make_shared<test::FakeFirestoreRpc>(serveur),
+                                                           cloud::remote::DeviceCache::open(fichier));
+        ASSERT_TRUE(test::waitUntil([&] { return store->pendingBatchCount() == 0; }));
+        EXPECT_EQ(serveur->commits().size(), appliques);
+        EXPECT_DOUBLE_EQ(serveur->get(abonne)->value(QString::fromLatin1(c.champ)).toDouble(), c.attendu);
+    }
 }

@@ -157,7 +157,7 @@ TEST_F(ReglagesAboSheetTest, LectureEtEcritureEnEchecSeMontrentEtSeRetentent)
 
     store->panne = false;
     f<QPushButton>(s, "reglagesAboReessayer")->click();
-    test::waitUntil([&] { return !s->chargement(); }, 15000);
+    test::waitUntil([&] { return !s->chargement(); });
     EXPECT_FALSE(f<QWidget>(s, "reglagesAboEchecLecture")->isVisible());
     EXPECT_TRUE(f<QWidget>(s, "reglagesAboFormulaire")->isVisible());
 

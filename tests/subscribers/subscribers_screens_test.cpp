@@ -404,22 +404,22 @@ TEST_F(SubscribersScreensCloud, DashboardDropsAnOverlappedLoad)
     models::PaiementAbo vieux = subsScreensPaiement("x", 4, "USD", subsScreensJour(2020, 6, 1));
     await(repo->enregistrerPaiement(vieux));
     auto* screen = new ui::AbonnementsScreen(*repo, {}, false, {}, &host.host);
-    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
     // The year 2020 is asked first and its answer held back; this month's
     // answer comes in, then the older one lands last and must be dropped.
     store->retenir = true;
     screen->setPeriode(periodeEntre(QDate(2020, 1, 1), QDate(2020, 12, 31)));
     screen->choisirPeriode("mois");
-    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
     store->porte.start(0);
-    ASSERT_TRUE(test::waitUntil([&] { return store->retenueFinie; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return store->retenueFinie; }));
     test::drainEvents();
     EXPECT_EQ(screen->periode().libelle, "Ce mois");
     EXPECT_FALSE(screen->chargement());
     EXPECT_TRUE(screen->paiements().isEmpty());
     // The same period asked again does find its payment.
     screen->setPeriode(periodeEntre(QDate(2020, 1, 1), QDate(2020, 12, 31)));
-    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
     ASSERT_EQ(screen->paiements().size(), 1);
     EXPECT_EQ(texteParDevise(screen->chiffresAffiches().encaisse), "4 $");
 }
@@ -433,7 +433,7 @@ TEST_F(SubscribersScreensCloud, ListWritesToNobodyWithoutANumberOrAnAddress)
     await(repo->saveAbonne(a));
     auto* screen = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
     screen->show();
-    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == 1; }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == 1; }));
     EXPECT_EQ(screen->findChild<QLabel*>("abonnesListResume")->text(), "1 abonné(s)");
     screen->ecrireATous();
     ui::SnackBar* snack = ui::SnackBar::current(screen);
@@ -455,7 +455,7 @@ TEST_F(SubscribersScreensCloud, DashboardWithPlansAndNobodyShowsZeroFigures)
     ASSERT_TRUE(test::waitUntil([&] {
         const auto* corps = screen->findChild<QWidget*>("abonnementsCorps");
         return corps && corps->isVisible() && !screen->chargement();
-    }, 15000));
+    }));
     EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileAbonnesValeur")->text(), "0");
     EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileAttenteValeur")->text(), "0 $");
     EXPECT_TRUE(screen->findChild<QLabel*>("abonnementsTableauVide")->isVisible());
@@ -467,7 +467,7 @@ TEST_F(SubscribersScreensCloud, FormOpeningBalanceReadAndShown)
     const struct {
         const char* texte;
         double valeur;
-    } cas[] = {{" 12,5 ", 12.5}, {"-3", -3}, {"abc", 0}, {"", 0}};
+    } cas[] = {{" 12,5 ", 12.5}, {"-3", -3}, {"abc", 0}, {"", 0}, {"-inf", 0}, {"nan", 0}, {"1e308", 0}, {"-1 500", -1500}};
     for (const auto& c : cas)
         EXPECT_EQ(ui::AbonneFormSheet::reportDepuis(c.texte), c.valeur) << c.texte;
     models::Abonne a;

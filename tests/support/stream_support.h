@@ -11,7 +11,7 @@ namespace zerya::test {
 
 // The first value a stream delivers (a default value when none comes).
 template<class T>
-T firstValue(const Stream<T>& stream, int timeoutMs = 5000)
+T firstValue(const Stream<T>& stream, int timeoutMs = -1)
 {
     std::optional<T> value;
     Subscription sub = stream.listen([&](const T& v) {

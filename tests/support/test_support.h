@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QtGlobal>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -17,10 +18,27 @@
 
 namespace zerya::test {
 
-// Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+// How long a test waits for what it expects before giving up: a net against
+// a hung test, never a measure of speed, so it is far longer than anything
+// takes even on a loaded machine. ZERYA_TEST_TIME_FACTOR stretches it.
+inline constexpr int kPatienceMs = 120000;
+
+inline int patienceMs()
 {
-    QDeadlineTimer deadline(timeoutMs);
+    static const int ms = [] {
+        bool ok = false;
+        const double factor = qEnvironmentVariable("ZERYA_TEST_TIME_FACTOR").toDouble(&ok);
+        return ok && factor > 0 ? int(kPatienceMs * factor) : kPatienceMs;
+    }();
+    return ms;
+}
+
+// Runs the event loop until the condition holds, or until patienceMs() has
+// gone by. A shorter timeoutMs is only for a window in which something must
+// NOT happen; a wait for what must happen takes the default.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = -1)
+{
+    QDeadlineTimer deadline(timeoutMs < 0 ? patienceMs() : timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

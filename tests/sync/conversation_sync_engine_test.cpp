@@ -123,7 +123,7 @@ TEST_F(ConversationSyncTest, KeepsConversationsThatLeaveTheWindowAndDeletesThose
     seed(ConversationSyncEngine::kWindow);
     ConversationSyncEngine engine(db, "t1", record, cloud.documents());
     engine.start();
-    ASSERT_TRUE(waitUntil([&] { return settled(engine, 1); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return settled(engine, 1); }));
     ASSERT_EQ(localCount(), 300);
 
     // A newer conversation pushes c001 out of the window.

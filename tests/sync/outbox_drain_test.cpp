@@ -180,8 +180,11 @@ protected:
         logging::setSink({});
         if (cloud->gate)
             cloud->gate->finish();
+        // A pass still on its way writes its call's outcome before the next test.
+        drain->dispose();
+        test::waitUntil([this] { return !drain->isRunning(); });
         drain.reset();
-        test::waitUntil([] { return false; }, 20); // lets detached work end
+        test::drainEvents();
     }
 
     QString queue(const QString& kind, std::optional<QString> conversationId, const QString& payload = "{}",
@@ -258,6 +261,34 @@ TEST(OutboxDrainRules, BackOffAndDueTime)
     row.attempts = 3;
     EXPECT_EQ(OutboxDrain::echeance(row), 18'000);
     EXPECT_EQ(OutboxDrain::echeance(row, 1), 26'000);
+}
+
+TEST(OutboxDrainRules, DueTimeWhateverTheWallClockDid)
+{
+    constexpr qint64 kDay = 86'400'000;
+    OutboxRow row;
+    row.attempts = 1;
+    row.updatedAt = 10'000;
+    struct Case {
+        const char* name;
+        qint64 now;
+        std::optional<qint64> failedAt; // monotonic; the monotonic clock reads 1 500
+        qint64 due;
+    };
+    const Case cases[] = {
+        {"wall clock untouched", 11'000, std::nullopt, 12'000},
+        {"seen failing here", 11'000, 500, 12'000},
+        {"a day back, seen failing here", 11'000 - kDay, 500, 12'000 - kDay},
+        {"a day ahead, seen failing here", 11'000 + kDay, 500, 12'000 + kDay},
+        {"a day back, failed before a restart", 11'000 - kDay, std::nullopt, 0},
+        {"back-off over, seen failing here", 11'000, -5'000, 11'000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutboxDrain::echeanceVue(row, c.now, c.failedAt, 1'500), c.due) << c.name;
+    row.attempts = 0;
+    EXPECT_EQ(OutboxDrain::echeanceVue(row, 11'000 - kDay, 500, 1'500), 0) << "never failed: due at once";
+    EXPECT_EQ(OutboxDrain::echeanceVue(row, 11'000 - kDay, 500, 1'500, 2), 11'000 - kDay + 3'000)
+        << "network failures paced the same way";
 }
 
 TEST(OutboxDrainRules, RefusalsAndNetworkFailures)
@@ -880,4 +911,99 @@ TEST_F(OutboxDrainTest, ARefusalAfterTheServerHadTheTextLeavesItsStatus)
     pass();
     EXPECT_EQ(messageStatus("c9", "m"), "pending");
     EXPECT_FALSE(row(id).has_value());
+}
+
+TEST_F(OutboxDrainTest, AMoneyKeyTheServerAlreadyHoldsIsStruckOffAsBooked)
+{
+    // An earlier try was booked and its answer lost: the server answers the
+    // repeated key as such. A conversation operation refused so stays a refusal.
+    struct Case {
+        QString kind;
+        data::CallableException answer;
+        bool booked;
+    };
+    const Case cases[] = {
+        {outbox_kind::registerOperation, data::CallableException("Vente déjà enregistrée", "already-exists"), true},
+        {outbox_kind::registerPayment, data::CallableException("Versement déjà reçu", "ALREADY_EXISTS"), true},
+        {outbox_kind::registerStockMoves, data::CallableException("DEJA_APPLIQUE", "failed-precondition"), true},
+        {outbox_kind::pointerPresence, data::CallableException("deja_applique : MU-1", "internal"), true},
+        {outbox_kind::registerOperation, data::CallableException("Stock insuffisant", "failed-precondition"), false},
+        {outbox_kind::renameContact, data::CallableException("Déjà ce nom", "already-exists"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.message().toStdString() + " " + c.kind.toStdString());
+        const std::optional<QString> conversation =
+            OutboxDrain::estArgent(c.kind) ? std::nullopt : std::optional<QString>("c1");
+        const QString id = queue(c.kind, conversation, R"({"name":"A","iu":"IU-1"})");
+        const data::CallableException answer = c.answer;
+        cloud->fail = [answer](const RecordingCloud::Call&) { throw answer; };
+        pass();
+        const auto r = row(id);
+        if (c.booked) {
+            EXPECT_FALSE(r) << "a booked request leaves the queue";
+        } else {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, "failed");
+        }
+        if (r)
+            await(db->outboxDao().deleteOne("t1", id));
+    }
+
+    // Rows an earlier version gave up on that answer are struck off too.
+    cloud->fail = {};
+    cloud->calls.clear();
+    const QString given = queue(outbox_kind::registerPayment, std::nullopt, R"({"payId":"P9"})");
+    await(db->outboxDao().recordFailure("t1", given, 1, QString("Versement déjà reçu (already-exists)"), "failed"));
+    pass();
+    EXPECT_FALSE(row(given));
+    EXPECT_TRUE(cloud->calls.isEmpty()) << "not sent again";
+}
+
+TEST_F(OutboxDrainTest, AClockSetBackDoesNotHoldAFailedMoneyRequest)
+{
+    cloud->fail = [](const RecordingCloud::Call&) { throw internalError(); };
+    const QString id = queue(outbox_kind::registerOperation, std::nullopt, R"({"iu":"IU-1","paid":5})");
+    pass();
+    ASSERT_EQ(cloud->calls.size(), 1);
+
+    // A day back: the retries keep their pace since each failure.
+    clock.setWallClock(clock.now().addDays(-1));
+    for (int n = 1; n <= 3; ++n) {
+        const qsizetype before = cloud->calls.size();
+        advance(OutboxDrain::recul(n) - 1);
+        EXPECT_EQ(cloud->calls.size(), before) << "not before its back-off, failure " << n;
+        advance(1);
+        ASSERT_EQ(cloud->calls.size(), before + 1) << "after its back-off, failure " << n;
+        if (n == 2)
+            clock.setWallClock(clock.now().addDays(-1));
+    }
+
+    // A restart finds the row updated a day ahead: tried at once.
+    const QDateTime updated = QDateTime::fromMSecsSinceEpoch(row(id)->updatedAt, Qt::UTC);
+    clock.setWallClock(updated.addDays(-1));
+    drain->dispose();
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    cloud->fail = {};
+    pass();
+    EXPECT_EQ(cloud->calls.size(), 5);
+    EXPECT_FALSE(row(id));
+}
+
+TEST_F(OutboxDrainTest, TheNetworksReturnSendsAtOnceAfterTheClockWentBack)
+{
+    bool online = false;
+    cloud->fail = [&online](const RecordingCloud::Call&) {
+        if (!online)
+            throw data::CallableException::networkUnavailable();
+    };
+    const QString id = queue(outbox_kind::registerPayment, std::nullopt, R"({"payId":"P1"})");
+    pass();
+    clock.setWallClock(clock.now().addDays(-1));
+    advance(OutboxDrain::recul(1));
+    ASSERT_EQ(cloud->calls.size(), 2) << "network failures keep their pace too";
+    online = true;
+    drain->reseauRetabli();
+    ASSERT_TRUE(test::waitUntil([&] { return !cloud->delivered.isEmpty() && !drain->isRunning(); }));
+    EXPECT_EQ(cloud->calls.size(), 3);
+    EXPECT_FALSE(row(id));
 }

@@ -435,11 +435,11 @@ private:
         m_cloud.faults()->clear();
         m_world->offline = false;
         test::drainEvents();
-        test::waitUntil([this] { return !m_drain || !m_drain->isRunning(); }, 2000);
+        test::waitUntil([this] { return !m_drain || !m_drain->isRunning(); });
         m_drain.reset();
         m_repo.reset();
         m_db.reset();
-        test::waitUntil([this] { return liveOldDatabases() == 0; }, 2000);
+        test::waitUntil([this] { return liveOldDatabases() == 0; });
         test::drainEvents();
     }
 

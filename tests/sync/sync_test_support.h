@@ -82,10 +82,10 @@ protected:
     }
 
     // Runs the event loop until the condition holds, moving the virtual clock
-    // by `stepMs` whenever nothing else is left to do. False after 20 s of real time.
+    // by `stepMs` whenever nothing else is left to do. False after patienceMs() of real time.
     bool pump(const std::function<bool()>& condition, qint64 stepMs = 50)
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(patienceMs());
         while (!condition()) {
             if (deadline.hasExpired())
                 return false;

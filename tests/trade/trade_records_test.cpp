@@ -1,9 +1,14 @@
 #include "trade/data/trade_repository.h"
 #include "trade/models/trade.h"
 
+#include "base/clock.h"
+#include "platform/prefs/preferences.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace zerya;
 using models::TradeDoc;
@@ -121,6 +126,30 @@ TEST(TradeNumbers, PrefixAndSecondsSameWithinASecond)
     EXPECT_EQ(models::tradeTypeFromParam("purchase_order"), TradeDocType::po);
     EXPECT_EQ(models::tradeTypeFromParam("proforma"), TradeDocType::proforma);
     EXPECT_FALSE(models::tradeTypeFromParam("contrat"));
+}
+
+TEST(TradeNumbers, DrawnNumbersNeverRepeatNorGoBackWithTheClock)
+{
+    QTemporaryDir dir;
+    prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
+    VirtualClock clock(QDateTime::fromSecsSinceEpoch(1772445600, Qt::UTC));
+    ScopedClock scoped(clock);
+    const QRegularExpression pattern(QStringLiteral("^(BC|PF)([0-9]{10})[0-9]{3}$"));
+    for (const TradeDocType type : {TradeDocType::po, TradeDocType::proforma}) {
+        QStringList drawn;
+        for (int i = 0; i < 3; ++i) {
+            drawn << data::TradeRepository::newNumber(type);
+            clock.setNow(clock.now().addSecs(-3600));
+        }
+        for (int i = 0; i < drawn.size(); ++i) {
+            const QRegularExpressionMatch m = pattern.match(drawn[i]);
+            ASSERT_TRUE(m.hasMatch()) << drawn[i].toStdString();
+            EXPECT_EQ(m.captured(1), models::tradeKind(type).prefix);
+            EXPECT_EQ(m.captured(2).toLongLong(), 1772445600 + i) << drawn[i].toStdString();
+        }
+        clock.setNow(QDateTime::fromSecsSinceEpoch(1772445600, Qt::UTC));
+    }
+    prefs::Preferences::useFile(QString());
 }
 
 } // namespace

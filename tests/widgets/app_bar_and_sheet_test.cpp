@@ -151,7 +151,7 @@ TEST(SheetTest, CrossDropsTheFocusThenClosesWithNoValue)
     EXPECT_EQ(sheet->parentWidget(), &window);
     QApplication::setActiveWindow(sheet);
     run.field->setFocus();
-    ASSERT_TRUE(test::waitUntil([&] { return run.field->hasFocus(); }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return run.field->hasFocus(); }));
 
     // The content sits 23 pixels under the cross.
     EXPECT_EQ(run.content->mapTo(sheet, QPoint(0, 0)).y(), 23);

@@ -377,8 +377,11 @@ private:
             h->addWidget(avatar);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
-            texts->addWidget(new QLabel(c.contactName, row));
-            texts->addWidget(new QLabel(c.phone, row));
+            for (const QString& line : {c.contactName, c.phone}) {
+                auto* label = new QLabel(line, row);
+                label->setTextFormat(Qt::PlainText);
+                texts->addWidget(label);
+            }
             h->addLayout(texts, 1);
             m_rows->addWidget(row);
         }

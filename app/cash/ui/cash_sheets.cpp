@@ -10,6 +10,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_sheet.h"
+#include "common/models/montant_saisi.h"
 
 #include <QCompleter>
 #include <QEvent>
@@ -36,13 +37,11 @@ using models::PaymentMode;
 
 namespace cashsheets {
 
-double montantSaisi(const QString& text)
+double montantSaisi(const QString& text, int decimales)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    return ok ? value : 0.0;
+    models::ReglesMontant regles;
+    regles.decimales = decimales;
+    return models::montantOuZero(text, regles);
 }
 
 double resultatChange(bool divide, double amount, double rate)
@@ -721,7 +720,7 @@ private:
         const QString to = m_to->currentText();
         const bool divide = m_divide->isChecked();
         const double amount = cashsheets::montantSaisi(m_amount->text());
-        const double rate = cashsheets::montantSaisi(m_rate->text());
+        const double rate = cashsheets::montantSaisi(m_rate->text(), cashsheets::kDecimalesTaux);
         showDispo(m_dispo, from, modeOf(m_mode));
         m_rate->setPlaceholderText(QStringLiteral("1 %1 = ? %2").arg(from, to));
         m_divideHelp->setText(
@@ -749,7 +748,7 @@ private:
             co_return;
         }
         const double amount = cashsheets::montantSaisi(m_amount->text());
-        const double rate = cashsheets::montantSaisi(m_rate->text());
+        const double rate = cashsheets::montantSaisi(m_rate->text(), cashsheets::kDecimalesTaux);
         if (!(amount > 0) || !(rate > 0)) {
             say(QStringLiteral("Saisissez le montant et le taux."), kCashSheetInputMs);
             co_return;

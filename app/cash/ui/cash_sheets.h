@@ -41,8 +41,10 @@ bool changeSuspect(bool divide, double amount, double rate);
 // What the forms read from their fields and show.
 namespace cashsheets {
 
-// Trimmed, every ',' as '.', a decimal number; 0 when it does not parse.
-double montantSaisi(const QString& text);
+// An amount as every field reads it (common/models/montant_saisi.h); 0 when
+// empty or refused. A rate takes more decimals than money.
+inline constexpr int kDecimalesTaux = 6;
+double montantSaisi(const QString& text, int decimales = 2);
 // What the drawer gives back: amount × rate (÷ rate when dividing), 0
 // unless both are above 0. Not rounded.
 double resultatChange(bool divide, double amount, double rate);

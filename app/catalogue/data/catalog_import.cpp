@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -240,13 +241,39 @@ AnalyseCatalogue ciComprendre(const QList<CiRow>& rows)
         item.idProduit = cellOf(row.cells, QStringLiteral("idProduit"));
         item.barcode = cellOf(row.cells, QStringLiteral("barcode"));
         item.devise = *devise;
-        item.pa = lireMontant(cellOf(row.cells, QStringLiteral("pa"))).value_or(0);
-        item.pv = lireMontant(cellOf(row.cells, QStringLiteral("pv"))).value_or(0);
-        item.tvaPercent = lireMontant(cellOf(row.cells, QStringLiteral("tva")));
+        models::ReglesMontant taux;
+        taux.maximum = 100;
+        models::ReglesMontant quantite;
+        quantite.decimales = 3;
+        quantite.negatif = true; // stock already owed
+        const struct {
+            const char* key;
+            const char* label;
+            models::ReglesMontant regles;
+        } montants[] = {{"pa", "prix d'achat", {}},
+                        {"pv", "prix de vente", {}},
+                        {"tva", "TVA", taux},
+                        {"qte", "quantité", quantite}};
+        QMap<QString, models::MontantSaisi> lus;
+        QString refus;
+        for (const auto& m : montants) {
+            const QString cell = cellOf(row.cells, QString::fromLatin1(m.key));
+            const models::MontantSaisi lu = lireMontantCatalogue(cell, m.regles);
+            if (!lu.ok() && refus.isEmpty())
+                refus = QStringLiteral("Ligne %1 (%2) : %3 « %4 » illisible. %5")
+                            .arg(numero, name, QString::fromUtf8(m.label), cell, lu.erreur);
+            lus.insert(QString::fromLatin1(m.key), lu);
+        }
+        if (!refus.isEmpty()) {
+            analyse.erreurs.append(refus);
+            continue;
+        }
+        item.pa = lus.value(QStringLiteral("pa")).valeur;
+        item.pv = lus.value(QStringLiteral("pv")).valeur;
+        if (!lus.value(QStringLiteral("tva")).vide)
+            item.tvaPercent = lus.value(QStringLiteral("tva")).valeur;
         item.active = ciActifDe(cellOf(row.cells, QStringLiteral("active")));
-        item.qte = item.isProduct()
-                       ? ciRoundQuantity(lireMontant(cellOf(row.cells, QStringLiteral("qte"))).value_or(0))
-                       : 0;
+        item.qte = item.isProduct() ? ciRoundQuantity(lus.value(QStringLiteral("qte")).valeur) : 0;
         ligne.nomCategorie = item.categoryName;
         ligne.codeCategorie = code ? categorie : QString();
         analyse.lignes.append(std::move(ligne));
@@ -418,6 +445,7 @@ QList<QVariantList> ciInstructionRows()
 
 AnalyseCatalogue analyserCatalogue(const QByteArray& bytes)
 {
+    services::refuseOversizedFile(bytes);
     return ciComprendre(ciReadRows(bytes));
 }
 
@@ -513,63 +541,20 @@ PlanImport planifierImport(const AnalyseCatalogue& analyse, const QList<models::
     return plan;
 }
 
+models::MontantSaisi lireMontantCatalogue(const QString& text, const models::ReglesMontant& regles)
+{
+    // A unit written beside the number in the sheet, not part of it.
+    static const QRegularExpression unit(QStringLiteral("^\\s*[$€]|(%|\\$|€|\\b(?:FC|CDF|USD))\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return models::lireMontantSaisi(QString(text).remove(unit), regles);
+}
+
 std::optional<double> lireMontant(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    const models::MontantSaisi lu = lireMontantCatalogue(text);
+    if (lu.vide || !lu.ok())
         return std::nullopt;
-    const bool negative = trimmed.startsWith(u'-');
-    QString kept;
-    bool digit = false;
-    for (QChar c : trimmed) {
-        if (c >= u'0' && c <= u'9') {
-            kept.append(c);
-            digit = true;
-        } else if (c == u'.' || c == u',') {
-            kept.append(c);
-        }
-    }
-    if (!digit)
-        return std::nullopt;
-    const qsizetype dot = kept.lastIndexOf(u'.');
-    const qsizetype comma = kept.lastIndexOf(u',');
-    QString integer = kept;
-    QString fraction;
-    if (dot >= 0 && comma >= 0) {
-        const qsizetype sep = std::max(dot, comma);
-        integer = kept.left(sep);
-        fraction = kept.mid(sep + 1);
-    } else if (dot >= 0 || comma >= 0) {
-        const QChar sep = dot >= 0 ? u'.' : u',';
-        const qsizetype at = std::max(dot, comma);
-        // "1.500.000": a separator repeated with no other one groups thousands.
-        if (kept.count(sep) == 1) {
-            integer = kept.left(at);
-            fraction = kept.mid(at + 1);
-            if (fraction.size() == 3 && integer.size() <= 3) {
-                integer += fraction;
-                fraction.clear();
-            }
-        }
-    }
-    const auto digitsOf = [](const QString& s) {
-        QString out;
-        for (QChar c : s)
-            if (c >= u'0' && c <= u'9')
-                out.append(c);
-        return out;
-    };
-    integer = digitsOf(integer);
-    fraction = digitsOf(fraction);
-    const QString number = (integer.isEmpty() ? QStringLiteral("0") : integer)
-                           + (fraction.isEmpty() ? QString() : u'.' + fraction);
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    if (value == 0)
-        return 0.0;
-    return negative ? -value : value;
+    return lu.valeur;
 }
 
 QByteArray construireModeleCatalogue()

@@ -7,6 +7,7 @@
 // are pure: no cloud access, safe off the UI thread.
 
 #include "common/models/catalog_item.h"
+#include "common/models/montant_saisi.h"
 #include "common/models/product_category.h"
 
 #include <QByteArray>
@@ -53,7 +54,8 @@ inline constexpr int kCatalogueHeaderSearchRows = 20;
 
 // An .xlsx workbook, or a CSV text, to lines. Sheets named like the
 // template's instructions ("Mode d'emploi") are skipped. Throws
-// services::SpreadsheetError when the bytes cannot be read; every other
+// services::SpreadsheetError when the bytes cannot be read or are over
+// services::kSpreadsheetMaxFileBytes; every other
 // problem of the file is in `erreurs`.
 AnalyseCatalogue analyserCatalogue(const QByteArray& bytes);
 
@@ -65,10 +67,12 @@ PlanImport planifierImport(const AnalyseCatalogue& analyse, const QList<models::
                            const QList<models::CatalogItem>& existants,
                            const std::function<QString()>& nouveauCode = {});
 
-// An amount typed by a person: "1 500 FC", "349.90", "1.234,56", "12,5 %".
-// A separator repeated with no other one is a thousands separator
-// ("1.500.000"); so is a single one between at most three digits and
-// exactly three ("1,500"). None when the text holds no digit.
+// An amount of a sheet's cell, read as every typed amount is
+// (common/models/montant_saisi.h) once a unit beside it is set aside
+// ("1 500 FC", "12,5 %", "$ 3"). A row holding one that is refused is left
+// out with the reason.
+models::MontantSaisi lireMontantCatalogue(const QString& text, const models::ReglesMontant& regles = {});
+// Its value; none when empty or refused.
 std::optional<double> lireMontant(const QString& text);
 
 // The template to fill in: the product sheet with its header and four

@@ -3,6 +3,7 @@
 #include "base/background.h"
 #include "base/errors.h"
 #include "catalogue/data/category_repository.h"
+#include "common/documents/spreadsheet_reader.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
@@ -416,8 +417,11 @@ QCoro::Task<void> CatalogImportSheet::choisirFichier()
     }
     if (!self)
         co_return;
-    if (failure)
-        m_error = QStringLiteral("Fichier illisible : ") + zerya::errorText(failure);
+    if (failure) {
+        const QString reason = zerya::errorText(failure);
+        m_error = reason == services::spreadsheetFileTooLargeText() ? reason
+                                                                    : QStringLiteral("Fichier illisible : ") + reason;
+    }
     setBusy(false);
 }
 
@@ -459,7 +463,7 @@ CatalogImportSheet::Services CatalogImportSheet::defaultServices(const data::Cat
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        return PickedFile{QFileInfo(path).fileName(), file.readAll()};
+        return PickedFile{QFileInfo(path).fileName(), services::readWithinFileBound(file)};
     };
     // The coroutines own copies of the repositories: a closed sheet must
     // not leave them dangling, and an import started still completes.

@@ -21,6 +21,22 @@ SpreadsheetError::SpreadsheetError(const QString& message)
 {
 }
 
+QString spreadsheetFileTooLargeText()
+{
+    return QStringLiteral("Fichier trop volumineux : %1 Mo au plus.").arg(kSpreadsheetMaxFileBytes / (1024 * 1024));
+}
+
+void refuseOversizedFile(const QByteArray& bytes)
+{
+    if (bytes.size() > kSpreadsheetMaxFileBytes)
+        throw SpreadsheetError(spreadsheetFileTooLargeText());
+}
+
+QByteArray readWithinFileBound(QIODevice& file)
+{
+    return file.read(kSpreadsheetMaxFileBytes + 1);
+}
+
 QString spreadsheetNumberText(double value)
 {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e18)

@@ -9,6 +9,7 @@
 // memory only; nothing is extracted to disk.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,18 @@ inline constexpr int kSpreadsheetMaxColumns = 16384;
 // What a workbook may inflate to, per part and in all.
 inline constexpr qint64 kSpreadsheetMaxPartBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kSpreadsheetMaxWorkbookBytes = 128LL * 1024 * 1024;
+
+// The largest file a person picks to be read (contacts, catalogue, numbers,
+// an attachment shown as a workbook or text): anything larger is refused
+// before it is parsed, and never read whole.
+inline constexpr qint64 kSpreadsheetMaxFileBytes = 20LL * 1024 * 1024;
+// "Fichier trop volumineux : 20 Mo au plus."
+QString spreadsheetFileTooLargeText();
+// Throws SpreadsheetError with that text when the bytes are over the bound.
+void refuseOversizedFile(const QByteArray& bytes);
+// The bytes of an opened file, at most one past the bound: enough for
+// refuseOversizedFile to refuse it, never a huge file whole.
+QByteArray readWithinFileBound(QIODevice& file);
 
 // The rows of every sheet, sheet after sheet in the workbook's order.
 // Throws SpreadsheetError, with a French message, when the bytes are not a

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QXmlStreamWriter>
 
+#include <cmath>
 #include <functional>
 
 // The parts are zipped with QuaZip rather than written by libxlsxwriter:
@@ -53,6 +54,50 @@ QList<SpreadsheetHeaderStyle> headerStylesOf(const QList<SpreadsheetSheet>& shee
     return styles;
 }
 
+// The names spreadsheet programs accept: none of \ / : [ ] * ? nor a control
+// character, no apostrophe at either end, 1 to 31 characters, each name once
+// whatever its case. A name that breaks a rule is cleaned, shortened, then
+// numbered " (2)", " (3)"… when already taken.
+constexpr qsizetype kSheetNameMax = 31;
+
+QString shortenedSheetName(const QString& name, qsizetype max)
+{
+    if (name.size() <= max)
+        return name;
+    qsizetype cut = max;
+    if (cut > 0 && name.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return name.left(cut).trimmed();
+}
+
+QStringList sheetNamesOf(const QList<SpreadsheetSheet>& sheets)
+{
+    QStringList names;
+    QStringList taken; // folded
+    for (int i = 0; i < sheets.size(); ++i) {
+        QString name;
+        for (QChar c : sheets[i].name) {
+            const bool refused = c == u'\\' || c == u'/' || c == u':' || c == u'[' || c == u']' || c == u'*'
+                                 || c == u'?' || c.category() == QChar::Other_Control;
+            name.append(refused ? QChar(u'-') : c);
+        }
+        name = name.simplified();
+        while (name.startsWith(u'\'') || name.endsWith(u'\''))
+            name = (name.startsWith(u'\'') ? name.mid(1) : name.chopped(1)).trimmed();
+        name = shortenedSheetName(name, kSheetNameMax);
+        if (name.isEmpty())
+            name = QStringLiteral("Sheet%1").arg(i + 1);
+        const QString base = name;
+        for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
+            const QString suffix = QStringLiteral(" (%1)").arg(n);
+            name = shortenedSheetName(base, kSheetNameMax - suffix.size()) + suffix;
+        }
+        taken << name.toCaseFolded();
+        names << name;
+    }
+    return names;
+}
+
 // headerXf: the cell style of the first row's cells; 0 for none.
 QByteArray sheetXml(const SpreadsheetSheet& sheet, int headerXf)
 {
@@ -86,6 +131,9 @@ QByteArray sheetXml(const SpreadsheetSheet& sheet, int headerXf)
                     continue;
                 const auto type = cell.typeId();
                 if (type == QMetaType::QString && cell.toString().isEmpty())
+                    continue;
+                // The format has no value for NaN or infinity ("nan" makes the file unreadable): no value, no cell.
+                if (type == QMetaType::Double && !std::isfinite(cell.toDouble()))
                     continue;
                 w.writeStartElement(QStringLiteral("c"));
                 w.writeAttribute(QStringLiteral("r"), columnName(c) + QString::number(r + 1));
@@ -126,9 +174,7 @@ QByteArray writeXlsx(const QList<SpreadsheetSheet>& input)
     QList<SpreadsheetSheet> sheets = input;
     if (sheets.isEmpty())
         sheets.append(SpreadsheetSheet{});
-    QStringList names;
-    for (int i = 0; i < sheets.size(); ++i)
-        names << (sheets[i].name.isEmpty() ? QStringLiteral("Sheet%1").arg(i + 1) : sheets[i].name);
+    const QStringList names = sheetNamesOf(sheets);
 
     QList<std::pair<QString, QByteArray>> parts;
     parts.append({QStringLiteral("[Content_Types].xml"), xml([&](QXmlStreamWriter& w) {

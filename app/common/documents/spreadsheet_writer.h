@@ -21,9 +21,11 @@ struct SpreadsheetHeaderStyle {
 };
 
 struct SpreadsheetSheet {
-    QString name; // empty: the writer's default name ("Sheet1", …)
+    // Empty: the writer's default name ("Sheet1", …). Cleaned, shortened and
+    // numbered into a name spreadsheet programs accept.
+    QString name;
     // Cells: QString as text, numbers, bool, QDate (shown yyyy-mm-dd);
-    // an invalid QVariant leaves the cell empty.
+    // an invalid QVariant, NaN and infinity leave the cell empty.
     QList<QVariantList> rows;
     // Widths in characters from column A; 0 or none: the program's default.
     QList<double> columnWidths = {};

@@ -1,6 +1,7 @@
 #include "common/services/single_instance.h"
 
 #include "base/log.h"
+#include "platform/paths/standard_paths.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -36,7 +37,7 @@ SingleInstance::Outcome SingleInstance::acquire()
 {
     if (m_lock && m_lock->isLocked())
         return Outcome::First;
-    if (!QDir().mkpath(m_dataFolder)) {
+    if (!paths::makePrivateFolder(m_dataFolder)) {
         zlog(LogTag::demarrage, QStringLiteral("dossier de données inaccessible, démarrage sans verrou : %1").arg(m_dataFolder));
         return Outcome::First;
     }

@@ -435,6 +435,7 @@ void ClientsDirectoryScreen::ficheSheet(const DirectoryContact& contact)
         head->addWidget(new ContactAvatar(contact.initials(), std::nullopt, 22, body));
         auto* name = new QLabel(contact.contactName.isEmpty() ? QStringLiteral("+") + contact.phone : contact.contactName,
                                 body);
+        name->setTextFormat(Qt::PlainText);
         QFont big = name->font();
         big.setPixelSize(20);
         big.setBold(true);

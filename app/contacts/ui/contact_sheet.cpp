@@ -22,6 +22,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_sheet.h"
+#include "common/models/montant_saisi.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -226,14 +227,10 @@ QString ContactSheet::amountText(const std::optional<double>& amount)
 
 std::optional<double> ContactSheet::amountOf(const QString& text)
 {
-    const QString t = text.trimmed().replace(u',', u'.');
-    if (t.isEmpty())
+    const models::MontantSaisi lu = models::lireMontantSaisi(text);
+    if (lu.vide || !lu.ok())
         return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return lu.valeur;
 }
 
 ContactSheet::Services ContactSheet::defaultServices(state::AppContext app)

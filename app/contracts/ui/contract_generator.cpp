@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/cloud/storage_media.h"
+#include "common/services/document_numbers.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
@@ -89,7 +90,7 @@ ContractPendingGeneration contractNewAttempt(const data::ContractRepository& rep
 {
     models::Contract c;
     c.id = repository.reserveContractId();
-    c.number = QStringLiteral("CT") + QString::number(now.toMSecsSinceEpoch() / 1000);
+    c.number = services::newDocumentNumber(QStringLiteral("CT"), now);
     c.templateName = chosen.name;
     c.conversationId = conversation.conversationId;
     c.clientName = services::contractClientName(conversation);

@@ -10,6 +10,7 @@
 #include "contracts/ui/contract_ui_parts.h"
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
+#include "widgets/pdf_pages_view.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
@@ -133,7 +134,7 @@ ContractTemplateEditorScreen::ContractTemplateEditorScreen(Deps deps, QWidget* p
     m_previewError->setWordWrap(true);
     m_previewStack->addWidget(m_previewError);
     m_previewDocument = new QPdfDocument(this);
-    m_previewView = new QPdfView(m_previewStack);
+    m_previewView = new PdfPagesView(m_previewStack);
     m_previewView->setObjectName(QStringLiteral("contractEditorPreviewView"));
     m_previewView->setPageMode(QPdfView::PageMode::MultiPage);
     m_previewView->setZoomMode(QPdfView::ZoomMode::FitToWidth);

@@ -1,4 +1,5 @@
 #include "conversation/ui/dosra_rules.h"
+#include "common/models/montant_saisi.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -48,11 +49,7 @@ int nbMois(const QString& text)
 
 double prixMois(const QString& text)
 {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return models::montantOuZero(text);
 }
 
 QStringList secteurOptions(const QStringList& secteurs, const QString& actuel)

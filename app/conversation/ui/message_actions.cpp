@@ -197,7 +197,9 @@ QWidget* forwardRow(const models::Conversation& conversation, QWidget* parent, s
     texts->setSpacing(2);
     auto* name = new QLabel(conversation.contactName, row);
     name->setObjectName(QStringLiteral("forwardName"));
+    name->setTextFormat(Qt::PlainText);
     auto* phone = new QLabel(conversation.phone, row);
+    phone->setTextFormat(Qt::PlainText);
     phone->setObjectName(QStringLiteral("forwardPhone"));
     phone->setStyleSheet(QStringLiteral("color: gray;"));
     texts->addWidget(name);

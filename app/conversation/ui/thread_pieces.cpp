@@ -352,6 +352,7 @@ ReplyPreviewBar::ReplyPreviewBar(const Message& message, const QString& contactN
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
     m_author = new QLabel(message.direction == MessageDirection::Outgoing ? QStringLiteral("Vous") : contactName, this);
+    m_author->setTextFormat(Qt::PlainText);
     QFont bold = m_author->font();
     bold.setWeight(QFont::DemiBold);
     m_author->setFont(bold);

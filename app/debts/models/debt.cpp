@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "common/models/record_reading.h"
+#include "common/models/montant_saisi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,9 +217,7 @@ QString montantsFr(const Montants& montants)
 
 double lireMontant(const QString& texte)
 {
-    bool ok = false;
-    const double value = texte.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return montantOuZero(texte);
 }
 
 QList<DebtInvoice> facturesEligibles(const Debtor& debtor, const QString& devise, const QString& ordre)

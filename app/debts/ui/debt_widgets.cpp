@@ -33,7 +33,8 @@ QWidget* debtWidgetColumn(const QString& label, const QString& amount, bool stro
 } // namespace
 
 QWidget* debtSynthesisBox(const QStringList& devises, const models::Montants& du, const models::Montants& paye,
-                          const models::Montants& reste, const QStringList& entete, QWidget* parent)
+                          const models::Montants& reste, const QStringList& entete, QWidget* parent,
+                          bool premiereEnGras)
 {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("debtSynthesis"));
@@ -43,6 +44,12 @@ QWidget* debtSynthesisBox(const QStringList& devises, const models::Montants& du
     for (const QString& line : entete) {
         auto* label = new QLabel(line, box);
         label->setObjectName(QStringLiteral("debtSynthesisHead"));
+        label->setTextFormat(Qt::PlainText);
+        if (premiereEnGras && layout->isEmpty()) {
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+        }
         layout->addWidget(label);
     }
     for (const QString& code : devises) {

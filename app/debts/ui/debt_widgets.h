@@ -9,8 +9,10 @@
 
 namespace zerya::ui {
 
-// `entete`: lines above the currencies (may be empty).
+// `entete`: lines of plain text above the currencies (may be empty), the
+// first one in bold when asked.
 QWidget* debtSynthesisBox(const QStringList& devises, const models::Montants& du, const models::Montants& paye,
-                          const models::Montants& reste, const QStringList& entete, QWidget* parent);
+                          const models::Montants& reste, const QStringList& entete, QWidget* parent,
+                          bool premiereEnGras = false);
 
 } // namespace zerya::ui

@@ -217,8 +217,9 @@ void DebtsScreen::redessiner()
         m_bodyLayout->addWidget(retry, 0, Qt::AlignHCenter);
         return;
     }
-    QStringList entete{QStringLiteral("<b>%1 client(s) doivent encore</b>").arg(m_report.clients.size())};
-    QWidget* totals = debtSynthesisBox(m_report.reste.keys(), m_report.du, m_report.paye, m_report.reste, entete, m_body);
+    QStringList entete{QStringLiteral("%1 client(s) doivent encore").arg(m_report.clients.size())};
+    QWidget* totals =
+        debtSynthesisBox(m_report.reste.keys(), m_report.du, m_report.paye, m_report.reste, entete, m_body, true);
     if (m_report.reste.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("Aucune dette en cours."), totals);
         none->setObjectName(QStringLiteral("debtsNoDebt"));

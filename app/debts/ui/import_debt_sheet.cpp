@@ -163,6 +163,7 @@ ImportDebtSheet::ImportDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
     layout->addWidget(m_clientHelp);
     m_chosen = new QLabel(this);
     m_chosen->setObjectName(QStringLiteral("importChosen"));
+    m_chosen->setTextFormat(Qt::RichText);
     m_chosen->setStyleSheet(QStringLiteral("background: %1; padding: 8px; border-radius: 6px;")
                                 .arg(theme::css(theme::investmentTeal(0.1))));
     layout->addWidget(m_chosen);
@@ -209,6 +210,7 @@ ImportDebtSheet::ImportDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
     layout->addWidget(importHint(QStringLiteral("Zéro si le client n'a rien versé."), this));
     m_resteBox = new QLabel(this);
     m_resteBox->setObjectName(QStringLiteral("importReste"));
+    m_resteBox->setTextFormat(Qt::RichText);
     m_resteBox->setWordWrap(true);
     layout->addWidget(m_resteBox);
 
@@ -567,7 +569,7 @@ void ImportDebtSheet::redessiner()
     const bool doit = total() - payeValeur() > 0;
     if (reste() > models::kToleranceDette)
         m_resteBox->setText(QStringLiteral("<b>Reste à devoir : ") + models::montantSaisie(reste()) + QLatin1Char(' ')
-                            + devise + QStringLiteral("</b>"));
+                            + devise.toHtmlEscaped() + QStringLiteral("</b>"));
     else
         m_resteBox->setText(QStringLiteral("<b>Rien ne resterait dû : cette créance est soldée, il n'y a pas lieu de la "
                                            "reprendre.</b>"));
@@ -590,9 +592,11 @@ void ImportDebtSheet::redessiner()
         auto* row = new QHBoxLayout;
         auto* label = new QLabel(QStringLiteral("<b>%1</b><br>%2 × %3 %4 = %5 %4")
                                      .arg(a.name.toHtmlEscaped(), models::montantSaisie(a.qte),
-                                          models::montantSaisie(a.pv), devise, models::montantSaisie(a.qte * a.pv)),
+                                          models::montantSaisie(a.pv), devise.toHtmlEscaped(),
+                                          models::montantSaisie(a.qte * a.pv)),
                                  m_lines);
         label->setObjectName(QStringLiteral("importLine"));
+        label->setTextFormat(Qt::RichText);
         auto* remove = new QToolButton(m_lines);
         remove->setObjectName(QStringLiteral("importLineRemove"));
         remove->setText(QStringLiteral("✕"));

@@ -215,8 +215,10 @@ void SettleDebtSheet::redessiner()
                 label->setObjectName(QStringLiteral("settleRow"));
                 label->setStyleSheet(QStringLiteral("color: %1;").arg(
                     theme::css(row.solde ? theme::successGreen() : theme::warningOrange())));
-                auto* amount = new QLabel(QStringLiteral("<b>%1</b>").arg(montantFr(row.montant, m_devise)), m_preview);
+                auto* amount = new QLabel(
+                    QStringLiteral("<b>%1</b>").arg(montantFr(row.montant, m_devise).toHtmlEscaped()), m_preview);
                 amount->setObjectName(QStringLiteral("settleRowAmount"));
+                amount->setTextFormat(Qt::RichText);
                 line->addWidget(label, 1);
                 line->addWidget(amount);
                 m_previewLayout->addLayout(line);
@@ -227,9 +229,10 @@ void SettleDebtSheet::redessiner()
             m_previewLayout->addWidget(theme::ZeryaTheme::divider(m_preview));
             auto* bilan = new QHBoxLayout;
             bilan->addWidget(new QLabel(QStringLiteral("Restera dû après ce versement"), m_preview), 1);
-            auto* restera =
-                new QLabel(QStringLiteral("<b>%1</b>").arg(montantFr(totalDu() - montant, m_devise)), m_preview);
+            auto* restera = new QLabel(
+                QStringLiteral("<b>%1</b>").arg(montantFr(totalDu() - montant, m_devise).toHtmlEscaped()), m_preview);
             restera->setObjectName(QStringLiteral("settleRemaining"));
+            restera->setTextFormat(Qt::RichText);
             bilan->addWidget(restera);
             m_previewLayout->addLayout(bilan);
         }

@@ -348,7 +348,7 @@ QCoro::Task<void> ContactRepository::setDosraAutoRefresh(QString tenantId, bool 
 
 QString ContactRepository::fileTooLargeText()
 {
-    return QStringLiteral("Fichier trop volumineux : %1 Mo au plus.").arg(kMaxFileBytes / (1024 * 1024));
+    return services::spreadsheetFileTooLargeText();
 }
 
 QList<ContactMap> ContactRepository::parseFile(const QByteArray& bytes, const QString& extension, bool keepInvalid)

@@ -6,6 +6,7 @@
 // identifier is its WhatsApp number in digits.
 
 #include "common/cloud/callable_client.h"
+#include "common/documents/spreadsheet_reader.h"
 
 #include <QByteArray>
 #include <QList>
@@ -109,7 +110,7 @@ public:
     static QCoro::Task<void> setDosraAutoRefresh(QString tenantId, bool on);
 
     // The largest contact file read, and the French words of its refusal.
-    static constexpr qint64 kMaxFileBytes = 20LL * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = services::kSpreadsheetMaxFileBytes;
     static QString fileTooLargeText();
 
     // The contacts of a picked file: "csv" (any case) as CSV, anything else

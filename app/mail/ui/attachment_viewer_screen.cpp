@@ -9,6 +9,7 @@
 #include "common/theme/zerya_theme.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
+#include "widgets/pdf_pages_view.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
@@ -59,16 +60,25 @@ AttachmentViewerScreen::SystemOpener& viewerSystemOpener()
     return opener;
 }
 
-// The whole file; throws with a French reason when it cannot be read.
-QByteArray viewerReadFile(const QString& path)
+enum class ViewerRead { ToShow, ToCopy };
+
+// The whole file; throws with a French reason when it cannot be read. What is
+// shown here is parsed in memory, so a file past the picked files' bound is
+// refused before it is read; a copy asked for is not bounded.
+QByteArray viewerReadFile(const QString& path, ViewerRead purpose = ViewerRead::ToShow)
 {
     QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         throw std::runtime_error(
             QStringLiteral("fichier introuvable (« %1 »)").arg(QFileInfo(path).fileName()).toStdString());
+    if (purpose == ViewerRead::ToShow && QFileInfo(path).size() > services::kSpreadsheetMaxFileBytes)
+        throw std::runtime_error(QStringLiteral("trop volumineux pour l'aperçu (plus de %1 Mo) : ouvrez-le avec une "
+                                                "autre application.")
+                                     .arg(services::kSpreadsheetMaxFileBytes / (1024 * 1024))
+                                     .toStdString());
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(fileErrorText(file).toStdString());
-    return file.readAll();
+    return purpose == ViewerRead::ToShow ? services::readWithinFileBound(file) : file.readAll();
 }
 
 template<class T>
@@ -84,12 +94,12 @@ QString viewerErrorOf(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-QCoro::Task<ViewerResult<QByteArray>> viewerReadInBackground(QString path)
+QCoro::Task<ViewerResult<QByteArray>> viewerReadInBackground(QString path, ViewerRead purpose = ViewerRead::ToShow)
 {
-    auto work = [path] {
+    auto work = [path, purpose] {
         ViewerResult<QByteArray> result;
         try {
-            result.value = viewerReadFile(path);
+            result.value = viewerReadFile(path, purpose);
         } catch (const std::exception& error) {
             result.error = viewerErrorOf(error);
         }
@@ -348,7 +358,7 @@ private:
     {
         if (findChild<QPdfView*>())
             return;
-        auto* view = new QPdfView(this);
+        auto* view = new PdfPagesView(this);
         view->setObjectName(QStringLiteral("pdfPages"));
         view->setPageMode(QPdfView::PageMode::MultiPage);
         view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
@@ -808,7 +818,7 @@ QCoro::Task<void> AttachmentViewerScreen::share()
     const QString title = m_inputs.title;
     bool failed = false;
     try {
-        const ViewerResult<QByteArray> read = co_await viewerReadInBackground(path);
+        const ViewerResult<QByteArray> read = co_await viewerReadInBackground(path, ViewerRead::ToCopy);
         if (!read.error.isEmpty())
             throw std::runtime_error(read.error.toStdString());
         if (!self)

@@ -7,6 +7,7 @@
 #include "common/cloud/network_service.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
+#include "common/services/document_numbers.h"
 #include "operations/data/operation_paths.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
@@ -16,7 +17,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <vector>
 
@@ -85,16 +85,7 @@ QString OperationRepository::newIu()
 
 QString OperationRepository::newInvoiceNumber()
 {
-    // Two sales within one second must not print the same number: each
-    // number is above the previous one drawn in this process.
-    static std::atomic<qint64> last{0};
-    const qint64 seconds = zerya::now().toSecsSinceEpoch();
-    qint64 previous = last.load();
-    qint64 next = 0;
-    do {
-        next = std::max(seconds, previous + 1);
-    } while (!last.compare_exchange_weak(previous, next));
-    return QStringLiteral("F") + QString::number(next);
+    return services::newDocumentNumber(QStringLiteral("F"));
 }
 
 QVariantMap OperationRepository::registrationRequest(const models::ClientDetails& client,

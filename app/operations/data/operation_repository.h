@@ -105,9 +105,9 @@ public:
     // characters drawn by the system's secure generator from A-Z without I
     // and O, and 2-9.
     static QString newIu();
-    // "F" and the current time in whole seconds; never the same number twice
-    // in this process, even within one second (the later ones then run a
-    // few seconds ahead).
+    // "F", this device's counter of seconds and its tag
+    // (services::newDocumentNumber): never the same number twice in the
+    // workspace, never below one drawn before on this device.
     static QString newInvoiceNumber();
 
     const QString& tenantId() const { return m_tenantId; }

@@ -6,6 +6,7 @@
 #include "common/cloud/safe_reads.h"
 #include "operations/services/mobile_payment_service.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 #include "subscribers/data/abonnement_paths.h"
@@ -38,10 +39,17 @@ QVariant aboRepoMaintenant()
     return zerya::now().toLocalTime();
 }
 
-QCoro::Task<void> aboRepoSansEchec(QCoro::Task<void> ecriture)
+QCoro::Task<void> aboRepoSansEchec(QCoro::Task<void> ecriture, QString dejaFait)
 {
     try {
         co_await std::move(ecriture);
+    } catch (const cloud::CloudException& e) {
+        // The record a cancellation removes is gone: another device (or an
+        // earlier press) cancelled it, and nothing was taken off again.
+        if (!dejaFait.isEmpty() && e.code() == u"not-found")
+            zlog("abonnements", dejaFait);
+        else
+            zlog("abonnements", QStringLiteral("écriture refusée : ") + e.text());
     } catch (...) {
         zlog("abonnements", QStringLiteral("écriture refusée : ") + errorText(std::current_exception()));
     }
@@ -50,9 +58,9 @@ QCoro::Task<void> aboRepoSansEchec(QCoro::Task<void> ecriture)
 // Hands a write to the store without waiting for the server: the store
 // queues it and shows it at once in its cache, offline too. A later refusal
 // goes to the log only.
-void aboRepoLancer(QCoro::Task<void> ecriture)
+void aboRepoLancer(QCoro::Task<void> ecriture, QString dejaFait = {})
 {
-    QCoro::connect(aboRepoSansEchec(std::move(ecriture)), QCoreApplication::instance(), [] {});
+    QCoro::connect(aboRepoSansEchec(std::move(ecriture), std::move(dejaFait)), QCoreApplication::instance(), [] {});
 }
 
 } // namespace
@@ -309,8 +317,10 @@ QCoro::Task<QString> AbonnementRepository::enregistrerPrestation(Prestation pres
                                   .arg(prestation.devise, devise));
 
     const cloud::DocumentReference ref = m_documents->collection(cloudpath::aboPrestations(m_tenantId)).newDoc();
+    // Each batch that moves a total names the record it creates or removes:
+    // sent again after a lost answer, it is refused whole instead of adding twice.
     cloud::WriteBatch lot = m_documents->batch();
-    lot.set(ref, prestation.toMap());
+    lot.create(ref, prestation.toMap());
     lot.set(abonnes.doc(prestation.abonneId),
             {{QStringLiteral("totalPresta"), cloud::FieldValue::increment(prestation.montant())},
              {QStringLiteral("dernierePrestationAt"), prestation.at}},
@@ -324,7 +334,7 @@ QCoro::Task<QString> AbonnementRepository::enregistrerPaiement(PaiementAbo paiem
     exigerDroit();
     const cloud::DocumentReference ref = m_documents->collection(cloudpath::aboPaiements(m_tenantId)).newDoc();
     cloud::WriteBatch lot = m_documents->batch();
-    lot.set(ref, paiement.toMap());
+    lot.create(ref, paiement.toMap());
     lot.set(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(paiement.abonneId),
             {{QStringLiteral("totalPaye"), cloud::FieldValue::increment(paiement.montant)},
              {QStringLiteral("dernierPaiementAt"), paiement.at}},
@@ -339,10 +349,10 @@ QCoro::Task<void> AbonnementRepository::annulerPrestation(Prestation prestation)
     if (prestation.id.isEmpty())
         co_return;
     cloud::WriteBatch lot = m_documents->batch();
-    lot.remove(m_documents->collection(cloudpath::aboPrestations(m_tenantId)).doc(prestation.id));
+    lot.removeExisting(m_documents->collection(cloudpath::aboPrestations(m_tenantId)).doc(prestation.id));
     lot.set(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(prestation.abonneId),
             {{QStringLiteral("totalPresta"), cloud::FieldValue::increment(-prestation.montant())}}, true);
-    aboRepoLancer(lot.commit());
+    aboRepoLancer(lot.commit(), QStringLiteral("prestation déjà annulée : rien n'est retiré une seconde fois"));
 }
 
 QCoro::Task<void> AbonnementRepository::annulerPaiement(PaiementAbo paiement) const
@@ -351,10 +361,10 @@ QCoro::Task<void> AbonnementRepository::annulerPaiement(PaiementAbo paiement) co
     if (paiement.id.isEmpty())
         co_return;
     cloud::WriteBatch lot = m_documents->batch();
-    lot.remove(m_documents->collection(cloudpath::aboPaiements(m_tenantId)).doc(paiement.id));
+    lot.removeExisting(m_documents->collection(cloudpath::aboPaiements(m_tenantId)).doc(paiement.id));
     lot.set(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(paiement.abonneId),
             {{QStringLiteral("totalPaye"), cloud::FieldValue::increment(-paiement.montant)}}, true);
-    aboRepoLancer(lot.commit());
+    aboRepoLancer(lot.commit(), QStringLiteral("règlement déjà annulé : rien n'est retiré une seconde fois"));
 }
 
 QCoro::Task<void> AbonnementRepository::saveReglages(ReglagesAbo reglages) const

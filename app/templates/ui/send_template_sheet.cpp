@@ -138,6 +138,7 @@ int SendTemplateSheet::batchSize(const QString& text)
 
 QStringList SendTemplateSheet::numbersFromCsv(const QByteArray& bytes)
 {
+    services::refuseOversizedFile(bytes);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     static const QRegularExpression cellBreak(QStringLiteral("[;,\t]"));
     QStringList out;
@@ -149,6 +150,7 @@ QStringList SendTemplateSheet::numbersFromCsv(const QByteArray& bytes)
 
 QStringList SendTemplateSheet::numbersFromXlsx(const QByteArray& bytes)
 {
+    services::refuseOversizedFile(bytes);
     QStringList out;
     QSet<QString> seen;
     for (const services::SpreadsheetRow& row : services::readXlsx(bytes)) {
@@ -609,23 +611,32 @@ void SendTemplateSheet::pickFile()
 QCoro::Task<void> SendTemplateSheet::readNumberFile(QString fileName, QByteArray bytes)
 {
     const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
-    auto parse = [extension, bytes]() -> std::optional<QStringList> {
+    struct Read {
+        std::optional<QStringList> numbers;
+        bool tooLarge = false;
+    };
+    auto parse = [extension, bytes]() -> Read {
         try {
-            return extension == u"csv" ? numbersFromCsv(bytes) : numbersFromXlsx(bytes);
+            return {extension == u"csv" ? numbersFromCsv(bytes) : numbersFromXlsx(bytes)};
+        } catch (const services::SpreadsheetError& e) {
+            return {std::nullopt, e.message() == services::spreadsheetFileTooLargeText()};
         } catch (...) {
-            return std::nullopt;
+            return {};
         }
     };
     QPointer<SendTemplateSheet> self(this);
-    const std::optional<QStringList> numbers = co_await inBackground(std::move(parse));
+    const Read read = co_await inBackground(std::move(parse));
     if (!self)
         co_return;
-    if (!numbers) {
-        SnackBar::showMessage(this, QStringLiteral("Fichier illisible."), SnackKind::Failure, kUnreadableMs);
+    if (!read.numbers) {
+        SnackBar::showMessage(this,
+                              read.tooLarge ? services::spreadsheetFileTooLargeText()
+                                            : QStringLiteral("Fichier illisible."),
+                              SnackKind::Failure, kUnreadableMs);
         co_return;
     }
     m_fromFile = true;
-    m_numbers = *numbers;
+    m_numbers = *read.numbers;
     co_await refreshTargets();
 }
 
@@ -909,7 +920,7 @@ SendTemplateSheet::Services SendTemplateSheet::defaultServices(const QString& te
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
-        return PickedFile{path, file.readAll()};
+        return PickedFile{path, services::readWithinFileBound(file)};
     };
     s.pickDateTime = [](QWidget* parent, QDateTime initial) -> std::optional<QDateTime> {
         const QDate today = now().toLocalTime().date();

@@ -4,6 +4,7 @@
 #include "base/completion.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
+#include "common/services/document_numbers.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
@@ -112,7 +113,7 @@ QCoro::Task<void> TradeRepository::deleteDoc(TradeDocType type, QString id) cons
 
 QString TradeRepository::newNumber(TradeDocType type)
 {
-    return models::tradeNumber(type, zerya::now());
+    return services::newDocumentNumber(models::tradeKind(type).prefix);
 }
 
 QCoro::Task<void> TradeRepository::attachPdf(TradeDocType type, QString id, QString url) const

@@ -52,6 +52,8 @@ public:
     // retry after a failure lands on the same document.
     QCoro::Task<void> createDoc(models::TradeDoc doc) const;
     QCoro::Task<void> deleteDoc(models::TradeDocType type, QString id) const;
+    // The type's prefix, this device's counter and its tag
+    // (services::newDocumentNumber): unique in the workspace.
     static QString newNumber(models::TradeDocType type);
     QCoro::Task<void> attachPdf(models::TradeDocType type, QString id, QString url) const;
     QCoro::Task<void> markSent(models::TradeDocType type, QString id) const;

@@ -86,7 +86,8 @@ struct Supplier {
     QVariantMap toMap() const;
 };
 
-// "BC" or "PF" then the Unix time in whole seconds.
+// "BC" or "PF" then the Unix time in whole seconds: the numbers drawn before
+// devices kept a counter (TradeRepository::newNumber draws today's).
 QString tradeNumber(TradeDocType type, const QDateTime& now);
 
 } // namespace zerya::models

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "platform/cloud/local/access_rules.h"
 #include "platform/cloud/local/document_server.h"
+#include "platform/paths/standard_paths.h"
 #include "platform/sqlite/sqlite.h"
 
 #include <QCoreApplication>
@@ -100,8 +101,11 @@ struct LocalBackend::Worker {
 std::shared_ptr<LocalBackend> LocalBackend::open(const QString& dataFolder)
 {
     QDir folder(dataFolder);
-    if (!folder.mkpath(QStringLiteral("storage")))
+    // Every document, the password hashes and the key that signs tokens:
+    // for this account alone, what an earlier version left included.
+    if (!paths::makePrivateFolder(folder.filePath(QStringLiteral("storage"))))
         throw sqlite::SqliteError(0, QStringLiteral("dossier de données inaccessible : %1").arg(dataFolder));
+    paths::tightenTree(folder.absolutePath());
     return std::shared_ptr<LocalBackend>(new LocalBackend(
         folder.filePath(QStringLiteral("cloud.sqlite")), folder.filePath(QStringLiteral("storage")), false));
 }
@@ -122,8 +126,11 @@ LocalBackend::LocalBackend(const QString& databasePath, QString storageFolder, b
     try {
         runSync([databasePath](LocalBackend& b) {
             b.m_db = std::make_unique<sqlite::Database>(databasePath);
+            // Each commit reaches the disk before it is acknowledged: the
+            // device then strikes the write off its queue, and this file
+            // holds the only copy.
             b.m_db->exec(
-                QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;"
+                QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;"
                                "CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value BLOB NOT NULL);"));
             b.m_documents = std::make_unique<DocumentServer>(*b.m_db);
             b.m_commitHook = b.m_documents->onCommit(

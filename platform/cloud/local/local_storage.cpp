@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_faults.h"
+#include "platform/paths/standard_paths.h"
 #include "platform/sqlite/sqlite.h"
 
 #include <QCoreApplication>
@@ -381,11 +382,11 @@ private:
         // Checked again: a link may have appeared since the upload began.
         const QString target = objectFile(m_folder, m_snapshot.fullPath);
         const QString folder = QFileInfo(target).path();
-        if (!QDir().mkpath(folder))
+        if (!paths::makePrivateFolder(folder))
             throw unknownError(QStringLiteral("Impossible de créer le dossier de « %1 ».").arg(m_snapshot.fullPath));
         m_temporary.setFileName(folder + QStringLiteral("/.upload-") + QUuid::createUuid().toString(QUuid::Id128) +
                                 QStringLiteral(".part"));
-        if (!m_temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!m_temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
             throw unknownError(QStringLiteral("Impossible d'écrire « %1 » : %2")
                                    .arg(m_snapshot.fullPath, fileErrorText(m_temporary)));
         }
@@ -522,7 +523,7 @@ private:
 LocalStorage::LocalStorage(std::shared_ptr<LocalBackend> backend, std::shared_ptr<DeviceFaults> faults)
     : m_backend(std::move(backend)), m_faults(std::move(faults))
 {
-    QDir().mkpath(m_backend->storageFolder());
+    paths::makePrivateFolder(m_backend->storageFolder());
     m_root = QDir::cleanPath(QDir(m_backend->storageFolder()).absolutePath());
     m_canonicalRoot = QFileInfo(m_root).canonicalFilePath();
     // Times in milliseconds since the epoch, UTC.

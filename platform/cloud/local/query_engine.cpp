@@ -247,6 +247,8 @@ void validateWrites(const QList<Write>& writes, int maxWrites)
             for (const QVariant& v : w.data)
                 checkNoDelete(v);
         }
+        if (w.kind == WriteKind::Update && w.precondition == Precondition::Missing)
+            invalid(QStringLiteral("Une mise à jour porte sur un document existant : %1").arg(w.path));
         if (w.kind == WriteKind::Update) {
             for (auto it = w.data.begin(); it != w.data.end(); ++it) {
                 if (it.key().isEmpty() || it.key().startsWith(QLatin1Char('.')) || it.key().endsWith(QLatin1Char('.'))
@@ -376,6 +378,11 @@ QList<StoredDoc> finishQuery(QList<StoredDoc> candidates, const QuerySpec& spec)
 std::optional<QVariantMap> applyWrite(const std::optional<QVariantMap>& existing, const Write& write,
                                       const std::optional<QDateTime>& serverTime)
 {
+    if (write.precondition == Precondition::Exists && !existing)
+        throw FirestoreException(QStringLiteral("not-found"), QStringLiteral("Document introuvable : %1").arg(write.path));
+    if (write.precondition == Precondition::Missing && existing)
+        throw FirestoreException(QStringLiteral("already-exists"),
+                                 QStringLiteral("Le document existe déjà : %1").arg(write.path));
     switch (write.kind) {
     case WriteKind::Delete:
         return std::nullopt;

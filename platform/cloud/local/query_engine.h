@@ -49,7 +49,8 @@ QuerySpec reversedForLimitToLast(const QuerySpec& spec);
 
 // Applies one write to a document (none: missing). serverTime none leaves
 // server timestamps null, as a device shows its own unacknowledged writes.
-// Throws "not-found" for an update of a missing document.
+// Throws "not-found" for an update of a missing document, and for a
+// precondition the document does not meet ("already-exists" for Missing).
 std::optional<QVariantMap> applyWrite(const std::optional<QVariantMap>& existing, const Write& write,
                                       const std::optional<QDateTime>& serverTime);
 

@@ -4,6 +4,8 @@
 #include "platform/binary/binary_io.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/value_codec.h"
+#include "platform/paths/standard_paths.h"
+#include "platform/sqlite/salvage.h"
 #include "platform/sqlite/sqlite.h"
 
 #include <QDir>
@@ -84,13 +86,17 @@ QDateTime timeFromColumn(const sqlite::Statement& s, int column)
 static_assert(int(WriteKind::Set) == 0 && int(WriteKind::Merge) == 1 && int(WriteKind::Update) == 2
               && int(WriteKind::Delete) == 3);
 
-// Writes of a batch: count, then kind, path and data (placeholders kept).
+static_assert(int(Precondition::None) == 0 && int(Precondition::Exists) == 1 && int(Precondition::Missing) == 2);
+
+// Writes of a batch: count, then kind (its precondition in the high half of
+// the byte, none in batches stored before there were any), path and data
+// (placeholders kept).
 QByteArray encodeBatchWrites(const QList<Write>& writes)
 {
     binary::BinaryWriter w;
     w.size(quint64(writes.size()));
     for (const Write& write : writes) {
-        w.byte(quint8(write.kind));
+        w.byte(quint8(int(write.kind) | int(write.precondition) << 4));
         w.bytes(write.path.toUtf8());
         w.bytes(local::encodeWriteData(write.data));
     }
@@ -105,10 +111,13 @@ QList<Write> decodeBatchWrites(const QByteArray& bytes)
     writes.reserve(qsizetype(n));
     for (quint64 i = 0; i < n; ++i) {
         Write write;
-        const quint8 kind = r.byte();
-        if (kind > quint8(WriteKind::Delete))
+        const quint8 kindByte = r.byte();
+        const quint8 kind = kindByte & 0x0f;
+        const quint8 precondition = kindByte >> 4;
+        if (kind > quint8(WriteKind::Delete) || precondition > quint8(Precondition::Missing))
             throw binary::BinaryFormatError("type d'écriture inconnu");
         write.kind = WriteKind(kind);
+        write.precondition = Precondition(precondition);
         write.path = QString::fromUtf8(r.bytes());
         write.data = local::decodeWriteData(r.bytes());
         writes.append(std::move(write));
@@ -202,6 +211,26 @@ QString operatorKey(FilterOp op)
     return QString::number(int(op));
 }
 
+// The commits made while it lives reach the disk before they return: for
+// the pending writes, the only copy of what a person did offline. (The
+// level cannot change inside a transaction: make it before.)
+class DurableCommit {
+public:
+    explicit DurableCommit(sqlite::Database& db) : m_db(db) { m_db.exec(QStringLiteral("PRAGMA synchronous = FULL")); }
+    ~DurableCommit()
+    {
+        try {
+            m_db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        } catch (const sqlite::SqliteError&) {
+        }
+    }
+    DurableCommit(const DurableCommit&) = delete;
+    DurableCommit& operator=(const DurableCommit&) = delete;
+
+private:
+    sqlite::Database& m_db;
+};
+
 bool isStorageDamage(int code)
 {
     const int primary = code & 0xff;
@@ -248,6 +277,10 @@ QString targetKey(const QString& documentPath)
 
 struct DeviceCache::Impl {
     std::unique_ptr<sqlite::Database> db;
+    bool unknownFormat = false; // the last file opened was of another format
+    // The pending batches a damaged file still gave; none when it was not read.
+    std::optional<sqlite::SalvagedRows> rescued;
+    QString notice;
     qint64 maxBytes = kDeviceCacheBytes;
     qint64 useSequence = 0;
     qint64 totalBytes = 0;
@@ -259,6 +292,9 @@ struct DeviceCache::Impl {
             sqlite::Statement journal = db->prepare(QStringLiteral("PRAGMA journal_mode = WAL"));
             journal.step();
         }
+        // Documents and query results come back from the server: their
+        // commits skip the flush to disk. The pending writes do not (see
+        // DurableCommit).
         db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
         // Damage anywhere in the file shows here rather than in a later read.
         sqlite::Statement check = db->prepare(QStringLiteral("PRAGMA quick_check(1)"));
@@ -268,8 +304,10 @@ struct DeviceCache::Impl {
         sqlite::Statement version = db->prepare(QStringLiteral("PRAGMA user_version"));
         const qint64 format = version.step() ? version.columnInt(0) : 0;
         version = {};
-        if (format != 0 && format != kCacheFormat)
+        if (format != 0 && format != kCacheFormat) {
+            unknownFormat = true;
             throw sqlite::SqliteError(SQLITE_NOTADB, QStringLiteral("format de cache %1 inconnu").arg(format));
+        }
         sqlite::Transaction tx(*db);
         db->exec(kCacheSchema);
         db->exec(QStringLiteral("PRAGMA user_version = %1").arg(kCacheFormat));
@@ -285,14 +323,51 @@ struct DeviceCache::Impl {
     void openFile(const QString& file)
     {
         db = std::make_unique<sqlite::Database>(file);
+        unknownFormat = false;
         try {
             configure(false);
         } catch (const sqlite::SqliteError& e) {
-            if (isStorageDamage(e.code()))
+            if (isStorageDamage(e.code())) {
                 db->keepJournalOnClose(); // the journal stays with the damaged file
+                // Batches of another format mean nothing to this program.
+                if (!unknownFormat)
+                    rescued = sqlite::salvageRows(*db, QStringLiteral("pending_batches"),
+                                                  {QStringLiteral("id"), QStringLiteral("writes")});
+            }
             db.reset();
             throw;
         }
+    }
+
+    // Into the new file, with their ids (the order they were made in).
+    void restoreRescued()
+    {
+        if (!rescued || rescued->rows.isEmpty())
+            return;
+        DurableCommit durable(*db);
+        sqlite::Transaction tx(*db);
+        sqlite::Statement& s = db->cached(QStringLiteral("INSERT OR IGNORE INTO pending_batches (id, writes) VALUES (?, ?)"));
+        sqlite::Statement& pin = db->cached(
+            QStringLiteral("INSERT OR IGNORE INTO pending_documents (batch_id, path) VALUES (?, ?)"));
+        const int idColumn = int(rescued->columns.indexOf(QStringLiteral("id")));
+        const int writesColumn = int(rescued->columns.indexOf(QStringLiteral("writes")));
+        for (const QVariantList& row : std::as_const(rescued->rows)) {
+            const qint64 id = row.value(idColumn).toLongLong();
+            const QByteArray writes = row.value(writesColumn).toByteArray();
+            s.bindInt(1, id).bindBlob(2, writes).exec();
+            s.reset();
+            QList<Write> decoded;
+            try {
+                decoded = decodeBatchWrites(writes);
+            } catch (const std::exception&) {
+                continue; // dropped, and said, by the next reading of the queue
+            }
+            for (const Write& write : decoded) {
+                pin.bindInt(1, id).bindText(2, write.path).exec();
+                pin.reset();
+            }
+        }
+        tx.commit();
     }
 
     // Reads mark their documents used in memory: written with the next
@@ -368,6 +443,27 @@ struct DeviceCache::Impl {
 
 namespace {
 
+// What the person must read about pending writes of a damaged cache.
+QString rescueNotice(const std::optional<sqlite::SalvagedRows>& rescued)
+{
+    const QString start = QStringLiteral("Le cache de cet appareil était endommagé : il a été mis de côté et recommencé.");
+    if (!rescued)
+        return start + QStringLiteral(" Les écritures qui attendaient peut-être d'être envoyées n'ont pas pu être "
+                                      "relues : le serveur, qui ne les a jamais reçues, ne les rendra pas.");
+    const qsizetype n = rescued->rows.size();
+    if (!rescued->complete)
+        return start + QStringLiteral(" %1 ; d'autres n'ont pas pu être relues et ne seront pas envoyées.")
+                           .arg(n == 1 ? QStringLiteral("1 écriture en attente d'envoi a été récupérée")
+                                       : QStringLiteral("%1 écritures en attente d'envoi ont été récupérées").arg(n));
+    if (n == 0)
+        return start + QStringLiteral(" Aucune écriture n'attendait d'être envoyée.");
+    if (n == 1)
+        return start + QStringLiteral(" L'écriture en attente d'envoi a été récupérée et partira dès que possible.");
+    return start + QStringLiteral(" Les %1 écritures en attente d'envoi ont été récupérées et partiront dès que "
+                                  "possible.")
+                       .arg(n);
+}
+
 void moveAside(const QString& file)
 {
     // Only the last damaged file is kept, next to the new one, for a look.
@@ -392,7 +488,7 @@ std::unique_ptr<DeviceCache> DeviceCache::open(const QString& file, qint64 maxBy
         d.configure(true);
         return cache;
     }
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    paths::makePrivateFolder(QFileInfo(file).absolutePath());
     bool replace = false;
     try {
         d.openFile(file);
@@ -403,11 +499,19 @@ std::unique_ptr<DeviceCache> DeviceCache::open(const QString& file, qint64 maxBy
                                .arg(file, replace ? QStringLiteral(", mis de côté et recommencé") : QString(),
                                     e.detail()));
     }
+    std::optional<sqlite::SalvagedRows> rescued = std::exchange(d.rescued, std::nullopt);
+    const auto takeRescued = [&] {
+        d.rescued = std::move(rescued);
+        d.restoreRescued();
+        d.notice = rescueNotice(d.rescued);
+        zlog(LogTag::sync, d.notice);
+    };
     try {
         if (!replace)
             throw sqlite::SqliteError(SQLITE_CANTOPEN, QStringLiteral("fichier laissé en place"));
         moveAside(file);
         d.openFile(file);
+        takeRescued();
         return cache;
     } catch (const sqlite::SqliteError& e) {
         // The session still runs, without a cache kept across restarts.
@@ -416,6 +520,8 @@ std::unique_ptr<DeviceCache> DeviceCache::open(const QString& file, qint64 maxBy
     }
     d.db = std::make_unique<sqlite::Database>(QStringLiteral(":memory:"));
     d.configure(true);
+    if (replace)
+        takeRescued(); // sent during this session at least
     return cache;
 }
 
@@ -562,6 +668,7 @@ void DeviceCache::putTarget(const QString& key, const CachedTarget& target)
 
 qint64 DeviceCache::enqueue(const QList<Write>& writes)
 {
+    DurableCommit durable(*d->db);
     sqlite::Transaction tx(*d->db);
     sqlite::Statement& s = d->db->cached(QStringLiteral("INSERT INTO pending_batches (writes) VALUES (?)"));
     s.bindBlob(1, encodeBatchWrites(writes)).exec();
@@ -615,6 +722,11 @@ void DeviceCache::removeBatch(qint64 id)
     unpin.bindInt(1, id).exec();
     unpin.reset();
     tx.commit();
+}
+
+const QString& DeviceCache::damageNotice() const
+{
+    return d->notice;
 }
 
 qint64 DeviceCache::documentBytes() const

@@ -50,7 +50,9 @@ QString targetKey(const QString& documentPath);
 
 class DeviceCache {
 public:
-    // ":memory:" keeps nothing across runs (tests).
+    // ":memory:" keeps nothing across runs (tests). A damaged file is set
+    // aside and a new one started, holding the pending batches that could
+    // still be read from it.
     static std::unique_ptr<DeviceCache> open(const QString& file, qint64 maxBytes = kDeviceCacheBytes);
     ~DeviceCache();
 
@@ -64,7 +66,13 @@ public:
     std::optional<CachedTarget> target(const QString& key);
     void putTarget(const QString& key, const CachedTarget& target);
 
-    // Pending writes survive a restart; FieldValue placeholders are kept.
+    // In French, what a damaged file set aside at opening kept and lost of
+    // the pending writes; empty when the file was sound.
+    const QString& damageNotice() const;
+
+    // Pending writes survive a restart, a power cut included (their commits
+    // reach the disk before enqueue returns); FieldValue placeholders are
+    // kept.
     qint64 enqueue(const QList<Write>& writes);
     QList<PendingBatch> pendingBatches();
     void removeBatch(qint64 id);

@@ -484,6 +484,8 @@ v1::Write FirestoreCodec::encodeWrite(const Write& write) const
 {
     v1::Write out;
     const std::string name = utf8(resourceName(write.path));
+    if (write.precondition != Precondition::None)
+        out.mutable_current_document()->set_exists(write.precondition == Precondition::Exists);
     if (write.kind == WriteKind::Delete) {
         out.set_delete_(name);
         return out;

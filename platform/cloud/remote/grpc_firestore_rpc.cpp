@@ -16,6 +16,7 @@
 #include <chrono>
 #include <deque>
 #include <thread>
+#include <utility>
 
 namespace zerya::cloud::remote {
 
@@ -83,6 +84,9 @@ struct GrpcFirestoreRpc::Impl {
     // the client is destroyed from a callback).
     std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::weak_ptr<grpc::ClientContext>> contexts;
+    // What the calls in flight wait for: ended with an error at shutdown,
+    // where their answers are dropped, so that their coroutines finish.
+    std::vector<std::weak_ptr<Completion>> waits;
     std::thread poller;
 
     Impl(const QString& projectId, const QString& target, Transport transport, TokenSource source)
@@ -128,6 +132,12 @@ struct GrpcFirestoreRpc::Impl {
         return ctx;
     }
 
+    void track(const std::shared_ptr<Completion>& done)
+    {
+        std::erase_if(waits, [](const auto& w) { return w.expired(); });
+        waits.push_back(done);
+    }
+
     void shutdown()
     {
         *stopped = true;
@@ -139,6 +149,10 @@ struct GrpcFirestoreRpc::Impl {
         poller.join();
         receiver->deleteLater();
         receiver = nullptr;
+        for (const auto& w : std::exchange(waits, {})) {
+            if (auto done = w.lock())
+                done->finish(std::make_exception_ptr(clientClosed()));
+        }
     }
 };
 
@@ -185,6 +199,7 @@ QCoro::Task<Resp> unaryCall(std::weak_ptr<Impl> weak, Req request, Prepare prepa
         auto impl = lockOpen(weak);
         call->cq = impl->cq;
         call->ctx = impl->newContext(token, true);
+        impl->track(call->done);
         call->reader = (impl->stub.get()->*prepare)(call->ctx.get(), request, impl->cq.get());
         call->reader->StartCall();
         call->reader->Finish(&call->response, &call->status, impl->tag([call](bool) { call->done->finish(); }));
@@ -236,6 +251,7 @@ QCoro::Task<std::vector<Resp>> readAllCall(std::weak_ptr<Impl> weak, Req request
         call->cq = impl->cq;
         call->impl = impl.get();
         call->ctx = impl->newContext(token, true);
+        impl->track(call->done);
         call->reader = (impl->stub.get()->*prepare)(call->ctx.get(), request, impl->cq.get());
         call->reader->StartCall(impl->tag([call](bool ok) {
             if (ok)

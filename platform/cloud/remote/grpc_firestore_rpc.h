@@ -25,7 +25,9 @@ public:
     enum class Transport { Tls, Insecure };
 
     GrpcFirestoreRpc(QString projectId, QString target, Transport transport, TokenSource tokens);
-    // Cancels the calls in flight; a task still awaiting one is never resumed.
+    // Cancels the calls in flight: a task still awaiting one fails with
+    // "cancelled" from the event loop, so that it ends; a stream reports
+    // nothing more.
     ~GrpcFirestoreRpc() override;
 
     QCoro::Task<BatchGetResult> batchGet(QStringList paths, QByteArray transaction = {}) override;

@@ -7,6 +7,7 @@
 #include "platform/cloud/remote/rest_auth.h"
 #include "platform/cloud/remote/rest_storage.h"
 #include "platform/cloud/remote/secret_store.h"
+#include "platform/paths/standard_paths.h"
 #include "platform/settings/app_settings.h"
 
 #include <QDir>
@@ -50,8 +51,9 @@ CloudServices openRemoteCloud(const settings::AppSettings& settings)
     if (settings.authEmulatorHost.isEmpty())
         require(settings.apiKey, "api_key");
     const QString folder = remoteBackendFolder(settings);
-    if (!QDir().mkpath(folder))
+    if (!paths::makePrivateFolder(folder))
         throw CloudUnavailable(QStringLiteral("Impossible de créer le dossier des données : %1").arg(folder));
+    paths::tightenTree(folder); // the device's copy of the workspace, as an earlier version left it
 
     RestAuthOptions authOptions;
     authOptions.apiKey = settings.apiKey.isEmpty() ? QStringLiteral("emulateur") : settings.apiKey;

@@ -89,7 +89,20 @@ struct QueuedBatch {
     QList<Write> writes;
     std::shared_ptr<Completion> done; // null: made before a restart
     bool sent = false;
+    // Sent before without an answer (a lost one, or a run killed before it
+    // struck the batch off): the server may already hold it.
+    bool maybeApplied = false;
 };
+
+// A batch sent again that the server refuses on one of its preconditions was
+// applied the first time: its record is already created or removed.
+bool alreadyApplied(const QueuedBatch& batch, const QString& code)
+{
+    if (!batch.maybeApplied || (code != u"already-exists" && code != u"not-found"))
+        return false;
+    return std::any_of(batch.writes.cbegin(), batch.writes.cend(),
+                       [](const Write& w) { return w.precondition != Precondition::None; });
+}
 
 // One live target with its own Listen stream, shared by the listeners of one spec.
 struct Target {
@@ -406,6 +419,8 @@ struct RemoteDocumentStore::Impl {
             }
         }
         if (error && retryLater(code)) {
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                queue[i].maybeApplied = true;
             // Stays first in the queue; sent again later, never out of order.
             writeRetry = Clock::current().singleShot(writeBackoff.next(), [weak = self] {
                 if (auto d = weak.lock())
@@ -425,24 +440,56 @@ struct RemoteDocumentStore::Impl {
             --sendSingly;
         const QList<QueuedBatch> batches = queue.mid(0, ids.size());
         queue.remove(0, ids.size());
+        // Done, not failed; what it wrote comes from the server, not from here.
+        const bool applied = error && alreadyApplied(batches.first(), code);
+        if (applied) {
+            zlog(LogTag::sync, QStringLiteral("écriture renvoyée déjà appliquée par le serveur : comptée une seule fois"));
+            error = nullptr;
+        }
         QList<Write> written;
         for (const QueuedBatch& batch : batches) {
             cache->removeBatch(batch.id);
             written.append(batch.writes);
             if (error)
                 zlog(LogTag::sync, QStringLiteral("écriture refusée par le serveur : %1").arg(describe(error)));
-            else if (!batch.done)
+            else if (!batch.done && !applied)
                 zlog(LogTag::sync, QStringLiteral("écriture d'une session précédente acceptée par le serveur"));
         }
-        if (!error)
+        if (!error && !applied)
             rememberCommitted(written, at);
-        releaseHeldBack(!error, at);
+        releaseHeldBack(!error && !applied, at);
         for (const QueuedBatch& batch : batches) {
             if (batch.done)
                 batch.done->finish(error);
         }
         refreshPaths(pathsOf(written));
+        if (applied)
+            fetchFromServer(self, rpc, pathsOf(written));
         pump();
+    }
+
+    // The server's versions of what a batch wrote, when this device cannot
+    // work them out; the stream or the next read brings them otherwise.
+    static QCoro::Task<void> fetchFromServer(std::weak_ptr<Impl> weak, std::shared_ptr<FirestoreRpc> rpc,
+                                             QStringList paths)
+    {
+        paths.removeDuplicates();
+        BatchGetResult result;
+        try {
+            result = co_await rpc->batchGet(paths);
+        } catch (...) {
+            co_return;
+        }
+        const auto d = weak.lock();
+        if (!d)
+            co_return;
+        QList<CachedDocument> docs;
+        for (const RemoteDocument& doc : std::as_const(result.found))
+            docs.append(cached(doc));
+        for (const QString& path : std::as_const(result.missing))
+            docs.append(CachedDocument{path, false, {}, {}, result.readTime});
+        d->rememberDocuments(docs);
+        d->refreshPaths(paths);
     }
 
     static QStringList pathsOf(const QList<Write>& writes)
@@ -1003,7 +1050,7 @@ std::shared_ptr<RemoteDocumentStore> RemoteDocumentStore::create(std::shared_ptr
     d->rpc = std::move(rpc);
     d->cache = std::move(cache);
     for (const PendingBatch& batch : d->cache->pendingBatches())
-        d->queue.append(QueuedBatch{batch.id, batch.writes, nullptr});
+        d->queue.append(QueuedBatch{batch.id, batch.writes, nullptr, false, true});
     if (!d->queue.isEmpty())
         zlog(LogTag::sync, QStringLiteral("%1 écriture(s) en attente reprise(s) au démarrage").arg(d->queue.size()));
     d->pump();

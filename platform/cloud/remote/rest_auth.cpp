@@ -4,6 +4,7 @@
 #include "base/completion.h"
 #include "base/log.h"
 #include "platform/cloud/remote/secret_store.h"
+#include "platform/paths/standard_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -369,7 +370,7 @@ void RestAuth::writeRecord() const
 {
     if (!m_user || m_options.folder.isEmpty())
         return;
-    QDir().mkpath(m_options.folder);
+    paths::makePrivateFolder(m_options.folder);
     QJsonObject record{{QStringLiteral("uid"), m_user->uid},
                        {QStringLiteral("email"), m_user->email},
                        {QStringLiteral("displayName"), m_user->displayName},
@@ -377,6 +378,8 @@ void RestAuth::writeRecord() const
     QSaveFile file(QDir(m_options.folder).filePath(kRecordFile));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson()) < 0 || !file.commit())
         zlog(LogTag::auth, QStringLiteral("fiche de l'utilisateur non enregistrée : %1").arg(file.errorString()));
+    else
+        paths::makePrivateFile(file.fileName());
 }
 
 void RestAuth::removeRecord() const

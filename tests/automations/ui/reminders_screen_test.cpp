@@ -4,6 +4,7 @@
 #include "common/models/city.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/hostile_labels.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
@@ -482,4 +483,28 @@ TEST_F(RemindersScreenTest, ProgrammerFindsAContactThenOpensTheFormForIt)
     EXPECT_NE(row->findChild<QLabel*>(), nullptr);
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return formFor == QStringList{"c-awa"}; }));
+}
+
+TEST_F(RemindersScreenTest, NamesThatLookLikeMarkupShowAsTypedInTheTilesAndThePicker)
+{
+    models::Conversation hostile;
+    hostile.conversationId = "c-h";
+    hostile.contactName = test::kHostileMarkup;
+    hostile.phone = "+243810000002";
+    contacts = {hostile};
+    store("p", {{"contactName", test::kHostileMarkup}, {"note", test::kHostileMarkup}});
+    open(remindersUser("admin", "tenant_admin"));
+    const auto showing = [](QWidget* root) {
+        for (const QLabel* label : root->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains(test::kHostileMarkup))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return showing(screen.get()); }));
+
+    screen->findChild<QPushButton*>("remindersCreate")->click();
+    QWidget* picker = remindersTopLevel("reminderContactPicker");
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return showing(picker); }));
+    EXPECT_EQ(test::labelsRenderingMarkup(), QStringList());
 }

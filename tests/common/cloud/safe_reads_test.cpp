@@ -61,7 +61,7 @@ protected:
 template<class T>
 bool settles(const QCoro::Task<T>& task)
 {
-    return waitUntil([&] { return task.isReady(); }, 1000);
+    return waitUntil([&] { return task.isReady(); });
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <QDate>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace zerya::services;
@@ -57,6 +60,20 @@ QStringList texts(const SpreadsheetRow& row)
         out.append(cell.text);
     }
     return out;
+}
+
+// One part of a zip as stored.
+QByteArray sheetTestPart(const QByteArray& zipBytes, const QString& name)
+{
+    QByteArray copy = zipBytes;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name))
+        return {};
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
 }
 
 QList<qsizetype> positions(const QList<SpreadsheetRow>& rows)
@@ -321,6 +338,49 @@ TEST(XlsxReader, SheetsComeWithTheirNamesAndTheirOwnRowNumbers)
     EXPECT_EQ(sheets[1].rowCount, 2);
     // The flat reading places each sheet after the last row of the one before.
     EXPECT_EQ(positions(readXlsx(bytes)), (QList<qsizetype>{0, 2, 5}));
+}
+
+// NaN and infinity have no value in the format: their cells are left empty.
+TEST(XlsxWriter, LeavesNanAndInfinityEmpty)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    SpreadsheetSheet sheet{QStringLiteral("F"), {QVariantList{1.5, nan, inf, -inf, 2}}};
+    const QByteArray bytes = writeXlsx({sheet});
+    const QByteArray part = sheetTestPart(bytes, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_FALSE(part.contains("nan")) << part.constData();
+    EXPECT_FALSE(part.contains("inf")) << part.constData();
+    const QList<SpreadsheetRow> rows = readXlsx(bytes);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(texts(rows[0]), (QStringList{"1.5", "", "", "", "2"}));
+}
+
+TEST(XlsxWriter, SheetNamesAreCleanedShortenedAndNumbered)
+{
+    const struct {
+        QString given;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("Ventes 01/2026"), QStringLiteral("Ventes 01-2026")},
+        {QStringLiteral("a\\b:c[d]e*f?g"), QStringLiteral("a-b-c-d-e-f-g")},
+        {QStringLiteral("'Caisse'"), QStringLiteral("Caisse")},
+        {QStringLiteral("Ligne\nsuivante"), QStringLiteral("Ligne-suivante")},
+        {QStringLiteral("Encaissements du premier trimestre 2026"), QStringLiteral("Encaissements du premier trimes")},
+        {QStringLiteral("encaissements DU PREMIER TRIMESTRE"), QStringLiteral("encaissements DU PREMIER TR (2)")},
+        {QStringLiteral("Caisse"), QStringLiteral("Caisse (2)")},
+        {QStringLiteral("caisse"), QStringLiteral("caisse (3)")},
+        {QStringLiteral("   "), QStringLiteral("Sheet9")},
+        {QStringLiteral("Sheet9"), QStringLiteral("Sheet9 (2)")},
+    };
+    QList<SpreadsheetSheet> sheets;
+    for (const auto& c : cases)
+        sheets.append(SpreadsheetSheet{c.given, {QVariantList{1}}});
+    const QList<SpreadsheetSheetRows> read = readXlsxSheets(writeXlsx(sheets));
+    ASSERT_EQ(read.size(), sheets.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].name, cases[i].written) << cases[i].given.toStdString();
+        EXPECT_LE(read[i].name.size(), 31);
+    }
 }
 
 // A whole number keeps the digits the workbook stores, past what a double

@@ -1,5 +1,7 @@
 #include "common/services/single_instance.h"
 
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -23,7 +25,7 @@ TEST(SingleInstance, ASecondStartOnTheSameFolderAsksTheFirstToComeForward)
 
     SingleInstance second(folder);
     EXPECT_EQ(second.acquire(), SingleInstance::Outcome::AlreadyRunning);
-    ASSERT_TRUE(asked.wait(5000));
+    ASSERT_TRUE(asked.wait(zerya::test::patienceMs()));
 
     // Another folder is another program.
     SingleInstance elsewhere(dir.filePath(QStringLiteral("autre")));

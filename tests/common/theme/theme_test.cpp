@@ -150,7 +150,7 @@ TEST(ZeryaThemeTest, ApplyingSetsPaletteFontAndStyleSheetAndFadesVisibleWindows)
     ASSERT_NE(cover, nullptr);
     EXPECT_EQ(cover->geometry(), window.rect());
     EXPECT_TRUE(test::waitUntil(
-        [&] { return window.findChild<QLabel*>(QStringLiteral("zeryaThemeTransition")) == nullptr; }, 3000));
+        [&] { return window.findChild<QLabel*>(QStringLiteral("zeryaThemeTransition")) == nullptr; }));
 
     // Applying the look in place does nothing.
     theme::ZeryaTheme::apply(theme::ZeryaTheme::dark(seed), true);

@@ -12,6 +12,7 @@
 #include "tests/support/sheet_host.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/fixtures/recording_save_dialog.h"
+#include "tests/support/hostile_labels.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -331,6 +332,17 @@ TEST_F(MessageForwardTest, PickerSearchesContactsAndForwardsAVideoByUrl)
     picker->choose(1); // Ben, in name order
     await(std::move(*task));
     EXPECT_EQ(snackOver(&host), QStringLiteral("Échec du transfert."));
+}
+
+TEST_F(MessageForwardTest, AContactNameThatLooksLikeMarkupShowsAsTyped)
+{
+    test::storeInboxRows(*db, {test::InboxRow{QStringLiteral("243855555"), 40, test::kHostileMarkup}});
+    ForwardPicker* picker = forward(actionMessage(MessageType::Text, QStringLiteral("Bonjour")));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(names(picker).contains(test::kHostileMarkup));
+    EXPECT_EQ(test::labelsRenderingMarkup(), QStringList());
+    ui::ZeryaSheet::of(picker)->reject();
+    await(std::move(*task));
 }
 
 TEST_F(MessageForwardTest, TemplatesGoAsPlainTextAndDismissingForwardsNothing)

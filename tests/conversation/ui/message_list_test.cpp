@@ -4,11 +4,13 @@
 #include "base/clock.h"
 #include "conversation/ui/message_list.h"
 #include "conversation/ui/thread_pieces.h"
+#include "tests/support/hostile_labels.h"
 #include "tests/support/test_support.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,15 @@ TEST(ThreadPieces, JumpBadgeAndReplyPreview)
     ReplyPreviewBar mine(textMessage("t", "Bonjour", kNow, MessageDirection::Outgoing), QStringLiteral("Ben"), {}, true);
     EXPECT_EQ(mine.author(), "Vous");
     EXPECT_EQ(mine.text(), "Bonjour");
+}
+
+TEST(ThreadPieces, AReplyToANameOrTextThatLooksLikeMarkupShowsItAsTyped)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new ReplyPreviewBar(textMessage("h", test::kHostileMarkup), test::kHostileMarkup, {}, false));
+    window.show();
+    EXPECT_EQ(test::labelsRenderingMarkup(), QStringList());
 }
 
 TEST(ThreadPieces, PlaceholderFaces)

@@ -249,7 +249,7 @@ TEST_F(ChatControllerTest, LocalCountsWaitForThreadAndNetwork)
     // The 3 s wait starts once the selection is cleared, not before.
     test::drainEvents();
     clock.advance(3000);
-    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 3; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return chat->countTotal() == 3; }));
 }
 
 TEST_F(ChatControllerTest, CloudCountersIncludingOwnDocumentForMine)

@@ -1,4 +1,5 @@
 #include "common/documents/spreadsheet_writer.h"
+#include "common/documents/spreadsheet_reader.h"
 #include "common/services/file_export.h"
 #include "common/services/print_service.h"
 #include "mail/register.h"
@@ -326,6 +327,27 @@ TEST_F(AttachmentViewerTest, TextReplacesMalformedBytes)
     ASSERT_TRUE(test::waitUntil([&] { return (text = screen->findChild<QTextEdit*>()) != nullptr; }));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("Café \uFFFD fin"));
     EXPECT_TRUE(text->isReadOnly());
+}
+
+// Shown means parsed in memory: a file past the bound is refused unread.
+TEST_F(AttachmentViewerTest, AFileOverTheBoundIsNotShown)
+{
+    const struct {
+        const char* title;
+        const char* type;
+        const char* kind;
+    } cases[] = {{"gros.txt", "text/plain", "Fichier"}, {"gros.xlsx", "", "Classeur"}};
+    for (const auto& c : cases) {
+        const QString title = QString::fromUtf8(c.title);
+        const QString path = write(title, "x");
+        QFile file(path);
+        ASSERT_TRUE(file.resize(services::kSpreadsheetMaxFileBytes + 1)); // sparse: nothing written
+        AttachmentViewerScreen* screen = open(path, title, QString::fromUtf8(c.type));
+        EXPECT_EQ(errorText(screen), QString::fromUtf8(c.kind)
+                                         + QStringLiteral(" illisible : trop volumineux pour l'aperçu (plus de 20 Mo) "
+                                                          ": ouvrez-le avec une autre application."));
+        delete screen;
+    }
 }
 
 TEST_F(AttachmentViewerTest, AudioWaitsForTheFirstPress)

@@ -2,6 +2,7 @@
 
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/local/local_provisioning.h"
+#include "tests/fixtures/disk_syncs.h"
 
 using namespace zerya;
 using namespace zerya::cloud;
@@ -82,7 +83,7 @@ TEST(LocalBackendOnFile, WritesOfAnotherProgramOnTheFileReachLiveQueries)
         local::LocalProvisioning admin(local::LocalBackend::open(dir.path()));
         admin.importDocuments(R"({"tenants/t1/conversations/importee": {"name": "Awa"}})");
     }
-    ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 2; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 2; }));
     EXPECT_EQ(seen.snapshots[1].docs.value(0).id, "importee");
     EXPECT_EQ(seen.snapshots[1].docs.value(0).data.value("name"), QVariant("Awa"));
 
@@ -91,4 +92,19 @@ TEST(LocalBackendOnFile, WritesOfAnotherProgramOnTheFileReachLiveQueries)
     ASSERT_TRUE(test::waitUntil([&] { return seen.snapshots.size() == 3; }));
     test::drainEvents();
     EXPECT_EQ(seen.snapshots.size(), 3);
+}
+
+TEST(LocalBackendOnFile, AWriteReachesTheDiskBeforeItIsAcknowledged)
+{
+    // The device strikes the write off its queue once acknowledged: this
+    // file then holds the only copy.
+    QTemporaryDir dir;
+    test::DiskSyncs syncs;
+    {
+        auto backend = local::LocalBackend::open(dir.path());
+        auto store = local::LocalDocumentStore::create(backend);
+        const int before = syncs.walSyncs();
+        test::await(store->doc(kLiveConvs + "/a").set({{"name", "Awa"}}));
+        EXPECT_GT(syncs.walSyncs(), before);
+    }
 }

@@ -104,7 +104,7 @@ protected:
     {
         // Uploads started by a test, and their clean-up, end before the next one.
         test::waitUntil([this] { return repo->uploads().size() == 0; });
-        test::waitUntil([] { return false; }, 100);
+        test::drainEvents();
         cloud::resetCloudApp();
         prefs::Preferences::useFile({});
     }

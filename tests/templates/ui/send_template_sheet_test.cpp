@@ -1,6 +1,7 @@
 #include "templates/ui/send_template_sheet.h"
 
 #include "base/clock.h"
+#include "common/documents/spreadsheet_reader.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
@@ -140,6 +141,19 @@ TEST(SendSheetRulesTest, CsvGivesTheFirstLongNumberOfEachLineOnce)
                            "Invalide \xff;00 33 6 12 34 56 78;22222222\n";
     EXPECT_EQ(SendTemplateSheet::numbersFromCsv(csv),
               QStringList({"243812345678", "0991234567", "0033612345678"}));
+}
+
+TEST(SendSheetRulesTest, AFileOverTheBoundIsRefusedInFrench)
+{
+    const QByteArray big(zerya::services::kSpreadsheetMaxFileBytes + 1, '9');
+    for (const auto read : {&SendTemplateSheet::numbersFromCsv, &SendTemplateSheet::numbersFromXlsx}) {
+        try {
+            read(big);
+            ADD_FAILURE() << "read without error";
+        } catch (const zerya::services::SpreadsheetError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Fichier trop volumineux : 20 Mo au plus."));
+        }
+    }
 }
 
 TEST_F(SendSheetTest, CountsTheAudienceOfTheInitialStage)

@@ -891,6 +891,7 @@ void OperationsScreen::redessiner()
             auto* row = new QHBoxLayout;
             auto* text = new QLabel(m_stack);
             text->setObjectName(name);
+            text->setTextFormat(Qt::RichText);
             QStringList amountsText;
             for (const QString& d : amounts.keys())
                 amountsText << QStringLiteral("<b style='color:%1'>%2</b>")

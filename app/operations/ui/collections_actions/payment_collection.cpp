@@ -12,6 +12,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
+#include "common/models/montant_saisi.h"
 
 #include <QDoubleValidator>
 #include <QLabel>
@@ -124,9 +125,7 @@ PaymentForm::PaymentForm(const models::FieldOperation& op, QWidget* parent)
 
 double PaymentForm::lireMontant(const QString& text)
 {
-    bool ok = false;
-    const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-    return ok ? value : 0;
+    return models::montantOuZero(text);
 }
 
 double PaymentForm::valeur() const
@@ -141,6 +140,8 @@ bool PaymentForm::solde() const
 
 QString PaymentForm::avis() const
 {
+    if (const models::MontantSaisi lu = models::lireMontantSaisi(m_montant->text()); !lu.ok())
+        return lu.erreur;
     if (solde())
         return QStringLiteral("✅ Ce versement solde la facture. Le contact passera en « Client ».");
     const double left = std::max(0.0, m_reste.value(m_devise) - valeur());
@@ -150,7 +151,8 @@ QString PaymentForm::avis() const
 
 bool PaymentForm::peutEncaisser() const
 {
-    return valeur() > 0;
+    const models::MontantSaisi lu = models::lireMontantSaisi(m_montant->text());
+    return lu.ok() && lu.valeur > 0;
 }
 
 void PaymentForm::choisirDevise(const QString& devise)
@@ -177,7 +179,8 @@ void PaymentForm::redessiner()
     m_libelle->setText(QStringLiteral("Montant reçu (") + m_devise + QStringLiteral(")"));
     m_resteDu->setText(QStringLiteral("Reste dû : ") + payColMontant(m_reste.value(m_devise)) + QLatin1Char(' ')
                        + m_devise);
-    const QColor colour = solde() ? theme::successGreen() : theme::warningOrange();
+    const bool lisible = models::lireMontantSaisi(m_montant->text()).ok();
+    const QColor colour = !lisible ? theme::brandRed() : solde() ? theme::successGreen() : theme::warningOrange();
     m_avis->setText(avis());
     m_avis->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
     m_encaisser->setEnabled(peutEncaisser());

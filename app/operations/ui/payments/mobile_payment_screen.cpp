@@ -8,6 +8,7 @@
 #include "widgets/app_nav_menu.h"
 #include "widgets/formatters.h"
 #include "widgets/zerya_app_bar.h"
+#include "common/models/montant_saisi.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -73,11 +74,11 @@ QString MobilePaymentScreen::deviseInitiale(const QMap<QString, double>& montant
     return montants.isEmpty() ? QStringLiteral("USD") : montants.firstKey();
 }
 
-double MobilePaymentScreen::lireNombre(const QString& texte)
+double MobilePaymentScreen::lireNombre(const QString& texte, int decimales)
 {
-    bool ok = false;
-    const double value = texte.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    models::ReglesMontant regles;
+    regles.decimales = decimales;
+    return models::montantOuZero(texte, regles);
 }
 
 double MobilePaymentScreen::totalConverti(const QMap<QString, double>& montants, const QString& devise,
@@ -86,7 +87,7 @@ double MobilePaymentScreen::totalConverti(const QMap<QString, double>& montants,
     double somme = montants.value(devise, 0);
     if (montants.size() <= 1)
         return somme;
-    const double taux = lireNombre(tauxTexte);
+    const double taux = lireNombre(tauxTexte, kDecimalesTaux);
     if (!(taux > 0))
         return somme;
     for (auto it = montants.cbegin(); it != montants.cend(); ++it) {
@@ -108,7 +109,7 @@ bool MobilePaymentScreen::pretAPayer() const
         return false;
     if (!services::MobilePaymentService::numeroValide(m_numero->text()))
         return false;
-    return !plusieursDevises() || lireNombre(m_taux->text()) > 0;
+    return !plusieursDevises() || lireNombre(m_taux->text(), kDecimalesTaux) > 0;
 }
 
 void MobilePaymentScreen::choisirDevise(const QString& devise)

@@ -79,13 +79,17 @@ public:
                                 const QString& tauxTexte);
     // No decimals when whole, else exactly two.
     static QString texteMontant(double montant);
-    // Blanks trimmed, "," as "."; 0 when unreadable.
-    static double lireNombre(const QString& texte);
+    // An amount as every field reads it (common/models/montant_saisi.h); 0
+    // when empty or refused. A rate takes more decimals than money.
+    static constexpr int kDecimalesTaux = 6;
+    static double lireNombre(const QString& texte, int decimales = 2);
 
     Etape etape() const { return m_etape; }
     QString message() const { return m_message; }
     QString transactionId() const { return m_transactionId; }
     int secondesRestantes() const { return m_secondes; }
+    // A query of the transaction is on its way to the gateway.
+    bool verificationEnCours() const { return m_verification; }
     QString devise() const { return m_devise; }
     bool plusieursDevises() const { return m_deps.montants.size() > 1; }
     bool pretAPayer() const;

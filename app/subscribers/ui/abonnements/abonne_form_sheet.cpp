@@ -8,6 +8,7 @@
 #include "widgets/sheet_header.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
+#include "common/models/montant_saisi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,9 +58,9 @@ void aboFormMessage(QWidget* over, const QString& message)
 
 double AbonneFormSheet::reportDepuis(const QString& texte)
 {
-    bool ok = false;
-    const double v = texte.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
+    models::ReglesMontant regles;
+    regles.negatif = true; // a balance carried over may be owed either way
+    return models::montantOuZero(texte, regles);
 }
 
 AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<models::Abonne> abonne,

@@ -6,6 +6,7 @@
 #include "widgets/drop_down.h"
 #include "widgets/sheet_header.h"
 #include "widgets/zerya_sheet.h"
+#include "common/models/montant_saisi.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,9 +84,7 @@ QCoro::Task<std::optional<Record>> saisieAboOuvrir(QWidget* context, Arg arg)
 
 double lireNombreAbo(const QString& texte)
 {
-    bool ok = false;
-    const double v = texte.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    return models::montantOuZero(texte);
 }
 
 QString texteDecimalAbo(double valeur)

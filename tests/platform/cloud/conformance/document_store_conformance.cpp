@@ -45,6 +45,7 @@ const char* missingCapability(bool ConformanceCapabilities::*capability)
         {&C::setReplaces, "le serveur fusionne une écriture complète au lieu de remplacer le document"},
         {&C::maskDeletes, "le serveur ne supprime pas les champs du masque absents des données"},
         {&C::atomicBatches, "le serveur applique un lot en partie quand une écriture échoue"},
+        {&C::preconditions, "le serveur ignore les conditions d'existence des écritures"},
     };
     for (const auto& [c, reason] : reasons) {
         if (c == capability)
@@ -386,6 +387,57 @@ TEST_P(DocumentStoreConformance, BatchesApplyAllOrNothing)
     EXPECT_EQ(test::await(store->doc(x + "/seq").get()).data.value("v"), QVariant(qint64(11)));
     EXPECT_FALSE(test::await(store->doc(x + "/keep").get()).exists);
     if (!atomic)
+        GTEST_SKIP() << test::missingCapability(&test::ConformanceCapabilities::atomicBatches);
+}
+
+// A batch that adds to a total names the record it creates or removes: the
+// second sending of it is refused whole, the total moved once.
+TEST_P(DocumentStoreConformance, APreconditionRefusesTheWholeBatch)
+{
+    const test::ConformanceCapabilities has = backend().capabilities();
+    if (!has.preconditions)
+        GTEST_SKIP() << test::missingCapability(&test::ConformanceCapabilities::preconditions);
+    const auto store = device(0);
+    const QString x = collectionPath("x");
+    const DocumentReference total = store->doc(x + "/total");
+    test::await(total.set({{"n", 20}}));
+    test::await(store->doc(x + "/old").set({{"m", 20}}));
+    const struct {
+        const char* name;
+        std::function<WriteBatch()> batch;
+        const char* refusal;
+        qint64 total;
+    } cases[] = {
+        {"a new record, then the same again",
+         [&] {
+             WriteBatch b = store->batch();
+             b.create(store->doc(x + "/new"), {{"m", 5}});
+             b.set(total, {{"n", FieldValue::increment(qint64(5))}}, true);
+             return b;
+         },
+         "already-exists", 25},
+        {"a record removed, then removed again",
+         [&] {
+             WriteBatch b = store->batch();
+             b.removeExisting(store->doc(x + "/old"));
+             b.set(total, {{"n", FieldValue::increment(qint64(-20))}}, true);
+             return b;
+         },
+         "not-found", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBatch first = c.batch();
+        test::await(first.commit());
+        WriteBatch again = c.batch();
+        EXPECT_EQ(conformanceFailure(again.commit()), c.refusal);
+        if (has.atomicBatches) {
+            EXPECT_EQ(test::await(total.get(Source::Server)).data.value("n").toLongLong(), c.total);
+        }
+    }
+    EXPECT_TRUE(test::await(store->doc(x + "/new").get(Source::Server)).exists);
+    EXPECT_FALSE(test::await(store->doc(x + "/old").get(Source::Server)).exists);
+    if (!has.atomicBatches)
         GTEST_SKIP() << test::missingCapability(&test::ConformanceCapabilities::atomicBatches);
 }
 

@@ -27,6 +27,7 @@ struct ConformanceCapabilities {
     bool setReplaces = true;           // a plain set drops the fields it does not name
     bool maskDeletes = true;           // a masked field absent from the data is deleted
     bool atomicBatches = true;         // a batch with a failing write writes nothing
+    bool preconditions = true;         // a write that must find its document there, or not
 };
 
 // Why a case is skipped on a server that lacks one of them (French, shown in the test log).

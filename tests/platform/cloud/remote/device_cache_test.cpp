@@ -1,6 +1,8 @@
 #include "platform/cloud/remote/device_cache.h"
 
 #include "platform/cloud/local/value_codec.h"
+#include "platform/sqlite/sqlite.h"
+#include "tests/fixtures/disk_syncs.h"
 #include "tests/fixtures/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +241,9 @@ TEST_F(DeviceCacheTest, PendingWritesKeepOrderValuesAndPlaceholdersAcrossRestart
         {{WriteKind::Set, "chats/a", data}, {WriteKind::Delete, "chats/b", {}}},
         {{WriteKind::Update, "chats/a", {{"n.m", FieldValue::increment(qint64(1))}}}},
         {{WriteKind::Merge, "chats/c", {{"x", 1.0}}}},
+        {{WriteKind::Set, "pays/p", {{"m", 2.0}}, Precondition::Missing},
+         {WriteKind::Delete, "pays/q", {}, Precondition::Exists},
+         {WriteKind::Merge, "abos/a", {{"total", FieldValue::increment(2.0)}}}},
     };
     auto cache = reopen();
     QList<qint64> ids;
@@ -255,6 +260,7 @@ TEST_F(DeviceCacheTest, PendingWritesKeepOrderValuesAndPlaceholdersAcrossRestart
         for (qsizetype w = 0; w < written[b].size(); ++w) {
             EXPECT_EQ(batches[b].writes[w].kind, written[b][w].kind);
             EXPECT_EQ(batches[b].writes[w].path, written[b][w].path);
+            EXPECT_EQ(batches[b].writes[w].precondition, written[b][w].precondition);
         }
     }
     EXPECT_TRUE(sameExactly(batches[1].writes[0].data, written[1][0].data));
@@ -368,5 +374,94 @@ TEST_F(DeviceCacheTest, ADamagedFileIsSetAsideAndANewCacheStarted)
         EXPECT_TRUE(cache->document("c/new"));
         cache.reset();
         QFile::remove(file());
+    }
+}
+
+namespace {
+
+// The leaf pages of a table's tree in a closed file, in key order, with the
+// rows on each.
+QList<std::pair<qint64, qint64>> cacheLeavesOf(const QString& path, const QString& table)
+{
+    zerya::sqlite::Database db(path);
+    auto st = db.prepare(QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
+                                        "ORDER BY path"));
+    st.bindText(1, table);
+    QList<std::pair<qint64, qint64>> pages;
+    while (st.step())
+        pages.append({st.columnInt(0), st.columnInt(1)});
+    return pages;
+}
+
+} // namespace
+
+TEST_F(DeviceCacheTest, PendingWritesOfADamagedFileAreKept)
+{
+    struct Case {
+        const char* name;
+        const char* damagedTable;
+        bool queueDamaged;
+    };
+    const Case cases[] = {
+        {"a page of the documents", "documents", false},
+        {"a page of the queue", "pending_batches", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cache = reopen();
+        for (int i = 0; i < 50; ++i)
+            cache->putDocuments({cachedDoc(QStringLiteral("c/d%1").arg(i), {{"text", QString(200, 'y')}})});
+        for (int i = 0; i < 50; ++i)
+            cache->enqueue({{WriteKind::Set, QStringLiteral("ventes/v%1").arg(i), {{"note", QString(200, 'n')}}}});
+        cache.reset();
+        const auto leaves = cacheLeavesOf(file(), QString::fromLatin1(c.damagedTable));
+        ASSERT_GE(leaves.size(), 3);
+        {
+            QFile f(file());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek((leaves[1].first - 1) * 4096));
+            f.write(QByteArray(4096, '\x5a'));
+        }
+
+        cache = reopen();
+        EXPECT_TRUE(QFile::exists(file() + QStringLiteral(".damaged")));
+        const QList<PendingBatch> batches = cache->pendingBatches();
+        const qsizetype lost = c.queueDamaged ? leaves[1].second : 0;
+        ASSERT_EQ(batches.size(), 50 - lost) << "every batch outside the unreadable page is kept";
+        EXPECT_EQ(batches.first().writes.value(0).path, QStringLiteral("ventes/v0"));
+        EXPECT_EQ(batches.last().writes.value(0).path, QStringLiteral("ventes/v49"));
+        for (qsizetype i = 1; i < batches.size(); ++i)
+            EXPECT_LT(batches[i - 1].id, batches[i].id) << "in the order they were made";
+        EXPECT_EQ(batches.first().writes.value(0).data.value("note"), QVariant(QString(200, 'n')));
+        const QString notice = cache->damageNotice();
+        if (c.queueDamaged)
+            EXPECT_EQ(notice, QStringLiteral("Le cache de cet appareil était endommagé : il a été mis de côté et "
+                                             "recommencé. %1 écritures en attente d'envoi ont été récupérées ; d'autres "
+                                             "n'ont pas pu être relues et ne seront pas envoyées.")
+                                  .arg(50 - lost));
+        else
+            EXPECT_EQ(notice, QStringLiteral("Le cache de cet appareil était endommagé : il a été mis de côté et "
+                                             "recommencé. Les 50 écritures en attente d'envoi ont été récupérées et "
+                                             "partiront dès que possible."));
+
+        // The next batch comes after them, and they stay across a restart.
+        const qint64 next = cache->enqueue({{WriteKind::Delete, "ventes/v0", {}}});
+        EXPECT_GT(next, batches.last().id);
+        cache = reopen();
+        EXPECT_EQ(cache->pendingBatches().size(), 51 - lost);
+        EXPECT_EQ(cache->damageNotice(), QString());
+        cache.reset();
+        QFile::remove(file());
+    }
+}
+
+TEST_F(DeviceCacheTest, APendingBatchReachesTheDiskBeforeEnqueueReturns)
+{
+    zerya::test::DiskSyncs syncs;
+    {
+        auto cache = reopen();
+        const int before = syncs.walSyncs();
+        cache->enqueue({{WriteKind::Set, "ventes/v1", {{"total", 5.0}}}});
+        EXPECT_GT(syncs.walSyncs(), before);
     }
 }

@@ -228,6 +228,15 @@ TEST(FirestoreCodec, WritesBecomeMasksAndTransforms)
         {"delete",
          {WriteKind::Delete, path, {}},
          R"(delete: "projects/p1/databases/(default)/documents/c/d")"},
+        {"delete of a document that must still be there",
+         {WriteKind::Delete, path, {}, Precondition::Exists},
+         R"(delete: "projects/p1/databases/(default)/documents/c/d"
+            current_document { exists: true })"},
+        {"creation of a document that must not be there yet",
+         {WriteKind::Set, path, {{QStringLiteral("a"), qint64(1)}}, Precondition::Missing},
+         R"(update { name: "projects/p1/databases/(default)/documents/c/d"
+                     fields { key: "a" value { integer_value: 1 } } }
+            current_document { exists: false })"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,8 +13,6 @@ using zerya::test::waitUntil;
 
 namespace {
 
-constexpr int kEmulatorWaitMs = 20000;
-
 QCoro::Task<QString> ownerToken()
 {
     co_return QStringLiteral("owner");
@@ -36,7 +34,8 @@ QString failureCode(QCoro::Task<void>&& task)
     return {};
 }
 
-QCoro::Task<void> ignoreResult(QCoro::Task<QDateTime> task)
+template<class T>
+QCoro::Task<void> ignoreResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
@@ -260,14 +259,14 @@ TEST_F(GrpcFirestoreRpcTest, ListenFollowsADocumentAndAQueryThroughAnotherClient
                           return r.kind == ListenResponse::Kind::TargetChange && r.change == T::NoChange
                                  && r.targetIds.isEmpty() && r.readTime.isValid();
                       });
-        }, kEmulatorWaitMs)) << log.responses.size();
+        })) << log.responses.size();
         EXPECT_TRUE(isTargetChange(log.responses.first(), T::Add, 5));
         EXPECT_TRUE(changed(log, n));
 
         // Another client's write reaches the open stream.
         ++n;
         await(other->commit({Write{WriteKind::Set, path, {{QStringLiteral("n"), n}}}}));
-        EXPECT_TRUE(waitUntil([&] { return changed(log, n); }, kEmulatorWaitMs));
+        EXPECT_TRUE(waitUntil([&] { return changed(log, n); }));
 
         stream->close();
         zerya::test::drainEvents();
@@ -293,16 +292,18 @@ TEST(GrpcFirestoreRpcLifetime, ListenReportsTheServerGoingAwayAndClientShutsDown
     stream->addTarget(7, ListenTarget{path, {}});
     ASSERT_TRUE(waitUntil([&] {
         return log.has([](const auto& r) { return isTargetChange(r, ListenResponse::TargetChangeType::Current, 7); });
-    }, kEmulatorWaitMs));
+    }));
 
     emulator.stop();
-    ASSERT_TRUE(waitUntil([&] { return log.closed.has_value(); }, kEmulatorWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return log.closed.has_value(); }));
     EXPECT_EQ(log.closed->code(), "unavailable");
     EXPECT_EQ(rpc, nullptr);
     stream->addTarget(8, ListenTarget{path, {}});
     stream.reset();
 
-    // Calls still in flight when the client goes: cancelled, never resumed.
+    // Calls still in flight when the client goes: the stream is cancelled
+    // without a word; a call ends with the client's closing, so that its
+    // coroutine does not wait forever.
     ASSERT_TRUE(emulator.start()) << emulator.error().toStdString();
     auto second = emulatorRpc(emulator);
     ListenLog quiet;
@@ -313,4 +314,6 @@ TEST(GrpcFirestoreRpcLifetime, ListenReportsTheServerGoingAwayAndClientShutsDown
     zerya::test::drainEvents();
     EXPECT_FALSE(quiet.closed.has_value());
     open.reset();
+    ASSERT_TRUE(pending.isReady());
+    EXPECT_EQ(failureCode(ignoreResult(std::move(pending))), "cancelled");
 }

@@ -436,6 +436,82 @@ TEST_F(RemoteStoreTest, DisabledNetworkQueuesWritesAndShowsTheCache)
     EXPECT_EQ(server->commits().size(), 1);
 }
 
+// The server applied the batch but its answer never came back: the device
+// was killed before striking it off, or the answer was lost on the way. Sent
+// again, its precondition has it refused whole and it counts as done.
+TEST_F(RemoteStoreTest, ABatchSentAgainAfterTheServerAppliedItAddsItsIncrementOnce)
+{
+    const QString total = QStringLiteral("tenants/t1/abonnes/a");
+    const struct {
+        const char* name;
+        std::function<WriteBatch(DocumentStore&)> batch;
+        qint64 total;
+    } batches[] = {
+        {"a new payment",
+         [&](DocumentStore& s) {
+             WriteBatch b = s.batch();
+             b.create(s.doc(QStringLiteral("tenants/t1/paiements/p1")), {{"m", 5}});
+             b.set(s.doc(total), {{"paye", FieldValue::increment(qint64(5))}}, true);
+             return b;
+         },
+         25},
+        {"a payment cancelled",
+         [&](DocumentStore& s) {
+             WriteBatch b = s.batch();
+             b.removeExisting(s.doc(QStringLiteral("tenants/t1/paiements/p0")));
+             b.set(s.doc(total), {{"paye", FieldValue::increment(qint64(-20))}}, true);
+             return b;
+         },
+         0},
+    };
+    int round = 0;
+    for (const bool killed : {true, false}) {
+        for (const auto& c : batches) {
+            SCOPED_TRACE(std::string(c.name) + (killed ? ", device killed" : ", answer lost"));
+            server->put(total, {{"paye", 20}});
+            server->put(QStringLiteral("tenants/t1/paiements/p0"), {{"m", 20}});
+            server->remove(QStringLiteral("tenants/t1/paiements/p1"));
+            const QString file = dir.filePath(QStringLiteral("device-%1.sqlite").arg(++round));
+            const qsizetype applied = server->commits().size() + 1;
+
+            Device d = device(file);
+            d.rpc->holdAcknowledgements();
+            auto first = remoteStart(c.batch(*d.store).commit());
+            ASSERT_TRUE(test::waitUntil([&] { return server->commits().size() == applied; }));
+            EXPECT_EQ(server->get(total)->value("paye").toLongLong(), c.total);
+            test::LogCapture log;
+            if (killed) {
+                const std::shared_ptr<FakeFirestoreRpc> gone = d.rpc;
+                d = Device{};     // killed: the batch is still in the cache file
+                gone->release();  // the old store's answer, to no one
+                d = device(file);
+            } else {
+                d.rpc->setReachable(false);
+                d.rpc->release();
+                test::drainEvents();
+                d.rpc->setReachable(true);
+                retryNow();
+            }
+            ASSERT_TRUE(test::waitUntil([&] { return d.store->pendingBatchCount() == 0 && first->done; }));
+            if (!killed) {
+                EXPECT_EQ(first->error, QString());
+            }
+            EXPECT_EQ(server->commits().size(), applied);
+            EXPECT_EQ(server->get(total)->value("paye").toLongLong(), c.total);
+            EXPECT_FALSE(log.linesWith(QStringLiteral("déjà appliquée")).isEmpty());
+            EXPECT_TRUE(log.linesWith(QStringLiteral("refusée")).isEmpty());
+            // The device shows the server's total, not its own guess.
+            test::drainEvents();
+            qint64 shown = -1;
+            try {
+                shown = test::await(d.store->doc(total).get(Source::Cache)).get("paye").toLongLong();
+            } catch (const CloudException&) {
+            }
+            EXPECT_EQ(shown, c.total);
+        }
+    }
+}
+
 TEST_F(RemoteStoreTest, QueuedBatchesShareACommitWhileEachStaysWhole)
 {
     // A batch is written as "set a" or "update a" lines, or "300 x" for 300

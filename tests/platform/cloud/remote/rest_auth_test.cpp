@@ -193,7 +193,7 @@ protected:
         const QString attributes = QString::fromUtf8(QJsonDocument(claims).toJson(QJsonDocument::Compact));
         const QJsonObject body{{QStringLiteral("localId"), uid}, {QStringLiteral("customAttributes"), attributes}};
         QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson());
-        ASSERT_TRUE(zerya::test::waitUntil([&] { return reply->isFinished(); }, 30000));
+        ASSERT_TRUE(zerya::test::waitUntil([&] { return reply->isFinished(); }));
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << reply->readAll().data();
         reply->deleteLater();
     }
@@ -289,7 +289,7 @@ TEST_F(RestAuthEmulator, ConcurrentRefreshesShareOneRequest)
     auto second = [&]() -> QCoro::Task<void> { b = co_await auth->getIdToken(true); };
     auto taskA = first();
     auto taskB = second();
-    ASSERT_TRUE(zerya::test::waitUntil([&] { return a && b; }, 30000));
+    ASSERT_TRUE(zerya::test::waitUntil([&] { return a && b; }));
     EXPECT_EQ(*a, *b);
     EXPECT_EQ(requests, 1);
 }

@@ -64,7 +64,7 @@ QByteArray restFetch(const QString& url)
 {
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
-    if (!waitUntil([reply] { return reply->isFinished(); }, 20000))
+    if (!waitUntil([reply] { return reply->isFinished(); }))
         return "(pas de réponse)";
     reply->deleteLater();
     return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray("(erreur)");
@@ -92,8 +92,7 @@ protected:
                 if (clock.pendingTimers() > 0)
                     clock.advance(1000);
                 return restIsFinished(task);
-            },
-            60000));
+            }));
     }
 
     // Every snapshot the task sends until it ends.
@@ -110,7 +109,7 @@ protected:
             },
             {}, [ended] { *ended = true; }));
         finishUpload(task);
-        EXPECT_TRUE(waitUntil([ended] { return *ended; }, 20000));
+        EXPECT_TRUE(waitUntil([ended] { return *ended; }));
         return *events;
     }
 
@@ -196,7 +195,7 @@ TEST_F(RestStorageTest, PauseStopsAfterTheChunkInFlightAndResumeAsksTheServersOf
         if (s.state == TaskState::Paused)
             pausedAt = s.bytesTransferred;
     });
-    ASSERT_TRUE(waitUntil([&] { return pausedAt >= 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return pausedAt >= 0; }));
     EXPECT_EQ(task->snapshot().state, TaskState::Paused);
     EXPECT_FALSE(task->pause());
     EXPECT_LT(pausedAt, bytes.size());
@@ -250,8 +249,7 @@ TEST_F(RestStorageTest, CancelEndsTheUploadAndTheServersSession)
                 const auto uploads = restUploadRequests(server);
                 return std::any_of(uploads.cbegin(), uploads.cend(),
                                    [](const auto& request) { return request.uploadCommand == u"cancel"; });
-            },
-            20000));
+            }));
     }
 }
 
