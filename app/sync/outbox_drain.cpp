@@ -365,25 +365,16 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     }
 
     const QString text = OutboxDrain::texteEchec(error);
-    if (money && OutboxDrain::estDejaApplique(text)) {
-        // An earlier try was booked (its answer was lost): this one repeats
-        // its key, and the server says so.
-        s->networkFailures.remove(row.localId);
-        s->failedAt.remove(row.localId);
-        outboxLog(head + QStringLiteral(" déjà enregistré sur le serveur : ") + text);
-        Outcome done;
-        done.delivered = true;
-        done.row = row;
-        co_await ecrireIssue(s, std::move(done));
-        co_return;
-    }
+    // An earlier try reached the server (its answer was lost): a money
+    // request repeating its key, or a message the server already holds, is
+    // no failure of this one.
+    const bool dejaApplique = money && OutboxDrain::estDejaApplique(text);
     const bool refus = OutboxDrain::estRefusDefinitif(text);
-    if (refus && co_await texteDejaSurLeServeur(s, row)) {
-        // An earlier try reached the server (its answer was lost): the
-        // refusal of this one is no failure of the message.
+    if (dejaApplique || (refus && co_await texteDejaSurLeServeur(s, row))) {
         s->networkFailures.remove(row.localId);
         s->failedAt.remove(row.localId);
-        outboxLog(head + QStringLiteral(" refusé mais déjà sur le serveur : ") + text);
+        outboxLog(head + (dejaApplique ? QStringLiteral(" déjà enregistré sur le serveur : ")
+                                       : QStringLiteral(" refusé mais déjà sur le serveur : ")) + text);
         Outcome done;
         done.delivered = true;
         done.row = row;
