@@ -100,12 +100,15 @@ TEST(OperationSheetRulesTest, AmountsAndStockAreCheckedInOrder)
         EXPECT_EQ(ui::feuilleValiderMontants(c.kind, c.cart, sheetTotals(c.cart), c.paid, c.stock), c.expected)
             << c.label;
 
-    // Typed amounts: a comma is a decimal point, rounded to cents at entry.
+    // Typed amounts, read as in every other field: a comma or a point before
+    // the cents, a space between thousands; nothing else is a number.
     EXPECT_EQ(ui::feuilleMontantLu("1500,5"), 1500.5);
-    EXPECT_EQ(ui::feuilleMontantLu("1 500"), 0);
+    EXPECT_EQ(ui::feuilleMontantLu("1 500"), 1500);
     EXPECT_EQ(ui::feuilleMontantLu("abc"), 0);
-    EXPECT_EQ(ui::feuilleMontantLu("2,499"), 2.5);
+    EXPECT_EQ(ui::feuilleMontantLu("2,499"), 0);
+    EXPECT_EQ(ui::feuilleMontantLu("inf"), 0);
     EXPECT_EQ(ui::feuilleNombreLu("x"), std::nullopt);
+    EXPECT_EQ(ui::feuilleNombreLu("-3"), std::nullopt);
 
     // Below the tariff: 0.009 of tolerance.
     const QList<LigneFeuille> priced{{pain, 1, 9.995}, {pain, 3, 9.99}};
@@ -332,12 +335,12 @@ TEST_F(OperationSheetTest, AnOverpaidSaleOwesItsTotalAndEveryLineItsRate)
     EXPECT_EQ(form->cart().size(), 1);
     EXPECT_TRUE(form->errorMessage().contains("une seule devise")) << form->errorMessage().toStdString();
 
-    setPaid("USD", "50,004");
+    setPaid("USD", "50,00");
     submit();
     const QVariantMap sent = lastCall("registerOperation");
     EXPECT_EQ(sent.value("kind"), "sale");
     EXPECT_EQ(sent.value("due").toDouble(), 23.2) << "the total, not what was handed over";
-    EXPECT_EQ(sent.value("paid").toDouble(), 50) << "rounded to cents at entry";
+    EXPECT_EQ(sent.value("paid").toDouble(), 50) << "what was handed over";
     EXPECT_EQ(sent.value("devise"), "USD");
     const QVariantList lines = sent.value("lines").toList();
     ASSERT_EQ(lines.size(), 1);

@@ -136,7 +136,7 @@ TEST(SaleCartTest, EntriesAreRoundedSoTheLinesAddUpToWhatIsDue)
     };
     for (const Text& t : QList<Text>{{1500, "1500"}, {12.5, "12.50"}, {0, ""}, {0.1, "0.10"}})
         EXPECT_EQ(ui::saleMontantRecu(t.total), t.shown);
-    for (const auto& [typed, value] : QList<std::pair<QString, double>>{{"12,5", 12.5}, {"abc", 0}, {"", 0}, {"7.456", 7.46}})
+    for (const auto& [typed, value] : QList<std::pair<QString, double>>{{"12,5", 12.5}, {"1 500", 1500}, {"abc", 0}, {"", 0}, {"7.456", 0}, {"inf", 0}, {"1e3", 0}, {"-5", 0}})
         EXPECT_DOUBLE_EQ(ui::saleLireMontant(typed), value) << typed.toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "operations/ui/sale/sale_cart.h"
 
 #include "cash/services/cash_format.h"
+#include "common/models/montant_saisi.h"
 
 #include <cmath>
 
@@ -112,9 +113,7 @@ QString saleMontant(double value, const QString& devise)
 
 double saleLireMontant(const QString& text)
 {
-    bool ok = false;
-    const double value = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok && std::isfinite(value) ? models::arrondiCentimes(value) : 0;
+    return models::montantOuZero(text);
 }
 
 QString saleMontantRecu(double total)

@@ -1,5 +1,7 @@
 #include "operations/ui/sheet/operation_sheet_rules.h"
 
+#include "common/models/montant_saisi.h"
+
 #include "widgets/formatters.h"
 
 #include <cmath>
@@ -38,13 +40,10 @@ QString feuilleOptionSubtitle(const models::CatalogItem& item, const models::Sto
 
 std::optional<double> feuilleNombreLu(const QString& text)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const models::MontantSaisi lu = models::lireMontantSaisi(text);
+    if (lu.vide || !lu.ok())
         return std::nullopt;
-    return models::arrondiCentimes(value);
+    return lu.valeur;
 }
 
 double feuilleMontantLu(const QString& text)
