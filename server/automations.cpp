@@ -47,14 +47,6 @@ QString remindersConversationPath(const QString& tenantId, const QString& conver
     return QStringLiteral("tenants/%1/conversations/%2").arg(tenantId, conversationId);
 }
 
-QString remindersCallerName(CallContext& ctx)
-{
-    const QString name = text(ctx.profile(), QStringLiteral("displayName")).trimmed();
-    if (!name.isEmpty())
-        return name;
-    return ctx.caller().email.isEmpty() ? QStringLiteral("Utilisateur") : ctx.caller().email;
-}
-
 // Scheduling a reminder is a right of its own; the clock-in station has none.
 void remindersRequireScheduler(CallContext& ctx)
 {
@@ -188,7 +180,7 @@ QVariant remindersSave(CallContext& ctx)
         {QStringLiteral("body"), body},
         {QStringLiteral("assignedTo"), ctx.caller().uid},
         {QStringLiteral("createdByUid"), ctx.caller().uid},
-        {QStringLiteral("createdByName"), remindersCallerName(ctx)},
+        {QStringLiteral("createdByName"), ctx.callerName(QStringLiteral("Utilisateur"))},
         {QStringLiteral("createdAt"), FieldValue::serverTimestamp()},
         {kRemindersDueWork, true},
     };
@@ -215,7 +207,7 @@ QVariant remindersClose(CallContext& ctx)
         next = remindersDue(data, QStringLiteral("nextDueAtMs"));
     const QVariantMap reminder = remindersEditable(ctx, id);
     const QString tenantId = ctx.tenant();
-    const QString name = remindersCallerName(ctx);
+    const QString name = ctx.callerName(QStringLiteral("Utilisateur"));
 
     ctx.tx().update(remindersPath(tenantId, id), {
                                                      {QStringLiteral("status"), done ? QStringLiteral("done") : QStringLiteral("skipped")},
@@ -262,7 +254,7 @@ QVariant remindersCancel(CallContext& ctx)
                                                          {QStringLiteral("status"), QStringLiteral("canceled")},
                                                          {QStringLiteral("outcome"), reason},
                                                          {QStringLiteral("canceledAt"), FieldValue::serverTimestamp()},
-                                                         {QStringLiteral("canceledByName"), remindersCallerName(ctx)},
+                                                         {QStringLiteral("canceledByName"), ctx.callerName(QStringLiteral("Utilisateur"))},
                                                          {QStringLiteral("canceledByUid"), ctx.caller().uid},
                                                          {kRemindersDueWork, FieldValue::deleteField()},
                                                      });

@@ -190,13 +190,21 @@ QVariantMap CallContext::profile()
     return *m_profile;
 }
 
-QString CallContext::callerName()
+QString CallContext::callerName(const QString& whenUnknown)
 {
     const QVariantMap user = profile();
     for (const char* key : {"displayName", "name"})
         if (const QString n = asText(user.value(QString::fromLatin1(key))).trimmed(); !n.isEmpty())
             return n;
-    return m_caller.email.trimmed();
+    const QString email = m_caller.email.trimmed();
+    return email.isEmpty() ? whenUnknown : email;
+}
+
+void CallContext::refuseOtherWorkspace(const QString& message) const
+{
+    const QString named = args::optionalText(m_data, QStringLiteral("tenantId"));
+    if (!named.isEmpty() && named != tenant())
+        throw HttpsError::permissionDenied(message);
 }
 
 void CallContext::requireRight(const QString& right) const

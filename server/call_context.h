@@ -121,8 +121,12 @@ public:
     void requireRight(const QString& right) const;
     // The caller's profile in the workspace (tenants/{t}/users/{uid}).
     QVariantMap profile();
-    // The caller as the books name them: the profile's name, else the e-mail.
-    QString callerName();
+    // The caller as the books name them: the profile's name, else the
+    // e-mail, else `whenUnknown`.
+    QString callerName(const QString& whenUnknown = {});
+    // PERMISSION_DENIED with `message` when the arguments name a workspace
+    // other than the token's.
+    void refuseOtherWorkspace(const QString& message) const;
 
     // Requests the app may send again with the same key (a queued payment
     // replayed after a lost answer): the answer first given to it in this

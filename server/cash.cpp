@@ -24,30 +24,13 @@ constexpr int kCashReasonMax = 500;
 
 // The cash book is the caller's own workspace; a workspace named in the
 // arguments must be that one.
-void cashSameWorkspace(const CallContext& ctx)
-{
-    const QString asked = args::optionalText(ctx.data(), QStringLiteral("tenantId"));
-    if (!asked.isEmpty() && asked != ctx.tenant())
-        throw HttpsError::permissionDenied(QStringLiteral("Cette caisse appartient à une autre entreprise."));
-}
-
-QString cashCallerName(CallContext& ctx)
-{
-    const QVariantMap profile = ctx.profile();
-    const QString name = asText(profile.value(QStringLiteral("displayName"))).trimmed();
-    if (!name.isEmpty())
-        return name;
-    const QString email = ctx.caller().email.trimmed();
-    return email.isEmpty() ? QStringLiteral("Administrateur") : email;
-}
-
 // Deleting an entry -------------------------------------------------------------------------
 
 // The entry leaves the balances; a copy stays beside the book so that a gap
 // can be explained later. A sale's line goes too: the sale itself stays.
 QVariant deleteCashEntry(CallContext& ctx)
 {
-    cashSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette caisse appartient à une autre entreprise."));
     ctx.requireAdmin();
     const QString entryId = args::documentId(ctx.data(), QStringLiteral("entryId"), QStringLiteral("L'écriture"));
     const QString entryPath = ctx.tenantPath(QStringLiteral("/cashEntries/") + entryId);
@@ -64,7 +47,7 @@ QVariant deleteCashEntry(CallContext& ctx)
                                 {QStringLiteral("entry"), *entry},
                                 {QStringLiteral("operationId"), asText(entry->value(QStringLiteral("operationId")))},
                                 {QStringLiteral("deletedByUid"), ctx.caller().uid},
-                                {QStringLiteral("deletedByName"), cashCallerName(ctx)},
+                                {QStringLiteral("deletedByName"), ctx.callerName(QStringLiteral("Administrateur"))},
                                 {QStringLiteral("deletedAt"), FieldValue::serverTimestamp()},
                             });
     ctx.tx().remove(entryPath);
@@ -121,7 +104,7 @@ models::CashEntry cashEntryOfRequest(const QVariantMap& request)
 
 QVariant reviewPendingExpense(CallContext& ctx)
 {
-    cashSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette caisse appartient à une autre entreprise."));
     ctx.requireAdmin();
     const QVariantMap& data = ctx.data();
     const QString pendingId = args::documentId(data, QStringLiteral("pendingId"), QStringLiteral("La demande"));
@@ -152,7 +135,7 @@ QVariant reviewPendingExpense(CallContext& ctx)
     if (status != kCashPending && status != kCashApproving)
         throw HttpsError::failedPrecondition(QStringLiteral("Cette demande ne peut plus être traitée."));
 
-    const QString reviewer = cashCallerName(ctx);
+    const QString reviewer = ctx.callerName(QStringLiteral("Administrateur"));
     QVariantMap review{
         {QStringLiteral("reviewedByName"), reviewer},
         {QStringLiteral("reviewedByUid"), ctx.caller().uid},
@@ -187,7 +170,7 @@ QVariant reviewPendingExpense(CallContext& ctx)
 // The author hides an answered request from his screen; the request stays.
 QVariant dismissExpenseRequest(CallContext& ctx)
 {
-    cashSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette caisse appartient à une autre entreprise."));
     const QString pendingId =
         args::documentId(ctx.data(), QStringLiteral("pendingId"), QStringLiteral("La demande"));
     const QString requestPath = ctx.tenantPath(QStringLiteral("/pendingExpenses/") + pendingId);

@@ -141,15 +141,6 @@ qint64 debtsAmount(const QVariantMap& data, const QString& key, const QString& l
     return cents;
 }
 
-QString debtsCallerName(CallContext& ctx)
-{
-    const QVariantMap profile = ctx.profile();
-    for (const char* key : {"displayName", "name"})
-        if (const QString n = values::text(profile, QString::fromLatin1(key)).trimmed(); !n.isEmpty())
-            return n;
-    return ctx.caller().email;
-}
-
 struct DebtsClient {
     QString name;
     QVariantMap entry;
@@ -286,7 +277,7 @@ QVariant debtsSettle(CallContext& ctx)
         throw HttpsError::invalidArgument(QStringLiteral("Le montant dépasse ce qui reste dû (%1).")
                                               .arg(debtsAmountsText(Cents{{devise, owed}})));
 
-    const QString byName = debtsCallerName(ctx);
+    const QString byName = ctx.callerName();
     const QDateTime at = zerya::now().toUTC();
     QVariantList imputations, soldees;
     qint64 left = amount;
@@ -379,7 +370,7 @@ QVariant debtsImport(CallContext& ctx)
                  debtsNewId().left(6).toUpper();
     }
     const QVariantMap conv = debtsConversation(ctx.tx(), tenantId, conversationId);
-    const QString byName = debtsCallerName(ctx);
+    const QString byName = ctx.callerName();
     QVariantMap op{
         {QStringLiteral("kind"), QStringLiteral("invoice")},
         {QStringLiteral("conversationId"), conversationId},

@@ -34,18 +34,11 @@ const QString kInvIgnorer = QStringLiteral("ignorer");
 constexpr int kInventoryBatch = 200;
 constexpr int kInventoryLabelMax = 200;
 
-void inventorySameWorkspace(const CallContext& ctx)
-{
-    const QString named = args::optionalText(ctx.data(), QStringLiteral("tenantId"));
-    if (!named.isEmpty() && named != ctx.tenant())
-        throw HttpsError::permissionDenied(QStringLiteral("Cet inventaire appartient à une autre entreprise."));
-}
-
 // A count replaces a branch's stock as a whole: the same people as the
 // app offers it to, administrators and managers of every branch's stock.
 void inventoryRequireManager(CallContext& ctx)
 {
-    inventorySameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cet inventaire appartient à une autre entreprise."));
     if (ctx.caller().isAdmin())
         return;
     if (!asFlag(ctx.profile().value(QStringLiteral("canManageStockAll"))))

@@ -34,18 +34,8 @@ namespace {
 // arguments is refused.
 QString opActOperationId(CallContext& ctx)
 {
-    const QString named = args::optionalText(ctx.data(), QStringLiteral("tenantId"));
-    if (!named.isEmpty() && named != ctx.tenant())
-        throw HttpsError::permissionDenied(QStringLiteral("Cet encaissement appartient à une autre entreprise."));
+    ctx.refuseOtherWorkspace(QStringLiteral("Cet encaissement appartient à une autre entreprise."));
     return args::documentId(ctx.data(), QStringLiteral("operationId"), QStringLiteral("L'encaissement"));
-}
-
-QString opActCallerName(CallContext& ctx)
-{
-    const QString name = asText(ctx.profile().value(QStringLiteral("displayName"))).trimmed();
-    if (!name.isEmpty())
-        return name;
-    return ctx.caller().email.trimmed();
 }
 
 QVariantMap opActDeletedAnswer(const QString& operationId, qint64 entries)
@@ -81,7 +71,7 @@ QVariant deleteOperation(CallContext& ctx)
         throw HttpsError::unavailable(QStringLiteral(
             "Cet encaissement a été envoyé à Dosra, injoignable depuis ce serveur : annulez d'abord l'envoi."));
 
-    const QString deleter = opActCallerName(ctx);
+    const QString deleter = ctx.callerName();
     cloud::QuerySpec spec;
     spec.collectionPath = ctx.tenantPath(QStringLiteral("/cashEntries"));
     spec.filters.append(cloud::Filter{QStringLiteral("operationId"), cloud::FilterOp::Equal, operationId});
@@ -124,7 +114,7 @@ QVariant markOperationDelivered(CallContext& ctx)
         ctx.tx().update(path, {{QStringLiteral("delivered"), true},
                                {QStringLiteral("deliveredAt"), FieldValue::serverTimestamp()},
                                {QStringLiteral("deliveredByUid"), ctx.caller().uid},
-                               {QStringLiteral("deliveredByName"), opActCallerName(ctx)}});
+                               {QStringLiteral("deliveredByName"), ctx.callerName()}});
     }
     return QVariantMap{{QStringLiteral("delivered"), true}, {QStringLiteral("operationId"), operationId}};
 }

@@ -55,15 +55,6 @@ void opsRequirePaymentRight(CallContext& ctx)
     throw HttpsError::permissionDenied(QStringLiteral("Vous n'avez pas le droit d'encaisser un versement."));
 }
 
-QString opsCallerName(CallContext& ctx)
-{
-    const QVariantMap profile = ctx.profile();
-    for (const char* key : {"displayName", "name"})
-        if (const QString n = values::text(profile, QString::fromLatin1(key)).trimmed(); !n.isEmpty())
-            return n;
-    return ctx.caller().email;
-}
-
 qint64 opsPaymentCents(const QVariantMap& data)
 {
     const QVariant v = data.value(QStringLiteral("amount"));
@@ -83,9 +74,7 @@ QVariant opsRegisterPayment(CallContext& ctx)
     opsRequirePaymentRight(ctx);
     const QString tenantId = ctx.tenant();
     const QVariantMap& data = ctx.data();
-    // The workspace is the token's; one named otherwise is another's.
-    if (const QString named = args::optionalText(data, QStringLiteral("tenantId")); !named.isEmpty() && named != tenantId)
-        throw HttpsError::permissionDenied(QStringLiteral("Cette opération appartient à une autre entreprise."));
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette opération appartient à une autre entreprise."));
     const QString payId = args::documentId(data, QStringLiteral("payId"), QStringLiteral("La clé du versement"));
     // A queued payment sent again after a lost answer: the first answer, nothing written twice.
     if (std::optional<QVariant> first = ctx.firstAnswer(kOpsRegisterPayment, payId))
@@ -125,7 +114,7 @@ QVariant opsRegisterPayment(CallContext& ctx)
         throw HttpsError::invalidArgument(
             QStringLiteral("Le montant dépasse ce qui reste dû (%1).").arg(opsAmountText(left, devise)));
 
-    const QString byName = opsCallerName(ctx);
+    const QString byName = ctx.callerName();
     const QDateTime at = zerya::now().toUTC();
     // An old bare "paid" becomes a payment first, so that adding one does not hide it.
     QVariantList payments = values::asList(stored->value(QStringLiteral("payments")));

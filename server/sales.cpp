@@ -41,13 +41,6 @@ constexpr int kSalesMaxPayments = 20;
 constexpr double kSalesMaxAmount = 1e12;
 constexpr qint64 kSalesMaxQty = 1000000;
 
-void salesSameWorkspace(CallContext& ctx)
-{
-    const QString named = args::optionalText(ctx.data(), QStringLiteral("tenantId"));
-    if (!named.isEmpty() && named != ctx.tenant())
-        throw HttpsError::permissionDenied(QStringLiteral("Cette opération appartient à une autre entreprise."));
-}
-
 QString salesAmountText(double v, const QString& devise)
 {
     return (v == std::trunc(v) ? QString::number(v, 'f', 0) : QString::number(v, 'f', 2)) + u' ' + devise;
@@ -207,7 +200,7 @@ void salesCreateRecord(CallContext& ctx, const QString& conversationId, const mo
 
 QVariant salesRegister(CallContext& ctx)
 {
-    salesSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette opération appartient à une autre entreprise."));
     const QVariantMap& data = ctx.data();
     const QString iu = args::documentId(data, QStringLiteral("iu"), QStringLiteral("La clé de l'opération"));
     if (iu.size() > 64)
@@ -444,7 +437,7 @@ QVariant salesRegister(CallContext& ctx)
 // there, as for a workspace without an account.
 QVariant salesValidate(CallContext& ctx)
 {
-    salesSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette opération appartient à une autre entreprise."));
     const QVariantMap& data = ctx.data();
     const QString operationId = args::documentId(data, QStringLiteral("operationId"), QStringLiteral("L'encaissement"));
     if (!ctx.caller().isAdmin() && !flag(ctx.profile(), QStringLiteral("canViewOperations")) &&

@@ -102,13 +102,6 @@ void stkRequireAdmin(CallContext& ctx)
 }
 
 // The workspace is the token's; a request naming another one is refused.
-void stkSameWorkspace(CallContext& ctx)
-{
-    const QString named = args::optionalText(ctx.data(), QStringLiteral("tenantId"));
-    if (!named.isEmpty() && named != ctx.tenant())
-        throw HttpsError::permissionDenied(QStringLiteral("Cette demande vise une autre entreprise."));
-}
-
 QString stkKey(CallContext& ctx)
 {
     return args::documentId(ctx.data(), QStringLiteral("mu"), QStringLiteral("La clé de la demande"));
@@ -220,7 +213,7 @@ QVariant stkRegisterMoves(CallContext& ctx)
 {
     const StkRights rights = stkRightsOf(ctx);
     stkRequireManager(rights);
-    stkSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
     if (std::optional<QVariant> first = ctx.firstAnswer(kStkRegister, mu))
         return *first;
@@ -346,7 +339,7 @@ QVariant stkAllocate(CallContext& ctx)
 {
     const StkRights rights = stkRightsOf(ctx);
     stkRequireManager(rights);
-    stkSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
     if (std::optional<QVariant> first = ctx.firstAnswer(kStkAllocate, mu))
         return *first;
@@ -434,7 +427,7 @@ QVariant stkAllocate(CallContext& ctx)
 QVariant stkConfirmHandover(CallContext& ctx)
 {
     ctx.tenant();
-    stkSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
     if (std::optional<QVariant> first = ctx.firstAnswer(kStkConfirm, mu))
         return *first;
@@ -508,7 +501,7 @@ bool stkWaiting(const QVariantMap& entry)
 QVariant stkReviewEntry(CallContext& ctx)
 {
     stkRequireAdmin(ctx);
-    stkSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
     if (std::optional<QVariant> first = ctx.firstAnswer(kStkReview, mu))
         return *first;
@@ -571,7 +564,7 @@ QVariant stkReviewEntry(CallContext& ctx)
 QVariant stkDismissEntry(CallContext& ctx)
 {
     ctx.tenant();
-    stkSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString pendingId =
         args::documentId(ctx.data(), QStringLiteral("pendingId"), QStringLiteral("L'entrée"));
     const QString path = ctx.tenantPath(QStringLiteral("/stockPendingEntries/") + pendingId);
@@ -597,7 +590,7 @@ QVariant stkDeleteMove(CallContext& ctx)
 {
     const StkRights rights = stkRightsOf(ctx);
     stkRequireAnywhere(rights);
-    stkSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     const QString mu = stkKey(ctx);
     if (std::optional<QVariant> first = ctx.firstAnswer(kStkDelete, mu))
         return *first;
@@ -709,7 +702,7 @@ struct StkJournal {
 QVariant stkAudit(CallContext& ctx)
 {
     stkRequireAdmin(ctx);
-    stkSameWorkspace(ctx);
+    ctx.refuseOtherWorkspace(QStringLiteral("Cette demande vise une autre entreprise."));
     StockLedger ledger(ctx);
     const QString cityId = args::optionalText(ctx.data(), QStringLiteral("cityId"));
     if (!cityId.isEmpty())
