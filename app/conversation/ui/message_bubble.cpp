@@ -28,6 +28,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -236,8 +237,8 @@ private:
         if (!m_loading)
             return;
         delete m_layout->replaceWidget(m_loading, with); // the old item is ours to free
-        m_loading->deleteLater();
-        m_loading = nullptr;
+        // Gone at once: the cache's callbacks never run from inside the loading box.
+        delete std::exchange(m_loading, nullptr);
         with->show();
     }
 
