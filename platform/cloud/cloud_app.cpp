@@ -1,6 +1,7 @@
 #include "platform/cloud/cloud_app.h"
 
 #include <optional>
+#include <utility>
 
 namespace zerya::cloud {
 
@@ -49,6 +50,13 @@ const CloudServices& cloudServices()
 const settings::AppSettings& cloudSettings()
 {
     return installed().settings;
+}
+
+QString takeCloudNotice()
+{
+    if (!current())
+        return {};
+    return std::exchange(current()->services.notice, QString());
 }
 
 } // namespace zerya::cloud

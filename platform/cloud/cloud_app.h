@@ -17,4 +17,7 @@ bool hasCloudApp();
 const CloudServices& cloudServices();
 const settings::AppSettings& cloudSettings();
 
+// The installed services' notice, given once; empty afterwards or when none.
+QString takeCloudNotice();
+
 } // namespace zerya::cloud

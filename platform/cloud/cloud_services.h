@@ -29,6 +29,9 @@ struct CloudServices {
     std::shared_ptr<Storage> storage;
     std::shared_ptr<Messaging> messaging;
     std::shared_ptr<local::LocalBackend> localBackend; // the embedded backend, when it runs
+    // French, for the person, once: what opening the backend found (a
+    // damaged device cache, and which unsent writes came back from it).
+    QString notice;
 };
 
 class CloudUnavailable : public std::runtime_error {

@@ -79,3 +79,24 @@ TEST_F(RootViewTest, StoreOpeningIsToldOnceOverTheFirstScreen)
         db::setLocalDatabase(database);
     }
 }
+
+TEST_F(RootViewTest, TheBackendsNoticeIsToldOnceBesideTheStores)
+{
+    const QString cacheNotice = QStringLiteral("Le cache de cet appareil était endommagé : il a été mis de côté et "
+                                               "recommencé. Les 3 écritures en attente d'envoi ont été récupérées et "
+                                               "partiront dès que possible.");
+    cloud::CloudServices services = cloud.services();
+    services.notice = cacheNotice;
+    settings::AppSettings settings;
+    settings.dataFolder = dir.path();
+    cloud::installCloudApp(std::move(services), settings);
+    makeControllers();
+    {
+        ui::ZeryaApp app(nullptr, auth.get(), tenant.get(), theme.get());
+        app.QWidget::show();
+        ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(&app) != nullptr; }));
+        EXPECT_EQ(ui::SnackBar::current(&app)->kind(), ui::SnackKind::Info);
+        EXPECT_EQ(ui::SnackBar::current(&app)->message(), cacheNotice);
+    }
+    EXPECT_EQ(cloud::takeCloudNotice(), QString()) << "given once";
+}

@@ -9,6 +9,7 @@
 #include "common/theme/theme_controller.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
+#include "platform/cloud/cloud_app.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
 #include "shell/state/workspace_session.h"
@@ -231,8 +232,17 @@ void ZeryaApp::tellStoreNotice()
         return;
     m_storeNoticeAsked = true;
     [](QPointer<ZeryaApp> self) -> QCoro::Task<void> {
-        const std::optional<db::StoreNotice> notice = co_await db::takeLocalStoreNotice();
-        if (!self || !notice)
+        std::optional<db::StoreNotice> notice = co_await db::takeLocalStoreNotice();
+        if (!self)
+            co_return;
+        // The device cache of the remote backend is rescued the same way.
+        if (const QString cloud = cloud::takeCloudNotice(); !cloud.isEmpty()) {
+            if (notice)
+                notice->text += QStringLiteral("\n\n") + cloud;
+            else
+                notice = db::StoreNotice{cloud, false};
+        }
+        if (!notice)
             co_return;
         SnackBar::showMessage(self, notice->text, notice->failure ? SnackKind::Failure : SnackKind::Info,
                               kStoreNoticeMs, true);

@@ -71,8 +71,9 @@ CloudServices openRemoteCloud(const settings::AppSettings& settings)
 
     CloudServices services;
     try {
-        services.documents = RemoteDocumentStore::create(std::move(rpc),
-                                                         DeviceCache::open(QDir(folder).filePath(QStringLiteral("cache.sqlite"))));
+        std::unique_ptr<DeviceCache> cache = DeviceCache::open(QDir(folder).filePath(QStringLiteral("cache.sqlite")));
+        services.notice = cache->damageNotice();
+        services.documents = RemoteDocumentStore::create(std::move(rpc), std::move(cache));
     } catch (const std::exception& e) {
         throw CloudUnavailable(QStringLiteral("Impossible d'ouvrir le cache de l'appareil (%1) : %2")
                                    .arg(folder, QString::fromUtf8(e.what())));

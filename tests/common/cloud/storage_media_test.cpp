@@ -169,7 +169,7 @@ public:
 TEST(StorageByUrl, OutsideUrlsMakeNoRequest)
 {
     auto storage = std::make_shared<CountingStorage>();
-    cloud::installCloudApp(cloud::CloudServices{nullptr, nullptr, storage, nullptr, nullptr}, {});
+    cloud::installCloudApp(cloud::CloudServices{nullptr, nullptr, storage, nullptr, nullptr, {}}, {});
     const QString whatsapp = QStringLiteral("https://lookaside.fbsbx.com/whatsapp_business/attachments/?mid=1");
 
     EXPECT_EQ(test::await(mediaExiste(whatsapp)), std::optional<bool>(true));
