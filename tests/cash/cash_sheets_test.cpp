@@ -362,8 +362,11 @@ TEST_F(CashSheetsTest, IncomeNeedsAnAmountThenWrites)
     ASSERT_NE(sheet, nullptr);
     type(sheet, "cashAmount", QStringLiteral("1.000,5"));
     EXPECT_FALSE(submit(sheet));
-    EXPECT_EQ(message(sheet), QStringLiteral("Saisissez un montant."));
+    EXPECT_EQ(message(sheet), QStringLiteral("Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50."));
     EXPECT_EQ(entries(), 0);
+    type(sheet, "cashAmount", QStringLiteral("0"));
+    EXPECT_FALSE(submit(sheet));
+    EXPECT_EQ(message(sheet), QStringLiteral("Saisissez un montant."));
     type(sheet, "cashAmount", QStringLiteral("12,5"));
     EXPECT_TRUE(submit(sheet));
     const auto docs = test::await(cloud::CollectionReference(cloud.documents(), cloudpath::cashEntries(user.tenantId)).get()).docs;
@@ -371,6 +374,54 @@ TEST_F(CashSheetsTest, IncomeNeedsAnAmountThenWrites)
     const CashEntry written = CashEntry::fromMap(docs.first().id, docs.first().data);
     EXPECT_DOUBLE_EQ(written.amountIn, 12.5);
     EXPECT_EQ(written.label, QStringLiteral("Entrée hors vente"));
+}
+
+TEST_F(CashSheetsTest, ARefusedAmountSaysWhyAndWritesNothing)
+{
+    seedIncome(QStringLiteral("Kolwezi"), 500000, QStringLiteral("USD"), 1);
+    seedCategory(QStringLiteral("Transport"));
+    const int before = entries();
+    const QString invalide = QStringLiteral("Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
+    const struct {
+        QString typed;
+        QString shown;
+    } refused[] = {
+        {QStringLiteral("1e5"), invalide},
+        {QStringLiteral("inf"), invalide},
+        {QStringLiteral("1,000"), QStringLiteral("Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou "
+                                                 "1 000 ; pour des décimales, pas plus de 2 chiffres après la virgule.")},
+        {QStringLiteral("-3"), QStringLiteral("Le montant ne peut pas être négatif.")},
+    };
+    const struct {
+        QCoro::Task<bool> (*opener)(QWidget*, ui::CashSheetArgs);
+        QString name;
+    } forms[] = {
+        {ui::CashSheets::income, QStringLiteral("cashIncomeSheet")},
+        {ui::CashSheets::expense, QStringLiteral("cashExpenseSheet")},
+        {ui::CashSheets::exchange, QStringLiteral("cashExchangeSheet")},
+    };
+    for (const auto& form : forms) {
+        QWidget* sheet = open(form.opener, args(), form.name);
+        ASSERT_NE(sheet, nullptr) << form.name.toStdString();
+        if (form.name == QLatin1String("cashExchangeSheet"))
+            type(sheet, "cashRate", QStringLiteral("2500"));
+        for (const auto& c : refused) {
+            type(sheet, "cashAmount", c.typed);
+            EXPECT_FALSE(submit(sheet)) << form.name.toStdString() << " " << c.typed.toStdString();
+            EXPECT_EQ(message(sheet), c.shown) << form.name.toStdString() << " " << c.typed.toStdString();
+        }
+        if (form.name == QLatin1String("cashExchangeSheet")) {
+            type(sheet, "cashAmount", QStringLiteral("10"));
+            type(sheet, "cashRate", QStringLiteral("1e5"));
+            EXPECT_FALSE(submit(sheet));
+            EXPECT_EQ(message(sheet), QStringLiteral("Taux : ") + invalide);
+            type(sheet, "cashRate", QStringLiteral("2500"));
+        }
+        // Read the French way, it is written.
+        type(sheet, "cashAmount", QStringLiteral("1 250,5"));
+        EXPECT_TRUE(submit(sheet)) << form.name.toStdString();
+    }
+    EXPECT_EQ(entries(), before + 3);
 }
 
 TEST_F(CashSheetsTest, ClosingTheSheetGivesFalse)

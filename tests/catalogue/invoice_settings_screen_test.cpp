@@ -34,10 +34,13 @@ TEST(InvoiceSettingsRules, RateTypedAndShown)
         double rate;
     } typed[] = {
         {"18,5", 18.5}, {"18.5", 18.5}, {" 16 ", 16.0}, {"", 0.0}, {"abc", 0.0}, {"12,5,3", 0.0},
-        {"-3", -3.0},   {"150", 150.0}, {"nan", 0.0},   {"inf", 0.0},
+        {"-3", 0.0},    {"150", 0.0},   {"nan", 0.0},   {"inf", 0.0}, {"1e1", 0.0}, {"1,000", 0.0},
     };
     for (const auto& c : typed)
         EXPECT_EQ(InvoiceSettingsScreen::parseRate(c.typed), c.rate) << c.typed.toStdString();
+    EXPECT_EQ(InvoiceSettingsScreen::rateRefusal("-3"), "Taux de TVA : Le montant ne peut pas être négatif.");
+    EXPECT_EQ(InvoiceSettingsScreen::rateRefusal("150"), "Taux de TVA : Montant trop grand : 100 au plus.");
+    EXPECT_EQ(InvoiceSettingsScreen::rateRefusal(""), "");
 
     const struct {
         double rate;
@@ -233,7 +236,13 @@ TEST_F(InvoiceScreenTest, ShowsTheStoredRecordAndSavesTheTypedRate)
     EXPECT_EQ(test::await(cloud.documents()->doc("tenants/t1").get(cloud::Source::Server)).get("displayName"),
               QVariant(QStringLiteral("Kivu SARL")));
 
-    child<QLineEdit>("invoiceTvaRate")->setText("dix");
+    // A refused rate is said and nothing is saved.
+    child<QLineEdit>("invoiceTvaRate")->setText("1e5");
+    child<QPushButton>("invoiceSave")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return snack().startsWith("Taux de TVA : "); })) << snack().toStdString();
+    EXPECT_EQ(snack(), "Taux de TVA : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
+    EXPECT_EQ(stored().get("tvaPercent").toDouble(), 18.5);
+    child<QLineEdit>("invoiceTvaRate")->setText("");
     clickSave();
     EXPECT_EQ(stored().get("tvaPercent").toDouble(), 0.0);
 }

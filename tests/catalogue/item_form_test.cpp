@@ -132,9 +132,9 @@ TEST_F(ItemFormTest, PriceAndNameValidation)
     } cases[] = {
         {"   ", "10", "Champ requis", ""},
         {"Terminal", "0", "", "Montant requis"},
-        {"Terminal", "douze", "", "Montant requis"},
+        {"Terminal", "douze", "", "Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50."},
         {"Terminal", "", "", "Montant requis"},
-        {"Terminal", "-3", "", "Montant requis"},
+        {"Terminal", "-3", "", "Le montant ne peut pas être négatif."},
         {"Terminal", "12,5", "", ""},
     };
     for (const auto& c : cases) {
@@ -153,6 +153,51 @@ TEST_F(ItemFormTest, PriceAndNameValidation)
     EXPECT_EQ(got->item.idCategorie, "c1");
     EXPECT_EQ(got->item.categoryName, "Terminaux");
     EXPECT_TRUE(got->push);
+}
+
+TEST_F(ItemFormTest, ARefusedAmountIsShownUnderItsFieldAndNothingIsSaved)
+{
+    open(std::nullopt, twoCategories());
+    child<ui::DropDown>("itemFormCategory")->setCurrentIndex(0);
+    child<QLineEdit>("itemFormName")->setText("Terminal");
+    const QString invalide = "Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.";
+    const struct {
+        const char* field;
+        const char* errorLabel;
+        QString typed;
+        QString shown;
+    } cases[] = {
+        {"itemFormPv", "itemFormPvError", "1e5", invalide},
+        {"itemFormPv", "itemFormPvError", "1,000",
+         "Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou 1 000 ; pour des décimales, pas plus de "
+         "2 chiffres après la virgule."},
+        {"itemFormPa", "itemFormPaError", "inf", invalide},
+        {"itemFormPa", "itemFormPaError", "-3", "Le montant ne peut pas être négatif."},
+        {"itemFormTva", "itemFormTvaError", "1e1", invalide},
+        {"itemFormTva", "itemFormTvaError", "160", "Montant trop grand : 100 au plus."},
+    };
+    int submitted = 0;
+    QObject::connect(form, &ItemForm::submitted, [&] { ++submitted; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
+        for (const char* field : {"itemFormPv", "itemFormPa", "itemFormTva"})
+            child<QLineEdit>(field)->setText("10");
+        child<QLineEdit>(c.field)->setText(c.typed);
+        child<QPushButton>("itemFormSave")->click();
+        EXPECT_EQ(submitted, 0);
+        EXPECT_EQ(error(c.errorLabel), c.shown);
+    }
+    std::optional<ItemForm::Result> got;
+    QObject::connect(form, &ItemForm::submitted, [&](const ItemForm::Result& r) { got = r; });
+    child<QLineEdit>("itemFormPv")->setText("1 250,5");
+    child<QLineEdit>("itemFormPa")->setText("1\u00a0000");
+    child<QLineEdit>("itemFormTva")->setText("16,5");
+    child<QPushButton>("itemFormSave")->click();
+    ASSERT_TRUE(got);
+    EXPECT_DOUBLE_EQ(got->item.pv, 1250.5);
+    EXPECT_DOUBLE_EQ(got->item.pa, 1000);
+    EXPECT_EQ(got->item.tvaPercent, std::optional<double>(16.5));
+    EXPECT_EQ(error("itemFormPaError"), "");
 }
 
 TEST_F(ItemFormTest, AnExistingItemKeepsWhatTheFormDoesNotShow)

@@ -152,7 +152,9 @@ TEST(DebtTakeOver, ArticlesAsTyped)
     };
     const QList<Case> cases{
         {" Riz ", "", "10", true, 1}, {"", "2", "10", false, 0}, {"Riz", "2", "0", false, 0},
-        {"Riz", "2,5", "4", true, 2.5}, {"Riz", "abc", "4", true, 1},
+        {"Riz", "2,5", "4", true, 2.5}, {"Riz", "abc", "4", false, 0}, {"Riz", "1e5", "4", false, 0},
+        {"Riz", "inf", "4", false, 0},  {"Riz", "1,000", "4", false, 0}, {"Riz", "-3", "4", false, 0},
+        {"Riz", "1 250,5", "4", true, 1250.5},
     };
     for (const Case& c : cases) {
         const auto article = ui::ImportDebtSheet::lireArticle(c.name, c.qte, c.pv);
@@ -162,6 +164,12 @@ TEST(DebtTakeOver, ArticlesAsTyped)
             EXPECT_DOUBLE_EQ(article->qte, c.q);
         }
     }
+    EXPECT_EQ(ui::ImportDebtSheet::refusArticle("1e5", "4"),
+              "Quantité : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
+    EXPECT_EQ(ui::ImportDebtSheet::refusArticle("2", "1,000"),
+              "Prix unitaire : Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou 1 000 ; pour des "
+              "décimales, pas plus de 2 chiffres après la virgule.");
+    EXPECT_EQ(ui::ImportDebtSheet::refusArticle("", "4"), "");
 }
 
 TEST_F(DebtSheetsTest, TakeOverReadinessAndTheRequest)

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QUrlQuery>
@@ -383,6 +384,42 @@ TEST_F(MobilePaymentScreenTest, FormNeedsRateWithSeveralCurrencies)
     EXPECT_EQ(both->devise(), "USD");
     EXPECT_EQ(field(both.get(), "montant")->text(), "20");
     EXPECT_TRUE(button(both.get(), "demander")->isEnabled());
+}
+
+TEST_F(MobilePaymentScreenTest, ARefusedAmountOrRateSaysWhy)
+{
+    const auto shown = [](QWidget* screen) {
+        const QLabel* label = screen->findChild<QLabel*>(QStringLiteral("message"));
+        return label ? label->text() : QString();
+    };
+    const auto typeIn = [](QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+        emit edit->textEdited(text);
+    };
+    const QString invalide = "Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.";
+    const struct {
+        const char* field;
+        QString typed;
+        QString message;
+    } cases[] = {
+        {"montant", "1,000",
+         "Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou 1 000 ; pour des décimales, pas plus de "
+         "2 chiffres après la virgule."},
+        {"montant", "1.2.3", invalide},
+        {"montant", "1e5", invalide},
+        {"taux", "2,8,0", "Taux : " + invalide},
+    };
+    auto screen = open({{"USD", 10}, {"CDF", 28000}});
+    for (const auto& c : cases) {
+        typeIn(field(screen.get(), "taux"), "2800");
+        typeIn(field(screen.get(), c.field), c.typed);
+        EXPECT_EQ(shown(screen.get()), c.message) << c.field << " " << c.typed.toStdString();
+        EXPECT_FALSE(button(screen.get(), "demander")->isEnabled()) << c.typed.toStdString();
+    }
+    typeIn(field(screen.get(), "taux"), "2800");
+    typeIn(field(screen.get(), "montant"), "1 250,5");
+    EXPECT_EQ(shown(screen.get()), "");
+    EXPECT_TRUE(button(screen.get(), "demander")->isEnabled());
 }
 
 TEST_F(MobilePaymentScreenTest, PaidRecordsOnceWithTheTransaction)

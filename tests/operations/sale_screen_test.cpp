@@ -451,6 +451,40 @@ TEST_F(SaleScreenTest, AnUnderpaidSaleAndASecondCurrencyAreRefused)
     EXPECT_FALSE(sent.value("dueDate").isNull());
 }
 
+TEST_F(SaleScreenTest, ARefusedAmountSaysWhyAndRecordsNothing)
+{
+    product("p1", "Pagne", 1500);
+    open();
+    pick("pagne");
+    const QString invalide = "Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.";
+    const struct {
+        bool invoice;
+        QString typed;
+        QString error;
+    } cases[] = {
+        {false, "1e5", invalide},
+        {false, "1.2.3", invalide},
+        {true, "1,000",
+         "Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou 1 000 ; pour des décimales, pas plus de "
+         "2 chiffres après la virgule."},
+        {true, "inf", invalide},
+    };
+    for (const auto& c : cases) {
+        find<QPushButton>(c.invoice ? "saleNatureInvoice" : "saleNatureSale")->click();
+        type("saleAmount", c.typed);
+        await(screen->encaisser());
+        drainEvents();
+        EXPECT_EQ(screen->errorText(), c.error) << c.typed.toStdString();
+        EXPECT_EQ(text("saleError"), c.error) << c.typed.toStdString();
+        EXPECT_EQ(server.callCount("registerOperation"), 0) << c.typed.toStdString();
+    }
+    // Read the French way, the advance goes through.
+    type("saleAmount", "1 250,5");
+    await(screen->encaisser());
+    ASSERT_EQ(server.callCount("registerOperation"), 1);
+    EXPECT_EQ(server.requests().last().data.toMap().value("paid").toDouble(), 1250.5);
+}
+
 TEST_F(SaleScreenTest, ARecordedSaleCarriesItsLinesRatesAndPayment)
 {
     put("automations/invoice", {{"tvaEnabled", true}, {"tvaPercent", 16.0}, {"tvaMode", "global"}});

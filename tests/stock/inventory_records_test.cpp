@@ -76,6 +76,8 @@ TEST(InventoryCountDialog, WhatEachAnswerWrites)
         {false, "12", 12.0},    {false, " 12,5 ", 12.5}, {false, "0", 0.0},           {false, "0,0", 0.0},
         {false, "", std::nullopt}, {false, "   ", std::nullopt}, {false, "abc", std::nullopt},
         {false, "-1", std::nullopt}, {false, "1,2,3", std::nullopt}, {true, "7", std::nullopt},
+        {false, "1e5", std::nullopt}, {false, "inf", std::nullopt}, {false, "1,000", std::nullopt},
+        {false, "1 250,5", 1250.5}, {false, "0,125", 0.125},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ui::inventoryCountToWrite(c.clear, QString::fromUtf8(c.typed)), c.written)

@@ -242,6 +242,28 @@ TEST_F(InventoryScreensTest, ACountOfZeroIsACountAndClearingMakesTheLineUncounte
     EXPECT_NE(lineTile("p2"), nullptr);
 }
 
+TEST_F(InventoryScreensTest, ARefusedCountIsSaidAndKeepsTheOneRecorded)
+{
+    seedOpenInventory();
+    signIn("tenant_admin");
+    openCount("i1");
+    ASSERT_TRUE(linesArrived(2));
+    lineTile("p2")->onTap();
+    QDialog* box = dialog("inventoryCountDialog");
+    ASSERT_NE(box, nullptr);
+    box->findChild<QLineEdit*>("inventoryCountQty")->setText("1e5");
+    box->findChild<QPushButton*>("inventoryCountSave")->click();
+    EXPECT_EQ(snack(count),
+              "Comptage non enregistré : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
+    drainEvents();
+    EXPECT_EQ(countText("inventorySummary"), "1 / 2 comptées");
+    for (const models::LigneInventaire& l : count->lignes()) {
+        if (l.productId == "p2") {
+            EXPECT_EQ(l.compte, std::optional<double>(2));
+        }
+    }
+}
+
 TEST_F(InventoryScreensTest, AValidationCutAfterSixtyBatchesSaysSoAndResumes)
 {
     seedOpenInventory();

@@ -157,6 +157,10 @@ TEST_F(StockMoveSheetTest, QuantityAndReasonAreCheckedBeforeAnythingIsSent)
         {"entree", "0", "", invalid, std::nullopt},
         {"entree", "-2", "", invalid, std::nullopt},
         {"entree", " 1,5 ", "", "Entrée enregistrée ✅", 1.5},
+        {"entree", "1e5", "", invalid, std::nullopt},
+        {"entree", "inf", "", invalid, std::nullopt},
+        {"entree", "1,000", "", invalid, std::nullopt},
+        {"entree", "1 250,5", "", "Entrée enregistrée ✅", 1250.5},
         {"inventaire", "0", "", "Inventaire enregistré ✅", 0.0},
         {"sortie", "2", "   ",
          "Le motif est obligatoire pour une sortie hors vente (casse, don, péremption, correction…).", std::nullopt},
@@ -229,6 +233,34 @@ TEST_F(StockMoveSheetTest, OnlyAnAdministratorsEntryCarriesTheReadablePrices)
     EXPECT_FALSE(sheet->busy());
     EXPECT_EQ(find<QLineEdit>("stockMoveQte")->text(), "7");
     EXPECT_TRUE(find<QPushButton>("stockMoveSave")->isEnabled());
+}
+
+TEST_F(StockMoveSheetTest, ARefusedPriceIsSaidAndNothingIsSent)
+{
+    const struct {
+        const char* field;
+        const char* typed;
+        QString message;
+    } cases[] = {
+        {"stockMovePa", "1e5", "Prix d'achat : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50."},
+        {"stockMovePv", "-3", "Prix de vente : Le montant ne peut pas être négatif."},
+        {"stockMovePv", "1,000",
+         "Prix de vente : Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou 1 000 ; pour des "
+         "décimales, pas plus de 2 chiffres après la virgule."},
+    };
+    for (const auto& c : cases) {
+        open(moveSheetUser("tenant_admin"));
+        type("stockMoveQte", "3");
+        type(c.field, c.typed);
+        const qsizetype before = server.requests().size();
+        EXPECT_EQ(submit(), c.message) << c.field << " " << c.typed;
+        EXPECT_EQ(server.requests().size(), before) << c.field << " " << c.typed;
+    }
+    open(moveSheetUser("tenant_admin"));
+    type("stockMoveQte", "3");
+    type("stockMovePv", "1 250,5");
+    EXPECT_EQ(submit(), "Entrée enregistrée ✅");
+    EXPECT_DOUBLE_EQ(lastLine().value("pv").toDouble(), 1250.5);
 }
 
 TEST_F(StockMoveSheetTest, AllocationsListEveryUserAndTellWhatTheServerDid)

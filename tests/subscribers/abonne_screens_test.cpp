@@ -206,6 +206,52 @@ TEST(SaisieAbo, PrestationChangeDeServiceEtQuantite)
     EXPECT_FALSE(enregistrer->isEnabled());
 }
 
+TEST(SaisieAbo, UnTexteRefuseDitPourquoiEtNEnregistreRien)
+{
+    const QString invalide = QStringLiteral("Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
+    const struct {
+        QString tape;
+        QString dit;
+    } refus[] = {
+        {QStringLiteral("1e5"), invalide},
+        {QStringLiteral("inf"), invalide},
+        {QStringLiteral("1,000"), QStringLiteral("Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou "
+                                                 "1 000 ; pour des décimales, pas plus de 2 chiffres après la virgule.")},
+        {QStringLiteral("-3"), QStringLiteral("Le montant ne peut pas être négatif.")},
+    };
+    models::EtatAbonne etat;
+    etat.solde = 1500;
+    etat.devise = QStringLiteral("USD");
+    ui::PaiementAboSheet paiement(etat);
+    auto* montant = paiement.findChild<QLineEdit*>(QStringLiteral("paiementAboMontant"));
+    auto* apercu = paiement.findChild<QLabel*>(QStringLiteral("paiementAboApercu"));
+    auto* encaisser = paiement.findChild<QPushButton*>(QStringLiteral("paiementAboEnregistrer"));
+
+    models::ServiceAbo service;
+    service.id = QStringLiteral("a");
+    service.nom = QStringLiteral("Séance");
+    service.prixUnitaire = 15;
+    ui::PrestationAboSheet prestation({service});
+    auto* prix = prestation.findChild<QLineEdit*>(QStringLiteral("prestationAboPrix"));
+    auto* total = prestation.findChild<QLabel*>(QStringLiteral("prestationAboTotal"));
+    auto* enregistrer = prestation.findChild<QPushButton*>(QStringLiteral("prestationAboEnregistrer"));
+    for (const auto& c : refus) {
+        montant->setText(c.tape);
+        EXPECT_EQ(apercu->text(), c.dit) << c.tape.toStdString();
+        EXPECT_FALSE(encaisser->isEnabled()) << c.tape.toStdString();
+        prix->setText(c.tape);
+        EXPECT_EQ(total->text(), QStringLiteral("Prix : ") + c.dit) << c.tape.toStdString();
+        EXPECT_FALSE(enregistrer->isEnabled()) << c.tape.toStdString();
+    }
+    montant->setText(QStringLiteral("1 250,5"));
+    EXPECT_EQ(apercu->text(), QStringLiteral("Il restera 249,50 $ à régler."));
+    EXPECT_TRUE(encaisser->isEnabled());
+    EXPECT_DOUBLE_EQ(paiement.partiel().montant, 1250.5);
+    prix->setText(QStringLiteral("1 250,5"));
+    EXPECT_TRUE(enregistrer->isEnabled());
+    EXPECT_DOUBLE_EQ(prestation.partiel().prixUnitaire, 1250.5);
+}
+
 TEST_F(AboEcransTest, DetailEnteteEtSoldes)
 {
     const struct {

@@ -399,6 +399,42 @@ TEST_F(SubscribersScreensCloud, FormRefusesANumberAlreadyTaken)
     EXPECT_EQ(resultat, id);
 }
 
+TEST_F(SubscribersScreensCloud, FormSaysWhyTheBalanceTypedIsRefused)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    await(repo->saveFormule(f));
+    auto* form = new ui::AbonneFormSheet(*repo, std::nullopt, &host.host);
+    form->QWidget::show();
+    await(form->charger());
+    QString resultat;
+    QObject::connect(form, &ui::AbonneFormSheet::termine, form, [&resultat](const QString& r) { resultat = r; });
+    form->findChild<QLineEdit*>("abonneFormNom")->setText("Awa");
+    form->findChild<QLineEdit*>("abonneFormTelephone")->setText("0991234567");
+    const struct {
+        const char* texte;
+        QString dit;
+    } cas[] = {
+        {"1e5", "Arriéré repris : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50."},
+        {"inf", "Arriéré repris : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50."},
+        {"1,000", "Arriéré repris : Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou 1 000 ; pour "
+                  "des décimales, pas plus de 2 chiffres après la virgule."},
+    };
+    for (const auto& c : cas) {
+        form->findChild<QLineEdit*>("abonneFormReport")->setText(c.texte);
+        await(form->enregistrer());
+        ui::SnackBar* bar = ui::SnackBar::current(form);
+        EXPECT_EQ(bar ? bar->message() : QString(), c.dit) << c.texte;
+        EXPECT_TRUE(resultat.isEmpty()) << c.texte; // nothing saved, the sheet stays
+    }
+    form->findChild<QLineEdit*>("abonneFormReport")->setText("-1 250,5");
+    await(form->enregistrer());
+    ASSERT_FALSE(resultat.isEmpty());
+    const std::optional<models::Abonne> saved = await(repo->chercherParTelephone("0991234567"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->reportInitial, -1250.5);
+}
+
 TEST_F(SubscribersScreensCloud, DashboardDropsAnOverlappedLoad)
 {
     models::PaiementAbo vieux = subsScreensPaiement("x", 4, "USD", subsScreensJour(2020, 6, 1));

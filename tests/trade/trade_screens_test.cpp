@@ -215,7 +215,8 @@ TEST_F(TradeScreensTest, EmptyPurchaseOrdersOfferCreationAndHandOverToSending)
 TEST(TradeEditorRules, NumbersPricesAndOffers)
 {
     for (const auto& [text, value] : QList<std::pair<QString, double>>{
-             {"2,5", 2.5}, {" 3 ", 3}, {"abc", 0}, {"", 0}, {"1.25", 1.25}})
+             {"2,5", 2.5}, {" 3 ", 3}, {"abc", 0}, {"", 0}, {"1.25", 1.25}, {"1e5", 0}, {"inf", 0}, {"1,000", 0},
+             {"-3", 0}, {"1 250,5", 1250.5}})
         EXPECT_EQ(TradeDocEditorScreen::readNumber(text), value) << text.toStdString();
     EXPECT_EQ(TradeDocEditorScreen::priceText(15), "15");
     EXPECT_EQ(TradeDocEditorScreen::priceText(12.5), "12.50");
@@ -264,9 +265,18 @@ TEST_F(TradeScreensTest, EditorRetryResumesTheSameDocumentAndNumber)
     EXPECT_EQ(e->totalsText(), "Total USD : 11.25   ·   Total CDF : 500");
     e->findChildren<QLineEdit*>("tradeLineQty").value(1)->setText("zéro");
     await(e->save());
+    EXPECT_EQ(snack(), "Stylo, quantité : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
+    e->findChildren<QLineEdit*>("tradeLineQty").value(1)->setText("");
+    await(e->save());
     EXPECT_EQ(snack(), "Ajoutez au moins un article, quantités valides.");
     e->removeLine(1);
     EXPECT_EQ(e->totalsText(), "Total USD : 11.25");
+    // A refused price is said, not saved as a free line.
+    e->findChildren<QLineEdit*>("tradeLinePrice").value(0)->setText("1e5");
+    await(e->save());
+    EXPECT_EQ(snack(), "Rame A4, prix : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
+    EXPECT_TRUE(docs("tenants/t1/purchaseOrders").isEmpty());
+    e->findChildren<QLineEdit*>("tradeLinePrice").value(0)->setText("4.50");
 
     // The upload is refused: the document exists, without its PDF.
     cloud.faults()->refuse("permission-denied", "tenants/t1/config/purchase_orders");

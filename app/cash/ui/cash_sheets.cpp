@@ -37,11 +37,23 @@ using models::PaymentMode;
 
 namespace cashsheets {
 
-double montantSaisi(const QString& text, int decimales)
+models::MontantSaisi lectureMontant(const QString& text, int decimales)
 {
     models::ReglesMontant regles;
     regles.decimales = decimales;
-    return models::montantOuZero(text, regles);
+    return models::lireMontantSaisi(text, regles);
+}
+
+double montantSaisi(const QString& text, int decimales)
+{
+    return lectureMontant(text, decimales).valeur;
+}
+
+QString refusMontant(const models::MontantSaisi& lu)
+{
+    if (!lu.ok())
+        return lu.erreur;
+    return lu.valeur > 0 ? QString() : QStringLiteral("Saisissez un montant.");
 }
 
 double resultatChange(bool divide, double amount, double rate)
@@ -479,11 +491,12 @@ private:
     {
         if (m_busy)
             return;
-        const double amount = cashsheets::montantSaisi(m_amount->text());
-        if (!(amount > 0)) {
-            say(QStringLiteral("Saisissez un montant."), kCashSheetInputMs);
+        const models::MontantSaisi lu = cashsheets::lectureMontant(m_amount->text());
+        if (const QString refus = cashsheets::refusMontant(lu); !refus.isEmpty()) {
+            say(refus, kCashSheetInputMs);
             return;
         }
+        const double amount = lu.valeur;
         setBusy(true);
         data::IncomeInput input;
         input.amount = amount;
@@ -576,11 +589,12 @@ private:
     {
         if (m_busy)
             co_return;
-        const double amount = cashsheets::montantSaisi(m_amount->text());
-        if (!(amount > 0)) {
-            say(QStringLiteral("Saisissez un montant."), kCashSheetInputMs);
+        const models::MontantSaisi lu = cashsheets::lectureMontant(m_amount->text());
+        if (const QString refus = cashsheets::refusMontant(lu); !refus.isEmpty()) {
+            say(refus, kCashSheetInputMs);
             co_return;
         }
+        const double amount = lu.valeur;
         const QString piece = m_piece->text().trimmed();
         if (m_settings.pieceRequired && piece.isEmpty()) {
             say(QStringLiteral("Le numéro de pièce justificative est obligatoire dans votre entreprise : reportez "
@@ -747,8 +761,14 @@ private:
             say(QStringLiteral("Les deux devises sont identiques."), kCashSheetInputMs);
             co_return;
         }
-        const double amount = cashsheets::montantSaisi(m_amount->text());
-        const double rate = cashsheets::montantSaisi(m_rate->text(), cashsheets::kDecimalesTaux);
+        const models::MontantSaisi luMontant = cashsheets::lectureMontant(m_amount->text());
+        const models::MontantSaisi luTaux = cashsheets::lectureMontant(m_rate->text(), cashsheets::kDecimalesTaux);
+        if (!luMontant.ok() || !luTaux.ok()) {
+            say(luMontant.ok() ? QStringLiteral("Taux : ") + luTaux.erreur : luMontant.erreur, kCashSheetInputMs);
+            co_return;
+        }
+        const double amount = luMontant.valeur;
+        const double rate = luTaux.valeur;
         if (!(amount > 0) || !(rate > 0)) {
             say(QStringLiteral("Saisissez le montant et le taux."), kCashSheetInputMs);
             co_return;

@@ -7,6 +7,7 @@
 // completes with true when something was written.
 
 #include "cash/data/cash_repository.h"
+#include "common/models/montant_saisi.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,11 @@ namespace cashsheets {
 // empty or refused. A rate takes more decimals than money.
 inline constexpr int kDecimalesTaux = 6;
 double montantSaisi(const QString& text, int decimales = 2);
+// The same with the reason a text is refused, for the form to show it.
+models::MontantSaisi lectureMontant(const QString& text, int decimales = 2);
+// What a form says of a typed amount: the parser's reason when refused,
+// "Saisissez un montant." when empty or not above 0, empty when it is read.
+QString refusMontant(const models::MontantSaisi& lu);
 // What the drawer gives back: amount × rate (÷ rate when dividing), 0
 // unless both are above 0. Not rounded.
 double resultatChange(bool divide, double amount, double rate);

@@ -5,6 +5,7 @@
 #include "common/cloud/storage_media.h"
 #include "common/documents/logo_cache.h"
 #include "common/models/currency.h"
+#include "common/models/montant_saisi.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
@@ -189,13 +190,26 @@ QCoro::Task<std::optional<int>> invoiceTemplateSheet(QWidget* context, QList<mod
 
 } // namespace
 
+namespace {
+
+models::MontantSaisi invoiceRateRead(const QString& text)
+{
+    models::ReglesMontant regles;
+    regles.maximum = 100;
+    return models::lireMontantSaisi(text, regles);
+}
+
+} // namespace
+
 double InvoiceSettingsScreen::parseRate(const QString& text)
 {
-    QString plain = text;
-    plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double rate = QLocale::c().toDouble(plain.trimmed(), &ok);
-    return ok && std::isfinite(rate) ? rate : 0.0;
+    return invoiceRateRead(text).valeur;
+}
+
+QString InvoiceSettingsScreen::rateRefusal(const QString& text)
+{
+    const models::MontantSaisi lu = invoiceRateRead(text);
+    return lu.ok() ? QString() : QStringLiteral("Taux de TVA : ") + lu.erreur;
 }
 
 QString InvoiceSettingsScreen::rateText(double rate)
@@ -781,6 +795,11 @@ QCoro::Task<void> InvoiceSettingsScreen::save()
 {
     if (!m_repository || m_saving || !loaded())
         co_return;
+    // A refused rate is said, never saved as no VAT.
+    if (const QString refusal = m_tvaRate ? rateRefusal(m_tvaRate->text()) : QString(); !refusal.isEmpty()) {
+        SnackBar::failure(this, refusal);
+        co_return;
+    }
     QPointer<InvoiceSettingsScreen> self(this);
     const data::CatalogRepository repository = *m_repository;
     const models::InvoiceSettings settings = fromPage();

@@ -74,8 +74,11 @@ public:
     explicit InvoiceSettingsScreen(Deps deps, QWidget* parent = nullptr);
     ~InvoiceSettingsScreen() override;
 
-    // "18,5" → 18.5; empty, unreadable or not finite → 0.
+    // "18,5" → 18.5, read as every typed amount is (common/models/montant_saisi.h),
+    // at most 100; empty or refused → 0.
     static double parseRate(const QString& text);
+    // Why the typed rate is refused, empty when it reads.
+    static QString rateRefusal(const QString& text);
     // Empty for 0, no decimals for a whole number, else the plain decimal form.
     static QString rateText(double rate);
     // The "Langue" choices: the current language first when it is none of

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "common/cloud/storage_media.h"
 #include "common/models/currency.h"
+#include "common/models/montant_saisi.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/drop_down.h"
@@ -125,13 +126,10 @@ QString ItemForm::amountText(double amount)
 
 std::optional<double> ItemForm::readNumber(const QString& text)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok)
+    const models::MontantSaisi lu = models::lireMontantSaisi(text);
+    if (!lu.ok() || lu.vide)
         return std::nullopt;
-    return value;
+    return lu.valeur;
 }
 
 ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem> item, Options options,
@@ -287,6 +285,8 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
                          QStringLiteral("Champ pa de Dosra — jamais montré au client, ni sur la facture."), this);
     m_pa->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_pa->setText(m_item.pa == 0 ? QString() : amountText(m_item.pa));
+    m_paError = itemFormError(QStringLiteral("itemFormPaError"), this);
+    v->addWidget(m_paError);
 
     m_tva = itemFormField(v, QStringLiteral("TVA propre à cet article (%)"), QStringLiteral("itemFormTva"),
                           QStringLiteral("Vide : suit le taux de l'entreprise. 0 : article exonéré. N'a d'effet que "
@@ -300,6 +300,8 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     tvaLay->addWidget(percent);
     m_tva->setTextMargins(0, 0, 20, 0); // the text stops before the "%"
     m_tva->setText(m_item.tvaPercent ? amountText(*m_item.tvaPercent) : QString());
+    m_tvaError = itemFormError(QStringLiteral("itemFormTvaError"), this);
+    v->addWidget(m_tvaError);
 
     // Dosra codes.
     auto* codesHead = new QHBoxLayout;
@@ -515,12 +517,21 @@ void ItemForm::removePhoto()
 bool ItemForm::validate()
 {
     const QString nameError = m_name->text().trimmed().isEmpty() ? QStringLiteral("Champ requis") : QString();
-    const QString pvError = readNumber(m_pv->text()).value_or(0) > 0 ? QString() : QStringLiteral("Montant requis");
+    // A refused text says why rather than passing for an empty field.
+    const models::MontantSaisi pv = models::lireMontantSaisi(m_pv->text());
+    const QString pvError = !pv.ok() ? pv.erreur : pv.valeur > 0 ? QString() : QStringLiteral("Montant requis");
+    const QString paError = models::lireMontantSaisi(m_pa->text()).erreur;
+    models::ReglesMontant taux;
+    taux.maximum = 100;
+    const QString tvaError = models::lireMontantSaisi(m_tva->text(), taux).erreur;
     const QString categoryError = m_category->currentIndex() < 0 ? QStringLiteral("Choisissez une catégorie") : QString();
     itemFormShowError(m_nameError, nameError);
     itemFormShowError(m_pvError, pvError);
+    itemFormShowError(m_paError, paError);
+    itemFormShowError(m_tvaError, tvaError);
     itemFormShowError(m_categoryError, categoryError);
-    return nameError.isEmpty() && pvError.isEmpty() && categoryError.isEmpty();
+    return nameError.isEmpty() && pvError.isEmpty() && paError.isEmpty() && tvaError.isEmpty()
+           && categoryError.isEmpty();
 }
 
 ItemForm::Result ItemForm::result() const

@@ -78,7 +78,8 @@ public:
 
     // An amount as the form shows it: no decimals when whole, else two.
     static QString amountText(double amount);
-    // A typed number with "," for "."; none when it does not read.
+    // A typed amount read as every field reads one (common/models/montant_saisi.h);
+    // none when empty or refused.
     static std::optional<double> readNumber(const QString& text);
 
     // The photo tile's work, also reachable without a click.
@@ -125,7 +126,9 @@ private:
     QLabel* m_pvError = nullptr;
     DropDown* m_devise = nullptr;
     QLineEdit* m_pa = nullptr;
+    QLabel* m_paError = nullptr;
     QLineEdit* m_tva = nullptr;
+    QLabel* m_tvaError = nullptr;
     DropDown* m_category = nullptr;
     QLabel* m_categoryError = nullptr;
     QLineEdit* m_prod = nullptr;

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/contact_repository.h"
 #include "sync/data/firestore_chat_repository.h"
@@ -69,6 +70,14 @@ QValidator* importAmountValidator(QObject* parent)
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), parent);
 }
 
+// A quantity takes kilograms and litres: three decimals.
+models::MontantSaisi importDebtQte(const QString& qte)
+{
+    models::ReglesMontant regles;
+    regles.decimales = 3;
+    return models::lireMontantSaisi(qte, regles);
+}
+
 } // namespace
 
 std::optional<ImportDebtSheet::Article> ImportDebtSheet::lireArticle(const QString& name, const QString& qte,
@@ -77,12 +86,22 @@ std::optional<ImportDebtSheet::Article> ImportDebtSheet::lireArticle(const QStri
     Article article;
     article.name = name.trimmed();
     article.pv = models::lireMontant(pv);
-    bool ok = false;
-    const double q = qte.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    article.qte = ok ? q : 1;
+    const models::MontantSaisi q = importDebtQte(qte);
+    if (!q.ok())
+        return std::nullopt;
+    article.qte = q.vide ? 1 : q.valeur;
     if (article.name.isEmpty() || article.pv <= 0)
         return std::nullopt;
     return article;
+}
+
+QString ImportDebtSheet::refusArticle(const QString& qte, const QString& pv)
+{
+    if (const models::MontantSaisi q = importDebtQte(qte); !q.ok())
+        return QStringLiteral("Quantité : ") + q.erreur;
+    if (const models::MontantSaisi prix = models::lireMontantSaisi(pv); !prix.ok())
+        return QStringLiteral("Prix unitaire : ") + prix.erreur;
+    return {};
 }
 
 ImportDebtSheet::ImportDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
@@ -469,6 +488,12 @@ QCoro::Task<void> ImportDebtSheet::ajouterLigne()
     });
     if (!self || answer != QDialog::Accepted)
         co_return;
+    // A refused number is said rather than the article quietly left out.
+    if (const QString refus = refusArticle(q, p); !refus.isEmpty()) {
+        m_error = refus;
+        redessiner();
+        co_return;
+    }
     if (const std::optional<Article> article = lireArticle(n, q, p))
         ajouter(*article);
 }

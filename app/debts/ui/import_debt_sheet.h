@@ -57,9 +57,11 @@ public:
     // True when a debt was recorded; false on "Annuler"; none when dismissed.
     static QCoro::Task<std::optional<bool>> ouvrir(QWidget* context, Deps deps);
 
-    // An article as typed: none without a name or a price above 0; an
-    // unreadable quantity counts as 1.
+    // An article as typed: none without a name or a price above 0, or with a
+    // refused quantity; an empty quantity counts as 1.
     static std::optional<Article> lireArticle(const QString& name, const QString& qte, const QString& pv);
+    // Why the quantity or the price typed is refused, empty when both read.
+    static QString refusArticle(const QString& qte, const QString& pv);
 
     double total() const;
     double payeValeur() const;

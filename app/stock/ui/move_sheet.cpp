@@ -1,5 +1,6 @@
 #include "stock/ui/move_sheet.h"
 
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "shell/ui/section_registry.h"
 #include "stock/ui/stock_tabs.h"
@@ -80,15 +81,14 @@ QString moveSheetRefus()
 
 } // namespace
 
-std::optional<double> StockMoveSheet::lireNombre(const QString& text)
+std::optional<double> StockMoveSheet::lireNombre(const QString& text, int decimales)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    models::ReglesMontant regles;
+    regles.decimales = decimales;
+    const models::MontantSaisi lu = models::lireMontantSaisi(text, regles);
+    if (!lu.ok() || lu.vide)
         return std::nullopt;
-    return value;
+    return lu.valeur;
 }
 
 QString StockMoveSheet::formatNombre(double value)
@@ -382,6 +382,18 @@ QCoro::Task<void> StockMoveSheet::enregistrer()
         SnackBar::showMessage(this, QStringLiteral("Quantité invalide."), SnackKind::Failure, 4000);
         co_return;
     }
+    // A price typed but refused is said, never dropped from the entry.
+    if (op == QLatin1String("entree") && isAdmin()) {
+        const std::pair<QLineEdit*, QString> prixChamps[] = {{m_pa, QStringLiteral("Prix d'achat")},
+                                                             {m_pv, QStringLiteral("Prix de vente")}};
+        for (const auto& [field, nom] : prixChamps) {
+            const models::MontantSaisi prix = models::lireMontantSaisi(field->text());
+            if (!prix.ok()) {
+                SnackBar::showMessage(this, nom + QStringLiteral(" : ") + prix.erreur, SnackKind::Failure, 4000);
+                co_return;
+            }
+        }
+    }
     const QString reason = m_reason->toPlainText().trimmed();
     if (op == QLatin1String("sortie") && reason.isEmpty()) {
         SnackBar::showMessage(this,
@@ -412,8 +424,8 @@ QCoro::Task<void> StockMoveSheet::enregistrer()
             models::StockMoveLine line{a.product.id, q, std::nullopt, std::nullopt};
             // Only an administrator's entry carries prices, and only readable ones.
             if (op == QLatin1String("entree") && isAdmin()) {
-                line.pa = lireNombre(m_pa->text());
-                line.pv = lireNombre(m_pv->text());
+                line.pa = lireNombre(m_pa->text(), 2);
+                line.pv = lireNombre(m_pv->text(), 2);
             }
             const QString invoice = op == QLatin1String("entree") ? m_invoice->text().trimmed() : QString();
             QList<models::StockMoveLine> lines;

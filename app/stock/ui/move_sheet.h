@@ -50,8 +50,9 @@ public:
     // not manage stock gets the refusal instead.
     static QCoro::Task<void> ouvrir(QWidget* from, Deps deps);
 
-    // The number as typed: trimmed, commas as points; none when unreadable.
-    static std::optional<double> lireNombre(const QString& text);
+    // The number as typed, read as every amount is (common/models/montant_saisi.h):
+    // none when empty, refused or negative. Quantities take three decimals.
+    static std::optional<double> lireNombre(const QString& text, int decimales = 3);
     // "15", "12.50", "0.33".
     static QString formatNombre(double value);
 

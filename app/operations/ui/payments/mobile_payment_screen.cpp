@@ -112,6 +112,18 @@ bool MobilePaymentScreen::pretAPayer() const
     return !plusieursDevises() || lireNombre(m_taux->text(), kDecimalesTaux) > 0;
 }
 
+QString MobilePaymentScreen::refusSaisie() const
+{
+    if (plusieursDevises()) {
+        models::ReglesMontant regles;
+        regles.decimales = kDecimalesTaux;
+        const models::MontantSaisi taux = models::lireMontantSaisi(m_taux->text(), regles);
+        if (!taux.ok())
+            return QStringLiteral("Taux : ") + taux.erreur;
+    }
+    return models::lireMontantSaisi(m_montant->text()).erreur;
+}
+
 void MobilePaymentScreen::choisirDevise(const QString& devise)
 {
     if (!m_deps.montants.contains(devise) || devise == m_devise)
@@ -257,8 +269,9 @@ void MobilePaymentScreen::afficher()
                          QStringLiteral("demander"), [this] { lancer(); });
         m_payer->setEnabled(!m_lancement && pretAPayer());
         m_payer->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(theme::css(theme::successGreen())));
-        if (!m_message.isEmpty())
-            m_contenuLayout->addWidget(momoLabel(m_message, QStringLiteral("message"), momoColour(theme::brandRed())));
+        const QString message = m_message.isEmpty() ? refusSaisie() : m_message;
+        if (!message.isEmpty())
+            m_contenuLayout->addWidget(momoLabel(message, QStringLiteral("message"), momoColour(theme::brandRed())));
         break;
     }
     case Etape::attente:

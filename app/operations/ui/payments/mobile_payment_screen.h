@@ -93,6 +93,8 @@ public:
     QString devise() const { return m_devise; }
     bool plusieursDevises() const { return m_deps.montants.size() > 1; }
     bool pretAPayer() const;
+    // Why the typed amount or rate is refused, empty when both are read.
+    QString refusSaisie() const;
     std::optional<bool> resultat() const { return m_resultat; }
 
     void choisirDevise(const QString& devise);

@@ -116,6 +116,11 @@ double saleLireMontant(const QString& text)
     return models::montantOuZero(text);
 }
 
+QString saleRefusMontant(const QString& text)
+{
+    return models::lireMontantSaisi(text).erreur;
+}
+
 QString saleMontantRecu(double total)
 {
     return total == 0 ? QString() : saleNombre(total);

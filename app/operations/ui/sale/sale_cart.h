@@ -64,6 +64,9 @@ QString saleMontant(double value, const QString& devise);
 // A typed amount: a comma counts as the decimal point; unreadable or empty
 // gives 0; rounded to cents.
 double saleLireMontant(const QString& text);
+// Why a typed amount is refused ("1,000", "1.2.3"), empty when it is read or
+// empty: a refused advance must not pass for no advance.
+QString saleRefusMontant(const QString& text);
 // The received amount written by the screen for this total: empty for 0.
 QString saleMontantRecu(double total);
 

@@ -472,6 +472,12 @@ QCoro::Task<void> SaleScreen::encaisser()
     const QString devise = m_cart.devise();
     const double total = m_cart.total(m_settings);
     const double recu = saleLireMontant(m_amount->text());
+    if (const QString refus = saleRefusMontant(m_amount->text()); !refus.isEmpty()) {
+        m_error = refus;
+        SnackBar::failure(this, m_error);
+        redraw();
+        co_return;
+    }
 
     // A paid sale takes the whole total: less is a debt, which only an
     // invoice keeps.

@@ -1,6 +1,7 @@
 #include "stock/ui/inventory/inventory_count_screen.h"
 
 #include "base/errors.h"
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "shell/state/auth_controller.h"
 #include "widgets/alert_dialog.h"
@@ -98,17 +99,26 @@ QString inventoryQuantity(double value)
     return QString::number(value, 'f', 3);
 }
 
+namespace {
+
+// A count takes kilograms and litres: three decimals.
+models::MontantSaisi inventoryCountRead(const QString& typed)
+{
+    models::ReglesMontant regles;
+    regles.decimales = 3;
+    return models::lireMontantSaisi(typed, regles);
+}
+
+} // namespace
+
 std::optional<double> inventoryCountToWrite(bool clear, const QString& typed)
 {
     if (clear)
         return std::nullopt;
-    QString text = typed.trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (text.isEmpty() || !ok || !std::isfinite(value) || value < 0)
+    const models::MontantSaisi lu = inventoryCountRead(typed);
+    if (lu.vide || !lu.ok())
         return std::nullopt;
-    return value;
+    return lu.valeur;
 }
 
 InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
@@ -506,6 +516,11 @@ QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
     });
     if (!self || (answer != QDialog::Accepted && answer != kInventoryCountCleared))
         co_return;
+    // A refused count is said: writing none would erase the one recorded.
+    if (const models::MontantSaisi lu = inventoryCountRead(typed); answer != kInventoryCountCleared && !lu.ok()) {
+        message(QStringLiteral("Comptage non enregistré : ") + lu.erreur);
+        co_return;
+    }
     const std::optional<double> compte = inventoryCountToWrite(answer == kInventoryCountCleared, typed);
     try {
         co_await m_repo->compter(m_deps.inventoryId, l.productId, compte, typedNote, m_monNom);

@@ -41,8 +41,9 @@ class ZeryaAppBar;
 // A whole quantity without decimals, any other with three after a dot.
 QString inventoryQuantity(double value);
 // What the count dialog writes: none (the line is uncounted) when the count
-// is cleared, or the text is empty, unreadable or negative; a comma reads as
-// a dot and zero is a count.
+// is cleared or the text empty; read as every typed amount is
+// (common/models/montant_saisi.h), three decimals, zero is a count. A refused
+// text gives none too; the dialog says why and writes nothing.
 std::optional<double> inventoryCountToWrite(bool clear, const QString& typed);
 
 class InventoryCountScreen : public QWidget {

@@ -54,13 +54,18 @@ void aboFormMessage(QWidget* over, const QString& message)
     SnackBar::showMessage(over, message, SnackKind::Info, SnackBar::kDefaultDurationMs, true);
 }
 
+models::ReglesMontant aboFormReglesReport()
+{
+    models::ReglesMontant regles;
+    regles.negatif = true; // a balance carried over may be owed either way
+    return regles;
+}
+
 } // namespace
 
 double AbonneFormSheet::reportDepuis(const QString& texte)
 {
-    models::ReglesMontant regles;
-    regles.negatif = true; // a balance carried over may be owed either way
-    return models::montantOuZero(texte, regles);
+    return models::montantOuZero(texte, aboFormReglesReport());
 }
 
 AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<models::Abonne> abonne,
@@ -325,6 +330,11 @@ QCoro::Task<void> AbonneFormSheet::enregistrer()
     }
     if (m_formuleId.isEmpty()) {
         aboFormMessage(this, QStringLiteral("Choisissez une formule : c'est elle qui dit ce qu'il paie."));
+        co_return;
+    }
+    if (const models::MontantSaisi report = models::lireMontantSaisi(m_report->text(), aboFormReglesReport());
+        !report.ok()) {
+        aboFormMessage(this, QStringLiteral("Arriéré repris : ") + report.erreur);
         co_return;
     }
     m_enregistrement = true;

@@ -80,6 +80,14 @@ QCoro::Task<std::optional<Record>> saisieAboOuvrir(QWidget* context, Arg arg)
     co_return *resultat;
 }
 
+// A quantity of a service takes grams and litres: three decimals.
+models::MontantSaisi saisieAboQuantite(const QString& texte)
+{
+    models::ReglesMontant regles;
+    regles.decimales = 3;
+    return models::lireMontantSaisi(texte, regles);
+}
+
 } // namespace
 
 double lireNombreAbo(const QString& texte)
@@ -178,6 +186,7 @@ PrestationAboSheet::PrestationAboSheet(QList<models::ServiceAbo> services, QWidg
     QFont gras = m_total->font();
     gras.setBold(true);
     m_total->setFont(gras);
+    m_total->setWordWrap(true); // a refusal is longer than a sum
     bl->addWidget(m_total);
     corps->addWidget(boite);
 
@@ -219,7 +228,8 @@ void PrestationAboSheet::choisirDate(const QDate& jour)
 
 bool PrestationAboSheet::peutEnregistrer() const
 {
-    return lireNombreAbo(m_qte->text()) > 0;
+    // A refused price must not pass for a free service.
+    return saisieAboQuantite(m_qte->text()).valeur > 0 && models::lireMontantSaisi(m_prix->text()).ok();
 }
 
 models::Prestation PrestationAboSheet::partiel() const
@@ -227,7 +237,7 @@ models::Prestation PrestationAboSheet::partiel() const
     models::Prestation p;
     p.serviceId = m_service.id;
     p.nom = m_service.nom;
-    p.qte = lireNombreAbo(m_qte->text());
+    p.qte = saisieAboQuantite(m_qte->text()).valeur;
     p.prixUnitaire = lireNombreAbo(m_prix->text());
     p.devise = m_service.devise;
     p.at = m_date;
@@ -240,7 +250,12 @@ void PrestationAboSheet::rafraichir()
     m_qteLabel->setText(m_service.unite.isEmpty() ? QStringLiteral("Quantité")
                                                   : QStringLiteral("Quantité (%1)").arg(m_service.unite));
     m_dateBouton->setText(dateAbo(m_date));
-    m_total->setText(models::montantAbo(m_service.devise, lireNombreAbo(m_qte->text()) * lireNombreAbo(m_prix->text())));
+    const models::MontantSaisi qte = saisieAboQuantite(m_qte->text());
+    const models::MontantSaisi prix = models::lireMontantSaisi(m_prix->text());
+    const QString refus = !qte.ok() ? QStringLiteral("Quantité : ") + qte.erreur
+                        : !prix.ok() ? QStringLiteral("Prix : ") + prix.erreur
+                                     : QString();
+    m_total->setText(refus.isEmpty() ? models::montantAbo(m_service.devise, qte.valeur * prix.valeur) : refus);
     m_enregistrer->setEnabled(peutEnregistrer());
 }
 
@@ -347,7 +362,8 @@ models::PaiementAbo PaiementAboSheet::partiel() const
 
 void PaiementAboSheet::rafraichir()
 {
-    m_apercu->setText(apercu(m_etat, lireNombreAbo(m_montant->text())));
+    const models::MontantSaisi lu = models::lireMontantSaisi(m_montant->text());
+    m_apercu->setText(lu.ok() ? apercu(m_etat, lu.valeur) : lu.erreur);
     m_dateBouton->setText(dateAbo(m_date));
     m_enregistrer->setEnabled(peutEnregistrer());
 }

@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/cloud/storage_media.h"
+#include "common/models/montant_saisi.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
@@ -42,6 +43,9 @@ namespace zerya::ui {
 using models::TradeDocType;
 
 namespace {
+
+// Quantities take grams and litres.
+constexpr int kQteDecimals = 3;
 
 struct TradeEditorOpening {
     TradeDeps deps;
@@ -270,13 +274,24 @@ void TradeDocEditorScreen::buildForm()
     m_stack->setCurrentWidget(scroll);
 }
 
-double TradeDocEditorScreen::readNumber(const QString& text)
+double TradeDocEditorScreen::readNumber(const QString& text, int decimales)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    models::ReglesMontant regles;
+    regles.decimales = decimales;
+    return models::montantOuZero(text, regles);
+}
+
+QString TradeDocEditorScreen::linesRefusal() const
+{
+    models::ReglesMontant quantite;
+    quantite.decimales = kQteDecimals;
+    for (const Line& line : m_lines) {
+        if (const models::MontantSaisi prix = models::lireMontantSaisi(line.price->text()); !prix.ok())
+            return line.item.name + QStringLiteral(", prix : ") + prix.erreur;
+        if (const models::MontantSaisi qte = models::lireMontantSaisi(line.qte->text(), quantite); !qte.ok())
+            return line.item.name + QStringLiteral(", quantité : ") + qte.erreur;
+    }
+    return {};
 }
 
 QString TradeDocEditorScreen::priceText(double price)
@@ -399,7 +414,7 @@ models::TradeDoc TradeDocEditorScreen::draft() const
         l.barcode = line.item.barcode;
         l.devise = line.item.devise;
         l.price = readNumber(line.price->text());
-        l.qte = readNumber(line.qte->text());
+        l.qte = readNumber(line.qte->text(), kQteDecimals);
         doc.lines << l;
     }
     doc.note = m_note ? m_note->toPlainText() : QString();
@@ -463,6 +478,12 @@ QCoro::Task<void> TradeDocEditorScreen::save()
         co_return;
     if (m_inputs.type == TradeDocType::po && !m_supplier) {
         SnackBar::showMessage(this, QStringLiteral("Choisissez le fournisseur."), SnackKind::Failure, 4000);
+        co_return;
+    }
+    // A refused price must not pass for a free line, nor a refused quantity
+    // for a missing one.
+    if (const QString refusal = linesRefusal(); !refusal.isEmpty()) {
+        SnackBar::showMessage(this, refusal, SnackKind::Failure, 4000);
         co_return;
     }
     models::TradeDoc doc = draft();

@@ -54,8 +54,11 @@ public:
     TradeDocEditorScreen(TradeDeps deps, Inputs inputs, QWidget* parent = nullptr);
     ~TradeDocEditorScreen() override;
 
-    // Trimmed, "," read as "."; unreadable text counts as 0.
-    static double readNumber(const QString& text);
+    // Read as every typed amount is (common/models/montant_saisi.h); empty or
+    // refused text counts as 0. Quantities take three decimals.
+    static double readNumber(const QString& text, int decimales = 2);
+    // Why a line's price or quantity is refused, empty when all are read.
+    QString linesRefusal() const;
     // 15 → "15", 12.5 → "12.50".
     static QString priceText(double price);
     // The first 30 items whose search text holds the trimmed lower-cased text.
