@@ -483,6 +483,37 @@ TEST_F(AboEcransTest, OffreSuppressionDeFormuleConfirmeeEnRouge)
     EXPECT_NE(permise.findChild<QPushButton*>(QStringLiteral("formuleAboSupprimer")), nullptr);
 }
 
+TEST_F(AboEcransTest, UnPrixRefuseDitPourquoiEtNeFermePasLaFeuille)
+{
+    struct Cas {
+        const char* texte;
+        bool accepte;
+        double valeur;
+    };
+    const Cas cas[] = {{"1e5", false, 0}, {"inf", false, 0}, {"1,000", false, 0}, {"-3", false, 0},
+                       {"1 250,5", true, 1250.5}, {"", true, 0}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.texte);
+        ui::FormuleAboSheet formule(std::nullopt, {}, false, &host.host);
+        formule.findChild<QLineEdit*>(QStringLiteral("formuleAboNom"))->setText(QStringLiteral("Mensuel"));
+        formule.findChild<QLineEdit*>(QStringLiteral("formuleAboMontant"))->setText(QString::fromUtf8(c.texte));
+        EXPECT_EQ(formule.enregistrer(), c.accepte);
+        if (c.accepte)
+            EXPECT_DOUBLE_EQ(formule.resultat().formule->montantFixe, c.valeur);
+        else
+            EXPECT_TRUE(aboEcransMessage(&formule).startsWith(QStringLiteral("Montant : ")));
+
+        ui::ServiceAboSheet service(std::nullopt, false, &host.host);
+        service.findChild<QLineEdit*>(QStringLiteral("serviceAboNom"))->setText(QStringLiteral("Lavage"));
+        service.findChild<QLineEdit*>(QStringLiteral("serviceAboPrix"))->setText(QString::fromUtf8(c.texte));
+        EXPECT_EQ(service.enregistrer(), c.accepte);
+        if (c.accepte)
+            EXPECT_DOUBLE_EQ(service.resultat().service->prixUnitaire, c.valeur);
+        else
+            EXPECT_TRUE(aboEcransMessage(&service).startsWith(QStringLiteral("Prix : ")));
+    }
+}
+
 TEST_F(AboEcransTest, OffreImportRendCompteDeCeQuiEstEcrit)
 {
     QList<models::CatalogItem> catalogue;

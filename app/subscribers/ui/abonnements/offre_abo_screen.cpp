@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/abonnements/saisie_abo_sheets.h"
 #include "widgets/alert_dialog.h"
@@ -315,6 +316,10 @@ bool FormuleAboSheet::enregistrer()
     bool ok = false;
     const int seuil = m_seuil->text().trimmed().toInt(&ok);
     const bool fixe = m_mode == models::ModeAbo::fixe;
+    if (const models::MontantSaisi lu = models::lireMontantSaisi(m_montant->text()); fixe && !lu.ok()) {
+        SnackBar::showMessage(this, QStringLiteral("Montant : ") + lu.erreur, SnackKind::Info, 4000, true);
+        return false;
+    }
     models::FormuleAbo::Changes c;
     c.nom = nom;
     c.description = m_description->toPlainText().trimmed();
@@ -403,6 +408,10 @@ bool ServiceAboSheet::enregistrer()
     const QString nom = m_nom->text().trimmed();
     if (nom.isEmpty())
         return false;
+    if (const models::MontantSaisi lu = models::lireMontantSaisi(m_prix->text()); !lu.ok()) {
+        SnackBar::showMessage(this, QStringLiteral("Prix : ") + lu.erreur, SnackKind::Info, 4000, true);
+        return false;
+    }
     models::ServiceAbo::Changes c;
     c.nom = nom;
     c.prixUnitaire = lireNombreAbo(m_prix->text());
