@@ -114,6 +114,9 @@ QVariant signupTenant(CallContext& ctx)
     static const QRegularExpression phoneChars(QStringLiteral("^[0-9+ ()./-]*$"));
     if (!phoneChars.match(phone).hasMatch())
         throw HttpsError::invalidArgument(QStringLiteral("Numéro de téléphone invalide."));
+    // Asked before the account is made: the workspace could be created.
+    if (data.value(QStringLiteral("check")).toBool())
+        return QVariantMap{{QStringLiteral("ready"), true}};
 
     ServerTransaction& tx = ctx.tx();
     cloud::local::LocalAuthAdmin accounts(ctx.env().backend());

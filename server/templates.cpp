@@ -522,26 +522,6 @@ QList<QVariantMap> tplMessagesOf(const TplContent& c, const QString& text)
     return out;
 }
 
-QString tplAgentLabel(ServerTransaction& tx, const QString& tenant, const QVariantMap& conversation,
-                      const QString& fallback)
-{
-    const QString uid = text(conversation, QStringLiteral("assignedTo"));
-    if (!uid.isEmpty() && !uid.contains(QLatin1Char('/'))) {
-        const QVariantMap user = tx.get(QStringLiteral("tenants/") + tenant + QStringLiteral("/users/") + uid)
-                                     .value_or(QVariantMap());
-        const QString name = text(user, QStringLiteral("displayName")).trimmed();
-        if (!name.isEmpty()) {
-            const QString civility = text(user, QStringLiteral("civility")).trimmed().toLower();
-            const QString prefix = civility == u"m"     ? QStringLiteral("M. ")
-                                   : civility == u"mme" ? QStringLiteral("Mme ")
-                                                        : QString();
-            return prefix + name;
-        }
-    }
-    const QString assigned = text(conversation, QStringLiteral("assignedToName")).trimmed();
-    return assigned.isEmpty() ? fallback.trimmed() : assigned;
-}
-
 QVariant tplSendTest(CallContext& ctx)
 {
     const QString tenant = ctx.tenant();
@@ -563,19 +543,8 @@ QVariant tplSendTest(CallContext& ctx)
     const QString conversationId = conversationIdForPhone(digits);
     const QVariantMap conversation =
         tx.get(ctx.tenantPath(QStringLiteral("/conversations/")) + conversationId).value_or(QVariantMap());
-    const QVariantMap workspace = tx.get(ctx.tenantPath()).value_or(QVariantMap());
-    QString company = text(map(workspace, QStringLiteral("whatsapp")), QStringLiteral("verifiedName")).trimmed();
-    if (company.isEmpty())
-        company = text(workspace, QStringLiteral("displayName")).trimmed();
-    QString client = text(conversation, QStringLiteral("contactName")).trimmed();
-    if (client == digits || client == conversationId)
-        client.clear();
-    const QVariantMap values{
-        {QStringLiteral("salutation"), salutationNow()},
-        {QStringLiteral("agent"), tplAgentLabel(tx, tenant, conversation, args::optionalText(data, QStringLiteral("fallbackAgent")))},
-        {QStringLiteral("entreprise"), company},
-        {QStringLiteral("client"), client},
-    };
+    const QVariantMap values = messageVariableValues(tx, tenant, conversationId, conversation,
+                                                     args::optionalText(data, QStringLiteral("fallbackAgent")));
     const QString rendered = renderMessageVariables(content.text, values);
     const QString sender = text(ctx.profile(), QStringLiteral("displayName")).trimmed();
 

@@ -125,6 +125,47 @@ QString salutationNow()
     return models::salutationAt(zerya::now().toLocalTime().time().hour());
 }
 
+QString messageAgentLabel(ServerTransaction& tx, const QString& tenantId, const QVariantMap& conversation,
+                          const QString& fallback)
+{
+    const QString uid = text(conversation, QStringLiteral("assignedTo"));
+    if (!uid.isEmpty() && !uid.contains(QLatin1Char('/'))) {
+        const QVariantMap user = tx.get(QStringLiteral("tenants/") + tenantId + QStringLiteral("/users/") + uid)
+                                     .value_or(QVariantMap());
+        const QString name = text(user, QStringLiteral("displayName")).trimmed();
+        if (!name.isEmpty()) {
+            const QString civility = text(user, QStringLiteral("civility")).trimmed().toLower();
+            const QString prefix = civility == u"m"     ? QStringLiteral("M. ")
+                                   : civility == u"mme" ? QStringLiteral("Mme ")
+                                                        : QString();
+            return prefix + name;
+        }
+    }
+    const QString assigned = text(conversation, QStringLiteral("assignedToName")).trimmed();
+    return assigned.isEmpty() ? fallback.trimmed() : assigned;
+}
+
+QVariantMap messageVariableValues(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
+                                  const QVariantMap& conversation, const QString& fallbackAgent)
+{
+    const QVariantMap workspace = tx.get(QStringLiteral("tenants/") + tenantId).value_or(QVariantMap());
+    QString company = text(map(workspace, QStringLiteral("whatsapp")), QStringLiteral("verifiedName")).trimmed();
+    if (company.isEmpty())
+        company = text(workspace, QStringLiteral("displayName")).trimmed();
+    QString client = text(conversation, QStringLiteral("contactName")).trimmed();
+    static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+    // A contact known only by the number has no name to greet.
+    if (client == conversationId || client == text(conversation, QStringLiteral("phone")).trimmed() ||
+        !client.contains(letter))
+        client.clear();
+    return {
+        {QStringLiteral("salutation"), salutationNow()},
+        {QStringLiteral("agent"), messageAgentLabel(tx, tenantId, conversation, fallbackAgent)},
+        {QStringLiteral("entreprise"), company},
+        {QStringLiteral("client"), client},
+    };
+}
+
 QString renderMessageVariables(const QString& source, const QVariantMap& values)
 {
     QMap<QString, QString> texts;

@@ -54,6 +54,16 @@ QString renderMessageVariables(const QString& text, const QVariantMap& values);
 // "Bonjour" before noon, "Bon après-midi" until 18h, then "Bonsoir", at the
 // machine's local hour.
 QString salutationNow();
+// The name {agent} becomes: the assigned user's, with the courtesy title of
+// their account, else the conversation's assignedToName, else the fallback.
+QString messageAgentLabel(ServerTransaction& tx, const QString& tenantId, const QVariantMap& conversation,
+                          const QString& fallback);
+// The values of the four variables for a message to this conversation:
+// the greeting of the hour, the agent as above, the company's name as
+// WhatsApp shows it (verified name, else display name), the contact's name
+// unless it is only the number.
+QVariantMap messageVariableValues(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,
+                                  const QVariantMap& conversation, const QString& fallbackAgent);
 
 // The account's functions (templates_account.cpp).
 void addWhatsappAccountFunctions(FunctionTable& table);

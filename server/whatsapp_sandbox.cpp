@@ -6,11 +6,13 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "base/values.h"
+#include "common/models/message_tokens.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_backend.h"
 #include "server/call_context.h"
 #include "server/server_environment.h"
+#include "server/templates_store.h"
 #include "server/whatsapp_out.h"
 
 #include <QSet>
@@ -119,6 +121,39 @@ QString waConversationOf(const QString& messagePath)
     return messagePath.section(QLatin1Char('/'), 0, 3);
 }
 
+// The field of a message whose text the client reads: a media's caption,
+// else its text; none for a voice note, a template (numbered placeholders
+// of its own) and what carries no text.
+QString waReadTextField(const QVariantMap& message)
+{
+    const QString type = asText(message.value(QStringLiteral("type")), QStringLiteral("text"));
+    if (type == u"image" || type == u"video" || type == u"document")
+        return QStringLiteral("caption");
+    if (type == u"text" || type == u"interactive")
+        return QStringLiteral("text");
+    return {};
+}
+
+// The message variables ({salutation}, {client}…) left in a message are
+// filled as it leaves, the sender standing in for a missing agent; the
+// conversation's preview of it too. Nothing changes without a variable.
+void waFillVariables(ServerTransaction& tx, const QString& path, const QVariantMap& message,
+                     const QVariantMap& conversation, QVariantMap& fields)
+{
+    const QString field = waReadTextField(message);
+    const QString written = field.isEmpty() ? QString() : asText(message.value(field));
+    if (!models::hasMessageTokens(written))
+        return;
+    const QString tenantId = path.section(QLatin1Char('/'), 1, 1);
+    const QString conversationId = path.section(QLatin1Char('/'), 3, 3);
+    const QVariantMap values = messageVariableValues(tx, tenantId, conversationId, conversation,
+                                                     asText(message.value(QStringLiteral("agentName"))));
+    fields.insert(field, renderMessageVariables(written, values));
+    const QString preview = asText(conversation.value(QStringLiteral("lastMessagePreview")));
+    if (asFlag(conversation.value(QStringLiteral("lastFromMe"))) && models::hasMessageTokens(preview))
+        tx.update(waConversationOf(path), {{QStringLiteral("lastMessagePreview"), renderMessageVariables(preview, values)}});
+}
+
 // State of the sandbox, on the worker only; its subscription owns it.
 struct WaSandbox final : Cancelable {
     ServerEnvironment* env = nullptr;
@@ -171,6 +206,7 @@ void waSendNow(const std::shared_ptr<WaSandbox>& sandbox, LocalBackend& b, const
             continue;
         }
         QVariantMap fields{{QStringLiteral("status"), kWaSent}};
+        waFillVariables(tx, path, *doc, conversation, fields);
         if (asText(doc->value(QStringLiteral("wamid"))).isEmpty())
             fields.insert(QStringLiteral("wamid"), QStringLiteral("wamid.") + cloud::generateId());
         // Some writers leave the time to the sending side; without it the thread cannot place the message.

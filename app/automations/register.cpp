@@ -40,15 +40,17 @@ std::optional<QString> automationsTenant(const std::optional<models::AppUser>& u
 }
 
 // Opened from a conversation's menu with its id, contact name, phone and
-// e-mail; the workspace is the signed-in user's.
-QCoro::Task<void> openReminderFormSheet(QWidget* from, ui::ScreenArgs args)
+// e-mail; the workspace is the signed-in user's. Answers true once a
+// reminder is saved.
+QCoro::Task<QVariant> openReminderFormSheet(QWidget* from, ui::ScreenArgs args)
 {
     const std::optional<QString> tenantId = automationsTenant(automationsUser(args));
     const models::Conversation conversation = ui::RemindersScreen::conversationFromParams(args.params);
     if (!tenantId || conversation.conversationId.isEmpty())
-        co_return;
+        co_return QVariant();
     const data::ReminderRepository repository(*tenantId);
-    co_await ui::ReminderForm::show(from, repository, conversation, args.context.tenant);
+    const bool saved = co_await ui::ReminderForm::show(from, repository, conversation, args.context.tenant);
+    co_return saved;
 }
 
 // The workspace's header name, shown in the message previews.

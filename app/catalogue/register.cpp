@@ -41,13 +41,15 @@ void registerReferenceList(const QString& name)
     });
 }
 
-QCoro::Task<void> openCatalogImport(QWidget* from, const ui::ScreenArgs& args)
+// Answers true once an import is written.
+QCoro::Task<QVariant> openCatalogImport(QWidget* from, const ui::ScreenArgs& args)
 {
     const QString tenantId = args.params.value(QStringLiteral("tenantId")).toString();
     if (!from || tenantId.isEmpty())
-        co_return;
+        co_return QVariant();
     const data::CatalogRepository repository(tenantId);
-    co_await ui::CatalogImportSheet::ouvrir(from, repository);
+    const bool imported = co_await ui::CatalogImportSheet::ouvrir(from, repository);
+    co_return imported;
 }
 
 } // namespace

@@ -70,6 +70,10 @@ QStringList storedPeople(const cloud::DocumentSnapshot& snap)
     return out;
 }
 
+const QString kServerUnread = QStringLiteral(
+    "le serveur n'a pas pu être lu, aucune liste n'a été réécrite. Enregistrez de nouveau les succursales de ces "
+    "agents une fois la connexion revenue.");
+
 // A task's failure as a value, so that every write is awaited.
 struct Outcome {
     std::exception_ptr error;
@@ -146,10 +150,18 @@ QCoro::Task<MirrorReport> CityRepository::refreshMirrors(QStringList uids) const
     if (uids.isEmpty())
         co_return MirrorReport{};
     const Paths p{m_documents, m_tenantId};
+    cloud::QuerySnapshot snap;
+    try {
+        // The server's list, never the cache: a stale cache would rewrite the
+        // profiles from branches that have changed since.
+        snap = co_await services::withDeadline(p.byName().get(cloud::Source::Server), services::kServerWaitMs);
+    } catch (...) {
+        zlog("", QStringLiteral("Miroir des désignations : succursales illisibles sur le serveur : ")
+                     + errorText(std::current_exception()));
+        co_return MirrorReport{kServerUnread};
+    }
     std::exception_ptr failure;
     try {
-        // From the server: a cached list could rewrite profiles from stale branches.
-        const cloud::QuerySnapshot snap = co_await services::safeGet(p.byName());
         const QList<City> all = citiesOf(snap);
         QHash<QString, QStringList> relationLists;
         QHash<QString, QStringList> cashLists;

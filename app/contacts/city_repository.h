@@ -25,7 +25,9 @@ namespace zerya::data {
 
 // How the profile lists fared after a branch was written or deleted.
 struct MirrorReport {
-    QString failure; // the error's text; empty when every profile was rewritten
+    // The error's text, in French when the server could not be read (then
+    // no profile was touched); empty when every profile was rewritten.
+    QString failure;
 
     bool ok() const { return failure.isEmpty(); }
 };

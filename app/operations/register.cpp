@@ -49,7 +49,8 @@ QCoro::Task<models::Conversation> operationsConversation(QString tenantId, QStri
     co_return fallback;
 }
 
-QCoro::Task<void> openInterventionSheet(QWidget* from, const ui::ScreenArgs& args)
+// Answers true once the intervention is recorded.
+QCoro::Task<QVariant> openInterventionSheet(QWidget* from, const ui::ScreenArgs& args)
 {
     const std::optional<models::AppUser> user = operationsSignedInUser(args);
     QString tenantId = operationsParam(args, "tenantId");
@@ -57,7 +58,7 @@ QCoro::Task<void> openInterventionSheet(QWidget* from, const ui::ScreenArgs& arg
         tenantId = user->tenantId;
     const QString conversationId = operationsParam(args, "conversationId");
     if (tenantId.isEmpty() || !data::interventionIdValid(conversationId))
-        co_return;
+        co_return QVariant();
     QString uid = operationsParam(args, "uid");
     QString name = operationsParam(args, "userName");
     if (uid.isEmpty() && user) {
@@ -68,10 +69,10 @@ QCoro::Task<void> openInterventionSheet(QWidget* from, const ui::ScreenArgs& arg
     const QString contactName = operationsParam(args, "contactName");
     const models::Conversation conversation = co_await operationsConversation(tenantId, conversationId, contactName);
     if (!guard)
-        co_return;
+        co_return QVariant();
     const std::shared_ptr<cloud::DocumentStore> documents; // the process's
     const bool saved = co_await ui::InterventionSheet::show(from, name, uid, conversation, tenantId, documents);
-    Q_UNUSED(saved);
+    co_return saved;
 }
 
 // Params: "conversationId", "tenantId", optionally "contactName".
@@ -113,19 +114,20 @@ QCoro::Task<void> openInterventionSettings(QWidget* from, const ui::ScreenArgs& 
 }
 
 // Params: "operation" (a FieldOperation), "tenantId", and optionally
-// "duplicata", "impressionSeule", "titre".
-QCoro::Task<void> openDocumentDelivery(QWidget* from, const ui::ScreenArgs& args)
+// "duplicata", "impressionSeule", "titre". Answers the sheet's verdict:
+// true "Terminé", false "Plus tard", null when dismissed.
+QCoro::Task<QVariant> openDocumentDelivery(QWidget* from, const ui::ScreenArgs& args)
 {
     const QVariant operation = args.params.value(QStringLiteral("operation"));
     if (!operation.canConvert<models::FieldOperation>())
-        co_return;
+        co_return QVariant();
     ui::DocumentDeliveryDeps deps;
     deps.operation = operation.value<models::FieldOperation>();
     deps.tenantId = operationsParam(args, "tenantId");
     if (const std::optional<models::AppUser> user = operationsSignedInUser(args); deps.tenantId.isEmpty() && user)
         deps.tenantId = user->tenantId;
     if (deps.tenantId.isEmpty())
-        co_return;
+        co_return QVariant();
     deps.duplicata = args.params.value(QStringLiteral("duplicata")).toBool();
     deps.impressionSeule = args.params.value(QStringLiteral("impressionSeule")).toBool();
     deps.titre = operationsParam(args, "titre");
@@ -136,7 +138,7 @@ QCoro::Task<void> openDocumentDelivery(QWidget* from, const ui::ScreenArgs& args
         return tenant->tenant()->modules;
     };
     const std::optional<bool> delivered = co_await ui::DocumentDeliverySheet::show(from, std::move(deps));
-    Q_UNUSED(delivered);
+    co_return delivered ? QVariant(*delivered) : QVariant();
 }
 
 } // namespace

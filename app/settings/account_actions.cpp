@@ -7,6 +7,8 @@
 #include "settings/default_tabs_repository.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
+#include "shell/state/workspace_session.h"
+#include "sync/sync_coordinator.h"
 #include "users/tab_layout_sheet.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/snack_bar.h"
@@ -142,10 +144,37 @@ QCoro::Task<void> reglerOnglets(QWidget* hub, state::AppContext context)
                           SnackKind::Info, 4000, true);
 }
 
+QString signOutQuestion(qint64 waitingMessages)
+{
+    if (waitingMessages <= 0)
+        return QStringLiteral("Vous devrez saisir à nouveau votre e-mail et votre mot de passe pour revenir.");
+    if (waitingMessages == 1)
+        return QStringLiteral("1 message attend encore de partir. Il ne partira qu'à la prochaine connexion à cette "
+                              "entreprise sur cet appareil.");
+    return QStringLiteral("%1 messages attendent encore de partir. Ils ne partiront qu'à la prochaine connexion à "
+                          "cette entreprise sur cet appareil.")
+        .arg(waitingMessages);
+}
+
 QCoro::Task<void> signOut(QWidget* hub, state::AppContext context)
 {
     QPointer<QWidget> stillThere = hub;
     QPointer<state::AuthController> auth = context.auth;
+    QPointer<state::WorkspaceSession> session = context.session;
+    qint64 waiting = 0;
+    if (session) {
+        try {
+            waiting = co_await session->sync().messagesWaiting(session->tenantId());
+        } catch (const std::exception&) {
+            // Unreadable queue: the question is still asked, without its count.
+        }
+    }
+    if (!stillThere)
+        co_return;
+    const bool confirmed = co_await confirmAlert(hub, QStringLiteral("signOut"), QStringLiteral("Se déconnecter ?"),
+                                                 signOutQuestion(waiting), QStringLiteral("Se déconnecter"));
+    if (!confirmed || !stillThere)
+        co_return;
     co_await services::NotificationService::instance().onSignedOut();
     if (stillThere && auth)
         co_await auth->signOut();

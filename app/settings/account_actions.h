@@ -6,6 +6,8 @@
 
 #include "shell/state/app_context.h"
 
+#include <QString>
+
 #include <qcoro/qcorotask.h>
 
 class QWidget;
@@ -15,6 +17,9 @@ namespace zerya::ui::settings {
 QCoro::Task<void> editName(QWidget* hub, state::AppContext context);
 QCoro::Task<void> changePassword(QWidget* hub, state::AppContext context);
 QCoro::Task<void> reglerOnglets(QWidget* hub, state::AppContext context);
+// Asks first, telling how many messages have not left the device yet.
 QCoro::Task<void> signOut(QWidget* hub, state::AppContext context);
+// The question's text for that many waiting messages.
+QString signOutQuestion(qint64 waitingMessages);
 
 } // namespace zerya::ui::settings

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/business_sector_repository.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
@@ -561,7 +562,7 @@ void CityForm::showAdIdHelp()
                        "si elle est absente).\n\n"
                        "3. L'id est un long nombre (ex. 120212345678901234)."));
     box.addButton(QStringLiteral("Compris"), QMessageBox::AcceptRole);
-    box.exec();
+    runOverWindow(box);
 }
 
 void CityForm::submit()

@@ -42,6 +42,49 @@ QString fillConversationsFts()
         .arg(member("entreprise"), member("telWhatsapp"), member("telAppel"), member("email"), member("idmClient"));
 }
 
+namespace {
+
+// What one message row gives the index; `row` is "new" in a trigger, or a
+// table name.
+QString messageBody(const QString& row)
+{
+    return QStringLiteral("COALESCE(%1.message_text, '') || ' ' || COALESCE(%1.caption, '') || ' ' || "
+                          "COALESCE(%1.transcript, '')")
+        .arg(row);
+}
+
+} // namespace
+
+QString createMessagesFts()
+{
+    return QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS messages_fts USING fts5("
+                          "body, tokenize = 'unicode61 remove_diacritics 2')");
+}
+
+QStringList messagesFtsTriggers()
+{
+    const QString write =
+        QStringLiteral("INSERT OR REPLACE INTO messages_fts (rowid, body) VALUES (new.rowid, %1);").arg(messageBody("new"));
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS messages_fts_replace BEFORE INSERT ON messages BEGIN "
+                       "DELETE FROM messages_fts WHERE rowid = (SELECT rowid FROM messages WHERE tenant_id = "
+                       "new.tenant_id AND conversation_id = new.conversation_id AND id = new.id); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS messages_fts_insert AFTER INSERT ON messages BEGIN %1 END")
+            .arg(write),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS messages_fts_update AFTER UPDATE OF message_text, caption, "
+                       "transcript ON messages BEGIN %1 END")
+            .arg(write),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS messages_fts_delete AFTER DELETE ON messages BEGIN "
+                       "DELETE FROM messages_fts WHERE rowid = old.rowid; END"),
+    };
+}
+
+QString fillMessagesFts()
+{
+    return QStringLiteral("INSERT INTO messages_fts (rowid, body) SELECT rowid, %1 FROM messages")
+        .arg(messageBody("messages"));
+}
+
 QString createIndex(const IndexDef& index)
 {
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
@@ -82,7 +125,7 @@ QStringList version9Statements()
 QStringList entityNames()
 {
     QStringList names{"conversations_fts", "conversations", "conversation_visibility", "messages",
-                      "outbox",            "chip_counters", "local_accounts"};
+                      "outbox",            "chip_counters", "local_accounts",          "messages_fts"};
     for (const auto& index : kIndexes)
         names << QString::fromLatin1(index.name);
     for (const auto& index : kOpenIndexes)
@@ -95,11 +138,12 @@ QStringList creationStatements()
     QStringList statements{
         createConversationsFts(),    conversationsTable().createSql(), conversationVisibilityTable().createSql(),
         messagesTable().createSql(), outboxTable().createSql(),        chipCountersTable().createSql(),
-        localAccountsTable().createSql(),
+        localAccountsTable().createSql(), createMessagesFts(),
     };
     for (const auto& index : kIndexes)
         statements << createIndex(index);
     statements << openIndexStatements();
+    statements << messagesFtsTriggers();
     return statements;
 }
 
@@ -124,6 +168,7 @@ QList<UpgradeStep> upgradeSteps()
         {7, {conversationsTable().addColumnSql(QStringLiteral("ai_muted"))}},
         {8, {}}, // the indexes over open conversations come with version 9
         {9, version9Statements()},
+        {10, QStringList{createMessagesFts(), fillMessagesFts()} + messagesFtsTriggers()},
     };
 }
 

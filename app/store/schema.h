@@ -11,9 +11,9 @@ class Database;
 
 namespace zerya::db::schema {
 
-inline constexpr int kVersion = 9;
+inline constexpr int kVersion = 10;
 
-// The twenty entities in creation order, and their statements.
+// The entities in creation order, and their statements.
 QStringList entityNames();
 QStringList creationStatements();
 
@@ -36,6 +36,16 @@ QString createConversationsFts();
 QString fillConversationsFts();
 // One token that unicode61 keeps whole: 'w' and the tenant's UTF-8 in hex.
 QString ftsWorkspaceToken(const QString& tenantId);
+
+// The full-text table over what messages say (text, caption, transcript),
+// diacritics and case folded; its rowid is the message row's. Triggers on
+// "messages" keep it, so no writer of messages has anything more to do. An
+// INSERT OR REPLACE gives the row a new rowid without a delete trigger:
+// the entry of the row it replaces goes before the insert.
+QString createMessagesFts();
+QStringList messagesFtsTriggers();
+// Fills it from "messages" (version 10).
+QString fillMessagesFts();
 
 struct IndexDef {
     const char* name;

@@ -33,18 +33,19 @@ data::AbonnementRepository subscribersRepo(const ui::ScreenArgs& args)
     return data::AbonnementRepository(user ? user->tenantId : QString(), user);
 }
 
-QCoro::Task<void> subscribersOpenForm(QWidget* from, const ui::ScreenArgs& args)
+// An edit answers the saved subscriber's identifier.
+QCoro::Task<QVariant> subscribersOpenForm(QWidget* from, const ui::ScreenArgs& args)
 {
     data::AbonnementRepository repo = subscribersRepo(args);
     const QVariantMap stored = args.params.value(QStringLiteral("abonne")).toMap();
     if (stored.isEmpty()) {
         const state::AppContext context = args.context;
         co_await ui::AbonneFormSheet::nouvelAbonne(from, std::move(repo), context);
-        co_return;
+        co_return QVariant();
     }
     const models::Abonne abonne = models::Abonne::fromMap(stored.value(QStringLiteral("id")).toString(), stored);
     const std::optional<QString> saved = co_await ui::AbonneFormSheet::show(from, std::move(repo), abonne);
-    Q_UNUSED(saved);
+    co_return saved ? QVariant(*saved) : QVariant();
 }
 
 } // namespace

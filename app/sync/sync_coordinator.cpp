@@ -134,6 +134,14 @@ void SyncCoordinator::pokeOutbox()
         m_drain->poke();
 }
 
+QCoro::Task<qint64> SyncCoordinator::messagesWaiting(QString tenantId)
+{
+    if (!m_db)
+        co_return 0;
+    const std::shared_ptr<db::AppDatabase> database = m_db;
+    co_return co_await database->outboxDao().countWaitingMessages(tenantId);
+}
+
 QCoro::Task<bool> SyncCoordinator::enqueueArgent(QString kind, QVariantMap payload)
 {
     if (!m_drain || !m_tenantId)

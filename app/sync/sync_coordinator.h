@@ -68,6 +68,8 @@ public:
     void configureOutbox(const QString& tenantId, std::shared_ptr<data::CloudChatRepository> cloud);
     void pokeOutbox();
     bool hasDrain() const { return m_drain != nullptr; }
+    // The workspace's messages that have not left this device yet.
+    QCoro::Task<qint64> messagesWaiting(QString tenantId);
     // Queues a money, stock or attendance request; false when it could not.
     QCoro::Task<bool> enqueueArgent(QString kind, QVariantMap payload);
 

@@ -2,10 +2,13 @@
 
 #include "base/completion.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/zerya_sheet.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,9 +55,22 @@ QCoro::Task<int> runAlertDialog(QDialog* dialog, std::function<void(int)> read)
         done->finish();
     });
     QObject::connect(dialog, &QObject::destroyed, [done] { done->finish(); });
-    dialog->open();
+    holdOverWindow(dialog);
+    dialog->show();
     co_await Completion::wait(done);
     co_return *result;
+}
+
+int runOverWindow(QDialog& dialog)
+{
+    QPointer<QDialog> guard(&dialog);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&dialog, &QObject::destroyed, &loop, &QEventLoop::quit);
+    holdOverWindow(&dialog);
+    dialog.show();
+    loop.exec();
+    return guard ? guard->result() : int(QDialog::Rejected);
 }
 
 QCoro::Task<bool> confirmAlert(QWidget* from, QString name, QString title, QString text, QString confirmLabel)

@@ -24,6 +24,9 @@ QPushButton* addDialogAction(QHBoxLayout* actions, QDialog* dialog, const QStrin
 // destroyed first (dismissing it is a rejection). `read` takes what it needs
 // from the fields before the dialog goes.
 QCoro::Task<int> runAlertDialog(QDialog* dialog, std::function<void(int)> read = {});
+// exec() for a dialog owned by the caller, without blocking the window
+// beneath for the window system: closing the window still ends the program.
+int runOverWindow(QDialog& dialog);
 // A confirmation before a destructive step: `title`, `text`, "Annuler" and
 // `confirmLabel` in red. Objects are named `name` + "Dialog", "Text",
 // "Cancel" and "Confirm". True only when confirmed.

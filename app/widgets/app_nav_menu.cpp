@@ -233,18 +233,22 @@ QWidget* openPage(const QString& screen, const ScreenArgs& args, QWidget* from)
 
 QCoro::Task<void> openSheet(QString name, ScreenArgs args, QPointer<QWidget> from)
 {
-    if (const SheetOpener sheet = sheetOpener(name)) {
-        co_await sheet(from, args);
-        co_return;
-    }
+    co_await askSheet(std::move(name), std::move(args), from);
+}
+
+QCoro::Task<QVariant> askSheet(QString name, ScreenArgs args, QPointer<QWidget> from)
+{
+    if (const SheetOpener sheet = sheetOpener(name))
+        co_return co_await sheet(from, args);
     const QPointer<QWidget> page = openPage(name, args, from);
     if (!page)
-        co_return;
+        co_return QVariant();
     // Awaiting the page's own signal would never resume: the wake-up would
     // be queued on the page, which is gone by then.
     auto closed = std::make_shared<Completion>();
     QObject::connect(page.data(), &QObject::destroyed, [closed] { closed->finish(); });
     co_await Completion::wait(closed);
+    co_return QVariant();
 }
 
 AppNavMenu::AppNavMenu(NavContext context, QWidget* parent) : QToolButton(parent), m_context(std::move(context))

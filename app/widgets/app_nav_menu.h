@@ -89,6 +89,9 @@ QWidget* openPage(const QString& screen, const ScreenArgs& args, QWidget* from);
 // The sheet registered under the name, else its page; completes when the
 // sheet or the page closes.
 QCoro::Task<void> openSheet(QString name, ScreenArgs args, QPointer<QWidget> from);
+// The same, completing with the sheet's answer: null when it gives none,
+// and for a page.
+QCoro::Task<QVariant> askSheet(QString name, ScreenArgs args, QPointer<QWidget> from);
 
 // The "more" button. Hidden while the user may open nothing; the items are
 // worked out again at each opening, so they follow rights, tabs and the

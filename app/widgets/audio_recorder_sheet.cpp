@@ -112,11 +112,11 @@ QCoro::Task<void> AudioRecorderBody::start()
         co_return;
     QPointer<AudioRecorderBody> self(this);
     services::AudioRecorder* recorder = m_recorder.get();
-    const bool allowed = co_await recorder->hasPermission();
+    const services::Microphone microphone = co_await recorder->microphone();
     if (!self)
         co_return;
-    if (!allowed) {
-        ui::SnackBar::showMessage(this, QStringLiteral("Accès au micro refusé."), ui::SnackKind::Info, 4000);
+    if (microphone != services::Microphone::Available) {
+        ui::SnackBar::showMessage(this, services::microphoneUnavailableText(microphone), ui::SnackKind::Info, 4000);
         co_return;
     }
     const QString path = QDir::temp().filePath(QStringLiteral("adwelcome_%1.m4a").arg(Clock::current().nowMs()));

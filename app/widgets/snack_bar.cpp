@@ -3,12 +3,14 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace zerya::ui {
@@ -16,6 +18,17 @@ namespace zerya::ui {
 namespace {
 constexpr int kMaxWidth = 560;
 constexpr int kMargin = 16;
+constexpr char kPaneProperty[] = "zeryaSnackPane";
+
+// The nearest marked pane holding the context inside its window.
+QWidget* paneOf(QWidget* context, const QWidget* window)
+{
+    for (QWidget* w = context; w && w != window; w = w->parentWidget()) {
+        if (w->property(kPaneProperty).toBool())
+            return w;
+    }
+    return nullptr;
+}
 } // namespace
 
 QColor SnackBar::colorFor(SnackKind kind)
@@ -33,14 +46,24 @@ QColor SnackBar::colorFor(SnackKind kind)
     return QColor(0x32, 0x32, 0x32);
 }
 
-SnackBar::SnackBar(QWidget* window, const QString& message, SnackKind kind, bool closeButton)
-    : QFrame(window), m_kind(kind), m_text(new QLabel(message, this)), m_window(window)
+void SnackBar::markPane(QWidget* pane)
+{
+    if (pane)
+        pane->setProperty(kPaneProperty, true);
+}
+
+SnackBar::SnackBar(QWidget* window, QWidget* pane, const QString& message, SnackKind kind, bool closeButton)
+    : QFrame(window), m_kind(kind), m_text(new QLabel(message, this)), m_window(window), m_pane(pane)
 {
     setObjectName(QStringLiteral("zeryaSnackBar"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QFrame#zeryaSnackBar { background: %1; border-radius: 8px; }"
                                  "QFrame#zeryaSnackBar QLabel { color: white; background: transparent; }"
-                                 "QFrame#zeryaSnackBar QToolButton { border: none; background: transparent; }")
+                                 "QFrame#zeryaSnackBar QToolButton { border: none; background: transparent; }"
+                                 "QFrame#zeryaSnackBar QPushButton { color: white; background: transparent;"
+                                 " border: none; border-radius: 6px; padding: 6px 10px; font-weight: 700; }"
+                                 "QFrame#zeryaSnackBar QPushButton:hover { background: rgba(255, 255, 255, 0.16); }"
+                                 "QFrame#zeryaSnackBar QPushButton:pressed { background: rgba(255, 255, 255, 0.28); }")
                       .arg(colorFor(kind).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, closeButton ? 8 : 16, 12);
@@ -60,6 +83,8 @@ SnackBar::SnackBar(QWidget* window, const QString& message, SnackKind kind, bool
         row->addWidget(close, 0, Qt::AlignTop);
     }
     window->installEventFilter(this);
+    if (pane)
+        pane->installEventFilter(this);
 }
 
 SnackBar* SnackBar::showMessage(QWidget* context, const QString& message, SnackKind kind, int durationMs, bool closeButton)
@@ -69,7 +94,7 @@ SnackBar* SnackBar::showMessage(QWidget* context, const QString& message, SnackK
     QWidget* window = context->window();
     if (SnackBar* previous = current(window))
         previous->dismiss();
-    auto* bar = new SnackBar(window, message, kind, closeButton);
+    auto* bar = new SnackBar(window, paneOf(context, window), message, kind, closeButton);
     bar->place();
     bar->show();
     bar->raise();
@@ -113,11 +138,42 @@ QString SnackBar::message() const
     return m_text->text();
 }
 
+void SnackBar::setAction(const QString& label, std::function<void()> onAction)
+{
+    if (!m_action) {
+        m_action = new QPushButton(this);
+        m_action->setObjectName(QStringLiteral("zeryaSnackBarAction"));
+        m_action->setCursor(Qt::PointingHandCursor);
+        auto* row = static_cast<QHBoxLayout*>(layout());
+        // Before the close cross, when there is one.
+        const bool cross = findChild<QToolButton*>(QStringLiteral("zeryaSnackBarClose")) != nullptr;
+        row->insertWidget(row->count() - (cross ? 1 : 0), m_action, 0, Qt::AlignVCenter);
+        m_action->show(); // the bar may be on screen already
+    }
+    m_action->setText(label);
+    m_action->disconnect(this);
+    connect(m_action, &QPushButton::clicked, this, [this, onAction = std::move(onAction)] {
+        // Closed first: the action may open a window or show another bar.
+        const std::function<void()> run = onAction;
+        dismiss();
+        if (run)
+            run();
+    });
+    place();
+}
+
+void SnackBar::keepUntilGesture()
+{
+    m_timer.cancel();
+}
+
 void SnackBar::dismiss()
 {
     m_timer.cancel();
     if (m_window)
         m_window->removeEventFilter(this);
+    if (m_pane)
+        m_pane->removeEventFilter(this);
     m_window.clear(); // no longer current
     hide();
     deleteLater();
@@ -127,17 +183,36 @@ void SnackBar::place()
 {
     if (!m_window)
         return;
-    const int available = m_window->width() - 2 * kMargin;
+    // A hidden pane (its page was replaced) leaves the bar to the window.
+    const QRect area = m_pane && m_pane->isVisible() ? QRect(m_pane->mapTo(m_window, QPoint(0, 0)), m_pane->size())
+                                                     : m_window->rect();
+    const int available = area.width() - 2 * kMargin;
     const int width = std::max(120, std::min(kMaxWidth, available));
     const int height = std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-    setGeometry((m_window->width() - width) / 2, m_window->height() - height - kMargin, width, height);
+    setGeometry(area.x() + (area.width() - width) / 2, area.y() + area.height() - height - kMargin, width, height);
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::Resize)
+    const QEvent::Type type = event->type();
+    if (watched == m_window && type == QEvent::Resize)
+        place();
+    else if (watched == m_pane && watched != m_window
+             && (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide))
         place();
     return QFrame::eventFilter(watched, event);
+}
+
+SnackBar* showAnnonce(QWidget* context, const services::AnnonceRangement& annonce, SnackKind kind)
+{
+    SnackBar* bar = SnackBar::showMessage(context, annonce.texte, kind, annonce.dureeMs, annonce.croix);
+    if (!bar)
+        return nullptr;
+    if (!annonce.action.isEmpty())
+        bar->setAction(annonce.action, annonce.surAction);
+    if (annonce.gardeeJusquAuGeste)
+        bar->keepUntilGesture();
+    return bar;
 }
 
 QCoro::Task<bool> writeOrReport(QWidget* hostWidget, QCoro::Task<void> work, QString failureText)

@@ -3,6 +3,8 @@
 // The short message at the bottom of a window after an action: brand red for
 // a failure, green for a full success, orange for a partial one, dark grey
 // for plain information. One per window: a new message replaces the last.
+// It stands centred over the pane its context belongs to (a window split in
+// panes marks them), else over the whole window.
 
 #include "base/subscription.h"
 
@@ -12,7 +14,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
+
+namespace zerya::services {
+struct AnnonceRangement;
+}
 
 namespace zerya::ui {
 
@@ -34,23 +43,40 @@ public:
     static SnackBar* current(const QWidget* context);
 
     static QColor colorFor(SnackKind kind);
+    // Snack bars shown from inside `pane` centre on it rather than on its
+    // window (the list and the conversation side by side, for one).
+    static void markPane(QWidget* pane);
 
     QString message() const;
     SnackKind kind() const { return m_kind; }
+    // The pane the bar centres on; null for the whole window.
+    QWidget* pane() const { return m_pane; }
+    // A button at the end ("Ouvrir") that runs `onAction`, then closes the bar.
+    void setAction(const QString& label, std::function<void()> onAction);
+    QPushButton* actionButton() const { return m_action; }
+    // No time-out: the bar stays until closed or acted on.
+    void keepUntilGesture();
     void dismiss();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    SnackBar(QWidget* window, const QString& message, SnackKind kind, bool closeButton);
+    SnackBar(QWidget* window, QWidget* pane, const QString& message, SnackKind kind, bool closeButton);
     void place();
 
     SnackKind m_kind;
     QLabel* m_text;
+    QPushButton* m_action = nullptr;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_pane;
     Subscription m_timer;
 };
+
+// A save's confirmation (file_export.h): its text, close cross, duration,
+// and its "Ouvrir" action when it has one.
+SnackBar* showAnnonce(QWidget* context, const services::AnnonceRangement& annonce,
+                      SnackKind kind = SnackKind::Success);
 
 // Awaits one write; when it fails, the failure is logged and `failureText`
 // shows in the red bar over `host` if it still exists. True when it went through.

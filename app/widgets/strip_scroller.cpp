@@ -1,16 +1,82 @@
 #include "widgets/strip_scroller.h"
 
+#include "widgets/material_icons.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QChildEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cmath>
 
 namespace zerya::ui {
+
+namespace {
+
+constexpr int kArrowWidth = 44;
+constexpr int kArrowDiameter = 28;
+
+// A round arrow over a fade into the strip's background, so the chips cut
+// at that end read as "more this way".
+class StripArrow final : public QAbstractButton {
+public:
+    StripArrow(bool right, QWidget* parent) : QAbstractButton(parent), m_right(right)
+    {
+        setObjectName(right ? QStringLiteral("stripArrowRight") : QStringLiteral("stripArrowLeft"));
+        setToolTip(right ? QStringLiteral("Voir la suite") : QStringLiteral("Voir le début"));
+        setAccessibleName(toolTip());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor base = palette().color(QPalette::Window);
+        QColor clear = base;
+        clear.setAlpha(0);
+        QLinearGradient fade(m_right ? QPointF(0, 0) : QPointF(width(), 0), m_right ? QPointF(width() * 0.55, 0)
+                                                                                     : QPointF(width() * 0.45, 0));
+        fade.setColorAt(0, clear);
+        fade.setColorAt(1, base);
+        p.fillRect(rect(), fade);
+
+        const QRectF circle(m_right ? width() - kArrowDiameter - 6 : 6, (height() - kArrowDiameter) / 2.0,
+                            kArrowDiameter, kArrowDiameter);
+        const QColor text = palette().color(QPalette::WindowText);
+        QColor ring = text;
+        ring.setAlphaF(isDown() ? 0.30 : underMouse() ? 0.22 : 0.14);
+        p.setPen(QPen(ring, 1));
+        p.setBrush(palette().color(QPalette::Base));
+        p.drawEllipse(circle);
+        const int glyph = 20;
+        const QPixmap chevron = icons::pixmap(m_right ? u"chevron_right" : u"chevron_left", text, glyph,
+                                              devicePixelRatioF());
+        p.drawPixmap(QPointF(circle.center().x() - glyph / 2.0, circle.center().y() - glyph / 2.0), chevron);
+    }
+    void enterEvent(QEnterEvent* event) override
+    {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+
+private:
+    bool m_right;
+};
+
+} // namespace
 
 StripScroller* StripScroller::install(QAbstractScrollArea* area)
 {
@@ -46,8 +112,46 @@ void StripScroller::scrollBy(int pixels)
     bar->setValue(bar->value() + pixels);
 }
 
+void StripScroller::showEdgeArrows()
+{
+    if (m_left)
+        return;
+    m_left = new StripArrow(false, m_area);
+    m_right = new StripArrow(true, m_area);
+    const auto step = [this](int sign) {
+        return [this, sign] { scrollBy(sign * std::max(kNotch, m_area->viewport()->width() * 2 / 3)); };
+    };
+    connect(m_left, &QAbstractButton::clicked, this, step(-1));
+    connect(m_right, &QAbstractButton::clicked, this, step(1));
+    QScrollBar* bar = m_area->horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &StripScroller::placeArrows);
+    connect(bar, &QScrollBar::rangeChanged, this, &StripScroller::placeArrows);
+    m_area->installEventFilter(this);
+    placeArrows();
+}
+
+void StripScroller::placeArrows()
+{
+    if (!m_left)
+        return;
+    const QRect view = m_area->viewport()->geometry();
+    const QScrollBar* bar = m_area->horizontalScrollBar();
+    m_left->setGeometry(view.left(), view.top(), kArrowWidth, view.height());
+    m_right->setGeometry(view.right() + 1 - kArrowWidth, view.top(), kArrowWidth, view.height());
+    m_left->setVisible(bar->value() > bar->minimum());
+    m_right->setVisible(bar->value() < bar->maximum());
+    m_left->raise();
+    m_right->raise();
+}
+
 bool StripScroller::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_area) {
+        // Only watched for its size, once the arrows are on.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            placeArrows();
+        return QObject::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::ChildAdded: {
         QObject* child = static_cast<QChildEvent*>(event)->child();

@@ -165,7 +165,40 @@ private:
     QPointer<QWidget> m_focusBefore;
 };
 
+// Puts a backdrop over the dialog's window each time the dialog shows.
+class DialogBackdrop : public QObject {
+public:
+    explicit DialogBackdrop(QDialog* dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+    ~DialogBackdrop() override { delete m_backdrop.data(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog) {
+            QWidget* owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
+            if (event->type() == QEvent::Show && owner && !m_backdrop)
+                m_backdrop = new Backdrop(owner, m_dialog);
+            else if (event->type() == QEvent::Hide)
+                delete m_backdrop.data();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog* m_dialog;
+    QPointer<QWidget> m_backdrop;
+};
+
 } // namespace
+
+void holdOverWindow(QDialog* dialog)
+{
+    if (!dialog || dialog->property("zeryaHeldOverWindow").toBool())
+        return;
+    dialog->setProperty("zeryaHeldOverWindow", true);
+    dialog->setWindowModality(Qt::NonModal);
+    new DialogBackdrop(dialog);
+}
 
 ZeryaSheet::ZeryaSheet(QWidget* parent, SheetOptions options)
     : QDialog(parent), m_options(std::move(options))

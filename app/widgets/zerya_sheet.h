@@ -124,6 +124,12 @@ struct ConfirmSheet {
 };
 QCoro::Task<bool> confirmInSheet(QWidget* context, ConfirmSheet question);
 
+// Makes a dialog modal the way a sheet is: while it shows, a dimmed layer
+// takes the clicks and keys of the window beneath, which stays free to be
+// closed (Qt drops a close asked of a window that a modal dialog blocks).
+// Show it with show(), not open() or exec().
+void holdOverWindow(QDialog* dialog);
+
 // Paints a sheet's drag bar on `widget`: a pill 4 px high and `barWidth`
 // wide, centred, `top` px down, in the theme's hint colour at `alpha`.
 void paintGrabBar(QWidget& widget, qreal barWidth, qreal top, qreal alpha);

@@ -22,9 +22,9 @@ QMutex& overridesMutex()
     return mutex;
 }
 
-std::array<QString, 4>& overrides()
+std::array<QString, 5>& overrides()
 {
-    static std::array<QString, 4> paths;
+    static std::array<QString, 5> paths;
     return paths;
 }
 
@@ -41,6 +41,8 @@ QString systemFolder(Folder which)
     }
     case Folder::Cache:
         return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    case Folder::Outbox:
+        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/zerya_outbox");
     }
     return {};
 }
@@ -107,13 +109,32 @@ QString folder(Folder which)
         path = systemFolder(which);
     path = QDir::cleanPath(QDir(path).absolutePath());
     // The cache holds the conversations' media, the temporary folder the
-    // documents being made: this account's alone. The person's own folders
-    // keep the rights they chose.
-    if (which == Folder::Temporary || which == Folder::Cache)
+    // documents being made, the outbox the files being sent: this account's
+    // alone. The person's own folders keep the rights they chose.
+    if (which == Folder::Temporary || which == Folder::Cache || which == Folder::Outbox)
         makePrivateFolder(path);
     else
         QDir().mkpath(path);
     return path;
+}
+
+QString pickerFolder(PickerFolder which)
+{
+    QStandardPaths::StandardLocation location = QStandardPaths::DocumentsLocation;
+    switch (which) {
+    case PickerFolder::Pictures:
+        location = QStandardPaths::PicturesLocation;
+        break;
+    case PickerFolder::Movies:
+        location = QStandardPaths::MoviesLocation;
+        break;
+    case PickerFolder::Documents:
+        break;
+    }
+    const QString wanted = QStandardPaths::writableLocation(location);
+    if (!wanted.isEmpty() && QFileInfo(wanted).isDir())
+        return wanted;
+    return QDir::homePath();
 }
 
 void overrideFolder(Folder which, const QString& path)

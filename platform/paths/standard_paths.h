@@ -1,13 +1,14 @@
 #pragma once
 
 // The folders the application writes to: temporary files, the user's
-// documents and downloads, and its own cache. Tests point them elsewhere.
+// documents and downloads, its own cache, and its copies of the media being
+// sent. Tests point them elsewhere.
 
 #include <QString>
 
 namespace zerya::paths {
 
-enum class Folder { Temporary, Documents, Downloads, Cache };
+enum class Folder { Temporary, Documents, Downloads, Cache, Outbox };
 
 // The folder's absolute path, created when missing. The temporary folder is
 // private to the application (under its cache), not the shared system one,
@@ -18,6 +19,15 @@ inline QString temporaryFolder() { return folder(Folder::Temporary); }
 inline QString documentsFolder() { return folder(Folder::Documents); }
 inline QString downloadsFolder() { return folder(Folder::Downloads); }
 inline QString cacheFolder() { return folder(Folder::Cache); }
+// The copies of the media being sent, kept until they are up: beside the
+// local store, in the application's own data, private.
+inline QString outboxFolder() { return folder(Folder::Outbox); }
+
+// Where a file picker opens: that folder of the person's when it exists,
+// else the home folder (a missing folder would read as a file name to
+// pick). Nothing is created.
+enum class PickerFolder { Pictures, Movies, Documents };
+QString pickerFolder(PickerFolder which);
 
 // ".ext" with the case kept, when the text after the name's last "." is 1
 // to maxLength ASCII letters or digits; otherwise empty (no extension at

@@ -4,6 +4,7 @@
 #include "base/completion.h"
 #include "campaigns/data/campaign_draft_store.h"
 #include "tests/campaigns/composer_world.h"
+#include "tests/support/widget_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -659,5 +660,19 @@ TEST(ComposerLoading, AFailedTemplateListShowsItsMessageAndAnEmptyForm)
     auto* screen = world.open({{"channel", "whatsapp"}});
     EXPECT_EQ(composerLabel(screen, "errorText"), "Compte WhatsApp non relié.");
     EXPECT_TRUE(screen->findChildren<QPushButton*>("stageChip").isEmpty());
-    EXPECT_TRUE(composerShown(screen, "noTemplateNote"));
+    // Not read is not none: the list's failure is said, with a retry.
+    EXPECT_FALSE(composerShown(screen, "noTemplateNote"));
+    EXPECT_TRUE(composerShown(screen, "templatesFailure"));
+    EXPECT_EQ(composerLabel(screen, "templatesFailureText"),
+              "Les modèles n'ont pas pu être lus (compte WhatsApp non raccordé, ou réseau).");
+    test::shootWidget(screen, "campaign_composer_templates_failed");
+
+    world.answer("listTemplates", QVariantMap{{"templates", QVariantList{ComposerWorld::approved("promo_mai", "Bonjour")}}});
+    composerButton(screen, "templatesFailureRetry")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->loading() && composerShown(screen, "templateBox"); }));
+    EXPECT_FALSE(composerShown(screen, "templatesFailure"));
+    EXPECT_FALSE(composerShown(screen, "noTemplateNote"));
+    EXPECT_EQ(composerLabel(screen, "errorText"), "");
+    EXPECT_EQ(screen->findChild<QComboBox*>("templateBox")->count(), 1);
+    EXPECT_FALSE(screen->findChildren<QPushButton*>("stageChip").isEmpty());
 }

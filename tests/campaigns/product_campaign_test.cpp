@@ -5,6 +5,7 @@
 #include "templates/models/whatsapp_template.h"
 #include "tests/campaigns/studios_world.h"
 #include "tests/fixtures/forwarding_store.h"
+#include "tests/support/widget_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -223,6 +225,34 @@ TEST(ProductCampaignRepositoryTest, RefusesAConversationIdThatWouldLeaveItsColle
     EXPECT_TRUE(recorder->commits.isEmpty());
 }
 
+TEST(ProductCampaignRepositoryTest, ABadIdentifierAnywhereWritesNothing)
+{
+    test::CloudFixture cloud;
+    cloud.signInAs("tenant_admin");
+    const struct {
+        int position; // from 1
+        const char* bad;
+    } cases[] = {{201, "a/b"}, {450, ""}, {1, "../x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        auto recorder = std::make_shared<test::CommitRecorder>(cloud.documents());
+        const data::ProductCampaignRepository repository(data::CallableClient("http://127.0.0.1:1", nullptr), recorder);
+        QStringList ids;
+        for (int i = 1; i <= 450; ++i)
+            ids << (i == c.position ? QString::fromLatin1(c.bad) : QStringLiteral("c%1").arg(i));
+        try {
+            await(repository.queueWhatsapp("t1", ids, "Bonjour", "Awa", std::nullopt));
+            ADD_FAILURE() << "accepted";
+        } catch (const data::ProductCampaignException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("le destinataire n° %1 a un identifiant de conversation invalide ; "
+                                                  "aucun message n'a été mis en file.")
+                                       .arg(c.position));
+        }
+        EXPECT_TRUE(recorder->commits.isEmpty());
+        EXPECT_FALSE(await(cloud.documents()->doc("tenants/t1/conversations/c1").get(cloud::Source::Server)).exists);
+    }
+}
+
 TEST_F(ProductCampaignTest, ReadsTheActiveCatalogue)
 {
     auto screen = open();
@@ -363,6 +393,22 @@ TEST_F(ProductCampaignTest, FreeWhatsappQueuesAPendingMessagePerTickedBuyer)
     const auto conversation = await(cloud.documents()->doc("tenants/t1/conversations/c2").get());
     EXPECT_EQ(conversation.data.value("lastMessagePreview"), QVariant("Vous : Bonjour Bintou"));
     EXPECT_EQ(conversation.data.value("lastFromMe"), QVariant(true));
+}
+
+TEST_F(ProductCampaignTest, ABuyerWithABadIdentifierStopsTheSendBeforeAnyMessage)
+{
+    answer("productBuyers", QVariantMap{{"buyers", QVariantList{buyerMap("c1", "Awa", 2.5), buyerMap("a/b", "Bintou", 3)}}});
+    auto screen = searched();
+    find<QPlainTextEdit>(*screen, "messageField")->setPlainText("Bonjour");
+    await(screen->sendWhatsapp(false));
+    EXPECT_EQ(snack(), QStringLiteral("Échec : le destinataire n° 2 a un identifiant de conversation invalide ; aucun "
+                                      "message n'a été mis en file."));
+    EXPECT_TRUE(messagesOf("c1").isEmpty());
+    // The bar stands over the window: the screen fills it for the pictures.
+    auto* fill = new QVBoxLayout(&host);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(screen.get());
+    test::shootWidget(&host, QStringLiteral("product_campaign_bad_identifier"));
 }
 
 TEST_F(ProductCampaignTest, TemplateWhatsappGoesThroughTheChosenApprovedTemplate)

@@ -6,6 +6,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/forwarding_store.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
 
@@ -169,6 +170,65 @@ TEST_F(CityRepositoryTest, MirrorReadsEveryBranchFromTheServer)
 
     EXPECT_TRUE(await(r.save(branch("b", "Bunia", {"u1"}), {}, {})).ok());
     EXPECT_EQ(relationCities("u1"), (QStringList{"Aba", "Bunia"}));
+}
+
+namespace {
+
+// A device whose reads of the branches cannot reach the server: its
+// default reads get the cache, as the safe reads do offline or after their
+// deadline; with `serverDown`, reads from the server fail.
+class CityCacheOnlyStore final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+    bool serverDown = false;
+
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        if (source == cloud::Source::Server && serverDown)
+            throw cloud::FirestoreException(QStringLiteral("unavailable"), QStringLiteral("serveur injoignable"));
+        return ForwardingStore::runQuery(std::move(query),
+                                         source == cloud::Source::Default ? cloud::Source::Cache : source);
+    }
+};
+
+} // namespace
+
+// The cache lacks the branch another computer gave u1: a mirror built from
+// it would take that branch from u1's profile.
+TEST_F(CityRepositoryTest, MirrorNeverRewritesProfilesFromTheCache)
+{
+    struct MirrorCase {
+        const char* name;
+        bool serverDown;
+        QString uid, otherId, otherName, ownId, ownName;
+    };
+    const test::TestUser other = cloud.createUser(QStringLiteral("tenant_admin"));
+    const auto elsewhere = cloud.addDevice();
+    elsewhere->signIn(other);
+    const auto store = std::make_shared<CityCacheOnlyStore>(cloud.documents());
+    const CityRepository r("t1", store);
+    for (const MirrorCase& c : {MirrorCase{"cache answers the default reads", false, "u1", "a", "Aba", "b", "Bunia"},
+                                MirrorCase{"server down", true, "v1", "c", "Cana", "d", "Dilolo"}}) {
+        SCOPED_TRACE(c.name);
+        store->serverDown = false;
+        await(r.save(branch(c.ownId, c.ownName, {}), {}, {}));
+        await(r.fetch());
+        await(CityRepository("t1", elsewhere->documents).save(branch(c.otherId, c.otherName, {c.uid}), {}, {}));
+        ASSERT_EQ(relationCities(c.uid), QStringList{c.otherName});
+
+        store->serverDown = c.serverDown;
+        const data::MirrorReport report = await(r.save(branch(c.ownId, c.ownName, {c.uid}), {}, {}));
+        EXPECT_EQ(read("cities/" + c.ownId).get("relationUids").toList(), QVariantList{c.uid}) << "the branch is saved";
+        if (c.serverDown) {
+            EXPECT_FALSE(report.ok());
+            EXPECT_TRUE(report.failure.startsWith(QStringLiteral("le serveur n'a pas pu être lu")))
+                << report.failure.toStdString();
+            EXPECT_EQ(relationCities(c.uid), QStringList{c.otherName}) << "no profile rewritten";
+        } else {
+            EXPECT_TRUE(report.ok());
+            EXPECT_EQ(relationCities(c.uid), (QStringList{c.otherName, c.ownName}));
+        }
+    }
 }
 
 TEST_F(CityRepositoryTest, UnreadableBranchFailsFetchAndGivesWatchErrors)

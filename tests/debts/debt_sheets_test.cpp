@@ -5,6 +5,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,36 @@ TEST_F(DebtSheetsTest, ReminderSendsWithoutTemplateByEmailAndCountsMissingAsZero
     EXPECT_EQ(sent.value("canal"), "email");
     ASSERT_NE(ui::SnackBar::current(&host), nullptr);
     EXPECT_EQ(ui::SnackBar::current(&host)->message(), "0 WhatsApp, 1 e-mail.");
+}
+
+// A template list that cannot be read is not a workspace without templates:
+// it says so, and "Réessayer" reads it again.
+TEST_F(DebtSheetsTest, ReminderTemplateListThatFailedSaysSoAndRetries)
+{
+    ui::DebtReminderSheet::Deps deps;
+    deps.title = "Relancer Acme";
+    deps.conversationId = "243";
+    deps.user = debtSheetsUser();
+    deps.client = client();
+    auto listed = std::make_shared<int>(0);
+    deps.listTemplates = [listed]() -> QCoro::Task<QList<models::WhatsAppTemplate>> {
+        if (++*listed == 1)
+            throw UserFacingError("Hôte injoignable.");
+        co_return QList<models::WhatsAppTemplate>{debtSheetsTemplate("dette", "APPROVED", "{{1}} doit {{2}}")};
+    };
+    ui::DebtReminderSheet sheet(deps, nullptr, &host);
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
+    EXPECT_FALSE(sheet.findChild<QLabel*>("reminderNoTemplate")->isVisibleTo(&sheet));
+    ASSERT_TRUE(sheet.findChild<QWidget*>("reminderTemplatesFailure")->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.findChild<QLabel*>("reminderTemplatesFailureText")->text(),
+              "Les modèles n'ont pas pu être lus (compte WhatsApp non raccordé, ou réseau).");
+    test::shootWidget(&sheet, "debt_reminder_templates_failed");
+    sheet.findChild<QPushButton*>("reminderTemplatesFailureRetry")->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.loading(); }));
+    EXPECT_EQ(*listed, 2);
+    EXPECT_FALSE(sheet.findChild<QWidget*>("reminderTemplatesFailure")->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.findChild<QComboBox*>()->count(), 1);
+    EXPECT_TRUE(sheet.findChild<QPushButton*>("reminderSend")->isEnabled());
 }
 
 TEST_F(DebtSheetsTest, ReminderShowsTheFailure)

@@ -16,6 +16,8 @@
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
 #include "platform/channel/method_channel.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/cloud/local/local_auth.h"
 #include "platform/prefs/preferences.h"
 #include "tests/host/flow_support.h"
 #include "tests/support/test_support.h"
@@ -498,6 +500,45 @@ TEST_F(ServerFlows, ACompanySignsUpAndAddsItsContactsByHandAndFromAFile)
     EXPECT_EQ(sfInboxModel(inbox)->rowCount(), 3) << sfInboxRows(inbox);
     test::flows::settleBeforePicture(800);
     shoot(QStringLiteral("contacts-added"));
+}
+
+TEST_F(ServerFlows, AnAccountLeftWithoutItsWorkspaceFinishesItsSignUp)
+{
+    start();
+    QWidget* login = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (login = test::flows::visibleNamed(QStringLiteral("loginScreen"))); }));
+    // An earlier sign-up stopped after the account.
+    cloud::local::LocalAuthAdmin(cloud::cloudServices().localBackend)
+        .createAccount(QStringLiteral("moussa@kane.sn"), QStringLiteral("Secret-moussa-26"), QStringLiteral("Moussa"));
+
+    login->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("moussa@kane.sn"));
+    login->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("Secret-moussa-26"));
+    login->findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* box = login->findChild<QLabel*>(QStringLiteral("errorBox"));
+        return box && box->isVisible() && box->text().startsWith(u"Ce compte n'est rattaché à aucune entreprise.");
+    })) << sfLabels(login);
+
+    // The sign-up, with the same address and password, makes its workspace.
+    login->findChild<QPushButton*>(QStringLiteral("signupButton"))->click();
+    QWidget* page = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (page = test::flows::visibleNamed(QStringLiteral("signupScreen"))); }));
+    page->findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Boutique Kane"));
+    page->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Moussa Kane"));
+    page->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("moussa@kane.sn"));
+    page->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("Secret-moussa-26"));
+    page->findChild<QCheckBox*>(QStringLiteral("termsBox"))->setChecked(true);
+    page->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
+    QPointer<QWidget> signupPage(page);
+    const auto refused = [&] {
+        auto* error = signupPage ? signupPage->findChild<QLabel*>(QStringLiteral("signupError")) : nullptr;
+        return error && error->isVisible();
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* header = sfVisible<QLabel>(QStringLiteral("appBarHeaderName"));
+        return refused() || (homeShown() && header && header->text() == QStringLiteral("Boutique Kane"));
+    }));
+    ASSERT_FALSE(refused()) << signupPage->findChild<QLabel*>(QStringLiteral("signupError"))->text().toStdString();
 }
 
 TEST_F(ServerFlows, AClientsMessageArrivesUnreadIsAnsweredAndDeliveredThenThreeAreAssigned)

@@ -157,16 +157,25 @@ TEST_F(InterventionFormTest, OpenedByNameOnTheStoredConversation)
                     .set({{"contactName", "Awa"}, {"phone", "243810000001"}, {"assignedTo", "u1"}}));
     ui::ScreenArgs args;
     args.params = {{"conversationId", "243810000001"}, {"tenantId", "t1"}, {"uid", "u1"}, {"userName", "Jean"}};
+    test::await(data::InterventionRepository("t1", cloud.documents()).saveSettings(false));
     const ui::SheetOpener opener = ui::sheetOpener(QStringLiteral("InterventionSheet"));
     ASSERT_TRUE(opener);
-    QCoro::Task<void> running = opener(&host, args);
+    QCoro::Task<QVariant> running = opener(&host, args);
     InterventionForm* shown = openedSheet<InterventionForm>();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->findChild<QLabel*>("interventionFormClient")->text(), "Awa · +243810000001");
+    // The opener hears that it was recorded.
+    ASSERT_TRUE(test::waitUntil([&] { return !shown->settings().notify; }));
+    auto* description = shown->findChild<QLineEdit*>("interventionDescription");
+    description->setText("Installation");
+    emit description->textEdited("Installation");
+    test::await(shown->save());
+    EXPECT_EQ(test::await(std::move(running)), QVariant(true));
+    EXPECT_EQ(stored(), 1);
     // A path-like id never reaches the store.
     args.params.insert("conversationId", "a/b");
     closeSheets();
-    test::await(opener(&host, args));
+    EXPECT_FALSE(test::await(opener(&host, args)).isValid());
     test::drainEvents();
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top != &host && top->isVisible() && top->findChild<InterventionForm*>());

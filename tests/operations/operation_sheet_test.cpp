@@ -630,7 +630,7 @@ TEST_F(OperationSheetTest, OpenedByNameForTheStoredConversation)
     args.params = {{"conversationId", "243810000001"}, {"tenantId", "t1"}};
     const ui::SheetOpener opener = ui::sheetOpener(QStringLiteral("OperationSheet"));
     ASSERT_TRUE(opener);
-    QCoro::Task<void> running = opener(&host, args);
+    QCoro::Task<QVariant> running = opener(&host, args);
     ui::OperationForm* shown = openedSheet<ui::OperationForm>();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->findChild<QLabel*>("operationClient")->text(), "Awa");

@@ -137,6 +137,28 @@ TEST_F(SessionTest, SignupRefusals)
     EXPECT_EQ(refusal(QStringLiteral("signupTenant"), valid), QStringLiteral("FAILED_PRECONDITION"));
 }
 
+TEST_F(SessionTest, SignupCheckedBeforeTheAccountWritesNothingAndRefusesBadFields)
+{
+    const QVariantMap asked{{QStringLiteral("company"), QStringLiteral("Pharmacie du Fleuve")},
+                            {QStringLiteral("adminName"), QStringLiteral("Marie")},
+                            {QStringLiteral("phone"), QStringLiteral("+243 900")},
+                            {QStringLiteral("check"), true}};
+    const auto workspaces = [this] {
+        return cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+            cloud::QuerySpec spec;
+            spec.collectionPath = QStringLiteral("tenants");
+            return b.documents().query(spec).size();
+        });
+    };
+    const auto before = workspaces();
+    EXPECT_EQ(call(QStringLiteral("signupTenant"), asked).value(QStringLiteral("ready")), QVariant(true));
+    EXPECT_EQ(workspaces(), before);
+
+    QVariantMap badPhone = asked;
+    badPhone.insert(QStringLiteral("phone"), QStringLiteral("appelez-moi"));
+    EXPECT_EQ(refusal(QStringLiteral("signupTenant"), badPhone), QStringLiteral("INVALID_ARGUMENT"));
+}
+
 TEST_F(SessionTest, ActivityAndPushTokensTouchOnlyTheCallersProfile)
 {
     const TestUser other = cloud.createUser(QStringLiteral("agent"));

@@ -224,6 +224,53 @@ TEST_F(WhatsappSandboxTest, AServerSendIsWrittenPendingWithTheConversationsPrevi
     EXPECT_TRUE(waitForStatus(path, QStringLiteral("delivered")));
 }
 
+// The variables a message still holds ({salutation}, {client}…) are filled
+// as it leaves, so the client and the thread read the same words.
+TEST_F(WhatsappSandboxTest, MessageVariablesLeftInAMessageAreFilledAsItLeaves)
+{
+    onServer([](server::ServerTransaction& tx) {
+        tx.merge(QStringLiteral("tenants/t1"), {{QStringLiteral("displayName"), QStringLiteral("Brevlo")}});
+        return 0;
+    });
+    put(conversationPath(QStringLiteral("243810000001")),
+        {{QStringLiteral("contactName"), QStringLiteral("Awa")},
+         {QStringLiteral("phone"), QStringLiteral("243810000001")},
+         {QStringLiteral("lastFromMe"), true},
+         {QStringLiteral("lastMessagePreview"), QStringLiteral("Vous : {client}, voici la photo")}});
+    struct Case {
+        const char* id;
+        QVariantMap fields;
+        const char* field;
+        const char* expected; // a pattern
+    };
+    const Case cases[] = {
+        // No agent assigned: the one who sends.
+        {"text",
+         {{QStringLiteral("text"), QStringLiteral("{salutation} {client}, je suis {agent} de {entreprise}.")},
+          {QStringLiteral("agentName"), QStringLiteral("Ben")}},
+         "text", "^(Bonjour|Bon après-midi|Bonsoir) Awa, je suis Ben de Brevlo\\.$"},
+        {"photo",
+         {{QStringLiteral("type"), QStringLiteral("image")},
+          {QStringLiteral("mediaUrl"), QStringLiteral("file:///x.jpg")},
+          {QStringLiteral("caption"), QStringLiteral("{CLIENT}, voici la photo")}},
+         "caption", "^Awa, voici la photo$"},
+        // Without a variable the text goes as written, spaces and all.
+        {"plain", {{QStringLiteral("text"), QStringLiteral("Bonjour  {autre}  à tous")}}, "text",
+         "^Bonjour  \\{autre\\}  à tous$"},
+    };
+    QStringList paths;
+    for (const Case& c : cases)
+        paths << pendingOutgoing(QString::fromLatin1(c.id), c.fields);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        ASSERT_TRUE(waitForStatus(paths[i], QStringLiteral("delivered"))) << cases[i].id;
+        const QString sent = stored(paths[i])->value(QString::fromLatin1(cases[i].field)).toString();
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8(cases[i].expected)).match(sent).hasMatch())
+            << cases[i].id << ": " << sent.toStdString();
+    }
+    EXPECT_EQ(stored(conversationPath(QStringLiteral("243810000001")))->value(QStringLiteral("lastMessagePreview")),
+              QStringLiteral("Vous : Awa, voici la photo"));
+}
+
 TEST_F(WhatsappSandboxTest, AClientsMessageOpensTheConversationAndItsWindow)
 {
     const QDateTime before = zerya::now();

@@ -1,16 +1,23 @@
 #include "settings/account_actions.h"
 
+#include "base/ids.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "platform/prefs/preferences.h"
 #include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
+#include "shell/state/workspace_session.h"
+#include "store/app_database.h"
+#include "store/daos/outbox_dao.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
 #include "users/tab_layout_sheet.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -247,4 +254,63 @@ TEST_F(AccountActionsTest, TheTabBarIsMergedIntoTheWorkspaceAndItsFailureShown)
     ASSERT_NE(SnackBar::current(&host), nullptr);
     EXPECT_EQ(SnackBar::current(&host)->kind(), ui::SnackKind::Failure);
     EXPECT_EQ(workspaceDocument().value(QStringLiteral("defaultTabs")).toStringList(), chosen);
+}
+
+TEST(AccountActionsTexts, TheSignOutQuestionCountsTheWaitingMessages)
+{
+    const struct {
+        qint64 waiting;
+        const char* text;
+    } cases[] = {
+        {0, "Vous devrez saisir à nouveau votre e-mail et votre mot de passe pour revenir."},
+        {1, "1 message attend encore de partir. Il ne partira qu'à la prochaine connexion à cette entreprise sur cet "
+            "appareil."},
+        {3, "3 messages attendent encore de partir. Ils ne partiront qu'à la prochaine connexion à cette entreprise "
+            "sur cet appareil."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::settings::signOutQuestion(c.waiting), QString::fromUtf8(c.text)) << c.waiting;
+}
+
+TEST_F(AccountActionsTest, SignOutAsksFirstAndTellsTheMessagesStillWaiting)
+{
+    QTemporaryDir dataDir;
+    auto database = db::AppDatabase::open(dataDir.filePath(QStringLiteral("zerya.sqlite")));
+    for (const QString& kind : {db::outbox_kind::sendText, db::outbox_kind::sendText, db::outbox_kind::markRead}) {
+        db::OutboxCompanion row = db::OutboxCompanion::insert(newUuid(), user.tenantId, kind, "{}", 1, 1);
+        row.set(db::outbox::conversationId, std::optional<QString>(QStringLiteral("c1")));
+        await(database->outboxDao().enqueue(row));
+    }
+    state::WorkspaceSession session({user.tenantId, user.uid, user.email, false}, database);
+    state::AppContext withSession = context();
+    withSession.session = &session;
+
+    // "Annuler" keeps the session; the question tells the two texts still to leave.
+    auto task = ui::settings::signOut(&host, withSession);
+    QDialog* shown = dialog("signOutDialog");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->findChild<QLabel*>("signOutText")->text(), ui::settings::signOutQuestion(2));
+    // With ZERYA_TEST_SHOTS: the question over its dimmed window, at both widths.
+    if (const QString folder = qEnvironmentVariable("ZERYA_TEST_SHOTS"); !folder.isEmpty()) {
+        for (const int width : {1400, 700}) {
+            host.resize(width, 900);
+            test::drainEvents();
+            QPixmap picture = host.grab();
+            QPainter painter(&picture);
+            const QPixmap card = shown->grab();
+            painter.drawPixmap((picture.width() - card.width()) / 2, (picture.height() - card.height()) / 2, card);
+            painter.end();
+            picture.save(QStringLiteral("%1/signout-question-%2.png").arg(folder).arg(width));
+        }
+    }
+    shown->findChild<QPushButton*>("signOutCancel")->click();
+    await(std::move(task));
+    EXPECT_EQ(auth->status(), AuthStatus::SignedIn);
+
+    task = ui::settings::signOut(&host, withSession);
+    shown = dialog("signOutDialog");
+    ASSERT_NE(shown, nullptr);
+    shown->findChild<QPushButton*>("signOutConfirm")->click();
+    await(std::move(task));
+    EXPECT_TRUE(waitUntil([&] { return auth->status() == AuthStatus::SignedOut; }));
 }

@@ -1,9 +1,12 @@
 #include "settings/cities_screen.h"
 
 #include "base/values.h"
+#include "platform/cloud/cloud_error.h"
 #include "settings/sector_picker.h"
 #include "settings/subscriber_reminders_screen.h"
+#include "tests/fixtures/forwarding_store.h"
 #include "tests/settings/settings_world.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace zerya;
 using models::City;
@@ -148,6 +152,52 @@ TEST_F(CitiesScreenTest, SavedBranchWhoseMirrorFailedSaysSoInRed)
         << snack->message().toStdString();
     cloud.faults()->clear();
     EXPECT_EQ(cities().size(), 1) << "the branch itself is written";
+}
+
+namespace {
+
+// The branches cannot be read from the server; everything else goes through.
+class CitiesServerUnreadStore final : public test::ForwardingStore {
+public:
+    using ForwardingStore::ForwardingStore;
+
+    QCoro::Task<cloud::QuerySnapshot> runQuery(cloud::QuerySpec query, cloud::Source source) override
+    {
+        if (source == cloud::Source::Server && query.collectionPath.endsWith(QStringLiteral("/cities")))
+            throw cloud::FirestoreException(QStringLiteral("unavailable"), QStringLiteral("serveur injoignable"));
+        return ForwardingStore::runQuery(std::move(query), source);
+    }
+};
+
+} // namespace
+
+TEST_F(CitiesScreenTest, SavedBranchWhoseListsCouldNotBeReadSaysWhatToDo)
+{
+    test::await(cloud.documents()->doc("tenants/t1/users/u2").set({{"displayName", "Ben"}, {"email", "ben@x.cd"}}));
+    screen = new CitiesScreen(user(), std::make_shared<CitiesServerUnreadStore>(cloud.documents()), {}, &host);
+    screen->resize(host.size());
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->membersLoaded(); }));
+    saveThroughForm(std::nullopt, [](CityForm* form) {
+        form->findChild<QLineEdit*>("cityName")->setText(QStringLiteral("Kolwezi"));
+        for (QAction* a : form->findChild<QToolButton*>("addCashier")->menu()->actions())
+            if (a->data().toString() == u"u2")
+                a->trigger();
+        test::drainEvents();
+    });
+    auto* snack = ui::SnackBar::current(screen);
+    ASSERT_NE(snack, nullptr);
+    EXPECT_EQ(snack->kind(), ui::SnackKind::Failure);
+    EXPECT_EQ(snack->message(),
+              QStringLiteral("Succursale enregistrée, mais les listes des agents n'ont pas suivi : le serveur n'a pas pu "
+                             "être lu, aucune liste n'a été réécrite. Enregistrez de nouveau les succursales de ces "
+                             "agents une fois la connexion revenue."));
+    EXPECT_FALSE(read("users/u2").get("cashCities").isValid()) << "no profile rewritten";
+    // The bar stands over the window: the screen fills it for the pictures.
+    auto* fill = new QVBoxLayout(&host);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(screen);
+    test::shootWidget(&host, QStringLiteral("cities_lists_not_followed"));
 }
 
 // Screens and sheets that change workspace settings are for administrators.

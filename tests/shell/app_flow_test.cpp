@@ -157,6 +157,8 @@ TEST(AppFlow, SignupWithItsWorkspaceOpensTheHomeShell)
     std::shared_ptr<cloud::local::LocalBackend> server = cloud::cloudServices().localBackend;
     functions.on(QStringLiteral("signupTenant"), [server](const test::FakeFunctionsServer::Request& request) {
         using Reply = test::FakeFunctionsServer::Reply;
+        if (request.data.toMap().value(QStringLiteral("check")).toBool())
+            return Reply::ok(QVariantMap{{QStringLiteral("ready"), true}});
         cloud::local::LocalAuthAdmin admin(server);
         const auto token = admin.verifyIdToken(request.bearerToken);
         if (!token)
@@ -192,7 +194,8 @@ TEST(AppFlow, SignupWithItsWorkspaceOpensTheHomeShell)
         fillSignup(signup);
         signup->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
         ASSERT_TRUE(test::waitUntil([&] { return app->currentKey() == u"home"; }));
-        EXPECT_EQ(functions.callCount(QStringLiteral("signupTenant")), 1);
+        // Asked whether it could be made before the account, then made.
+        EXPECT_EQ(functions.callCount(QStringLiteral("signupTenant")), 2);
         EXPECT_EQ(app->context().auth->user()->tenantId, QStringLiteral("chez-awa"));
         EXPECT_TRUE(app->context().auth->user()->isAdmin());
         // From the sign-up page straight to the new workspace.
@@ -200,7 +203,7 @@ TEST(AppFlow, SignupWithItsWorkspaceOpensTheHomeShell)
     }
 }
 
-TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
+TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageAndMakesNoAccount)
 {
     QTemporaryDir dir;
     InstalledBackend backend(dir);
@@ -222,7 +225,6 @@ TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
         ASSERT_TRUE(test::waitUntil([&] { return signup->isVisible(); }));
         fillSignup(signup);
         signup->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
-        ASSERT_TRUE(signup->isBusy());
         ASSERT_TRUE(test::waitUntil([&] { return !signup->isBusy(); }));
         test::drainEvents();
 
@@ -234,20 +236,13 @@ TEST(AppFlow, SignupWithoutCloudFunctionsStaysOnItsPageWithTheFailure)
         EXPECT_TRUE(error->isVisible());
         EXPECT_EQ(error->text(),
                   QStringLiteral("Cette action passe par le serveur de l'espace, qui n'est pas configuré sur ce poste."
-                                 "\n\nVotre compte a bien été créé : "
-                                 "reconnectez-vous puis contactez-nous si le problème persiste."));
+                                 "\n\nAucun compte n'a été créé."));
         EXPECT_FALSE(shown.contains(QStringLiteral("splash"))) << shown.join(u',').toStdString();
-        // The account stays; this device no longer holds its session.
+        // No account left without its workspace: the address stays free.
         EXPECT_FALSE(cloud::cloudServices().auth->currentUser().has_value());
-
-        // Signing in with it, as the message asks, gives the reason on the login screen.
-        signup->findChild<QToolButton*>(QStringLiteral("backButton"))->click();
-        auto* loginPage = login->findChild<QWidget*>(QStringLiteral("loginPage"));
-        ASSERT_TRUE(loginPage->isVisible());
-        loginPage->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("awa@chez.sn"));
-        loginPage->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-awa"));
-        loginPage->findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
-        ASSERT_TRUE(test::waitUntil([&] { return errorShownBy(login) == kNoWorkspace; }));
+        EXPECT_FALSE(cloud::local::LocalAuthAdmin(cloud::cloudServices().localBackend)
+                         .accountByEmail(QStringLiteral("awa@chez.sn"))
+                         .has_value());
         EXPECT_EQ(app->currentKey(), QStringLiteral("login"));
     }
 }

@@ -295,6 +295,28 @@ TEST_F(HomeShellTest, BackGoesFromAnySectionToTheInboxThenGivesUp)
     EXPECT_EQ(shell->currentSection(), 0);
 }
 
+TEST_F(HomeShellTest, EscapeNeverHidesTheWindowTheSystemsBackStillStepsItAside)
+{
+    state::AppContext context = signIn(QStringLiteral("tenant_admin"));
+    QWidget window;
+    auto* shell = new HomeShell(context, &window);
+    window.resize(1200, 700);
+    shell->resize(1200, 700);
+    window.show();
+    test::drainEvents();
+    ASSERT_EQ(shell->currentSection(), 0);
+    ASSERT_FALSE(shell->reculer()) << "nothing to go back from";
+
+    QTest::keyClick(shell, Qt::Key_Escape);
+    test::drainEvents();
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_EQ(shell->currentSection(), 0);
+
+    QTest::keyClick(shell, Qt::Key_Back);
+    test::drainEvents();
+    EXPECT_TRUE(window.isMinimized());
+}
+
 TEST_F(HomeShellTest, ChoosingDiscussionsClosesTheConversationOnlyInTheNarrowBar)
 {
     state::AppContext context = signIn(QStringLiteral("tenant_admin"));

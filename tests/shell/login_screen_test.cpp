@@ -2,7 +2,9 @@
 
 #include "shell/ui/signup_screen.h"
 #include "shell_fixture.h"
+#include "platform/cloud/local/local_auth.h"
 #include "store/daos/account_dao.h"
+#include "tests/fixtures/fake_functions_server.h"
 #include "widgets/snack_bar.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QDir>
 #include <QTest>
 
 using namespace zerya;
@@ -97,6 +100,41 @@ protected:
         remote.dataFolder = dir.path();
         remote.backend = settings::Backend::Firebase;
         cloud::installCloudApp(cloud.services(), remote);
+    }
+
+    // The workspace's server the sign-up asks: it says the workspace could be
+    // made, and makes it as `create` does.
+    void useFunctions(test::FakeFunctionsServer& functions, test::FakeFunctionsServer::Handler create = {})
+    {
+        functions.on(QStringLiteral("signupTenant"), [create](const test::FakeFunctionsServer::Request& request) {
+            if (request.data.toMap().value(QStringLiteral("check")).toBool())
+                return test::FakeFunctionsServer::Reply::ok(QVariantMap{{QStringLiteral("ready"), true}});
+            if (create)
+                return create(request);
+            return test::FakeFunctionsServer::Reply::error(QStringLiteral("INTERNAL"), QStringLiteral("Non."), 500);
+        });
+        settings::AppSettings withHost;
+        withHost.dataFolder = dir.path();
+        withHost.functionsHost = functions.url();
+        cloud::installCloudApp(cloud.services(), withHost);
+    }
+
+    // The creations asked, the checks left out.
+    static int creationsAsked(const test::FakeFunctionsServer& functions)
+    {
+        int count = 0;
+        for (const auto& request : functions.requests())
+            count += request.function == u"signupTenant" && !request.data.toMap().value(QStringLiteral("check")).toBool();
+        return count;
+    }
+
+    void fillSignupPage(QWidget& screen, const QString& email, const QString& password)
+    {
+        screen.findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Chez Awa"));
+        screen.findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Awa"));
+        screen.findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(email);
+        screen.findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(password);
+        screen.findChild<QCheckBox*>(QStringLiteral("termsBox"))->setChecked(true);
     }
 };
 
@@ -219,6 +257,120 @@ TEST_F(LoginScreenTest, PasswordVisibilityAndRememberedAccounts)
     EXPECT_FALSE(list->isVisible());
 }
 
+// With ZERYA_TEST_SHOTS set: the login at 1400 and 700 px after `arrange`
+// has set it up at that width.
+void loginShots(QWidget& screen, const QString& name, const std::function<void()>& arrange)
+{
+    const QString folder = qEnvironmentVariable("ZERYA_TEST_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    for (const int width : {1400, 700}) {
+        screen.resize(width, 900);
+        // Once the entrance has played.
+        test::waitUntil([&] {
+            const auto parts = screen.findChildren<QWidget*>();
+            return std::none_of(parts.begin(), parts.end(), [](QWidget* w) { return w->graphicsEffect(); });
+        });
+        arrange();
+        test::drainEvents();
+        screen.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name).arg(width));
+    }
+}
+
+TEST_F(LoginScreenTest, RememberedAccountsOpenOverTheFormWithoutMovingItNorTakingTheTyping)
+{
+    test::await(database->accountDao().remember(QStringLiteral("Awa Diop"), QStringLiteral("awa@chez.sn"), QStringLiteral("t1")));
+    test::await(database->accountDao().remember(QStringLiteral("Bintou Sarr"), QStringLiteral("bintou@chez.sn"),
+                                                QStringLiteral("t1")));
+    state::AppContext context = makeControllers();
+    LoginScreen screen(context);
+    screen.resize(1400, 900);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    test::drainEvents();
+    auto* email = screen.findChild<QLineEdit*>(QStringLiteral("emailField"));
+    auto* password = screen.findChild<QLineEdit*>(QStringLiteral("passwordField"));
+    auto* list = screen.findChild<QListWidget*>(QStringLiteral("emailSuggestions"));
+    const QPoint passwordBefore = password->mapTo(&screen, QPoint());
+
+    email->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return list->count() == 2 && list->isVisible(); }));
+    test::drainEvents();
+    EXPECT_EQ(password->mapTo(&screen, QPoint()), passwordBefore) << "the list opens over the form";
+    EXPECT_EQ(list->width(), email->width());
+    EXPECT_EQ(list->mapTo(&screen, QPoint()).x(), email->mapTo(&screen, QPoint()).x());
+    EXPECT_GE(list->mapTo(&screen, QPoint()).y(), email->mapTo(&screen, QPoint(0, email->height())).y());
+    // As tall as its two rows, far from a fixed box.
+    EXPECT_LT(list->height(), 150);
+    EXPECT_GE(list->height(), list->sizeHintForRow(0) + list->sizeHintForRow(1));
+    EXPECT_EQ(screen.childAt(password->mapTo(&screen, QPoint(20, 5))), list->viewport());
+
+    // Typing stays in the field and narrows the list.
+    QTest::keyClicks(email, QStringLiteral("BIN"));
+    EXPECT_EQ(email->text(), QStringLiteral("BIN"));
+    EXPECT_TRUE(email->hasFocus());
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_TRUE(list->isVisible());
+    // Enter with no row chosen keeps what was typed.
+    QTest::keyClick(email, Qt::Key_Return);
+    EXPECT_EQ(email->text(), QStringLiteral("BIN"));
+    EXPECT_TRUE(password->hasFocus());
+
+    // The arrows choose a row, Enter takes it; Escape only closes the list.
+    email->setFocus();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(email, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(email->text(), QStringLiteral("BIN"));
+    QTest::keyClick(email, Qt::Key_Backspace);
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(email, Qt::Key_Down);
+    QTest::keyClick(email, Qt::Key_Return);
+    EXPECT_EQ(email->text(), QStringLiteral("bintou@chez.sn"));
+    EXPECT_TRUE(password->hasFocus());
+    EXPECT_FALSE(list->isVisible());
+
+    loginShots(screen, QStringLiteral("login-accounts"), [&] {
+        email->clear();
+        email->setFocus();
+        test::waitUntil([&] { return list->isVisible(); });
+    });
+}
+
+TEST_F(LoginScreenTest, TheErrorBoxShowsEveryLineOfItsMessage)
+{
+    // An account whose profile names no workspace: the sign-in's message takes two lines.
+    const QString uid = test::await(cloud.auth()->createUserWithEmailAndPassword(QStringLiteral("seul@chez.sn"),
+                                                                              QStringLiteral("secret-seul")))
+                            .uid;
+    test::await(cloud.documents()->doc(QStringLiteral("users/") + uid).set(QVariantMap{{"displayName", "Seul"}}));
+    test::await(cloud.auth()->signOut());
+    state::AppContext context = makeControllers();
+    ASSERT_TRUE(test::waitUntil([&] { return auth->status() == state::AuthStatus::SignedOut; }));
+    LoginScreen screen(context);
+    screen.resize(700, 900);
+    screen.show();
+    screen.findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("seul@chez.sn"));
+    screen.findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret-seul"));
+    screen.findChild<QPushButton*>(QStringLiteral("signInButton"))->click();
+    auto* box = screen.findChild<QLabel*>(QStringLiteral("errorBox"));
+    ASSERT_TRUE(test::waitUntil([&] { return box->isVisible(); }));
+    EXPECT_EQ(box->text(), QStringLiteral("Ce compte n'est rattaché à aucune entreprise. Contactez votre administrateur."));
+    for (const int width : {1400, 700, 420}) {
+        screen.resize(width, 900);
+        test::drainEvents();
+        const QFontMetrics metrics(box->font());
+        const QRect text = box->contentsRect();
+        const QRect needed = metrics.boundingRect(text, Qt::TextWordWrap, box->text());
+        EXPECT_GE(metrics.boundingRect(QRect(0, 0, text.width(), 1000), Qt::TextWordWrap, box->text()).height(),
+                  2 * metrics.height() - 2)
+            << "two lines at " << width;
+        EXPECT_GE(text.height(), needed.height()) << "every line shows at " << width;
+    }
+    loginShots(screen, QStringLiteral("login-error"), [] {});
+}
+
 TEST_F(LoginScreenTest, ForgottenPasswordDialog)
 {
     useRemoteBackend();
@@ -303,6 +455,8 @@ TEST_F(LoginScreenTest, SignupFieldMessagesGoWhenTheirFieldIsCorrected)
 TEST_F(LoginScreenTest, SignupRefusesWithoutTermsAndReportsAUsedAddress)
 {
     const test::TestUser existing = cloud.createUser(QStringLiteral("agent"));
+    test::FakeFunctionsServer functions;
+    useFunctions(functions);
     state::AppContext context = makeControllers();
     SignupScreen screen(context);
     screen.show();
@@ -323,30 +477,71 @@ TEST_F(LoginScreenTest, SignupRefusesWithoutTermsAndReportsAUsedAddress)
     ASSERT_TRUE(test::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(error->text(),
               QStringLiteral("Cette adresse a déjà un compte Zerya. Revenez en arrière pour vous connecter."));
+    EXPECT_EQ(creationsAsked(functions), 0);
+
+    // Its own password does not found a second workspace for an account that has one.
+    fillSignupPage(screen, existing.email, existing.password);
+    create->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(error->text(),
+              QStringLiteral("Cette adresse a déjà un compte Zerya. Revenez en arrière pour vous connecter."));
+    EXPECT_EQ(creationsAsked(functions), 0);
+    EXPECT_FALSE(cloud.auth()->currentUser().has_value());
 }
 
-TEST_F(LoginScreenTest, SignupWithoutCloudFunctionsKeepsTheNewAccount)
+TEST_F(LoginScreenTest, SignupWithoutCloudFunctionsMakesNoAccount)
 {
     state::AppContext context = makeControllers();
     SignupScreen screen(context);
     screen.show();
-    screen.findChild<QLineEdit*>(QStringLiteral("companyField"))->setText(QStringLiteral("Chez Awa"));
-    screen.findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Awa"));
-    screen.findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(QStringLiteral("nouvelle@chez.sn"));
-    screen.findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret1"));
-    screen.findChild<QCheckBox*>(QStringLiteral("termsBox"))->setChecked(true);
+    fillSignupPage(screen, QStringLiteral("nouvelle@chez.sn"), QStringLiteral("secret1"));
     screen.findChild<QPushButton*>(QStringLiteral("createButton"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return !screen.isBusy(); }));
     EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("signupError"))->text(),
               QStringLiteral("Cette action passe par le serveur de l'espace, qui n'est pas configuré sur ce poste."
-                             "\n\nVotre compte a bien été créé : "
-                             "reconnectez-vous puis contactez-nous si le problème persiste."));
-    // The account stays; the device lets go of its session, so that neither
-    // the next sign-in nor the next start waits on it.
-    EXPECT_TRUE(cloud.auth()->admin().accountByEmail(QStringLiteral("nouvelle@chez.sn")).has_value());
+                             "\n\nAucun compte n'a été créé."));
+    // The address stays free for a later sign-up.
+    EXPECT_FALSE(cloud.auth()->admin().accountByEmail(QStringLiteral("nouvelle@chez.sn")).has_value());
     EXPECT_FALSE(cloud.auth()->currentUser().has_value());
     EXPECT_FALSE(auth->signupRunning());
-    EXPECT_EQ(auth->status(), state::AuthStatus::SignedOut);
+    EXPECT_TRUE(test::waitUntil([&] { return auth->status() == state::AuthStatus::SignedOut; }));
+}
+
+TEST_F(LoginScreenTest, SignupFinishesAnAccountLeftWithoutItsWorkspace)
+{
+    // An earlier sign-up made the account and stopped before its workspace.
+    const QString uid = test::await(cloud.auth()->createUserWithEmailAndPassword(QStringLiteral("awa@chez.sn"),
+                                                                              QStringLiteral("secret-awa")))
+                            .uid;
+    test::await(cloud.auth()->signOut());
+    std::shared_ptr<cloud::local::LocalBackend> backend = cloud.backend;
+    QStringList madeFor;
+    test::FakeFunctionsServer functions;
+    useFunctions(functions, [backend, &madeFor](const test::FakeFunctionsServer::Request& request) {
+        cloud::local::LocalAuthAdmin admin(backend);
+        const auto token = admin.verifyIdToken(request.bearerToken);
+        madeFor << (token ? token->value(QStringLiteral("uid")).toString() : QString());
+        return test::FakeFunctionsServer::Reply::error(QStringLiteral("INTERNAL"), QStringLiteral("En panne."), 500);
+    });
+    state::AppContext context = makeControllers();
+    SignupScreen screen(context);
+    screen.show();
+
+    // A wrong password is told the address is taken, and asks nothing.
+    fillSignupPage(screen, QStringLiteral("awa@chez.sn"), QStringLiteral("pas-le-bon"));
+    screen.findChild<QPushButton*>(QStringLiteral("createButton"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("signupError"))->text(),
+              QStringLiteral("Cette adresse a déjà un compte Zerya. Revenez en arrière pour vous connecter."));
+    EXPECT_TRUE(madeFor.isEmpty());
+
+    // Its own password asks the workspace for that account.
+    fillSignupPage(screen, QStringLiteral("awa@chez.sn"), QStringLiteral("secret-awa"));
+    screen.findChild<QPushButton*>(QStringLiteral("createButton"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.isBusy(); }));
+    EXPECT_EQ(madeFor, QStringList{uid});
+    EXPECT_TRUE(screen.findChild<QLabel*>(QStringLiteral("signupError"))->text().startsWith(u"En panne."));
+    EXPECT_FALSE(auth->signupRunning());
 }
 
 } // namespace

@@ -151,3 +151,70 @@ TEST_F(MessageDaoTest, RetentionTrimsLongConversationsAcrossSeveralSteps)
     EXPECT_TRUE(await(dao().exists("t1", "c3", "c3-0"))) << "the unconfirmed message does not count";
     EXPECT_TRUE(await(dao().exists("t1", "c3", "c3-dirty")));
 }
+
+namespace {
+
+MessagesCompanion spoken(const QString& tenant, const QString& conv, const QString& id, qint64 ts, const QString& text)
+{
+    MessagesCompanion m = MessagesCompanion::insert(id, tenant, conv, "incoming", "text", ts);
+    m.set(messages::messageText, text);
+    return m;
+}
+
+QStringList foundIds(MessageDao& dao, const QString& tenant, const QString& text, qint64 since = 0)
+{
+    QStringList ids;
+    for (const MessageTextHit& hit : await(dao.searchText(tenant, text, since, 50)))
+        ids << hit.id;
+    return ids;
+}
+
+} // namespace
+
+// What messages say is found on the device: every word, as a prefix, case
+// and accents folded, in the text, caption or transcript, newest first,
+// within the workspace and the period; the triggers follow every write.
+TEST_F(MessageDaoTest, TextSearchFindsWhatMessagesSayAndFollowsEveryWrite)
+{
+    MessagesCompanion photo = spoken("t1", "c2", "m3", 30, QString());
+    photo.set(messages::caption, std::optional<QString>("Reçu de la FACTURE"));
+    MessagesCompanion voice = spoken("t1", "c2", "m4", 40, QString());
+    voice.set(messages::transcript, std::optional<QString>("la facture arrive demain"));
+    await(dao().upsertBatch({spoken("t1", "c1", "m1", 10, "Votre facture est prête, avenue Kasa"),
+                             spoken("t1", "c1", "m2", 20, "Merci pour l'été"), photo, voice,
+                             spoken("t2", "c1", "m5", 50, "facture d'un autre espace")}));
+
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {"facture", {"m4", "m3", "m1"}},
+        {"FACTUR", {"m4", "m3", "m1"}},   // a prefix, any case
+        {"ete", {"m2"}},                  // accents folded
+        {"recu facture", {"m3"}},         // every word
+        {"kasa facture", {"m1"}},
+        {"introuvable", {}},
+        {"  ", {}},
+        {"\" OR 1=1 --", {}},             // typed text stays a search text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(foundIds(dao(), "t1", c.typed), c.found) << c.typed;
+    EXPECT_EQ(foundIds(dao(), "t1", "facture", 25), (QStringList{"m4", "m3"})) << "within the period";
+    const QList<MessageTextHit> hits = await(dao().searchText("t1", "recu", 0, 50));
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits.first().text, "Reçu de la FACTURE") << "a media message shows its caption";
+    EXPECT_EQ(await(dao().countSince("t1", 15)), 3);
+
+    // Replaced whole (a new rowid), edited, deleted: the index follows.
+    await(dao().upsertBatch({spoken("t1", "c1", "m1", 10, "Votre devis est prêt")}));
+    EXPECT_EQ(foundIds(dao(), "t1", "facture"), (QStringList{"m4", "m3"}));
+    EXPECT_EQ(foundIds(dao(), "t1", "devis"), QStringList{"m1"});
+    await(db->connection().execute("UPDATE messages SET message_text = 'nouvelle facture' WHERE id = 'm2'"));
+    EXPECT_EQ(foundIds(dao(), "t1", "facture"), (QStringList{"m4", "m3", "m2"}));
+    EXPECT_TRUE(foundIds(dao(), "t1", "ete").isEmpty());
+    await(dao().deleteForConversation("t1", "c2"));
+    EXPECT_EQ(foundIds(dao(), "t1", "facture"), QStringList{"m2"});
+    EXPECT_EQ(await(db->connection().selectOne("SELECT COUNT(*) AS n FROM messages_fts"))->integer(u"n"),
+              await(db->connection().selectOne("SELECT COUNT(*) AS n FROM messages"))->integer(u"n"))
+        << "no entry outlives its message";
+}

@@ -142,3 +142,18 @@ TEST_F(OutboxDaoTest, RowsQueuedInTheSameMillisecondLeaveInQueueingOrderAcrossWi
     const QList<OutboxRow> second = await(dao().nextBatch("t1", int(first.size())));
     EXPECT_EQ(ids(first) + ids(second), queued);
 }
+
+TEST_F(OutboxDaoTest, WaitingMessagesAreTheWorkspacesTextsNotYetGivenUp)
+{
+    const QString sent = queue(outbox_kind::sendText, 1);
+    const QString onItsWay = queue(outbox_kind::sendText, 2);
+    const QString givenUp = queue(outbox_kind::sendText, 3);
+    queue(outbox_kind::markRead, 4);
+    queue(outbox_kind::sendText, 5, "c9", "t2");
+    await(dao().markInFlight("t1", onItsWay));
+    await(dao().recordFailure("t1", givenUp, 8, QString("refusé"), outbox_status::failed));
+    EXPECT_EQ(await(dao().countWaitingMessages("t1")), 2);
+    await(dao().deleteOne("t1", sent));
+    EXPECT_EQ(await(dao().countWaitingMessages("t1")), 1);
+    EXPECT_EQ(await(dao().countWaitingMessages("t3")), 0);
+}

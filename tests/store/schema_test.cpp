@@ -104,6 +104,13 @@ void buildVersion(sqlite::Database& db, int version)
         " '{\"entreprise\":\"Société Nord\",\"idmClient\":42,\"telWhatsapp\":\"+243 81\",\"email\":\"a@b.cd\"}'),"
         "('243810000002', 't1', 'Awa', '243810000002', 2, '{}'),"
         "('243810000003', 't2', 'Cassé', '243810000003', 3, 'pas du json')"));
+    if (version >= 10) {
+        db.exec(schema::createMessagesFts());
+        for (const QString& trigger : schema::messagesFtsTriggers())
+            db.exec(trigger);
+    }
+    db.exec(QStringLiteral("INSERT INTO messages (id, tenant_id, conversation_id, direction, type, message_text, "
+                           "timestamp) VALUES ('m1', 't1', '243810000001', 'incoming', 'text', 'La facture payée', 5)"));
     if (version >= 9)
         db.exec(schema::fillConversationsFts());
     else if (version >= 2)
@@ -119,10 +126,11 @@ TEST(Schema, ANewFileGetsEveryEntityInOrder)
     QTemporaryDir dir;
     sqlite::Database db(dir.filePath("zerya.sqlite"));
     schema::migrate(db);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), schema::kVersion);
     QStringList created;
     auto s = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') "
                                        "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'conversations_fts_%' "
+                                       "AND name NOT LIKE 'messages_fts_%' "
                                        "ORDER BY rowid"));
     while (s.step())
         created << s.columnText(0);
@@ -143,7 +151,7 @@ TEST(Schema, UpgradesFromEveryOlderVersion)
         buildVersion(db, version);
         schema::migrate(db);
 
-        EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
+        EXPECT_EQ(scalar(db, "PRAGMA user_version"), schema::kVersion);
         EXPECT_TRUE(columnsOf(db, "conversations").contains("blocked"));
         EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
         EXPECT_TRUE(columnsOf(db, "messages").contains("transcript_status"));
@@ -165,6 +173,10 @@ TEST(Schema, UpgradesFromEveryOlderVersion)
                       2)
                 << "the open rows' indexes hold the rows already there";
         }
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM messages_fts WHERE messages_fts MATCH '\"payee\"'"), 1)
+            << "the messages already held are searchable";
+        db.exec("DELETE FROM messages WHERE id = 'm1'");
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM messages_fts"), 0) << "and the index follows their writes";
         // Rebuilt from the conversations in the new layout, whatever was there.
         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM conversations_fts"), 3);
         EXPECT_FALSE(columnsOf(db, "conversations_fts").contains("tenant_id"));
@@ -220,7 +232,7 @@ TEST(Schema, AnInterruptedUpgradeResumesWhereItStopped)
 
     db.exec("ALTER TABLE messages DROP COLUMN transcript");
     schema::migrate(db);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), schema::kVersion);
     EXPECT_TRUE(columnsOf(db, "messages").contains("transcript"));
     EXPECT_TRUE(columnsOf(db, "conversations").contains("ai_muted"));
 }

@@ -1,5 +1,6 @@
 #include "common/theme/zerya_theme.h"
 #include "tests/support/test_support.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/sheet_header.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -7,9 +8,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -405,6 +408,52 @@ TEST(SheetTest, ClosingTheWindowUnderTheSheetCompletesIt)
     auto task = showZeryaSheet(window, builder);
     delete window;
     EXPECT_FALSE(test::await(std::move(task)).isValid());
+}
+
+// A question in a dialog, asked while its window stays open to the window
+// system: the window is not blocked, the backdrop takes its input, and
+// closing the window ends the question as a refusal.
+TEST(SheetTest, AnAlertOrAMessageBoxLeavesItsWindowClosable)
+{
+    {
+        auto* window = new QWidget;
+        window->resize(800, 600);
+        window->show();
+        BlockedNotices blocked;
+        window->installEventFilter(&blocked);
+        auto task = confirmAlert(window, QStringLiteral("askClose"), QStringLiteral("Supprimer ?"), QString());
+        QWidget* dialog = findVisible("askCloseDialog");
+        ASSERT_NE(dialog, nullptr);
+        test::drainEvents();
+        EXPECT_EQ(blocked.count, 0);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        QWidget* hit = window->childAt(window->rect().center());
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->objectName(), QStringLiteral("zeryaSheetBackdrop"));
+        window->removeEventFilter(&blocked);
+        delete window;
+        EXPECT_FALSE(test::await(std::move(task)));
+    }
+    {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        BlockedNotices blocked;
+        window.installEventFilter(&blocked);
+        QMessageBox box(&window);
+        box.setText(QStringLiteral("Compris ?"));
+        box.addButton(QStringLiteral("Compris"), QMessageBox::AcceptRole);
+        bool unblocked = false;
+        QTimer::singleShot(0, &box, [&] {
+            test::drainEvents();
+            unblocked = box.isVisible() && blocked.count == 0 && !QApplication::activeModalWidget();
+            box.buttons().first()->click();
+        });
+        runOverWindow(box);
+        EXPECT_TRUE(unblocked);
+        EXPECT_FALSE(box.isVisible());
+        EXPECT_EQ(window.childAt(window.rect().center()), nullptr) << "the backdrop goes with the box";
+    }
 }
 
 } // namespace

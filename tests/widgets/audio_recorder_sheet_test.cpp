@@ -25,11 +25,18 @@ class SheetFakeRecorder final : public services::AudioRecorder {
 public:
     struct Log {
         bool allowed = true;
+        bool missing = false; // no microphone at all
         QStringList started;
         int stops = 0;
     };
     explicit SheetFakeRecorder(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
     QCoro::Task<bool> hasPermission() override { co_return m_log->allowed; }
+    QCoro::Task<services::Microphone> microphone() override
+    {
+        if (m_log->missing)
+            co_return services::Microphone::Missing;
+        co_return co_await AudioRecorder::microphone();
+    }
     QCoro::Task<void> start(QString path) override
     {
         QFile file(path);
@@ -150,15 +157,28 @@ TEST_F(AudioRecorderSheetTest, CancelAndCrossCloseWithoutARecording)
 
 TEST_F(AudioRecorderSheetTest, RefusedMicrophoneKeepsTheSheetIdle)
 {
-    log->allowed = false;
-    open();
-    await(body->start());
-    EXPECT_FALSE(body->recording());
-    EXPECT_TRUE(log->started.isEmpty());
-    auto* bar = ui::SnackBar::current(body);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->message(), QStringLiteral("Accès au micro refusé."));
-    EXPECT_TRUE(ui::ZeryaSheet::of(body)->isVisible());
-    ui::ZeryaSheet::dropFocusAndPop(body);
-    EXPECT_EQ(await(std::move(*recording)), std::nullopt);
+    const struct {
+        bool missing;
+        QString said;
+    } cases[] = {
+        {false, QStringLiteral("Accès au micro refusé.")},
+        // A computer without any microphone is told so, not refused.
+        {true, QStringLiteral("Aucun micro trouvé sur cet appareil.")},
+    };
+    for (const auto& c : cases) {
+        log->allowed = false;
+        log->missing = c.missing;
+        recording.reset();
+        body = nullptr;
+        open();
+        await(body->start());
+        EXPECT_FALSE(body->recording());
+        EXPECT_TRUE(log->started.isEmpty());
+        auto* bar = ui::SnackBar::current(body);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->message(), c.said);
+        EXPECT_TRUE(ui::ZeryaSheet::of(body)->isVisible());
+        ui::ZeryaSheet::dropFocusAndPop(body);
+        EXPECT_EQ(await(std::move(*recording)), std::nullopt);
+    }
 }

@@ -1,9 +1,11 @@
 #include "base/clock.h"
 #include "common/models/conversation.h"
+#include "common/services/file_export.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/bouton_ia.h"
 #include "widgets/contact_avatar.h"
 #include "widgets/icone_ia.h"
@@ -295,6 +297,107 @@ TEST(SnackBarTest, ColoursReplacementAndTimeOut)
     ASSERT_NE(cross, nullptr);
     QTest::mouseClick(cross, Qt::LeftButton);
     EXPECT_EQ(SnackBar::current(&window), nullptr);
+    test::drainEvents();
+}
+
+// A save into a folder offers "Ouvrir" and waits for the user; without a
+// folder the short confirmation has no button and goes by itself.
+TEST(SnackBarTest, ActionButtonRunsItsActionAndCloses)
+{
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    QWidget window;
+    window.resize(700, 400);
+    window.show();
+
+    int revealed = 0;
+    services::AnnonceRangement withFolder;
+    withFolder.texte = QStringLiteral("Document enregistré dans /tmp");
+    withFolder.dureeMs = 5000;
+    withFolder.action = QStringLiteral("Ouvrir");
+    withFolder.surAction = [&revealed] { ++revealed; };
+    withFolder.gardeeJusquAuGeste = true;
+    services::AnnonceRangement bare;
+    bare.texte = QStringLiteral("Document enregistré ✅");
+
+    struct Case {
+        const char* what;
+        const services::AnnonceRangement& annonce;
+        bool button;
+        bool staysPastItsTime;
+    };
+    for (const Case& c : {Case{"with a folder", withFolder, true, true}, Case{"bare name", bare, false, false}}) {
+        SnackBar* bar = showAnnonce(&window, c.annonce);
+        ASSERT_NE(bar, nullptr) << c.what;
+        EXPECT_EQ(bar->kind(), SnackKind::Success) << c.what;
+        EXPECT_NE(bar->findChild<QToolButton*>(QStringLiteral("zeryaSnackBarClose")), nullptr) << c.what;
+        auto* action = bar->findChild<QPushButton*>(QStringLiteral("zeryaSnackBarAction"));
+        ASSERT_EQ(action != nullptr, c.button) << c.what;
+        if (action) {
+            EXPECT_TRUE(action->isVisible());
+            EXPECT_EQ(action->text(), QStringLiteral("Ouvrir"));
+            EXPECT_TRUE(bar->rect().contains(action->geometry())) << "inside the bar, not cut";
+        }
+        clock.advance(c.annonce.dureeMs + 1000);
+        EXPECT_EQ(SnackBar::current(&window) == bar, c.staysPastItsTime) << c.what;
+        if (action) {
+            test::shootWidget(&window, "snack_bar_action");
+            QTest::mouseClick(action, Qt::LeftButton);
+            EXPECT_EQ(revealed, 1);
+            EXPECT_EQ(SnackBar::current(&window), nullptr) << "acting closes the bar";
+        }
+        test::drainEvents();
+    }
+}
+
+// Side by side, a pane's message stands over that pane, not across both.
+TEST(SnackBarTest, CentresOverTheMarkedPaneOfItsContext)
+{
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    QWidget window;
+    window.resize(1400, 800);
+    auto* rail = new QWidget(&window);
+    rail->setGeometry(0, 0, 80, 800);
+    auto* list = new QWidget(&window);
+    list->setGeometry(80, 0, 380, 800);
+    auto* conversation = new QWidget(&window);
+    conversation->setGeometry(460, 0, 940, 800);
+    auto* inList = new QWidget(list);
+    auto* inConversation = new QWidget(new QWidget(conversation));
+    SnackBar::markPane(list);
+    SnackBar::markPane(conversation);
+    window.show();
+
+    struct Case {
+        const char* what;
+        QWidget* context;
+        QWidget* pane;
+    };
+    for (const Case& c : {Case{"the list", inList, list}, Case{"the conversation", inConversation, conversation},
+                          Case{"no pane", rail, nullptr}}) {
+        SnackBar* bar = SnackBar::success(c.context, QStringLiteral("Enregistré"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->pane(), c.pane) << c.what;
+        const QRect area = c.pane ? c.pane->geometry() : window.rect();
+        EXPECT_TRUE(area.contains(bar->geometry())) << c.what;
+        EXPECT_LE(std::abs(bar->geometry().center().x() - area.center().x()), 1) << c.what;
+        EXPECT_EQ(bar->geometry().bottom(), area.bottom() - 16) << c.what;
+    }
+
+    // The pane moving along with the window takes the bar with it.
+    SnackBar* bar = SnackBar::success(inConversation, QStringLiteral("Enregistré"));
+    conversation->setGeometry(500, 0, 900, 800);
+    EXPECT_LE(std::abs(bar->geometry().center().x() - conversation->geometry().center().x()), 1);
+    if (const QString folder = qEnvironmentVariable("ZERYA_TEST_SHOTS"); !folder.isEmpty()) {
+        for (QWidget* pane : {rail, list, conversation}) {
+            pane->setAutoFillBackground(true);
+            QPalette tinted = pane->palette();
+            tinted.setColor(QPalette::Window, pane == list ? QColor(0xEE, 0xEE, 0xEE) : QColor(0xFA, 0xFA, 0xFA));
+            pane->setPalette(tinted);
+        }
+        window.grab().save(folder + QStringLiteral("/snack_bar_pane-1400.png"));
+    }
     test::drainEvents();
 }
 

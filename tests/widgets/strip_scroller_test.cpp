@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 #include "widgets/strip_scroller.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -98,3 +99,50 @@ TEST(StripScrollerTest, ADragScrollsWithoutTappingAndATapStillTaps)
 }
 
 } // namespace
+
+// Chips cut at an end say so: an arrow there while more lies that way,
+// none once the strip reaches that end; a click moves by most of the width.
+TEST(StripScrollerTest, EdgeArrowsShowWhatLiesBeyondAndScrollThere)
+{
+    Strip strip;
+    strip.scroller->showEdgeArrows();
+    test::drainEvents();
+    QAbstractButton* left = strip.scroller->arrow(false);
+    QAbstractButton* right = strip.scroller->arrow(true);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->objectName(), QStringLiteral("stripArrowRight"));
+    const QRect view = strip.area.viewport()->geometry();
+    EXPECT_EQ(right->geometry().right(), view.right()) << "over the right end";
+    EXPECT_EQ(left->geometry().left(), view.left());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool leftShown;
+        bool rightShown;
+    };
+    QScrollBar* bar = strip.area.horizontalScrollBar();
+    const Step steps[] = {
+        {"at the start", [] {}, false, true},
+        {"right arrow", [&] { right->click(); }, true, true},
+        {"at the end", [&] { bar->setValue(bar->maximum()); }, true, false},
+        {"back to the start", [&] { bar->setValue(0); }, false, true},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(left->isVisible(), s.leftShown) << s.what;
+        EXPECT_EQ(right->isVisible(), s.rightShown) << s.what;
+    }
+    right->click();
+    EXPECT_EQ(strip.value(), strip.area.viewport()->width() * 2 / 3) << "most of the visible width";
+    left->click();
+    EXPECT_EQ(strip.value(), 0);
+    EXPECT_EQ(strip.taps, 0) << "the arrows press no chip";
+
+    // Wide enough for every chip: no arrow at all.
+    strip.area.resize(strip.area.widget()->sizeHint().width() + 40, 50);
+    test::drainEvents();
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(right->isVisible());
+}

@@ -4,7 +4,7 @@
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
-#include "platform/media/sound_player.h"
+#include "shell/ui/section_registry.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -65,8 +64,6 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
             return services::NotificationService::instance().configureSound(enabled, std::move(url));
         };
     }
-    if (!m_deps.makePlayer)
-        m_deps.makePlayer = [] { return media::makeSoundPlayer(); };
     if (m_deps.tenantId && !m_deps.tenantId->isEmpty()) {
         auto documents = m_deps.documents;
         if (!documents && cloud::hasCloudApp())
@@ -121,12 +118,10 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
     m_name->setMinimumWidth(0);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(m_name, 1);
-    m_play = new QToolButton(card);
-    m_play->setObjectName(QStringLiteral("soundPlay"));
-    m_play->setAutoRaise(true);
-    connect(m_play, &QToolButton::clicked, this, [this] { togglePlayback(); });
-    top->addWidget(m_play);
     cardLayout->addLayout(top);
+    m_playerSlot = new QVBoxLayout;
+    m_playerSlot->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addLayout(m_playerSlot);
     auto* switchRow = new QHBoxLayout;
     switchRow->addWidget(new QLabel(QStringLiteral("Activer le son"), card), 1);
     m_switch = new ToggleSwitch(card);
@@ -170,21 +165,13 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
     m_watch = m_repo->watch().listen([self](const data::NotificationSound& sound) {
         if (!self)
             return;
-        if (self->m_playing && self->m_sound && self->m_sound->url != sound.url) {
-            self->m_player->stop();
-            self->m_playing = false;
-        }
         self->m_sound = sound;
         self->refresh();
     });
     refresh();
 }
 
-NotificationSoundScreen::~NotificationSoundScreen()
-{
-    if (m_player)
-        m_player->stop();
-}
+NotificationSoundScreen::~NotificationSoundScreen() = default;
 
 QString NotificationSoundScreen::mimeTypeFor(const QString& fileName)
 {
@@ -224,8 +211,7 @@ void NotificationSoundScreen::refresh()
         m_name->setText(m_name->fontMetrics().elidedText(name, Qt::ElideRight, qMax(m_name->width(), 200)));
         m_switch->setChecked(m_sound->enabled);
     }
-    m_play->setIcon(icons::icon(m_playing ? u"stop" : u"play_arrow", theme::brandRed(), 24));
-    m_play->setToolTip(m_playing ? QStringLiteral("Arrêter") : QStringLiteral("Écouter"));
+    showPlayer();
     m_choose->setText(hasUrl ? QStringLiteral("Changer le son") : QStringLiteral("Choisir un son"));
     m_delete->setVisible(hasUrl);
     m_ring->setVisible(m_busy);
@@ -235,22 +221,28 @@ void NotificationSoundScreen::refresh()
     m_delete->setEnabled(editable);
 }
 
-void NotificationSoundScreen::togglePlayback()
+// A new sound gets a new player; the same one keeps playing through a
+// change of name or of the switch.
+void NotificationSoundScreen::showPlayer()
 {
-    if (!m_sound || m_sound->url.isEmpty())
+    const QString url = m_sound ? m_sound->url : QString();
+    if (url == m_playerUrl && (m_player || url.isEmpty()))
         return;
-    if (!m_player)
-        m_player = m_deps.makePlayer();
-    if (!m_player)
-        return;
-    if (m_playing) {
-        m_player->stop();
-        m_playing = false;
-    } else {
-        m_player->play(QUrl(m_sound->url));
-        m_playing = true;
+    if (m_player) {
+        m_player->hide();
+        m_player->deleteLater();
+        m_player = nullptr;
     }
-    refresh();
+    m_playerUrl = url;
+    if (url.isEmpty())
+        return;
+    ScreenArgs args;
+    args.params = {{QStringLiteral("type"), QStringLiteral("audio")},
+                   {QStringLiteral("url"), url},
+                   {QStringLiteral("fileName"), m_sound->name}};
+    m_player = createScreen(QStringLiteral("MediaPreview"), args, m_card);
+    m_player->setObjectName(QStringLiteral("soundPlayer"));
+    m_playerSlot->addWidget(m_player);
 }
 
 QCoro::Task<void> NotificationSoundScreen::chooseSound()

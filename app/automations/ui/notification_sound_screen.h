@@ -1,7 +1,8 @@
 #pragma once
 
 // "Son de notification": the sound every device of the workspace plays when
-// a message arrives. Shows the current sound with a player, switches it on
+// a message arrives. Shows the current sound with the conversation's audio
+// player (opened by name, "MediaPreview"), switches it on
 // or off, replaces it with an audio file from disk and deletes the
 // workspace's own sound (back to the built-in one).
 
@@ -20,14 +21,10 @@
 
 class QLabel;
 class QPushButton;
-class QToolButton;
+class QVBoxLayout;
 
 namespace zerya::cloud {
 class DocumentStore;
-}
-
-namespace zerya::media {
-class SoundPlayer;
 }
 
 namespace zerya::ui {
@@ -53,7 +50,6 @@ public:
         std::function<std::optional<ChosenFile>(QWidget* parent)> pickFile; // mp3, m4a, aac, ogg, wav
         std::function<QCoro::Task<void>(std::optional<QString> url)> deleteFile;
         std::function<QCoro::Task<void>(bool enabled, std::optional<QString> url)> configureDevice;
-        std::function<std::unique_ptr<media::SoundPlayer>()> makePlayer;
         bool showBack = true;
         std::function<void()> onBack;
     };
@@ -69,6 +65,8 @@ public:
     QCoro::Task<void> deleteSound();
 
     bool busy() const { return m_busy; }
+    // The player of the current sound ("soundPlayer"); null without a sound.
+    QWidget* player() const { return m_player; }
     const std::optional<data::NotificationSound>& sound() const { return m_sound; }
 
 signals:
@@ -79,19 +77,19 @@ private:
     bool isWorkspaceSound(const QString& url) const;
     void setBusy(bool busy);
     void refresh();
-    void togglePlayback();
+    void showPlayer();
 
     Deps m_deps;
     std::optional<data::NotificationSoundRepository> m_repo;
     std::optional<data::NotificationSound> m_sound;
     bool m_busy = false;
     Subscription m_watch;
-    std::unique_ptr<media::SoundPlayer> m_player;
-    bool m_playing = false;
 
     QWidget* m_card = nullptr;
     QLabel* m_name = nullptr;
-    QToolButton* m_play = nullptr;
+    QVBoxLayout* m_playerSlot = nullptr;
+    QWidget* m_player = nullptr;
+    QString m_playerUrl;
     ToggleSwitch* m_switch = nullptr;
     QPushButton* m_choose = nullptr;
     QPushButton* m_delete = nullptr;

@@ -3,6 +3,7 @@
 #include "base/values.h"
 #include "common/cloud/cloud_paths.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 #include "templates/models/whatsapp_template.h"
@@ -120,12 +121,26 @@ QCoro::Task<void> ProductCampaignRepository::queueWhatsapp(QString tenantId, QSt
     const std::shared_ptr<cloud::DocumentStore> store = m_documents ? m_documents : cloud::cloudServices().documents;
     const cloud::CollectionReference conversations = store->collection(cloudpath::conversations(tenantId));
     const QVariantMap preview = pcConversationPreview(message);
+    // Every identifier is checked before the first commit: a bad one further
+    // down must not leave the earlier buyers written. doc() refuses an empty
+    // one or one holding '/', which could reach another path.
+    QList<cloud::DocumentReference> targets;
+    targets.reserve(conversationIds.size());
+    for (qsizetype i = 0; i < conversationIds.size(); ++i) {
+        try {
+            targets << conversations.doc(conversationIds[i]);
+        } catch (const cloud::CloudException&) {
+            throw ProductCampaignException(
+                QStringLiteral("le destinataire n° %1 a un identifiant de conversation invalide ; aucun message n'a "
+                               "été mis en file.")
+                    .arg(i + 1));
+        }
+    }
     std::optional<cloud::WriteBatch> batch = store->batch();
-    for (const QString& conversationId : conversationIds) {
-        // doc() refuses an identifier holding '/': it cannot reach another path.
-        const cloud::DocumentReference conversation = conversations.doc(conversationId);
+    for (qsizetype i = 0; i < targets.size(); ++i) {
+        const cloud::DocumentReference& conversation = targets[i];
         batch->set(conversation.collection(QStringLiteral("messages")).newDoc(),
-                   whatsappMessage(conversationId, message, agentName, viaTemplate ? &*viaTemplate : nullptr));
+                   whatsappMessage(conversationIds[i], message, agentName, viaTemplate ? &*viaTemplate : nullptr));
         batch->set(conversation, preview, true);
         if (batch->size() >= kWritesPerCommit) {
             co_await batch->commit();

@@ -53,7 +53,9 @@ public:
                                                QString text) const;
     // One pending outgoing message per conversation, committed 200
     // recipients at a time, each commit awaited before the next; commits
-    // made before a failure stay written. Without a template: free text.
+    // made before a failure stay written. An identifier that names no
+    // conversation of the workspace fails the whole call before anything is
+    // written. Without a template: free text.
     QCoro::Task<void> queueWhatsapp(QString tenantId, QStringList conversationIds, QString message,
                                     QString agentName, std::optional<models::WhatsAppTemplate> viaTemplate) const;
 

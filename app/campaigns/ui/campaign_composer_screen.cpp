@@ -13,6 +13,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/drop_down.h"
 #include "widgets/flow_layout.h"
+#include "widgets/load_failure.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -213,7 +214,8 @@ CampaignComposerScreen::View CampaignComposerScreen::viewFor(const Facts& f)
     v.templateBody = whatsapp && f.templateChosen;
     v.imageThumbnail = whatsapp && f.templateChosen && f.templateWantsImage && f.hasHeaderImage;
     v.imageWarning = whatsapp && f.templateChosen && f.templateWantsImage && !f.hasHeaderImage;
-    v.noTemplateNote = whatsapp && f.templateCount == 0;
+    v.templatesFailure = whatsapp && f.listsUnread;
+    v.noTemplateNote = whatsapp && f.templateCount == 0 && !f.listsUnread;
     v.audienceBlock = audience;
     v.countingLine = audience && f.counting;
     if (audience && !f.counting && f.count)
@@ -564,6 +566,16 @@ QWidget* CampaignComposerScreen::buildForm()
                                                    "l'approbation Meta prend quelques heures."),
                                     m_whatsappPart, QStringLiteral("noTemplateNote"));
     wa->addWidget(m_noTemplateNote);
+    auto again = [this] {
+        // Nothing was read: the whole load runs again.
+        m_loading = true;
+        m_loadFailed = false;
+        m_error.reset();
+        updateView();
+        QCoro::connect(load(), this, [] {});
+    };
+    m_templatesFailure = loadFailure(templatesUnreadableText(), again, QStringLiteral("templatesFailure"), m_whatsappPart);
+    wa->addWidget(m_templatesFailure);
     form->addWidget(m_whatsappPart);
 
     // Count and batch
@@ -718,6 +730,7 @@ QCoro::Task<void> CampaignComposerScreen::load()
     if (!self)
         co_return;
     m_loading = false;
+    m_loadFailed = bool(failure);
     if (failure) {
         m_error = failureText(failure);
         updateView();
@@ -1149,6 +1162,7 @@ CampaignComposerScreen::Facts CampaignComposerScreen::facts() const
     f.templateWantsImage = t && t->veutImage();
     f.hasHeaderImage = m_headerImageUrl.has_value();
     f.hasError = m_error.has_value();
+    f.listsUnread = m_loadFailed;
     return f;
 }
 
@@ -1205,6 +1219,7 @@ void CampaignComposerScreen::updateView()
     }
     m_imageWarning->setVisible(v.imageWarning);
     m_noTemplateNote->setVisible(v.noTemplateNote);
+    m_templatesFailure->setVisible(v.templatesFailure);
 
     m_audiencePart->setVisible(v.audienceBlock);
     m_countingRow->setVisible(v.countingLine);

@@ -121,6 +121,7 @@ public:
         bool templateWantsImage = false;
         bool hasHeaderImage = false;
         bool hasError = false;
+        bool listsUnread = false; // the stages or templates could not be read
     };
 
     // What shows, and how the main button reads.
@@ -140,6 +141,7 @@ public:
         bool imageThumbnail = false;
         bool imageWarning = false;
         bool noTemplateNote = false;
+        bool templatesFailure = false; // the list could not be read: said, with "Réessayer"
         bool audienceBlock = false; // the count line and the batch field
         bool countingLine = false;
         QString countLine; // empty: none
@@ -247,6 +249,7 @@ private:
     int m_sentSoFar = 0;
     std::optional<Selection> m_campaignSelection; // what the campaign under way goes to
     bool m_loading = true;
+    bool m_loadFailed = false;
     bool m_sending = false;
     bool m_asking = false;
     std::optional<QString> m_error;
@@ -283,6 +286,7 @@ private:
     QLabel* m_thumbnail = nullptr;
     QLabel* m_imageWarning = nullptr;
     QLabel* m_noTemplateNote = nullptr;
+    QWidget* m_templatesFailure = nullptr;
     QWidget* m_audiencePart = nullptr;
     QWidget* m_countingRow = nullptr;
     QLabel* m_countLine = nullptr;

@@ -4,12 +4,27 @@
 
 namespace zerya::models {
 
+namespace {
+
+const QRegularExpression& messageTokenPattern()
+{
+    static const QRegularExpression token(QStringLiteral("\\{(salutation|agent|entreprise|client)\\}"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return token;
+}
+
+} // namespace
+
+bool hasMessageTokens(const QString& text)
+{
+    return messageTokenPattern().match(text).hasMatch();
+}
+
 QString renderMessageTokens(const QString& text, const QMap<QString, QString>& values)
 {
     if (text.isEmpty())
         return text;
-    static const QRegularExpression token(QStringLiteral("\\{(salutation|agent|entreprise|client)\\}"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression& token = messageTokenPattern();
     static const QRegularExpression blankRun(QStringLiteral("[ \\t]{2,}"));
     static const QRegularExpression beforePunctuation(QStringLiteral("[ \\t]+(?=[,.])"));
     static const QRegularExpression lineStart(QStringLiteral("^[ \\t,;:]+"), QRegularExpression::MultilineOption);

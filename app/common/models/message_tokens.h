@@ -16,6 +16,9 @@ namespace zerya::models {
 // trimmed.
 QString renderMessageTokens(const QString& text, const QMap<QString, QString>& values);
 
+// Whether the text holds at least one of the four tokens (any letter case).
+bool hasMessageTokens(const QString& text);
+
 // "Bonjour" before noon, "Bon après-midi" until 18h, then "Bonsoir".
 QString salutationAt(int hour);
 

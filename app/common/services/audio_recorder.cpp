@@ -37,6 +37,13 @@ public:
 
     QCoro::Task<bool> hasPermission() override { co_return !QMediaDevices::defaultAudioInput().isNull(); }
 
+    // Qt asks no permission on the desktop: without an input device there
+    // is simply no microphone.
+    QCoro::Task<Microphone> microphone() override
+    {
+        co_return QMediaDevices::defaultAudioInput().isNull() ? Microphone::Missing : Microphone::Available;
+    }
+
     QCoro::Task<void> start(QString path) override
     {
         m_recorder.setOutputLocation(QUrl::fromLocalFile(path));
@@ -72,6 +79,24 @@ private:
 };
 
 } // namespace
+
+QString microphoneUnavailableText(Microphone state)
+{
+    switch (state) {
+    case Microphone::Refused:
+        return QStringLiteral("Accès au micro refusé.");
+    case Microphone::Missing:
+        return QStringLiteral("Aucun micro trouvé sur cet appareil.");
+    case Microphone::Available:
+        break;
+    }
+    return {};
+}
+
+QCoro::Task<Microphone> AudioRecorder::microphone()
+{
+    co_return co_await hasPermission() ? Microphone::Available : Microphone::Refused;
+}
 
 AudioRecorder::Factory& AudioRecorder::factory()
 {

@@ -14,12 +14,22 @@
 
 namespace zerya::services {
 
+// Why a recording can or cannot start.
+enum class Microphone { Available, Refused, Missing };
+
+// What the person is told when no recording can start: "Accès au micro
+// refusé." or that no microphone was found; empty when one is available.
+QString microphoneUnavailableText(Microphone state);
+
 class AudioRecorder {
 public:
     virtual ~AudioRecorder() = default;
 
-    // Whether a microphone may be used (there is one to use).
+    // Whether a microphone may be used.
     virtual QCoro::Task<bool> hasPermission() = 0;
+    // Whether one is there and may be used; by default a refusal stands
+    // for both.
+    virtual QCoro::Task<Microphone> microphone();
     // Starts recording into `path` and completes once recording runs;
     // failures reach the caller.
     virtual QCoro::Task<void> start(QString path) = 0;

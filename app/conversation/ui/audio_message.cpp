@@ -34,7 +34,7 @@ public:
     explicit AudioSnackZone(QWidget* context) : m_context(context) {}
     void afficher(const services::AnnonceRangement& annonce) override
     {
-        SnackBar::showMessage(m_context, annonce.texte, SnackKind::Success, annonce.dureeMs, annonce.croix);
+        ui::showAnnonce(m_context, annonce, SnackKind::Success);
     }
 
 private:

@@ -4,10 +4,14 @@
 #include "base/errors.h"
 #include "common/services/audio_recorder.h"
 #include "common/cloud/callable_client.h"
+#include "common/models/message_text_parts.h"
 #include "common/models/template_variables.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/composer_rules.h"
 #include "inbox/state/chat_controller.h"
+#include "store/drira_duda_repository.h"
+#include "widgets/clear_layout.h"
+#include "widgets/load_failure.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -159,14 +163,12 @@ void ChatInputBar::build()
     m_faces = new QStackedLayout(this);
     m_faces->setContentsMargins(0, 0, 0, 0);
 
-    m_blockedFace = explanationFace(this, QStringLiteral("block"), QStringLiteral("barreBloquee"),
-                                    QStringLiteral("Contact bloqué. L'historique reste consultable ; pour lui réécrire, "
-                                                   "débloquez-le depuis le menu ⋮."));
+    m_blockedFace =
+        explanationFace(this, QStringLiteral("block"), QStringLiteral("barreBloquee"), composer::blockedText());
     m_faces->addWidget(m_blockedFace);
 
     m_lockedFace = explanationFace(this, QStringLiteral("lock_clock"), QStringLiteral("barreFenetreFermee"),
-                                   QStringLiteral("Fenêtre de 24h fermée : le client doit d'abord vous écrire, ou "
-                                                  "envoyez un modèle approuvé."));
+                                   composer::windowClosedText());
     auto* pickTemplate = new QPushButton(QStringLiteral("Envoyer un modèle"), m_lockedFace);
     pickTemplate->setObjectName(QStringLiteral("envoyerUnModele"));
     pickTemplate->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:6px;padding:8px;}")
@@ -324,6 +326,14 @@ QWidget* ChatInputBar::buildComposer()
     row->addWidget(m_sendButton, 0, Qt::AlignBottom);
     column->addLayout(row);
 
+    m_tooLong = new QLabel(face);
+    m_tooLong->setObjectName(QStringLiteral("texteTropLong"));
+    m_tooLong->setWordWrap(true);
+    m_tooLong->setContentsMargins(12, 0, 12, 0);
+    m_tooLong->setStyleSheet(QStringLiteral("color:#EF6C00;"));
+    m_tooLong->hide();
+    column->addWidget(m_tooLong);
+
     m_emojiPanel = new QWidget(face);
     m_emojiPanel->setObjectName(QStringLiteral("panneauEmojis"));
     auto* grid = new QGridLayout(m_emojiPanel);
@@ -439,6 +449,12 @@ void ChatInputBar::refresh()
     m_suggestButton->setEnabled(!m_suggesting);
     m_suggestRing->setVisible(m_suggesting);
     m_suggestButton->setIcon(m_suggesting ? QIcon() : icons::icon(u"auto_awesome", theme::brandRed(), kIconSize));
+
+    const QString typed = text().trimmed();
+    const bool tooLong = !m_attached && models::textTooLongForOneMessage(typed);
+    m_tooLong->setVisible(tooLong);
+    if (tooLong)
+        m_tooLong->setText(composer::longTextNotice(typed));
 
     m_sendShowsSend = canSend();
     m_sendButton->setIcon(icons::icon(m_sendShowsSend ? u"send" : u"mic", theme::onBrandRed(), 20));
@@ -577,10 +593,14 @@ bool ChatInputBar::eventFilter(QObject* watched, QEvent* event)
 
 void ChatInputBar::sendText()
 {
-    if (!canSend())
+    if (!canSend() || m_askingSplit)
         return;
     const QString raw = text();
     const QString typed = raw.trimmed();
+    if (!m_attached && models::textTooLongForOneMessage(typed)) {
+        QCoro::connect(confirmSplitThenSend(typed), this, [] {});
+        return;
+    }
     const std::optional<models::AutoMessageContent> attached = std::exchange(m_attached, std::nullopt);
     // Cleared before the send starts: a send that fails at once puts the
     // text back.
@@ -595,6 +615,34 @@ void ChatInputBar::sendText()
         content.text = typed;
         sendAttached(std::move(content), raw);
     }
+}
+
+QCoro::Task<void> ChatInputBar::confirmSplitThenSend(QString typed)
+{
+    QPointer<ChatInputBar> self(this);
+    m_askingSplit = true;
+    ConfirmSheet question;
+    question.objectName = QStringLiteral("messageTropLong");
+    question.title = QStringLiteral("Message trop long");
+    question.text = composer::longTextQuestion(typed);
+    question.cancelLabel = QStringLiteral("Modifier");
+    question.confirmLabel = composer::longTextConfirmLabel(typed);
+    question.confirmColor = theme::brandRed();
+    const bool split = co_await confirmInSheet(this, question);
+    if (!self)
+        co_return;
+    m_askingSplit = false;
+    // "Modifier" keeps the text to shorten it.
+    if (!split || text().trimmed() != typed) {
+        m_field->setFocus();
+        co_return;
+    }
+    m_field->clear();
+    m_field->setFocus();
+    refresh();
+    // The controller sends the parts in order.
+    if (m_inputs.onSend)
+        m_inputs.onSend(typed);
 }
 
 QCoro::Task<void> ChatInputBar::sendAttached(models::AutoMessageContent content, QString typed)
@@ -695,18 +743,33 @@ QCoro::Task<void> ChatInputBar::suggest()
 
 void ChatInputBar::applyQuickReply(const models::QuickReply& reply)
 {
+    // The field shows what the client will read: the variables filled.
+    const models::AutoMessageContent content = composer::filledContent(reply.content, variableValues());
     const bool guard = m_applyingShortcut;
     m_applyingShortcut = true; // the text set below must not expand again
-    setText(reply.content.text);
+    setText(content.text);
     m_applyingShortcut = guard;
     m_slashOpen = false;
     m_slashQuery.clear();
     if (reply.isPlainText())
         m_attached.reset();
     else
-        m_attached = reply.content;
+        m_attached = content;
     refresh();
     m_field->setFocus();
+}
+
+QMap<QString, QString> ChatInputBar::variableValues() const
+{
+    models::Conversation conversation;
+    QString sender;
+    if (m_deps.chat) {
+        if (const std::optional<models::Conversation> open = m_deps.chat->selected())
+            conversation = *open;
+        sender = m_deps.chat->repository().agentName();
+    }
+    const QString company = m_deps.companyName ? m_deps.companyName() : QString();
+    return composer::variableValues(conversation, sender, company, zerya::now().toLocalTime().time().hour());
 }
 
 QCoro::Task<void> ChatInputBar::sendTemplate(data::SlashTemplate item)
@@ -744,38 +807,66 @@ QCoro::Task<void> ChatInputBar::sendTemplate(data::SlashTemplate item)
 
 QCoro::Task<void> ChatInputBar::openTemplatePicker()
 {
-    const QList<data::SlashTemplate> templates =
-        m_deps.quickReplies ? m_deps.quickReplies->templates() : QList<data::SlashTemplate>{};
-    SheetBuilder builder = [templates](ZeryaSheet& sheet) -> QWidget* {
+    QPointer<data::QuickReplyCache> cache = m_deps.quickReplies;
+    // The rows as last shown: a pick names one of them even if a load ends meanwhile.
+    auto shown = std::make_shared<QList<data::SlashTemplate>>();
+    SheetBuilder builder = [cache, shown](ZeryaSheet& sheet) -> QWidget* {
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("choixModele"));
         auto* layout = new QVBoxLayout(content);
-        if (templates.isEmpty()) {
-            auto* none = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), content);
-            none->setObjectName(QStringLiteral("aucunModele"));
-            layout->addWidget(none);
-            return content;
-        }
-        auto* title = new QLabel(QStringLiteral("Choisir un modèle"), content);
-        title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
-        layout->addWidget(title);
-        auto* list = new QListWidget(content);
-        list->setObjectName(QStringLiteral("modelesDisponibles"));
-        list->setWordWrap(true);
-        const QColor ink = content->palette().color(QPalette::WindowText);
-        for (int i = 0; i < templates.size(); ++i) {
-            QString body = templates[i].body;
-            const QStringList lines = body.split(QLatin1Char('\n'));
-            if (lines.size() > 2)
-                body = lines.mid(0, 2).join(QLatin1Char('\n')) + QStringLiteral("…");
-            auto* row = new QListWidgetItem(icons::icon(u"description", ink, kIconSize),
-                                            templates[i].name + QLatin1Char('\n') + body);
-            row->setData(Qt::UserRole, i);
-            list->addItem(row);
-        }
-        layout->addWidget(list);
-        QObject::connect(list, &QListWidget::itemClicked, &sheet,
-                         [&sheet](QListWidgetItem* row) { sheet.pop(row->data(Qt::UserRole)); });
+        QPointer<ZeryaSheet> sheetGuard(&sheet);
+        auto render = [cache, shown, content, layout, sheetGuard] {
+            clearLayout(layout);
+            *shown = cache ? cache->templates() : QList<data::SlashTemplate>{};
+            if (shown->isEmpty() && cache && cache->isLoading()) {
+                auto* ring = new ProgressRing(24, 2, content);
+                ring->setObjectName(QStringLiteral("chargementModeles"));
+                ring->setMinimumHeight(120);
+                layout->addWidget(ring, 0, Qt::AlignCenter);
+                return;
+            }
+            if (shown->isEmpty() && cache && cache->templatesFailed()) {
+                auto again = [cache] {
+                    if (cache)
+                        cache->reloadTemplates();
+                };
+                layout->addWidget(loadFailure(templatesUnreadableText(), again, QStringLiteral("echecModeles"), content));
+                layout->addStretch(1);
+                return;
+            }
+            if (shown->isEmpty()) {
+                auto* none = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), content);
+                none->setObjectName(QStringLiteral("aucunModele"));
+                layout->addWidget(none);
+                return;
+            }
+            auto* title = new QLabel(QStringLiteral("Choisir un modèle"), content);
+            title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
+            layout->addWidget(title);
+            auto* list = new QListWidget(content);
+            list->setObjectName(QStringLiteral("modelesDisponibles"));
+            list->setWordWrap(true);
+            const QColor ink = content->palette().color(QPalette::WindowText);
+            for (int i = 0; i < shown->size(); ++i) {
+                QString body = shown->at(i).body;
+                const QStringList lines = body.split(QLatin1Char('\n'));
+                if (lines.size() > 2)
+                    body = lines.mid(0, 2).join(QLatin1Char('\n')) + QStringLiteral("…");
+                auto* row = new QListWidgetItem(icons::icon(u"description", ink, kIconSize),
+                                                shown->at(i).name + QLatin1Char('\n') + body);
+                row->setData(Qt::UserRole, i);
+                list->addItem(row);
+            }
+            layout->addWidget(list);
+            QObject::connect(list, &QListWidget::itemClicked, content, [sheetGuard](QListWidgetItem* row) {
+                if (sheetGuard)
+                    sheetGuard->pop(row->data(Qt::UserRole));
+            });
+        };
+        render();
+        // A list still loading, or asked for again, shows once it is there.
+        if (cache)
+            QObject::connect(cache, &data::QuickReplyCache::changed, content, render);
         return content;
     };
     QPointer<ChatInputBar> self(this);
@@ -783,8 +874,8 @@ QCoro::Task<void> ChatInputBar::openTemplatePicker()
     if (!self || !picked.isValid())
         co_return;
     const int index = picked.toInt();
-    if (index >= 0 && index < templates.size())
-        co_await self->sendTemplate(templates[index]);
+    if (index >= 0 && index < shown->size())
+        co_await self->sendTemplate(shown->at(index));
 }
 
 QString ChatInputBar::formatElapsed(qint64 seconds)
@@ -802,11 +893,11 @@ QCoro::Task<void> ChatInputBar::startRecording()
         m_recorder = services::AudioRecorder::create();
     QPointer<ChatInputBar> self(this);
     services::AudioRecorder* recorder = m_recorder.get();
-    const bool allowed = co_await recorder->hasPermission();
+    const services::Microphone microphone = co_await recorder->microphone();
     if (!self)
         co_return;
-    if (!allowed) {
-        SnackBar::showMessage(this, QStringLiteral("Accès au micro refusé."), SnackKind::Info, 4000);
+    if (microphone != services::Microphone::Available) {
+        SnackBar::showMessage(this, services::microphoneUnavailableText(microphone), SnackKind::Info, 4000);
         co_return;
     }
     const QString path =

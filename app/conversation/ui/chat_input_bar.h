@@ -16,6 +16,7 @@
 #include "conversation/data/rh_repository.h"
 #include "sync/data/quick_reply_cache.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -66,6 +67,8 @@ public:
         std::function<QCoro::Task<QVariantMap>(QString name, QVariantMap args)> callFunction;
         // The workspace's workers; none: RhRepository over the process's cloud.
         std::function<QCoro::Task<QList<data::Travailleur>>(QString tenantId)> fetchStaff;
+        // The company's name as WhatsApp shows it to the client ({entreprise}); none: empty.
+        std::function<QString()> companyName;
     };
 
     // What a file picker returned; the MIME type when the picker knows it.
@@ -92,6 +95,8 @@ public:
     const std::optional<models::AutoMessageContent>& attached() const { return m_attached; }
     bool emojiPanelOpen() const { return m_emojiOpen; }
     bool suggesting() const { return m_suggesting; }
+    // The question before a too long text goes in parts is open.
+    bool askingToSplit() const { return m_askingSplit; }
     bool recording() const { return m_recording; }
     qint64 elapsedSeconds() const { return m_elapsedSeconds; }
     const QString& recordingPath() const { return m_recordPath; }
@@ -105,6 +110,8 @@ public:
     void toggleEmojis();
     void insertEmoji(const QString& emoji);
     QCoro::Task<void> suggest();
+    // Puts the quick reply in the field with its variables filled for the
+    // open conversation; the server fills any left at sending.
     void applyQuickReply(const models::QuickReply& reply);
     QCoro::Task<void> sendTemplate(data::SlashTemplate item);
     QCoro::Task<void> openTemplatePicker();
@@ -157,6 +164,9 @@ private:
     void fitFieldHeight();
     void focusFieldIfOpen();
     QCoro::Task<void> sendAttached(models::AutoMessageContent content, QString typed);
+    // A text too long for one message goes, once confirmed, in parts.
+    QCoro::Task<void> confirmSplitThenSend(QString typed);
+    QMap<QString, QString> variableValues() const;
     QCoro::Task<QVariantMap> call(QString name, QVariantMap args);
     // Runs a picker's action; a failure shows "<label> indisponible sur cet appareil.".
     QCoro::Task<void> protege(QCoro::Task<void> action, QString label);
@@ -190,6 +200,7 @@ private:
     QToolButton* m_attachButton = nullptr;
     QToolButton* m_sendButton = nullptr;
     QWidget* m_emojiPanel = nullptr;
+    QLabel* m_tooLong = nullptr;
 
     bool m_hasText = false;
     bool m_slashOpen = false;
@@ -199,6 +210,7 @@ private:
     bool m_emojiOpen = false;
     bool m_suggesting = false;
     bool m_sendShowsSend = false;
+    bool m_askingSplit = false;
 
     std::unique_ptr<services::AudioRecorder> m_recorder; // made on the first note
     bool m_recording = false;

@@ -11,6 +11,7 @@
 #include "conversation/ui/envoyer_position_sheet.h"
 #include "conversation/ui/interactive_composer.h"
 #include "inbox/state/chat_controller.h"
+#include "platform/paths/standard_paths.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -18,7 +19,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
@@ -88,16 +88,17 @@ QCoro::Task<std::optional<ChatInputBar::PickedFile>> ChatInputBar::systemPicker(
     case Picker::Image:
         title = QStringLiteral("Choisir une photo");
         filter = QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif *.heic *.heif)");
-        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        folder = paths::pickerFolder(paths::PickerFolder::Pictures);
         break;
     case Picker::Video:
         title = QStringLiteral("Choisir une vidéo");
         filter = QStringLiteral("Vidéos (*.mp4 *.m4v *.3gp *.3gpp *.mov)");
-        folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        folder = paths::pickerFolder(paths::PickerFolder::Movies);
         break;
     case Picker::Document:
         title = QStringLiteral("Choisir un document");
         filter = QStringLiteral("Tous les fichiers (*)");
+        folder = paths::pickerFolder(paths::PickerFolder::Documents);
         break;
     }
     const QString path = QFileDialog::getOpenFileName(context, title, folder, filter);

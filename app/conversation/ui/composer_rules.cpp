@@ -1,5 +1,8 @@
 #include "conversation/ui/composer_rules.h"
 
+#include "common/models/message_text_parts.h"
+#include "common/models/message_tokens.h"
+
 #include <QRegularExpression>
 
 namespace zerya::ui::composer {
@@ -83,6 +86,90 @@ QString contentIcon(const models::AutoMessageContent& content)
         break;
     }
     return QStringLiteral("bolt");
+}
+
+QString blockedText()
+{
+    return QStringLiteral("Contact bloqué. L'historique reste consultable ; pour lui réécrire, débloquez-le depuis le "
+                          "menu ⋮.");
+}
+
+QString windowClosedText()
+{
+    return QStringLiteral("Fenêtre de 24h fermée : le client doit d'abord vous écrire, ou envoyez un modèle approuvé.");
+}
+
+std::optional<QString> refusalFor(const models::Conversation& conversation, const QList<models::Message>& messages,
+                                  const QDateTime& now)
+{
+    if (conversation.blocked)
+        return blockedText();
+    if (!conversation.windowOpenWith(messages, now))
+        return windowClosedText();
+    return std::nullopt;
+}
+
+QMap<QString, QString> variableValues(const models::Conversation& conversation, const QString& sender,
+                                      const QString& company, int hour)
+{
+    QString agent = conversation.assignedToName.value_or(QString()).trimmed();
+    if (agent.isEmpty())
+        agent = sender.trimmed();
+    QString client = conversation.contactName.trimmed();
+    static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+    // A contact known only by the number has no name to greet.
+    if (client == conversation.conversationId || client == conversation.phone || !client.contains(letter))
+        client.clear();
+    return {
+        {QStringLiteral("salutation"), models::salutationAt(hour)},
+        {QStringLiteral("agent"), agent},
+        {QStringLiteral("entreprise"), company.trimmed()},
+        {QStringLiteral("client"), client},
+    };
+}
+
+models::AutoMessageContent filledContent(models::AutoMessageContent content, const QMap<QString, QString>& values)
+{
+    content.text = models::renderMessageTokens(content.text, values);
+    for (QString& title : content.buttons)
+        title = models::renderMessageTokens(title, values);
+    content.listButtonLabel = models::renderMessageTokens(content.listButtonLabel, values);
+    for (QString& option : content.listItems)
+        option = models::renderMessageTokens(option, values);
+    return content;
+}
+
+namespace {
+
+// "4 096": thousands apart by a no-break space, as French writes them.
+QString composerCount(qsizetype n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QChar(0x00A0));
+    return digits;
+}
+
+} // namespace
+
+QString longTextNotice(const QString& text)
+{
+    return QStringLiteral("Trop long pour un seul message WhatsApp (%1 caractères sur %2) : il partira en %3 messages.")
+        .arg(composerCount(text.trimmed().size()), composerCount(models::kWhatsappTextLimit),
+             QString::number(models::splitForWhatsapp(text).size()));
+}
+
+QString longTextQuestion(const QString& text)
+{
+    const qsizetype parts = models::splitForWhatsapp(text).size();
+    return QStringLiteral("Ce message compte %1 caractères ; WhatsApp en accepte %2 au plus par message. Il partira "
+                          "en %3 messages, coupés entre deux paragraphes ou deux phrases.")
+        .arg(composerCount(text.trimmed().size()), composerCount(models::kWhatsappTextLimit), QString::number(parts));
+}
+
+QString longTextConfirmLabel(const QString& text)
+{
+    return QStringLiteral("Envoyer en %1 messages").arg(models::splitForWhatsapp(text).size());
 }
 
 } // namespace zerya::ui::composer

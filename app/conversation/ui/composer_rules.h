@@ -5,10 +5,14 @@
 // be sent, and the emoji panel's choice.
 
 #include "common/models/auto_message_content.h"
+#include "common/models/conversation.h"
+#include "common/models/message.h"
 #include "common/models/quick_reply.h"
 #include "sync/data/quick_reply_cache.h"
 
+#include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -47,5 +51,31 @@ QString withoutLogTag(const QString& text);
 
 // The icon name of a quick reply's content.
 QString contentIcon(const models::AutoMessageContent& content);
+
+// The fixed explanations the composer shows instead of its field.
+QString blockedText();
+QString windowClosedText();
+// Why nothing typed may go to the conversation, as its composer says it
+// (blocked, then WhatsApp's 24-hour window over its loaded messages); none
+// when a free message may go. Forwards follow the same rule.
+std::optional<QString> refusalFor(const models::Conversation& conversation, const QList<models::Message>& messages,
+                                  const QDateTime& now);
+
+// The values of the message variables ("salutation", "agent",
+// "entreprise", "client") for this conversation, as the client will read
+// them: the greeting of the hour, the assigned agent or else the sender,
+// the company's name, the contact's name unless it is only the number.
+QMap<QString, QString> variableValues(const models::Conversation& conversation, const QString& sender,
+                                      const QString& company, int hour);
+// The content with its variables filled: text, button titles, list label
+// and options.
+models::AutoMessageContent filledContent(models::AutoMessageContent content, const QMap<QString, QString>& values);
+
+// The line under the field while the text is too long for one message.
+QString longTextNotice(const QString& text);
+// The question asked before a text too long for one WhatsApp message goes
+// in several: its text, and the confirming button's label.
+QString longTextQuestion(const QString& text);
+QString longTextConfirmLabel(const QString& text);
 
 } // namespace zerya::ui::composer

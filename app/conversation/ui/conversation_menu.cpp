@@ -329,7 +329,7 @@ data::CollaborationRepository ConversationMenuActions::collaborationRepository()
     return data::CollaborationRepository(tenantId(), store);
 }
 
-QWidget* ConversationMenuActions::page(const QString& name, QVariantMap params)
+ScreenArgs ConversationMenuActions::pageArgs(QVariantMap params) const
 {
     params.insert(QStringLiteral("conversationId"), conversation.conversationId);
     params.insert(QStringLiteral("tenantId"), tenantId());
@@ -337,7 +337,18 @@ QWidget* ConversationMenuActions::page(const QString& name, QVariantMap params)
     args.showBack = true;
     args.params = std::move(params);
     args.context = context;
-    return openPage(name, args, screen);
+    return args;
+}
+
+QWidget* ConversationMenuActions::page(const QString& name, QVariantMap params)
+{
+    return openPage(name, pageArgs(std::move(params)), screen);
+}
+
+QCoro::Task<QVariant> ConversationMenuActions::ask(QString name, QVariantMap params)
+{
+    ScreenArgs args = pageArgs(std::move(params));
+    co_return co_await askSheet(std::move(name), std::move(args), screen);
 }
 
 QCoro::Task<void> ConversationMenuActions::select(QString key)
@@ -393,12 +404,9 @@ QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
         co_await actualiserDosra();
     else if (key == QStringLiteral("status"))
         co_await statusDialog();
-    else if (key == QStringLiteral("reminder")) {
-        if (!tenantId().isEmpty())
-            page(QStringLiteral("ReminderForm"), {{QStringLiteral("contactName"), conversation.contactName},
-                                                  {QStringLiteral("phone"), conversation.phone},
-                                                  {QStringLiteral("email"), conversation.business.email.trimmed()}});
-    } else if (key == QStringLiteral("email")) {
+    else if (key == QStringLiteral("reminder"))
+        co_await scheduleReminder();
+    else if (key == QStringLiteral("email")) {
         if (!tenantId().isEmpty())
             page(QStringLiteral("EmailComposeScreen"), {{QStringLiteral("to"), conversation.business.email.trimmed()},
                                                         {QStringLiteral("contactName"), conversation.contactName}});
@@ -427,12 +435,9 @@ QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
         const std::optional<models::AppUser> u = user ? user() : std::nullopt;
         if (u)
             page(QStringLiteral("ContractGenerator"), {{QStringLiteral("userName"), u->displayName}});
-    } else if (key == QStringLiteral("intervention")) {
-        const std::optional<models::AppUser> u = user ? user() : std::nullopt;
-        if (u)
-            page(QStringLiteral("InterventionSheet"),
-                 {{QStringLiteral("userName"), u->displayName}, {QStringLiteral("uid"), u->uid}});
-    } else if (key == QStringLiteral("dosra_create")) {
+    } else if (key == QStringLiteral("intervention"))
+        co_await registerIntervention();
+    else if (key == QStringLiteral("dosra_create")) {
         const std::optional<models::AppUser> u = user ? user() : std::nullopt;
         co_await DosraAccountSheet::show(screen, conversation, u ? &*u : nullptr);
     } else if (key == QStringLiteral("dosra_reabo")) {
@@ -447,6 +452,31 @@ QCoro::Task<void> ConversationMenuActions::onMenu(QString key)
             co_await ConversationActions::bloquer(screen, *chat, conversation);
     } else if (key == QStringLiteral("delete"))
         co_await deleteDialog();
+}
+
+QCoro::Task<void> ConversationMenuActions::scheduleReminder()
+{
+    if (tenantId().isEmpty())
+        co_return;
+    const Messenger messenger(screen);
+    QVariantMap params{{QStringLiteral("contactName"), conversation.contactName},
+                       {QStringLiteral("phone"), conversation.phone},
+                       {QStringLiteral("email"), conversation.business.email.trimmed()}};
+    const QVariant saved = co_await ask(QStringLiteral("ReminderForm"), std::move(params));
+    if (saved.toBool() && messenger.screen)
+        messenger.info(QStringLiteral("Rappel programmé ⏰"), 4000);
+}
+
+QCoro::Task<void> ConversationMenuActions::registerIntervention()
+{
+    const std::optional<models::AppUser> u = user ? user() : std::nullopt;
+    if (!u)
+        co_return;
+    const Messenger messenger(screen);
+    QVariantMap params{{QStringLiteral("userName"), u->displayName}, {QStringLiteral("uid"), u->uid}};
+    const QVariant saved = co_await ask(QStringLiteral("InterventionSheet"), std::move(params));
+    if (saved.toBool())
+        messenger.green(QStringLiteral("Intervention enregistrée ✅ — contact assigné."));
 }
 
 QCoro::Task<void> ConversationMenuActions::muteAi()

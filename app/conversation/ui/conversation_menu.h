@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,8 @@ class ChatController;
 }
 
 namespace zerya::ui {
+
+struct ScreenArgs;
 
 struct ConversationMenuEntry {
     QString key;
@@ -110,7 +113,10 @@ public:
 
 private:
     data::CollaborationRepository collaborationRepository() const;
+    ScreenArgs pageArgs(QVariantMap params) const;
     QWidget* page(const QString& name, QVariantMap params);
+    // The sheet's answer, null when it gives none.
+    QCoro::Task<QVariant> ask(QString name, QVariantMap params);
 
     QCoro::Task<void> muteAi();
     QCoro::Task<void> markUnread();
@@ -118,6 +124,8 @@ private:
     QCoro::Task<void> assignDialog();
     QCoro::Task<void> actualiserDosra();
     QCoro::Task<void> statusDialog();
+    QCoro::Task<void> scheduleReminder();
+    QCoro::Task<void> registerIntervention();
     QCoro::Task<void> followUp(QString key);
     QCoro::Task<void> stageDialog();
     QCoro::Task<void> contactSheet();

@@ -132,6 +132,15 @@ ConversationScreen::ConversationScreen(state::AppContext context, Inputs inputs,
     inputDeps.tenantId = tenantId;
     if (m_context.session)
         inputDeps.quickReplies = &m_context.session->quickReplies();
+    QPointer<state::TenantController> tenantController(m_context.tenant);
+    // The name WhatsApp shows the client: the verified one first, as the server fills it.
+    inputDeps.companyName = [tenantController]() -> QString {
+        if (!tenantController || !tenantController->tenant())
+            return {};
+        const models::Tenant& t = *tenantController->tenant();
+        const QString verified = t.verifiedName.trimmed();
+        return verified.isEmpty() ? t.displayName.trimmed() : verified;
+    };
     m_inputBar = new ChatInputBar(inputDeps, m_bottom);
     m_bottom->addWidget(m_inputBar);
     m_whatsappOff = new WhatsappOffBar(m_bottom);

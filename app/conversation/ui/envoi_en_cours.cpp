@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace zerya::ui {
 
 namespace {
@@ -220,9 +222,13 @@ QWidget* EnvoiEnCours::construireAnneau(bool surApercu)
     m_controle->move(kBordAnneau + (kAnneau - 30) / 2, kBordAnneau + (kAnneau - 30) / 2);
     m_controle->setProperty("couleur", couleur);
     connect(m_controle, &QToolButton::clicked, this, [this] {
-        if (enPause()) {
+        if (m_etat == Etat::EnPause && m_transferts) {
             if (const auto t = (*m_transferts)[m_message.id])
                 t->reprendre();
+        } else if (m_etat == Etat::Interrompu && m_renvoyer) {
+            // Once: a second press would start a second upload of the same file.
+            if (!std::exchange(m_renvoiDemande, true))
+                m_renvoyer();
         } else if (m_annuler) {
             m_annuler();
         }
@@ -233,13 +239,17 @@ QWidget* EnvoiEnCours::construireAnneau(bool surApercu)
     m_pause = new QToolButton(cadre);
     m_pause->setObjectName(QStringLiteral("envoiPause"));
     m_pause->setAutoRaise(true);
-    m_pause->setIcon(icons::icon(QStringLiteral("pause_circle_filled"), discret, 18));
+    m_pause->setProperty("couleur", discret);
     m_pause->setIconSize(QSize(18, 18));
     m_pause->setFixedSize(18, 18);
-    m_pause->setToolTip(QStringLiteral("Pause"));
     m_pause->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     m_pause->move(kBordAnneau + kAnneau - 6, kBordAnneau + kAnneau - 6);
     connect(m_pause, &QToolButton::clicked, this, [this] {
+        if (m_etat == Etat::Interrompu) {
+            if (m_annuler)
+                m_annuler();
+            return;
+        }
         if (!m_transferts)
             return;
         if (const auto t = (*m_transferts)[m_message.id])
@@ -317,12 +327,18 @@ void EnvoiEnCours::construire()
     layout->addWidget(apercu, 0, Qt::AlignLeft);
 }
 
-bool EnvoiEnCours::enPause() const
+void EnvoiEnCours::setRenvoyer(std::function<void()> renvoyer)
 {
-    if (!m_transferts)
-        return false;
-    const auto t = (*m_transferts)[m_message.id];
-    return t && t->etat == data::EtatTransfert::EnPause;
+    m_renvoyer = std::move(renvoyer);
+    rafraichir();
+}
+
+bool EnvoiEnCours::interrompu() const
+{
+    // Another device's upload has no file here; this device's own is noted
+    // until it ends, from before its message was written.
+    const QString chemin = m_message.localPath.value_or(QString()).trimmed();
+    return !chemin.isEmpty() && QFileInfo(chemin).isFile() && !data::mediaEnAttente(m_message.id);
 }
 
 QString EnvoiEnCours::texteTaille() const
@@ -333,18 +349,31 @@ QString EnvoiEnCours::texteTaille() const
 void EnvoiEnCours::rafraichir()
 {
     const std::shared_ptr<data::Transfert> t = m_transferts ? (*m_transferts)[m_message.id] : nullptr;
-    const bool pause = t && t->etat == data::EtatTransfert::EnPause;
+    if (t)
+        m_etat = t->etat == data::EtatTransfert::EnPause ? Etat::EnPause : Etat::EnCours;
+    else
+        m_etat = interrompu() ? Etat::Interrompu : Etat::EnAttente;
+    const bool pause = m_etat == Etat::EnPause;
+    const bool arret = m_etat == Etat::Interrompu;
 
-    m_taille->setText(texteTailleEnvoi(t.get(), m_message.mediaSize));
+    m_taille->setText(arret ? QString::fromUtf8(kTexteEnvoiInterrompu) : texteTailleEnvoi(t.get(), m_message.mediaSize));
     if (pause)
         m_anneau->setValeur(t->avancement().value_or(0));
+    else if (arret)
+        m_anneau->setValeur(0); // still: nothing moves
     else
         m_anneau->setValeur(t ? t->avancement() : std::nullopt);
 
     const QColor couleur = m_controle->property("couleur").value<QColor>();
-    m_controle->setIcon(icons::icon(pause ? QStringLiteral("play_arrow") : QStringLiteral("close"), couleur, 20));
-    m_controle->setToolTip(pause ? QStringLiteral("Reprendre") : QStringLiteral("Annuler"));
-    m_pause->setVisible(t && !pause);
+    const bool renvoi = arret && m_renvoyer;
+    const QString glyphe = pause ? QStringLiteral("play_arrow") : renvoi ? QStringLiteral("refresh") : QStringLiteral("close");
+    m_controle->setIcon(icons::icon(glyphe, couleur, 20));
+    m_controle->setToolTip(pause ? QStringLiteral("Reprendre") : renvoi ? QStringLiteral("Renvoyer") : QStringLiteral("Annuler"));
+    // Beside the ring: pause while it runs; the cancel once the main control sends again.
+    const QColor discret = m_pause->property("couleur").value<QColor>();
+    m_pause->setIcon(icons::icon(renvoi ? QStringLiteral("cancel") : QStringLiteral("pause_circle_filled"), discret, 18));
+    m_pause->setToolTip(renvoi ? QStringLiteral("Annuler") : QStringLiteral("Pause"));
+    m_pause->setVisible((t && !pause) || renvoi);
 
     if (m_image) {
         // The file may have been removed since the last event.

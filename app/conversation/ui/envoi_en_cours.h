@@ -3,7 +3,9 @@
 // The upload still under way inside an outgoing media bubble: a progress
 // ring with cancel, pause or resume, the amount sent out of the total, and a
 // preview under a dark veil for pictures and videos. It only reads the
-// upload registry and asks it to pause or resume.
+// upload registry and the device's unfinished uploads, and asks the registry
+// to pause or resume. An upload that this device holds the file of but will
+// never take up again (interrupted) offers to send it again.
 
 #include "common/models/message.h"
 
@@ -80,10 +82,17 @@ private:
 // "En pause · " in front while paused.
 QString texteTailleEnvoi(const data::Transfert* transfert, std::optional<qint64> mediaSize);
 
+// The text of an upload that nothing on this device will take up again.
+inline constexpr char kTexteEnvoiInterrompu[] = "Envoi interrompu";
+
 class EnvoiEnCours : public QWidget {
     Q_OBJECT
 public:
     enum class Forme { Fichier, Image, Video };
+    // EnAttente: no upload runs here (yet): this device will take it up, or
+    // another one is sending it. Interrompu: its file is here, but nothing
+    // on this device will send it any more.
+    enum class Etat { EnCours, EnPause, EnAttente, Interrompu };
 
     // transferts: null when no upload is known on this device.
     EnvoiEnCours(models::Message message, std::function<void()> annuler, data::Transferts* transferts,
@@ -91,11 +100,14 @@ public:
     ~EnvoiEnCours() override;
 
     Forme forme() const { return m_forme; }
+    Etat etat() const { return m_etat; }
+    // What the send-again control does once interrupted; unset, it is not offered.
+    void setRenvoyer(std::function<void()> renvoyer);
     QString texteTaille() const;
     AnneauProgression* anneau() const { return m_anneau; }
-    // Cross (cancel) or play (resume).
+    // Cross (cancel), play (resume), or send again once interrupted.
     QToolButton* controle() const { return m_controle; }
-    // Shown only while a registered upload runs.
+    // Pause while a registered upload runs; cancel once interrupted.
     QToolButton* boutonPause() const { return m_pause; }
     // Pictures only: the grey area shown while the local file is missing.
     bool apercuManquant() const { return m_manquant; }
@@ -105,10 +117,13 @@ private:
     QWidget* construireAnneau(bool surApercu);
     QLabel* construireTaille(bool surApercu);
     void rafraichir();
-    bool enPause() const;
+    bool interrompu() const;
 
     models::Message m_message;
     std::function<void()> m_annuler;
+    std::function<void()> m_renvoyer;
+    bool m_renvoiDemande = false;
+    Etat m_etat = Etat::EnAttente;
     QPointer<data::Transferts> m_transferts;
     Forme m_forme = Forme::Fichier;
     bool m_manquant = false;

@@ -45,7 +45,7 @@ public:
     explicit ViewerSnackZone(QWidget* context) : m_context(context) {}
     void afficher(const services::AnnonceRangement& annonce) override
     {
-        SnackBar::showMessage(m_context, annonce.texte, SnackKind::Success, annonce.dureeMs, annonce.croix);
+        showAnnonce(m_context, annonce, SnackKind::Success);
     }
 
 private:

@@ -1,8 +1,11 @@
 #include "conversation/ui/message_actions.h"
 
+#include "base/clock.h"
+#include "common/models/message_text_parts.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
+#include "conversation/ui/composer_rules.h"
 #include "conversation/ui/share_target.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/material_icons.h"
@@ -30,6 +33,9 @@ namespace zerya::ui {
 
 namespace {
 
+// Long enough to read the composer's explanation.
+constexpr int kForwardRefusalMs = 6000;
+
 void actionSnack(QWidget* context, const QString& text, int durationMs = SnackBar::kDefaultDurationMs)
 {
     SnackBar::showMessage(context, text, SnackKind::Info, durationMs);
@@ -41,7 +47,7 @@ public:
     explicit ActionSnackZone(QWidget* context) : m_context(context) {}
     void afficher(const services::AnnonceRangement& annonce) override
     {
-        SnackBar::showMessage(m_context, annonce.texte, SnackKind::Info, annonce.dureeMs, annonce.croix);
+        showAnnonce(m_context, annonce, SnackKind::Info);
     }
 
 private:
@@ -106,6 +112,28 @@ QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, 
     if (!alive || !*picked || !controller)
         co_return;
     const models::Conversation target = **picked;
+    // The target's composer would refuse it: so does the forward. Only the
+    // open conversation has its messages here; another one's window is its
+    // stored end.
+    const QList<models::Message> known =
+        controller->selectedId() == target.conversationId ? controller->messages() : QList<models::Message>{};
+    if (const std::optional<QString> refusal = composer::refusalFor(target, known, zerya::now())) {
+        actionSnack(alive, *refusal, kForwardRefusalMs);
+        co_return;
+    }
+    const QString text = state::ChatController::forwardedText(message).value_or(QString());
+    if (models::textTooLongForOneMessage(text)) {
+        ConfirmSheet question;
+        question.objectName = QStringLiteral("messageTropLong");
+        question.title = QStringLiteral("Message trop long");
+        question.text = composer::longTextQuestion(text);
+        question.cancelLabel = QStringLiteral("Annuler");
+        question.confirmLabel = composer::longTextConfirmLabel(text);
+        question.confirmColor = theme::brandRed();
+        const bool split = co_await confirmInSheet(alive, question);
+        if (!split || !alive || !controller)
+            co_return;
+    }
     bool ok = true;
     try {
         co_await controller->forwardMessage(target.conversationId, message);
@@ -404,7 +432,13 @@ QCoro::Task<void> ForwardPicker::load(QString text)
     // An older search finishing after a newer one started is not shown.
     if (!self || search != self->m_lastSearch)
         co_return;
-    m_results = failed ? QList<models::Conversation>{} : found;
+    // A blocked contact is written to by nobody, forwards included.
+    QList<models::Conversation> reachable;
+    for (const models::Conversation& conversation : found) {
+        if (!conversation.blocked)
+            reachable.append(conversation);
+    }
+    m_results = failed ? QList<models::Conversation>{} : reachable;
     m_failed = failed;
     m_loading = false;
     refresh();

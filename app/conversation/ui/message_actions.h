@@ -34,6 +34,9 @@ class ZeryaSheet;
 
 // Opens the sheet over `bubble` and carries the chosen action out; returns
 // once it has finished. Results arriving after the bubble left are dropped.
+// A forward follows the target's composer: refused with its explanation
+// when the contact is blocked or the 24-hour window closed, and a text too
+// long for one message goes in parts once the user agrees.
 // cache: null for MediaCache::instance().
 QCoro::Task<void> showMessageActions(QWidget* bubble, state::ChatController& chat, models::Message message,
                                      std::function<void()> onReply, conversation::MediaCache* cache = nullptr);
@@ -77,8 +80,8 @@ private:
 };
 
 // The sheet body in which the user picks the conversation a message goes
-// to: a search over the workspace's contacts through the controller.
-// Searches are not cancelled; the list shows the answer of the newest one
+// to: a search over the workspace's contacts through the controller,
+// blocked contacts left out. Searches are not cancelled; the list shows the answer of the newest one
 // and drops older answers arriving late.
 class ForwardPicker : public QWidget {
     Q_OBJECT

@@ -18,8 +18,8 @@
 #include "widgets/time_format.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -257,7 +257,7 @@ public:
     explicit BubbleSnackZone(QWidget* context) : m_context(context) {}
     void afficher(const services::AnnonceRangement& annonce) override
     {
-        SnackBar::showMessage(m_context, annonce.texte, SnackKind::Success, annonce.dureeMs, annonce.croix);
+        showAnnonce(m_context, annonce, SnackKind::Success);
     }
 
 private:
@@ -273,6 +273,35 @@ QCoro::Task<void> cancelUpload(QPointer<state::ChatController> chat, QString con
     } catch (...) {
         zlog("", QStringLiteral("Annulation de l'envoi impossible : ") + errorText(std::current_exception()));
     }
+}
+
+// The snack bars go to the window: the bubble is rebuilt as the message changes.
+QCoro::Task<void> resendUpload(QPointer<state::ChatController> chat, models::Message message, QPointer<QWidget> window)
+{
+    if (!chat)
+        co_return;
+    bool ok = true;
+    try {
+        co_await chat->resend(std::move(message));
+    } catch (...) {
+        zlog("", QStringLiteral("Renvoi impossible : ") + errorText(std::current_exception()));
+        ok = false;
+    }
+    if (!window)
+        co_return;
+    if (ok)
+        SnackBar::showMessage(window, QStringLiteral("Message renvoyé."), SnackKind::Info, 2000);
+    else
+        SnackBar::failure(window, QStringLiteral("Renvoi impossible pour l'instant."));
+}
+
+// A media that can go again from here: its address, or its file on this device.
+bool canSendMediaAgain(const models::Message& message)
+{
+    if (!message.mediaUrl.value_or(QString()).trimmed().isEmpty())
+        return true;
+    const QString path = message.localPath.value_or(QString()).trimmed();
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 } // namespace
@@ -628,6 +657,9 @@ QWidget* MessageBubble::buildContent(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildCore(box), 0, Qt::AlignLeft);
+    if (message.direction == MessageDirection::Outgoing && message.status == MessageStatus::Failed &&
+        canSendMediaAgain(message))
+        column->addWidget(sendAgainRow(box));
     const QString caption = message.caption.value_or(QString());
     if (!caption.isEmpty()) {
         column->addSpacing(4);
@@ -649,19 +681,22 @@ QWidget* MessageBubble::buildCore(QWidget* parent)
             if (chat)
                 QCoro::connect(cancelUpload(chat, conversationId, id), chat.data(), [] {});
         };
-        return new EnvoiEnCours(message, std::move(cancel), m_deps.transferts, parent);
+        auto* upload = new EnvoiEnCours(message, std::move(cancel), m_deps.transferts, parent);
+        upload->setRenvoyer(sendAgainAction());
+        return upload;
     }
     if (!message.mediaUrl)
         return mediaChip(parent);
 
+    // Once up, the media is drawn as sent: its ticks tell the rest.
     const QUrl url(*message.mediaUrl);
     switch (message.type) {
     case MessageType::Image: {
         auto chip = [this](QWidget* p) { return mediaChip(p); };
-        return withSendingOverlay(new BubbleImage(url, message.mediaSize, cache(), chip, nullptr), parent);
+        return new BubbleImage(url, message.mediaSize, cache(), chip, parent);
     }
     case MessageType::Video:
-        return withSendingOverlay(buildVideo(nullptr), parent);
+        return buildVideo(parent);
     case MessageType::Audio: {
         auto* box = new QWidget(parent);
         auto* column = new QVBoxLayout(box);
@@ -738,24 +773,44 @@ QWidget* MessageBubble::buildVideo(QWidget* parent)
     return box;
 }
 
-QWidget* MessageBubble::withSendingOverlay(QWidget* media, QWidget* parent)
+std::function<void()> MessageBubble::sendAgainAction()
 {
-    const models::Message& message = m_inputs.message;
-    if (message.direction != MessageDirection::Outgoing || message.status != MessageStatus::Pending) {
-        media->setParent(parent);
-        return media;
-    }
-    auto* box = new Superposition(parent);
-    box->setObjectName(QStringLiteral("bubbleSendingOverlay"));
-    box->setFond(media);
-    auto* dim = new QGraphicsOpacityEffect(media);
-    dim->setOpacity(0.55);
-    media->setGraphicsEffect(dim);
-    auto* spinner = new ProgressRing(34, 3);
-    spinner->setObjectName(QStringLiteral("bubbleSendingSpinner"));
-    spinner->setColor(Qt::white);
-    box->poser(spinner, Superposition::Place::Centre);
-    return box;
+    return [chat = m_deps.chat, message = m_inputs.message, self = QPointer<MessageBubble>(this)] {
+        if (!chat || !self)
+            return;
+        QPointer<QWidget> window(self->window());
+        QCoro::connect(resendUpload(chat, message, window), chat.data(), [] {});
+    };
+}
+
+QWidget* MessageBubble::sendAgainRow(QWidget* parent)
+{
+    const BubbleColours colours = bubbleColours();
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("bubbleEchecEnvoi"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(styledLabel(QStringLiteral("Échec de l'envoi"), QStringLiteral("bubbleEchecTexte"),
+                                QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colours.time)), row));
+    line->addStretch(1);
+    auto* again = new QToolButton(row);
+    again->setObjectName(QStringLiteral("bubbleRenvoyer"));
+    again->setText(QStringLiteral("Renvoyer"));
+    again->setIcon(icons::icon(QStringLiteral("refresh"), theme::brandRed(), 16));
+    again->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    again->setCursor(Qt::PointingHandCursor);
+    again->setAutoRaise(true);
+    again->setStyleSheet(QStringLiteral("QToolButton { border: none; font-size: 13px; font-weight: 600; color: %1; }")
+                             .arg(theme::css(theme::brandRed())));
+    const std::function<void()> action = sendAgainAction();
+    // Once: a second press would start a second upload of the same file.
+    connect(again, &QToolButton::clicked, this, [again, action] {
+        again->setEnabled(false);
+        action();
+    });
+    line->addWidget(again);
+    return row;
 }
 
 QWidget* MessageBubble::mediaChip(QWidget* parent)

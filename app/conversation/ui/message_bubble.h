@@ -123,7 +123,9 @@ private:
     QWidget* buildImage(QWidget* parent);
     QWidget* buildVideo(QWidget* parent);
     QWidget* buildTemplate(QWidget* parent);
-    QWidget* withSendingOverlay(QWidget* media, QWidget* parent);
+    // Sends the message again (a media whose upload failed or stopped).
+    std::function<void()> sendAgainAction();
+    QWidget* sendAgainRow(QWidget* parent);
     QWidget* mediaChip(QWidget* parent);
     QWidget* buildMeta(QWidget* parent);
     void placeReaction();

@@ -5,6 +5,7 @@
 #include "debts/data/debt_repository.h"
 #include "templates/data/template_repository.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/load_failure.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
 
@@ -122,6 +123,16 @@ DebtReminderSheet::DebtReminderSheet(Deps deps, ZeryaSheet* sheet, QWidget* pare
     m_none->setStyleSheet(QStringLiteral("background: %1; padding: 8px; border-radius: 6px;")
                               .arg(theme::css(theme::cautionAmber(0.12))));
     block->addWidget(m_none);
+    auto again = [this] {
+        m_loading = true;
+        m_templatesFailed = false;
+        m_error.clear();
+        redessiner();
+        charger();
+    };
+    m_templatesFailure = loadFailure(templatesUnreadableText(), again, QStringLiteral("reminderTemplatesFailure"),
+                                     m_templateBlock);
+    block->addWidget(m_templatesFailure);
     m_choice = new QComboBox(m_templateBlock);
     m_choice->setObjectName(QStringLiteral("reminderTemplate"));
     connect(m_choice, &QComboBox::activated, this, [this](int index) {
@@ -182,6 +193,7 @@ QCoro::Task<void> DebtReminderSheet::charger()
         if (!self)
             co_return;
         m_error = why;
+        m_templatesFailed = true;
     }
     m_loading = false;
     m_choice->clear();
@@ -207,7 +219,8 @@ void DebtReminderSheet::redessiner()
     m_emailNote->setVisible(m_canal != QStringLiteral("whatsapp"));
     m_templateBlock->setVisible(m_canal != QStringLiteral("email"));
     m_loadingLabel->setVisible(m_loading);
-    m_none->setVisible(!m_loading && m_templates.isEmpty());
+    m_none->setVisible(!m_loading && m_templates.isEmpty() && !m_templatesFailed);
+    m_templatesFailure->setVisible(!m_loading && m_templatesFailed);
     m_choice->setVisible(!m_loading && !m_templates.isEmpty());
     m_choice->setEnabled(!m_sending);
     const QString preview = apercu(m_template, m_deps.debtor);

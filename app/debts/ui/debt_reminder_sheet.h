@@ -65,6 +65,7 @@ private:
     std::optional<models::WhatsAppTemplate> m_template;
     QString m_canal = QStringLiteral("whatsapp");
     bool m_loading = true;
+    bool m_templatesFailed = false; // the list could not be read
     bool m_sending = false;
     QString m_error;
 
@@ -73,6 +74,7 @@ private:
     QWidget* m_templateBlock = nullptr;
     QLabel* m_loadingLabel = nullptr;
     QLabel* m_none = nullptr;
+    QWidget* m_templatesFailure = nullptr;
     QComboBox* m_choice = nullptr;
     QLabel* m_preview = nullptr;
     QLabel* m_errorLabel = nullptr;

@@ -196,8 +196,11 @@ public:
     void signalerFrappe();
 
     // ---- Sending (failures reach the caller) ------------------------------
+    // A text longer than WhatsApp takes goes as several messages, in order
+    // (models::splitForWhatsapp); the reply target goes with the first.
     QCoro::Task<void> sendText(QString text);
     // Trims the text; does nothing for an empty identifier or a blank text.
+    // Splits a long text as sendText does.
     QCoro::Task<void> sendTextTo(QString conversationId, QString text);
     QCoro::Task<void> sendQuickReply(models::AutoMessageContent content);
     QCoro::Task<void> sendMediaFile(std::optional<qint64> durationMs, std::optional<QString> fileName,
@@ -209,6 +212,9 @@ public:
     QCoro::Task<void> sendContacts(QList<models::FicheContact> cards);
     QCoro::Task<void> sendLocation(QString address, QString name, double latitude, double longitude);
     QCoro::Task<void> forwardMessage(QString targetConversationId, models::Message message);
+    // What forwarding the message sends as a text: its text, else its caption,
+    // trimmed (empty: nothing is sent); none for media sent again by URL.
+    static std::optional<QString> forwardedText(const models::Message& message);
     QCoro::Task<void> resend(models::Message message);
     QCoro::Task<void> annulerEnvoi(QString conversationId, QString messageId);
 

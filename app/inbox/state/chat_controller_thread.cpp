@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/tasks.h"
 #include "common/cloud/callable_client.h"
+#include "common/models/message_text_parts.h"
 #include "common/models/stage_change.h"
 #include "common/services/notification_service.h"
 #include "store/drira_duda_repository.h"
@@ -367,7 +368,15 @@ QCoro::Task<void> ChatController::sendText(QString text)
         quote = replyQuoteOf(*reply);
         fromMe = reply->direction == models::MessageDirection::Outgoing;
     }
-    co_await m_repository->sendText(conversationId, trimmed, wamid, quote, fromMe);
+    // WhatsApp refuses longer texts: the parts go in order, the quote with the first.
+    const QStringList parts = models::splitForWhatsapp(trimmed);
+    const std::shared_ptr<data::DriraDudaRepository> repository = m_repository;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i == 0)
+            co_await repository->sendText(conversationId, parts[i], wamid, quote, fromMe);
+        else
+            co_await repository->sendText(conversationId, parts[i]);
+    }
 }
 
 QCoro::Task<void> ChatController::sendTextTo(QString conversationId, QString text)
@@ -375,7 +384,9 @@ QCoro::Task<void> ChatController::sendTextTo(QString conversationId, QString tex
     const QString trimmed = text.trimmed();
     if (conversationId.isEmpty() || trimmed.isEmpty())
         co_return;
-    co_await m_repository->sendText(conversationId, trimmed);
+    const std::shared_ptr<data::DriraDudaRepository> repository = m_repository;
+    for (const QString& part : models::splitForWhatsapp(trimmed))
+        co_await repository->sendText(conversationId, part);
 }
 
 QCoro::Task<void> ChatController::sendQuickReply(models::AutoMessageContent content)
@@ -425,21 +436,29 @@ QCoro::Task<void> ChatController::sendLocation(QString address, QString name, do
     co_await m_repository->sendLocation(*m_selectedId, address, name, latitude, longitude);
 }
 
+std::optional<QString> ChatController::forwardedText(const Message& message)
+{
+    if (isMedia(message.type) && message.mediaUrl && !message.mediaUrl->isEmpty())
+        return std::nullopt;
+    QString body = message.text.trimmed();
+    if (body.isEmpty())
+        body = message.caption.value_or(QString()).trimmed();
+    return body;
+}
+
 QCoro::Task<void> ChatController::forwardMessage(QString targetConversationId, Message message)
 {
-    if (isMedia(message.type) && message.mediaUrl && !message.mediaUrl->isEmpty()) {
+    const std::optional<QString> body = forwardedText(message);
+    if (!body) {
         const std::optional<QString> text =
             message.text.isEmpty() ? std::nullopt : std::optional<QString>(message.text);
         co_await m_repository->sendMediaUrl(targetConversationId, message.caption, text, *message.mediaUrl,
                                             message.mimeType, message.type);
         co_return;
     }
-    QString body = message.text.trimmed();
-    if (body.isEmpty())
-        body = message.caption.value_or(QString()).trimmed();
-    if (body.isEmpty())
+    if (body->isEmpty())
         co_return;
-    co_await sendTextTo(targetConversationId, body);
+    co_await sendTextTo(targetConversationId, *body);
 }
 
 QCoro::Task<void> ChatController::resend(Message message)

@@ -13,6 +13,7 @@
 #include "contacts/sector_repository.h"
 #include "inbox/data/inbox_paths.h"
 #include "inbox/data/stage_repository.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/date_picker.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
@@ -910,7 +911,7 @@ AddContactsSheet::Services AddContactsSheet::defaultServices(const models::AppUs
                         .arg(name));
         box.addButton(QStringLiteral("Ne rien changer"), QMessageBox::RejectRole);
         auto* yes = box.addButton(QStringLiteral("Mettre à jour"), QMessageBox::AcceptRole);
-        box.exec();
+        runOverWindow(box);
         return box.clickedButton() == yes;
     };
     s.pickDate = [](QWidget* parent, const QString& title, QDate initial, QDate first,

@@ -77,7 +77,7 @@ BlockedContactsScreen::BlockedContactsScreen(Stream<QList<models::Conversation>>
         auto* v = new QVBoxLayout(empty);
         v->addStretch(1);
         auto* icon = new QLabel(empty);
-        icon->setAlignment(Qt::AlignCenter);
+        icon->setObjectName(QStringLiteral("blockedEmptyIcon"));
         icons::setGlyph(icon, u"block", palette().color(QPalette::PlaceholderText), 56);
         auto* t = new QLabel(QStringLiteral("Aucun contact bloqué."), empty);
         t->setObjectName(QStringLiteral("blockedEmptyTitle"));
@@ -90,7 +90,7 @@ BlockedContactsScreen::BlockedContactsScreen(Stream<QList<models::Conversation>>
                              empty);
         s->setAlignment(Qt::AlignCenter);
         s->setWordWrap(true);
-        v->addWidget(icon);
+        v->addWidget(icon, 0, Qt::AlignHCenter); // a glyph has its own fixed size: centre the box itself
         v->addWidget(t);
         v->addWidget(s);
         v->addStretch(1);

@@ -1,7 +1,9 @@
 #include "inbox/ui/bulk_follow_up_sheet.h"
 
 #include "base/errors.h"
+#include "base/log.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/load_failure.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -31,15 +33,30 @@ RelanceSheet::RelanceSheet(int count, QString createdByName, QWidget* parent, st
     setObjectName(QStringLiteral("relanceSheet"));
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(16, 12, 16, 12);
-    showPickList();
     // Fetched once per opening of the sheet.
+    loadTemplates();
+}
+
+void RelanceSheet::loadTemplates()
+{
     m_loadStarted = true;
+    m_templates.reset();
+    m_templatesFailed = false;
+    showPickList();
     QPointer<RelanceSheet> self(this);
     [](QPointer<RelanceSheet> self) -> QCoro::Task<void> {
-        const QList<SendableTemplate> approved = co_await approvedTemplates();
+        QList<SendableTemplate> approved;
+        bool failed = false;
+        try {
+            approved = co_await approvedTemplates();
+        } catch (...) {
+            failed = true;
+            zlog("[MODELES]", QStringLiteral("liste des modèles illisible : ") + errorText(std::current_exception()));
+        }
         if (!self)
             co_return;
         self->m_templates = approved;
+        self->m_templatesFailed = failed;
         if (!self->m_picked)
             self->showPickList();
     }(self);
@@ -107,7 +124,10 @@ void RelanceSheet::showPickList()
     hint->setStyleSheet(QStringLiteral("font-size:12px;color:#757575;"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
-    if (m_templates->isEmpty()) {
+    if (m_templatesFailed) {
+        layout->addWidget(loadFailure(templatesUnreadableText(), [this] { loadTemplates(); },
+                                      QStringLiteral("relanceFailure"), m_content));
+    } else if (m_templates->isEmpty()) {
         auto* none = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), m_content);
         none->setObjectName(QStringLiteral("relanceEmpty"));
         layout->addWidget(none);

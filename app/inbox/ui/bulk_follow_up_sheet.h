@@ -40,6 +40,8 @@ signals:
 
 private:
     void showPickList();
+    // Asks for the template list (once per opening, again on "Réessayer").
+    void loadTemplates();
     void pick(const SendableTemplate& chosen);
     void showConfigure();
     QCoro::Task<void> send();
@@ -53,6 +55,7 @@ private:
     QWidget* m_content = nullptr;
     std::optional<QList<SendableTemplate>> m_templates;
     bool m_loadStarted = false;
+    bool m_templatesFailed = false; // the last listing failed
     std::optional<SendableTemplate> m_picked;
     QList<QPointer<QLineEdit>> m_fields;
     QPointer<QPushButton> m_sendButton;

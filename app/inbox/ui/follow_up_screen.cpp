@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
@@ -34,6 +33,23 @@ const QColor kAccent = theme::brandRed();
 const QColor kBlueGrey = QColor(0x60, 0x7D, 0x8B);
 const QColor kOrange = QColor(0xEF, 0x6C, 0x00);
 const QColor kGreen = QColor(0x2E, 0x7D, 0x32);
+
+// A row's round icon button in the theme's text-button look.
+QPushButton* rowIconButton(QStringView icon, const QColor& colour, const QString& tooltip, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setIcon(icons::icon(icon, colour, 22));
+    button->setIconSize(QSize(22, 22));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(40, 40);
+    theme::ZeryaTheme::makeTextButton(button);
+    // Round, and no drop-down arrow beside the menu's dots.
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; border-radius: 20px; }"
+                                         "QPushButton::menu-indicator { image: none; width: 0; }"));
+    return button;
+}
 
 QLabel* elided(const QString& text, QWidget* parent)
 {
@@ -127,14 +143,18 @@ FollowUpScreen::FollowUpScreen(std::optional<QString> tenantId,
     auto* bar = new ZeryaAppBar(QStringLiteral("À relancer aujourd'hui"), {}, nullptr, true, this);
     connect(bar, &ZeryaAppBar::backRequested, this, &FollowUpScreen::closeRequested);
     root->addWidget(bar);
-    m_body = new QVBoxLayout();
+    m_body = new QHBoxLayout();
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    m_body->addStretch(1);
+    m_body->addStretch(1);
     root->addLayout(m_body, 1);
-    m_content = new QWidget(this);
-    auto* waiting = new QVBoxLayout(m_content);
-    auto* ring = new ProgressRing(28, 3, m_content);
+    auto* loading = new QWidget(this);
+    auto* waiting = new QVBoxLayout(loading);
+    auto* ring = new ProgressRing(28, 3, loading);
     ring->setObjectName(QStringLiteral("followUpLoading"));
     waiting->addWidget(ring, 0, Qt::AlignCenter);
-    m_body->addWidget(m_content);
+    setContent(loading);
 
     // One stream for the screen's life: its end-of-day bound stays fixed.
     if (m_source.watchDue) {
@@ -146,14 +166,21 @@ FollowUpScreen::FollowUpScreen(std::optional<QString> tenantId,
     }
 }
 
-void FollowUpScreen::showList(const QList<Conversation>& due)
+void FollowUpScreen::setContent(QWidget* content)
 {
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
     }
-    m_content = new QWidget(this);
-    m_body->addWidget(m_content);
+    m_content = content;
+    m_content->setMaximumWidth(kColumnWidth);
+    // Far more stretch than the margins: the column takes the width up to its bound.
+    m_body->insertWidget(1, m_content, 1000);
+}
+
+void FollowUpScreen::showList(const QList<Conversation>& due)
+{
+    setContent(new QWidget(this));
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -199,9 +226,7 @@ void FollowUpScreen::showList(const QList<Conversation>& due)
     connect(bulk, &QPushButton::clicked, this,
             [this, n, phones] { RelanceAllSheet::show(this, n, m_createdByName, phones); });
     layout->addWidget(bulk);
-    auto* divider = new QFrame(m_content);
-    divider->setFrameShape(QFrame::HLine);
-    layout->addWidget(divider);
+    layout->addWidget(theme::ZeryaTheme::divider(m_content));
 
     auto* scroll = new QScrollArea(m_content);
     scroll->setWidgetResizable(true);
@@ -211,9 +236,7 @@ void FollowUpScreen::showList(const QList<Conversation>& due)
     rows->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < n; ++i) {
         if (i > 0) {
-            auto* line = new QFrame(list);
-            line->setFrameShape(QFrame::HLine);
-            rows->addWidget(line);
+            rows->addWidget(theme::ZeryaTheme::divider(list));
         }
         QWidget* row = makeRow(due[i]);
         row->setParent(list);
@@ -273,20 +296,16 @@ QWidget* FollowUpScreen::makeRow(const Conversation& c)
         emit self->closeRequested();
     });
 
-    auto* done = new QToolButton(row);
+    auto* done = rowIconButton(u"check_circle", kGreen, QStringLiteral("Relance faite"), row);
     done->setObjectName(QStringLiteral("followUpDone"));
-    done->setToolTip(QStringLiteral("Relance faite"));
-    done->setIcon(icons::icon(u"check_circle", kGreen, 22));
     h->addWidget(done);
-    connect(done, &QToolButton::clicked, this, [self, c] {
+    connect(done, &QPushButton::clicked, this, [self, c] {
         if (self && self->m_source.markDone)
             self->runAction(self->m_source.markDone(c), QStringLiteral("Relance suivante programmée ✅"));
     });
 
-    auto* more = new QToolButton(row);
+    auto* more = rowIconButton(u"more_vert", palette().color(QPalette::WindowText), QStringLiteral("Plus d'actions"), row);
     more->setObjectName(QStringLiteral("followUpMenu"));
-    more->setIcon(icons::icon(u"more_vert", QColor(0x61, 0x61, 0x61), 22));
-    more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     QAction* snooze = menu->addAction(QStringLiteral("Reporter à demain"));
     QAction* stop = menu->addAction(QStringLiteral("Arrêter les relances"));

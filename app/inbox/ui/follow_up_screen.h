@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace zerya::ui {
@@ -51,6 +52,10 @@ QString followUpHeader(int count);
 class FollowUpScreen : public QWidget {
     Q_OBJECT
 public:
+    // On a wide window the page keeps to a column this wide, centred, so each
+    // row's actions stay beside its client.
+    static constexpr int kColumnWidth = 760;
+
     // No workspace: only "Aucune entreprise.". An empty source: the factory's.
     // The list, its count and the bulk follow-up keep to the user's scope.
     FollowUpScreen(std::optional<QString> tenantId, std::function<void(const models::Conversation&)> onOpenConversation,
@@ -64,13 +69,14 @@ private:
     void showList(const QList<models::Conversation>& due);
     QWidget* makeRow(const models::Conversation& c);
     void runAction(QCoro::Task<void> task, QString message);
+    void setContent(QWidget* content);
 
     std::optional<QString> m_tenantId;
     std::function<void(const models::Conversation&)> m_open;
     FollowUpSource m_source;
     QString m_createdByName;
     state::inbox::AgentScope m_scope;
-    QVBoxLayout* m_body = nullptr;
+    QHBoxLayout* m_body = nullptr; // the content between two margins that take what it leaves
     QWidget* m_content = nullptr;
     Subscription m_due;
 };

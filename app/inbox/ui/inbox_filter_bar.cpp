@@ -96,7 +96,8 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
     setObjectName(QStringLiteral("inboxFilterBar"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    StripScroller::install(this); // no bar: wheel and drag move the chips
+    // No bar: wheel and drag move the chips; arrows say more lie beyond an end.
+    StripScroller::install(this)->showEdgeArrows();
     setFixedHeight(46);
 
     const bool dark = palette().color(QPalette::Window).lightness() < 128;

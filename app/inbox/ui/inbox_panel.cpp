@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QAction>
 #include <QPainter>
@@ -819,6 +820,16 @@ void InboxPanel::exitSelection()
     rebuild();
 }
 
+void InboxPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_selection.active()) {
+        exitSelection();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void InboxPanel::selectAllVisible()
 {
     m_selection.selectAllVisible(m_model->ids());
@@ -1038,7 +1049,8 @@ QCoro::Task<void> InboxPanel::bulkStage()
     const std::function<void(const QStringList&)> syncWon = won ? m_syncWonAll : nullptr;
     co_await target->repo->bulkStage(target->ids, pick->stage, pick->lostReason, pick->note);
     if (messenger)
-        SnackBar::showMessage(messenger, bulk_texts::stageDone(n, pick->stage.value_or(QString())));
+        // Over the list while it is there; the window outlives a rebuilt list.
+        SnackBar::showMessage(self ? static_cast<QWidget*>(self.data()) : messenger.data(), bulk_texts::stageDone(n, pick->stage.value_or(QString())));
     if (self)
         exitSelection();
     if (syncWon)
@@ -1071,7 +1083,8 @@ QCoro::Task<void> InboxPanel::bulkStatus()
             label = s.label;
     co_await target->repo->bulkStatus(target->ids, key);
     if (messenger)
-        SnackBar::showMessage(messenger, bulk_texts::statusDone(n, label));
+        // Over the list while it is there; the window outlives a rebuilt list.
+        SnackBar::showMessage(self ? static_cast<QWidget*>(self.data()) : messenger.data(), bulk_texts::statusDone(n, label));
     if (self)
         exitSelection();
 }

@@ -139,6 +139,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape leaves the selection mode before the shell sees it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();

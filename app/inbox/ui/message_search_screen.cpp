@@ -1,6 +1,8 @@
 #include "inbox/ui/message_search_screen.h"
 
 #include "base/errors.h"
+#include "base/log.h"
+#include "common/cloud/network_service.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/inbox_matching.h"
 #include "widgets/material_icons.h"
@@ -83,6 +85,14 @@ MessageSearchScreen::MessageSearchScreen(QString initialQuery, std::function<voi
             co_return co_await repository.search(days, std::move(query));
         };
     }
+    if (!m_options.searchLocal) {
+        const QString tenant = m_options.tenantId;
+        m_options.searchLocal = [tenant](int days, QString query) {
+            return data::MessageSearchRepository::searchLocal(tenant, days, std::move(query));
+        };
+    }
+    if (!m_options.isOnline)
+        m_options.isOnline = [] { return services::NetworkService::instance().online(); };
     if (!m_options.assignees) {
         const QString tenant = m_options.tenantId;
         m_options.assignees = [tenant](QStringList ids) {
@@ -177,39 +187,79 @@ QCoro::Task<void> MessageSearchScreen::runSearch(QString query, int days)
     QPointer<MessageSearchScreen> self(this);
     const quint64 generation = ++m_generation;
     SearchFn search = m_options.search;
+    LocalSearchFn searchLocal = m_options.searchLocal;
     AssigneeLookup lookup = m_options.assignees;
     const bool restricted = m_options.salesAgent;
     const QString uid = m_options.uid;
+    const bool online = m_options.isOnline();
+    m_serverPending = false;
+    m_note.clear();
+
+    // The device's own copy first: shown at once, whatever the network.
+    data::LocalMessageSearch local;
+    local.result.days = days;
     try {
-        data::MessageSearchResult result = co_await search(days, query);
-        if (restricted) {
-            QStringList ids;
-            for (const auto& hit : result.hits)
-                if (!ids.contains(hit.conversationId))
-                    ids.append(hit.conversationId);
-            QHash<QString, QString> assignees;
-            if (!ids.isEmpty())
-                assignees = co_await lookup(ids);
-            result = restrictHitsToAgent(std::move(result), uid, assignees);
-        }
-        if (!self || generation != m_generation)
-            co_return;
-        m_result = std::move(result);
-    } catch (const std::exception&) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_error = errorText(std::current_exception());
+        local = co_await searchLocal(days, query);
+    } catch (...) {
+        zlog("[RECHERCHE]", QStringLiteral("copie locale illisible : ") + errorText(std::current_exception()));
+        local = {};
+        local.result.days = days;
     }
-    if (const qsizetype at = m_error.indexOf(QStringLiteral("Exception: ")); at >= 0)
-        m_error.remove(at, 11);
+    if (!self || generation != m_generation)
+        co_return;
+    if (restricted)
+        local.result = restrictHitsToAgent(std::move(local.result), uid, local.assignees);
+    m_result = local.result;
     m_loading = false;
+    if (!online) {
+        m_note = QStringLiteral("Hors connexion : seuls les messages gardés sur cet appareil ont été lus.");
+        refresh();
+        co_return;
+    }
+    m_serverPending = true;
+    refresh();
+
+    // Then the server, for the messages the device does not hold.
+    std::optional<data::MessageSearchResult> server;
+    QString failure;
+    try {
+        data::MessageSearchResult answer = co_await search(days, query);
+        if (restricted) {
+            // The assignees the device knows are not asked again.
+            QHash<QString, QString> assignees = local.assignees;
+            QStringList unknown;
+            for (const auto& hit : answer.hits)
+                if (!assignees.contains(hit.conversationId) && !unknown.contains(hit.conversationId))
+                    unknown.append(hit.conversationId);
+            if (!unknown.isEmpty())
+                assignees.insert(co_await lookup(unknown));
+            answer = restrictHitsToAgent(std::move(answer), uid, assignees);
+        }
+        server = std::move(answer);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_serverPending = false;
+    if (server) {
+        m_result = data::mergeSearchResults(*m_result, *server);
+    } else if (m_result->hits.isEmpty()) {
+        // Nothing on the device either: the failure is all there is to show.
+        m_error = failure;
+        if (const qsizetype at = m_error.indexOf(QStringLiteral("Exception: ")); at >= 0)
+            m_error.remove(at, 11);
+    } else {
+        m_note = QStringLiteral("Le serveur n'a pas répondu : seuls les messages gardés sur cet appareil sont "
+                                "montrés.");
+    }
     refresh();
 }
 
 void MessageSearchScreen::choosePeriod(int days)
 {
     // Tapping the chip already chosen unselects nothing and starts nothing.
-    if (m_loading || days == m_period)
+    if (loading() || days == m_period)
         return;
     m_period = days;
     if (!m_lastQuery.isEmpty())
@@ -299,9 +349,9 @@ QWidget* MessageSearchScreen::card(const data::MessageHit& hit)
 
 void MessageSearchScreen::refresh()
 {
-    m_go->setEnabled(!m_loading);
+    m_go->setEnabled(!loading());
     for (QAbstractButton* chip : m_chips->buttons()) {
-        chip->setEnabled(!m_loading);
+        chip->setEnabled(!loading());
         chip->setChecked(m_chips->id(chip) == m_period);
     }
     while (QLayoutItem* item = m_bodyLayout->takeAt(0)) {
@@ -322,7 +372,15 @@ void MessageSearchScreen::refresh()
         m_bodyLayout->addWidget(label);
         return label;
     };
-    if (m_loading) {
+    auto noteLine = [this](const QString& text, const QString& name) {
+        auto* label = new QLabel(text, m_body);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hintColor(this).name()));
+        m_bodyLayout->addWidget(label);
+    };
+    const bool nothingYet = m_result && m_result->hits.isEmpty() && m_serverPending;
+    if (m_loading || nothingYet) {
         m_bodyLayout->addStretch(1);
         m_bodyLayout->addWidget(new ProgressRing(28, 2.5, m_body), 0, Qt::AlignHCenter);
         centred(QStringLiteral("Lecture des messages…"), hintColor(this), QStringLiteral("searchLoading"));
@@ -347,6 +405,8 @@ void MessageSearchScreen::refresh()
             centred(QStringLiteral("Beaucoup de discussions sur cette période : les plus anciennes n'ont pas été "
                                    "ouvertes. Réduisez la fenêtre pour être sûr."),
                     kSearchAccent, QStringLiteral("searchPartial"));
+        if (!m_note.isEmpty())
+            centred(m_note, hintColor(this), QStringLiteral("searchNote"));
         m_bodyLayout->addStretch(1);
     } else {
         auto* head = new QLabel(summary(*m_result), m_body);
@@ -354,6 +414,10 @@ void MessageSearchScreen::refresh()
         head->setWordWrap(true);
         head->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hintColor(this).name()));
         m_bodyLayout->addWidget(head);
+        if (m_serverPending)
+            noteLine(QStringLiteral("Recherche aussi sur le serveur…"), QStringLiteral("searchServerPending"));
+        else if (!m_note.isEmpty())
+            noteLine(m_note, QStringLiteral("searchNote"));
         for (const data::MessageHit& hit : m_result->hits)
             m_bodyLayout->addWidget(card(hit));
         m_bodyLayout->addStretch(1);

@@ -1,7 +1,9 @@
 #pragma once
 
-// Search in what messages say, over a chosen period, done by the server.
-// Tapping a hit closes the screen and opens its conversation.
+// Search in what messages say, over a chosen period: the messages the
+// device holds are read first and shown at once; the server is then asked
+// for those the device does not hold (not when offline). Tapping a hit
+// closes the screen and opens its conversation.
 
 #include "sync/data/message_search_repository.h"
 
@@ -34,9 +36,12 @@ class MessageSearchScreen : public QWidget {
     Q_OBJECT
 public:
     using SearchFn = std::function<QCoro::Task<data::MessageSearchResult>(int days, QString query)>;
+    using LocalSearchFn = std::function<QCoro::Task<data::LocalMessageSearch>(int days, QString query)>;
 
     struct Options {
         SearchFn search;          // empty: the server search with a new client
+        LocalSearchFn searchLocal; // empty: the device's local store, for tenantId
+        std::function<bool()> isOnline; // empty: the network service's view
         bool salesAgent = false;  // the user's role is "commercial"
         QString uid;              // the signed-in user
         AssigneeLookup assignees; // empty: the workspace's conversation documents
@@ -47,8 +52,11 @@ public:
                         Options options, QWidget* parent = nullptr);
 
     int period() const { return m_period; }
-    bool loading() const { return m_loading; }
+    // Until the server has answered too.
+    bool loading() const { return m_loading || m_serverPending; }
     QString error() const { return m_error; }
+    // The mild line on what was searched ("" when the server answered).
+    QString note() const { return m_note; }
     const std::optional<data::MessageSearchResult>& result() const { return m_result; }
 
     // Runs a search with the field's text and the period.
@@ -74,8 +82,10 @@ private:
     QVBoxLayout* m_bodyLayout = nullptr;
     int m_period = 30;
     std::optional<data::MessageSearchResult> m_result;
-    bool m_loading = false;
+    bool m_loading = false;       // the device's copy is being read
+    bool m_serverPending = false; // its hits shown, the server not yet answered
     QString m_error;
+    QString m_note;
     QString m_lastQuery;
     quint64 m_generation = 0;
 };

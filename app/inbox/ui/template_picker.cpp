@@ -1,11 +1,14 @@
 #include "inbox/ui/template_picker.h"
 
+#include "base/log.h"
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "shell/ui/section_registry.h"
 #include "templates/models/whatsapp_template.h"
 #include "widgets/app_nav_menu.h"
+#include "widgets/clear_layout.h"
+#include "widgets/load_failure.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -143,47 +146,68 @@ TemplateSending& TemplateSending::instance()
 
 namespace {
 
-// The picker's content: the list is asked for once, when the content is built.
+// Fills the picker's content: a ring while the list is asked for, then the
+// approved templates, or what failed with a retry that asks again.
+QCoro::Task<void> loadPickerContent(QPointer<QWidget> guard, QPointer<ZeryaSheet> sheetGuard, QVBoxLayout* layout,
+                                    std::shared_ptr<std::optional<SendableTemplate>> chosen)
+{
+    auto* ring = new ProgressRing(24, 2, guard);
+    ring->setObjectName(QStringLiteral("templateLoading"));
+    ring->setMinimumHeight(160);
+    layout->addWidget(ring, 0, Qt::AlignCenter);
+    QList<SendableTemplate> approved;
+    bool failed = false;
+    try {
+        approved = co_await approvedTemplates();
+    } catch (...) {
+        failed = true;
+        zlog("[MODELES]", QStringLiteral("liste des modèles illisible : ") + errorText(std::current_exception()));
+    }
+    if (!guard)
+        co_return;
+    delete ring;
+    if (failed) {
+        auto again = [guard, sheetGuard, layout, chosen] {
+            if (!guard)
+                return;
+            clearLayout(layout);
+            loadPickerContent(guard, sheetGuard, layout, chosen);
+        };
+        layout->addWidget(loadFailure(templatesUnreadableText(), again, QStringLiteral("templateFailure"), guard));
+        layout->addStretch(1);
+        co_return;
+    }
+    if (approved.isEmpty()) {
+        auto* none = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), guard);
+        none->setObjectName(QStringLiteral("templateEmpty"));
+        layout->addWidget(none);
+        co_return;
+    }
+    auto* heading = new QLabel(QStringLiteral("Choisir un modèle"), guard);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    for (const auto& t : approved) {
+        auto* row = templateRow(t, QStringLiteral("templateRow"), guard);
+        layout->addWidget(row);
+        QObject::connect(row, &QPushButton::clicked, row, [sheetGuard, chosen, t] {
+            *chosen = t;
+            if (sheetGuard)
+                sheetGuard->pop();
+        });
+    }
+    layout->addStretch(1);
+}
+
+// The picker's content: the list is asked for when the content is built, and
+// again only on "Réessayer".
 QWidget* pickerContent(ZeryaSheet& sheet, std::shared_ptr<std::optional<SendableTemplate>> chosen)
 {
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("templatePicker"));
     auto* layout = new QVBoxLayout(content);
-    auto* ring = new ProgressRing(24, 2, content);
-    ring->setObjectName(QStringLiteral("templateLoading"));
-    ring->setMinimumHeight(160);
-    layout->addWidget(ring, 0, Qt::AlignCenter);
-    QPointer<QWidget> guard(content);
-    QPointer<ZeryaSheet> sheetGuard(&sheet);
-    auto load = [](QPointer<QWidget> guard, QPointer<ZeryaSheet> sheetGuard, QVBoxLayout* layout, QWidget* ring,
-                   std::shared_ptr<std::optional<SendableTemplate>> chosen) -> QCoro::Task<void> {
-        const QList<SendableTemplate> approved = co_await approvedTemplates();
-        if (!guard)
-            co_return;
-        delete ring;
-        if (approved.isEmpty()) {
-            auto* none = new QLabel(QStringLiteral("Aucun modèle approuvé disponible."), guard);
-            none->setObjectName(QStringLiteral("templateEmpty"));
-            layout->addWidget(none);
-            co_return;
-        }
-        auto* heading = new QLabel(QStringLiteral("Choisir un modèle"), guard);
-        QFont bold = heading->font();
-        bold.setBold(true);
-        heading->setFont(bold);
-        layout->addWidget(heading);
-        for (const auto& t : approved) {
-            auto* row = templateRow(t, QStringLiteral("templateRow"), guard);
-            layout->addWidget(row);
-            QObject::connect(row, &QPushButton::clicked, row, [sheetGuard, chosen, t] {
-                *chosen = t;
-                if (sheetGuard)
-                    sheetGuard->pop();
-            });
-        }
-        layout->addStretch(1);
-    };
-    load(guard, sheetGuard, layout, ring, chosen);
+    loadPickerContent(QPointer<QWidget>(content), QPointer<ZeryaSheet>(&sheet), layout, std::move(chosen));
     return content;
 }
 
@@ -192,13 +216,9 @@ QWidget* pickerContent(ZeryaSheet& sheet, std::shared_ptr<std::optional<Sendable
 QCoro::Task<QList<SendableTemplate>> approvedTemplates()
 {
     QList<SendableTemplate> all;
-    try {
-        const auto list = TemplateSending::instance().list;
-        if (list)
-            all = co_await list();
-    } catch (...) {
-        all.clear(); // shown as no template
-    }
+    const auto list = TemplateSending::instance().list;
+    if (list)
+        all = co_await list();
     QList<SendableTemplate> approved;
     for (const auto& t : all)
         if (t.isApproved())

@@ -79,7 +79,7 @@ struct TemplateSending {
     static TemplateSending& instance();
 };
 
-// The workspace's approved templates; none when listing fails.
+// The workspace's approved templates; fails as the listing does.
 QCoro::Task<QList<SendableTemplate>> approvedTemplates();
 
 // A flat row showing a template's name over the first lines of its body;

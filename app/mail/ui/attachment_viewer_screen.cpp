@@ -826,7 +826,7 @@ QCoro::Task<void> AttachmentViewerScreen::share()
         const std::optional<QString> saved = co_await services::enregistrerSous(read.value, title);
         if (saved && self)
             if (const auto note = services::annonceDeRangement({saved, true}))
-                SnackBar::showMessage(self.data(), note->texte, SnackKind::Success, note->dureeMs, note->croix);
+                showAnnonce(self.data(), *note);
     } catch (const std::exception& error) {
         zlog(viewerTag, QStringLiteral("Partage de « %1 » impossible : %2").arg(title, QString::fromUtf8(error.what())));
         failed = true;

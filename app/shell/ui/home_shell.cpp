@@ -19,6 +19,7 @@
 #include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/responsive.h"
+#include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_logo.h"
 
@@ -298,6 +299,7 @@ HomeShell::HomeShell(state::AppContext context, QWidget* parent) : QWidget(paren
 
     m_content = new QStackedWidget(this);
     m_content->setObjectName(QStringLiteral("shellContent"));
+    SnackBar::markPane(m_content); // not over the rail
     body->addWidget(m_content, 1);
 
     m_bottomBar = new QWidget(home);
@@ -528,7 +530,11 @@ QWidget* HomeShell::inboxArea()
     auto* divider = new QFrame(row);
     divider->setFrameShape(QFrame::VLine);
     layout->addWidget(divider);
-    layout->addWidget(conversationPane(false), 1);
+    // Side by side, each pane's messages stand over that pane.
+    SnackBar::markPane(inbox);
+    QWidget* conversation = conversationPane(false);
+    SnackBar::markPane(conversation);
+    layout->addWidget(conversation, 1);
     return row;
 }
 
@@ -641,8 +647,9 @@ void HomeShell::keyPressEvent(QKeyEvent* event)
         top->deleteLater();
         return;
     }
-    // Nothing to go back from: the window steps aside, as leaving would.
-    if (!reculer() && window())
+    // Nothing to go back from: the system's back steps the window aside, as
+    // leaving would; Escape never hides the application.
+    if (!reculer() && event->key() != Qt::Key_Escape && window())
         window()->showMinimized();
 }
 

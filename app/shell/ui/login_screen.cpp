@@ -22,6 +22,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,6 +43,8 @@ namespace {
 constexpr int kCompactMaxWidth = 430;
 constexpr int kLoginCardMaxWidth = 400;
 constexpr int kSuggestionsMaxHeight = 240;
+constexpr int kSuggestionNameRole = Qt::UserRole + 1;
+constexpr int kSuggestionEmailRole = Qt::UserRole + 2;
 const QString kLocalPasswordReset =
     QStringLiteral("Sur ce poste, le mot de passe se change avec la commande zerya-local set-password.");
 
@@ -86,6 +90,63 @@ void showFieldError(QLabel* label, const std::optional<QString>& message)
     label->setText(message.value_or(QString()));
     label->setVisible(message.has_value());
 }
+
+// One remembered account: its initial in a round badge, its name and, under
+// it, its e-mail.
+class AccountSuggestionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kBadge = 32;
+    static constexpr int kOneLine = 44;
+    static constexpr int kTwoLines = 54;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool twoLines = !index.data(kSuggestionEmailRole).toString().isEmpty();
+        return {option.rect.width(), twoLines ? kTwoLines : kOneLine};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const theme::ThemeData& look = theme::ZeryaTheme::current();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect row = option.rect;
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+            p->fillRect(row, theme::brandRed(option.state & QStyle::State_Selected ? 0.12 : 0.06));
+        const QString name = index.data(kSuggestionNameRole).toString();
+        const QString email = index.data(kSuggestionEmailRole).toString();
+        const QRect badge(row.left() + 12, row.center().y() - kBadge / 2 + 1, kBadge, kBadge);
+        p->setPen(Qt::NoPen);
+        p->setBrush(theme::brandRed(0.14));
+        p->drawEllipse(badge);
+        QFont bold = option.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(theme::brandRed());
+        p->drawText(badge, Qt::AlignCenter, name.left(1).toUpper());
+
+        const int textLeft = badge.right() + 12;
+        const QRect text(textLeft, row.top() + 6, row.right() - textLeft - 10, row.height() - 12);
+        const QFontMetrics boldMetrics(bold);
+        p->setPen(look.onSurface);
+        if (email.isEmpty()) {
+            p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                        boldMetrics.elidedText(name, Qt::ElideRight, text.width()));
+        } else {
+            const QRect top(text.left(), text.top(), text.width(), text.height() / 2);
+            const QRect bottom(text.left(), top.bottom(), text.width(), text.height() - top.height());
+            p->drawText(top, Qt::AlignBottom | Qt::AlignLeft, boldMetrics.elidedText(name, Qt::ElideRight, top.width()));
+            QFont small = option.font;
+            small.setPixelSize(12);
+            p->setFont(small);
+            p->setPen(look.hint);
+            p->drawText(bottom, Qt::AlignTop | Qt::AlignLeft,
+                        QFontMetrics(small).elidedText(email, Qt::ElideRight, bottom.width()));
+        }
+        p->restore();
+    }
+};
 
 // The embedded backend sends no mail: its passwords change with its
 // command-line tool.
@@ -197,12 +258,18 @@ QWidget* LoginScreen::formCard()
     m_emailError = fieldError(QStringLiteral("emailError"), card);
     layout->addWidget(m_emailError);
 
+    // Over the card, under the field: opening it moves nothing, and the
+    // typing stays in the field.
     m_suggestions = new QListWidget(card);
     m_suggestions->setObjectName(QStringLiteral("emailSuggestions"));
-    m_suggestions->setMaximumHeight(kSuggestionsMaxHeight);
     m_suggestions->setFocusPolicy(Qt::NoFocus);
+    m_suggestions->viewport()->setFocusPolicy(Qt::NoFocus);
+    m_suggestions->setItemDelegate(new AccountSuggestionDelegate(m_suggestions));
+    m_suggestions->setMouseTracking(true);
+    m_suggestions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_suggestions->setStyleSheet(QStringLiteral("QListWidget#emailSuggestions { background: palette(base);"
+                                                "border: 1px solid palette(mid); border-radius: 10px; padding: 4px 0; }"));
     m_suggestions->hide();
-    layout->addWidget(m_suggestions);
 
     m_password = new QLineEdit(card);
     m_password->setObjectName(QStringLiteral("passwordField"));
@@ -275,14 +342,14 @@ QWidget* LoginScreen::formCard()
         });
     }
     connect(m_email, &QLineEdit::returnPressed, this, [this] {
+        if (m_suggestions->isVisible() && m_suggestions->currentItem())
+            chooseSuggestion(m_suggestions->currentItem());
         m_suggestions->hide();
         m_password->setFocus();
     });
     connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
     connect(m_suggestions, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        m_email->setText(item->data(Qt::UserRole).toString());
-        m_emailError->hide();
-        m_suggestions->hide();
+        chooseSuggestion(item);
         m_password->setFocus();
     });
     connect(m_submit, &QPushButton::clicked, this, &LoginScreen::submit);
@@ -318,13 +385,19 @@ void LoginScreen::buildLayout()
 
         auto* scroll = new QScrollArea(m_layoutHost);
         scroll->setWidgetResizable(true);
+        // The column is as wide as the card, so that the card's height is
+        // reckoned for its own width (wrapped texts keep all their lines).
         auto* holder = new QWidget;
+        holder->setMaximumWidth(kLoginCardMaxWidth);
         auto* holderLayout = new QVBoxLayout(holder);
         holderLayout->addStretch();
         m_card->setMaximumWidth(kLoginCardMaxWidth);
-        holderLayout->addWidget(m_card, 0, Qt::AlignHCenter);
+        holderLayout->addWidget(m_card);
         holderLayout->addStretch();
-        showPageThrough(scroll, holder);
+        auto* centre = new QWidget;
+        auto* centreLayout = new QHBoxLayout(centre);
+        centreLayout->addWidget(holder, 0, Qt::AlignHCenter);
+        showPageThrough(scroll, centre);
         row->addWidget(scroll, 4);
     } else {
         auto* column = new QVBoxLayout(m_layoutHost);
@@ -502,30 +575,88 @@ void LoginScreen::setAccounts(const QList<data::LocalAccount>& accounts)
 void LoginScreen::refreshSuggestions()
 {
     m_suggestions->clear();
-    const QList<data::LocalAccount> found = suggestionsFor(m_comptes, m_email->text());
-    if (found.isEmpty() || !m_email->isEnabled()) {
+    QList<data::LocalAccount> found = suggestionsFor(m_comptes, m_email->text());
+    // The address typed in full needs no suggestion.
+    const QString typed = m_email->text().trimmed().toLower();
+    if (found.size() == 1 && found.first().email == typed)
+        found.clear();
+    if (found.isEmpty() || !m_email->isEnabled() || !m_email->hasFocus()) {
         m_suggestions->hide();
         return;
     }
     for (const data::LocalAccount& account : found) {
         const QString shownName = account.displayName.isEmpty() ? account.email : account.displayName;
-        const QString initial = shownName.left(1).toUpper();
-        QString text = initial + QStringLiteral("  ") + shownName;
+        QString text = shownName;
         if (!account.displayName.isEmpty())
             text += u'\n' + account.email;
         auto* item = new QListWidgetItem(text, m_suggestions);
         item->setData(Qt::UserRole, account.email);
+        item->setData(kSuggestionNameRole, shownName);
+        item->setData(kSuggestionEmailRole, account.displayName.isEmpty() ? QString() : account.email);
     }
+    placeSuggestions();
     m_suggestions->show();
+    m_suggestions->raise();
+}
+
+void LoginScreen::placeSuggestions()
+{
+    int height = 2 * m_suggestions->frameWidth() + 8;
+    for (int row = 0; row < m_suggestions->count(); ++row)
+        height += m_suggestions->sizeHintForRow(row);
+    // Inside the card, as far down as the card goes.
+    const QRect field = m_email->geometry();
+    const int room = std::max(0, m_card->height() - field.bottom() - 8);
+    height = std::min({height, kSuggestionsMaxHeight, room});
+    m_suggestions->setGeometry(field.left(), field.bottom() + 4, field.width(), height);
+}
+
+void LoginScreen::chooseSuggestion(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    m_email->setText(item->data(Qt::UserRole).toString());
+    m_emailError->hide();
+    m_suggestions->hide();
 }
 
 bool LoginScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_email) {
-        if (event->type() == QEvent::FocusIn)
+        switch (event->type()) {
+        case QEvent::FocusIn:
             refreshSuggestions();
-        else if (event->type() == QEvent::FocusOut && !m_suggestions->underMouse())
-            m_suggestions->hide();
+            break;
+        case QEvent::FocusOut:
+            if (!m_suggestions->underMouse())
+                m_suggestions->hide();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_suggestions->isVisible())
+                placeSuggestions();
+            break;
+        case QEvent::KeyPress: {
+            // The arrows walk the list; every other key stays the field's.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!m_suggestions->isVisible())
+                break;
+            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+                const int rows = m_suggestions->count();
+                const int current = m_suggestions->currentRow();
+                const int next = key->key() == Qt::Key_Down ? (current + 1) % rows : (current <= 0 ? rows - 1 : current - 1);
+                m_suggestions->setCurrentRow(next);
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                m_suggestions->hide();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

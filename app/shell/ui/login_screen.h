@@ -20,6 +20,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
 
@@ -62,6 +63,8 @@ private:
     QWidget* formCard();
     void followSession();
     void refreshSuggestions();
+    void placeSuggestions();
+    void chooseSuggestion(QListWidgetItem* item);
     void submit();
     void forgotPassword();
     void openSignup();

@@ -128,6 +128,14 @@ QWidget* buildPlaceholder(const QString& title, const QString& icon, QWidget* pa
     return page;
 }
 
+// The opener and the arguments are kept here: the caller's copies may be
+// gone before the sheet closes.
+QCoro::Task<QVariant> silentSheetAnswer(SilentSheetOpener opener, QWidget* from, ScreenArgs args)
+{
+    co_await opener(from, args);
+    co_return QVariant();
+}
+
 } // namespace
 
 void registerScreen(const QString& name, ScreenFactory factory)
@@ -138,6 +146,17 @@ void registerScreen(const QString& name, ScreenFactory factory)
 void registerSheet(const QString& name, SheetOpener opener)
 {
     sheetRegistry().insert(name, std::move(opener));
+}
+
+void registerSilentSheet(const QString& name, SilentSheetOpener opener)
+{
+    if (!opener) {
+        registerSheet(name, SheetOpener());
+        return;
+    }
+    registerSheet(name, [opener = std::move(opener)](QWidget* from, const ScreenArgs& args) {
+        return silentSheetAnswer(opener, from, args);
+    });
 }
 
 SheetOpener sheetOpener(const QString& name)

@@ -7,11 +7,13 @@
 #include "shell/state/app_context.h"
 
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <type_traits>
 
 class QWidget;
 
@@ -38,11 +40,22 @@ using ScreenFactory = std::function<QWidget*(const ScreenArgs& args, QWidget* pa
 void registerScreen(const QString& name, ScreenFactory factory);
 bool hasScreen(const QString& name);
 
-// Sheets by name: a sheet opens over `from` and completes when it closes.
-// A name registered here opens its sheet wherever a page of that name is
-// asked for (`openPage`, `openSheet`).
-using SheetOpener = std::function<QCoro::Task<void>(QWidget* from, const ScreenArgs& args)>;
+// Sheets by name: a sheet opens over `from` and completes when it closes,
+// with its answer for the opener (`askSheet`): what the sheet's own `show`
+// gives back, a null value when it gives nothing. A name registered here
+// opens its sheet wherever a page of that name is asked for (`openPage`,
+// `openSheet`).
+using SheetOpener = std::function<QCoro::Task<QVariant>(QWidget* from, const ScreenArgs& args)>;
 void registerSheet(const QString& name, SheetOpener opener);
+// A sheet with no answer to give.
+using SilentSheetOpener = std::function<QCoro::Task<void>(QWidget* from, const ScreenArgs& args)>;
+void registerSilentSheet(const QString& name, SilentSheetOpener opener);
+template<class Opener>
+    requires std::is_same_v<std::invoke_result_t<Opener&, QWidget*, const ScreenArgs&>, QCoro::Task<void>>
+void registerSheet(const QString& name, Opener opener)
+{
+    registerSilentSheet(name, SilentSheetOpener(std::move(opener)));
+}
 // Empty when nothing is registered under the name.
 SheetOpener sheetOpener(const QString& name);
 // Never null: unknown names give the placeholder page.

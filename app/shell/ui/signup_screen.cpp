@@ -29,6 +29,8 @@ namespace {
 
 constexpr int kSignupCardMaxWidth = 460;
 const QString kTermsRequired = QStringLiteral("Vous devez accepter les conditions d'utilisation pour continuer.");
+const QString kCreationImpossible = QStringLiteral("Création impossible pour le moment. Réessayez dans un instant.");
+const QString kNoAccountMade = QStringLiteral("\n\nAucun compte n'a été créé.");
 
 // Paints the brand gradient behind the page.
 class GradientPage : public QWidget {
@@ -303,33 +305,101 @@ void SignupScreen::submit()
            m_password->text(), m_phone->text().trimmed());
 }
 
+QCoro::Task<std::optional<QString>> SignupScreen::workspaceRefusal(QVariantMap args)
+{
+    args.insert(QStringLiteral("check"), true);
+    try {
+        data::CallableClient client;
+        auto call = client.call(QStringLiteral("signupTenant"), args);
+        co_await std::move(call);
+    } catch (const data::CallableException& e) {
+        // A server that reads the caller first refuses the unsigned question: it is there.
+        if (e.status() == u"UNAUTHENTICATED")
+            co_return std::nullopt;
+        co_return e.message() + kNoAccountMade;
+    } catch (const std::exception&) {
+        co_return kCreationImpossible + kNoAccountMade;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> SignupScreen::resumeAccountWithoutWorkspace(QString email, QString password)
+{
+    const std::shared_ptr<cloud::Auth> accounts = cloud::cloudServices().auth;
+    try {
+        auto signIn = accounts->signInWithEmailAndPassword(email, password);
+        co_await std::move(signIn);
+        auto token = accounts->getIdTokenResult(true);
+        const cloud::IdTokenResult result = co_await std::move(token);
+        if (result.claims.value(QStringLiteral("tenantId")).toString().isEmpty())
+            co_return true;
+    } catch (const std::exception&) {
+    }
+    // Not this person's password, or an account that already has its workspace.
+    if (accounts->currentUser()) {
+        try {
+            auto signOut = accounts->signOut();
+            co_await std::move(signOut);
+        } catch (const std::exception&) {
+        }
+    }
+    co_return false;
+}
+
 QCoro::Task<void> SignupScreen::create(QString company, QString name, QString email, QString password, QString phone)
 {
     using End = state::AuthController::SignupEnd;
     std::weak_ptr<bool> alive = m_alive;
-    std::optional<QString> failure;
     state::AuthController* auth = m_context.auth;
+    const QVariantMap args{{QStringLiteral("company"), company},
+                           {QStringLiteral("adminName"), name},
+                           {QStringLiteral("phone"), phone}};
+
+    // No account is made for a workspace that its server could not create.
+    std::optional<QString> failure = co_await workspaceRefusal(args);
+    if (alive.expired())
+        co_return;
+    if (failure) {
+        setBusy(false);
+        showError(failure);
+        co_return;
+    }
+
     End end = End::NoAccount;
+    bool addressTaken = false;
     auth->beginSignup();
     try {
         auto account = cloud::cloudServices().auth->createUserWithEmailAndPassword(email, password);
         co_await std::move(account);
         end = End::WithoutWorkspace;
-        data::CallableClient client;
-        QVariantMap args{{QStringLiteral("company"), company},
-                         {QStringLiteral("adminName"), name},
-                         {QStringLiteral("phone"), phone}};
-        auto call = client.call(QStringLiteral("signupTenant"), args);
-        co_await std::move(call);
-        end = End::WithWorkspace;
     } catch (const cloud::AuthException& e) {
-        failure = authMessage(e.code());
-    } catch (const data::CallableException& e) {
-        failure = e.message()
-                  + QStringLiteral("\n\nVotre compte a bien été créé : reconnectez-vous puis contactez-nous si le "
-                                   "problème persiste.");
+        addressTaken = e.code() == u"email-already-in-use";
+        if (!addressTaken)
+            failure = authMessage(e.code());
     } catch (const std::exception&) {
-        failure = QStringLiteral("Création impossible pour le moment. Réessayez dans un instant.");
+        failure = kCreationImpossible;
+    }
+    // An account that an earlier sign-up left without its workspace finishes
+    // here, given its own password.
+    if (addressTaken) {
+        if (co_await resumeAccountWithoutWorkspace(email, password))
+            end = End::WithoutWorkspace;
+        else
+            failure = authMessage(QStringLiteral("email-already-in-use"));
+    }
+    if (!failure) {
+        try {
+            data::CallableClient client;
+            auto call = client.call(QStringLiteral("signupTenant"), args);
+            co_await std::move(call);
+            end = End::WithWorkspace;
+        } catch (const data::CallableException& e) {
+            failure = e.message()
+                      + QStringLiteral("\n\nVotre compte a bien été créé : reconnectez-vous puis contactez-nous si le "
+                                       "problème persiste.");
+        } catch (const std::exception&) {
+            failure = kCreationImpossible;
+        }
     }
     // The page stays while the session of the new workspace is resolved.
     try {
@@ -337,7 +407,7 @@ QCoro::Task<void> SignupScreen::create(QString company, QString name, QString em
         co_await std::move(ended);
     } catch (const std::exception&) {
         if (!failure)
-            failure = QStringLiteral("Création impossible pour le moment. Réessayez dans un instant.");
+            failure = kCreationImpossible;
     }
     if (alive.expired())
         co_return;

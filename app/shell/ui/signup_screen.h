@@ -1,11 +1,14 @@
 #pragma once
 
-// A business without a workspace creates one: the administrator's account,
-// then the workspace through the "signupTenant" cloud function, then the
-// session is resolved again so that the new workspace opens.
+// A business without a workspace creates one: once the "signupTenant" cloud
+// function has said it could make the workspace, the administrator's account
+// (or, given its password, the one an earlier sign-up left without a
+// workspace), then the workspace through that function, then the session is
+// resolved again so that the new workspace opens.
 
 #include "shell/state/app_context.h"
 
+#include <QVariantMap>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -50,6 +53,12 @@ private:
                    const QString& name);
     void submit();
     QCoro::Task<void> create(QString company, QString name, QString email, QString password, QString phone);
+    // Asks the workspace's server, before any account exists, whether it
+    // would create this workspace: none when it would, else what to show.
+    static QCoro::Task<std::optional<QString>> workspaceRefusal(QVariantMap args);
+    // Signs in to the address already taken; true when it is this person's
+    // account and it has no workspace yet (else signed out again).
+    static QCoro::Task<bool> resumeAccountWithoutWorkspace(QString email, QString password);
     void setBusy(bool busy);
     void showError(const std::optional<QString>& message);
 

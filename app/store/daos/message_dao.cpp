@@ -2,6 +2,7 @@
 
 #include "common/db/connection.h"
 #include "store/app_database.h"
+#include "store/daos/conversation_dao.h"
 
 namespace zerya::db {
 
@@ -152,6 +153,66 @@ QCoro::Task<qint64> MessageDao::trimAll(QString tenantId)
         inclusive = step.resumeInclusive;
     } while (from);
     co_return removed;
+}
+
+QString messageMatchOf(const QString& text)
+{
+    QStringList terms = ftsMatchOf(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString& term : terms) {
+        if (!term.endsWith(QLatin1Char('*')))
+            term += QLatin1Char('*');
+    }
+    return terms.join(QLatin1Char(' '));
+}
+
+QCoro::Task<QList<MessageTextHit>> MessageDao::searchText(QString tenantId, QString text, qint64 sinceMs, int limit)
+{
+    QList<MessageTextHit> hits;
+    const QString match = messageMatchOf(text);
+    if (match.isEmpty())
+        co_return hits;
+    co_await m_db.ready();
+    // The words go in as one bound value: what was typed never becomes SQL.
+    const QVariantList args{match, tenantId, sinceMs, limit};
+    const QList<SqlRow> rows = co_await m_db.connection().select(
+        QStringLiteral("SELECT m.id, m.conversation_id, m.direction, m.message_text, m.caption, m.transcript, "
+                       "m.timestamp, m.agent_name, c.contact_name, c.phone, c.city, c.assigned_to, "
+                       "c.assigned_to_name FROM messages_fts JOIN messages m ON m.rowid = messages_fts.rowid "
+                       "LEFT JOIN conversations c ON c.tenant_id = m.tenant_id AND c.id = m.conversation_id "
+                       "WHERE messages_fts MATCH ? AND m.tenant_id = ? AND m.timestamp >= ? "
+                       "ORDER BY m.timestamp DESC LIMIT ?"),
+        args);
+    for (const SqlRow& row : rows) {
+        MessageTextHit hit;
+        hit.id = row.text(u"id");
+        hit.conversationId = row.text(u"conversation_id");
+        hit.direction = row.text(u"direction");
+        // A media message says what it says in its caption or transcript.
+        const QStringView columns[] = {u"message_text", u"caption", u"transcript"};
+        for (const QStringView column : columns) {
+            hit.text = row.text(column);
+            if (!hit.text.trimmed().isEmpty())
+                break;
+        }
+        hit.timestamp = row.integer(u"timestamp");
+        hit.agentName = row.text(u"agent_name");
+        hit.contactName = row.text(u"contact_name");
+        hit.phone = row.text(u"phone");
+        hit.city = row.text(u"city");
+        hit.assignedTo = row.text(u"assigned_to");
+        hit.assignedToName = row.text(u"assigned_to_name");
+        hits << hit;
+    }
+    co_return hits;
+}
+
+QCoro::Task<qint64> MessageDao::countSince(QString tenantId, qint64 sinceMs)
+{
+    co_await m_db.ready();
+    const QVariantList args{tenantId, sinceMs};
+    const auto row = co_await m_db.connection().selectOne(
+        QStringLiteral("SELECT COUNT(*) AS n FROM messages WHERE tenant_id = ? AND timestamp >= ?"), args);
+    co_return row ? row->integer(u"n") : 0;
 }
 
 } // namespace zerya::db

@@ -13,6 +13,27 @@ namespace zerya::db {
 
 class AppDatabase;
 
+// One message found by what it says, with its conversation's contact as the
+// device holds it (empty texts when the conversation row is missing).
+struct MessageTextHit {
+    QString id;
+    QString conversationId;
+    QString direction;
+    QString text;
+    qint64 timestamp = 0;
+    QString agentName;
+    QString contactName;
+    QString phone;
+    QString city;
+    QString assignedTo;
+    QString assignedToName;
+};
+
+// A search text as an FTS5 expression over messages: every word a quoted
+// prefix, so "factur" finds "facture" as the server's search does; empty
+// when the text holds no word.
+QString messageMatchOf(const QString& text);
+
 class MessageDao {
 public:
     explicit MessageDao(AppDatabase& db) : m_db(db) {}
@@ -34,6 +55,12 @@ public:
     // (dirty) ones are never deleted and do not count. Runs in small steps
     // (a few thousand rows each) so that other writes are not held up.
     QCoro::Task<qint64> trimAll(QString tenantId);
+    // The workspace's messages since `sinceMs` holding every word of `text`
+    // (case and accents folded) in their text, caption or transcript, newest
+    // first, at most `limit`.
+    QCoro::Task<QList<MessageTextHit>> searchText(QString tenantId, QString text, qint64 sinceMs, int limit);
+    // How many of the workspace's messages the device holds since `sinceMs`.
+    QCoro::Task<qint64> countSince(QString tenantId, qint64 sinceMs);
 
 private:
     AppDatabase& m_db;

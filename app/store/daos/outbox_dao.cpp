@@ -52,6 +52,15 @@ QCoro::Task<QList<OutboxRow>> OutboxDao::nextBatch(QString tenantId, int offset)
         args));
 }
 
+QCoro::Task<qint64> OutboxDao::countWaitingMessages(QString tenantId)
+{
+    co_await m_db.ready();
+    const QVariantList args{tenantId, outbox_kind::sendText, outbox_status::pending, outbox_status::inFlight};
+    const auto row = co_await m_db.connection().selectOne(
+        QStringLiteral("SELECT COUNT(*) AS n FROM outbox WHERE tenant_id = ? AND kind = ? AND status IN (?, ?)"), args);
+    co_return row ? row->integer(QStringLiteral("n")) : 0;
+}
+
 QCoro::Task<qint64> OutboxDao::markInFlight(QString tenantId, QString localId)
 {
     return update(QStringLiteral("UPDATE outbox SET status = ?, updated_at = ? WHERE tenant_id = ? AND local_id = ?"),

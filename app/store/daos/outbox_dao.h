@@ -62,6 +62,8 @@ public:
     QCoro::Task<std::optional<OutboxRow>> findByOptimisticMessage(QString tenantId, QString conversationId,
                                                                    QString optimisticMessageId);
     Stream<QList<OutboxRow>> watchPointages(QString tenantId);
+    // Messages still to leave: queued or on their way, not given up.
+    QCoro::Task<qint64> countWaitingMessages(QString tenantId);
 
 private:
     QCoro::Task<qint64> update(QString sql, QVariantList args);

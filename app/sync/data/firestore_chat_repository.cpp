@@ -1091,13 +1091,20 @@ QCoro::Task<void> FirestoreChatRepository::resendMessage(QString conversationId,
     const DocumentReference old = messageRef(conversationId, message.id);
 
     if (address.isEmpty() && !localPath.isEmpty() && QFileInfo(localPath).isFile()) {
+        // Noted like a first send, so a restart resumes it instead of leaving
+        // it queued; noted first, so a bubble never sees it queued with
+        // nothing on this device to take it up.
+        const QString mimeType = message.mimeType.value_or(kOctetStream);
+        noterMediaEnAttente(conversationId, message.id, localPath, mimeType);
         // The same document goes back to "queued" and the local copy up again.
         QVariantMap fields;
         fields.insert(QStringLiteral("status"), kQueued);
-        co_await old.update(fields);
-        const QString mimeType = message.mimeType.value_or(kOctetStream);
-        // Noted like a first send, so a restart resumes it instead of leaving it queued.
-        noterMediaEnAttente(conversationId, message.id, localPath, mimeType);
+        try {
+            co_await old.update(fields);
+        } catch (...) {
+            oublierMediaEnAttente(message.id);
+            throw;
+        }
         const UploadContext context{documents(), storage(), m_tenantId, m_uploads};
         televerserEtEnvoyer(context, conversationId, message.id, localPath, extensionOfPath(localPath), mimeType);
         co_return;
@@ -1142,13 +1149,14 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
     QString uploadPath = filePath;
     std::optional<QString> localPath;
     try {
-        const QString folder = QDir(paths::documentsFolder()).filePath(QStringLiteral("zerya_outbox"));
-        auto copyToOutbox = [filePath, extension, folder]() -> std::optional<QString> {
-            if (!QDir().mkpath(folder))
+        auto copyToOutbox = [filePath, extension]() -> std::optional<QString> {
+            const QString folder = paths::outboxFolder();
+            if (!QFileInfo(folder).isDir())
                 return std::nullopt;
             const QString copy = QDir(folder).filePath(newUuid() + extension);
             if (!QFile::copy(filePath, copy))
                 return std::nullopt;
+            paths::makePrivateFile(copy);
             return copy;
         };
         localPath = co_await inBackground(std::move(copyToOutbox));
@@ -1167,11 +1175,18 @@ QCoro::Task<void> FirestoreChatRepository::sendMediaFile(QString conversationId,
         data.insert(QStringLiteral("localPath"), *localPath);
     if (durationMs && *durationMs >= 1)
         data.insert(QStringLiteral("mediaDurationMs"), *durationMs);
-    co_await ref.set(data, false);
-    const QVariantMap conversationFields = fullSet(vous(label.preview));
-    co_await mergeConversation(conversationId, conversationFields);
-
+    // Noted before the message exists: its bubble tells an upload this
+    // device will take up from one nothing here will ever send.
     noterMediaEnAttente(conversationId, ref.id(), uploadPath, mimeType);
+    try {
+        co_await ref.set(data, false);
+        const QVariantMap conversationFields = fullSet(vous(label.preview));
+        co_await mergeConversation(conversationId, conversationFields);
+    } catch (...) {
+        oublierMediaEnAttente(ref.id());
+        throw;
+    }
+
     const UploadContext context{documents(), storage(), m_tenantId, m_uploads};
     // Started, not awaited: the message shows its progress meanwhile.
     televerserEtEnvoyer(context, conversationId, ref.id(), uploadPath, extension, mimeType);

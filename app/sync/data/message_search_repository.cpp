@@ -1,10 +1,18 @@
 #include "sync/data/message_search_repository.h"
 
+#include "base/clock.h"
 #include "base/values.h"
 #include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
+#include "store/app_database.h"
+#include "store/daos/message_dao.h"
+#include "store/local_database.h"
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace zerya::data {
 
@@ -63,6 +71,7 @@ MessageHit MessageHit::fromMap(const QVariantMap& map)
     h.direction = values::text(map, QStringLiteral("direction"));
     h.agentName = values::text(map, QStringLiteral("agentName"));
     h.text = values::text(map, QStringLiteral("text"));
+    h.messageId = values::text(map, QStringLiteral("messageId"));
     const QVariant at = map.value(QStringLiteral("at"));
     const qint64 ms = values::isNumberType(at.typeId()) ? values::asInteger(at) : 0;
     h.at = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
@@ -94,6 +103,77 @@ QCoro::Task<MessageSearchResult> MessageSearchRepository::search(int days, QStri
 {
     // The client is copied into the call so the repository may go meanwhile.
     return runSearch(m_functions, days, std::move(query));
+}
+
+MessageSearchResult mergeSearchResults(const MessageSearchResult& local, const MessageSearchResult& server)
+{
+    MessageSearchResult merged = server;
+    QSet<QString> ids;
+    QSet<QString> shapes;
+    auto shapeOf = [](const MessageHit& h) {
+        return h.conversationId + QChar(0x1F) + QString::number(h.at.toMSecsSinceEpoch()) + QChar(0x1F) + h.text;
+    };
+    for (const MessageHit& h : local.hits) {
+        if (!h.messageId.isEmpty())
+            ids.insert(h.messageId);
+        shapes.insert(shapeOf(h));
+    }
+    merged.hits = local.hits;
+    for (const MessageHit& h : server.hits) {
+        const bool held = (!h.messageId.isEmpty() && ids.contains(h.messageId)) || shapes.contains(shapeOf(h));
+        if (!held)
+            merged.hits.append(h);
+    }
+    std::stable_sort(merged.hits.begin(), merged.hits.end(),
+                     [](const MessageHit& a, const MessageHit& b) { return a.at > b.at; });
+    QSet<QString> conversations;
+    for (const MessageHit& h : merged.hits)
+        conversations.insert(h.conversationId);
+    merged.conversations = int(conversations.size());
+    merged.scanned = std::max(server.scanned, local.scanned);
+    merged.truncated = server.truncated || local.truncated;
+    return merged;
+}
+
+QCoro::Task<LocalMessageSearch> MessageSearchRepository::searchLocal(QString tenantId, int days, QString query)
+{
+    // As many as the server returns at most.
+    constexpr int kLocalHits = 100;
+    LocalMessageSearch out;
+    out.result.days = days;
+    if (tenantId.isEmpty())
+        co_return out;
+    const std::shared_ptr<db::AppDatabase> database = db::localDatabase();
+    if (!database)
+        co_return out;
+    const qint64 since = zerya::now().toMSecsSinceEpoch() - qint64(days) * 24 * 3600 * 1000;
+    const QList<db::MessageTextHit> found =
+        co_await database->messageDao().searchText(tenantId, query, since, kLocalHits + 1);
+    out.result.truncated = found.size() > kLocalHits;
+    QSet<QString> conversations;
+    for (qsizetype i = 0; i < found.size() && i < kLocalHits; ++i) {
+        const db::MessageTextHit& f = found.at(i);
+        MessageHit h;
+        h.conversationId = f.conversationId;
+        h.contactName = f.contactName;
+        h.phone = f.phone.isEmpty() ? f.conversationId : f.phone;
+        if (h.phone.startsWith(QLatin1Char('+')))
+            h.phone.remove(0, 1);
+        h.city = f.city;
+        h.assignedToName = f.assignedToName;
+        h.direction = f.direction;
+        h.agentName = f.agentName;
+        h.text = f.text;
+        h.at = QDateTime::fromMSecsSinceEpoch(f.timestamp).toLocalTime();
+        h.messageId = f.id;
+        out.result.hits << h;
+        conversations.insert(f.conversationId);
+        if (!f.assignedTo.isEmpty())
+            out.assignees.insert(f.conversationId, f.assignedTo);
+    }
+    out.result.conversations = int(conversations.size());
+    out.result.scanned = int(co_await database->messageDao().countSince(tenantId, since));
+    co_return out;
 }
 
 QCoro::Task<QHash<QString, QString>> MessageSearchRepository::assignees(QString tenantId, QStringList ids)

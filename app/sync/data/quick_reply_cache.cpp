@@ -88,6 +88,7 @@ void QuickReplyCache::reset()
     m_replies.clear();
     m_templates.clear();
     m_loading = false;
+    m_templatesFailed = false;
     ++m_generation;
     ++m_loadToken;
 }
@@ -106,6 +107,14 @@ void QuickReplyCache::warm(const std::optional<QString>& tenantId)
     [[maybe_unused]] auto load = chargerModeles();
 }
 
+void QuickReplyCache::reloadTemplates()
+{
+    if (m_loading)
+        return;
+    m_templatesLoadedAt.reset();
+    [[maybe_unused]] auto load = chargerModeles();
+}
+
 void QuickReplyCache::bind(const QString& tenantId)
 {
     // Nothing of the previous workspace stays; the reset itself is silent.
@@ -115,6 +124,7 @@ void QuickReplyCache::bind(const QString& tenantId)
     m_replies.clear();
     m_templates.clear();
     m_templatesLoadedAt.reset();
+    m_templatesFailed = false;
     if (!m_sources.watchReplies)
         return;
     try {
@@ -138,10 +148,13 @@ QCoro::Task<void> QuickReplyCache::chargerModeles()
     if (!m_sources.listTemplates || !m_sources.templateShortcuts)
         co_return;
     m_loading = true;
+    if (m_templatesFailed && m_templates.isEmpty())
+        emit changed(); // a retry shows as loading
     const quint64 token = ++m_loadToken;
     const quint64 generation = m_generation;
     const QString tenantId = *m_tenantId;
     const std::weak_ptr<bool> alive = m_alive;
+    bool failed = false;
     try {
         // Both requests run together.
         auto listing = m_sources.listTemplates(tenantId);
@@ -166,17 +179,27 @@ QCoro::Task<void> QuickReplyCache::chargerModeles()
             }
             m_templates = approved;
             m_templatesLoadedAt = zerya::now();
+            m_templatesFailed = false;
             emit changed();
         }
     } catch (const std::exception& e) {
         zlog(kTag, QStringLiteral("modèles non chargés : ") + QString::fromUtf8(e.what()));
+        failed = true;
     } catch (...) {
+        failed = true;
     }
     if (alive.expired())
         co_return;
     if (token != m_loadToken)
         co_return; // reset meanwhile: that load is not ours to end
     m_loading = false;
+    if (failed && generation == m_generation) {
+        m_templatesFailed = true;
+        // Told when nothing is listed, so the composer's picker says the list
+        // could not be read; a list kept from before stays as it was.
+        if (m_templates.isEmpty())
+            emit changed();
+    }
     // A load that ended for a workspace no longer bound gave nothing: the
     // bound workspace's own load starts now.
     if (generation != m_generation && m_tenantId) {

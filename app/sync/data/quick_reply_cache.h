@@ -69,6 +69,10 @@ public:
     const QList<SlashTemplate>& templates() const { return m_templates; }
     const std::optional<QString>& boundTenant() const { return m_tenantId; }
     bool isLoading() const { return m_loading; }
+    // The last template load failed: the list above is not the workspace's.
+    bool templatesFailed() const { return m_templatesFailed; }
+    // Loads the templates again now, due or not ("Réessayer").
+    void reloadTemplates();
 
     // Whether a template list loaded at `loadedAt` is to be loaded again.
     static bool templatesDue(const std::optional<QDateTime>& loadedAt, const QDateTime& now);
@@ -90,6 +94,7 @@ private:
     Subscription m_subscription;
     std::optional<QDateTime> m_templatesLoadedAt;
     bool m_loading = false;
+    bool m_templatesFailed = false;
     quint64 m_generation = 0; // changes with the bound workspace
     quint64 m_loadToken = 0;  // the running load
     QList<models::QuickReply> m_replies;

@@ -197,6 +197,12 @@ void noterMediaEnAttente(const QString& conversationId, const QString& messageId
     ecrireListe(entries);
 }
 
+bool mediaEnAttente(const QString& messageId)
+{
+    const QVariantList entries = lireMediasEnAttente();
+    return std::any_of(entries.begin(), entries.end(), [&](const QVariant& e) { return messageIdOf(e) == messageId; });
+}
+
 void oublierMediaEnAttente(const QString& messageId)
 {
     QVariantList entries = lireMediasEnAttente();

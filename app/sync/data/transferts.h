@@ -97,5 +97,7 @@ void noterMediaEnAttente(const QString& conversationId, const QString& messageId
                          const QString& mimeType);
 // Drops that message's entries; writes only when something was dropped.
 void oublierMediaEnAttente(const QString& messageId);
+// Whether this device still means to upload that message (it has an entry).
+bool mediaEnAttente(const QString& messageId);
 
 } // namespace zerya::data

@@ -1,9 +1,13 @@
 #include "automations/ui/notification_sound_screen.h"
 
+#include "conversation/data/media_cache.h"
+#include "conversation/ui/audio_message.h"
+#include "conversation/ui/media_preview.h"
 #include "platform/cloud/cloud_app.h"
-#include "platform/media/sound_player.h"
+#include "shell/ui/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 
@@ -11,8 +15,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
-#include <QToolButton>
+#include <QTemporaryDir>
 #include <QUrl>
 
 using namespace zerya;
@@ -25,20 +32,21 @@ using ui::SnackKind;
 
 namespace {
 
-class SoundScreenPlayer final : public media::SoundPlayer {
-public:
-    explicit SoundScreenPlayer(QStringList* played) : m_played(played) {}
-    void stop() override {}
-    void play(const QUrl& source) override { *m_played << source.toString(); }
-
-private:
-    QStringList* m_played;
-};
+// The conversation's player is not registered here: a stand-in keeps what it was asked.
+void registerStandInPlayer()
+{
+    ui::registerScreen(QStringLiteral("MediaPreview"), [](const ui::ScreenArgs& args, QWidget* parent) {
+        auto* label = new QLabel(parent);
+        label->setProperty("params", args.params);
+        return static_cast<QWidget*>(label);
+    });
+}
 
 class NotificationSoundScreenTest : public ::testing::Test {
 protected:
     NotificationSoundScreenTest()
     {
+        registerStandInPlayer();
         fixture.signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(fixture.services(), {});
         host.resize(700, 600);
@@ -66,7 +74,6 @@ protected:
             configured << QStringLiteral("%1 %2").arg(enabled ? "on" : "off", url.value_or(QStringLiteral("-")));
             co_return;
         };
-        deps.makePlayer = [this] { return std::make_unique<SoundScreenPlayer>(&played); };
         screen = new NotificationSoundScreen(std::move(deps), &host);
         screen->resize(host.size());
         screen->show();
@@ -117,8 +124,17 @@ protected:
     std::optional<NotificationSoundScreen::ChosenFile> picked;
     QStringList deleted;
     QStringList configured;
-    QStringList played;
 };
+
+// What the screen asked the player for: its type and URL, or nothing.
+QStringList soundPlayerAsked(const NotificationSoundScreen* screen)
+{
+    const QWidget* player = screen->player();
+    if (!player)
+        return {};
+    const QVariantMap params = player->property("params").toMap();
+    return {params.value("type").toString(), params.value("url").toString()};
+}
 
 TEST(NotificationSoundScreenMime, ComesFromTheLastExtension)
 {
@@ -143,8 +159,9 @@ TEST_F(NotificationSoundScreenTest, DefaultSoundThenAChosenWavThenAnotherReplace
     EXPECT_EQ(child<QPushButton>("soundChoose")->text(), "Changer le son");
     EXPECT_TRUE(shown("soundDelete"));
     EXPECT_FALSE(shown("soundBusy"));
-    child<QToolButton>("soundPlay")->click();
-    EXPECT_EQ(played, QStringList{NotificationSoundRepository::defaultSoundUrl()});
+    EXPECT_EQ(soundPlayerAsked(screen), (QStringList{"audio", NotificationSoundRepository::defaultSoundUrl()}))
+        << "the conversation's audio player, by name";
+    EXPECT_TRUE(shown("soundPlayer"));
 
     // A 4 MB wav while the built-in sound is current: nothing to delete.
     picked = NotificationSoundScreen::ChosenFile{QStringLiteral("alerte.wav"), QByteArray(4 * 1024 * 1024, 'w')};
@@ -158,6 +175,7 @@ TEST_F(NotificationSoundScreenTest, DefaultSoundThenAChosenWavThenAnotherReplace
     EXPECT_TRUE(deleted.isEmpty());
     EXPECT_EQ(configured, QStringList{"on " + first});
     ASSERT_TRUE(waitUntil([&] { return child<QLabel>("soundName")->toolTip() == "alerte.wav"; }));
+    EXPECT_EQ(soundPlayerAsked(screen), (QStringList{"audio", first})) << "the player follows the new sound";
     EXPECT_TRUE(child<ui::ToggleSwitch>("soundSwitch")->isChecked());
     EXPECT_FALSE(screen->busy());
 
@@ -217,7 +235,7 @@ TEST_F(NotificationSoundScreenTest, SwitchWritesTheFlagAndDeleteGoesBackToTheDef
     EXPECT_EQ(stored().value("enabled"), false);
     ASSERT_TRUE(waitUntil([&] { return !child<ui::ToggleSwitch>("soundSwitch")->isChecked(); }));
     EXPECT_TRUE(shown("soundCard")) << "the card keeps the sound and its player";
-    EXPECT_TRUE(shown("soundPlay"));
+    EXPECT_TRUE(shown("soundPlayer"));
 
     clickAndSettle(child<QPushButton>("soundDelete"));
     EXPECT_EQ(snack(), "Son supprimé.");
@@ -250,3 +268,30 @@ TEST_F(NotificationSoundScreenTest, WithoutWorkspaceOrRightsNothingIsWritten)
 }
 
 } // namespace
+
+// The screen as a person sees it, with the conversation's real player over a
+// sound already on the device.
+TEST_F(NotificationSoundScreenTest, ShotWithTheConversationPlayer)
+{
+    QTemporaryDir dir;
+    conversation::MediaCache cache{dir.path()};
+    const QUrl url(NotificationSoundRepository::defaultSoundUrl());
+    QDir().mkpath(QFileInfo(cache.pathFor(url)).path());
+    QFile file(cache.pathFor(url));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'a'));
+    file.close();
+    ui::registerScreen(QStringLiteral("MediaPreview"), [&cache](const ui::ScreenArgs& args, QWidget* parent) {
+        const QVariantMap& p = args.params;
+        return static_cast<QWidget*>(new conversation::MediaPreview(
+            p.value("type").toString(), QUrl(p.value("url").toString()), p.value("fileName").toString(),
+            std::nullopt, std::nullopt, parent, &cache));
+    });
+    open();
+    ASSERT_NE(screen->player(), nullptr);
+    EXPECT_NE(screen->player()->findChild<conversation::AudioMessage*>(), nullptr);
+    test::shootWidget(screen, "notification_sound");
+    delete screen;
+    screen = nullptr;
+    registerStandInPlayer(); // the cache above goes with this test
+}

@@ -1,7 +1,12 @@
 #include "automations/ui/reminder_form.h"
 
+#include "automations/register.h"
 #include "base/clock.h"
+#include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
+#include "shell/state/auth_controller.h"
 #include "shell/state/tenant_controller.h"
+#include "shell/ui/section_registry.h"
 #include "templates/data/template_repository.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -353,6 +358,47 @@ TEST_F(ReminderFormTest, ARefusalStaysInTheSheetAndASaveClosesIt)
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(*result);
     EXPECT_EQ(server.callCount("saveReminder"), 2);
+}
+
+// Opened by name, as the conversation's menu does, the sheet tells its
+// opener whether a reminder was saved.
+TEST_F(ReminderFormTest, OpenedByNameAnswersWhetherItSaved)
+{
+    settings::AppSettings settings;
+    settings.functionsHost = server.url();
+    cloud::installCloudApp(fixture.services(), settings);
+    struct Uninstall {
+        ~Uninstall() { cloud::resetCloudApp(); }
+    } uninstall;
+    registerAutomations();
+    state::AuthController::Deps authDeps;
+    authDeps.auth = fixture.auth();
+    authDeps.documents = fixture.documents();
+    auto documents = fixture.documents();
+    authDeps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
+    state::AuthController auth(authDeps);
+    ASSERT_TRUE(test::waitUntil([&] { return auth.user().has_value(); }));
+    ui::ScreenArgs args;
+    args.context.auth = &auth;
+    args.params = {{"conversationId", "243810000001"}, {"contactName", "Awa"}, {"phone", "243810000001"}};
+    const ui::SheetOpener opener = ui::sheetOpener(QStringLiteral("ReminderForm"));
+    ASSERT_TRUE(opener);
+    test::SheetHost host;
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved" : "closed");
+        QCoro::Task<QVariant> running = opener(&host.host, args);
+        ReminderForm* form = host.openedSheet<ReminderForm>();
+        ASSERT_NE(form, nullptr);
+        if (save) {
+            child<QPlainTextEdit>(*form, "reminderNote")->setPlainText(QStringLiteral("Rappeler"));
+            child<QPushButton>(*form, "reminderSave")->click();
+        } else {
+            host.closeSheets();
+        }
+        EXPECT_EQ(test::await(std::move(running)).toBool(), save);
+        host.closeSheets();
+    }
+    EXPECT_EQ(server.callCount("saveReminder"), 1);
 }
 
 TEST_F(ReminderFormTest, PickingADateKeepsNineOClockWhenTheTimeIsDismissed)

@@ -5,18 +5,25 @@
 
 #include "base/clock.h"
 #include "common/cloud/network_service.h"
+#include "common/models/message_text_parts.h"
 #include "common/services/audio_recorder.h"
 #include "common/services/notification_service.h"
 #include "inbox/state/chat_controller.h"
+#include "store/daos/outbox_dao.h"
 #include "sync/data/quick_reply_cache.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
+#include "widgets/zerya_sheet.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -269,18 +276,70 @@ TEST_F(ChatInputBarTest, TemplatesAskTheirVariablesOrStay)
     EXPECT_TRUE(bar->text().isEmpty());
 }
 
+// The composer's template picker says when the list could not be read,
+// rather than that the workspace has no approved template, and asks again.
+TEST_F(ChatInputBarTest, TemplatePickerSaysWhenTheListCouldNotBeReadAndRetries)
+{
+    int listed = 0;
+    data::QuickReplyCache::Sources sources;
+    sources.watchReplies = [this](const QString&) { return replies.stream(); };
+    sources.listTemplates = [&listed](QString) -> QCoro::Task<QVariantList> {
+        if (++listed == 1)
+            throw UserFacingError("Hôte injoignable.");
+        co_return QVariantList{templateRecord("bienvenue", "Bonjour")};
+    };
+    sources.templateShortcuts = [](QString) -> QCoro::Task<QMap<QString, QString>> { co_return {}; };
+    cache->setSources(sources);
+    cache->reset(); // what the fixture's sources loaded goes
+    chat->select("243810000001");
+    cache->warm(QStringLiteral("t1"));
+    ASSERT_TRUE(waitUntil([&] { return cache->templatesFailed(); }));
+    bar->askVariables = [](QWidget*, int) -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; };
+
+    auto task = bar->openTemplatePicker();
+    auto inPicker = [](const QString& name) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* picker = w->findChild<QWidget*>("choixModele"))
+                if (auto* found = picker->findChild<QWidget*>(name); found && found->isVisibleTo(picker))
+                    return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return inPicker("echecModeles") != nullptr; }));
+    EXPECT_EQ(inPicker("aucunModele"), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(inPicker("echecModelesText"))->text(),
+              "Les modèles n'ont pas pu être lus (compte WhatsApp non raccordé, ou réseau).");
+    test::shootWidget(inPicker("echecModeles")->window(), "composer_template_picker_failed");
+    qobject_cast<QPushButton*>(inPicker("echecModelesRetry"))->click();
+    ASSERT_TRUE(waitUntil([&] { return inPicker("modelesDisponibles") != nullptr; }));
+    EXPECT_EQ(listed, 2);
+    EXPECT_FALSE(cache->templatesFailed());
+    auto* list = qobject_cast<QListWidget*>(inPicker("modelesDisponibles"));
+    ASSERT_EQ(list->count(), 1);
+    fakeCloud->calls.clear();
+    emit list->itemClicked(list->item(0));
+    await(std::move(task));
+    EXPECT_EQ(fakeCloud->calls, QStringList{"sendTemplate 243810000001"}) << "the row picked after the retry is sent";
+}
+
 namespace {
 
 class FakeRecorder final : public services::AudioRecorder {
 public:
     struct Log {
         bool allowed = true;
+        bool missing = false; // no microphone at all
         bool failStart = false;
         QStringList started;
         int stops = 0;
     };
     explicit FakeRecorder(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
     QCoro::Task<bool> hasPermission() override { co_return m_log->allowed; }
+    QCoro::Task<services::Microphone> microphone() override
+    {
+        if (m_log->missing)
+            co_return services::Microphone::Missing;
+        co_return co_await AudioRecorder::microphone();
+    }
     QCoro::Task<void> start(QString path) override
     {
         if (m_log->failStart)
@@ -333,6 +392,11 @@ TEST_F(VoiceNoteTest, RecordsWithWholeTicksThenSendsOrDiscards)
     await(bar->startRecording());
     EXPECT_EQ(snack(), "Accès au micro refusé.");
     EXPECT_EQ(bar->face(), ChatInputBar::Face::Composer);
+    log->missing = true;
+    await(bar->startRecording());
+    EXPECT_EQ(snack(), "Aucun micro trouvé sur cet appareil.");
+    EXPECT_EQ(bar->face(), ChatInputBar::Face::Composer);
+    log->missing = false;
 
     log->allowed = true;
     log->failStart = true;
@@ -359,4 +423,129 @@ TEST_F(VoiceNoteTest, RecordsWithWholeTicksThenSendsOrDiscards)
     EXPECT_FALSE(bar->recording());
     EXPECT_EQ(fakeCloud->calls.filter("sendMediaFile").size(), 1) << "a discarded note is not sent";
     EXPECT_EQ(log->stops, 2);
+}
+
+namespace {
+
+ui::ZeryaSheet* composerShownSheet(const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* sheet = qobject_cast<ui::ZeryaSheet*>(top); sheet && sheet->isVisible() && sheet->objectName() == name)
+            return sheet;
+    }
+    return nullptr;
+}
+
+QStringList composerQueuedTexts(db::AppDatabase& database)
+{
+    QStringList out;
+    for (const db::OutboxRow& row : await(database.outboxDao().nextBatch("t1")))
+        if (row.kind == db::outbox_kind::sendText)
+            out << QJsonDocument::fromJson(row.payloadJson.toUtf8())["text"].toString();
+    return out;
+}
+
+} // namespace
+
+// A text WhatsApp would refuse in one piece: the composer says so under the
+// field, asks before sending, and the parts leave in order.
+TEST_F(ChatInputBarTest, ATextTooLongForOneMessageWarnsThenGoesInPartsOnceAgreed)
+{
+    chat->select("243810000001");
+    bar->setInputs({true, false,
+                    [this](QString text) {
+                        sent << text;
+                        QCoro::connect(chat->sendText(text), chat.get(), [] {});
+                    },
+                    "243810000001"});
+    const QString longText = QStringLiteral("Votre colis est arrivé au dépôt de Gombe. ").repeated(140);
+    bar->setText(longText);
+    auto* notice = bar->findChild<QLabel*>("texteTropLong");
+    ASSERT_TRUE(notice->isVisibleTo(bar.get()));
+    EXPECT_EQ(notice->text(), QString::fromUtf8("Trop long pour un seul message WhatsApp (5\u00A0879 caractères sur "
+                                                "4\u00A0096) : il partira en 2 messages."));
+    test::shootWidget(bar.get(), "composer_text_too_long");
+
+    press(Qt::Key_Return);
+    ui::ZeryaSheet* question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = composerShownSheet("messageTropLong")) != nullptr; }));
+    EXPECT_EQ(question->findChild<QPushButton*>("confirmYes")->text(), "Envoyer en 2 messages");
+    test::shootWidget(question, "composer_text_too_long_question");
+    // The answer is in once the closed sheet is gone, as the event loop deletes it.
+    const auto gone = [this](QPointer<ui::ZeryaSheet> sheet) {
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !sheet && !bar->askingToSplit();
+        });
+    };
+    question->findChild<QPushButton*>("confirmNo")->click();
+    ASSERT_TRUE(gone(question));
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(bar->text(), longText) << "kept to be shortened";
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return (question = composerShownSheet("messageTropLong")) != nullptr; }));
+    question->findChild<QPushButton*>("confirmYes")->click();
+    ASSERT_TRUE(gone(question));
+    ASSERT_TRUE(waitUntil([&] { return composerQueuedTexts(*db).size() == 2; }));
+    EXPECT_EQ(sent, QStringList{longText.trimmed()});
+    EXPECT_TRUE(bar->text().isEmpty());
+    EXPECT_FALSE(notice->isVisibleTo(bar.get()));
+    const QStringList parts = composerQueuedTexts(*db);
+    EXPECT_EQ(parts, models::splitForWhatsapp(longText)) << "in order";
+    EXPECT_TRUE(parts.first().endsWith(u'.')) << "cut between two sentences";
+    for (const QString& part : parts)
+        EXPECT_LE(part.size(), models::kWhatsappTextLimit);
+}
+
+// A quick reply's variables are filled in the composer for the open
+// conversation: the client reads what the agent sees before sending.
+TEST_F(ChatInputBarTest, AQuickReplyShowsWhatTheClientWillRead)
+{
+    QList<db::ConversationsCompanion> rows;
+    db::ConversationsCompanion assigned = test::inboxCompanion({.id = "243810000002", .time = 200, .name = "Luano"});
+    assigned.set(db::conversations::assignedToName, QStringLiteral("Mme Mabéla"));
+    rows << assigned << test::inboxCompanion({.id = "243810000003", .time = 300, .name = "243810000003"});
+    await(db->conversationDao().upsertBatch("t1", rows));
+
+    ChatInputBar::Deps deps;
+    deps.chat = chat.get();
+    deps.quickReplies = cache.get();
+    deps.tenantId = "t1";
+    deps.companyName = [] { return QStringLiteral("Brevlo"); };
+    ChatInputBar composer(deps);
+    composer.setInputs({true, false, {}, "243810000001"});
+
+    models::QuickReply reply = quickReply("accueil", false, models::AutoMessageKind::Buttons);
+    reply.content.text = QStringLiteral("{salutation} {client}, je suis {AGENT} de {entreprise}. {autre}");
+    reply.content.buttons = QStringList{"Oui {client}", "Non"};
+    struct Case {
+        const char* conversation;
+        const char* text;
+        const char* firstButton;
+    } cases[] = {
+        // Unassigned: the agent is the one sending.
+        {"243810000001", "Bonsoir Awa, je suis Agent de Brevlo. {autre}", "Oui Awa"},
+        {"243810000002", "Bonsoir Luano, je suis Mme Mabéla de Brevlo. {autre}", "Oui Luano"},
+        // Known only by the number: no name, and no hole where it stood.
+        {"243810000003", "Bonsoir, je suis Agent de Brevlo. {autre}", "Oui"},
+    };
+    VirtualClock clock(QDateTime(QDate(2026, 1, 5), QTime(18, 30)));
+    for (const Case& c : cases) {
+        chat->select(c.conversation);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto open = chat->selected();
+            return open && open->conversationId == c.conversation && !open->contactName.isEmpty() &&
+                   (QString(c.conversation) != "243810000002" || open->assignedToName);
+        }));
+        {
+            ScopedClock evening(clock);
+            composer.applyQuickReply(reply);
+        }
+        EXPECT_EQ(composer.text(), QString::fromUtf8(c.text)) << c.conversation;
+        ASSERT_TRUE(composer.attached());
+        EXPECT_EQ(composer.attached()->text, QString::fromUtf8(c.text));
+        EXPECT_EQ(composer.attached()->buttons.first(), QString::fromUtf8(c.firstButton)) << c.conversation;
+    }
+    test::shootWidget(&composer, "composer_quick_reply_filled");
 }

@@ -2,6 +2,7 @@
 
 #include "common/cloud/callable_client.h"
 #include "common/models/tenant.h"
+#include "conversation/ui/conversation_screen.h"
 #include "conversation/ui/report_sheet.h"
 #include "shell/state/conversation_hooks.h"
 #include "shell/ui/section_registry.h"
@@ -9,6 +10,7 @@
 #include "sync/data/collaboration_repository.h"
 #include "tests/conversation/sending_world.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
 
@@ -251,6 +253,12 @@ protected:
     ConversationMenuActions actions;
 };
 
+// A sheet closed with this answer.
+QCoro::Task<QVariant> menuAnswerLater(QVariant answer)
+{
+    co_return answer;
+}
+
 } // namespace
 
 TEST_F(ConversationMenuActionsTest, UnreadGoesBackOnlyWhereTheBackButtonShows)
@@ -430,6 +438,66 @@ TEST_F(ConversationMenuActionsTest, ReminderOpensTheFormSheetForThisConversation
                                   {"contactName", "Ben"},
                                   {"phone", "+243810000001"},
                                   {"email", "ben@zerya.cd"}}));
+}
+
+TEST_F(ConversationMenuActionsTest, SheetsOpenedByNameConfirmWhatTheyAnswer)
+{
+    struct AnswerCase {
+        const char* key;
+        const char* sheet;
+        QVariant answer; // null: dismissed
+        QVariantMap params; // besides the conversation and the workspace
+        QString confirmation; // empty: none
+        SnackKind kind;
+    };
+    const QList<AnswerCase> cases{
+        {"reminder", "ReminderForm", true, {{"contactName", "Ben"}, {"phone", "+243810000001"}, {"email", "ben@zerya.cd"}},
+         QStringLiteral("Rappel programmé ⏰"), SnackKind::Info},
+        {"reminder", "ReminderForm", false, {{"contactName", "Ben"}, {"phone", "+243810000001"}, {"email", "ben@zerya.cd"}},
+         QString(), SnackKind::Info},
+        {"intervention", "InterventionSheet", true, {{"userName", "Awa"}, {"uid", "u1"}},
+         QStringLiteral("Intervention enregistrée ✅ — contact assigné."), SnackKind::Success},
+        {"intervention", "InterventionSheet", QVariant(), {{"userName", "Awa"}, {"uid", "u1"}}, QString(),
+         SnackKind::Success},
+    };
+    // Over the conversation's own screen, for the pictures.
+    state::AppContext context;
+    context.chat = chat.get();
+    ui::ConversationScreen::Inputs inputs;
+    inputs.conversationId = kConversation;
+    ui::ConversationScreen screen(context, inputs);
+    screen.resize(900, 700);
+    screen.show();
+    actions.screen = &screen;
+    actions.conversation.phone = QStringLiteral("+243810000001");
+    actions.conversation.business.email = QStringLiteral(" ben@zerya.cd ");
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " answering " + c.answer.toString().toStdString());
+        if (SnackBar* previous = SnackBar::current(&screen))
+            previous->dismiss();
+        QVariantMap asked;
+        const QVariant answer = c.answer;
+        ui::registerSheet(QString::fromLatin1(c.sheet),
+                          [&asked, answer](QWidget*, const ui::ScreenArgs& args) -> QCoro::Task<QVariant> {
+                              asked = args.params;
+                              return menuAnswerLater(answer);
+                          });
+        await(actions.select(QString::fromLatin1(c.key)));
+        ui::registerSheet(QString::fromLatin1(c.sheet), {});
+        QVariantMap expected = c.params;
+        expected.insert("conversationId", kConversation);
+        expected.insert("tenantId", "t1");
+        EXPECT_EQ(asked, expected);
+        SnackBar* bar = SnackBar::current(&screen);
+        if (c.confirmation.isEmpty()) {
+            EXPECT_EQ(bar, nullptr) << bar->message().toStdString();
+            continue;
+        }
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->message(), c.confirmation);
+        EXPECT_EQ(bar->kind(), c.kind);
+        test::shootWidget(&screen, QStringLiteral("conversation_menu_%1_confirmed").arg(QLatin1String(c.key)));
+    }
 }
 
 #include "conversation_menu_test.moc"

@@ -1,6 +1,7 @@
 #include "conversation/ui/envoi_en_cours.h"
 
 #include "platform/cloud/storage.h"
+#include "platform/prefs/preferences.h"
 #include "sync/data/transferts.h"
 #include "tests/support/test_support.h"
 
@@ -90,6 +91,10 @@ TEST(EnvoiEnCoursSizeTest, SaysWhatIsKnownOfTheUpload)
 
 class EnvoiEnCoursTest : public ::testing::Test {
 protected:
+    // The device's unfinished uploads start empty.
+    void SetUp() override { prefs::Preferences::useFile(prefsDir.filePath(QStringLiteral("prefs.ini"))); }
+    void TearDown() override { prefs::Preferences::useFile({}); }
+
     EnvoiEnCours* view(const models::Message& message, data::Transferts* registry)
     {
         auto* made = new EnvoiEnCours(message, [this] { ++cancels; }, registry, &host);
@@ -97,6 +102,7 @@ protected:
         return made;
     }
 
+    QTemporaryDir prefsDir;
     QWidget host;
     data::Transferts transferts;
     int cancels = 0;
@@ -186,6 +192,7 @@ TEST_F(EnvoiEnCoursTest, APictureWhoseFileWentAwayShowsTheGreyPlaceholder)
     ASSERT_TRUE(picture.save(path));
     models::Message message = uploadMessage(models::MessageType::Image, {}, 5000);
     message.localPath = path;
+    data::noterMediaEnAttente(message.conversationId, message.id, path, QStringLiteral("image/png"));
 
     EnvoiEnCours* preview = view(message, &transferts);
     EXPECT_FALSE(preview->apercuManquant());
@@ -200,4 +207,63 @@ TEST_F(EnvoiEnCoursTest, APictureWhoseFileWentAwayShowsTheGreyPlaceholder)
 
     message.localPath.reset();
     EXPECT_TRUE(view(message, &transferts)->apercuManquant());
+}
+
+// After a restart, on this device or for another user of it: the file is
+// here, but nothing will take the upload up again.
+TEST_F(EnvoiEnCoursTest, AnUploadNothingHereWillTakeUpOffersToSendItAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("devis.pdf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4");
+    }
+    models::Message message = uploadMessage(models::MessageType::Document, QStringLiteral("devis.pdf"), 8);
+    message.localPath = path;
+    int renvois = 0;
+
+    EnvoiEnCours* row = view(message, &transferts);
+    EXPECT_EQ(row->etat(), EnvoiEnCours::Etat::Interrompu);
+    EXPECT_EQ(row->texteTaille(), QStringLiteral("Envoi interrompu"));
+    EXPECT_EQ(row->anneau()->valeur(), 0.0) << "a still ring: nothing moves";
+    // Without a way to send again, only the cancel.
+    EXPECT_EQ(row->controle()->toolTip(), QStringLiteral("Annuler"));
+    EXPECT_TRUE(row->boutonPause()->isHidden());
+
+    row->setRenvoyer([&] { ++renvois; });
+    EXPECT_EQ(row->controle()->toolTip(), QStringLiteral("Renvoyer"));
+    row->controle()->click();
+    row->controle()->click();
+    EXPECT_EQ(renvois, 1) << "sent again once";
+    ASSERT_FALSE(row->boutonPause()->isHidden());
+    EXPECT_EQ(row->boutonPause()->toolTip(), QStringLiteral("Annuler"));
+    row->boutonPause()->click();
+    EXPECT_EQ(cancels, 1);
+
+    // This device means to take it up (a resume, a send again): waiting.
+    data::noterMediaEnAttente(message.conversationId, message.id, path, QStringLiteral("application/pdf"));
+    emit transferts.changed();
+    EXPECT_EQ(row->etat(), EnvoiEnCours::Etat::EnAttente);
+    EXPECT_EQ(row->texteTaille(), QStringLiteral("8 o"));
+    EXPECT_FALSE(row->anneau()->valeur());
+    EXPECT_EQ(row->controle()->toolTip(), QStringLiteral("Annuler"));
+
+    // Then it runs: its progress.
+    auto task = std::make_shared<EnvoiScriptedTask>();
+    transferts.suivre(message.id, task, 8);
+    task->report(cloud::TaskState::Running, 4, 8);
+    ASSERT_TRUE(test::waitUntil([&] { return row->anneau()->valeur() == 0.5; }));
+    EXPECT_EQ(row->etat(), EnvoiEnCours::Etat::EnCours);
+    EXPECT_EQ(row->boutonPause()->toolTip(), QStringLiteral("Pause"));
+
+    // Another device's upload has no file here: it is waited for, never sent from here.
+    models::Message elsewhere = message;
+    elsewhere.id = QStringLiteral("m2");
+    elsewhere.localPath = QStringLiteral("/chez/un/autre/poste/devis.pdf");
+    EnvoiEnCours* other = view(elsewhere, &transferts);
+    other->setRenvoyer([&] { ++renvois; });
+    EXPECT_EQ(other->etat(), EnvoiEnCours::Etat::EnAttente);
+    EXPECT_EQ(other->controle()->toolTip(), QStringLiteral("Annuler"));
 }

@@ -1,6 +1,8 @@
 #include "conversation/ui/message_actions.h"
 
+#include "base/clock.h"
 #include "common/cloud/network_service.h"
+#include "common/models/message_text_parts.h"
 #include "common/services/notification_service.h"
 #include "conversation/data/media_cache.h"
 #include "conversation/ui/share_target.h"
@@ -14,6 +16,7 @@
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/hostile_labels.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"
 #include "widgets/zerya_sheet.h"
@@ -26,6 +29,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -259,13 +263,32 @@ TEST_F(MessageActionsTest, SharingHandsTheFileOrTheTextToTheShareSheet)
 
 namespace {
 
+// Contact rows whose 24-hour window ends at `windowEnd` (none: never opened).
+void forwardStoreRows(db::AppDatabase& database, const QList<test::InboxRow>& rows, std::optional<QDateTime> windowEnd,
+                      bool blocked = false)
+{
+    QList<db::ConversationsCompanion> list;
+    for (const test::InboxRow& row : rows) {
+        db::ConversationsCompanion c = test::inboxCompanion(row);
+        if (windowEnd)
+            c.set(db::conversations::windowExpiresAt, windowEnd->toMSecsSinceEpoch());
+        c.set(db::conversations::blocked, blocked);
+        list << c;
+    }
+    await(database.conversationDao().upsertBatch(QStringLiteral("t1"), list));
+}
+
 // A real controller whose sends reach the cloud over the embedded backend.
 class MessageForwardTest : public ::testing::Test, protected test::SendingWorld {
 protected:
     MessageForwardTest()
     {
-        test::storeInboxRows(*db, {test::InboxRow{QStringLiteral("243833333"), 20, QStringLiteral("Chris")},
-                                   test::InboxRow{QStringLiteral("243844444"), 30, QStringLiteral("Awa Diallo")}});
+        // The contacts wrote within the day: free messages may go.
+        forwardStoreRows(*db,
+                         {test::InboxRow{kConversation, 10, QStringLiteral("Ben")},
+                          test::InboxRow{QStringLiteral("243833333"), 20, QStringLiteral("Chris")},
+                          test::InboxRow{QStringLiteral("243844444"), 30, QStringLiteral("Awa Diallo")}},
+                         zerya::now().addSecs(3600));
         bubble = new QWidget(&host);
         bubble->resize(200, 60);
         bubble->show();
@@ -373,5 +396,81 @@ TEST_F(MessageForwardTest, TemplatesGoAsPlainTextAndDismissingForwardsNothing)
     EXPECT_EQ(QJsonDocument::fromJson(texts.first().payloadJson.toUtf8())["text"].toString(),
               QStringLiteral("Votre commande est prête"));
     EXPECT_TRUE(cloudMessages().isEmpty());
+    EXPECT_EQ(snackOver(&host), QStringLiteral("Transféré à Ben ✅"));
+}
+
+// Forwarding follows the target's composer: a blocked contact is not
+// offered, a closed window refuses with the composer's own words.
+TEST_F(MessageForwardTest, BlockedContactsAreNotOfferedAndAClosedWindowRefusesWithTheComposersWords)
+{
+    forwardStoreRows(*db, {test::InboxRow{QStringLiteral("243855555"), 40, QStringLiteral("Bloquée")}},
+                     zerya::now().addSecs(3600), true);
+    forwardStoreRows(*db, {test::InboxRow{QStringLiteral("243866666"), 50, QStringLiteral("Dan")}},
+                     zerya::now().addSecs(-60));
+    const Message text = actionMessage(MessageType::Text, QStringLiteral("Votre commande est prête"));
+    const Message video = actionMessage(MessageType::Video, {}, QStringLiteral("https://cdn.example/demo.mp4"),
+                                        QStringLiteral("video/mp4"), QStringLiteral("Démo"));
+    for (const Message& message : {text, video}) {
+        ForwardPicker* picker = forward(message);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(names(picker), QStringList({"Awa Diallo", "Ben", "Chris", "Dan"}));
+        picker->choose(3);
+        await(std::move(*task));
+        EXPECT_EQ(snackOver(&host), QStringLiteral("Fenêtre de 24h fermée : le client doit d'abord vous écrire, ou "
+                                                   "envoyez un modèle approuvé."));
+        test::shootWidget(&host, "forward_refused_window_closed");
+        EXPECT_TRUE(cloudMessages().isEmpty());
+        for (const db::OutboxRow& row : await(db->outboxDao().nextBatch(QStringLiteral("t1"))))
+            EXPECT_NE(row.kind, db::outbox_kind::sendText) << "nothing queued either";
+    }
+}
+
+// A text WhatsApp would refuse in one piece goes in parts, in order, once agreed.
+TEST_F(MessageForwardTest, ATextTooLongForOneMessageGoesInPartsOnceAgreed)
+{
+    QString longText;
+    while (longText.size() < 5000)
+        longText += QStringLiteral("Votre commande est prête, passez au dépôt quand vous voulez. ");
+    const Message message = actionMessage(MessageType::Text, longText);
+    const auto chooseBen = [&](ForwardPicker* picker) {
+        for (int i = 0; i < picker->results().size(); ++i)
+            if (picker->results().at(i).conversationId == kConversation)
+                picker->choose(i);
+    };
+    const auto question = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* sheet = qobject_cast<ui::ZeryaSheet*>(top);
+                sheet && sheet->isVisible() && sheet->objectName() == u"messageTropLong")
+                return sheet;
+        return static_cast<ui::ZeryaSheet*>(nullptr);
+    };
+    const auto queuedTexts = [&] {
+        QStringList out;
+        for (const db::OutboxRow& row : await(db->outboxDao().nextBatch(QStringLiteral("t1"))))
+            if (row.kind == db::outbox_kind::sendText)
+                out << QJsonDocument::fromJson(row.payloadJson.toUtf8())["text"].toString();
+        return out;
+    };
+
+    ForwardPicker* picker = forward(message);
+    ASSERT_NE(picker, nullptr);
+    chooseBen(picker);
+    ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+    EXPECT_EQ(question()->findChild<QPushButton*>("confirmYes")->text(), QStringLiteral("Envoyer en 2 messages"));
+    question()->findChild<QPushButton*>("confirmNo")->click();
+    await(std::move(*task));
+    EXPECT_TRUE(queuedTexts().isEmpty()) << "declined: nothing goes";
+    EXPECT_TRUE(snackOver(&host).isEmpty());
+
+    picker = forward(message);
+    ASSERT_NE(picker, nullptr);
+    chooseBen(picker);
+    ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+    question()->findChild<QPushButton*>("confirmYes")->click();
+    await(std::move(*task));
+    const QStringList parts = queuedTexts();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts, models::splitForWhatsapp(longText)) << "in order, cut between two sentences";
+    EXPECT_TRUE(parts.first().endsWith(u'.'));
     EXPECT_EQ(snackOver(&host), QStringLiteral("Transféré à Ben ✅"));
 }

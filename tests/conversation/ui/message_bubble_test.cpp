@@ -7,11 +7,13 @@
 #include "conversation/ui/envoi_en_cours.h"
 #include "conversation/ui/media_preview.h"
 #include "platform/files/save_dialog.h"
+#include "platform/prefs/preferences.h"
 #include "sync/data/transferts.h"
 #include "tests/conversation/media_server.h"
 #include "tests/conversation/sending_world.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -291,17 +294,22 @@ TEST_F(MessageBubbleTest, AnOutgoingMediaWithoutAddressIsDrawnAsItsUpload)
     EXPECT_FALSE(text->findChild<ui::EnvoiEnCours*>());
 }
 
-TEST_F(MessageBubbleTest, PicturesAreDimmedWhilePendingAndFallBackToTheChip)
+TEST_F(MessageBubbleTest, AnUploadedPictureIsDrawnWithoutSpinnerItsTicksTellTheSendAndItFallsBackToTheChip)
 {
     models::Message picture = bubbleMessage(MessageType::Image, MessageDirection::Outgoing, MessageStatus::Pending);
     picture.mediaUrl = cachedPicture(QStringLiteral("photo.png")).toString();
     picture.mediaSize = 300 * 1024;
     picture.caption = QStringLiteral("La façade");
 
+    // Up, and waiting for WhatsApp: the upload is over, the clock says the rest.
     MessageBubble* pending = bubble(picture);
     ASSERT_TRUE(test::waitUntil([&] { return pending->findChild<QWidget*>(QStringLiteral("bubbleImagePicture")); }));
-    EXPECT_TRUE(pending->findChild<QWidget*>(QStringLiteral("bubbleSendingOverlay")));
-    EXPECT_TRUE(pending->findChild<QWidget*>(QStringLiteral("bubbleSendingSpinner")));
+    EXPECT_FALSE(pending->findChild<QWidget*>(QStringLiteral("bubbleSendingOverlay")));
+    EXPECT_FALSE(pending->findChild<QWidget*>(QStringLiteral("bubbleSendingSpinner")));
+    EXPECT_FALSE(pending->findChild<ui::AnneauProgression*>()) << "no ring left turning";
+    EXPECT_FALSE(pending->findChild<ui::EnvoiEnCours*>());
+    EXPECT_EQ(StatusTick(pending->findChild<QLabel*>(QStringLiteral("bubbleTicks"))->property("tick").toInt()),
+              StatusTick::Clock);
     EXPECT_EQ(labelText(pending, QStringLiteral("bubbleSizeBadge")), QStringLiteral("300 Ko"));
     EXPECT_EQ(labelText(pending, QStringLiteral("bubbleCaption")), QStringLiteral("La façade"));
     auto* shown = pending->findChild<QWidget*>(QStringLiteral("bubbleImagePicture"));
@@ -520,8 +528,10 @@ TEST_F(MessageBubbleTest, DocumentsAreSavedUnderASafeName)
 
 TEST(MessageBubbleUploadTest, TheCrossCancelsTheSendThroughTheController)
 {
-    test::SendingWorld world;
     QTemporaryDir dir;
+    prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
+    const auto restorePrefs = qScopeGuard([] { prefs::Preferences::useFile({}); });
+    test::SendingWorld world; // ends, with its clean-up, before the preferences go back
     const QString local = dir.filePath(QStringLiteral("clip.mp4"));
     {
         QFile file(local);
@@ -532,6 +542,8 @@ TEST(MessageBubbleUploadTest, TheCrossCancelsTheSendThroughTheController)
     test::await(world.cloud.documents()->doc(kept).set(
         {{"type", "video"}, {"direction", "outgoing"}, {"status", "queued"}, {"localPath", local}}));
     ASSERT_EQ(world.cloudMessages().size(), 1);
+    // This device's send, on its way.
+    data::noterMediaEnAttente(test::SendingWorld::kConversation, QStringLiteral("m9"), local, QStringLiteral("video/mp4"));
 
     models::Message video = bubbleMessage(MessageType::Video, MessageDirection::Outgoing, MessageStatus::Queued);
     video.id = QStringLiteral("m9");
@@ -546,4 +558,116 @@ TEST(MessageBubbleUploadTest, TheCrossCancelsTheSendThroughTheController)
 
     ASSERT_TRUE(test::waitUntil([&] { return !QFile::exists(local); }));
     EXPECT_TRUE(world.cloudMessages().isEmpty());
+    EXPECT_TRUE(data::lireMediasEnAttente().isEmpty());
+}
+
+namespace {
+
+// The send-again of a media that did not go, from its bubble, on the real
+// repositories: the same message document goes up again.
+class BubbleSendAgainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs::Preferences::useFile(dir.filePath(QStringLiteral("prefs.ini")));
+        auto* column = new QVBoxLayout(&window);
+        column->addStretch(1);
+    }
+    void TearDown() override
+    {
+        test::waitUntil([this] { return world.firestore->uploads().size() == 0; });
+        test::drainEvents();
+        prefs::Preferences::useFile({});
+    }
+
+    QString localFile(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+        return path;
+    }
+
+    // The message as the cloud holds it and as the bubble is handed it.
+    models::Message seeded(const QString& id, MessageStatus status, const QString& local)
+    {
+        const QString path = QStringLiteral("tenants/t1/conversations/%1/messages/%2").arg(test::SendingWorld::kConversation, id);
+        const QString statusText = status == MessageStatus::Failed ? QStringLiteral("failed") : QStringLiteral("queued");
+        test::await(world.cloud.documents()->doc(path).set({{"type", "image"},
+                                                           {"direction", "outgoing"},
+                                                           {"status", statusText},
+                                                           {"mimeType", "image/png"},
+                                                           {"localPath", local}}));
+        models::Message m = bubbleMessage(MessageType::Image, MessageDirection::Outgoing, status);
+        m.id = id;
+        m.conversationId = test::SendingWorld::kConversation;
+        m.mimeType = QStringLiteral("image/png");
+        if (!local.isEmpty())
+            m.localPath = local;
+        return m;
+    }
+
+    QVariantMap cloudMessage(const QString& id)
+    {
+        const QString path = QStringLiteral("tenants/t1/conversations/%1/messages/%2").arg(test::SendingWorld::kConversation, id);
+        return test::await(world.cloud.documents()->doc(path).get()).data;
+    }
+
+    bool uploaded(const QString& id)
+    {
+        const QVariantMap m = cloudMessage(id);
+        return m.value("status") == "pending" && !m.value("mediaUrl").toString().isEmpty();
+    }
+
+    QTemporaryDir dir;
+    test::SendingWorld world;
+    conversation::MediaCache cache{dir.filePath(QStringLiteral("cache"))};
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(BubbleSendAgainTest, AFailedUploadIsSentAgainFromItsBubble)
+{
+    const models::Message failed = seeded(QStringLiteral("m1"), MessageStatus::Failed, localFile(QStringLiteral("a.png")));
+    auto* shown = new MessageBubble(BubbleInputs{failed, {}, false, {}, {}, false},
+                                    {world.chat.get(), &world.firestore->uploads(), &cache}, &window);
+    window.layout()->addWidget(shown);
+    window.show();
+    test::shootWidget(&window, QStringLiteral("bubble_upload_failed"));
+    EXPECT_EQ(labelText(shown, QStringLiteral("bubbleMediaChipLabel")), QStringLiteral("Photo"));
+    EXPECT_EQ(labelText(shown, QStringLiteral("bubbleEchecTexte")), QStringLiteral("Échec de l'envoi"));
+    auto* again = shown->findChild<QToolButton*>(QStringLiteral("bubbleRenvoyer"));
+    ASSERT_TRUE(again);
+    again->click();
+    EXPECT_FALSE(again->isEnabled()) << "sent again once";
+    ASSERT_TRUE(test::waitUntil([&] { return uploaded(QStringLiteral("m1")); }));
+    EXPECT_EQ(world.cloudMessages().size(), 1) << "the same message, not a copy";
+    ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(&window); }));
+    EXPECT_EQ(ui::SnackBar::current(&window)->message(), QStringLiteral("Message renvoyé."));
+
+    // Nothing on this device to send again with: no promise of it.
+    const models::Message lost = seeded(QStringLiteral("m2"), MessageStatus::Failed, {});
+    MessageBubble bare(BubbleInputs{lost, {}, false, {}, {}, false}, {world.chat.get(), nullptr, &cache});
+    EXPECT_FALSE(bare.findChild<QToolButton*>(QStringLiteral("bubbleRenvoyer")));
+    EXPECT_EQ(StatusTick(bare.findChild<QLabel*>(QStringLiteral("bubbleTicks"))->property("tick").toInt()),
+              StatusTick::Failed);
+}
+
+TEST_F(BubbleSendAgainTest, AnInterruptedUploadIsSentAgainFromItsBubble)
+{
+    const models::Message stuck = seeded(QStringLiteral("m3"), MessageStatus::Queued, localFile(QStringLiteral("b.png")));
+    auto* shown = new MessageBubble(BubbleInputs{stuck, {}, false, {}, {}, false},
+                                    {world.chat.get(), &world.firestore->uploads(), &cache}, &window);
+    window.layout()->addWidget(shown);
+    window.show();
+    test::shootWidget(&window, QStringLiteral("bubble_upload_interrupted"));
+    auto* upload = shown->findChild<ui::EnvoiEnCours*>();
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->texteTaille(), QStringLiteral("Envoi interrompu"));
+    ASSERT_EQ(upload->controle()->toolTip(), QStringLiteral("Renvoyer"));
+    upload->controle()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return uploaded(QStringLiteral("m3")); }));
+    EXPECT_TRUE(data::lireMediasEnAttente().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "common/cloud/network_service.h"
 #include "common/db/connection.h"
+#include "common/models/message_text_parts.h"
 #include "common/services/notification_service.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/notify/desktop_notifier.h"
@@ -378,6 +379,39 @@ TEST_F(ChatControllerTest, OpenConversationWindowAndReply)
 
     await(chat->markUnread({"243811111"}));
     EXPECT_FALSE(chat->selectedId()) << "marking the open conversation unread closes it";
+}
+
+// WhatsApp refuses a text longer than 4 096 characters: it leaves in parts,
+// in order, the quoted message with the first one only; a forward too.
+TEST_F(ChatControllerTest, ATextTooLongForOneMessageLeavesInPartsTheQuoteWithTheFirst)
+{
+    store({Row{"243811111", 10, "Awa", "", "open", "", "", 0}, Row{"243822222", 5, "Ben", "", "open", "", "", 0}});
+    auto chat = make(false);
+    ASSERT_TRUE(waitUntil([&] { return chat->conversations().size() == 2; }));
+    chat->select("243811111");
+    Message quoted;
+    quoted.id = "m1";
+    quoted.text = "Le devis ?";
+    quoted.wamid = "wamid.1";
+    chat->setReplyingTo(quoted);
+    const QString text = QStringLiteral("Voici le détail de votre devis, ligne par ligne. ").repeated(100);
+    await(chat->sendText(text));
+    Message forwarded;
+    forwarded.text = text;
+    await(chat->forwardMessage("243822222", forwarded));
+
+    const auto rows = await(db->connection().select(
+        "SELECT conversation_id, payload_json FROM outbox WHERE kind = 'send_text' ORDER BY created_at, rowid"));
+    const QStringList parts = models::splitForWhatsapp(text);
+    ASSERT_EQ(parts.size(), 2);
+    ASSERT_EQ(rows.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QVariantMap payload =
+            QJsonDocument::fromJson(rows[i].text(u"payload_json").toUtf8()).object().toVariantMap();
+        EXPECT_EQ(rows[i].text(u"conversation_id"), i < 2 ? "243811111" : "243822222");
+        EXPECT_EQ(payload.value("text").toString(), parts[i % 2]) << i;
+        EXPECT_EQ(payload.value("replyToText").toString(), i == 0 ? "Le devis ?" : "") << i;
+    }
 }
 
 TEST_F(ChatControllerTest, BranchesFollowTheBranchRepositoryWhenNoneAreGiven)

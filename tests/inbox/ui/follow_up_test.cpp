@@ -4,8 +4,10 @@
 
 #include "base/clock.h"
 #include "base/tasks.h"
+#include "common/theme/zerya_theme.h"
 #include "shell/ui/section_registry.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +127,7 @@ TEST(FollowUpScreenTest, ListsDueRowsAndRunsActions)
     EXPECT_TRUE(first->findChild<QLabel*>("followUpBadge")->text().startsWith("En retard · Relance J+1"));
     EXPECT_NE(screen.findChild<QWidget*>("followUpRow_c2")->findChild<QLabel*>("followUpBlocked"), nullptr);
 
-    first->findChild<QToolButton*>("followUpDone")->click();
+    first->findChild<QPushButton*>("followUpDone")->click();
     EXPECT_TRUE(test::waitUntil([&] { return calls == QStringList{"done:c1"}; }));
     bool closed = false;
     QObject::connect(&screen, &ui::FollowUpScreen::closeRequested, [&] { closed = true; });
@@ -154,11 +156,11 @@ TEST(FollowUpScreenTest, SnackOnlyWhenTheCloudWriteSucceeds)
     ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QWidget*>("followUpRow_c1") != nullptr; }));
     auto* row = screen.findChild<QWidget*>("followUpRow_c1");
 
-    row->findChild<QToolButton*>("followUpDone")->click();
+    row->findChild<QPushButton*>("followUpDone")->click();
     test::drainEvents();
     EXPECT_EQ(ui::SnackBar::current(&screen), nullptr);
 
-    auto* menu = row->findChild<QToolButton*>("followUpMenu")->menu();
+    auto* menu = row->findChild<QPushButton*>("followUpMenu")->menu();
     menu->actions().at(0)->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return ui::SnackBar::current(&screen) != nullptr; }));
     EXPECT_EQ(ui::SnackBar::current(&screen)->message(), "Reporté à demain.");
@@ -168,6 +170,55 @@ TEST(FollowUpScreenTest, NoWorkspace)
 {
     ui::FollowUpScreen screen(std::nullopt, {});
     EXPECT_NE(screen.findChild<QLabel*>("followUpNoWorkspace"), nullptr);
+}
+
+// The step counts the follow-ups done; its badge names the day the due one
+// falls on, counted from the start: J+1, J+3, J+7, then J+14.
+TEST(FollowUpScreenTest, EachStepNamesItsDay)
+{
+    const QDateTime now(QDate(2026, 3, 10), QTime(9, 0));
+    const QDateTime today(QDate(2026, 3, 10), QTime(18, 0));
+    const char* badges[] = {"Relance J+1", "Relance J+3", "Relance J+7", "Relance J+14", "Relance J+14"};
+    for (int step = 0; step < 5; ++step)
+        EXPECT_EQ(ui::followUpBadge(due("a", today, step), now), badges[step]) << step;
+}
+
+// On a wide window the rows keep to a centred column: the check and the
+// menu stand beside the client, not at the far edge of the window.
+TEST(FollowUpScreenTest, RowActionsStayBesideTheClient)
+{
+    // Under the application's look, which lays fixed-size widgets out its own way.
+    const QFont appFont = QApplication::font();
+    const QPalette appPalette = QApplication::palette();
+    const QString appSheet = qApp->styleSheet();
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::light(theme::brandRed()), false);
+    StreamController<QList<Conversation>> source;
+    ui::FollowUpSource fake;
+    fake.watchDue = [&] { return source.stream(); };
+    ui::FollowUpScreen screen("t1", {}, nullptr, fake);
+    screen.show();
+    source.add({due("c1", zerya::now().addDays(-2), 0), due("c2", zerya::now(), 1, true),
+                due("c3", zerya::now(), 2)});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QWidget*>("followUpRow_c3") != nullptr; }));
+    QWidget* row = screen.findChild<QWidget*>("followUpRow_c1");
+    auto* done = row->findChild<QPushButton*>("followUpDone");
+    auto* more = row->findChild<QPushButton*>("followUpMenu");
+    ASSERT_NE(done, nullptr);
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(done->property("kind").toString(), "text") << "the theme's button, not a bare tool button";
+    EXPECT_EQ(more->menu()->actions().size(), 2);
+    for (const int width : {1400, 700}) {
+        screen.resize(width, 800);
+        test::drainEvents();
+        const QRect rowBox(row->mapTo(&screen, QPoint(0, 0)), row->size());
+        EXPECT_LE(rowBox.width(), ui::FollowUpScreen::kColumnWidth) << width;
+        EXPECT_LE(std::abs(rowBox.center().x() - screen.width() / 2), 1) << width;
+        EXPECT_TRUE(rowBox.contains(QRect(more->mapTo(&screen, QPoint(0, 0)), more->size()))) << width;
+    }
+    test::shootWidget(&screen, "follow_up_rows");
+    QApplication::setFont(appFont);
+    QApplication::setPalette(appPalette);
+    qApp->setStyleSheet(appSheet);
 }
 
 TEST(BulkFollowUpSheetTest, PickFillAndSend)
@@ -281,6 +332,86 @@ TEST(SendTemplatePickerTest, OffersApprovedTemplatesAndOpensTheSendSheetOnTheSta
     EXPECT_EQ(opened.value("initialStage").toString(), "Devis");
     EXPECT_EQ(opened.value("tenantId").toString(), "t1");
     EXPECT_EQ(opened.value("variableCount").toInt(), 0);
+    ui::registerSheet("SendTemplateSheet", {});
+    sending = saved;
+}
+
+// A template list that cannot be read says so and offers to ask again; it
+// never reads as a workspace without approved templates.
+TEST(BulkFollowUpSheetTest, FailedListSaysSoAndRetries)
+{
+    auto& sending = ui::TemplateSending::instance();
+    const auto saved = sending;
+    int listed = 0;
+    sending.list = [&listed]() -> QCoro::Task<QList<SendableTemplate>> {
+        if (++listed == 1)
+            throw ui::TemplateSendError("Compte WhatsApp non raccordé.");
+        co_return QList<SendableTemplate>{makeTemplate("r1", "APPROVED", "Bonjour")};
+    };
+    {
+        ui::RelanceSheet sheet(2, "");
+        sheet.show();
+        auto visible = [&sheet](const QString& name) {
+            for (QWidget* w : sheet.findChildren<QWidget*>(name))
+                if (w->isVisibleTo(&sheet))
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return visible("relanceFailure") != nullptr; }));
+        EXPECT_EQ(visible("relanceEmpty"), nullptr);
+        EXPECT_EQ(qobject_cast<QLabel*>(visible("relanceFailureText"))->text(),
+                  "Les modèles n'ont pas pu être lus (compte WhatsApp non raccordé, ou réseau).");
+        auto* retry = qobject_cast<QPushButton*>(visible("relanceFailureRetry"));
+        ASSERT_NE(retry, nullptr);
+        EXPECT_EQ(retry->text(), "Réessayer");
+        test::shootWidget(&sheet, "relance_templates_failed");
+        retry->click();
+        ASSERT_TRUE(test::waitUntil([&] { return visible("relanceTemplateRow") != nullptr; }));
+        EXPECT_EQ(listed, 2);
+        EXPECT_EQ(visible("relanceFailure"), nullptr);
+    }
+    sending = saved;
+}
+
+TEST(SendTemplatePickerTest, FailedListSaysSoAndRetries)
+{
+    auto& sending = ui::TemplateSending::instance();
+    const auto saved = sending;
+    int listed = 0;
+    sending.list = [&listed]() -> QCoro::Task<QList<SendableTemplate>> {
+        if (++listed == 1)
+            throw ui::TemplateSendError("Hôte injoignable.");
+        co_return QList<SendableTemplate>{makeTemplate("ok", "APPROVED", "Bonjour")};
+    };
+    QVariantMap opened;
+    ui::registerSheet("SendTemplateSheet", [&opened](QWidget*, const ui::ScreenArgs& args) -> QCoro::Task<void> {
+        opened = args.params;
+        co_return;
+    });
+    QWidget window;
+    window.resize(400, 700);
+    window.show();
+    auto task = ui::SendTemplatePicker::show(&window, std::nullopt, "t1");
+    auto inPicker = [](const QString& name) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* picker = w->findChild<QWidget*>("templatePicker"))
+                for (QWidget* found : picker->findChildren<QWidget*>(name))
+                    if (found->isVisibleTo(picker))
+                        return found;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return inPicker("templateFailure") != nullptr; }));
+    EXPECT_EQ(inPicker("templateEmpty"), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(inPicker("templateFailureText"))->text(),
+              "Les modèles n'ont pas pu être lus (compte WhatsApp non raccordé, ou réseau).");
+    test::shootWidget(inPicker("templateFailure")->window(), "template_picker_failed");
+    qobject_cast<QPushButton*>(inPicker("templateFailureRetry"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return inPicker("templateRow") != nullptr; }));
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(inPicker("templateFailure"), nullptr);
+    qobject_cast<QPushButton*>(inPicker("templateRow"))->click();
+    await(std::move(task));
+    EXPECT_EQ(opened.value("name").toString(), "ok");
     ui::registerSheet("SendTemplateSheet", {});
     sending = saved;
 }

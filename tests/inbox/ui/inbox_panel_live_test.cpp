@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -205,6 +206,49 @@ TEST_F(InboxPanelLive, EmptyListTexts)
         drainEvents();
         EXPECT_EQ(emptyText(), QString::fromUtf8(s.text)) << s.what;
     }
+}
+
+// In a pane 380 px wide the chips run past the edge: an arrow says more lie
+// that way. A search that matches none of the rows says so.
+TEST_F(InboxPanelLive, CutChipsShowAnArrowAndANoMatchSearchSaysSo)
+{
+    Row first{"243811111", 10, "Awa"};
+    first.stage = QStringLiteral("Devis envoyé");
+    Row second{"243822222", 20, "Bintou"};
+    second.stage = QStringLiteral("Négociation");
+    store({first, second});
+    signIn(QStringLiteral("agent"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    drainEvents();
+    auto arrow = [&](const char* name) { return panel->filterBar()->findChild<QAbstractButton*>(name); };
+    ASSERT_NE(arrow("stripArrowRight"), nullptr);
+    EXPECT_TRUE(arrow("stripArrowRight")->isVisible()) << "the chips past the right edge";
+    EXPECT_FALSE(arrow("stripArrowLeft")->isVisible());
+    arrow("stripArrowRight")->click();
+    EXPECT_TRUE(arrow("stripArrowLeft")->isVisible());
+    if (const QString folder = qEnvironmentVariable("ZERYA_TEST_SHOTS"); !folder.isEmpty()) {
+        // The pane's 380 px beside a conversation, and the whole 700 px window.
+        for (const int width : {380, 700}) {
+            panel->resize(width, 700);
+            drainEvents();
+            panel->filterBar()->horizontalScrollBar()->setValue(0);
+            panel->grab().save(folder + QStringLiteral("/inbox_filter_chips-%1.png").arg(width));
+        }
+        panel->resize(380, 700);
+        drainEvents();
+    }
+
+    QTest::keyClicks(child<QLineEdit>("zeryaSearchInput"), "zzzz");
+    clock.advance(260);
+    ASSERT_TRUE(waitUntil([&] { return !chat->searching(); }));
+    drainEvents();
+    EXPECT_TRUE(shownIds().isEmpty());
+    EXPECT_FALSE(panel->listView()->isVisible());
+    EXPECT_TRUE(child<QLabel>("inboxEmpty")->isVisible());
+    EXPECT_EQ(emptyText(), "Aucun résultat.");
+    if (const QString folder = qEnvironmentVariable("ZERYA_TEST_SHOTS"); !folder.isEmpty())
+        panel->grab().save(folder + QStringLiteral("/inbox_search_no_match-380.png"));
 }
 
 TEST_F(InboxPanelLive, SearchBoxDrivesTheDelayedFullTextSearch)
@@ -618,4 +662,24 @@ TEST_F(InboxPanelLive, BulkStageMovesRowsAndTellsTheCrmOfAWin)
     await(panel->bulkStage());
     EXPECT_EQ(panel, nullptr);
     EXPECT_EQ(*synced, QStringList{"243811111"});
+}
+
+TEST_F(InboxPanelLive, EscapeLeavesTheSelectionModeAndIsThenLeftToTheShell)
+{
+    store({Row{"243811111", 10, "Awa"}, Row{"243822222", 20, "Bintou"}});
+    signIn(QStringLiteral("tenant_admin"));
+    makePanel();
+    ASSERT_TRUE(waitUntil([&] { return shownIds().size() == 2; }));
+    panel->longPressRow(0);
+    ASSERT_TRUE(panel->selection().active());
+    panel->listView()->setFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(panel->listView(), &escape);
+    EXPECT_FALSE(panel->selection().active());
+    EXPECT_TRUE(escape.isAccepted());
+
+    // Out of the selection mode the panel leaves Escape to what holds it.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(panel->listView(), &again);
+    EXPECT_FALSE(again.isAccepted());
 }

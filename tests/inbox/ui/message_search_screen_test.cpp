@@ -1,6 +1,8 @@
 #include "inbox/ui/message_search_screen.h"
 
+#include "base/tasks.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,10 +52,12 @@ struct Harness {
     void open(const QString& query, MessageSearchScreen::Options options = {})
     {
         auto c = calls;
-        options.search = [c](int days, QString query) -> QCoro::Task<MessageSearchResult> {
-            c->made.append({days, query});
-            co_return c->answer(days, query);
-        };
+        if (!options.search) {
+            options.search = [c](int days, QString query) -> QCoro::Task<MessageSearchResult> {
+                c->made.append({days, query});
+                co_return c->answer(days, query);
+            };
+        }
         screen = std::make_unique<MessageSearchScreen>(
             query, [this](QString id) { opened = id; }, [this] { ++closed; }, options);
         screen->show();
@@ -183,4 +187,121 @@ TEST(MessageSearchScreen, QueryQuotedAsTypedAndCurrentChipIsInert)
     test::drainEvents();
     ASSERT_EQ(h.calls->made.size(), 2);
     EXPECT_EQ(h.calls->made[1], (std::pair<int, QString>{7, QStringLiteral("remise 10%1")}));
+}
+
+namespace {
+
+MessageHit searchHeldHit(QString conversation, QString messageId, QDateTime at)
+{
+    MessageHit h = hit(std::move(conversation), QStringLiteral("Ada"));
+    h.messageId = std::move(messageId);
+    h.at = std::move(at);
+    return h;
+}
+
+MessageSearchScreen::LocalSearchFn searchDeviceHolds(QList<MessageHit> hits, int scanned = 12)
+{
+    return [hits, scanned](int days, QString) -> QCoro::Task<data::LocalMessageSearch> {
+        data::LocalMessageSearch local;
+        local.result.hits = hits;
+        local.result.days = days;
+        local.result.scanned = scanned;
+        local.result.conversations = 1;
+        co_return local;
+    };
+}
+
+} // namespace
+
+// The device's hits show at once, before the server answers; its answer
+// adds only the messages the device does not hold.
+TEST(MessageSearchScreen, DeviceHitsFirstThenOnlyWhatTheServerAloneHolds)
+{
+    const QDateTime day(QDate(2026, 3, 4), QTime(9, 0));
+    StreamController<int> release;
+    int asked = 0;
+    MessageSearchScreen::Options options;
+    options.isOnline = [] { return true; };
+    options.searchLocal = searchDeviceHolds({searchHeldHit("c1", "m1", day), searchHeldHit("c1", "m2", day.addSecs(-60))});
+    options.search = [&](int, QString) -> QCoro::Task<MessageSearchResult> {
+        ++asked;
+        Stream<int> released = release.stream();
+        co_await firstOf(std::move(released));
+        MessageSearchResult r;
+        r.hits = {searchHeldHit("c1", "m2", day.addSecs(-60)), searchHeldHit("c9", "m9", day.addDays(-20))};
+        r.conversations = 2;
+        r.scanned = 800;
+        co_return r;
+    };
+    Harness h;
+    h.open(QStringLiteral("facture"), options);
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(h.screen->result());
+    EXPECT_EQ(h.screen->result()->hits.size(), 2) << "the device's hits, the server not answered yet";
+    EXPECT_EQ(h.screen->findChildren<QWidget*>(QStringLiteral("messageHit")).size(), 2);
+    EXPECT_EQ(h.body("searchServerPending"), QStringLiteral("Recherche aussi sur le serveur…"));
+    EXPECT_TRUE(h.screen->loading());
+    test::shootWidget(h.screen.get(), "message_search_device_first");
+
+    release.add(1);
+    ASSERT_TRUE(test::waitUntil([&] { return !h.screen->loading(); }));
+    QStringList ids;
+    for (const MessageHit& x : h.screen->result()->hits)
+        ids << x.messageId;
+    EXPECT_EQ(ids, (QStringList{"m1", "m2", "m9"})) << "the shared message once, newest first";
+    EXPECT_EQ(h.screen->result()->conversations, 2);
+    EXPECT_EQ(h.screen->result()->scanned, 800);
+    EXPECT_EQ(h.body("searchServerPending"), QString());
+    EXPECT_TRUE(h.screen->note().isEmpty());
+    EXPECT_TRUE(h.screen->error().isEmpty());
+}
+
+// Offline, or with the server failing, what the device holds is shown with a
+// mild line, never a network failure in place of hits.
+TEST(MessageSearchScreen, OfflineOrServerDownTheDevicesHitsStayWithAMildLine)
+{
+    const QDateTime day(QDate(2026, 3, 4), QTime(9, 0));
+    const QString offline = QStringLiteral("Hors connexion : seuls les messages gardés sur cet appareil ont été lus.");
+    const QString down =
+        QStringLiteral("Le serveur n'a pas répondu : seuls les messages gardés sur cet appareil sont montrés.");
+    const struct {
+        const char* what;
+        bool online;
+        bool held;
+        int serverCalls;
+        int hits;
+        QString note;
+        QString error;
+    } cases[] = {
+        {"offline, held", false, true, 0, 1, offline, {}},
+        {"offline, nothing held", false, false, 0, 0, offline, {}},
+        {"server down, held", true, true, 1, 1, down, {}},
+        {"server down, nothing held", true, false, 1, 0, {}, QStringLiteral("Hôte injoignable.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        h.calls->answer = [](int, QString) -> MessageSearchResult {
+            throw data::MessageSearchException(QStringLiteral("Hôte injoignable."));
+        };
+        MessageSearchScreen::Options options;
+        const bool online = c.online;
+        options.isOnline = [online] { return online; };
+        options.searchLocal = searchDeviceHolds(c.held ? QList<MessageHit>{searchHeldHit("c1", "m1", day)} : QList<MessageHit>{});
+        h.open(QStringLiteral("facture"), options);
+        ASSERT_TRUE(test::waitUntil([&] { return !h.screen->loading(); }));
+        EXPECT_EQ(h.calls->made.size(), c.serverCalls);
+        EXPECT_EQ(h.screen->note(), c.note);
+        EXPECT_EQ(h.body("searchNote"), c.note);
+        EXPECT_EQ(h.screen->error(), c.error);
+        EXPECT_EQ(h.screen->findChildren<QWidget*>(QStringLiteral("messageHit")).size(), c.hits);
+        if (!c.held && c.error.isEmpty()) {
+            EXPECT_EQ(h.body("searchNoHit"),
+                      QStringLiteral("Aucun message ne contient « facture » sur les 30 derniers jours."));
+        }
+        if (c.held && c.online)
+            test::shootWidget(h.screen.get(), "message_search_server_down");
+        if (!c.held && !c.online)
+            test::shootWidget(h.screen.get(), "message_search_offline_nothing_held");
+    }
 }

@@ -51,9 +51,13 @@ public:
     }
     QCoro::Task<void> commit(QList<cloud::Write> w) override
     {
+        if (beforeCommit)
+            beforeCommit(w); // may throw: the write is refused
         writes.append(w);
         return ForwardingStore::commit(std::move(w));
     }
+
+    std::function<void(const QList<cloud::Write>&)> beforeCommit;
 };
 
 // Write-time markers as readable texts, so whole maps compare at once.
@@ -157,6 +161,7 @@ protected:
     test::FakeFunctionsServer server;
     QTemporaryDir folder;
     paths::ScopedFolder documents{paths::Folder::Documents, folder.filePath(QStringLiteral("docs"))};
+    paths::ScopedFolder outbox{paths::Folder::Outbox, folder.filePath(QStringLiteral("data/zerya_outbox"))};
     std::shared_ptr<RecordingStore> store;
     std::unique_ptr<FirestoreChatRepository> repo;
 };
@@ -675,10 +680,20 @@ TEST_F(FirestoreChatRepositoryTest, AMediaFileIsQueuedUploadedThenPending)
         if (!pendingWhileUploading && !registry.messageIds().isEmpty())
             pendingWhileUploading = data::lireMediasEnAttente();
     });
+    // The device notes the upload before the message exists, so no reader
+    // ever meets it queued with nothing here to take it up.
+    std::optional<bool> notedWhenWritten;
+    store->beforeCommit = [&](const QList<cloud::Write>& w) {
+        for (const cloud::Write& write : w) {
+            if (write.kind == WriteKind::Set && write.path.contains("/messages/") && !notedWhenWritten)
+                notedWhenWritten = data::mediaEnAttente(cloud::lastSegment(write.path));
+        }
+    };
     await(repo->sendMediaFile("c1", std::nullopt, QStringLiteral("Devis client.pdf"), source, "application/pdf",
                               MessageType::Document));
 
     ASSERT_EQ(messageWrites().size(), 1);
+    EXPECT_EQ(notedWhenWritten, true);
     const QString id = cloud::lastSegment(messageWrites().first().path);
     const QVariantMap written = readable(messageWrites().first().data);
     EXPECT_EQ(written.value("status"), "queued");
@@ -687,9 +702,12 @@ TEST_F(FirestoreChatRepositoryTest, AMediaFileIsQueuedUploadedThenPending)
     EXPECT_EQ(written.value("mediaSize"), 600'000);
     EXPECT_FALSE(written.contains("mediaDurationMs"));
     const QString copy = written.value("localPath").toString();
-    EXPECT_TRUE(copy.startsWith(folder.filePath("docs/zerya_outbox/")));
+    EXPECT_TRUE(copy.startsWith(folder.filePath("data/zerya_outbox/")));
     EXPECT_TRUE(copy.endsWith(".pdf"));
     EXPECT_TRUE(QFileInfo::exists(copy));
+    // The application's own data, private; the person's documents untouched.
+    EXPECT_EQ(QFileInfo(copy).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("docs")));
     EXPECT_EQ(read(kConv + "c1").data.value("lastMessagePreview"), "Vous : 📄 Document");
     ASSERT_TRUE(pendingWhileUploading.has_value());
     ASSERT_EQ(pendingWhileUploading->size(), 1);
@@ -731,7 +749,7 @@ TEST_F(FirestoreChatRepositoryTest, ExtensionsComeFromASafeBaseNameElseTheMediaT
         await(repo->sendMediaFile("c1", 1500, k.name, source, k.mime, k.type));
         const QVariantMap m = messageWrites().first().data;
         const QString copy = m.value("localPath").toString();
-        EXPECT_EQ(QFileInfo(copy).absolutePath(), QDir(folder.filePath("docs/zerya_outbox")).absolutePath());
+        EXPECT_EQ(QFileInfo(copy).absolutePath(), QDir(folder.filePath("data/zerya_outbox")).absolutePath());
         const QString base = QFileInfo(copy).fileName();
         EXPECT_EQ(base.mid(36), k.extension) << k.source.toStdString();
         EXPECT_EQ(m.value("text"), k.name.value_or(QString()));
@@ -741,6 +759,18 @@ TEST_F(FirestoreChatRepositoryTest, ExtensionsComeFromASafeBaseNameElseTheMediaT
         }
     }
     ASSERT_TRUE(test::waitUntil([] { return data::lireMediasEnAttente().isEmpty(); }));
+}
+
+TEST_F(FirestoreChatRepositoryTest, AMediaWhoseMessageCannotBeWrittenLeavesNothingToResume)
+{
+    const QString source = writeFile("photo.jpg", 100);
+    store->beforeCommit = [](const QList<cloud::Write>&) {
+        throw cloud::FirestoreException(QStringLiteral("permission-denied"), QStringLiteral("Refusé."));
+    };
+    EXPECT_THROW(await(repo->sendMediaFile("c1", std::nullopt, std::nullopt, source, "image/jpeg", MessageType::Image)),
+                 cloud::FirestoreException);
+    EXPECT_TRUE(data::lireMediasEnAttente().isEmpty());
+    EXPECT_EQ(repo->uploads().size(), 0);
 }
 
 TEST_F(FirestoreChatRepositoryTest, AMissingSourceFailsBeforeWriting)
@@ -820,7 +850,7 @@ TEST_F(FirestoreChatRepositoryTest, AnUploadWhoseFileDisappearsMarksItsMessageFa
     const QString source = writeFile("photo.jpg", 5000);
     auto& registry = repo->uploads();
     const auto watch = QObject::connect(&registry, &data::Transferts::changed, [&] {
-        for (const QFileInfo& f : QDir(folder.filePath("docs/zerya_outbox")).entryInfoList(QDir::Files))
+        for (const QFileInfo& f : QDir(folder.filePath("data/zerya_outbox")).entryInfoList(QDir::Files))
             QFile::remove(f.filePath());
     });
     await(repo->sendMediaFile("c1", std::nullopt, std::nullopt, source, "image/jpeg", MessageType::Image));

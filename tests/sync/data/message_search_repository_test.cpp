@@ -2,6 +2,9 @@
 
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/fixtures/inbox_store.h"
+#include "base/clock.h"
+#include "store/daos/message_dao.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +120,44 @@ TEST_F(MessageSearchTest, FailuresCarryTheServerMessageOrTheNetworkMessage)
     }
     MessageSearchRepository unreachable{CallableClient(closedHost, nullptr)};
     EXPECT_EQ(failureOf(unreachable.search(30, QStringLiteral("x"))), "Réseau indisponible. Vérifiez votre connexion.");
+}
+
+// The device's copy is searched on its own: the hits of the period as the
+// screen shows them, with each conversation's contact and assignee.
+TEST(MessageSearchLocal, ReadsTheDevicesMessagesWithTheirContact)
+{
+    QTemporaryDir dir;
+    auto database = db::AppDatabase::open(dir.filePath("zerya.sqlite"));
+    test::await(database->ready());
+    db::setLocalDatabase(database);
+    test::storeInboxRows(*database, {test::InboxRow{.id = "243810000001", .time = 1, .name = "Awa", .assignee = "u1",
+                                                    .city = "Gombe"}});
+    const qint64 now = zerya::now().toMSecsSinceEpoch();
+    auto say = [](QString id, qint64 at, QString direction, QString text) {
+        db::MessagesCompanion m = db::MessagesCompanion::insert(id, "t1", "243810000001", direction, "text", at);
+        m.set(db::messages::messageText, text);
+        m.set(db::messages::agentName, std::optional<QString>("Eve"));
+        return m;
+    };
+    test::await(database->messageDao().upsertBatch(
+        {say("m1", now - 3600 * 1000, "incoming", "La facture de mars"),
+         say("m2", now - 40LL * 24 * 3600 * 1000, "outgoing", "Votre facture de janvier")}));
+
+    const data::LocalMessageSearch found = test::await(MessageSearchRepository::searchLocal("t1", 30, "factur"));
+    ASSERT_EQ(found.result.hits.size(), 1) << "the message of 40 days ago is outside the period";
+    const MessageHit& hit = found.result.hits.first();
+    EXPECT_EQ(hit.messageId, "m1");
+    EXPECT_EQ(hit.conversationId, "243810000001");
+    EXPECT_EQ(hit.who(), "Awa");
+    EXPECT_EQ(hit.phone, "243810000001");
+    EXPECT_EQ(hit.city, "Gombe");
+    EXPECT_TRUE(hit.fromClient());
+    EXPECT_EQ(hit.text, "La facture de mars");
+    EXPECT_EQ(found.result.conversations, 1);
+    EXPECT_EQ(found.result.scanned, 1) << "the messages of the period the device holds";
+    EXPECT_EQ(found.result.days, 30);
+    EXPECT_EQ(found.assignees.value("243810000001"), "u1");
+    EXPECT_EQ(test::await(MessageSearchRepository::searchLocal("t1", 365, "facture")).result.hits.size(), 2);
+    EXPECT_TRUE(test::await(MessageSearchRepository::searchLocal("t2", 365, "facture")).result.hits.isEmpty());
+    db::setLocalDatabase(nullptr);
 }
