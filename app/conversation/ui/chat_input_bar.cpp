@@ -621,13 +621,7 @@ QCoro::Task<void> ChatInputBar::confirmSplitThenSend(QString typed)
 {
     QPointer<ChatInputBar> self(this);
     m_askingSplit = true;
-    ConfirmSheet question;
-    question.objectName = QStringLiteral("messageTropLong");
-    question.title = QStringLiteral("Message trop long");
-    question.text = composer::longTextQuestion(typed);
-    question.cancelLabel = QStringLiteral("Modifier");
-    question.confirmLabel = composer::longTextConfirmLabel(typed);
-    question.confirmColor = theme::brandRed();
+    const ConfirmSheet question = composer::longTextSheet(typed, QStringLiteral("Modifier"));
     const bool split = co_await confirmInSheet(this, question);
     if (!self)
         co_return;

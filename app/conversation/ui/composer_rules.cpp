@@ -2,6 +2,7 @@
 
 #include "common/models/message_text_parts.h"
 #include "common/models/message_tokens.h"
+#include "common/theme/zerya_theme.h"
 
 #include <QRegularExpression>
 
@@ -170,6 +171,18 @@ QString longTextQuestion(const QString& text)
 QString longTextConfirmLabel(const QString& text)
 {
     return QStringLiteral("Envoyer en %1 messages").arg(models::splitForWhatsapp(text).size());
+}
+
+ConfirmSheet longTextSheet(const QString& text, const QString& cancelLabel)
+{
+    ConfirmSheet question;
+    question.objectName = QStringLiteral("messageTropLong");
+    question.title = QStringLiteral("Message trop long");
+    question.text = longTextQuestion(text);
+    question.cancelLabel = cancelLabel;
+    question.confirmLabel = longTextConfirmLabel(text);
+    question.confirmColor = theme::brandRed();
+    return question;
 }
 
 } // namespace zerya::ui::composer

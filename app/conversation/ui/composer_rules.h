@@ -9,6 +9,7 @@
 #include "common/models/message.h"
 #include "common/models/quick_reply.h"
 #include "sync/data/quick_reply_cache.h"
+#include "widgets/zerya_sheet.h"
 
 #include <QDateTime>
 #include <QList>
@@ -77,5 +78,7 @@ QString longTextNotice(const QString& text);
 // in several: its text, and the confirming button's label.
 QString longTextQuestion(const QString& text);
 QString longTextConfirmLabel(const QString& text);
+// That question as a sheet, its cancelling button named by the caller.
+ConfirmSheet longTextSheet(const QString& text, const QString& cancelLabel);
 
 } // namespace zerya::ui::composer

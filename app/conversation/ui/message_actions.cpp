@@ -123,13 +123,7 @@ QCoro::Task<void> forwardToPicked(QWidget* bubble, state::ChatController& chat, 
     }
     const QString text = state::ChatController::forwardedText(message).value_or(QString());
     if (models::textTooLongForOneMessage(text)) {
-        ConfirmSheet question;
-        question.objectName = QStringLiteral("messageTropLong");
-        question.title = QStringLiteral("Message trop long");
-        question.text = composer::longTextQuestion(text);
-        question.cancelLabel = QStringLiteral("Annuler");
-        question.confirmLabel = composer::longTextConfirmLabel(text);
-        question.confirmColor = theme::brandRed();
+        const ConfirmSheet question = composer::longTextSheet(text, QStringLiteral("Annuler"));
         const bool split = co_await confirmInSheet(alive, question);
         if (!split || !alive || !controller)
             co_return;

@@ -45,14 +45,9 @@ void RelanceSheet::loadTemplates()
     showPickList();
     QPointer<RelanceSheet> self(this);
     [](QPointer<RelanceSheet> self) -> QCoro::Task<void> {
-        QList<SendableTemplate> approved;
-        bool failed = false;
-        try {
-            approved = co_await approvedTemplates();
-        } catch (...) {
-            failed = true;
-            zlog("[MODELES]", QStringLiteral("liste des modèles illisible : ") + errorText(std::current_exception()));
-        }
+        const std::optional<QList<SendableTemplate>> read = co_await approvedTemplatesOrNothing();
+        const bool failed = !read;
+        const QList<SendableTemplate> approved = read.value_or(QList<SendableTemplate>{});
         if (!self)
             co_return;
         self->m_templates = approved;

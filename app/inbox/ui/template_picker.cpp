@@ -155,14 +155,9 @@ QCoro::Task<void> loadPickerContent(QPointer<QWidget> guard, QPointer<ZeryaSheet
     ring->setObjectName(QStringLiteral("templateLoading"));
     ring->setMinimumHeight(160);
     layout->addWidget(ring, 0, Qt::AlignCenter);
-    QList<SendableTemplate> approved;
-    bool failed = false;
-    try {
-        approved = co_await approvedTemplates();
-    } catch (...) {
-        failed = true;
-        zlog("[MODELES]", QStringLiteral("liste des modèles illisible : ") + errorText(std::current_exception()));
-    }
+    const std::optional<QList<SendableTemplate>> read = co_await approvedTemplatesOrNothing();
+    const bool failed = !read;
+    const QList<SendableTemplate> approved = read.value_or(QList<SendableTemplate>{});
     if (!guard)
         co_return;
     delete ring;
@@ -224,6 +219,16 @@ QCoro::Task<QList<SendableTemplate>> approvedTemplates()
         if (t.isApproved())
             approved << t;
     co_return approved;
+}
+
+QCoro::Task<std::optional<QList<SendableTemplate>>> approvedTemplatesOrNothing()
+{
+    try {
+        co_return co_await approvedTemplates();
+    } catch (...) {
+        zlog("[MODELES]", QStringLiteral("liste des modèles illisible : ") + errorText(std::current_exception()));
+    }
+    co_return std::nullopt;
 }
 
 QPushButton* templateRow(const SendableTemplate& t, const QString& objectName, QWidget* parent)

@@ -81,6 +81,9 @@ struct TemplateSending {
 
 // The workspace's approved templates; fails as the listing does.
 QCoro::Task<QList<SendableTemplate>> approvedTemplates();
+// The same, nothing when the list could not be read (the reason is logged):
+// for pickers that offer to try again.
+QCoro::Task<std::optional<QList<SendableTemplate>>> approvedTemplatesOrNothing();
 
 // A flat row showing a template's name over the first lines of its body;
 // the caller connects its click.
