@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zerya::ui {
 
 namespace {
@@ -228,11 +230,8 @@ void NotificationSoundScreen::showPlayer()
     const QString url = m_sound ? m_sound->url : QString();
     if (url == m_playerUrl && (m_player || url.isEmpty()))
         return;
-    if (m_player) {
-        m_player->hide();
-        m_player->deleteLater();
-        m_player = nullptr;
-    }
+    // Gone at once: a later look for the player must not find the old one.
+    delete std::exchange(m_player, nullptr);
     m_playerUrl = url;
     if (url.isEmpty())
         return;
@@ -243,6 +242,7 @@ void NotificationSoundScreen::showPlayer()
     m_player = createScreen(QStringLiteral("MediaPreview"), args, m_card);
     m_player->setObjectName(QStringLiteral("soundPlayer"));
     m_playerSlot->addWidget(m_player);
+    m_player->show(); // a layout would only show it on a later turn of the event loop
 }
 
 QCoro::Task<void> NotificationSoundScreen::chooseSound()
