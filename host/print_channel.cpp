@@ -14,10 +14,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace zerya::host {
@@ -87,16 +89,42 @@ void drawPage(QPainter& painter, QPdfDocument& document, int page, const QRectF&
     painter.restore();
 }
 
-// nullopt: no print operation can be made from this document.
-std::optional<bool> runPrintOperation(QPdfDocument& document, const QString& jobName, QWidget* parent,
-                                      PrintPanel& panel)
+// The paper of the document's first page, upright, when its pages share it.
+std::optional<QPageLayout> documentPaper(QPdfDocument& document)
 {
+    const QSizeF first = document.pagePointSize(0);
+    if (first.isEmpty())
+        return std::nullopt;
+    for (int page = 1; page < document.pageCount(); ++page)
+        if (document.pagePointSize(page) != first)
+            return std::nullopt;
+    const bool landscape = first.width() > first.height();
+    return QPageLayout(QPageSize(landscape ? first.transposed() : first, QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+bool samePaper(const QPageLayout& a, const QPageLayout& b)
+{
+    const QSizeF x = a.fullRect(QPageLayout::Point).size();
+    const QSizeF y = b.fullRect(QPageLayout::Point).size();
+    return std::abs(x.width() - y.width()) < 1 && std::abs(x.height() - y.height()) < 1;
+}
+
+// nullopt: no print operation can be made from this document.
+std::optional<bool> runPrintOperation(OpenedPdf& pdf, const QString& jobName, QWidget* parent, PrintPanel& panel)
+{
+    QPdfDocument& document = pdf.document;
     const int pageCount = document.pageCount();
     if (pageCount <= 0)
         return std::nullopt;
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
+    // The panel opens on the document's own paper (a receipt roll, not A4).
+    const std::optional<QPageLayout> paper = documentPaper(document);
+    if (paper)
+        printer.setPageLayout(*paper);
     if (!panel.confirm(printer, pageCount, parent))
         return false;
 
@@ -105,6 +133,14 @@ std::optional<bool> runPrintOperation(QPdfDocument& document, const QString& job
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::clamp(printer.fromPage() - 1, 0, pageCount - 1);
         last = std::clamp(printer.toPage() > 0 ? printer.toPage() - 1 : last, first, pageCount - 1);
+    }
+
+    // Printed to a PDF file, on the document's paper and in full: the
+    // document itself is that file, its text kept as text.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() && paper &&
+        samePaper(printer.pageLayout(), *paper) && first == 0 && last == pageCount - 1) {
+        QSaveFile out(printer.outputFileName());
+        return out.open(QIODevice::WriteOnly) && out.write(pdf.data) == pdf.data.size() && out.commit();
     }
 
     QPainter painter;
@@ -177,7 +213,7 @@ void handlePrintPdf(const QVariant& arguments, const MethodResponder& responder,
         QCoreApplication::instance(),
         [pdf, jobName, hold, panel, responder] {
             QWidget* window = hold->window.data();
-            const std::optional<bool> printed = runPrintOperation(pdf->document, jobName, window, *panel);
+            const std::optional<bool> printed = runPrintOperation(*pdf, jobName, window, *panel);
             if (!printed)
                 responder.error(kNoOp, QStringLiteral("Opération d'impression impossible"));
             else

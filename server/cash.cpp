@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/values.h"
 #include "common/models/cash_entry.h"
+#include "common/models/montant_saisi.h"
 #include "platform/cloud/cloud_value.h"
 #include "server/call_context.h"
 #include "server/function_table.h"
@@ -72,7 +73,8 @@ models::CashEntry cashEntryOfRequest(const QVariantMap& request)
     const double amount = asNumber(amountValue, -1);
     const QString devise = asText(request.value(QStringLiteral("devise"))).trimmed();
     const QString city = asText(request.value(QStringLiteral("city"))).trimmed();
-    if (!std::isfinite(amount) || amount <= 0)
+    // Beyond what a business holds is a slip, not an expense to pay.
+    if (!std::isfinite(amount) || amount <= 0 || amount > models::kMontantMaximum)
         throw HttpsError::failedPrecondition(
             QStringLiteral("Le montant de cette demande n'est pas valable : elle ne peut pas être validée."));
     if (devise.isEmpty() || city.isEmpty())

@@ -257,11 +257,12 @@ QVariant importContacts(CallContext& ctx)
     for (const QVariant& item : contacts) {
         const QVariantMap contact = asMap(item);
         const QString raw = contactsText(contact.value(QStringLiteral("phone")));
-        const QString digits = asciiDigitsOf(raw);
+        // The record's number is its identifier, as the counter sale writes it.
+        const QString digits = conversationIdForPhone(raw);
         const bool validPhone = digits.size() >= 8 && digits.size() <= 15;
         QString id;
         if (validPhone) {
-            id = conversationIdForPhone(digits);
+            id = digits;
         } else {
             const QString name = contactsText(contact.value(QStringLiteral("name")));
             const QString company = contactsText(contact.value(QStringLiteral("entreprise")));

@@ -1,6 +1,7 @@
 #include "server/rules.h"
 
 #include "base/values.h"
+#include "common/models/montant_saisi.h"
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
@@ -9,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zerya::server {
 
@@ -247,6 +249,18 @@ bool rulesOperationBranch(const RulesAsk& a)
     return a.admin() && a.updates() && a.changesOnly({QStringLiteral("city")});
 }
 
+// An amount a drawer can hold: absent, or a number from 0 to the largest a
+// business types; a huge one is a slip that would drown every balance.
+bool rulesCashAmount(const QVariant& amount)
+{
+    if (!amount.isValid() || amount.isNull())
+        return true;
+    if (!values::isNumberType(amount.typeId()))
+        return false;
+    const double value = amount.toDouble();
+    return std::isfinite(value) && value >= 0 && value <= models::kMontantMaximum;
+}
+
 // A cash drawer's user: an administrator, or the cashier of that branch.
 bool rulesKeepsDrawer(const RulesAsk& a, const QString& city)
 {
@@ -267,6 +281,9 @@ bool rulesCashEntryCreate(const RulesAsk& a)
     static const QStringList kinds{QStringLiteral("entree"), QStringLiteral("depense"), QStringLiteral("change")};
     const QString kind = entry.value(QStringLiteral("kind")).toString();
     if (!kinds.contains(kind) || entry.value(QStringLiteral("byUid")).toString() != a.who.uid)
+        return false;
+    if (!rulesCashAmount(entry.value(QStringLiteral("amountIn"))) ||
+        !rulesCashAmount(entry.value(QStringLiteral("amountOut"))))
         return false;
     if (!entry.value(QStringLiteral("operationId")).toString().isEmpty() ||
         rulesIsTrue(entry.value(QStringLiteral("annule"))) || entry.contains(QStringLiteral("approvedByName")))
@@ -291,6 +308,7 @@ bool rulesExpenseRequestCreate(const RulesAsk& a)
     const QVariantMap request = a.after();
     return request.value(QStringLiteral("status")).toString() == u"pending" &&
            request.value(QStringLiteral("byUid")).toString() == a.who.uid &&
+           rulesCashAmount(request.value(QStringLiteral("amount"))) &&
            rulesKeepsDrawer(a, request.value(QStringLiteral("city")).toString());
 }
 
@@ -340,6 +358,20 @@ bool rulesPipelineWrite(const RulesAsk& a)
     return a.member() && a.request.after && a.changesOnly({QStringLiteral("interestedStageAdded")});
 }
 
+// The invoice settings and the catalogue are an administrator's, and a VAT
+// rate they hold is a percentage: a negative one would lower what is due.
+bool rulesVatRateWrite(const RulesAsk& a)
+{
+    if (!a.admin())
+        return false;
+    const QVariant rate = a.after().value(QStringLiteral("tvaPercent"));
+    if (!rate.isValid() || rate.isNull())
+        return true;
+    const bool number = rate.typeId() == QMetaType::Double || rate.typeId() == QMetaType::Int
+                        || rate.typeId() == QMetaType::LongLong;
+    return number && rate.toDouble() >= 0 && rate.toDouble() <= 100;
+}
+
 // The contact sectors are an administrator's; the contact sheet seeds the
 // default list of a new workspace.
 bool rulesSectorWrite(const RulesAsk& a)
@@ -372,6 +404,13 @@ bool rulesScheduledMessageWrite(const RulesAsk& a)
 bool rulesPresenceSettings(const RulesAsk& a)
 {
     return a.holds(QStringLiteral("canHr"));
+}
+
+// The subscribers module's records and settings: administrators and the
+// users given the subscription right.
+bool rulesSubscription(const RulesAsk& a)
+{
+    return a.holds(QStringLiteral("canSubscription"));
 }
 
 // The table ------------------------------------------------------------------------------
@@ -437,6 +476,11 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/cashEntries/{id}", rulesWorkspaceReader, rulesCashEntryCreate},
     {"tenants/{t}/pendingExpenses/{id}", rulesWorkspaceReader, rulesExpenseRequestCreate},
     {"tenants/{t}/users/{uid}", rulesWorkspaceReader, rulesMemberProfileWrite},
+    {"tenants/{t}/abonnes/**", rulesWorkspaceReader, rulesSubscription},
+    {"tenants/{t}/aboFormules/**", rulesWorkspaceReader, rulesSubscription},
+    {"tenants/{t}/aboServices/**", rulesWorkspaceReader, rulesSubscription},
+    {"tenants/{t}/aboPrestations/**", rulesWorkspaceReader, rulesSubscription},
+    {"tenants/{t}/aboPaiements/**", rulesWorkspaceReader, rulesSubscription},
 
     // Settings reserved to administrators ("Réservé à l'administrateur.").
     {"tenants/{t}/stages/{id}", rulesWorkspaceReader, rulesStageWrite},
@@ -444,9 +488,12 @@ const RulesEntry kRulesTable[] = {
     {"tenants/{t}/automations/pipeline", rulesWorkspaceReader, rulesPipelineWrite},
     {"tenants/{t}/automations/email", rulesWorkspaceReader, rulesNobody},   // setEmailConfig
     {"tenants/{t}/automations/presence", rulesWorkspaceReader, rulesPresenceSettings},
+    {"tenants/{t}/automations/abonnements", rulesWorkspaceReader, rulesSubscription},
+    {"tenants/{t}/automations/invoice", rulesWorkspaceReader, rulesVatRateWrite},
     {"tenants/{t}/automations/**", rulesWorkspaceReader, rulesAdmin},       // each module's settings
     {"tenants/{t}/config/**", rulesWorkspaceReader, rulesAdmin},
     {"tenants/{t}/cities/**", rulesWorkspaceReader, rulesAdmin},            // branches and their agents
+    {"tenants/{t}/catalog/{id}", rulesWorkspaceReader, rulesVatRateWrite},
     {"tenants/{t}/catalog/**", rulesWorkspaceReader, rulesAdmin},
     {"tenants/{t}/categories/**", rulesWorkspaceReader, rulesAdmin},
     {"tenants/{t}/currencies/**", rulesWorkspaceReader, rulesAdmin},

@@ -164,15 +164,25 @@ QString salesKindWords(models::OperationKind kind)
     return QStringLiteral("Vente");
 }
 
-// The branch a new operation belongs to: the seller's own, else the one of
-// the client's conversation.
-std::optional<StockBranch> salesBranch(CallContext& ctx, StockLedger& ledger, const QString& conversationId)
+std::optional<StockBranch> salesBranchWithId(CallContext& ctx, const QString& cityId)
 {
-    if (const QString cityId = text(ctx.profile(), QStringLiteral("cityId")).trimmed(); !cityId.isEmpty()) {
-        if (const std::optional<QVariantMap> city = ctx.tx().get(ctx.tenantPath(QStringLiteral("/cities/") + cityId));
-            city && !cityId.contains(QLatin1Char('/')))
-            return StockBranch{cityId, text(*city, QStringLiteral("name")).trimmed()};
-    }
+    if (cityId.isEmpty() || cityId.contains(QLatin1Char('/')))
+        return std::nullopt;
+    if (const std::optional<QVariantMap> city = ctx.tx().get(ctx.tenantPath(QStringLiteral("/cities/") + cityId)))
+        return StockBranch{cityId, text(*city, QStringLiteral("name")).trimmed()};
+    return std::nullopt;
+}
+
+// The branch a new operation belongs to: the seller's own; for a seller
+// attached to none, the one the sale chose on the device; else the one of
+// the client's conversation.
+std::optional<StockBranch> salesBranch(CallContext& ctx, StockLedger& ledger, const QString& conversationId,
+                                       const QString& chosenCityId)
+{
+    if (auto own = salesBranchWithId(ctx, text(ctx.profile(), QStringLiteral("cityId")).trimmed()))
+        return own;
+    if (auto chosen = salesBranchWithId(ctx, chosenCityId.trimmed()))
+        return chosen;
     if (!conversationId.isEmpty()) {
         if (const std::optional<QVariantMap> conversation =
                 ctx.tx().get(ctx.tenantPath(QStringLiteral("/conversations/") + conversationId)))
@@ -313,7 +323,8 @@ QVariant salesRegister(CallContext& ctx)
     const bool withInvoice = args::flag(data, QStringLiteral("withInvoice"), true);
     const bool creerFiche = args::flag(data, QStringLiteral("creerFiche"));
 
-    const std::optional<StockBranch> branch = salesBranch(ctx, ledger, conversationId);
+    const std::optional<StockBranch> branch =
+        salesBranch(ctx, ledger, conversationId, args::optionalText(data, QStringLiteral("stockCityId")));
     const QString cityName = branch ? branch->name : QString();
     std::optional<QVariantMap> conversation;
     if (!conversationId.isEmpty())

@@ -13,7 +13,8 @@ namespace zerya::server {
 class ServerTransaction;
 
 // The conversation of a phone number in a workspace: its identifier is the
-// number's digits (a leading + and separators dropped).
+// number's digits (a leading + and separators dropped), a Congolese number
+// typed nationally ("081…") written with its "243" as WhatsApp sends it.
 QString conversationIdForPhone(const QString& phone);
 
 // Writes the message (fields as the application's messages have them:

@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "base/values.h"
+#include "common/models/client_phone.h"
 #include "common/models/message_tokens.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/document_server.h"
@@ -283,7 +284,7 @@ void waQueueSweep(const std::shared_ptr<WaSandbox>& sandbox)
 
 QString conversationIdForPhone(const QString& phone)
 {
-    return asciiDigitsOf(phone);
+    return models::idClientDepuisTelephone(phone);
 }
 
 QString writeOutgoingMessage(ServerTransaction& tx, const QString& tenantId, const QString& conversationId,

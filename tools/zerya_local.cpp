@@ -33,7 +33,10 @@ QString usage()
         "Commandes :\n"
         "  create-workspace --id ID --name NOM [--color #RRGGBB] [--modules whatsapp,email]\n"
         "  create-user --workspace ID --email E-MAIL --password MOT_DE_PASSE [--name NOM]\n"
-        "              [--role RÔLE] [--right DROIT]...\n"
+        "              [--role RÔLE] [--right DROIT]... [--branch SUCCURSALE]\n"
+        "  set-user --email E-MAIL --branch SUCCURSALE\n"
+        "            la succursale de rattachement (identifiant ou nom d'une succursale de\n"
+        "            l'entreprise ; \"\" pour aucune) : ses ventes décomptent son stock\n"
         "  set-password --email E-MAIL --password MOT_DE_PASSE\n"
         "  list-users [--workspace ID]\n"
         "  import --file FICHIER.json\n"
@@ -158,14 +161,26 @@ int run(const QStringList& commandArgs, const settings::AppSettings& settings, Q
         return 0;
     }
     if (command == u"create-user") {
-        const Options o = parseOptions(args, {"workspace", "email", "password", "name", "role", "right"});
+        const Options o = parseOptions(args, {"workspace", "email", "password", "name", "role", "right", "branch"});
         cloud::local::UserSpec spec{o.value("workspace"), o.value("email"), o.value("password"),
                                     o.value("name", false), o.value("role", false), o.all("right")};
+        const QString branch = o.value("branch", false).trimmed();
         if (spec.role.isEmpty())
             spec.role = QStringLiteral("agent");
-        const QString uid = provisioning.createUser(spec);
-        out << "Utilisateur " << spec.email.trimmed().toLower() << " créé (uid " << uid << ", rôle " << spec.role
-            << ").\n";
+        const QString uid = provisioning.createUser(spec, branch);
+        out << "Utilisateur " << spec.email.trimmed().toLower() << " créé (uid " << uid << ", rôle " << spec.role;
+        if (!branch.isEmpty())
+            out << ", succursale " << branch;
+        out << ").\n";
+        return 0;
+    }
+    if (command == u"set-user") {
+        const Options o = parseOptions(args, {"email", "branch"});
+        const QString branch = provisioning.setBranch(o.value("email"), o.value("branch"));
+        if (branch.isEmpty())
+            out << "Succursale de rattachement retirée.\n";
+        else
+            out << "Succursale de rattachement : " << branch << ".\n";
         return 0;
     }
     if (command == u"set-password") {

@@ -20,6 +20,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -445,9 +448,15 @@ QCoro::Task<void> passBody(std::shared_ptr<DrainState> s)
         int offset = 0;
         for (;;) {
             const QList<db::OutboxRow> window = co_await dao.nextBatch(tenantId, offset);
-            if (const auto i = OutboxDrain::choisir(window, nowMs, walk, s->networkFailures,
-                                                    s->limits.baseBackoffMs, s->failedAt, monotonicNowMs)) {
-                chosen = window.at(*i);
+            QList<db::OutboxRow> free;
+            free.reserve(window.size());
+            for (const db::OutboxRow& row : window) {
+                if (!OutboxDrain::estTenue(row.localId))
+                    free.append(row);
+            }
+            if (const auto i = OutboxDrain::choisir(free, nowMs, walk, s->networkFailures, s->limits.baseBackoffMs,
+                                                    s->failedAt, monotonicNowMs)) {
+                chosen = free.at(*i);
                 break;
             }
             // Pending rows come first: past a short window, or one that
@@ -569,6 +578,41 @@ bool OutboxDrain::isDisposed() const
 const QString& OutboxDrain::tenantId() const
 {
     return d->tenantId;
+}
+
+namespace {
+
+// Rows held by a direct call of this process, whichever drain runs.
+QSet<QString>& drainTenues()
+{
+    static QSet<QString> held;
+    return held;
+}
+
+QMutex& drainTenuesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+void OutboxDrain::tenir(const QString& localId)
+{
+    const QMutexLocker lock(&drainTenuesMutex());
+    drainTenues().insert(localId);
+}
+
+void OutboxDrain::relacher(const QString& localId)
+{
+    const QMutexLocker lock(&drainTenuesMutex());
+    drainTenues().remove(localId);
+}
+
+bool OutboxDrain::estTenue(const QString& localId)
+{
+    const QMutexLocker lock(&drainTenuesMutex());
+    return drainTenues().contains(localId);
 }
 
 bool OutboxDrain::estArgent(const QString& kind)

@@ -73,6 +73,13 @@ public:
     bool isDisposed() const;
     const QString& tenantId() const;
 
+    // A row whose request this process is sending by a direct call: no pass
+    // sends it until it is released. Held in memory only, so that once the
+    // process has ended the row leaves like any other.
+    static void tenir(const QString& localId);
+    static void relacher(const QString& localId);
+    static bool estTenue(const QString& localId);
+
     // --- Pure rules, called directly by tests -----------------------------
 
     // "register_operation", "register_payment", "register_stock_moves",

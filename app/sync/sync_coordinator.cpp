@@ -142,27 +142,64 @@ QCoro::Task<qint64> SyncCoordinator::messagesWaiting(QString tenantId)
     co_return co_await database->outboxDao().countWaitingMessages(tenantId);
 }
 
-QCoro::Task<bool> SyncCoordinator::enqueueArgent(QString kind, QVariantMap payload)
+QCoro::Task<std::optional<QString>> SyncCoordinator::ecrireArgent(QString kind, QVariantMap payload, bool held)
 {
     if (!m_drain || !m_tenantId)
-        co_return false;
+        co_return std::nullopt;
+    const QString localId = newUuid();
+    // Held before the row exists: no pass can pick it up in between.
+    if (held)
+        OutboxDrain::tenir(localId);
     try {
         const qint64 now = zerya::now().toMSecsSinceEpoch();
         const QString json =
             QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact));
-        db::OutboxCompanion row = db::OutboxCompanion::insert(newUuid(),
-                                                              *m_tenantId, kind, json, now, now);
+        db::OutboxCompanion row = db::OutboxCompanion::insert(localId, *m_tenantId, kind, json, now, now);
         row.set(db::outbox::conversationId, std::optional<QString>());
         auto database = m_db;
         co_await database->outboxDao().enqueue(row);
     } catch (const std::exception& e) {
+        OutboxDrain::relacher(localId);
         zlog(LogTag::outbox,
              QStringLiteral("mise en file impossible (%1) : %2").arg(kind, QString::fromUtf8(e.what())));
-        co_return false;
+        co_return std::nullopt;
     }
+    if (m_drain && !held)
+        m_drain->poke();
+    co_return localId;
+}
+
+QCoro::Task<bool> SyncCoordinator::enqueueArgent(QString kind, QVariantMap payload)
+{
+    const std::optional<QString> localId = co_await ecrireArgent(std::move(kind), std::move(payload), false);
+    co_return localId.has_value();
+}
+
+QCoro::Task<std::optional<QString>> SyncCoordinator::tenirArgent(QString kind, QVariantMap payload)
+{
+    const std::optional<QString> localId = co_await ecrireArgent(std::move(kind), std::move(payload), true);
+    co_return localId;
+}
+
+QCoro::Task<void> SyncCoordinator::rayerArgent(QString localId)
+{
+    const std::optional<QString> tenantId = m_tenantId ? m_tenantId : m_outboxTenantId;
+    try {
+        if (tenantId) {
+            auto database = m_db;
+            co_await database->outboxDao().deleteOne(*tenantId, localId);
+        }
+    } catch (const std::exception& e) {
+        zlog(LogTag::outbox, QStringLiteral("retrait de la file impossible : ") + QString::fromUtf8(e.what()));
+    }
+    OutboxDrain::relacher(localId);
+}
+
+void SyncCoordinator::lacherArgent(const QString& localId)
+{
+    OutboxDrain::relacher(localId);
     if (m_drain)
         m_drain->poke();
-    co_return true;
 }
 
 // ---- open conversations ---------------------------------------------------------------

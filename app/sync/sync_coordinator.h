@@ -72,6 +72,16 @@ public:
     QCoro::Task<qint64> messagesWaiting(QString tenantId);
     // Queues a money, stock or attendance request; false when it could not.
     QCoro::Task<bool> enqueueArgent(QString kind, QVariantMap payload);
+    // The same, written before the request's direct call: held (no pass
+    // sends it) until released, or struck once answered. The row's local id;
+    // none when it could not be written.
+    QCoro::Task<std::optional<QString>> tenirArgent(QString kind, QVariantMap payload);
+    // The direct call was answered, or refused: the row leaves. A failure of
+    // the database is logged: a row left behind is sent again, and the
+    // server recognises its key.
+    QCoro::Task<void> rayerArgent(QString localId);
+    // The direct call met no network: the row waits for the drain.
+    void lacherArgent(const QString& localId);
 
     void watchConversationMessages(const QString& conversationId, int limit = kDefaultWindow);
     // The watched conversations, least recently requested first.
@@ -87,6 +97,8 @@ private:
     struct ConversationWatch;
 
     void maybeStartOutbox();
+    // Writes the row; its local id, none when it could not.
+    QCoro::Task<std::optional<QString>> ecrireArgent(QString kind, QVariantMap payload, bool held);
     // Each ends at once when the run that started it ends (`run`: its number).
     QCoro::Task<void> rattrapageDiffere(quint64 run);
     QCoro::Task<void> prechauffageDiffere(quint64 run);

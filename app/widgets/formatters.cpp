@@ -1,5 +1,7 @@
 #include "widgets/formatters.h"
 
+#include "common/models/montant_texte.h"
+
 #include "base/clock.h"
 
 #include <cmath>
@@ -44,9 +46,7 @@ QString formatDurationMs(std::optional<qint64> milliseconds)
 
 QString formatMoney(double amount, const QString& currency)
 {
-    const bool whole = std::floor(amount) == amount && std::abs(amount) < 1e15;
-    const QString number = whole ? QString::number(static_cast<qint64>(amount)) : QString::number(amount, 'f', 2);
-    return currency.isEmpty() ? number : number + QLatin1Char(' ') + currency;
+    return models::montantTexte(amount, currency);
 }
 
 QString mnemonicSafe(const QString& text)

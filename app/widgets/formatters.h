@@ -20,10 +20,8 @@ QString formatDuration(std::chrono::milliseconds duration);
 // "" for none, zero or below; else formatDuration.
 QString formatDurationMs(std::optional<qint64> milliseconds);
 
-// An amount as the money screens write it: two decimals when it has a
-// fraction, none otherwise, a decimal point and no grouping of thousands,
-// then a space and the currency code when there is one ("1500 USD",
-// "12.50 EUR").
+// An amount as every screen and document writes it (models::montantTexte):
+// "1 500 USD", "12,50 EUR", thousands grouped by a space.
 QString formatMoney(double amount, const QString& currency = {});
 
 // A text from data for a button, an action or a menu entry: Qt reads "&"

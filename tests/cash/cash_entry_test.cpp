@@ -1,12 +1,17 @@
 #include "common/models/cash_entry.h"
 
+#include "common/models/montant_saisi.h"
 #include "common/models/record_reading.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace zerya::models;
 
 namespace {
+
+constexpr double kMontantMaximumCaisse = kMontantMaximum;
 
 CashEntry entryOf(double in, const QString& devIn, double out, const QString& devOut, int mode = 1)
 {
@@ -92,6 +97,37 @@ TEST(CashBalancesAndFlows, FoldEntriesPerCurrencyAndDrawer)
 
     EXPECT_TRUE(cashBalances({}).isEmpty());
     EXPECT_EQ(cashSplitByMode({}), CashModeSplit{});
+}
+
+TEST(CashBalancesAndFlows, SumsAreCountedInCents)
+{
+    // A thousand cents and 0.1 + 0.2: sums of doubles drift, cents do not.
+    QList<CashEntry> cents;
+    for (int i = 0; i < 1000; ++i)
+        cents << entryOf(0.01, "USD", 0, "");
+    cents << entryOf(0.1, "CDF", 0, "") << entryOf(0.2, "CDF", 0, "") << entryOf(0, "", 0.3, "CDF");
+    const CashBalances balances = cashBalances(cents);
+    EXPECT_EQ(balances.value("USD").cash, 10.0);
+    EXPECT_EQ(balances.value("CDF").cash, 0.0);
+    EXPECT_EQ(cashFlows(cents).entrees.value("USD").cash, 10.0);
+    EXPECT_EQ(cashSplitByMode(cents).entree("USD", 1), 10.0);
+    EXPECT_EQ((cashSplitByMode(cents) + cashSplitByMode(cents)).entree("USD", 1), 20.0);
+
+    // The largest amount a form takes keeps the cents beside it.
+    const CashBalances big = cashBalances({entryOf(62.62, "USD", 0, ""), entryOf(kMontantMaximumCaisse, "USD", 0, "")});
+    EXPECT_EQ(Centimes::de(big.value("USD").cash).nombre(), qint64(1e14) + 6262);
+}
+
+TEST(CentimesTest, RoundsToTheCentAndSaturates)
+{
+    EXPECT_EQ(Centimes::de(12.345).nombre(), 1235);
+    EXPECT_EQ(Centimes::de(-12.345).nombre(), -1235);
+    EXPECT_EQ(Centimes::de(std::numeric_limits<double>::quiet_NaN()).nombre(), 0);
+    EXPECT_EQ(Centimes::de(1e300), Centimes::de(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(Centimes::de(1e300) + Centimes::de(1e300), Centimes::de(1e300)) << "no wrap-round";
+    EXPECT_EQ(Centimes::de(-1e300) - Centimes::de(1e300), Centimes::de(-1e300));
+    EXPECT_EQ(plusCentimes(0.1, 0.2), 0.3);
+    EXPECT_EQ(moinsCentimes(0.3, 0.1), 0.2);
 }
 
 TEST(CashModeSplitTest, SumsModesAndListsCashFirst)

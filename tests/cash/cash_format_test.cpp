@@ -8,25 +8,26 @@ using namespace zerya::cash;
 
 TEST(CashAmountTexts, EachWayOfWritingAnAmount)
 {
+    // One French text on screens, in the journal and on paper; the printed
+    // report always shows the cents.
     const struct {
         double amount;
-        const char* caisse;  // screens and approvals
-        const char* simple;  // journal, budget
+        const char* caisse;  // screens, approvals, journal, budget
         const char* rapport; // printed cash report
     } cases[] = {
-        {1234567.5, "1 234 567.50", "1234567.50", "1 234 567,50"},
-        {2000, "2 000", "2000", "2 000,00"},
-        {-1500, "-1 500", "-1500", "-1 500,00"},
-        {-1234.5, "-1 234.50", "-1234.50", "-1 234,50"},
-        {1250.5, "1 250.50", "1250.50", "1 250,50"},
-        {12.5, "12.50", "12.50", "12,50"},
-        {0, "0", "0", "0,00"},
-        {999, "999", "999", "999,00"},
-        {100000, "100 000", "100000", "100 000,00"},
+        {1234567.5, "1 234 567,50", "1 234 567,50"},
+        {2000, "2 000", "2 000,00"},
+        {-1500, "-1 500", "-1 500,00"},
+        {-1234.5, "-1 234,50", "-1 234,50"},
+        {12.5, "12,50", "12,50"},
+        {0, "0", "0,00"},
+        {-0.001, "0", "0,00"},
+        {999, "999", "999,00"},
+        {100000, "100 000", "100 000,00"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(montantCaisse(c.amount), QString::fromUtf8(c.caisse)) << c.amount;
-        EXPECT_EQ(montantSimple(c.amount), QString::fromUtf8(c.simple)) << c.amount;
+        EXPECT_EQ(montantSimple(c.amount), QString::fromUtf8(c.caisse)) << c.amount;
         EXPECT_EQ(montantRapport(c.amount), QString::fromUtf8(c.rapport)) << c.amount;
     }
 }

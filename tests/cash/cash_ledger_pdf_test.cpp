@@ -134,7 +134,7 @@ TEST_F(CashLedgerPdfTest, TheExpenseJournalOfAllBranches)
                              "Période trop chargée : ce rapport ne porte que sur les premières écritures.",
                              "Date", "Libellé", "Catégorie", "Bénéficiaire", "Succursale", "Par", "Sortie", "Moyen",
                              "05/03/2026 14:07", "Plein du camion", "Annulation", // an empty label: the entry's kind
-                             "Station Lac", "Nord", "250 USD", "12.50 CDF", "Mobile money",
+                             "Station Lac", "Nord", "250 USD", "12,50 CDF", "Mobile money",
                              "Total de la période", "Devise", "Entrées", "Sorties", "2 écriture(s)"})
         EXPECT_TRUE(pdf.has(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(pdf.has(QStringLiteral("Taux")));
@@ -152,7 +152,7 @@ TEST_F(CashLedgerPdfTest, TheColumnsFollowTheJournalsKind)
     const QString change = test::await(journalPdf(false, CashKind::change, {exchange}, QStringLiteral("Nord"),
                                                   QStringLiteral("Aujourd'hui"), false));
     CashPdfReadBack exchangePdf(CashPdfReadBack::FromFile{}, change);
-    for (const char* text : {"Opérations de change", "Taux", "2850", "100 USD", "285000 CDF", "1 écriture(s)"})
+    for (const char* text : {"Opérations de change", "Taux", "2 850", "100 USD", "285 000 CDF", "1 écriture(s)"})
         EXPECT_TRUE(exchangePdf.has(QString::fromUtf8(text))) << text;
     for (const char* text : {"Succursale", "Moyen", "Catégorie", "Période trop chargée"})
         EXPECT_FALSE(exchangePdf.has(QString::fromUtf8(text))) << text;
@@ -187,7 +187,7 @@ TEST_F(CashLedgerPdfTest, TheBudgetDocumentAndItsFile)
     EXPECT_EQ(pdf.title(), QStringLiteral("Budget des dépenses - Nord"));
     for (const char* text : {"Budget des dépenses", "Nord",
                              "Période trop chargée : ces totaux ne portent que sur les premières écritures.",
-                             "Catégorie", "Nombre", "(sans catégorie)", "Loyer", "500000", "312.50", "12.50", "TOTAL"})
+                             "Catégorie", "Nombre", "(sans catégorie)", "Loyer", "500 000", "312,50", "12,50", "TOTAL"})
         EXPECT_TRUE(pdf.has(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(pdf.has(QStringLiteral("Aucune dépense")));
     const QString all = pdf.all();

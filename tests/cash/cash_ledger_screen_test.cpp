@@ -92,11 +92,11 @@ TEST_F(CashLedgerScreenTest, AdministratorSeesEveryBranchThenNarrowsBySearchAndB
     // Only expenses, newest first, each naming its branch.
     ASSERT_EQ(rows().size(), 2);
     EXPECT_TRUE(labelsOf(rows().at(0)).contains(QStringLiteral("Dépense · Bailleur")));
-    EXPECT_TRUE(labelsOf(rows().at(0)).contains(QStringLiteral("\u2212 1500 USD")));
-    EXPECT_TRUE(labelsOf(rows().at(1)).contains(QStringLiteral("\u2212 12.50 CDF")));
+    EXPECT_TRUE(labelsOf(rows().at(0)).contains(QStringLiteral("\u2212 1 500 USD")));
+    EXPECT_TRUE(labelsOf(rows().at(1)).contains(QStringLiteral("\u2212 12,50 CDF")));
     const QString meta = rows().at(1)->findChild<QLabel*>("cashLedgerRowMeta")->text();
     EXPECT_TRUE(meta.endsWith(QStringLiteral(" · Bukavu · Awa · M-Pesa"))) << meta.toStdString();
-    EXPECT_EQ(label("cashLedgerTotals"), QStringLiteral("\u2212 1500 USD   ·   \u2212 12.50 CDF"));
+    EXPECT_EQ(label("cashLedgerTotals"), QStringLiteral("\u2212 1 500 USD   ·   \u2212 12,50 CDF"));
     EXPECT_EQ(label("cashLedgerCount"), QStringLiteral("Toutes les succursales · Ce mois  ·  2 écritures"));
     EXPECT_TRUE(screen->findChild<QToolButton*>("cashLedgerExport")->isEnabled());
 
@@ -104,7 +104,7 @@ TEST_F(CashLedgerScreenTest, AdministratorSeesEveryBranchThenNarrowsBySearchAndB
     type(QStringLiteral("  DEPENSE "));
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(label("cashLedgerCount"), QStringLiteral("Toutes les succursales · Ce mois  ·  1 écriture trouvées"));
-    EXPECT_EQ(label("cashLedgerTotals"), QStringLiteral("\u2212 1500 USD"));
+    EXPECT_EQ(label("cashLedgerTotals"), QStringLiteral("\u2212 1 500 USD"));
     type(QStringLiteral("cdf"));
     ASSERT_EQ(rows().size(), 1);
     type(QStringLiteral("zzz"));
@@ -137,12 +137,12 @@ TEST_F(CashLedgerScreenTest, ExchangeRowsShowBothAmountsAndTheRate)
     waitLoaded(screen);
     ASSERT_EQ(rows().size(), 1);
     const QStringList texts = labelsOf(rows().at(0));
-    EXPECT_EQ(texts.indexOf(QStringLiteral("\u2212 100 USD")) + 1, texts.indexOf(QStringLiteral("+ 280000 CDF")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("taux 2800")));
+    EXPECT_EQ(texts.indexOf(QStringLiteral("\u2212 100 USD")) + 1, texts.indexOf(QStringLiteral("+ 280 000 CDF")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("taux 2 800")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Change"))); // no label: the kind's
     EXPECT_FALSE(rows().at(0)->findChild<QLabel*>("cashLedgerRowMeta")->text().contains(QStringLiteral("Cash")));
     // Both sides count.
-    EXPECT_EQ(label("cashLedgerTotals"), QStringLiteral("\u2212 100 USD   ·   + 280000 CDF"));
+    EXPECT_EQ(label("cashLedgerTotals"), QStringLiteral("\u2212 100 USD   ·   + 280 000 CDF"));
     // A one-branch agent has no branch bar.
     EXPECT_FALSE(screen->findChild<QWidget*>("cashLedgerBranchBar")->isVisibleTo(screen));
     EXPECT_EQ(screen->selectedBranch(), "Goma");

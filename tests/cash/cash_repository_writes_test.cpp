@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "common/models/cash_entry.h"
+#include "common/models/montant_saisi.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -9,6 +10,10 @@
 #include "tests/fixtures/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <limits>
 
 using namespace zerya;
 using data::CashException;
@@ -165,7 +170,9 @@ TEST_F(CashWritesTest, ExchangeLabelsWriteTheShortestRate)
             x.city = "Kin";
             x.divide = c.divide;
             x.deviseGiven = "USD";
+            x.amountGiven = 10;
             x.rate = c.rate;
+            x.amountReceived = 25;
             x.deviseReceived = "CDF";
         }));
         test::waitUntil([&] {
@@ -195,6 +202,119 @@ TEST_F(CashWritesTest, ABlankBranchIsRefusedBeforeAnythingIsWritten)
     expense.byAdmin = true;
     EXPECT_EQ(messageOf([&] { await(repository.addExpense(expense)); }), expected);
     EXPECT_TRUE(nothingWritten());
+}
+
+// An entry written directly would skip the approval check of addExpense.
+template<class R>
+concept CashWritesAnyEntry = requires(const R& r, const models::CashEntry& e) { r.add(e); };
+static_assert(!CashWritesAnyEntry<CashRepository>, "every expense goes through addExpense");
+
+TEST_F(CashWritesTest, AmountsBeyondWhatABusinessHoldsAreRefused)
+{
+    const QString tooLarge = QStringLiteral("Montant trop grand : %1 au plus.")
+                                 .arg(QLocale(QLocale::French).toString(models::kMontantMaximum, 'f', 0));
+    const QString none = QStringLiteral("Saisissez un montant au-dessus de 0.");
+    const struct {
+        double amount;
+        QString refusal;
+    } cases[] = {
+        {1e20, tooLarge}, {models::kMontantMaximum + 1, tooLarge}, {0, none},
+        {-50, none},      {std::numeric_limits<double>::quiet_NaN(), none},
+    };
+    for (const auto& c : cases) {
+        data::IncomeInput income;
+        income.amount = c.amount;
+        income.city = "Kin";
+        income.devise = "USD";
+        EXPECT_EQ(messageOf([&] { repository.addIncome(income); }), c.refusal) << c.amount;
+        data::ExpenseInput expense;
+        expense.amount = c.amount;
+        expense.city = "Kin";
+        expense.devise = "USD";
+        expense.byAdmin = true;
+        EXPECT_EQ(messageOf([&] { await(repository.addExpense(expense)); }), c.refusal) << c.amount;
+        EXPECT_EQ(messageOf([&] { repository.submitExpense(expense); }), c.refusal) << c.amount;
+        // Both sides of an exchange: what the drawer gives and what it gets.
+        data::ExchangeInput exchange;
+        exchange.city = "Kin";
+        exchange.deviseGiven = "USD";
+        exchange.amountGiven = 10;
+        exchange.rate = 2800;
+        exchange.amountReceived = c.amount;
+        exchange.deviseReceived = "CDF";
+        EXPECT_EQ(messageOf([&] { repository.addExchange(exchange); }), c.refusal) << c.amount;
+    }
+    EXPECT_TRUE(nothingWritten());
+    EXPECT_TRUE(await(cloud.documents()->collection("tenants/t1/pendingExpenses").get(cloud::Source::Server)).isEmpty());
+
+    data::IncomeInput largest;
+    largest.amount = models::kMontantMaximum;
+    largest.city = "Kin";
+    largest.devise = "USD";
+    EXPECT_EQ(messageOf([&] { repository.addIncome(largest); }), QString());
+    EXPECT_EQ(entriesOnServer(1).size(), 1);
+}
+
+TEST_F(CashWritesTest, ACounterEntrySwapsTheSidesAndNamesTheWrongEntry)
+{
+    const auto wrong = [](models::CashKind kind, double in, const QString& devIn, double out, const QString& devOut) {
+        models::CashEntry e;
+        e.id = "w1";
+        e.kind = kind;
+        e.city = "Kin";
+        e.label = "Saisie";
+        e.amountIn = in;
+        e.deviseIn = devIn;
+        e.amountOut = out;
+        e.deviseOut = devOut;
+        e.mode = 4;
+        e.modeLabel = "M-Pesa";
+        e.byUid = "u1";
+        return e;
+    };
+    const QList<models::CashEntry> wrongs{wrong(models::CashKind::entree, 1e9, "USD", 0, ""),
+                                          wrong(models::CashKind::depense, 0, "", 35.5, "USD"),
+                                          wrong(models::CashKind::change, 28505, "CDF", 10, "USD")};
+    int written = 0;
+    for (const models::CashEntry& w : wrongs) {
+        const QString id = await(repository.addCorrection({w, "u1", "Awa", false}));
+        const QVariantMap doc = entry(id).data;
+        ++written;
+        const models::CashEntry counter = models::CashEntry::fromMap(id, doc);
+        EXPECT_EQ(counter.kind, w.kind);
+        EXPECT_EQ(counter.label, "Correction : Saisie");
+        EXPECT_EQ(doc.value("correctionOf").toString(), "w1");
+        EXPECT_EQ(counter.mode, 4);
+        EXPECT_EQ(counter.city, "Kin");
+        // Together they leave the drawer as it was.
+        const models::CashBalances both = models::cashBalances({w, counter});
+        for (const QString& code : both.keys())
+            EXPECT_EQ(both.value(code), models::CashBalance{}) << code.toStdString();
+    }
+    EXPECT_EQ(entriesOnServer(written).size(), written);
+
+    models::CashEntry sale = wrong(models::CashKind::vente, 20, "USD", 0, "");
+    sale.operationId = "op1";
+    models::CashEntry queued = wrong(models::CashKind::entree, 20, "USD", 0, "");
+    queued.queued = true;
+    await(repository.saveSettings(CashSettings{true, false}));
+    const struct {
+        models::CashEntry entry;
+        QString uid;
+        bool admin;
+        QString refusal;
+    } refused[] = {
+        {sale, "u1", true, "Cette ligne vient d'une vente : corrigez la vente elle-même, pas son entrée en caisse."},
+        {queued, "u1", true, "Cette pièce n'est pas encore partie : retirez-la de la file."},
+        {wrongs.first(), "u2", false, "Seul l'auteur de l'écriture ou un administrateur peut la corriger."},
+        {wrongs.at(1), "u1", false,
+         "Votre entreprise fait valider les dépenses : demandez à votre administrateur de corriger celle-ci."},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(messageOf([&] { await(repository.addCorrection({r.entry, r.uid, "Awa", r.admin})); }), r.refusal);
+    // An administrator corrects anyone's expense.
+    EXPECT_EQ(messageOf([&] { await(repository.addCorrection({wrongs.at(1), "u9", "Admin", true})); }), QString());
+    EXPECT_EQ(entriesOnServer(written + 1).size(), written + 1);
 }
 
 TEST_F(CashWritesTest, DirectExpensesOfNonAdministratorsWaitForApprovalWhenAsked)

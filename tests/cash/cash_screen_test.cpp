@@ -14,6 +14,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
@@ -376,7 +377,7 @@ TEST_F(CashScreenTest, AnAdministratorWithdrawsAQueuedSale)
     find<QPushButton>("cashLineWithdraw")->click();
     auto* question = over<QLabel>("cashWithdrawText");
     ASSERT_TRUE(question);
-    EXPECT_TRUE(question->text().startsWith("Cette pièce de 1 250.50 USD n'est jamais partie au serveur"));
+    EXPECT_TRUE(question->text().startsWith("Cette pièce de 1 250,50 USD n'est jamais partie au serveur"));
     over<QPushButton>("cashWithdrawCancel")->click();
     drainEvents();
     EXPECT_EQ(screen->enFile().size(), 1) << "kept";
@@ -389,6 +390,39 @@ TEST_F(CashScreenTest, AnAdministratorWithdrawsAQueuedSale)
     ASSERT_TRUE(said);
     EXPECT_EQ(said->message(), "Pièce retirée. Elle ne partira pas.");
     EXPECT_EQ(text("cashHistoryEmpty"), "Aucun mouvement sur cette période.");
+}
+
+TEST_F(CashScreenTest, ACashierCorrectsHisOwnWrongEntryByACounterEntry)
+{
+    branch("c1", "Kin");
+    signIn("agent", {{"cashCities", QStringList{"Kin"}}});
+    entry("good", {{"kind", "entree"}, {"city", "Kin"}, {"label", "Apport"}, {"amountIn", 62.62}, {"deviseIn", "USD"},
+                   {"byUid", "someone-else"}, {"byName", "Chris"}});
+    entry("slip", {{"kind", "entree"}, {"city", "Kin"}, {"label", "Recette"}, {"amountIn", 900000000},
+                   {"deviseIn", "USD"}, {"byUid", uid}, {"byName", "Awa"}});
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return lineTitles().size() == 2; }));
+    // Only his own line offers the correction.
+    const auto corrections = screen->findChildren<QToolButton*>("cashLineCorrect");
+    ASSERT_EQ(corrections.size(), 1);
+    QWidget* line = corrections.first()->parentWidget();
+    EXPECT_EQ(line->property("entryId").toString(), QStringLiteral("slip"));
+
+    corrections.first()->click();
+    auto* question = over<QLabel>("cashCorrectText");
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->text().startsWith("« Recette » reste dans la caisse, et une écriture inverse (-"))
+        << question->text().toStdString();
+    over<QPushButton>("cashCorrectConfirm")->click();
+    ASSERT_TRUE(waitUntil([&] { return lineTitles().size() == 3; }));
+    EXPECT_EQ(lineTitles().first(), "Correction : Recette");
+    auto* said = ui::SnackBar::current(screen);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->message(), "Contre-écriture enregistrée : le solde est corrigé.");
+    // Back to the cents that were there before the slip.
+    ASSERT_TRUE(waitUntil([&] { return text("cashRow_especes").startsWith("62"); }));
+    EXPECT_EQ(models::Centimes::de(models::cashBalances(screen->lignes()).value("USD").cash).nombre(), 6262);
+    test::shootWidget(screen.data(), QStringLiteral("cash_screen_correction"));
 }
 
 TEST_F(CashScreenTest, BalancesCardsAndHistory)
@@ -452,6 +486,10 @@ TEST_F(CashScreenTest, BalancesCardsAndHistory)
     auto* cdf = find<QWidget>("cashCard_CDF");
     ASSERT_TRUE(cdf);
     EXPECT_EQ(row(cdf, "report"), "0 CDF");
+    EXPECT_EQ(row(cdf, "entrees"), "+280 000 (dont 280 000 espèces)");
+    // Nothing went out: no sign before the zero.
+    EXPECT_EQ(row(cdf, "sorties"), "0 (dont 0 espèces)");
+    test::shootWidget(screen.data(), QStringLiteral("cash_screen_balances"));
 
     // Newest first; an exchange shows both currencies.
     EXPECT_EQ(lineTitles().first(), "Change");

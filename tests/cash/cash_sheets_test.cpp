@@ -5,6 +5,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/sheet_host.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -53,19 +55,54 @@ TEST(CashSheetsRules, TypedAmounts)
         EXPECT_DOUBLE_EQ(ui::cashsheets::montantSaisi(c.typed), c.value) << c.typed.toStdString();
 }
 
-TEST(CashSheetsRules, ExchangeResultAndSuspicion)
+TEST(CashSheetsRules, ExchangeResultAndSuspicionOnValue)
 {
     EXPECT_DOUBLE_EQ(ui::cashsheets::resultatChange(false, 100, 2500), 250000);
-    EXPECT_TRUE(ui::changeSuspect(false, 100, 2500));
     EXPECT_DOUBLE_EQ(ui::cashsheets::resultatChange(true, 250000, 2500), 100);
-    EXPECT_FALSE(ui::changeSuspect(true, 250000, 2500));
-    // A rate of exactly 50 is not suspect; nothing without an amount or a rate.
-    EXPECT_FALSE(ui::changeSuspect(false, 10, 50));
-    EXPECT_TRUE(ui::changeSuspect(false, 10, 50.01));
-    EXPECT_FALSE(ui::changeSuspect(false, 0, 2500));
-    EXPECT_FALSE(ui::changeSuspect(false, 100, 0));
     EXPECT_DOUBLE_EQ(ui::cashsheets::resultatChange(false, 100, 0), 0);
     EXPECT_DOUBLE_EQ(ui::cashsheets::resultatChange(true, 0, 2500), 0);
+    const QString usd = QStringLiteral("USD"), cdf = QStringLiteral("CDF"), eur = QStringLiteral("EUR");
+    const struct {
+        bool divide;
+        double amount;
+        double rate;
+        QString from;
+        QString to;
+        bool suspect;
+    } cases[] = {
+        {false, 10, 2850.5, usd, cdf, false},   // the counter's usual way
+        {false, 100, 2500, usd, cdf, false},    // an old rate is still plausible
+        {true, 250000, 2500, cdf, usd, false},  // the way back
+        {false, 250000, 2500, cdf, usd, true},  // multiplied where it should divide
+        {true, 10, 2850, usd, cdf, true},       // divided where it should multiply
+        {false, 10, 285, usd, cdf, true},       // a zero missing
+        {false, 100, 0.92, usd, eur, false},
+        {false, 100, 0.92, usd, QStringLiteral("XYZ"), false}, // no reference: no warning
+        {false, 0, 2500, cdf, usd, false},
+        {false, 100, 0, cdf, usd, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::changeSuspect(c.divide, c.amount, c.rate, c.from, c.to), c.suspect)
+            << c.amount << (c.divide ? " / " : " x ") << c.rate << " " << c.from.toStdString() << "->"
+            << c.to.toStdString();
+}
+
+TEST(CashSheetsRules, UnusualAmountsPerCurrency)
+{
+    const struct {
+        double amount;
+        QString devise;
+        bool unusual;
+    } cases[] = {
+        {10000, QStringLiteral("USD"), false},      {10000.01, QStringLiteral("USD"), true},
+        {25000000, QStringLiteral("CDF"), false},   {30000000, QStringLiteral("CDF"), true},
+        {5000000, QStringLiteral("XAF"), false},    {7000000, QStringLiteral("XAF"), true},
+        {1000000, QStringLiteral("XYZ"), false},    {1000001, QStringLiteral("XYZ"), true},
+        {20000, QStringLiteral(" usd "), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::cashsheets::montantInhabituel(c.amount, c.devise), c.unusual)
+            << c.amount << " " << c.devise.toStdString();
 }
 
 TEST(CashSheetsRules, FailureMessages)
@@ -337,11 +374,13 @@ TEST_F(CashSheetsTest, ExchangeShowsItsResultAndRefusesOneCurrency)
     type(sheet, "cashRate", QStringLiteral("2500"));
     EXPECT_EQ(in<QLabel>(sheet, "cashResult")->text(), QStringLiteral("250 000 CDF"));
     EXPECT_EQ(in<QLabel>(sheet, "cashResultGiven")->text(), QStringLiteral("en échange de 100 USD"));
-    EXPECT_FALSE(in<QLabel>(sheet, "cashSuspect")->isHidden());
+    EXPECT_TRUE(in<QLabel>(sheet, "cashSuspect")->isHidden()) << "a usual rate";
 
     choose(sheet, "cashDevise", QStringLiteral("CDF"));
     choose(sheet, "cashDeviseTo", QStringLiteral("USD"));
     type(sheet, "cashAmount", QStringLiteral("250000"));
+    EXPECT_FALSE(in<QLabel>(sheet, "cashSuspect")->isHidden()) << "multiplied the wrong way";
+    test::shootWidget(sheet, QStringLiteral("cash_exchange_suspect"));
     in<QCheckBox>(sheet, "cashDivide")->setChecked(true);
     EXPECT_EQ(in<QLabel>(sheet, "cashResult")->text(), QStringLiteral("100 USD"));
     EXPECT_TRUE(in<QLabel>(sheet, "cashSuspect")->isHidden());
@@ -354,6 +393,90 @@ TEST_F(CashSheetsTest, ExchangeShowsItsResultAndRefusesOneCurrency)
     choose(sheet, "cashDeviseTo", QStringLiteral("USD"));
     EXPECT_TRUE(submit(sheet));
     EXPECT_EQ(entries(), before + 1);
+}
+
+TEST_F(CashSheetsTest, TheExchangeSaysWhatItBooks)
+{
+    seedIncome(QStringLiteral("Kolwezi"), 500, QStringLiteral("USD"), 1);
+    QWidget* sheet = open(ui::CashSheets::exchange, args(), QStringLiteral("cashExchangeSheet"));
+    ASSERT_NE(sheet, nullptr);
+    type(sheet, "cashAmount", QStringLiteral("10"));
+    type(sheet, "cashRate", QStringLiteral("2850,5"));
+    EXPECT_EQ(in<QLabel>(sheet, "cashResultTitle")->text() + u' ' + in<QLabel>(sheet, "cashResult")->text() + u' ' +
+                  in<QLabel>(sheet, "cashResultGiven")->text(),
+              QStringLiteral("La caisse recevra 28 505 CDF en échange de 10 USD"));
+    test::shootWidget(sheet, QStringLiteral("cash_exchange_sheet"));
+    ASSERT_TRUE(submit(sheet));
+    const auto docs =
+        test::await(cloud::CollectionReference(cloud.documents(), cloudpath::cashEntries(user.tenantId)).get()).docs;
+    std::optional<CashEntry> exchange;
+    for (const auto& doc : docs)
+        if (doc.data.value(QStringLiteral("kind")).toString() == QLatin1String("change"))
+            exchange = CashEntry::fromMap(doc.id, doc.data);
+    ASSERT_TRUE(exchange.has_value());
+    // What the drawer receives comes in, what it gives in exchange goes out.
+    EXPECT_DOUBLE_EQ(exchange->amountIn, 28505);
+    EXPECT_EQ(exchange->deviseIn, QStringLiteral("CDF"));
+    EXPECT_DOUBLE_EQ(exchange->amountOut, 10);
+    EXPECT_EQ(exchange->deviseOut, QStringLiteral("USD"));
+}
+
+TEST_F(CashSheetsTest, KeysTypedStayAsTypedForTheParserToRefuse)
+{
+    QWidget* sheet = open(ui::CashSheets::income, args(), QStringLiteral("cashIncomeSheet"));
+    ASSERT_NE(sheet, nullptr);
+    const struct {
+        QString keys;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("1e20"), QStringLiteral("Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.")},
+        {QStringLiteral("-50"), QStringLiteral("Le montant ne peut pas être négatif.")},
+        {QStringLiteral("99 999 999 999 999 999 999"), QStringLiteral("Montant trop grand : 1 000 000 000 000 au plus.")},
+    };
+    auto* amount = in<QLineEdit>(sheet, "cashAmount");
+    for (const auto& c : cases) {
+        amount->clear();
+        QTest::keyClicks(amount, c.keys);
+        EXPECT_EQ(amount->text(), c.keys);
+        EXPECT_FALSE(submit(sheet)) << c.keys.toStdString();
+        EXPECT_EQ(message(sheet).replace(QChar(0x202F), u' ').replace(QChar(0xA0), u' '), c.shown)
+            << c.keys.toStdString();
+    }
+    EXPECT_EQ(entries(), 0);
+}
+
+TEST_F(CashSheetsTest, AnUnusualAmountIsWrittenOnlyOnceConfirmed)
+{
+    const auto answer = [](bool confirm) {
+        QPushButton* button = nullptr;
+        test::waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (!button && top->isVisible() && top->objectName() == QLatin1String("cashUnusualDialog")) {
+                    button = top->findChild<QPushButton*>(confirm ? QStringLiteral("cashUnusualConfirm")
+                                                                  : QStringLiteral("cashUnusualCancel"));
+                    if (confirm)
+                        test::shootWidget(top, QStringLiteral("cash_unusual_amount_dialog"));
+                }
+            return button != nullptr;
+        });
+        ASSERT_NE(button, nullptr);
+        button->click();
+    };
+    QWidget* sheet = open(ui::CashSheets::income, args(), QStringLiteral("cashIncomeSheet"));
+    ASSERT_NE(sheet, nullptr);
+    type(sheet, "cashAmount", QStringLiteral("25000"));
+    auto* button = in<QPushButton>(sheet, "cashSubmit");
+    button->click();
+    answer(false);
+    ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled(); }));
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(entries(), 0);
+
+    button->click();
+    answer(true);
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(entries(), 1);
 }
 
 TEST_F(CashSheetsTest, IncomeNeedsAnAmountThenWrites)

@@ -72,18 +72,18 @@ TEST_F(ExpenseBudgetScreenTest, CategoriesByCurrencyLargestFirst)
     EXPECT_EQ(textOf(screen, "expenseBudgetCaption"), "Toutes les succursales · Ce mois");
     const QList<QStringList> expected{
         {"Catégorie", "Nb", "USD", "CDF"},
-        {"Dépense", "2", "1500", "—"},
+        {"Dépense", "2", "1 500", "—"},
         {"Dépenses transport", "1", "600", "—"},
         {"Transport à l'étranger", "1", "400", "—"},
-        {"(sans catégorie)", "1", "—", "12.50"},
-        {"TOTAL", "5", "2500", "12.50"},
+        {"(sans catégorie)", "1", "—", "12,50"},
+        {"TOTAL", "5", "2 500", "12,50"},
     };
     EXPECT_EQ(table(), expected);
 
     // Contains, accents and case ignored; totals follow the search.
     type(QStringLiteral("transp"));
     EXPECT_EQ(categories(), (QStringList{"Dépenses transport", "Transport à l'étranger"}));
-    EXPECT_EQ(table().value(table().size() - 1), (QStringList{"TOTAL", "2", "1000"}));
+    EXPECT_EQ(table().value(table().size() - 1), (QStringList{"TOTAL", "2", "1 000"}));
     type(QStringLiteral("DEPENSE"));
     EXPECT_EQ(categories(), (QStringList{"Dépense", "Dépenses transport"}));
     type(QStringLiteral("sans cat"));

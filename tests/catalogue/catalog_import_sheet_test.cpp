@@ -3,12 +3,17 @@
 #include "catalogue/register.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "shell/ui/section_registry.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <qcoro/qcorotimer.h>
 
@@ -126,6 +131,26 @@ TEST_F(CatalogImportSheetTest, TheTemplateOnAnEmptyCatalogueShowsWhatWillBeWritt
     test::await(sheet->choisirFichier());
     EXPECT_EQ(sheet->fileName(), QStringLiteral("modele.xlsx"));
     EXPECT_EQ(sheet->plan()->creations.size(), 4);
+}
+
+// Quantities of the file stay on the articles: the plan says they are not
+// stock, which only the stock screen's entries make.
+TEST_F(CatalogImportSheetTest, QuantitiesInTheFileAreSaidNotToBeStock)
+{
+    auto sheet = open();
+    choose(*sheet, QStringLiteral("modele.xlsx"), data::construireModeleCatalogue());
+    ASSERT_GT(sheet->plan()->quantitesHorsStock, 0);
+    auto* note = sheet->findChild<QWidget*>("stockNote");
+    ASSERT_NE(note, nullptr);
+    QStringList shown;
+    for (auto* label : note->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_TRUE(shown.join(' ').contains(
+        QStringLiteral("%1 article(s) du fichier portent une quantité en stock : elle est gardée sur la fiche à titre "
+                       "indicatif et N'ENTRE PAS dans le stock.")
+            .arg(sheet->plan()->quantitesHorsStock)))
+        << shown.join(' ').toStdString();
+    test::shootWidget(sheet.get(), "catalog_import_stock_note");
 }
 
 TEST_F(CatalogImportSheetTest, ListsTenLeftOutRowsAndCountsTheRest)
@@ -267,6 +292,59 @@ TEST_F(CatalogImportSheetTest, AWrittenImportClosesTheSheetWithTrue)
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->message(), QStringLiteral("4 ajouté(s), 0 mis à jour, 3 catégorie(s) créée(s)."));
     EXPECT_EQ(snack->kind(), ui::SnackKind::Success);
+}
+
+TEST_F(CatalogImportSheetTest, SmallTextsShrinkAPixelSizedFontQuietly)
+{
+    // The application's font is sized in pixels: it has no point size.
+    const QFont before = QApplication::font();
+    QFont pixels = before;
+    pixels.setPixelSize(20);
+    QApplication::setFont(pixels);
+    QList<int> sizes;
+    {
+        test::ToolkitMessages messages;
+        auto sheet = open();
+        test::drainEvents();
+        EXPECT_TRUE(messages.linesWith(QStringLiteral("Point size")).isEmpty()) << messages.lines().join('\n').toStdString();
+        for (const QLabel* label : sheet->findChildren<QLabel*>())
+            sizes << label->font().pixelSize();
+    }
+    QApplication::setFont(before);
+    EXPECT_TRUE(sizes.contains(18)) << "the small grey texts are nine tenths of the font";
+}
+
+TEST_F(CatalogImportSheetTest, TheFileDialogIsAWindowOfItsOwnAtAReadableSize)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    auto sheet = std::make_unique<CatalogImportSheet>(services(), [](bool) {});
+    sheet->setParent(&window);
+    sheet->setGeometry(500, 0, 420, 700);
+    window.show();
+
+    QWidget* parent = nullptr;
+    QSize size;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        parent = dialog->parentWidget();
+        size = dialog->size();
+        test::shootWidget(dialog, QStringLiteral("import-catalogue-dialogue-fichier"));
+        dialog->reject();
+    });
+    poll.start(5);
+    test::CloudFixture cloud;
+    const auto picked = CatalogImportSheet::defaultServices(data::CatalogRepository(QStringLiteral("t"), cloud.documents()))
+                            .pickFile(sheet.get());
+    EXPECT_FALSE(picked.has_value()) << "cancelled";
+    ASSERT_FALSE(size.isEmpty()) << "the dialog was shown";
+    EXPECT_EQ(parent, &window) << "over the window, not inside the sheet";
+    EXPECT_GE(size.width(), 700);
+    EXPECT_GE(size.height(), 450);
 }
 
 TEST(CatalogueRegistration, TheImportSheetOpensByName)

@@ -555,6 +555,17 @@ TEST(PlanifierImport, RateCurrencyActiveAndStockFollowTheColumnsPresent)
     EXPECT_EQ(plan.misesAJour[1].qte, 3); // a service row never moves a stock
     EXPECT_FALSE(plan.misesAJour[1].active);
     EXPECT_FALSE(plan.colonneTypeAbsente);
+    EXPECT_EQ(plan.quantitesHorsStock, 0) << "no product line gives a quantity";
+    const PlanImport counted = data::planifierImport(
+        data::analyserCatalogue(citSheet({
+            {"Type", "Nom", "Stock", "Prix"},
+            {"Produit", "Savon", "4", "1"},
+            {"Produit", "Riz", "0", "1"},
+            {"Service", "Pose", "8", "1"},
+            {"Produit", "Sel", "-2", "1"},
+        })),
+        {}, {});
+    EXPECT_EQ(counted.quantitesHorsStock, 2);
 }
 
 TEST(PlanifierImport, DuplicatesWithinTheFile)

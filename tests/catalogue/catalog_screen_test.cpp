@@ -60,8 +60,8 @@ TEST(CatalogScreenTexts, CardSummary)
         CatalogItem item;
         QString summary;
     } cases[] = {
-        {catalogScreenItem("produit", 1500, 0, false, ""), "Produit · 1500 USD"},
-        {catalogScreenItem("produit", 12.5, 3, true, "123"), "Produit · 12.50 USD · stock 3 · Dosra · 123"},
+        {catalogScreenItem("produit", 1500, 0, false, ""), "Produit · 1 500 USD"},
+        {catalogScreenItem("produit", 12.5, 3, true, "123"), "Produit · 12,50 USD · stock 3 · Dosra · 123"},
         {catalogScreenItem("service", 40, 9, false, ""), "Service · 40 USD"},
     };
     for (const auto& c : cases)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -186,6 +187,41 @@ TEST_F(CategoriesScreenTest, TheEditorAddsAfterTheOthersAndRenamesInPlace)
     EXPECT_EQ(renamed[0].id, all[0].id);
     EXPECT_EQ(renamed[0].name, "Pose murale");
     EXPECT_EQ(renamed[0].order, 900);
+}
+
+TEST_F(CategoriesScreenTest, EnterAddsAndAnotherSpellingOfANameIsThatCategory)
+{
+    openScreen(user());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->ready(); }));
+    const auto typeAndEnter = [&](const QString& name) {
+        QCoro::Task<void> adding = screen->editCategory(std::nullopt);
+        QDialog* dialog = editor();
+        ASSERT_NE(dialog, nullptr);
+        auto* field = dialog->findChild<QLineEdit*>("categoryEditorName");
+        field->setText(name);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        const QPointer<QDialog> shown(dialog);
+        const bool closed = test::waitUntil([&] { return !shown || !shown->isVisible(); });
+        if (!closed)
+            shown->reject();
+        EXPECT_TRUE(closed) << "Enter confirms";
+        test::await(std::move(adding));
+    };
+    typeAndEnter("Hygiène");
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored()[0].name, "Hygiène");
+
+    for (const QString& other : {QStringLiteral("hygiène"), QStringLiteral(" HYGIENE "), QStringLiteral("hygiene")}) {
+        SCOPED_TRACE(other.toStdString());
+        typeAndEnter(other);
+        ASSERT_EQ(stored().size(), 1);
+        EXPECT_EQ(stored()[0].name, "Hygiène");
+        ASSERT_NE(ui::SnackBar::current(screen), nullptr);
+        EXPECT_EQ(ui::SnackBar::current(screen)->message(), "La catégorie « Hygiène » existe déjà : elle est reprise.");
+    }
+    typeAndEnter("Hygiène bébé");
+    EXPECT_EQ(stored().size(), 2);
 }
 
 TEST_F(CategoriesScreenTest, TheSwitchWithdrawsAndAFailureShowsInRed)

@@ -80,6 +80,37 @@ TEST_F(CategoryRepositoryTest, SortsByOrderThenNameWhateverItsCase)
     EXPECT_EQ(noms.size(), 4);
 }
 
+TEST_F(CategoryRepositoryTest, ANameIsOneCategoryWhateverItsCaseAccentsOrSpaces)
+{
+    test::await(repository.saveMany({{"c1", "Hygiène", true, 0}, {"c2", "Boissons", false, 1}}));
+    const struct {
+        QString typed;
+        QString id; // empty: a new one
+    } cases[] = {
+        {"hygiène", "c1"}, {"  HYGIENE ", "c1"}, {"Hygiene", "c1"},
+        {"boissons", "c2"}, // withdrawn, brought back
+        {"Hygiène bébé", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const data::CategorieRetenue kept = test::await(repository.creerOuReprendre(c.typed));
+        EXPECT_EQ(kept.creee, c.id.isEmpty());
+        if (!c.id.isEmpty()) {
+            EXPECT_EQ(kept.categorie.id, c.id);
+        }
+        EXPECT_TRUE(kept.categorie.active);
+    }
+    const QList<ProductCategory> all = stored();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](const ProductCategory& c) { return c.active; }));
+    EXPECT_EQ(all.last().name, "Hygiène bébé");
+    EXPECT_EQ(all.last().order, CategoryRepository::kOrdreNouvelle);
+    EXPECT_EQ(all.last().id.size(), 12);
+    // Names of signs alone are compared as typed.
+    EXPECT_TRUE(CategoryRepository::memeNom("??", " ?? "));
+    EXPECT_FALSE(CategoryRepository::memeNom("??", "!!"));
+}
+
 TEST_F(CategoryRepositoryTest, SaveManyCommitsSlicesOfFourHundredInOrder)
 {
     auto recorder = std::make_shared<test::CommitRecorder>(cloud.documents());

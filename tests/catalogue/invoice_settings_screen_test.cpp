@@ -242,6 +242,13 @@ TEST_F(InvoiceScreenTest, ShowsTheStoredRecordAndSavesTheTypedRate)
     ASSERT_TRUE(test::waitUntil([&] { return snack().startsWith("Taux de TVA : "); })) << snack().toStdString();
     EXPECT_EQ(snack(), "Taux de TVA : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
     EXPECT_EQ(stored().get("tvaPercent").toDouble(), 18.5);
+    // With VAT charged, a negative rate is refused as well.
+    child<QCheckBox>("invoiceTvaSwitch")->setChecked(true);
+    child<QLineEdit>("invoiceTvaRate")->setText("-16");
+    child<QPushButton>("invoiceSave")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return snack() == "Taux de TVA : Le montant ne peut pas être négatif."; }))
+        << snack().toStdString();
+    EXPECT_EQ(stored().get("tvaPercent").toDouble(), 18.5);
     child<QLineEdit>("invoiceTvaRate")->setText("");
     clickSave();
     EXPECT_EQ(stored().get("tvaPercent").toDouble(), 0.0);

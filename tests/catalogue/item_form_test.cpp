@@ -2,12 +2,15 @@
 
 #include "base/errors.h"
 #include "tests/support/sheet_host.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/drop_down.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,13 +26,18 @@ namespace {
 
 TEST(ItemFormNumbers, AmountsAndTypedNumbers)
 {
-    EXPECT_EQ(ItemForm::amountText(1500), "1500");
-    EXPECT_EQ(ItemForm::amountText(12.5), "12.50");
-    EXPECT_EQ(ItemForm::amountText(0.1), "0.10");
+    EXPECT_EQ(ItemForm::amountText(1500), "1 500");
+    EXPECT_EQ(ItemForm::amountText(12.5), "12,50");
+    EXPECT_EQ(ItemForm::amountText(0.1), "0,10");
     EXPECT_EQ(ItemForm::readNumber("12,5"), std::optional<double>(12.5));
     EXPECT_EQ(ItemForm::readNumber(" 7 "), std::optional<double>(7));
     EXPECT_EQ(ItemForm::readNumber("abc"), std::nullopt);
     EXPECT_EQ(ItemForm::readNumber(""), std::nullopt);
+    // A unit price keeps digits beyond the cent.
+    EXPECT_EQ(ItemForm::priceText(0.125), "0,125");
+    EXPECT_EQ(ItemForm::priceText(12.5), "12,50");
+    EXPECT_EQ(ItemForm::priceText(1500), "1 500");
+    EXPECT_EQ(ItemForm::readNumber("0,125", models::reglesPrixUnitaire()), std::optional<double>(0.125));
 }
 
 class ItemFormTest : public ::testing::Test, protected test::SheetHost {
@@ -170,7 +178,7 @@ TEST_F(ItemFormTest, ARefusedAmountIsShownUnderItsFieldAndNothingIsSaved)
         {"itemFormPv", "itemFormPvError", "1e5", invalide},
         {"itemFormPv", "itemFormPvError", "1,000",
          "Montant ambigu : « 1,000 ». Pour un nombre entier, écrivez 1000 ou 1 000 ; pour des décimales, pas plus de "
-         "2 chiffres après la virgule."},
+         "4 chiffres après la virgule."},
         {"itemFormPa", "itemFormPaError", "inf", invalide},
         {"itemFormPa", "itemFormPaError", "-3", "Le montant ne peut pas être négatif."},
         {"itemFormTva", "itemFormTvaError", "1e1", invalide},
@@ -217,8 +225,8 @@ TEST_F(ItemFormTest, AnExistingItemKeepsWhatTheFormDoesNotShow)
     item.devise = QStringLiteral("CDF");
     open(item, twoCategories());
     EXPECT_EQ(child<QLabel>("itemFormTitle")->text(), "Modifier la référence");
-    EXPECT_EQ(child<QLineEdit>("itemFormPv")->text(), "1500");
-    EXPECT_EQ(child<QLineEdit>("itemFormPa")->text(), "12.50");
+    EXPECT_EQ(child<QLineEdit>("itemFormPv")->text(), "1 500");
+    EXPECT_EQ(child<QLineEdit>("itemFormPa")->text(), "12,50");
     EXPECT_EQ(child<QLineEdit>("itemFormTva")->text(), "16");
     EXPECT_EQ(child<ui::DropDown>("itemFormDevise")->currentText(), "CDF");
     EXPECT_NE(child<QLabel>("itemFormInCrm"), nullptr);
@@ -317,6 +325,117 @@ TEST_F(ItemFormTest, AFailedUploadShowsItsTextAndKeepsThePhoto)
     auto* snack = ui::SnackBar::current(form);
     ASSERT_NE(snack, nullptr);
     EXPECT_EQ(snack->message(), "Stockage plein.");
+}
+
+TEST_F(ItemFormTest, UnitPricesKeepTheirDigitsBeyondTheCent)
+{
+    CatalogItem vis;
+    vis.id = "v1";
+    vis.name = "Vis";
+    vis.idCategorie = "c1";
+    vis.pv = 0.125;
+    vis.pa = 0.0625;
+    open(vis, twoCategories());
+    EXPECT_EQ(child<QLineEdit>("itemFormPv")->text(), "0,125");
+    EXPECT_EQ(child<QLineEdit>("itemFormPa")->text(), "0,0625");
+    ASSERT_TRUE(form->validate());
+    EXPECT_DOUBLE_EQ(form->result().item.pv, 0.125);
+    EXPECT_DOUBLE_EQ(form->result().item.pa, 0.0625);
+    child<QLineEdit>("itemFormPv")->setText("0,12345");
+    EXPECT_FALSE(form->validate());
+    EXPECT_EQ(error("itemFormPvError"), "Trop de décimales : 4 au plus.");
+}
+
+TEST_F(ItemFormTest, ABarCodeAnotherArticleHasIsRefusedByName)
+{
+    CatalogItem other;
+    other.id = "o1";
+    other.name = "Savon de Marseille";
+    other.barcode = "123456789012";
+    CatalogItem mine;
+    mine.id = "m1";
+    mine.name = "Savon noir";
+    mine.idCategorie = "c1";
+    mine.pv = 2;
+    mine.barcode = "555";
+    ItemForm::Options o = options();
+    o.catalogue = {other, mine};
+    form = new ItemForm(twoCategories(), mine, o, track, &host);
+    form->show();
+    ASSERT_TRUE(form->validate()) << "its own code is no one else's";
+    child<QLineEdit>("itemFormBarcode")->setText(" 123456789012");
+    EXPECT_FALSE(form->validate());
+    EXPECT_EQ(error("itemFormBarcodeError"),
+              "Ce code-barres est déjà celui de « Savon de Marseille ». Saisissez-en un autre ou régénérez-le.");
+    test::shootWidget(form, "item-form-barcode-taken");
+    child<QLineEdit>("itemFormBarcode")->setText("");
+    EXPECT_TRUE(form->validate()) << "no code is no clash";
+    EXPECT_EQ(error("itemFormBarcodeError"), "");
+
+    // A new article may not take the code of one already stored either.
+    closeSheets();
+    delete form;
+    o.catalogue = {other};
+    form = new ItemForm(twoCategories(), std::nullopt, o, track, &host);
+    form->show();
+    child<QLineEdit>("itemFormName")->setText("Savon");
+    child<QLineEdit>("itemFormPv")->setText("1");
+    child<ui::DropDown>("itemFormCategory")->setCurrentIndex(0);
+    child<QLineEdit>("itemFormBarcode")->setText("123456789012");
+    int submitted = 0;
+    QObject::connect(form, &ItemForm::submitted, [&] { ++submitted; });
+    child<QPushButton>("itemFormSave")->click();
+    EXPECT_EQ(submitted, 0);
+    EXPECT_FALSE(error("itemFormBarcodeError").isEmpty());
+}
+
+TEST_F(ItemFormTest, ACategoryIsMadeFromTheFormAndChosen)
+{
+    QStringList asked;
+    ItemForm::Options o = options();
+    o.createCategory = [&asked](QString name) -> QCoro::Task<ProductCategory> {
+        asked << name;
+        // The workspace already has it, spelt otherwise.
+        co_return ProductCategory{"h1", "Hygiène", true, 900};
+    };
+    form = new ItemForm({}, std::nullopt, o, track, &host);
+    form->resize(600, 1400);
+    form->show();
+    EXPECT_EQ(child<QLabel>("itemFormCategoryHelp")->text(), "Aucune catégorie enregistrée — ajoutez-en une ici.");
+    child<QLineEdit>("itemFormName")->setText("Savon");
+    child<QLineEdit>("itemFormPv")->setText("1");
+
+    QCoro::Task<void> adding = form->addCategory();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QDialog* d : host.findChildren<QDialog*>("categoryEditorDialog"))
+            if (d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    auto* field = dialog->findChild<QLineEdit*>("categoryEditorName");
+    QTest::keyClicks(field, "hygiene");
+    QTest::keyClick(field, Qt::Key_Return);
+    const QPointer<QDialog> shown(dialog);
+    const bool closed = test::waitUntil([&] { return !shown || !shown->isVisible(); });
+    if (!closed)
+        shown->reject();
+    EXPECT_TRUE(closed) << "Enter confirms";
+    test::await(std::move(adding));
+    EXPECT_EQ(asked, QStringList{"hygiene"});
+    EXPECT_EQ(child<ui::DropDown>("itemFormCategory")->currentData().toString(), "h1");
+    ASSERT_NE(ui::SnackBar::current(form), nullptr);
+    EXPECT_EQ(ui::SnackBar::current(form)->message(), "La catégorie « Hygiène » existe déjà : elle est reprise.");
+
+    child<QLineEdit>("itemFormBarcode")->setText("");
+    test::shootWidget(form, "item-form-new-category");
+
+    std::optional<ItemForm::Result> got;
+    QObject::connect(form, &ItemForm::submitted, [&](const ItemForm::Result& r) { got = r; });
+    child<QPushButton>("itemFormSave")->click();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->item.idCategorie, "h1");
+    EXPECT_EQ(got->item.categoryName, "Hygiène");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"
 
@@ -406,6 +407,26 @@ TEST_F(ReferenceScreensTest, ExpenseCategoryAddEditSearchAndDelete)
     ASSERT_NE(d, nullptr);
     d->findChild<QPushButton*>("expenseCategoryRemoveConfirm")->click();
     ASSERT_TRUE(waitUntil([&] { return !read("expenseCategories/Eau").exists; }));
+}
+
+TEST_F(ReferenceScreensTest, AVeryLongNameLeavesTheRowsButtonsOnScreen)
+{
+    put("expenseCategories/long", {{"name", QString(5000, QLatin1Char('W'))}});
+    put("expenseCategories/eau", {{"name", "Eau"}});
+    host.resize(700, 900);
+    auto* s = open<ui::ExpenseCategoriesScreen>(deps());
+    ASSERT_TRUE(waitUntil([&] { return s->findChild<QWidget*>("expenseCategoryRow_long") != nullptr; }));
+    test::drainEvents();
+    for (const char* id : {"long", "eau"}) {
+        auto* row = s->findChild<QWidget*>(QStringLiteral("expenseCategoryRow_") + QString::fromLatin1(id));
+        ASSERT_NE(row, nullptr) << id;
+        auto* bin = row->findChild<QToolButton*>("expenseCategoryDelete");
+        ASSERT_NE(bin, nullptr) << id;
+        const QRect inScreen(bin->mapTo(s, QPoint(0, 0)), bin->size());
+        EXPECT_LE(inScreen.right(), s->width()) << id << ": the row's buttons stay on screen";
+    }
+    EXPECT_EQ(titles("expenseCategoryTitle").size(), 2);
+    test::shootWidget(s, QStringLiteral("categories-depenses-nom-tres-long"));
 }
 
 TEST_F(ReferenceScreensTest, FailedExpenseCategoryWritesShowTheFailure)

@@ -164,6 +164,41 @@ TEST_F(ContractGeneratorTest, AFailedUploadLeavesNothingAndTheRetryResumes)
     EXPECT_EQ(contracts().size(), 2);
 }
 
+// The attempt outlives the program: closed after a failed upload and opened
+// again, the next generation goes on with the same document and number.
+TEST_F(ContractGeneratorTest, AFailedAttemptResumesAfterARestart)
+{
+    put("contractTemplates/m1", {{"name", "Standard"}, {"deltaJson", R"([{"insert":"Texte\n"}])"}});
+    failUploads = 1;
+    EXPECT_FALSE(await(ui::ContractGenerator::generate(&host, client(), "t1", agent(), deps())).has_value());
+    EXPECT_TRUE(contracts().isEmpty());
+
+    // A new process reads the preferences again from their file.
+    const QString file = prefsDir.filePath(QStringLiteral("prefs.ini"));
+    prefs::Preferences::useFile(QString());
+    prefs::Preferences::useFile(file);
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.readAll().contains(firstNumber().toUtf8()));
+
+    ui::ContractGeneratorDeps later = deps();
+    later.now = [] { return QDateTime(QDate(2025, 3, 6), QTime(11, 0)); };
+    const auto made = await(ui::ContractGenerator::generate(&host, client(), "t1", agent(), later));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->number, firstNumber());
+    EXPECT_EQ(made->signToken.size(), 28);
+    EXPECT_EQ(made->createdAt, QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
+    const QList<cloud::DocumentSnapshot> docs = contracts();
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs[0].data.value("signToken").toString(), made->signToken);
+    EXPECT_EQ(docs[0].data.value("pdfUrl"), "https://x.example/" + made->number + ".pdf");
+
+    // Done: nothing is left to resume.
+    const auto next = await(ui::ContractGenerator::generate(&host, client(), "t1", agent(), later));
+    ASSERT_TRUE(next.has_value());
+    EXPECT_NE(next->number, made->number);
+}
+
 TEST_F(ContractGeneratorTest, ABodyThatIsNotAnArrayFails)
 {
     put("contractTemplates/m1", {{"name", "Standard"}, {"deltaJson", R"({"ops":[]})"}});

@@ -50,8 +50,8 @@ TEST(DebtModel, ReadsReportsAndSkipsWhatIsNotAMap)
     EXPECT_EQ(d.factures.first().jours(), 0);
     ASSERT_EQ(d.factures.first().lines.size(), 1);
     EXPECT_DOUBLE_EQ(d.factures.first().lines.first().montant(), 10);
-    EXPECT_EQ(models::montantsFr(report.du), "3000 CDF + 12.50 USD");
-    EXPECT_EQ(models::montantsFr(report.reste), "-2.50 USD");
+    EXPECT_EQ(models::montantsFr(report.du), "3 000 CDF + 12,50 USD");
+    EXPECT_EQ(models::montantsFr(report.reste), "-2,50 USD");
     EXPECT_EQ(models::montantsFr({}), "");
     EXPECT_EQ(Debtor::fromMap({}).joursPlusAncienne(), 0);
 }

@@ -186,7 +186,7 @@ TEST_F(DebtScreensTest, SettleSheetCashPathAndExcess)
     EXPECT_TRUE(submit->isEnabled());
     amount->setText("1,5");
     EXPECT_DOUBLE_EQ(sheet.saisi(), 1.5);
-    EXPECT_EQ(submit->text(), "Encaisser 1.50 USD");
+    EXPECT_EQ(submit->text(), "Encaisser 1,50 USD");
     test::await(sheet.valider());
     ASSERT_EQ(server.callCount("settleClientDebt"), 1);
     const QVariantMap sent = server.requests().first().data.toMap();
@@ -194,7 +194,7 @@ TEST_F(DebtScreensTest, SettleSheetCashPathAndExcess)
     EXPECT_EQ(sent.value("mode").toInt(), 1);
     ui::SnackBar* bar = ui::SnackBar::current(&host);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->message(), "1.50 USD encaissés sur 2 facture(s) — 1 soldée(s) ✅.");
+    EXPECT_EQ(bar->message(), "1,50 USD encaissés sur 2 facture(s) — 1 soldée(s) ✅.");
 }
 
 // A settlement refused after the mobile money moved must reach the payment

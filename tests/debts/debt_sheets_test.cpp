@@ -303,6 +303,42 @@ TEST_F(DebtSheetsTest, TakeOverOfAChosenClientKeepsItsRecord)
     EXPECT_FALSE(sheet.memeFiche());
 }
 
+// The take-over keys a client as the counter sale does, so the debt lands on
+// the record a sale made for the same number.
+TEST_F(DebtSheetsTest, TakeOverKeysANationalNumberAsTheCounterSaleDoes)
+{
+    server.on("importClientDebt", [](const auto&) { return FakeFunctionsServer::Reply::ok(QVariantMap{}); });
+    QStringList fiches;
+    ui::ImportDebtSheet::Deps deps;
+    deps.user = debtSheetsUser();
+    deps.client = client();
+    deps.chercher = [](QString, int) -> QCoro::Task<QList<models::Conversation>> {
+        co_return QList<models::Conversation>{debtSheetsConversation("243812345678", "Kab SARL", "Jean")};
+    };
+    deps.fiche = [&](QString, QString, QString chiffres, QString) -> QCoro::Task<void> {
+        fiches.append(chiffres);
+        co_return;
+    };
+    deps.catalogue = []() -> QCoro::Task<QList<models::CatalogItem>> { co_return {}; };
+    for (const QString typed : {"0812345678", "812345678", "243812345678"}) {
+        fiches.clear();
+        ui::ImportDebtSheet sheet(deps, nullptr, &host);
+        sheet.findChild<QLineEdit*>("importTotal")->setText("50");
+        sheet.findChild<QLineEdit*>("importPhone")->setText(typed);
+        test::await(sheet.enregistrer());
+        EXPECT_EQ(fiches, QStringList{"243812345678"}) << typed.toStdString();
+        EXPECT_EQ(last("importClientDebt").value("conversationId"), "243812345678") << typed.toStdString();
+    }
+
+    // The record a sale made is the same client, typed either way.
+    ui::ImportDebtSheet sheet(deps, nullptr, &host);
+    QTest::keyClicks(sheet.findChild<QLineEdit*>("importClient"), "Ka");
+    ASSERT_TRUE(waitUntil([&] { return sheet.suggestions().size() == 1; }));
+    sheet.findChild<QPushButton*>("importSuggestion")->click();
+    sheet.findChild<QLineEdit*>("importPhone")->setText("0812345678");
+    EXPECT_TRUE(sheet.memeFiche());
+}
+
 TEST_F(DebtSheetsTest, PickerSearchesAndCreates)
 {
     QStringList asked;
@@ -363,6 +399,13 @@ TEST_F(DebtSheetsTest, PickerSearchesAndCreates)
     EXPECT_EQ(initial.numero, "243812345678");
     EXPECT_FALSE(focusNumero);
     EXPECT_EQ(created, QStringList{"Kab SARL/Jean/243812345678"});
+
+    // A national number creates the record under the identifier a sale gives it.
+    created.clear();
+    picker.saisie("Marie");
+    answer = ui::DebtClientPicker::NouveauClient{"0823456789", "Marie", ""};
+    test::await(picker.creer());
+    EXPECT_EQ(created, QStringList{"/Marie/243823456789"});
 
     const models::Conversation c = ui::DebtClientPicker::nouvelleConversation("243812345678", "Jean", "Kab SARL");
     EXPECT_EQ(c.conversationId, "243812345678");

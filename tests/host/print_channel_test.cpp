@@ -26,9 +26,11 @@ namespace {
 class FakePanel final : public host::PrintPanel {
 public:
     bool accept = true;
+    bool keepPaper = false; // leaves the paper the panel was opened with
     QString outputPath;
     QStringList jobNames;
     QList<QWidget*> parents;
+    QList<QSizeF> paperShown;
 
     bool confirm(QPrinter& printer, int, QWidget* parent) override
     {
@@ -36,8 +38,11 @@ public:
         parents << parent;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(outputPath);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(QPageLayout::Portrait);
+        paperShown << printer.pageLayout().fullRect(QPageLayout::Point).size();
+        if (!keepPaper) {
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Portrait);
+        }
         return accept;
     }
 };
@@ -226,6 +231,40 @@ TEST_F(PrintChannelTest, LandscapePagesAreTurnedAndScaledOntoThePaper)
     while (right > 0 && !isDark(image.pixel(right, row)))
         --right;
     EXPECT_NEAR(left, image.width() - 1 - right, 2);
+}
+
+// A receipt roll's page: 81 mm wide, as long as its text.
+QByteArray makeReceiptPdf(const QString& text)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QSizeF(229.6, 500), QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.drawText(QRectF(0, 0, writer.width(), writer.height() / 4), text);
+    painter.end();
+    return bytes;
+}
+
+TEST_F(PrintChannelTest, AReceiptPrintedToAFileKeepsItsPaperAndItsText)
+{
+    panel->keepPaper = true;
+    const QString text = QStringLiteral("REÇU DE VENTE Payé");
+    const MethodResult r = call("printPdf", QVariantMap{{"bytes", makeReceiptPdf(text)}, {"jobName", "VTE-1-ticket.pdf"}});
+    ASSERT_TRUE(r.isSuccess());
+    ASSERT_EQ(r.value, QVariant(true));
+    ASSERT_EQ(panel->paperShown.size(), 1);
+    EXPECT_NEAR(panel->paperShown.first().width(), 229.6, 1) << "the panel opens on the receipt's paper";
+    EXPECT_NEAR(panel->paperShown.first().height(), 500, 1);
+
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(panel->outputPath), QPdfDocument::Error::None);
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_NEAR(doc.pagePointSize(0).width(), 229.6, 1);
+    EXPECT_NEAR(doc.pagePointSize(0).height(), 500, 1);
+    EXPECT_TRUE(doc.getAllText(0).text().contains(text)) << "text, not a picture of it";
 }
 
 TEST_F(PrintChannelTest, DocumentWithoutPagesHasNoPrintOperation)

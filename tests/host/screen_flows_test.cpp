@@ -663,7 +663,7 @@ TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntr
     const Row rows[] = {
         {"depenses sorties", "Dépenses", "Carburant du groupe", "caisse-depenses"},
         {"entrees hors vente", "Entrées hors vente", "Apport du gérant", "caisse-entrees"},
-        {"operations de change", "Opérations de change", "taux 2800", "caisse-change"},
+        {"operations de change", "Opérations de change", "taux 2 800", "caisse-change"},
         {"budget des depenses", "Budget des dépenses", "Transport", "caisse-budget"},
     };
     for (const Row& row : rows) {

@@ -1107,9 +1107,9 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     // 165 gross, 16.50 off, 148.50 before tax, 23.76 of VAT: 172.26 due, 72.26 left.
     auto* total = form->findChild<QLabel*>(QStringLiteral("operationTotal_USD"));
     ASSERT_NE(total, nullptr);
-    EXPECT_EQ(total->text(), QStringLiteral("172.26 USD")) << sfLabels(form);
+    EXPECT_EQ(total->text(), QStringLiteral("172,26 USD")) << sfLabels(form);
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("operationReste_USD"))->text(),
-              QStringLiteral("Reste à payer 72.26 USD"));
+              QStringLiteral("Reste à payer 72,26 USD"));
     EXPECT_TRUE(test::waitUntil([&] { return test::flows::showsAnywhere(form, QStringLiteral("TVA 16 %")); }))
         << sfLabels(form);
     form->findChild<QCheckBox*>(QStringLiteral("operationPrintTicket"))->click();
@@ -1129,7 +1129,7 @@ TEST_F(ServerFlows, ASaleWithDiscountTaxAndAdvanceThenStockDebtAndProforma)
     const QString ticket = sfPdfText(printed->first().bytes);
     EXPECT_TRUE(printed->first().job.endsWith(QStringLiteral("-ticket.pdf"))) << printed->first().job.toStdString();
     for (const char* shown : {"FACTURE", "Sous-total", "165 USD", "Remise", "-16,50 USD", "Hors taxes", "148,50 USD",
-                              "TVA", "23,76 USD", "TOTAL", "172,26 USD", "Paye", "100 USD", "RESTE A PAYER",
+                              "TVA", "23,76 USD", "TOTAL", "172,26 USD", "Payé", "100 USD", "RESTE À PAYER",
                               "72,26 USD", "Moussa Ndiaye", "221770000041"})
         EXPECT_TRUE(ticket.contains(QString::fromUtf8(shown))) << shown << " in: " << ticket.toStdString();
     test::flows::settleBeforePicture(600);

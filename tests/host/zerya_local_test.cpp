@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -134,4 +135,72 @@ TEST(ZeryaLocal, ReceiveBringsAClientsMessageIntoTheWorkspace)
                   .exitCode,
               0);
     EXPECT_TRUE(zeryaLocalStored(data, QStringLiteral("tenants/autre/conversations/243810000001")).has_value());
+}
+
+// A seller's branch of attachment is given at creation or later, by the
+// branch's identifier or name; a branch the workspace lacks is refused and
+// nothing is written.
+TEST(ZeryaLocal, ASellerIsGivenABranchOfAttachment)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QStringList base{QStringLiteral("--data-dir"), data};
+    ASSERT_EQ(zeryaLocalRun(base + QStringList{"demo"}).exitCode, 0);
+    const QString cities = dir.filePath(QStringLiteral("cities.json"));
+    {
+        QFile file(cities);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"tenants/demo/cities/kin": {"name": "Kinshasa"}, "tenants/demo/cities/lub": {"name": "Lubumbashi"}})");
+    }
+    ASSERT_EQ(zeryaLocalRun(base + QStringList{"import", "--file", cities}).exitCode, 0);
+
+    const auto cityOf = [&](const QString& email) {
+        const auto backend =
+            zerya::cloud::local::LocalBackend::open(QDir(data).filePath(QStringLiteral("local-cloud")));
+        zerya::cloud::QuerySpec users;
+        users.collectionPath = QStringLiteral("tenants/demo/users");
+        return backend->runSync([&](zerya::cloud::local::LocalBackend& b) {
+            for (const auto& row : b.documents().query(users))
+                if (row.data.value(QStringLiteral("email")).toString() == email)
+                    return row.data.value(QStringLiteral("cityId"), QStringLiteral("<absent>")).toString();
+            return QStringLiteral("<aucun compte>");
+        });
+    };
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* message; // part of stdout, or of stderr on failure
+        const char* email;
+        const char* cityId; // the profile's afterwards
+    };
+    const Case cases[] = {
+        {{"create-user", "--workspace", "demo", "--email", "awa@demo.test", "--password", "secret1", "--branch",
+          "kinshasa"},
+         0, "succursale kinshasa", "awa@demo.test", "kin"},
+        {{"create-user", "--workspace", "demo", "--email", "ali@demo.test", "--password", "secret1", "--branch",
+          "goma"},
+         1, "Aucune succursale « goma »", "ali@demo.test", "<aucun compte>"},
+        {{"create-user", "--workspace", "demo", "--email", "eli@demo.test", "--password", "secret1"}, 0, "créé",
+         "eli@demo.test", "<absent>"},
+        {{"set-user", "--email", "eli@demo.test", "--branch", "lub"}, 0, "Succursale de rattachement : lub.",
+         "eli@demo.test", "lub"},
+        {{"set-user", "--email", "eli@demo.test", "--branch", "Kinshasa"}, 0, "Succursale de rattachement : kin.",
+         "eli@demo.test", "kin"},
+        {{"set-user", "--email", "eli@demo.test", "--branch", "goma"}, 1, "succursales : kin (Kinshasa), lub",
+         "eli@demo.test", "kin"},
+        {{"set-user", "--email", "awa@demo.test", "--branch", ""}, 0, "Succursale de rattachement retirée.",
+         "awa@demo.test", ""},
+        {{"set-user", "--email", "nobody@demo.test", "--branch", "kin"}, 1, "Aucun compte", "nobody@demo.test",
+         "<aucun compte>"},
+        {{"set-user", "--email", "eli@demo.test"}, 2, "option manquante : --branch", "eli@demo.test", "kin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ZeryaLocalRun run = zeryaLocalRun(base + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? run.out : run.err).contains(QString::fromUtf8(c.message)))
+            << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(cityOf(QString::fromUtf8(c.email)), QString::fromUtf8(c.cityId));
+    }
 }

@@ -152,15 +152,15 @@ TEST(InvoicePdf, DiscountTaxAndCurrenciesGetTheirRows)
     op.totalsDetail[QStringLiteral("USD")] = TotauxDevise{400, 50, 350, 56, 406};
     op.totalsDetail[QStringLiteral("CDF")] = TotauxDevise{15000, 0, 15000, 0, 15000};
     const OperationsPdfReadBack pdf = invTestBuild(op);
-    for (const char* text : {"EN USD", "EN CDF", "Sous-total", "400 USD", "Remise 12.50 %", "-50 USD",
+    for (const char* text : {"EN USD", "EN CDF", "Sous-total", "400 USD", "Remise 12,50 %", "-50 USD",
                              "Total hors taxes", "350 USD", "TVA", "56 USD", "Total TTC", "406 USD", "15 000 CDF",
                              "Panneau 2 200 USD 400 USD", "Câble 3 5 000 CDF 15 000 CDF"})
         EXPECT_TRUE(pdf.has(QString::fromUtf8(text))) << text;
     EXPECT_LT(pdf.at(QStringLiteral("EN USD")), pdf.at(QStringLiteral("EN CDF")));
-    EXPECT_EQ(InvoicePdf::remiseText(op, QStringLiteral("USD")), QStringLiteral("12.50 %"));
+    EXPECT_EQ(InvoicePdf::remiseText(op, QStringLiteral("USD")), QStringLiteral("12,50 %"));
     op.remiseType = RemiseType::montant;
     op.remiseValeur = 5000;
-    EXPECT_EQ(InvoicePdf::remiseText(op, QStringLiteral("USD")), QStringLiteral("5000 USD"));
+    EXPECT_EQ(InvoicePdf::remiseText(op, QStringLiteral("USD")), QStringLiteral("5 000 USD"));
     op.remiseType = RemiseType::aucune;
     EXPECT_EQ(InvoicePdf::remiseText(op, QStringLiteral("USD")), QString());
 }

@@ -200,7 +200,7 @@ TEST(MobilePaymentRules, ConversionBetweenCurrencies)
         EXPECT_EQ(MobilePaymentScreen::lireNombre(QString::fromUtf8(hostile)), 0) << hostile;
     EXPECT_EQ(MobilePaymentScreen::deviseInitiale({{"USD", 3}, {"CDF", 5000}}), "CDF");
     EXPECT_EQ(MobilePaymentScreen::deviseInitiale({}), "USD");
-    EXPECT_EQ(MobilePaymentScreen::texteMontant(12.5), "12.50");
+    EXPECT_EQ(MobilePaymentScreen::texteMontant(12.5), "12,50");
     EXPECT_EQ(MobilePaymentScreen::texteMontant(13), "13");
 }
 
@@ -375,11 +375,11 @@ TEST_F(MobilePaymentScreenTest, FormNeedsRateWithSeveralCurrencies)
 
     auto both = open({{"USD", 10}, {"CDF", 28000}});
     EXPECT_EQ(both->devise(), "CDF");
-    EXPECT_EQ(field(both.get(), "montant")->text(), "28000");
+    EXPECT_EQ(field(both.get(), "montant")->text(), "28 000");
     EXPECT_FALSE(button(both.get(), "demander")->isEnabled());
     field(both.get(), "taux")->setText("2800");
     emit field(both.get(), "taux")->textEdited("2800");
-    EXPECT_EQ(field(both.get(), "montant")->text(), "56000");
+    EXPECT_EQ(field(both.get(), "montant")->text(), "56 000");
     button(both.get(), "devise_USD")->click();
     EXPECT_EQ(both->devise(), "USD");
     EXPECT_EQ(field(both.get(), "montant")->text(), "20");

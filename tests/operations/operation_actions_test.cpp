@@ -13,6 +13,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
@@ -214,8 +215,8 @@ TEST(OperationRowTexts, DetailBreaksDownOnlyCurrenciesWithDiscountOrVat)
     EXPECT_TRUE(shown.contains("Total USD=90 USD"));
     EXPECT_FALSE(labels.contains("Hors taxes USD"));
     EXPECT_TRUE(shown.contains("Hors taxes EUR=20 EUR"));
-    EXPECT_TRUE(shown.contains("TVA EUR=3.20 EUR"));
-    EXPECT_TRUE(shown.contains("Total EUR=23.20 EUR"));
+    EXPECT_TRUE(shown.contains("TVA EUR=3,20 EUR"));
+    EXPECT_TRUE(shown.contains("Total TTC EUR=23,20 EUR"));
     EXPECT_FALSE(labels.contains("Sous-total CDF")) << "neither discount nor VAT";
     EXPECT_FALSE(labels.contains("Total CDF"));
     EXPECT_TRUE(shown.contains("Reste à payer=100 USD"));
@@ -244,7 +245,7 @@ TEST(OperationRowTexts, DeliveryAndDeletionQuestions)
               "client est bien reparti avec.");
     op.crmSynced = true;
     EXPECT_EQ(ui::encaissements::texteSuppression(op),
-              "Supprimer facture à payer de 12.50 USD (F100) encaissé par Awa ?\n\nLa vente sera annulée au CRM et le "
+              "Supprimer facture à payer de 12,50 USD (F100) encaissé par Awa ?\n\nLa vente sera annulée au CRM et le "
               "stock rendu. Le client garde le reçu déjà reçu sur WhatsApp — pensez à le prévenir.");
 }
 
@@ -408,17 +409,18 @@ TEST(PaymentFormTest, CurrenciesAmountsAndNotice)
 
     form.findChildren<QPushButton*>("paymentFormCurrency").at(1)->click();
     EXPECT_EQ(form.devise(), "CDF");
-    EXPECT_EQ(amount->text(), "5000");
+    EXPECT_EQ(amount->text(), "5 000");
 
     amount->setText("12,5");
     EXPECT_DOUBLE_EQ(form.valeur(), 12.5);
-    EXPECT_EQ(form.avis(), "Après ce versement, il restera 4987.50 CDF à percevoir.");
+    EXPECT_EQ(form.avis(), "Après ce versement, il restera 4 987,50 CDF à percevoir.");
     amount->setText("");
     EXPECT_FALSE(submit->isEnabled());
-    EXPECT_EQ(form.avis(), "Après ce versement, il restera 5000 CDF à percevoir.");
+    EXPECT_EQ(form.avis(), "Après ce versement, il restera 5 000 CDF à percevoir.");
     amount->setText("6000");
     EXPECT_TRUE(submit->isEnabled());
-    EXPECT_EQ(form.avis(), "✅ Ce versement solde la facture. Le contact passera en « Client ».");
+    EXPECT_EQ(form.avis(), "✅ Ce versement solde la facture. Le contact passera en « Client ». 5 000 CDF imputés, à "
+                           "rendre au client : 1 000 CDF.");
 
     // What cannot be an amount is never cashed, and the notice says why.
     for (const char* hostile : {"inf", "-inf", "nan", "1e308", "-5", "0x10", "1.000", "3,141592653589793"}) {
@@ -449,6 +451,52 @@ TEST_F(OperationActionsTest, PaymentIsSentOnlineAndReportsTheSettlement)
     EXPECT_EQ(sent.value("modeLabel"), "Cash");
     EXPECT_EQ(snack(), "Facture F100 soldée ✅");
     EXPECT_EQ(busyChanges, (QList<bool>{true, false}));
+}
+
+TEST(PaymentFormTest, MoreThanTheRemainderIsCappedAndTheChangeShown)
+{
+    test::SheetHost sheets;
+    ui::encaissements::PaymentForm form(opActInvoice(10, 9.05), &sheets.host);
+    auto* amount = form.findChild<QLineEdit*>("paymentFormAmount");
+    const struct {
+        const char* typed;
+        double impute;
+        double rendu;
+        const char* notice;
+    } cases[] = {
+        {"5", 0.95, 4.05,
+         "✅ Ce versement solde la facture. Le contact passera en « Client ». 0,95 USD imputés, à rendre au client : "
+         "4,05 USD."},
+        {"0,95", 0.95, 0, "✅ Ce versement solde la facture. Le contact passera en « Client »."},
+        {"0.5", 0.5, 0, "Après ce versement, il restera 0,45 USD à percevoir."},
+    };
+    for (const auto& c : cases) {
+        amount->setText(QString::fromUtf8(c.typed));
+        EXPECT_DOUBLE_EQ(form.impute(), c.impute) << c.typed;
+        EXPECT_DOUBLE_EQ(form.aRendre(), c.rendu) << c.typed;
+        EXPECT_EQ(form.avis(), QString::fromUtf8(c.notice)) << c.typed;
+    }
+    // Mobile money debits the client's phone: only what is due is asked.
+    amount->setText("5");
+    form.choisirMode(models::PaymentMode::byCode(3));
+    EXPECT_EQ(form.avis(), "✅ Ce versement solde la facture. Le contact passera en « Client ». Seuls 0,95 USD "
+                           "seront demandés au client.");
+    form.choisirMode(models::PaymentMode::byCode(1));
+    test::shootWidget(&form, QStringLiteral("payment-form-change"));
+}
+
+TEST_F(OperationActionsTest, OverpaymentRecordsWhatIsDueAndTellsTheChange)
+{
+    server.on("registerPayment", [](const auto&) { return Reply::ok(QVariantMap{{"settled", true}}); });
+    auto task = ui::encaissements::collect(&sheets.host, opActInvoice(10, 9.05), context("agent"));
+    auto* amount = opActOver<QLineEdit>("paymentFormAmount");
+    ASSERT_NE(amount, nullptr);
+    amount->setText("5");
+    opActOver<QPushButton>("paymentFormSubmit")->click();
+    await(std::move(task));
+    ASSERT_EQ(server.callCount("registerPayment"), 1);
+    EXPECT_DOUBLE_EQ(server.requests().last().data.toMap().value("amount").toDouble(), 0.95);
+    EXPECT_EQ(snack(), "Facture F100 soldée ✅ À rendre : 4,05 USD.");
 }
 
 TEST_F(OperationActionsTest, OfflinePaymentIsInTheQueueBeforeItIsReportedRecorded)

@@ -4,7 +4,9 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "store/app_database.h"
+#include "sync/argent_en_file.h"
 #include "sync/data/firestore_chat_repository.h"
+#include "sync/outbox_drain.h"
 #include "sync/sync_coordinator.h"
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -56,6 +58,41 @@ QString regDeadHost()
 {
     FakeFunctionsServer gone;
     return gone.url();
+}
+
+// The queue written before the call, on a coordinator that stops answering
+// once `alive` is false: the program was killed.
+struct RegAvantAppel {
+    sync::SyncCoordinator* coordinator = nullptr;
+    bool alive = true;
+};
+
+QCoro::Task<std::optional<QString>> regEcrire(std::shared_ptr<RegAvantAppel> state, QString kind, QVariantMap request)
+{
+    if (!state->alive)
+        co_return std::nullopt;
+    const std::optional<QString> id = co_await state->coordinator->tenirArgent(std::move(kind), std::move(request));
+    co_return id;
+}
+
+QCoro::Task<void> regRayer(std::shared_ptr<RegAvantAppel> state, QString localId)
+{
+    if (state->alive)
+        co_await state->coordinator->rayerArgent(std::move(localId));
+}
+
+data::FileAvantAppel regAvantAppel(const std::shared_ptr<RegAvantAppel>& state)
+{
+    data::FileAvantAppel file;
+    file.ecrire = [state](QString kind, QVariantMap request) {
+        return regEcrire(state, std::move(kind), std::move(request));
+    };
+    file.rayer = [state](QString localId) { return regRayer(state, std::move(localId)); };
+    file.lacher = [state](QString localId) {
+        if (state->alive)
+            state->coordinator->lacherArgent(localId);
+    };
+    return file;
 }
 
 // The functions host as it must behave: a request whose `iu` it already has
@@ -435,6 +472,95 @@ TEST_F(OperationRegistrationTest, AnOfflineSaleSurvivesARestartAndIsSentOnce)
     EXPECT_EQ(regJson(sent), regJson(handed->at(0).request));
     EXPECT_FALSE(test::waitUntil([&] { return server.callCount("registerOperation") > 1; }, 500));
     EXPECT_EQ(host->operations(), 1);
+    coordinator.stop();
+}
+
+// Killed while the call is in flight, the sale is already in the device's
+// queue with its key: the next start sends it again and the server, which
+// recorded the first attempt, answers with the same operation. An answered
+// call strikes its row.
+TEST_F(OperationRegistrationTest, ASaleKilledInFlightIsSentAgainWithItsKeyAfterARestart)
+{
+    auto host = std::make_shared<RegHost>();
+    host->holdFirst = true;
+    server.on("registerOperation", [host](const auto& r) { return host->handle(r); });
+    struct Release {
+        std::shared_ptr<RegHost> host;
+        ~Release()
+        {
+            try {
+                host->release.set_value();
+            } catch (const std::future_error&) {
+            }
+        }
+    } releaseAtEnd{host};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("zerya.sqlite"));
+    const auto queuedRows = [](db::AppDatabase& database) {
+        QList<models::ArgentEnFile> rows;
+        bool seen = false;
+        Subscription sub = sync::argentEnFile(database).listen(
+            [&](const QList<models::ArgentEnFile>& r) {
+                rows = r;
+                seen = true;
+            },
+            [](std::exception_ptr) {});
+        EXPECT_TRUE(test::waitUntil([&] { return seen; }));
+        sub.cancel();
+        return rows;
+    };
+
+    auto killed = std::make_shared<RegAvantAppel>();
+    // Outlive the killed run: its call is answered only at the end.
+    std::optional<OperationRepository> first;
+    std::optional<QCoro::Task<QString>> sale;
+    {
+        auto database = db::AppDatabase::open(file);
+        await(database->ready());
+        sync::SyncCoordinator coordinator(database, cloud.documents());
+        coordinator.configureOutbox("t1", std::make_shared<data::FirestoreChatRepository>("t1", "Awa"));
+        coordinator.start("t1", "u1");
+        killed->coordinator = &coordinator;
+        first.emplace(repository(regRecordingQueue(queued, true)));
+        first->setFileAvantAppel(regAvantAppel(killed));
+        sale.emplace(sell(*first));
+        ASSERT_TRUE(test::waitUntil([&] { return host->operations() == 1; }));
+
+        const QList<models::ArgentEnFile> rows = queuedRows(*database);
+        ASSERT_EQ(rows.size(), 1) << "in the queue while the call is in flight";
+        EXPECT_EQ(rows[0].uniqueKey, host->recorded[0].value("iu").toString());
+
+        // Killed: nothing of this run touches the store any more, and its
+        // memory (the hold on the row) is gone; the server recorded the
+        // sale, its answer finds no one.
+        killed->alive = false;
+        coordinator.stop();
+        sync::OutboxDrain::relacher(rows[0].localId);
+    }
+    test::drainEvents();
+    host->release.set_value();
+    EXPECT_EQ(await(std::move(*sale)), "op-1");
+
+    auto database = db::AppDatabase::open(file);
+    await(database->ready());
+    sync::SyncCoordinator coordinator(database, cloud.documents());
+    coordinator.configureOutbox("t1", std::make_shared<data::FirestoreChatRepository>("t1", "Awa"));
+    coordinator.start("t1", "u1");
+    ASSERT_TRUE(test::waitUntil([&] { return server.callCount("registerOperation") == 2; }));
+    const QList<FakeFunctionsServer::Request> calls = server.requests();
+    EXPECT_EQ(regJson(calls[0].data), regJson(calls[1].data)) << "same key, same invoice number";
+    ASSERT_TRUE(test::waitUntil([&] { return queuedRows(*database).isEmpty(); })) << "answered: struck";
+    EXPECT_EQ(host->operations(), 1);
+    EXPECT_TRUE(queued->isEmpty());
+
+    // A sale answered in time leaves nothing in the queue.
+    auto live = std::make_shared<RegAvantAppel>();
+    live->coordinator = &coordinator;
+    OperationRepository repo = repository(regRecordingQueue(queued, true));
+    repo.setFileAvantAppel(regAvantAppel(live));
+    EXPECT_EQ(await(sell(repo)), "op-2");
+    EXPECT_TRUE(queuedRows(*database).isEmpty());
+    EXPECT_EQ(server.callCount("registerOperation"), 3);
     coordinator.stop();
 }
 

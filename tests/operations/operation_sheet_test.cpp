@@ -78,7 +78,7 @@ TEST(OperationSheetRulesTest, AmountsAndStockAreCheckedInOrder)
     const Case cases[] = {
         {"empty cart", OperationKind::invoice, {}, {}, {}, QString("Ajoutez au moins un article.")},
         {"sale short by 0.005", OperationKind::sale, {{pain, 1, 10}}, {{"USD", 9.995}}, {}, std::nullopt},
-        {"sale short by 0.01", OperationKind::sale, {{pain, 1, 10}}, {{"USD", 9.99}}, {}, shortSale.arg("0.01 USD")},
+        {"sale short by 0,01", OperationKind::sale, {{pain, 1, 10}}, {{"USD", 9.99}}, {}, shortSale.arg("0,01 USD")},
         {"sale in two currencies names the first short one", OperationKind::sale, {{pain, 1, 10}, {tissu, 2, 5}},
          {{"USD", 10}, {"CDF", 4}}, {}, shortSale.arg("6 CDF")},
         {"overpaid sale", OperationKind::sale, {{pain, 1, 10}}, {{"USD", 50}}, {}, std::nullopt},
@@ -156,7 +156,7 @@ TEST(OperationSheetRulesTest, PickerOptionsShowPriceAndStock)
         QString subtitle;
     };
     const Case cases[] = {
-        {"tracked, fraction", coca, centre, "25 USD · stock 3.50 (Centre)"},
+        {"tracked, fraction", coca, centre, "25 USD · stock 3,50 (Centre)"},
         {"tracked, whole", vide, centre, "25 USD · stock 12 (Centre)"},
         {"tracked, absent from levels", sheetItem("p3", "Sel", 25), centre, "25 USD · stock 0 (Centre)"},
         {"tracked without branch", coca, noBranch, "25 USD"},
@@ -328,7 +328,7 @@ TEST_F(OperationSheetTest, AnOverpaidSaleOwesItsTotalAndEveryLineItsRate)
     form->addToCart(sheetItem("p1", "Pain", 10));
     EXPECT_EQ(form->cart().size(), 1);
     EXPECT_EQ(form->cart()[0].qty, 2);
-    EXPECT_EQ(form->amountField("USD")->text(), "23.20") << "prefilled with the total, VAT of 16 % added";
+    EXPECT_EQ(form->amountField("USD")->text(), "23,20") << "prefilled with the total, VAT of 16 % added";
 
     // A second currency is refused.
     form->addToCart(sheetItem("e1", "Beurre", 3, "EUR"));
@@ -377,7 +377,7 @@ TEST_F(OperationSheetTest, TypedAmountsFollowTheCartUntilTheKindChanges)
     form->setKind(OperationKind::invoice);
     EXPECT_EQ(form->amountField("USD")->text(), "");
     form->setKind(OperationKind::sale);
-    EXPECT_EQ(form->amountField("USD")->text(), "16.50");
+    EXPECT_EQ(form->amountField("USD")->text(), "16,50");
 
     toggle("operationSendWhatsapp", false);
     EXPECT_EQ(button->text(), "Émettre la facture (PDF)");
@@ -446,7 +446,7 @@ TEST_F(OperationSheetTest, BlockedStockAndShortSalesStopBeforeAnyCall)
     form->findChild<QPushButton*>("operationLineMinus")->click();
     setPaid("USD", "11");
     submit();
-    EXPECT_EQ(form->errorMessage(), "Une vente doit être soldée. Il manque 0.60 USD — sinon émettez une facture à payer.");
+    EXPECT_EQ(form->errorMessage(), "Une vente doit être soldée. Il manque 0,60 USD — sinon émettez une facture à payer.");
     EXPECT_EQ(server.callCount("registerOperation"), 0);
 }
 
@@ -584,7 +584,7 @@ TEST_F(OperationSheetTest, TheLauncherRefusesAnEmptyCatalogueAndFindsTheBranchBy
     ASSERT_TRUE(opened);
     opened->picker()->search("coca");
     ASSERT_EQ(opened->picker()->list()->count(), 1);
-    EXPECT_EQ(opened->picker()->list()->item(0)->text(), "Coca\n25 USD · stock 3.50 (Centre)");
+    EXPECT_EQ(opened->picker()->list()->item(0)->text(), "Coca\n25 USD · stock 3,50 (Centre)");
     EXPECT_EQ(opened->kind(), OperationKind::sale);
     closeSheets();
     test::await(std::move(showing));

@@ -3,6 +3,7 @@
 #include "operations/ui/collections/operations_filters.h"
 #include "operations/ui/collections/operations_list_model.h"
 #include "tests/operations/operations_pdf_read_back.h"
+#include "tests/support/zip_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -211,19 +212,19 @@ TEST(OperationsCollectionsTotals, PerCurrencyWithTheQueuedRowsThatBelong)
         const char* compte;
     };
     const QList<Case> cases{
-        {"tout", [](OperationsFiltres&) {}, "280 USD, 3.00 EUR", "150 USD, 1 EUR, 5000 CDF", "140 USD, 2.00 EUR",
+        {"tout", [](OperationsFiltres&) {}, "280 USD, 3 EUR", "150 USD, 1 EUR, 5 000 CDF", "140 USD, 2 EUR",
          "5 opération(s)"},
         // The queued sale does not match the search; the payment's invoice is not shown.
         {"search", [](OperationsFiltres& f) { f.recherche = "huile"; }, "30 USD", "30 USD", "", "1 opération(s)"},
         // Its branch is unknown: not counted under a chosen branch.
-        {"branch", [](OperationsFiltres& f) { f.succursale = "Goma"; }, "200 USD, 3.00 EUR",
-         "70 USD, 1 EUR", "140 USD, 2.00 EUR", "3 opération(s)"},
+        {"branch", [](OperationsFiltres& f) { f.succursale = "Goma"; }, "200 USD, 3 EUR",
+         "70 USD, 1 EUR", "140 USD, 2 EUR", "3 opération(s)"},
         // Lines of the product only; payments of the whole operations.
         {"produit", [](OperationsFiltres& f) {
              f.kind = "produit";
              f.produit = operations::ProduitFiltre{"p1", "Savon"};
-         }, "120 USD", "70 USD, 1 EUR", "60 USD, 2.00 EUR", "3 vendu(s) · 2 opération(s)"},
-        {"queued sale found by search", [](OperationsFiltres& f) { f.recherche = "kiosque"; }, "", "5000 CDF", "",
+         }, "120 USD", "70 USD, 1 EUR", "60 USD, 2 EUR", "3 vendu(s) · 2 opération(s)"},
+        {"queued sale found by search", [](OperationsFiltres& f) { f.recherche = "kiosque"; }, "", "5 000 CDF", "",
          "0 opération(s)"},
     };
     for (const Case& c : cases) {
@@ -245,7 +246,7 @@ TEST(OperationsCollectionsTotals, PerCurrencyWithTheQueuedRowsThatBelong)
     operations::OperationsListModel empty;
     EXPECT_TRUE(empty.totaux().vide());
     EXPECT_EQ(operations::montant(150), "150");
-    EXPECT_EQ(operations::montant(12.5), "12.50");
+    EXPECT_EQ(operations::montant(12.5), "12,50");
 }
 
 TEST(OperationsCollectionsTile, TextsOfARow)
@@ -270,6 +271,27 @@ TEST(OperationsCollectionsTile, TextsOfARow)
     nothing.paid = 0;
     nothing.lines.clear();
     EXPECT_EQ(operations::tuile(nothing, kCollNow).summary, "Vente · ");
+}
+
+// The same 100 before tax, whether the prices held their VAT or had it added.
+TEST(OperationsCollectionsTotals, SalesFigureIsBeforeTax)
+{
+    models::OperationLine held = collLine("p1", "Savon", 116, 1);
+    held.tvaPercent = 16;
+    FieldOperation inclusive = collOp("a", OperationKind::sale, "Goma", 116, 116, {held});
+    inclusive.totalsDetail.insert("USD", models::TotauxDevise{116, 0, 100, 16, 116});
+    models::OperationLine added = collLine("p1", "Savon", 50, 2);
+    added.tvaPercent = 16;
+    FieldOperation exclusive = collOp("b", OperationKind::sale, "Goma", 116, 116, {added});
+    exclusive.totalsDetail.insert("USD", models::TotauxDevise{100, 0, 100, 16, 116});
+    for (const FieldOperation& op : {inclusive, exclusive}) {
+        operations::OperationsListModel model;
+        model.setUser("u1", "U1");
+        model.setNow(kCollNow);
+        model.setPeriode(kCollNow.addDays(-30), kCollNow);
+        model.setOperations({op});
+        EXPECT_EQ(collTexts(model.totaux().ventes), "100 USD") << op.id.toStdString();
+    }
 }
 
 TEST(OperationsCollectionsExport, SpreadsheetHeaderRowsAndName)
@@ -299,17 +321,27 @@ TEST(OperationsCollectionsExport, SpreadsheetHeaderRowsAndName)
     const QVariantList& inv = rows.at(3);
     EXPECT_EQ(inv.at(4).toString(), "Boulangerie Kivu");
     EXPECT_EQ(inv.at(8).toString(), "Savon");
-    EXPECT_EQ(inv.at(9).toString(), "2");
-    EXPECT_EQ((QStringList{inv.at(11).toString(), inv.at(12).toString(), inv.at(13).toString(),
-                           inv.at(14).toString(), inv.at(15).toString(), inv.at(16).toString()}),
-              (QStringList{"10", "75", "15", "40", "100", "60"}));
-    EXPECT_EQ(inv.at(17).toString(), "01/04/2026");
+    EXPECT_EQ(inv.at(9), QVariant(qint64(2)));
+    EXPECT_EQ((QVariantList{inv.at(11), inv.at(12), inv.at(13), inv.at(14), inv.at(15), inv.at(16)}),
+              (QVariantList{10.0, 75.0, 15.0, 40.0, 100.0, 60.0}));
+    EXPECT_EQ(inv.at(0), QVariant(kCollNow.addDays(-1).toLocalTime().date()));
+    EXPECT_EQ(inv.at(17), QVariant(QDate(2026, 4, 1)));
+    EXPECT_FALSE(rows.at(2).at(17).isValid());
     EXPECT_EQ(inv.at(20).toString(), "Non");
-    for (const QVariantList& row : rows)
-        for (const QVariant& cell : row)
-            EXPECT_EQ(cell.typeId(), QMetaType::QString);
     EXPECT_EQ(operations::nomTableur(QDate(2026, 3, 1), QDate(2026, 3, 31)), "encaissements_20260301_20260331.xlsx");
-    EXPECT_FALSE(operations::classeurOperations(ops).isEmpty());
+
+    // In the workbook: amounts as numbers with two decimals, days as dates, a phone as text.
+    const QByteArray sheet =
+        test::zipPart(operations::classeurOperations(ops), QStringLiteral("xl/worksheets/sheet1.xml"));
+    const qint64 serial = QDate(1899, 12, 30).daysTo(kCollNow.addDays(-1).toLocalTime().date());
+    for (const QString& cell : {QStringLiteral(R"(<c r="A4" s="1"><v>%1</v></c>)").arg(serial),
+                                QStringLiteral(R"(<c r="J4"><v>2</v></c>)"),
+                                QStringLiteral(R"(<c r="O4" s="2"><v>40</v></c>)"),
+                                QStringLiteral(R"(<c r="Q4" s="2"><v>60</v></c>)"),
+                                QStringLiteral(R"(<c r="R4" s="1"><v>%1</v></c>)").arg(QDate(1899, 12, 30).daysTo(QDate(2026, 4, 1)))})
+        EXPECT_TRUE(sheet.contains(cell.toUtf8())) << cell.toStdString() << "\n" << sheet.constData();
+    EXPECT_TRUE(sheet.contains(R"(<c r="G3" t="inlineStr"><is><t xml:space="preserve">243990000000</t>)"))
+        << sheet.constData();
 }
 
 TEST(OperationsCollectionsExport, ReportReadBack)
@@ -327,9 +359,9 @@ TEST(OperationsCollectionsExport, ReportReadBack)
     EXPECT_TRUE(summary.has("ENCAISSEMENTS - Kivu Shop"));
     EXPECT_TRUE(summary.has("Enregistré par"));
     EXPECT_TRUE(summary.has("F-i1"));
-    EXPECT_TRUE(summary.has("Totaux par devise"));
-    // Sales 280 USD, collected 140, left 140 on the unsettled invoices.
-    EXPECT_TRUE(summary.has("USD 280 140 140"));
+    EXPECT_TRUE(summary.has("Totaux de la periode"));
+    // Collected 140 USD, 140 left on the invoices.
+    EXPECT_TRUE(summary.has("USD Encaissé 140 Reste à percevoir 140"));
 
     const test::OperationsPdfReadBack detailAdmin(
         operations::salesReportDocument(std::nullopt, true, operations::FormeRapportVente::detaille, ops, "Goma", "x",
@@ -337,7 +369,7 @@ TEST(OperationsCollectionsExport, ReportReadBack)
             .build());
     EXPECT_TRUE(detailAdmin.has("VENTES DETAILLEES"));
     EXPECT_TRUE(detailAdmin.has("P. achat"));
-    EXPECT_TRUE(detailAdmin.has("Marge totale"));
+    EXPECT_TRUE(detailAdmin.has("Marge tot."));
     const test::OperationsPdfReadBack detail(
         operations::salesReportDocument(std::nullopt, false, operations::FormeRapportVente::detaille, ops, "Goma", "x",
                                         settings)
@@ -350,6 +382,79 @@ TEST(OperationsCollectionsExport, ReportReadBack)
         std::nullopt, true, operations::FormeRapportVente::synthese, {}, "Goma", "x", settings)
                                                  .build());
     EXPECT_TRUE(none.has("Aucune operation sur cette periode."));
+}
+
+// Two currencies, a discount, VAT on one line and none on the other.
+QList<FieldOperation> collReportWorld()
+{
+    models::OperationLine savon = collLine("p1", "Savon", 50, 2);
+    savon.tvaPercent = 16;
+    savon.pa = 30;
+    FieldOperation invoice = collOp("a", OperationKind::invoice, "Goma", 104.4, 40, {savon});
+    invoice.totalsDetail.insert("USD", models::TotauxDevise{100, 10, 90, 14.4, 104.4});
+    invoice.cashEnteredByName = QStringLiteral("Caissière Ada");
+    models::OperationLine riz = collLine("p2", "Riz", 5000, 1, "CDF");
+    riz.pa = 3000;
+    FieldOperation sale = collOp("b", OperationKind::sale, "Goma", 5000, 5000, {riz});
+    sale.devise = QStringLiteral("CDF");
+    return {invoice, sale};
+}
+
+QString collReport(bool admin, operations::FormeRapportVente forme, const QList<FieldOperation>& ops)
+{
+    models::InvoiceSettings settings;
+    settings.companyName = QStringLiteral("Kivu Shop");
+    return test::OperationsPdfReadBack(
+               operations::salesReportDocument(std::nullopt, admin, forme, ops, "Goma", "x", settings).build())
+        .all();
+}
+
+TEST(OperationsCollectionsExport, ReportTotalsOfThePeriodPerForm)
+{
+    using Forme = operations::FormeRapportVente;
+    FieldOperation demo = collWorld().first();
+    const struct {
+        const char* what;
+        bool admin;
+        Forme forme;
+        QList<FieldOperation> ops;
+        QStringList present;
+        QStringList absent;
+    } cases[] = {
+        {"collections", true, Forme::synthese, collReportWorld(),
+         {"Date Type Facture Client WhatsApp Paiement Encaissé Reste Enregistré par Validé par",
+          "Caissière Ada", "40 USD 64,40 USD", "5 000 CDF -",
+          // Currencies in text order, an empty cell where a currency has nothing.
+          "Totaux de la periode CDF USD Encaissé 5 000 40 Reste à percevoir 64,40 Remises accordées 10 dont TVA 14,40",
+          "2 operation(s)"},
+         {"Totaux par devise", "Chiffre d'affaires"}},
+        {"detailed, administrator", true, Forme::detaille, collReportWorld(),
+         {"P. achat P. vente Marge unit. Marge tot. Remise TVA Total TTC Dev. Enregistré par Validé par",
+          // Before tax 90 over 2 units, less the purchase price: 15 a unit, 30 in all.
+          "Savon 2 30 50 15 30 10 14,40 104,40 USD",
+          // No VAT rate: "-" under VAT.
+          "Riz 1 3 000 5 000 2 000 2 000 - 5 000 CDF",
+          "Totaux de la periode CDF USD Hors taxes 5 000 90 Remises accordées 10 TVA 14,40 Marge brute 2 000 30",
+          "2 ligne(s) de vente"},
+         {"ne figurent que", "Totaux par devise"}},
+        {"detailed, agent", false, Forme::detaille, collReportWorld(),
+         {"Remise TVA Total TTC Dev. Enregistré par Validé par", "Savon 2 50 10 14,40 104,40 USD",
+          "Hors taxes 5 000 90 Remises accordées 10 TVA 14,40 2 ligne(s) de vente - le cout de revient et la marge ne "
+          "figurent que sur le rapport de l'administrateur."},
+         {"P. achat", "Marge", "30 50 15"}},
+        {"detailed without VAT", true, Forme::detaille, {collReportWorld().at(1)},
+         {"Hors taxes 5 000 Marge brute 2 000"}, {"TVA 0", "Remises accordées"}},
+        {"detailed, only demos", true, Forme::detaille, {demo},
+         {"Aucun article vendu sur cette periode."}, {"Totaux de la periode", "ligne(s)"}},
+        {"collections, only demos", true, Forme::synthese, {demo}, {"Démo", "1 operation(s)"}, {"Frais de démo"}},
+    };
+    for (const auto& c : cases) {
+        const QString text = collReport(c.admin, c.forme, c.ops);
+        for (const QString& want : c.present)
+            EXPECT_TRUE(text.contains(want)) << c.what << ": " << want.toStdString() << "\n" << text.toStdString();
+        for (const QString& not_ : c.absent)
+            EXPECT_FALSE(text.contains(not_)) << c.what << ": " << not_.toStdString();
+    }
 }
 
 } // namespace

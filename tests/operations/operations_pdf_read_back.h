@@ -41,6 +41,7 @@ public:
     // Where the text first starts in the whole document; -1 when absent.
     qsizetype at(const QString& needle) const { return all().indexOf(needle.simplified()); }
     QString title() const { return m_doc.metaData(QPdfDocument::MetaDataField::Title).toString(); }
+    QSizeF size(int page) const { return m_doc.pagePointSize(page); }
 
     // The texts of the QR codes on a page, rendered at `scale` pixels per point.
     QStringList qrCodes(int page, double scale = 4) const

@@ -9,6 +9,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/operations/operations_pdf_read_back.h"
+#include "tests/support/widget_shots.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/stream_support.h"
 #include "widgets/app_nav_menu.h"
@@ -127,6 +128,10 @@ TEST_F(OperationsScreenTest, AdminListsFiltersTotalsAndExports)
     auto* encaisse = screen->findChild<QLabel*>("operationsEncaisse");
     ASSERT_NE(encaisse, nullptr);
     EXPECT_TRUE(encaisse->text().contains("22 USD"));
+    auto* ventes = screen->findChild<QLabel*>("operationsVentes");
+    ASSERT_NE(ventes, nullptr);
+    EXPECT_TRUE(ventes->text().contains("Chiffre d'affaires HT : ")) << ventes->text().toStdString();
+    test::shootWidget(screen.data(), QStringLiteral("collections-totals"));
 
     auto* demoChip = screen->findChild<QPushButton*>("operationsKind_demo");
     ASSERT_NE(demoChip, nullptr);
@@ -156,7 +161,7 @@ TEST_F(OperationsScreenTest, AdminListsFiltersTotalsAndExports)
     const test::OperationsPdfReadBack read(pdf.readAll());
     EXPECT_TRUE(read.has("ENCAISSEMENTS"));
     EXPECT_TRUE(read.has("Toutes les succursales"));
-    EXPECT_TRUE(read.has("Totaux par devise"));
+    EXPECT_TRUE(read.has("Totaux de la periode"));
 }
 
 TEST_F(OperationsScreenTest, EmptyMessagesAndClearingTheFilters)

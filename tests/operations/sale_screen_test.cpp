@@ -13,12 +13,14 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,20 +123,25 @@ TEST(SaleCartTest, EntriesAreRoundedSoTheLinesAddUpToWhatIsDue)
         double prix;
         double shownQte;
         double shownPrix;
+        double due;
     };
-    for (const Case& c : QList<Case>{{2.5, 3.333, 3, 3.33}, {2.4, 1.006, 2, 1.01}, {-1, 4, 0, 4}}) {
+    // A unit price keeps its digits; only the line's total is rounded to cents.
+    for (const Case& c : QList<Case>{{2.5, 3.333, 3, 3.333, 10}, {2.4, 1.006, 2, 1.006, 2.01}, {-1, 4, 0, 4, 0},
+                                     {1000, 0.125, 1000, 0.125, 125}, {1, 0.123456, 1, 0.1235, 0.12}}) {
         cart.setQte(0, c.qte);
         cart.setPrix(0, c.prix);
         EXPECT_EQ(cart.lignes()[0].qte, c.shownQte) << c.qte;
         EXPECT_NEAR(cart.lignes()[0].prix, c.shownPrix, 1e-9) << c.prix;
+        EXPECT_NEAR(cart.total(saleVat(false, 0)), c.due, 1e-9) << c.prix;
         const models::OperationLine line = cart.lignesEnregistrees(saleVat(false, 0))[0];
-        EXPECT_NEAR(line.pv * double(line.qte), cart.total(saleVat(false, 0)), 1e-9) << "due = lines";
+        EXPECT_NEAR(models::arrondiCentimes(line.pv * double(line.qte)), cart.total(saleVat(false, 0)), 1e-9)
+            << "due = lines";
     }
     struct Text {
         double total;
         const char* shown;
     };
-    for (const Text& t : QList<Text>{{1500, "1500"}, {12.5, "12.50"}, {0, ""}, {0.1, "0.10"}})
+    for (const Text& t : QList<Text>{{1500, "1 500"}, {12.5, "12,50"}, {0, ""}, {0.1, "0,10"}})
         EXPECT_EQ(ui::saleMontantRecu(t.total), t.shown);
     for (const auto& [typed, value] : QList<std::pair<QString, double>>{{"12,5", 12.5}, {"1 500", 1500}, {"abc", 0}, {"", 0}, {"7.456", 0}, {"inf", 0}, {"1e3", 0}, {"-5", 0}})
         EXPECT_DOUBLE_EQ(ui::saleLireMontant(typed), value) << typed.toStdString();
@@ -203,7 +210,7 @@ protected:
     void signIn()
     {
         const test::TestUser user = cloud.createUser("tenant_admin");
-        put("users/" + user.uid, {{"displayName", "Awa"}, {"cityId", "c1"}});
+        put("users/" + user.uid, {{"displayName", "Awa"}, {"cityId", userCity}, {"idSuc", "S1"}});
         state::AuthController::Deps deps;
         deps.auth = cloud.auth();
         deps.documents = cloud.documents();
@@ -211,7 +218,8 @@ protected:
         deps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
         auth = std::make_unique<state::AuthController>(deps);
         cloud.device.signIn(user);
-        ASSERT_TRUE(waitUntil([&] { return auth->user() && auth->user()->cityId == "c1"; }));
+        ASSERT_TRUE(waitUntil([&] { return auth->user() && auth->user()->idSuc == "S1"; }));
+        ASSERT_EQ(auth->user()->cityId, userCity);
     }
 
     SaleScreen* open(data::MiseEnFileArgent file = {})
@@ -293,6 +301,7 @@ protected:
     services::NetworkService network{connectivity, cloud.documents()};
     test::ScopedNetworkService networkScope{network};
     StreamController<QList<models::ArgentEnFile>> queue;
+    QString userCity = QStringLiteral("c1"); // the seller's branch of attachment
     std::unique_ptr<state::AuthController> auth;
     QPointer<SaleScreen> screen;
     QList<models::FieldOperation> printed;
@@ -307,8 +316,8 @@ TEST_F(SaleScreenTest, TheReceivedAmountFollowsTheTotalUntilTyped)
     product("p2", "Fil", 12.5);
     open();
     pick("pagne");
-    EXPECT_EQ(amount(), "1500");
-    EXPECT_EQ(text("saleTotal"), "1500 USD");
+    EXPECT_EQ(amount(), "1 500");
+    EXPECT_EQ(text("saleTotal"), "1 500 USD");
     EXPECT_EQ(text("saleLineCount"), "1 ligne");
     EXPECT_EQ(text("saleChange"), "<hidden>");
 
@@ -324,7 +333,7 @@ TEST_F(SaleScreenTest, TheReceivedAmountFollowsTheTotalUntilTyped)
     EXPECT_EQ(amount(), "");
     EXPECT_EQ(find<QPushButton>("saleSubmit")->text(), "Émettre la facture");
     find<QPushButton>("saleNatureSale")->click();
-    EXPECT_EQ(amount(), "1512.50");
+    EXPECT_EQ(amount(), "1 512,50");
     EXPECT_EQ(text("saleLineCount"), "2 lignes");
 }
 
@@ -400,13 +409,19 @@ TEST_F(SaleScreenTest, StockShortagesWarnOrBlock)
                       "Stock insuffisant : 3 disponibles. La vente sera refusée — faites une entrée de stock.");
             EXPECT_EQ(submit->text(), "Stock insuffisant");
             EXPECT_FALSE(submit->isEnabled());
-            // A queued entry of 2 units, not yet in the cloud, lifts the block.
+            // A queued entry of 2 units, not yet in the cloud, lifts the block;
+            // another workspace's, for a branch of the same id, does not.
             models::ArgentEnFile entry;
             entry.kind = "register_stock_moves";
+            entry.tenantId = "t2";
             entry.stockType = "entree";
             entry.cityId = "c1";
             entry.status = "pending";
             entry.quantities.insert("p1", 2);
+            queue.add({entry});
+            drainEvents();
+            EXPECT_FALSE(submit->isEnabled()) << "another workspace's entry";
+            entry.tenantId = "t1";
             queue.add({entry});
             drainEvents();
             EXPECT_EQ(text("saleLineWarning"), "<hidden>");
@@ -418,6 +433,46 @@ TEST_F(SaleScreenTest, StockShortagesWarnOrBlock)
             EXPECT_TRUE(submit->isEnabled());
         }
     }
+}
+
+// A seller attached to no branch does not find 0 in stock: the sale takes
+// the only branch, or the one picked, and tells the server which.
+TEST_F(SaleScreenTest, ASellerWithoutBranchSellsFromTheBranchTheSaleChooses)
+{
+    userCity.clear();
+    stock(true, 3);
+    product("p1", "Pagne", 10);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->succursale() == "c1"; })) << "the only branch";
+    EXPECT_TRUE(screen->choisitSuccursale());
+    EXPECT_FALSE(find<QWidget>("saleBranchBox")->isVisibleTo(screen)) << "nothing to choose";
+    EXPECT_EQ(screen->dispo().value("p1"), 3);
+    EXPECT_EQ(screen->stockContext().cityName, "Gombe");
+
+    put("cities/c2", {{"name", "Limete"}});
+    put("stockLevels/c2_p1", {{"cityId", "c2"}, {"productId", "p1"}, {"productName", "Pagne"}, {"qte", 7.0}});
+    delete screen.data();
+    auth.reset();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->choisitSuccursale(); }));
+    auto* branch = find<QComboBox>("saleBranch");
+    ASSERT_TRUE(branch);
+    EXPECT_TRUE(find<QWidget>("saleBranchBox")->isVisibleTo(screen));
+    EXPECT_EQ(branch->count(), 2);
+    EXPECT_EQ(branch->currentIndex(), -1) << "no branch before one is picked";
+    pick("pagne");
+    setQte(5);
+    EXPECT_TRUE(screen->bloque());
+    test::shootWidget(screen, "sale_branch_choice");
+    branch->setCurrentIndex(1);
+    emit branch->activated(1);
+    ASSERT_TRUE(waitUntil([&] { return screen->succursale() == "c2"; }));
+    EXPECT_EQ(screen->dispo().value("p1"), 7);
+    EXPECT_FALSE(screen->bloque());
+    EXPECT_EQ(screen->stockContext().cityName, "Limete");
+    await(screen->encaisser());
+    ASSERT_EQ(server.callCount("registerOperation"), 1);
+    EXPECT_EQ(server.requests().last().data.toMap().value("stockCityId"), "c2");
 }
 
 TEST_F(SaleScreenTest, AnUnderpaidSaleAndASecondCurrencyAreRefused)

@@ -51,8 +51,13 @@ TEST(TaxTotals, OneCurrencyTable)
         {"negative rate is none", {{"USD", 100, -5}}, RemiseType::aucune, false, 0, 100, 0, 100, 0, 100},
         // A refund line bringing the gross to 0: the discount factor is 1.
         {"gross to zero", {{"USD", 50, 0}, {"USD", -50, 0}}, RemiseType::pourcentage, false, 10, 0, 0, 0, 0, 0},
-        // Half a cent of VAT: 0.0625 × 0.08 = 0.005 → 0.01.
-        {"half cent of vat", {{"USD", 0.0625, 8}}, RemiseType::aucune, false, 0, 0.06, 0, 0.06, 0.01, 0.07},
+        // Half a cent of VAT: 0.50 × 1 % = 0.005 → 0.01.
+        {"half cent of vat", {{"USD", 0.5, 1}}, RemiseType::aucune, false, 0, 0.5, 0, 0.5, 0.01, 0.51},
+        // A unit price beyond the cent: 0.125 × 1 000 costs 125, not 130.
+        {"unit price kept", {{"USD", 0.125 * 1000, 0}}, RemiseType::aucune, false, 0, 125, 0, 125, 0, 125},
+        // Each line is rounded as printed, and the sum adds the printed lines.
+        {"line totals rounded", {{"USD", 0.125, 0}, {"USD", 0.125, 0}, {"USD", 0.125, 0}}, RemiseType::aucune, false,
+         0, 0.39, 0, 0.39, 0, 0.39},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

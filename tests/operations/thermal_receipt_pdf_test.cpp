@@ -72,10 +72,10 @@ TEST(ThermalReceiptPdf, TitlesAndJobNames)
 {
     FieldOperation settled = ticketTestOperation(OperationKind::invoice, 100, 100);
     FieldOperation open = ticketTestOperation(OperationKind::invoice, 100, 70);
-    EXPECT_EQ(ThermalReceiptPdf::titre(settled), QStringLiteral("FACTURE ACQUITTEE"));
+    EXPECT_EQ(ThermalReceiptPdf::titre(settled), QStringLiteral("FACTURE ACQUITTÉE"));
     EXPECT_EQ(ThermalReceiptPdf::titre(open), QStringLiteral("FACTURE"));
-    EXPECT_EQ(ThermalReceiptPdf::titre(ticketTestOperation(OperationKind::sale, 1, 1)), QStringLiteral("RECU DE VENTE"));
-    EXPECT_EQ(ThermalReceiptPdf::titre(ticketTestOperation(OperationKind::demo, 1, 1)), QStringLiteral("RECU D'AVANCE"));
+    EXPECT_EQ(ThermalReceiptPdf::titre(ticketTestOperation(OperationKind::sale, 1, 1)), QStringLiteral("REÇU DE VENTE"));
+    EXPECT_EQ(ThermalReceiptPdf::titre(ticketTestOperation(OperationKind::demo, 1, 1)), QStringLiteral("REÇU D'AVANCE"));
     EXPECT_EQ(ThermalReceiptPdf::fileName(open), QStringLiteral("VTE-0007-ticket.pdf"));
     EXPECT_EQ(ThermalReceiptPdf::fileName(open, true), QStringLiteral("VTE-0007-duplicata-ticket.pdf"));
     open.invoiceNumber.clear();
@@ -83,8 +83,8 @@ TEST(ThermalReceiptPdf, TitlesAndJobNames)
 
     const OperationsPdfReadBack duplicate = ticketTestBuild(settled, {}, true);
     EXPECT_TRUE(duplicate.has(QStringLiteral("DUPLICATA")));
-    EXPECT_FALSE(duplicate.has(QStringLiteral("FACTURE ACQUITTEE")));
-    EXPECT_EQ(duplicate.title(), QStringLiteral("Recu VTE-0007"));
+    EXPECT_FALSE(duplicate.has(QStringLiteral("FACTURE ACQUITTÉE")));
+    EXPECT_EQ(duplicate.title(), QStringLiteral("Reçu VTE-0007"));
 }
 
 TEST(ThermalReceiptPdf, ContentComesInTicketOrder)
@@ -92,11 +92,11 @@ TEST(ThermalReceiptPdf, ContentComesInTicketOrder)
     FieldOperation op = ticketTestOperation(OperationKind::sale, 0, 3000);
     op.lines = {ticketTestLine(QStringLiteral("Ampoule LED"), 1500, 2)};
     const OperationsPdfReadBack pdf = ticketTestBuild(op);
-    const QStringList order = {"Kin Énergie", "Tel : +243 99 000 00 00", "RECU DE VENTE", "N.", "VTE-0007",
-                               "05/03/2025 14h30", "Client", "Jean Kabila", "Tel", "+243810000000",
+    const QStringList order = {"Kin Énergie", "Tél : +243 99 000 00 00", "REÇU DE VENTE", "N.", "VTE-0007",
+                               "05/03/2025 14h30", "Client", "Jean Kabila", "Tél", "+243810000000",
                                "Succursale", "Gombe", "Paiement", "Espèces", "Agent", "Marie", "Ampoule LED",
-                               "2 x 1 500 USD 3 000 USD", "TOTAL", "Paye", "Solde", "PAYE", "Garantie 6 mois",
-                               "Merci de votre confiance", "Ticket edite le "};
+                               "2 x 1 500 USD 3 000 USD", "TOTAL", "Payé", "Solde", "PAYÉ", "Garantie 6 mois",
+                               "Merci de votre confiance", "Ticket édité le "};
     qsizetype previous = -1;
     for (const QString& text : order) {
         const qsizetype at = pdf.all().indexOf(text, previous + 1);
@@ -106,10 +106,24 @@ TEST(ThermalReceiptPdf, ContentComesInTicketOrder)
     EXPECT_EQ(pdf.qrCodes(pdf.pages() - 1, 5), QStringList{QStringLiteral("VTE-0007")});
 }
 
+TEST(ThermalReceiptPdf, OnePageAtTheRollsWidthWithItsAccents)
+{
+    FieldOperation op = ticketTestOperation(OperationKind::invoice, 100, 70);
+    op.lines << ticketTestLine(QStringLiteral("Câble électrique"), 12.5, 3);
+    const OperationsPdfReadBack pdf = ticketTestBuild(op);
+    ASSERT_EQ(pdf.pages(), 1);
+    EXPECT_NEAR(pdf.size(0).width(), 229.606, 0.5) << "81 mm";
+    EXPECT_LT(pdf.size(0).height(), 841.89) << "as long as the receipt, not an A4 sheet";
+    // The text is there to read back: the page is text, not a picture.
+    for (const char* text : {"FACTURE", "Tél : ", "Câble électrique", "Payé", "RESTE À PAYER", "Ticket édité le ",
+                             " à "})
+        EXPECT_TRUE(pdf.has(QString::fromUtf8(text))) << text;
+}
+
 TEST(ThermalReceiptPdf, TotalsEndWithWhatIsLeftAndComeByCurrency)
 {
     const OperationsPdfReadBack open = ticketTestBuild(ticketTestOperation(OperationKind::invoice, 100, 70));
-    EXPECT_TRUE(open.has(QStringLiteral("RESTE A PAYER")));
+    EXPECT_TRUE(open.has(QStringLiteral("RESTE À PAYER")));
     EXPECT_TRUE(open.has(QStringLiteral("30 USD")));
     EXPECT_FALSE(open.has(QStringLiteral("Solde")));
 
@@ -118,7 +132,7 @@ TEST(ThermalReceiptPdf, TotalsEndWithWhatIsLeftAndComeByCurrency)
     two.payments = {ticketTestPayment(10, QStringLiteral("USD")), ticketTestPayment(5000, QStringLiteral("CDF"))};
     const OperationsPdfReadBack pdf = ticketTestBuild(two);
     EXPECT_EQ(pdf.all().count(QStringLiteral("TOTAL")), 2);
-    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL 5 000 CDF Paye 5 000 CDF Solde PAYE TOTAL 10 USD Paye 10 USD Solde PAYE")));
+    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL 5 000 CDF Payé 5 000 CDF Solde PAYÉ TOTAL 10 USD Payé 10 USD Solde PAYÉ")));
 
     FieldOperation none = ticketTestOperation(OperationKind::demo, 0, 20);
     none.lines.clear();
@@ -138,7 +152,7 @@ TEST(ThermalReceiptPdf, DiscountAndTaxRowsWhenTheDetailHasThem)
         EXPECT_TRUE(pdf.has(QString::fromUtf8(text))) << text;
 }
 
-TEST(ThermalReceiptPdf, EarlierDebtsFlowOverPagesWithTheirTotals)
+TEST(ThermalReceiptPdf, EarlierDebtsLengthenTheOnePageWithTheirTotals)
 {
     QList<FieldOperation> dettes;
     for (int i = 1; i <= 8; ++i) {
@@ -148,14 +162,18 @@ TEST(ThermalReceiptPdf, EarlierDebtsFlowOverPagesWithTheirTotals)
             dette.lines << ticketTestLine(QStringLiteral("Câble"), 2500, 1, QStringLiteral("CDF"));
         dettes << dette;
     }
+    const OperationsPdfReadBack shortOne = ticketTestBuild(ticketTestOperation(OperationKind::sale, 10, 10));
     const OperationsPdfReadBack pdf = ticketTestBuild(ticketTestOperation(OperationKind::sale, 10, 10), dettes);
-    ASSERT_GT(pdf.pages(), 1);
+    // A roll is cut to length: never a second page, longer paper instead.
+    ASSERT_EQ(pdf.pages(), 1);
+    EXPECT_GT(pdf.size(0).height(), shortOne.size(0).height() + 100);
+    EXPECT_GT(pdf.size(0).height(), 323.15) << "longer than the 114 mm the pages used to be cut at";
     EXPECT_TRUE(pdf.has(QStringLiteral("SITUATION DE VOTRE COMPTE")));
     EXPECT_TRUE(pdf.has(QStringLiteral("FAC-8 05/03/2025 reste 10 USD reste 2 500 CDF")));
     EXPECT_EQ(pdf.all().count(QStringLiteral("reste")), 9);
-    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL DU (hors ce jour) 80 USD TOTAL DU (hors ce jour) 2 500 CDF")));
+    EXPECT_TRUE(pdf.has(QStringLiteral("TOTAL DÛ (hors ce jour) 80 USD TOTAL DÛ (hors ce jour) 2 500 CDF")));
     EXPECT_LT(pdf.at(QStringLiteral("SITUATION DE VOTRE COMPTE")), pdf.at(QStringLiteral("Merci de votre confiance")));
-    EXPECT_EQ(pdf.qrCodes(pdf.pages() - 1, 5) + pdf.qrCodes(pdf.pages() - 2, 5), QStringList{QStringLiteral("VTE-0007")});
+    EXPECT_EQ(pdf.qrCodes(0, 5), QStringList{QStringLiteral("VTE-0007")});
 }
 
 TEST(ThermalReceiptPdf, NoInvoiceNumberMeansNoQrCode)

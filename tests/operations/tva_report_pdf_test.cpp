@@ -64,13 +64,13 @@ TEST(TvaReportPdf, LinesTotalsAndPlainNumbers)
     EXPECT_TRUE(pdf.has("04/03/2026"));
     EXPECT_TRUE(pdf.has("09:05"));
     EXPECT_TRUE(pdf.has("18 (18%)"));
-    EXPECT_TRUE(pdf.has("2.35 (16%)"));
+    EXPECT_TRUE(pdf.has("2,35 (16%)"));
     // 0.009 is no discount; 0.01 is one. A line without VAT shows "-".
     EXPECT_FALSE(pdf.has("0.009"));
-    EXPECT_TRUE(pdf.has("0.01"));
-    EXPECT_TRUE(pdf.has("Câble 2 59 0.01 100 - 100 USD")) << pdf.all().toStdString();
+    EXPECT_TRUE(pdf.has("0,01"));
+    EXPECT_TRUE(pdf.has("Câble 2 59 0,01 100 - 100 USD")) << pdf.all().toStdString();
     EXPECT_TRUE(pdf.has("Totaux par devise"));
-    EXPECT_TRUE(pdf.has("USD 300 20.35 320.35"));
+    EXPECT_TRUE(pdf.has("USD 300 20,35 320,35"));
     EXPECT_TRUE(pdf.has("3 ligne(s) de vente"));
     EXPECT_FALSE(pdf.has("Periode trop chargee"));
     EXPECT_LT(pdf.at("Panneau"), pdf.at("Batterie"));

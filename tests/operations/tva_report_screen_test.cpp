@@ -179,12 +179,12 @@ TEST_F(TvaReportScreenTest, BranchFilterCardsAndTable)
     EXPECT_EQ(screen->findChild<QLabel*>("tvaPeriodLabel")->text(), "du 1 mars 2026 au 11 mars 2026");
     EXPECT_EQ(products(), (QStringList{"Panneau", "Câble", "Batterie"}));
     EXPECT_EQ(screen->findChild<QLabel*>("tvaLineCount")->text(), "3 ligne(s)");
-    EXPECT_EQ(screen->findChild<QLabel*>("tvaTotalTva")->text(), "63.72 USD");
-    EXPECT_EQ(screen->findChild<QLabel*>("tvaTotalTtc")->text(), "417.72 USD");
+    EXPECT_EQ(screen->findChild<QLabel*>("tvaTotalTva")->text(), "63,72 USD");
+    EXPECT_EQ(screen->findChild<QLabel*>("tvaTotalTtc")->text(), "417,72 USD");
     auto* table = screen->findChild<QTableWidget*>("tvaLines");
     EXPECT_EQ(table->item(0, 0)->text(), "2 mars 2026");
     EXPECT_EQ(table->item(0, 8)->text(), "—");
-    EXPECT_EQ(table->item(0, 10)->text(), "21.24 (18 %)");
+    EXPECT_EQ(table->item(0, 10)->text(), "21,24 (18 %)");
     // No VAT in the settings: the notice says so.
     EXPECT_TRUE(screen->findChild<QLabel*>("tvaNotActive")->isVisibleTo(screen));
     EXPECT_TRUE(screen->findChild<QToolButton*>("tvaExport")->isVisibleTo(screen));

@@ -338,7 +338,8 @@ TEST_F(CampaignsFunctionsTest, AFileOfNumbersReachesThemAllAndTagsThemWithTheSta
     o.tagWithStage = QStringLiteral("Client");
     const data::BroadcastBatch batch = broadcast(o);
     EXPECT_EQ(batch.queued, 3);
-    for (const QString& id : QStringList{"243810000001", "243810000002", "0810000003"}) {
+    // A national number reaches the client under its international identifier.
+    for (const QString& id : QStringList{"243810000001", "243810000002", "243810000003"}) {
         EXPECT_EQ(messagesOf(id).size(), 1) << id.toStdString();
         const models::Conversation c = models::Conversation::fromMap(
             stored(conversationPath(id)).value_or(QVariantMap()), id);

@@ -231,6 +231,7 @@ TEST_F(CashFunctionsTest, ReviewRefusals)
     const TestUser agent = cloud.createUser(QStringLiteral("agent"));
     seed({{requestPath(QStringLiteral("r1")), requestDoc(agent.uid, 30)},
           {requestPath(QStringLiteral("neg")), requestDoc(agent.uid, -30)},
+          {requestPath(QStringLiteral("huge")), requestDoc(agent.uid, 1e20)},
           {requestPath(QStringLiteral("r1"), QStringLiteral("t2")), requestDoc(agent.uid, 30)}});
     const QVariantMap approveR1{{"tenantId", "t1"}, {"pendingId", "r1"}, {"approve", true}, {"reason", ""}};
     struct Case {
@@ -246,6 +247,8 @@ TEST_F(CashFunctionsTest, ReviewRefusals)
          {{"tenantId", "t1"}, {"pendingId", "../r1"}, {"approve", true}}, "INVALID_ARGUMENT"},
         {"tenant_admin", "t1", "reviewPendingExpense",
          {{"tenantId", "t1"}, {"pendingId", "neg"}, {"approve", true}}, "FAILED_PRECONDITION"},
+        {"tenant_admin", "t1", "reviewPendingExpense",
+         {{"tenantId", "t1"}, {"pendingId", "huge"}, {"approve", true}}, "FAILED_PRECONDITION"},
         {"tenant_admin", "t1", "reviewPendingExpense",
          {{"tenantId", "t1"}, {"pendingId", "none"}, {"approve", true}}, "NOT_FOUND"},
         {"agent", "t1", "reviewPendingExpense", approveR1, "PERMISSION_DENIED"},

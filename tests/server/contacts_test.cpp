@@ -148,6 +148,24 @@ TEST_F(ContactsTest, FileImportKeepsInvalidNumbersAndForcesTheStage)
     EXPECT_EQ(contactsAllPages(QStringLiteral("t1")).size(), 2);
 }
 
+// A number typed nationally finds the record WhatsApp and the counter sale
+// key in international form, instead of making a second one.
+TEST_F(ContactsTest, ANationalNumberIsTheSameClient)
+{
+    signInAs(QStringLiteral("tenant_admin"));
+    const data::ContactRepository repository;
+    EXPECT_EQ(await(repository.addOne(QStringLiteral("243810000222"), QStringLiteral("Awa"), {})).created, 1);
+    for (const QString& typed : {QStringLiteral("0810000222"), QStringLiteral("+243 810 000 222")}) {
+        const data::ImportResult again = await(repository.addOne(typed, QStringLiteral("Awa"), {}));
+        EXPECT_EQ(again.created, 0) << typed.toStdString();
+    }
+    EXPECT_EQ(await(repository.addOne(QStringLiteral("0820000333"), QStringLiteral("Ben"), {})).created, 1);
+    const models::Conversation ben = contactsConversation(QStringLiteral("t1"), QStringLiteral("243820000333"));
+    EXPECT_EQ(ben.phone, QStringLiteral("243820000333"));
+    EXPECT_EQ(ben.business.telWhatsapp, QStringLiteral("243820000333"));
+    EXPECT_EQ(contactsAllPages(QStringLiteral("t1")).size(), 2);
+}
+
 TEST_F(ContactsTest, ExistingContactsAreCompletedOrOverwrittenNeverErased)
 {
     signInAs(QStringLiteral("agent"));

@@ -37,6 +37,8 @@ protected:
         addPerson(QStringLiteral("caissier"), QStringLiteral("agent"), QStringLiteral("t1"));
         addPerson(QStringLiteral("gestionnaire"), QStringLiteral("agent"), QStringLiteral("t1"),
                   {QStringLiteral("canManageStockAll")});
+        addPerson(QStringLiteral("abonnements"), QStringLiteral("agent"), QStringLiteral("t1"),
+                  {QStringLiteral("canSubscription")});
         addPerson(QStringLiteral("operateur"), QStringLiteral("super_admin"), QStringLiteral("ops"));
         addPerson(QStringLiteral("autre"), QStringLiteral("tenant_admin"), QStringLiteral("t2"));
         extraDevices.push_back(cloud.addDevice());
@@ -124,6 +126,12 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
     const QString cashier = uidOf("caissier");
     const QString line = QStringLiteral("tenants/t1/inventories/inv1/lines/p1");
     const auto cash = [](const char* id) { return QStringLiteral("tenants/t1/cashEntries/") + QLatin1String(id); };
+    const auto amounts = [](QVariantMap doc, const QVariantMap& with) {
+        for (auto it = with.cbegin(); it != with.cend(); ++it)
+            doc.insert(it.key(), it.value());
+        return doc;
+    };
+    const QVariantMap request{{"status", "pending"}, {"byUid", cashier}, {"city", "Gombe"}, {"amount", 30.0}};
     struct Case {
         const char* who;
         RulesOp op;
@@ -163,6 +171,16 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/operations/op1"), {{"total", 0}}, false},
         {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/operations/op1"), {{"total", 0}}, false},
         {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/operations/op1"), {{"city", "Limete"}}, true},
+        // A VAT rate is a percentage, wherever it is kept.
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/automations/invoice"),
+         {{"tvaEnabled", true}, {"tvaPercent", -16.0}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/automations/invoice"), {{"tvaPercent", 150.0}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/automations/invoice"), {{"tvaPercent", "16"}}, false},
+        {"admin", RulesOp::Merge, QStringLiteral("tenants/t1/automations/invoice"),
+         {{"tvaEnabled", true}, {"tvaPercent", 16.0}}, true},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/automations/invoice"), {{"tvaPercent", 16.0}}, false},
+        {"admin", RulesOp::Set, QStringLiteral("tenants/t1/catalog/p9"), {{"name", "Vis"}, {"tvaPercent", -5.0}}, false},
+        {"admin", RulesOp::Set, QStringLiteral("tenants/t1/catalog/p9"), {{"name", "Vis"}, {"tvaPercent", 0.0}}, true},
         {"gestionnaire", RulesOp::Merge, line, {{"compte", 4}}, true},
         {"agent", RulesOp::Merge, line, {{"compte", 4}}, false},
         {"gestionnaire", RulesOp::Merge, line, {{"attendu", 9}}, false},
@@ -175,6 +193,16 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"caissier", RulesOp::Set, cash("n5"), cashEntry("vente", cashier, "Gombe"), false},
         {"caissier", RulesOp::Set, cash("n6"), cashEntry("depense", cashier, "Gombe"), false},
         {"admin", RulesOp::Set, cash("n7"), cashEntry("depense", uidOf("admin"), "Gombe"), true},
+        // No more than a business holds, and no amount that is not a number.
+        {"caissier", RulesOp::Set, cash("n8"), amounts(cashEntry("entree", cashier, "Gombe"), {{"amountIn", 1e20}}),
+         false},
+        {"caissier", RulesOp::Set, cash("n9"),
+         amounts(cashEntry("entree", cashier, "Gombe"), {{"amountOut", -5.0}, {"deviseOut", "USD"}}), false},
+        {"caissier", RulesOp::Set, cash("n10"), amounts(cashEntry("entree", cashier, "Gombe"), {{"amountIn", "50"}}),
+         false},
+        {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/pendingExpenses/q1"), request, true},
+        {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/pendingExpenses/q2"), amounts(request, {{"amount", 1e20}}),
+         false},
         {"caissier", RulesOp::Merge, cash("e1"), {{"annule", true}}, false},
         {"admin", RulesOp::Delete, cash("e1"), {}, false},
         {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/cashEntriesDeleted/e1"), {{"amountIn", 0}}, false},
@@ -201,6 +229,17 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
         {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/stages/s1"), {{"order", 3}}, true},
         {"agent", RulesOp::Set, QStringLiteral("tenants/t1/cities/limete"), {{"name", "Limete"}}, false},
         {"admin", RulesOp::Set, QStringLiteral("tenants/t1/cities/limete"), {{"name", "Limete"}}, true},
+        // The subscribers module: read by the workspace, written with its right.
+        {"agent", RulesOp::List, QStringLiteral("tenants/t1/abonnes"), {}, true},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/abonnes/243810000001"), {{"nom", "Awa"}}, false},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/aboPaiements/p1"), {{"montant", 5}}, false},
+        {"agent", RulesOp::Set, QStringLiteral("tenants/t1/aboFormules/f1"), {{"nom", "Mensuel"}}, false},
+        {"agent", RulesOp::Merge, QStringLiteral("tenants/t1/automations/abonnements"), {{"seuilAlerte", 3}}, false},
+        {"abonnements", RulesOp::Set, QStringLiteral("tenants/t1/abonnes/243810000001"), {{"nom", "Awa"}}, true},
+        {"abonnements", RulesOp::Set, QStringLiteral("tenants/t1/aboPaiements/p1"), {{"montant", 5}}, true},
+        {"abonnements", RulesOp::Merge, QStringLiteral("tenants/t1/automations/abonnements"), {{"seuilAlerte", 3}},
+         true},
+        {"admin", RulesOp::Set, QStringLiteral("tenants/t1/aboServices/s1"), {{"nom", "Lavage"}}, true},
         // A scheduled send goes out in its author's name only.
         {"commercial", RulesOp::Set, QStringLiteral("tenants/t1/scheduledMessages/m1"),
          {{"createdByUid", me}, {"status", "pending"}}, true},

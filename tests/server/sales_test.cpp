@@ -88,6 +88,21 @@ protected:
     }
 };
 
+TEST_F(SalesFunctionsTest, UnitPricesKeepTheirDigitsAndEachLineIsRoundedToTheCent)
+{
+    salesSeller();
+    // 1 000 at 0.125 cost 125, not 130; 3 at 0.125 cost 0.38, as printed.
+    const QList<models::OperationLine> lines{salesLine("", "Vis", 0.125, 1000, std::nullopt, "service"),
+                                             salesLine("", "Écrou", 0.125, 3, std::nullopt, "service")};
+    const QVariantMap answer = call("registerOperation", salesRequest(lines, 0, models::OperationKind::invoice));
+    const models::FieldOperation op = salesOperation(answer.value("id").toString());
+    EXPECT_DOUBLE_EQ(op.totalsDetail.value("USD").brut, 125.38);
+    EXPECT_DOUBLE_EQ(op.totalsDetail.value("USD").ttc, 125.38);
+    EXPECT_DOUBLE_EQ(op.due, 125.38);
+    ASSERT_EQ(op.lines.size(), 2);
+    EXPECT_DOUBLE_EQ(op.lines[0].pv, 0.125);
+}
+
 TEST_F(SalesFunctionsTest, AnInvoiceIsRecomputedBookedInCashAndStockAndAnsweredOncePerKey)
 {
     salesSeller();
@@ -217,6 +232,53 @@ TEST_F(SalesFunctionsTest, WithBlockingOnlyOneOfTwoSalesTakesTheLastUnits)
     EXPECT_DOUBLE_EQ(salesLevel("p1"), 0);
     EXPECT_EQ(salesCount("operations"), 1);
     EXPECT_EQ(salesCount("cashEntries"), 1);
+}
+
+// A seller attached to no branch sells from the branch the sale chose; a
+// seller with one always sells from their own.
+TEST_F(SalesFunctionsTest, ASellerWithoutBranchSellsFromTheOneTheSaleChose)
+{
+    put("tenants/t1/automations/stock", {{"enabled", true}, {"blockSaleWithoutStock", true}});
+    put("tenants/t1/stockLevels/c2~p1",
+        {{"cityId", "c2"}, {"productId", "p1"}, {"productName", "Ciment"}, {"qteInit", 4.0}, {"qte", 4.0}});
+    struct Case {
+        bool attached;
+        QString chosen;
+        QString city;    // the operation's branch
+        double c1, c2;   // levels afterwards
+    };
+    const Case cases[] = {
+        {false, "c2", "Limete", 5, 3},
+        {false, "", "", 5, 3}, // refused: no branch to take the stock from
+        {true, "c2", "Gombe", 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString() + (c.attached ? " attached" : " unattached"));
+        if (c.attached) {
+            salesSeller();
+        } else {
+            const TestUser user = signInAs(QStringLiteral("agent"), QStringLiteral("t1"));
+            put(QStringLiteral("tenants/t1/users/") + user.uid,
+                stored(QStringLiteral("tenants/t1/users/") + user.uid).value_or(QVariantMap()));
+        }
+        data::RegisterOptions options;
+        options.stockCityId = c.chosen;
+        try {
+            const QString id =
+                call("registerOperation", salesRequest({salesLine("p1", "Ciment", 10, 1)}, 10, models::OperationKind::sale,
+                                                       options))
+                    .value("id")
+                    .toString();
+            EXPECT_FALSE(c.city.isEmpty()) << "recorded without a branch";
+            EXPECT_EQ(salesOperation(id).city, c.city);
+        } catch (const data::CallableException& e) {
+            EXPECT_TRUE(c.city.isEmpty()) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Aucune succursale pour cette vente")))
+                << e.message().toStdString();
+        }
+        EXPECT_DOUBLE_EQ(salesLevel("p1", "c1"), c.c1);
+        EXPECT_DOUBLE_EQ(salesLevel("p1", "c2"), c.c2);
+    }
 }
 
 TEST_F(SalesFunctionsTest, GoodsLeaveAtDeliveryAndComeBackWhenTheSaleIsDeleted)

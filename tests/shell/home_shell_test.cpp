@@ -86,7 +86,7 @@ TEST(HomeShellRules, BadgesAndCashInTexts)
     sale.paidByCurrency = {{QStringLiteral("USD"), 1500}, {QStringLiteral("EUR"), 2.5}};
     const auto [title, body] = ui::operationNotification(sale);
     EXPECT_EQ(title, QStringLiteral("Awa vient d'enregistrer un encaissement"));
-    EXPECT_EQ(body, QStringLiteral("Vente · 1500 USD + 2.50 EUR — Moussa"));
+    EXPECT_EQ(body, QStringLiteral("Vente · 1 500 USD + 2,50 EUR — Moussa"));
 
     ui::EmailNotice sent;
     sent.received = false;

@@ -15,14 +15,17 @@ using models::StatutInventaire;
 TEST(InventoryRecords, MissingFieldsReadAsTheirDefaults)
 {
     const Inventaire bare = Inventaire::fromMap("i1", {});
-    EXPECT_EQ(bare, (Inventaire{"i1", {}, {}, StatutInventaire::enCours, 0, std::nullopt, {}, {}, {}}));
+    EXPECT_EQ(bare, (Inventaire{"i1", {}, {}, StatutInventaire::enCours, 0, std::nullopt, {}, {}, {}, {}, 0}));
     EXPECT_EQ(Inventaire::fromMap("i2", {{"cityName", "Goma"}}).titre(), "Inventaire Goma");
 
     const QDateTime at(QDate(2025, 3, 5), QTime(9, 30), Qt::UTC);
     const Inventaire full = Inventaire::fromMap(
         "i3", {{"label", 2025}, {"cityName", "Kin"}, {"status", "valide"}, {"lignes", 12.9}, {"at", at},
-               {"validatedByName", "Awa"}, {"nonComptees", "zero"}});
+               {"validatedByName", "Awa"}, {"nonComptees", "zero"}, {"curseur", "p7"}, {"appliquees", 9}});
     EXPECT_EQ(full.label, "2025");
+    EXPECT_EQ(full.curseur, "p7");
+    EXPECT_EQ(full.appliquees, 9);
+    EXPECT_FALSE(full.validationEntamee()) << "validated: nothing to take up";
     EXPECT_EQ(full.titre(), "2025");
     EXPECT_EQ(full.status, StatutInventaire::valide);
     EXPECT_EQ(full.lignes, 12);

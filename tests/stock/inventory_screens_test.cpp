@@ -299,6 +299,40 @@ TEST_F(InventoryScreensTest, AValidationCutAfterSixtyBatchesSaysSoAndResumes)
         EXPECT_EQ(request.data.toMap().value("nonComptees").toString(), "zero");
 }
 
+// A validation left unfinished is read back from the inventory, which keeps
+// where it stopped and the choice made: the screen opened again (here or on
+// another device) takes it up with that choice, without asking again.
+TEST_F(InventoryScreensTest, AnUnfinishedValidationIsTakenUpWhenTheScreenOpensAgain)
+{
+    struct Case {
+        const char* nonComptees;
+        bool zero;
+    };
+    for (const Case c : {Case{"zero", true}, Case{"ignorer", false}}) {
+        SCOPED_TRACE(c.nonComptees);
+        seedOpenInventory();
+        put("inventories/i1", {{"curseur", "p1"}, {"nonComptees", c.nonComptees}, {"appliquees", 60}});
+        std::atomic<int> calls = 0;
+        server.on("inventoryValidate", [&calls](const auto&) {
+            ++calls;
+            return Reply::ok(QVariantMap{{"applique", 1}, {"done", true}});
+        });
+        if (!auth)
+            signIn("tenant_admin");
+        delete count.data();
+        openCount("i1");
+        ASSERT_TRUE(linesArrived(2));
+        ASSERT_TRUE(waitUntil([&] { return count->validationUnfinished(); }));
+        EXPECT_EQ(count->findChild<QPushButton*>("inventoryValidate")->text(), "Reprendre la validation");
+        count->findChild<QPushButton*>("inventoryValidate")->click();
+        ASSERT_TRUE(waitUntil([&] { return calls == 1 && !count->isValidating(); }));
+        EXPECT_EQ(server.requests().last().data.toMap().value("nonComptees").toString(), c.nonComptees);
+        EXPECT_EQ(snack(count), "Inventaire validé : 61 références passées en stock.");
+        EXPECT_FALSE(count->validationUnfinished());
+        put("inventories/i1", {{"curseur", ""}});
+    }
+}
+
 TEST_F(InventoryScreensTest, AnAbandonedInventoryIsLeftAndThenReadOnly)
 {
     seedOpenInventory();

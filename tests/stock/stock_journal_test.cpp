@@ -185,7 +185,7 @@ TEST_F(StockJournalTest, RowsTellTheMoveAndOnlyAnAllBranchesManagerCancels)
 
     const auto sub = [&](const QString& id) { return row(id)->findChild<QLabel*>("stockMoveSubtitle"); };
     EXPECT_EQ(row("e1")->findChild<QLabel*>("stockMoveTitle")->property("fullText").toString(),
-              "Entrée · Riz — 2.50");
+              "Entrée · Riz — 2,50");
     EXPECT_EQ(sub("e1")->text(), "par Awa · 02/06 09:05 · Motif : Arrivage · SANS FACTURE · Reste : 12");
     EXPECT_EQ(sub("e1")->property("couleur").toString(), theme::warningOrange().name());
     EXPECT_EQ(sub("s1")->text(), "par Awa · 02/06 09:04 · Reste : 12");

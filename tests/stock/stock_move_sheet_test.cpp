@@ -188,7 +188,7 @@ TEST_F(StockMoveSheetTest, QuantityAndReasonAreCheckedBeforeAnythingIsSent)
 TEST_F(StockMoveSheetTest, OnlyAnAdministratorsEntryCarriesTheReadablePrices)
 {
     open(moveSheetUser("tenant_admin"));
-    EXPECT_EQ(find<QLineEdit>("stockMovePa")->text(), "12.50");
+    EXPECT_EQ(find<QLineEdit>("stockMovePa")->text(), "12,50");
     EXPECT_EQ(find<QLineEdit>("stockMovePv")->text(), "15");
     type("stockMovePa", "");
     type("stockMovePv", "16,5");

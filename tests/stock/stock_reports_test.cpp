@@ -125,10 +125,10 @@ TEST(StockReportBuilder, MergesBranchesPricesRowsAndTotalsPerCurrency)
         EXPECT_EQ(rows, c.rows) << c.what;
         EXPECT_EQ(stock::stockReportTotaux(rows), c.totals) << c.what;
     }
-    EXPECT_EQ(stock::stockReportFmt(2.5 * 3), "7.50");
+    EXPECT_EQ(stock::stockReportFmt(2.5 * 3), "7,50");
     EXPECT_EQ(stock::stockReportFmt(12), "12");
     EXPECT_EQ(stock::stockReportSommes({{"CDF", 0, 24000, 0}, {"USD", 0, 7.5, 0}}, &stock::StockReportTotal::vente),
-              "24000 CDF   7.50 USD");
+              "24 000 CDF   7,50 USD");
 }
 
 TEST(StockReportBuilder, DocumentShowsPurchaseValuesToAdministratorsOnly)
@@ -194,7 +194,7 @@ TEST(AgentsSituation, RowsAgentsDepotAndDocument)
     EXPECT_EQ(stock::agentsSituationFileName("Centre-Ville 2", QDate(2026, 3, 5)),
               "situation_agents_Centre_Ville_2_20260305.pdf");
     EXPECT_EQ(stock::agentsSituationFileName("Bénin", QDate(2026, 3, 5)), "situation_agents_B_nin_20260305.pdf");
-    EXPECT_EQ(stock::agentsSituationFmt(2.5), "2.50");
+    EXPECT_EQ(stock::agentsSituationFmt(2.5), "2,50");
     EXPECT_EQ(stock::agentsSituationFmt(3), "3");
 }
 
@@ -352,14 +352,14 @@ TEST_F(StockReportsScreenTest, StockReportFollowsTheScopeAndHidesCostsFromNonAdm
     EXPECT_EQ(scope->itemText(0), "Général — toutes les succursales");
     EXPECT_EQ(scope->count(), 3);
     EXPECT_EQ(column("stockReportTable", 0), (QStringList{"Riz", "Savon"}));
-    EXPECT_EQ(column("stockReportTable", 4), (QStringList{"2", "5.50"}));
+    EXPECT_EQ(column("stockReportTable", 4), (QStringList{"2", "5,50"}));
     // Everyone allowed in every branch, but not an administrator: sale values only.
     auto* table = report->findChild<QTableWidget*>("stockReportTable");
     EXPECT_EQ(table->columnCount(), 6);
-    EXPECT_EQ(column("stockReportTable", 5), (QStringList{"0 CDF", "16.50 USD"}));
+    EXPECT_EQ(column("stockReportTable", 5), (QStringList{"0 CDF", "16,50 USD"}));
     EXPECT_EQ(report->findChild<QWidget*>("stockReportCard_achat"), nullptr);
     EXPECT_EQ(report->findChild<QWidget*>("stockReportCard_vente")->findChild<QLabel*>("stockReportCardAmounts")->text(),
-              "0 CDF\n16.50 USD");
+              "0 CDF\n16,50 USD");
 
     report->choisirPortee("c1");
     ASSERT_TRUE(waitUntil([&] { return report->levelsShown() && report->lastRows().size() == 1; }));

@@ -179,7 +179,7 @@ TEST_F(StockReviewTest, WaitingEntriesAreApprovedOrRefusedFromTheirCards)
     screen->show();
     ASSERT_TRUE(waitUntil([&] { return screen->findChildren<QWidget*>("pendingCard").size() == 2; }));
     const auto cards = screen->findChildren<QWidget*>("pendingCard");
-    EXPECT_EQ(cards[0]->findChild<QLabel*>("pendingCardTitle")->text(), "Goma — 2.50 article(s)");
+    EXPECT_EQ(cards[0]->findChild<QLabel*>("pendingCardTitle")->text(), "Goma — 2,50 article(s)");
     EXPECT_EQ(cards[0]->findChild<QLabel*>("pendingCardInfo")->text(), "saisi par Awa · 02/06 à 09:05 · Arrivage");
     EXPECT_EQ(cards[0]->findChild<QLabel*>("pendingCardInvoice")->text(), "Facture fournisseur FF-9");
     // Without author nor motif, the date alone (the server dates every entry).

@@ -296,8 +296,8 @@ TEST_F(StockScreenTest, TheUsersOwnEntriesShowTheirLinesAndRefusals)
             reasons << reason->text();
     }
     EXPECT_TRUE(lines.contains("P1 × 1, P2 × 1, P3 × 1, P4 × 1…")) << qPrintable(lines.join('|'));
-    EXPECT_TRUE(lines.contains("Riz × 1.50, Sel × 2")) << qPrintable(lines.join('|'));
-    EXPECT_TRUE(summaries.contains("2 article(s) · 3.50 unité(s) · Goma · 02/06 à 09:05"))
+    EXPECT_TRUE(lines.contains("Riz × 1,50, Sel × 2")) << qPrintable(lines.join('|'));
+    EXPECT_TRUE(summaries.contains("2 article(s) · 3,50 unité(s) · Goma · 02/06 à 09:05"))
         << qPrintable(summaries.join('|'));
     EXPECT_EQ(reasons, QStringList{"« Mauvais prix » — Chef"});
 
@@ -372,7 +372,7 @@ TEST_F(StockScreenTest, LevelsIncludeThisBranchsQueuedMoves)
          {"Savon=3/en stock · local", "Sucre=0/en stock"}},
         {"refused", {queued("entree", "c1", "p1", 2, "failed")}, {"Savon=5/en stock", "Sucre=0/en stock"}},
         {"other branch", {queued("sortie", "c2", "p1", 2)}, {"Savon=5/en stock", "Sucre=0/en stock"}},
-        {"no level yet", {queued("entree", "c1", "p2", 2.5)}, {"Savon=5/en stock", "Sucre=2.50/en stock · local"}},
+        {"no level yet", {queued("entree", "c1", "p2", 2.5)}, {"Savon=5/en stock", "Sucre=2,50/en stock · local"}},
     };
     for (const Case& c : cases) {
         queue.add(c.rows);
@@ -413,13 +413,13 @@ TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)
     auto* tab = screen->allocationsTab();
     ASSERT_TRUE(waitUntil([&] { return tab->handovers().size() == 1 && tab->shares().size() == 2; }));
     EXPECT_EQ(tab->findChild<QLabel*>("stockHandoversHeading")->text(), "📤 En attente de confirmation (1)");
-    EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverTitle")->text(), "2.50 × Savon → Jean");
+    EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverTitle")->text(), "2,50 × Savon → Jean");
     EXPECT_EQ(tab->findChild<QLabel*>("stockHandoverSubtitle")->text(), "par Awa · affecté le 02/06 09:05");
     EXPECT_EQ(tab->findChildren<QLabel*>("stockAgentHeading").size(), 1);
     QStringList held;
     for (auto* q : tab->findChildren<QLabel*>("stockShareQte"))
         held << q->text();
-    EXPECT_EQ(held, (QStringList{"3 en main", "1.50 en main"}));
+    EXPECT_EQ(held, (QStringList{"3 en main", "1,50 en main"}));
 
     // A share leads to the agent's statement.
     QString openedScreen;
@@ -453,7 +453,7 @@ TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)
         return found;
     }();
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), "2.50 × Savon destinés à Jean. La quantité redevient disponible dans la succursale, "
+    EXPECT_EQ(text->text(), "2,50 × Savon destinés à Jean. La quantité redevient disponible dans la succursale, "
                             "et l'agent ne verra plus rien à confirmer.");
     text->window()->findChild<QPushButton*>("stockCancelHandoverConfirm")->click();
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));

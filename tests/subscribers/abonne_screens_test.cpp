@@ -4,18 +4,22 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "common/models/payment_mode.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/sheet_host.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -250,6 +254,59 @@ TEST(SaisieAbo, UnTexteRefuseDitPourquoiEtNEnregistreRien)
     prix->setText(QStringLiteral("1 250,5"));
     EXPECT_TRUE(enregistrer->isEnabled());
     EXPECT_DOUBLE_EQ(prestation.partiel().prixUnitaire, 1250.5);
+}
+
+// The payment's mode is one of the workspace's payment modes, as on every
+// other payment form, not a free text.
+TEST(SaisieAbo, LeModeSeChoisitDansLesModesDePaiement)
+{
+    const QList<models::PaymentMode> avant = models::PaymentMode::all();
+    models::PaymentMode::setAll({{2, QStringLiteral("Carte"), std::nullopt},
+                                 {1, QStringLiteral("Espèces"), std::nullopt},
+                                 {4, QStringLiteral("M-Pesa"), std::nullopt}});
+    models::EtatAbonne etat;
+    etat.solde = 20;
+    etat.devise = QStringLiteral("USD");
+    {
+        ui::PaiementAboSheet paiement(etat);
+        auto* mode = paiement.findChild<QComboBox*>(QStringLiteral("paiementAboMode"));
+        ASSERT_NE(mode, nullptr);
+        QStringList offerts;
+        for (int i = 0; i < mode->count(); ++i)
+            offerts << mode->itemText(i);
+        EXPECT_EQ(offerts, (QStringList{"Carte", "Espèces", "M-Pesa"}));
+        EXPECT_EQ(paiement.partiel().mode, QStringLiteral("Espèces")); // the cash drawer first
+        mode->setCurrentIndex(2);
+        EXPECT_EQ(paiement.partiel().mode, QStringLiteral("M-Pesa"));
+        test::shootWidget(&paiement, QStringLiteral("abo_paiement_mode"));
+    }
+    models::PaymentMode::setAll(avant);
+}
+
+// Each sheet of the offer and of the entries shows one close cross: its header's.
+TEST_F(AboEcransTest, UneSeuleCroixParFeuille)
+{
+    const auto croix = [](QWidget* feuille) {
+        QWidget* fenetre = feuille->window();
+        int n = 0;
+        for (QToolButton* b : fenetre->findChildren<QToolButton*>())
+            if (b->isVisible() && (b->toolTip() == QStringLiteral("Fermer") || b->objectName() == "zeryaSheetClose"))
+                ++n;
+        return n;
+    };
+    QCoro::connect(ui::FormuleAboSheet::show(&host.host, std::nullopt, {}, true), &host.host, [](auto&&) {});
+    ui::FormuleAboSheet* formule = host.openedSheet<ui::FormuleAboSheet>();
+    ASSERT_NE(formule, nullptr);
+    EXPECT_EQ(croix(formule), 1);
+    test::shootWidget(formule->window(), QStringLiteral("abo_nouvelle_formule"));
+    host.closeSheets();
+
+    models::EtatAbonne etat;
+    etat.devise = QStringLiteral("USD");
+    QCoro::connect(ui::PaiementAboSheet::show(&host.host, etat), &host.host, [](auto&&) {});
+    ui::PaiementAboSheet* paiement = host.openedSheet<ui::PaiementAboSheet>();
+    ASSERT_NE(paiement, nullptr);
+    EXPECT_EQ(croix(paiement), 1);
 }
 
 TEST_F(AboEcransTest, DetailEnteteEtSoldes)

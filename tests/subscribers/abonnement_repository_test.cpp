@@ -213,6 +213,31 @@ TEST_F(AbonnementRepositoryTest, PrestationDansUneAutreDeviseRefusee)
     EXPECT_FALSE(await(repo.enregistrerPrestation(pr)).isEmpty());
 }
 
+// Paid and due are single numbers in the account's currency: a payment in
+// another currency is refused rather than added to them.
+TEST_F(AbonnementRepositoryTest, PaiementDansUneAutreDeviseRefuse)
+{
+    const QString id = nouvelAbonne(QStringLiteral("CDF"));
+    PaiementAbo pa;
+    pa.abonneId = id;
+    pa.montant = 5;
+    pa.devise = QStringLiteral("USD");
+    try {
+        await(repo.enregistrerPaiement(pa));
+        FAIL() << "accepted";
+    } catch (const UserFacingError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Ce règlement est en USD alors que le compte de l'abonné est en CDF : "
+                                              "encaissez-le en CDF."));
+    }
+    test::drainEvents();
+    EXPECT_FALSE(stored("abonnes/" + id).contains("totalPaye"));
+
+    pa.devise = QStringLiteral("CDF");
+    EXPECT_FALSE(await(repo.enregistrerPaiement(pa)).isEmpty());
+    test::drainEvents();
+    EXPECT_DOUBLE_EQ(stored("abonnes/" + id).value("totalPaye").toDouble(), 5);
+}
+
 TEST_F(AbonnementRepositoryTest, DroitExigePourEnregistrerAnnulerSupprimer)
 {
     const QString id = nouvelAbonne();
@@ -230,8 +255,22 @@ TEST_F(AbonnementRepositoryTest, DroitExigePourEnregistrerAnnulerSupprimer)
         EXPECT_THROW(await(sansDroit.annulerPaiement(pa)), UserFacingError);
         EXPECT_THROW(await(sansDroit.deleteFormule(QStringLiteral("f"))), UserFacingError);
         EXPECT_THROW(await(sansDroit.deleteService(QStringLiteral("s"))), UserFacingError);
+        Abonne autre;
+        autre.telephone = QStringLiteral("0820000002");
+        EXPECT_THROW(await(sansDroit.saveAbonne(autre)), UserFacingError);
+        EXPECT_THROW(await(sansDroit.saveFormule(models::FormuleAbo{})), UserFacingError);
+        EXPECT_THROW(await(sansDroit.saveService(models::ServiceAbo{})), UserFacingError);
+        EXPECT_THROW(await(sansDroit.importerDuCatalogue({models::ServiceAbo{}})), UserFacingError);
+        models::ReglagesAbo r;
+        r.seuilAlerte = 2;
+        EXPECT_THROW(await(sansDroit.saveReglages(r)), UserFacingError);
     }
+    test::drainEvents();
     EXPECT_FALSE(stored("abonnes/" + id).contains("totalPaye"));
+    EXPECT_TRUE(stored("abonnes/243820000002").isEmpty());
+    EXPECT_TRUE(await(repo.fetchFormules()).isEmpty());
+    EXPECT_TRUE(await(repo.fetchServices()).isEmpty());
+    EXPECT_EQ(await(repo.fetchReglages()), models::ReglagesAbo{});
 }
 
 TEST_F(AbonnementRepositoryTest, ImportParLotsDeCinqCents)

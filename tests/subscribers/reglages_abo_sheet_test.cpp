@@ -71,7 +71,16 @@ protected:
 
     test::CloudFixture cloud;
     std::shared_ptr<ReglagesAboPanne> store = std::make_shared<ReglagesAboPanne>(cloud.documents());
-    data::AbonnementRepository repo{QStringLiteral("t1"), std::nullopt, store};
+    // The settings are written with the subscription right.
+    static models::AppUser reglagesAboGerant()
+    {
+        models::AppUser u;
+        u.uid = QStringLiteral("u1");
+        u.tenantId = QStringLiteral("t1");
+        u.canSubscription = true;
+        return u;
+    }
+    data::AbonnementRepository repo{QStringLiteral("t1"), reglagesAboGerant(), store};
     test::SheetHost host;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A zip written by hand from named parts, for workbooks the writer never
-// produces (damaged, hostile or unusual ones).
+// produces (damaged, hostile or unusual ones), and one part of a zip read
+// back as stored.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,20 @@ inline QByteArray zipParts(const QList<std::pair<QString, QByteArray>>& parts)
     }
     zip.close();
     return bytes;
+}
+
+// Empty when the zip or the part cannot be read.
+inline QByteArray zipPart(const QByteArray& zipBytes, const QString& name)
+{
+    QByteArray copy = zipBytes;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name))
+        return {};
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
 }
 
 } // namespace zerya::test

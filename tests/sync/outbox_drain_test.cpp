@@ -1007,3 +1007,29 @@ TEST_F(OutboxDrainTest, TheNetworksReturnSendsAtOnceAfterTheClockWentBack)
     EXPECT_EQ(cloud->calls.size(), 3);
     EXPECT_FALSE(row(id));
 }
+
+// A row whose direct call is in flight is not sent by any pass, of this drain
+// or of one made later, and leaves, behind the rows queued after it, once
+// released.
+TEST_F(OutboxDrainTest, ARowHeldByADirectCallIsLeftAloneUntilReleased)
+{
+    const QString held = queue(outbox_kind::registerOperation, std::nullopt, R"({"iu":"IU-1"})");
+    const QString other = queue(outbox_kind::registerPayment, std::nullopt, R"({"payId":"P1"})");
+    OutboxDrain::tenir(held);
+    pass();
+    ASSERT_EQ(cloud->calls.size(), 1);
+    EXPECT_FALSE(row(other)) << "the others are not held back";
+    ASSERT_TRUE(row(held));
+    EXPECT_EQ(row(held)->status, "pending");
+
+    drain->dispose();
+    ASSERT_TRUE(test::waitUntil([this] { return !drain->isRunning(); }));
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    pass();
+    EXPECT_EQ(cloud->calls.size(), 1) << "held whichever drain runs";
+
+    OutboxDrain::relacher(held);
+    pass();
+    ASSERT_EQ(cloud->calls.size(), 2);
+    EXPECT_FALSE(row(held));
+}

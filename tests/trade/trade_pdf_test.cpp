@@ -61,10 +61,10 @@ QByteArray tradePdfBuilt(const TradeDoc& d, const models::InvoiceSettings& s = {
     return TradePdf::compose(d, s, QImage()).build();
 }
 
-TEST(TradePdfAmounts, GroupedWithAPoint)
+TEST(TradePdfAmounts, GroupedWithADecimalComma)
 {
     const QList<std::pair<double, QString>> cases{
-        {3, "3"}, {1500, "1 500"}, {1234.5, "1 234.50"}, {2.5, "2.50"}, {1234567, "1 234 567"}, {0, "0"}, {-1500, "-1 500"},
+        {3, "3"}, {1500, "1 500"}, {1234.5, "1 234,50"}, {2.5, "2,50"}, {1234567, "1 234 567"}, {0, "0"}, {-1500, "-1 500"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(TradePdf::amount(value), text) << value;
@@ -92,7 +92,7 @@ TEST(TradePdf, PurchaseOrderContent)
     for (const QString& expected :
          {QString("Zerya Demo"), QString("RCCM CD/KIN/1"), QString("N° BC1772445600"), QString("02/03/2026"),
           QString("FOURNISSEUR"), QString("Kin Bureau"), QString("Av. du Commerce 12"), QString("PU achat"),
-          QString("2.50"), QString("1 000 USD"), QString("2 500 USD"), QString("TOTAL USD : 2 500"),
+          QString("2,50"), QString("1 000 USD"), QString("2 500 USD"), QString("TOTAL USD : 2 500"),
           QString("TOTAL CDF : 1 500"), QString("Note : Livrer vendredi"), QString("Émis par"),
           QString("Merci de votre confiance"), QString("Document émis électroniquement, valable sans signature.")})
         EXPECT_TRUE(pdf.has(expected)) << expected.toStdString() << "\n" << pdf.all().toStdString();

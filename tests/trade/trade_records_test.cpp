@@ -39,7 +39,9 @@ TEST(TradeTotals, PerCurrencyInFirstSeenOrder)
         {"two currencies, never converted",
          {tradeLine("CDF", 1000, 3), tradeLine("USD", 4, 0.5), tradeLine("CDF", 500, 1)},
          {{"CDF", 3500}, {"USD", 2}}},
-        {"fractional quantities, no rounding", {tradeLine("USD", 0.1, 3)}, {{"USD", 0.1 * 3}}},
+        {"fractional quantities", {tradeLine("USD", 0.1, 3)}, {{"USD", 0.3}}},
+        // The unit price keeps its digits; each line's total is to the cent.
+        {"line totals to the cent", {tradeLine("USD", 0.125, 1000), tradeLine("USD", 0.125, 3)}, {{"USD", 125.38}}},
     };
     for (const Case& c : cases) {
         TradeDoc doc;

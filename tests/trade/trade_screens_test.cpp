@@ -3,6 +3,8 @@
 #include "trade/ui/trade/suppliers_screen.h"
 #include "trade/ui/trade/trade_doc_editor_screen.h"
 #include "trade/ui/trade/trade_docs_screen.h"
+#include "tests/support/widget_shots.h"
+#include "widgets/formatters.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -216,10 +218,13 @@ TEST(TradeEditorRules, NumbersPricesAndOffers)
 {
     for (const auto& [text, value] : QList<std::pair<QString, double>>{
              {"2,5", 2.5}, {" 3 ", 3}, {"abc", 0}, {"", 0}, {"1.25", 1.25}, {"1e5", 0}, {"inf", 0}, {"1,000", 0},
-             {"-3", 0}, {"1 250,5", 1250.5}})
+             {"-3", 0}, {"1 250,5", 1250.5}, {"0,125", 0.125}, {"0,12345", 0}})
         EXPECT_EQ(TradeDocEditorScreen::readNumber(text), value) << text.toStdString();
     EXPECT_EQ(TradeDocEditorScreen::priceText(15), "15");
-    EXPECT_EQ(TradeDocEditorScreen::priceText(12.5), "12.50");
+    EXPECT_EQ(TradeDocEditorScreen::priceText(12.5), "12,50");
+    EXPECT_EQ(TradeDocEditorScreen::priceText(0.125), "0,125");
+    EXPECT_EQ(TradeDocEditorScreen::priceText(1.125), "1,1250");
+    EXPECT_EQ(TradeDocEditorScreen::readNumber("1,1250"), 1.125);
 
     QList<models::CatalogItem> items;
     for (int i = 0; i < 40; ++i) {
@@ -260,9 +265,9 @@ TEST_F(TradeScreensTest, EditorRetryResumesTheSameDocumentAndNumber)
     stylo.pa = 500;
     e->addItem(rame);
     e->addItem(stylo);
-    EXPECT_EQ(e->findChildren<QLineEdit*>("tradeLinePrice").value(0)->text(), "4.50");
+    EXPECT_EQ(e->findChildren<QLineEdit*>("tradeLinePrice").value(0)->text(), "4,50");
     e->findChildren<QLineEdit*>("tradeLineQty").value(0)->setText("2,5");
-    EXPECT_EQ(e->totalsText(), "Total USD : 11.25   ·   Total CDF : 500");
+    EXPECT_EQ(e->totalsText(), "Total USD : 11,25   ·   Total CDF : 500");
     e->findChildren<QLineEdit*>("tradeLineQty").value(1)->setText("zéro");
     await(e->save());
     EXPECT_EQ(snack(), "Stylo, quantité : Montant invalide : écrivez des chiffres, par exemple 1 500 ou 12,50.");
@@ -270,7 +275,7 @@ TEST_F(TradeScreensTest, EditorRetryResumesTheSameDocumentAndNumber)
     await(e->save());
     EXPECT_EQ(snack(), "Ajoutez au moins un article, quantités valides.");
     e->removeLine(1);
-    EXPECT_EQ(e->totalsText(), "Total USD : 11.25");
+    EXPECT_EQ(e->totalsText(), "Total USD : 11,25");
     // A refused price is said, not saved as a free line.
     e->findChildren<QLineEdit*>("tradeLinePrice").value(0)->setText("1e5");
     await(e->save());
@@ -308,6 +313,53 @@ TEST_F(TradeScreensTest, EditorRetryResumesTheSameDocumentAndNumber)
     EXPECT_EQ(handed.number, number);
     ASSERT_EQ(shown->size(), 1);
     EXPECT_TRUE(shown->first().endsWith(number + ".pdf"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TradeScreensTest, EditorKeepsTypedUnitPricesAndRefusesNegativeQuantities)
+{
+    await(repository().saveSupplier({"", "Bralima", "243810000001", "", "Gombe", ""}));
+    TradeDocEditorScreen::Inputs inputs;
+    inputs.type = TradeDocType::po;
+    auto* e = show(new TradeDocEditorScreen(deps(), inputs));
+    ASSERT_TRUE(test::waitUntil([&] { return !e->loading(); }));
+    e->chooseSupplier(0);
+    models::CatalogItem vis;
+    vis.id = "p1";
+    vis.name = "Vis";
+    vis.pa = 0.125;
+    e->addItem(vis);
+    auto* price = e->findChild<QLineEdit*>("tradeLinePrice");
+    auto* qty = e->findChild<QLineEdit*>("tradeLineQty");
+    EXPECT_EQ(price->text(), "0,125");
+    qty->setText("1000");
+    EXPECT_EQ(e->totalsText(), "Total USD : " + ui::formatMoney(125));
+
+    // A negative quantity lowers nothing and is refused by the button itself.
+    qty->setText("-1000");
+    EXPECT_EQ(e->totalsText(), "Total USD : " + ui::formatMoney(0));
+    e->findChild<QPushButton*>("tradeEditorSave")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), "Vis, quantité : une quantité ne peut pas être négative.");
+    test::shootWidget(e, "trade-editor-negative-quantity");
+    EXPECT_FALSE(e->saving());
+    EXPECT_TRUE(docs("tenants/t1/purchaseOrders").isEmpty());
+
+    qty->setText("1000");
+    price->setText("0,125");
+    QList<TradeDoc> saved;
+    QObject::connect(e, &TradeDocEditorScreen::saved, e, [&saved](const TradeDoc& d) { saved << d; });
+    e->findChild<QPushButton*>("tradeEditorSave")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !saved.isEmpty(); }));
+    const auto stored = docs("tenants/t1/purchaseOrders");
+    ASSERT_EQ(stored.size(), 1);
+    const QVariantMap line = stored[0].data.value("lines").toList().value(0).toMap();
+    EXPECT_EQ(line.value("price").toDouble(), 0.125);
+    EXPECT_EQ(line.value("total").toDouble(), 125);
+    EXPECT_EQ(stored[0].data.value("totals").toMap().value("USD").toDouble(), 125);
 }
 
 } // namespace

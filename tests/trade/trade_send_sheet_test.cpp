@@ -36,6 +36,16 @@ WhatsAppTemplate tradeTemplate(const QString& name, const QString& status, const
     return WhatsAppTemplate(name, status, "UTILITY", "fr", components);
 }
 
+// A document header, one body variable and a link button.
+WhatsAppTemplate tradeTemplateWithButton(const QString& name, const QString& url)
+{
+    const QList<QVariantMap> components{
+        {{"type", "HEADER"}, {"format", "DOCUMENT"}},
+        {{"type", "BODY"}, {"text", "Bonjour {{1}}"}},
+        {{"type", "BUTTONS"}, {"buttons", QVariantList{QVariantMap{{"type", "URL"}, {"text", "Voir"}, {"url", url}}}}}};
+    return WhatsAppTemplate(name, "APPROVED", "UTILITY", "fr", components);
+}
+
 TEST(TradeTemplateChoices, OnlyWhatTheSendFills)
 {
     const QList<WhatsAppTemplate> all{
@@ -46,6 +56,8 @@ TEST(TradeTemplateChoices, OnlyWhatTheSendFills)
         tradeTemplate("text_one", "APPROVED", "TEXT", "Bonjour {{1}}"),
         tradeTemplate("plain_one", "APPROVED", "", "Bonjour {{1}}"),
         tradeTemplate("pending_doc", "PENDING", "DOCUMENT", "Bonjour {{1}}"),
+        tradeTemplateWithButton("doc_link", "https://x.example/p/{{1}}"),
+        tradeTemplateWithButton("doc_fixed_link", "https://x.example/catalogue"),
     };
     auto names = [](const QList<WhatsAppTemplate>& list) {
         QStringList out;
@@ -53,12 +65,14 @@ TEST(TradeTemplateChoices, OnlyWhatTheSendFills)
             out << t.name();
         return out;
     };
-    // A proforma's message always has a document header and one body text.
+    // A proforma's message always has a document header and one body text,
+    // and fills no link button.
     EXPECT_EQ(names(SendTradeDocSheet::templateChoices(all, TradeDocType::proforma)),
-              (QStringList{"a_doc_one", "z_doc_one"}));
+              (QStringList{"a_doc_one", "doc_fixed_link", "z_doc_one"}));
     // A purchase order goes through the cloud, which builds its own message.
     EXPECT_EQ(names(SendTradeDocSheet::templateChoices(all, TradeDocType::po)),
-              (QStringList{"a_doc_one", "doc_none", "doc_two", "z_doc_one", "plain_one", "text_one"}));
+              (QStringList{"a_doc_one", "doc_fixed_link", "doc_link", "doc_none", "doc_two", "z_doc_one", "plain_one",
+                           "text_one"}));
 }
 
 TEST(TradeSendTexts, InitialMessages)

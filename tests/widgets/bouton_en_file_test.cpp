@@ -209,7 +209,7 @@ TEST_F(BoutonEnFileTest, QueuedMoneyShowsItsAmountOnTheCardOverTheWindow)
         auto* amount = line->findChild<QLabel*>("ligneMontant");
         amounts << (amount ? amount->text() : QString("-"));
     }
-    EXPECT_EQ(amounts, (QStringList{"1500 USD", "12.50 EUR", "-"}));
+    EXPECT_EQ(amounts, (QStringList{"1 500 USD", "12,50 EUR", "-"}));
     bool onThisComputer = false;
     for (QLabel* l : sheet->findChildren<QLabel*>())
         onThisComputer = onThisComputer || l->text().contains("SUR CET ORDINATEUR");

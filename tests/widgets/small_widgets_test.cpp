@@ -8,6 +8,7 @@
 #include "tests/support/widget_shots.h"
 #include "widgets/bouton_ia.h"
 #include "widgets/contact_avatar.h"
+#include "widgets/elided_label.h"
 #include "widgets/icone_ia.h"
 #include "widgets/material_icons.h"
 #include "widgets/mini_tile.h"
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QToolButton>
 #include <QUrl>
 
@@ -437,3 +439,28 @@ TEST(SnackBarTest, ShowsUnderTheThemeFontWithoutFontWarnings)
 }
 
 } // namespace
+
+TEST(ElidedLabel, AVeryLongNameLeavesTheRowsActionOnScreen)
+{
+    for (const QString& name : {QString(5000, QLatin1Char('A')), QStringLiteral("Kin Énergie ").repeated(400)}) {
+        QWidget row;
+        auto* h = new QHBoxLayout(&row);
+        auto* label = new ui::ElidedLabel(name, &row);
+        auto* action = new QToolButton(&row);
+        action->setText(QStringLiteral("Modifier"));
+        h->addWidget(label, 1);
+        h->addWidget(action);
+        row.resize(400, 48);
+        row.show();
+        QApplication::processEvents();
+        EXPECT_LE(row.minimumSizeHint().width(), 400);
+        EXPECT_LE(action->geometry().right(), row.width()) << "the action stays inside the row";
+        EXPECT_GT(action->width(), 0);
+        EXPECT_EQ(label->text(), name) << "the whole name is kept";
+        EXPECT_TRUE(label->shownText().endsWith(QChar(0x2026))) << label->shownText().left(20).toStdString();
+        EXPECT_LT(label->shownText().size(), 200);
+    }
+    ui::ElidedLabel shortName(QStringLiteral("Savon"));
+    shortName.resize(300, 30);
+    EXPECT_EQ(shortName.shownText(), QStringLiteral("Savon"));
+}

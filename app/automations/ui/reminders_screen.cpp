@@ -342,9 +342,7 @@ private:
             return;
         }
         if (!m_failure.isEmpty() || m_results.isEmpty()) {
-            QFont small = font();
-            small.setPointSizeF(small.pointSizeF() * (m_failure.isEmpty() ? 1.0 : 0.85));
-            m_message->setFont(small);
+            m_message->setFont(theme::ZeryaTheme::scaled(font(), m_failure.isEmpty() ? 1.0 : 0.85));
             m_message->setText(m_failure.isEmpty() ? QStringLiteral("Aucun contact.") : m_failure);
             m_stack->setCurrentIndex(1);
             return;

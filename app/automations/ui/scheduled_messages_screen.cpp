@@ -64,8 +64,7 @@ QLabel* scheduledSectionHeader(const QString& title, QWidget* parent)
     header->setObjectName(QStringLiteral("scheduledSection"));
     QFont font = header->font();
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    header->setFont(font);
+    header->setFont(theme::ZeryaTheme::scaled(font, 0.85));
     header->setStyleSheet(QStringLiteral("color: %1; padding: 12px 16px 4px 16px;").arg(theme::css(theme::brandRed())));
     return header;
 }
@@ -232,9 +231,7 @@ QWidget* ScheduledMessagesScreen::lineFor(const models::ScheduledMessage& messag
                                 models::scheduledStatusLabel(message.status),
                             line);
     meta->setObjectName(QStringLiteral("scheduledMeta"));
-    QFont small = meta->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    meta->setFont(small);
+    meta->setFont(theme::ZeryaTheme::scaled(meta->font(), 0.85));
     meta->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(QColor(0x75, 0x75, 0x75))));
     texts->addWidget(meta);
     row->addLayout(texts, 1);

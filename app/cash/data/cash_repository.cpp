@@ -7,11 +7,13 @@
 #include "cash/data/cash_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/cash_entry.h"
+#include "common/models/montant_saisi.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
 
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -124,6 +126,18 @@ QString caisseRateText(double rate)
     if (std::isfinite(rate) && rate == std::trunc(rate) && std::abs(rate) < 1e15)
         return QString::number(qint64(rate)) + QStringLiteral(".0");
     return QString::number(rate, 'f', QLocale::FloatingPointShortest);
+}
+
+// An amount the cash book takes: above 0 and no more than a business holds.
+// The forms read typed amounts within the same bounds; this guards every
+// other way in.
+void caisseVerifierMontant(double amount)
+{
+    if (!std::isfinite(amount) || !(amount > 0))
+        throw CashException(QStringLiteral("Saisissez un montant au-dessus de 0."));
+    if (amount > models::kMontantMaximum)
+        throw CashException(QStringLiteral("Montant trop grand : %1 au plus.")
+                                .arg(QLocale(QLocale::French).toString(models::kMontantMaximum, 'f', 0)));
 }
 
 // Started without being awaited: the store's local persistence holds the
@@ -444,13 +458,19 @@ QCoro::Task<CashSuggestions> CashRepository::suggestions(QString city) const
 
 // Writes ----------------------------------------------------------------------------
 
-QString CashRepository::add(const models::CashEntry& entry) const
+QString CashRepository::add(const models::CashEntry& entry, const QVariantMap& extra) const
 {
     if (entry.city.trimmed().isEmpty())
         throw CashException(QStringLiteral(
             "Choisissez la succursale : une écriture de caisse appartient toujours à un tiroir précis."));
+    if (entry.amountIn != 0 || !(entry.amountOut > 0))
+        caisseVerifierMontant(entry.amountIn);
+    if (entry.amountOut != 0 || !(entry.amountIn > 0))
+        caisseVerifierMontant(entry.amountOut);
     const cloud::DocumentReference ref = caisseEntriesOf(m_documents, m_tenantId).newDoc();
     QVariantMap data = entry.toMap();
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        data.insert(it.key(), it.value());
     data.insert(QStringLiteral("at"), zerya::now().toUTC());
     data.insert(QStringLiteral("serverAt"), cloud::FieldValue::serverTimestamp());
     caisseEcrireSansAttendre(ref, std::move(data), QStringLiteral("Caisse : écriture refusée — "));
@@ -514,6 +534,11 @@ QCoro::Task<QString> CashRepository::addExpense(ExpenseInput input) const
 
 QString CashRepository::addExchange(const ExchangeInput& input) const
 {
+    // An exchange moves money both ways; the branch is checked first.
+    if (!input.city.trimmed().isEmpty()) {
+        caisseVerifierMontant(input.amountGiven);
+        caisseVerifierMontant(input.amountReceived);
+    }
     models::CashEntry e;
     e.kind = models::CashKind::change;
     e.label = QStringLiteral("Change ") + input.deviseGiven + QStringLiteral(" -> ") + input.deviseReceived +
@@ -527,6 +552,49 @@ QString CashRepository::addExchange(const ExchangeInput& input) const
     e.rate = input.rate;
     stampCashWrite(e, input);
     return add(e);
+}
+
+QCoro::Task<QString> CashRepository::addCorrection(CorrectionInput input) const
+{
+    const models::CashEntry& wrong = input.wrong;
+    if (wrong.queued)
+        throw CashException(QStringLiteral("Cette pièce n'est pas encore partie : retirez-la de la file."));
+    const bool ownWrite = wrong.kind == models::CashKind::entree || wrong.kind == models::CashKind::depense ||
+                          wrong.kind == models::CashKind::change;
+    if (!ownWrite || !wrong.operationId.isEmpty())
+        throw CashException(QStringLiteral(
+            "Cette ligne vient d'une vente : corrigez la vente elle-même, pas son entrée en caisse."));
+    if (!input.byAdmin && (input.byUid.isEmpty() || wrong.byUid != input.byUid))
+        throw CashException(QStringLiteral("Seul l'auteur de l'écriture ou un administrateur peut la corriger."));
+    // Money back into the drawer is no expense, but the rules keep a
+    // non-administrator's expense entries out while approval is asked.
+    if (wrong.kind == models::CashKind::depense && !input.byAdmin) {
+        const CashSettings settings = co_await fetchSettings();
+        if (settings.expenseNeedsApproval)
+            throw CashException(QStringLiteral("Votre entreprise fait valider les dépenses : demandez à votre "
+                                               "administrateur de corriger celle-ci."));
+    }
+    models::CashEntry e;
+    e.kind = wrong.kind;
+    const QString label = wrong.label.trimmed().isEmpty() ? models::label(wrong.kind) : wrong.label.trimmed();
+    e.label = QStringLiteral("Correction : ") + label;
+    e.category = wrong.category;
+    e.beneficiary = wrong.beneficiary;
+    e.motif = wrong.motif;
+    e.pieceNumber = wrong.pieceNumber;
+    e.amountIn = wrong.amountOut;
+    e.deviseIn = wrong.deviseOut;
+    e.amountOut = wrong.amountIn;
+    e.deviseOut = wrong.deviseIn;
+    e.rate = wrong.rate;
+    e.city = wrong.city;
+    e.mode = wrong.mode;
+    e.modeLabel = wrong.modeLabel;
+    e.byUid = input.byUid;
+    e.byName = input.byName;
+    e.at = zerya::now();
+    const QVariantMap extra{{QStringLiteral("correctionOf"), wrong.id}};
+    co_return add(e, extra);
 }
 
 QCoro::Task<void> CashRepository::deleteEntry(QString entryId) const
@@ -583,6 +651,7 @@ QString CashRepository::submitExpense(const ExpenseInput& input) const
     if (city.isEmpty())
         throw CashException(
             QStringLiteral("Choisissez la succursale : une dépense appartient toujours à un tiroir précis."));
+    caisseVerifierMontant(input.amount);
     const cloud::DocumentReference ref = caissePendingOf(m_documents, m_tenantId).newDoc();
     QVariantMap data{
         {QStringLiteral("status"), caisseStatusPending()},

@@ -158,6 +158,14 @@ struct ExchangeInput {
     QString deviseReceived;
 };
 
+// A wrong entry to cancel by its counter-entry, and who writes it.
+struct CorrectionInput {
+    models::CashEntry wrong;
+    QString byUid;
+    QString byName;
+    bool byAdmin = false;
+};
+
 // How much one read takes at most: a live view or a page of a period, a
 // page of the opening balance, and the documents a paged read stops after.
 struct CashReadLimits {
@@ -193,14 +201,22 @@ public:
     Stream<CashPeriod> watchByKind(const QString& city, const QDateTime& from, models::CashKind kind,
                                    const QDateTime& to) const;
 
-    // Writes the entry with the client time as "at" and the server time as
-    // "serverAt"; the new identifier at once. A blank city throws.
-    QString add(const models::CashEntry& entry) const;
+    // Each write refuses (CashException) an amount that is not above 0 or
+    // beyond what a business holds (models::kMontantMaximum), and a blank city.
     QString addIncome(const IncomeInput& input) const;
     // Refuses (CashException) a direct expense from a non-administrator
     // while the workspace asks for approval.
     QCoro::Task<QString> addExpense(ExpenseInput input) const;
     QString addExchange(const ExchangeInput& input) const;
+    // The counter-entry of an income, expense or exchange written by the
+    // application: the same kind, drawer and mode with the two sides
+    // swapped, labelled "Correction : " and naming the wrong entry in
+    // "correctionOf"; the wrong entry stays beside it. Written on the device
+    // at once, where deletion needs the cloud and an administrator. Refused
+    // (CashException) for a sale's line or a queued one, for anyone but the
+    // entry's author or an administrator, and for an expense's correction by
+    // a non-administrator while the workspace asks for approval.
+    QCoro::Task<QString> addCorrection(CorrectionInput input) const;
     // Through the cloud function "deleteCashEntry"; failures as CashException.
     QCoro::Task<void> deleteEntry(QString entryId) const;
     // From the 300 newest entries of the branch, cache first.
@@ -235,6 +251,11 @@ public:
     QCoro::Task<QVariantMap> dismissMine(QString pendingId) const;
 
 private:
+    // Writes the entry with the client time as "at" and the server time as
+    // "serverAt"; the new identifier at once. Private: an expense must pass
+    // the approval check of addExpense.
+    QString add(const models::CashEntry& entry, const QVariantMap& extra = {}) const;
+
     QString m_tenantId;
     CashReadLimits m_limits;
     std::shared_ptr<cloud::DocumentStore> m_documents;

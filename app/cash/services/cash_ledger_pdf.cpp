@@ -97,9 +97,9 @@ TotauxDevise totauxParDevise(const QList<models::CashEntry>& entries)
     TotauxDevise totaux;
     for (const auto& e : entries) {
         if (e.amountIn > 0 && !e.deviseIn.isEmpty())
-            totaux.entrees[e.deviseIn] += e.amountIn;
+            models::ajouterCentimes(totaux.entrees[e.deviseIn], e.amountIn);
         if (e.amountOut > 0 && !e.deviseOut.isEmpty())
-            totaux.sorties[e.deviseOut] += e.amountOut;
+            models::ajouterCentimes(totaux.sorties[e.deviseOut], e.amountOut);
     }
     return totaux;
 }
@@ -119,9 +119,9 @@ BudgetParCategorie budgetParCategorie(const QList<models::CashEntry>& entries)
             budget.lignes.append(LigneBudget{categorie, {}, 0});
         }
         LigneBudget& ligne = budget.lignes[index.value(categorie)];
-        ligne.montants[e.deviseOut] += e.amountOut;
+        models::ajouterCentimes(ligne.montants[e.deviseOut], e.amountOut);
         ligne.nombre += 1;
-        budget.totaux[e.deviseOut] += e.amountOut;
+        models::ajouterCentimes(budget.totaux[e.deviseOut], e.amountOut);
     }
     budget.devises = budget.totaux.keys();
     std::stable_sort(budget.devises.begin(), budget.devises.end(), [&budget](const QString& a, const QString& b) {

@@ -119,7 +119,10 @@ struct CashRptData {
     QList<models::CashEntry> printed;
     QStringList devises;
 
-    double ouverture(const models::CashBalance& b) const { return in.cashOnly ? b.cash : b.cash + b.other; }
+    double ouverture(const models::CashBalance& b) const
+    {
+        return in.cashOnly ? b.cash : models::plusCentimes(b.cash, b.other);
+    }
     double ouverture(const models::CashBalances& balances, const QString& devise) const
     {
         return balances.contains(devise) ? ouverture(balances.value(devise)) : 0.0;
@@ -227,9 +230,12 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
     PdfTable table = cashRptTable(widths, alignments, heading);
     table.rows.reserve(d.printed.size() + 2);
 
-    std::vector<double> solde(static_cast<size_t>(n)), entrees(static_cast<size_t>(n)), sorties(static_cast<size_t>(n));
+    // Running balances and totals in cents: a column of doubles drifts.
+    using models::Centimes;
+    std::vector<Centimes> solde(static_cast<size_t>(n)), entrees(static_cast<size_t>(n)),
+        sorties(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
-        solde[static_cast<size_t>(i)] = d.ouverture(in.soldes, d.devises.at(i));
+        solde[static_cast<size_t>(i)] = Centimes::de(d.ouverture(in.soldes, d.devises.at(i)));
 
     // Opening row: bold but for the "-" cells.
     QStringList opening{QString(), cashRptDate(in.start)};
@@ -240,7 +246,7 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
     for (qsizetype c = 0; c < firstMoney; ++c)
         openingBold << c;
     for (qsizetype i = 0; i < n; ++i) {
-        opening << QStringLiteral("-") << QStringLiteral("-") << _n(solde[static_cast<size_t>(i)]);
+        opening << QStringLiteral("-") << QStringLiteral("-") << _n(solde[static_cast<size_t>(i)].montant());
         openingBold << firstMoney + 3 * i + 2;
     }
     cashRptAccentRow(table, opening, openingBold);
@@ -255,13 +261,13 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
         for (qsizetype i = 0; i < n; ++i) {
             const QString& code = d.devises.at(i);
             const auto k = static_cast<size_t>(i);
-            const double inAmount = e.deviseIn == code ? e.amountIn : 0.0;
-            const double outAmount = e.deviseOut == code ? e.amountOut : 0.0;
+            const Centimes inAmount = Centimes::de(e.deviseIn == code ? e.amountIn : 0.0);
+            const Centimes outAmount = Centimes::de(e.deviseOut == code ? e.amountOut : 0.0);
             solde[k] += inAmount - outAmount;
             entrees[k] += inAmount;
             sorties[k] += outAmount;
             cells << (e.deviseIn == code && e.amountIn > 0 ? _n(e.amountIn) : QString())
-                  << (e.deviseOut == code && e.amountOut > 0 ? _n(e.amountOut) : QString()) << _n(solde[k]);
+                  << (e.deviseOut == code && e.amountOut > 0 ? _n(e.amountOut) : QString()) << _n(solde[k].montant());
         }
         table.addRow(cashRptCells(cells), number % 2 == 0 ? kCashRptPink : QColor());
     }
@@ -271,7 +277,7 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
         totals << QString();
     for (qsizetype i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
-        totals << _n(entrees[k]) << _n(sorties[k]) << _n(solde[k]);
+        totals << _n(entrees[k].montant()) << _n(sorties[k].montant()) << _n(solde[k].montant());
     }
     // "TOTAUX" runs over the empty cells: the number column alone is too narrow for it.
     cashRptAccentRow(table, totals, {}, firstMoney);
@@ -293,24 +299,28 @@ void _parMoyen(PdfBlock& body, const CashRptData& d)
         PdfTable table = cashRptTable(kCashRptSummaryWidths, kCashRptSummaryAlign,
                                       {QStringLiteral("Moyen de paiement - ") + code, QStringLiteral("Report"),
                                        QStringLiteral("Entrées"), QStringLiteral("Sorties"), QStringLiteral("Solde")});
-        double totReport = 0, totIn = 0, totOut = 0, totSolde = 0;
+        using models::Centimes;
+        Centimes totReport, totIn, totOut, totSolde;
         for (int mode : modes) {
             QString label = combine.labels.value(mode);
             if (label.isEmpty())
                 label = mode == 1 ? QStringLiteral("Cash") : QStringLiteral("Moyen %1").arg(mode);
-            const double report = ouverture.entree(code, mode) - ouverture.sortie(code, mode);
-            const double in = periode.entree(code, mode);
-            const double out = periode.sortie(code, mode);
-            const double solde = report + in - out;
+            const Centimes report = Centimes::de(ouverture.entree(code, mode)) - Centimes::de(ouverture.sortie(code, mode));
+            const Centimes in = Centimes::de(periode.entree(code, mode));
+            const Centimes out = Centimes::de(periode.sortie(code, mode));
+            const Centimes solde = report + in - out;
             totReport += report;
             totIn += in;
             totOut += out;
             totSolde += solde;
-            PdfTable::Row row{cashRptCells({label, _n(report), _n(in), _n(out), _n(solde)}), QColor(), false};
+            PdfTable::Row row{
+                cashRptCells({label, _n(report.montant()), _n(in.montant()), _n(out.montant()), _n(solde.montant())}),
+                QColor(), false};
             row.boldCells = {4};
             table.rows.append(std::move(row));
         }
-        cashRptAccentRow(table, {QStringLiteral("TOTAL ") + code, _n(totReport), _n(totIn), _n(totOut), _n(totSolde)});
+        cashRptAccentRow(table, {QStringLiteral("TOTAL ") + code, _n(totReport.montant()), _n(totIn.montant()),
+                                 _n(totOut.montant()), _n(totSolde.montant())});
         tables.push_back(std::move(table));
     }
     if (tables.empty())
@@ -348,19 +358,22 @@ void _parSuccursale(PdfBlock& body, const CashRptData& d)
                                       {QStringLiteral("Succursale - ") + code, QStringLiteral("Report"),
                                        QStringLiteral("Entrées"), QStringLiteral("Sorties"), QStringLiteral("Solde")});
         for (const QString& name : names) {
-            double report = 0;
+            using models::Centimes;
+            Centimes report;
             for (auto it = d.in.parVille.cbegin(); it != d.in.parVille.cend(); ++it) {
                 if (cashRptBranch(it.key()) == name)
-                    report += d.ouverture(it.value(), code);
+                    report += Centimes::de(d.ouverture(it.value(), code));
             }
-            double in = 0, out = 0;
+            Centimes in, out;
             for (const auto* e : groups.value(name)) {
                 if (e->deviseIn == code)
-                    in += e->amountIn;
+                    in += Centimes::de(e->amountIn);
                 if (e->deviseOut == code)
-                    out += e->amountOut;
+                    out += Centimes::de(e->amountOut);
             }
-            PdfTable::Row row{cashRptCells({name, _n(report), _n(in), _n(out), _n(report + in - out)}), QColor(), false};
+            PdfTable::Row row{cashRptCells({name, _n(report.montant()), _n(in.montant()), _n(out.montant()),
+                                            _n((report + in - out).montant())}),
+                              QColor(), false};
             row.boldCells = {4};
             table.rows.append(std::move(row));
         }

@@ -762,20 +762,24 @@ QWidget* CashScreen::carteDevise(const QString& devise, const CashBalance& o, co
         line->addWidget(v);
         lay->addLayout(line);
     };
-    const double cash = o.cash + i.cash - s.cash;
-    const double other = o.other + i.other - s.other;
-    row(QStringLiteral("especes"), QStringLiteral("En caisse (espèces)"), n(cash) + QLatin1Char(' ') + devise, true);
-    row(QStringLiteral("tous"), QStringLiteral("Tous moyens confondus"), n(cash + other) + QLatin1Char(' ') + devise,
+    using models::Centimes;
+    const Centimes cash = Centimes::de(o.cash) + Centimes::de(i.cash) - Centimes::de(s.cash);
+    const Centimes other = Centimes::de(o.other) + Centimes::de(i.other) - Centimes::de(s.other);
+    const auto text = [](Centimes amount) { return n(amount.montant()); };
+    // A flow carries its sign only when something moved: "-0" reads as a debt.
+    const auto flux = [&text](const QString& sign, const CashBalance& f) {
+        const Centimes total = Centimes::de(f.cash) + Centimes::de(f.other);
+        return (total > Centimes() ? sign : QString()) + text(total) + QStringLiteral(" (dont ") +
+               text(Centimes::de(f.cash)) + QStringLiteral(" espèces)");
+    };
+    row(QStringLiteral("especes"), QStringLiteral("En caisse (espèces)"), text(cash) + QLatin1Char(' ') + devise, true);
+    row(QStringLiteral("tous"), QStringLiteral("Tous moyens confondus"), text(cash + other) + QLatin1Char(' ') + devise,
         false);
     lay->addWidget(theme::ZeryaTheme::divider(card));
-    row(QStringLiteral("report"), QStringLiteral("Report au début"), n(o.cash + o.other) + QLatin1Char(' ') + devise,
-        false);
-    row(QStringLiteral("entrees"), QStringLiteral("Entrées"),
-        QStringLiteral("+") + n(i.cash + i.other) + QStringLiteral(" (dont ") + n(i.cash) + QStringLiteral(" espèces)"),
-        false);
-    row(QStringLiteral("sorties"), QStringLiteral("Sorties"),
-        QStringLiteral("-") + n(s.cash + s.other) + QStringLiteral(" (dont ") + n(s.cash) + QStringLiteral(" espèces)"),
-        false);
+    row(QStringLiteral("report"), QStringLiteral("Report au début"),
+        text(Centimes::de(o.cash) + Centimes::de(o.other)) + QLatin1Char(' ') + devise, false);
+    row(QStringLiteral("entrees"), QStringLiteral("Entrées"), flux(QStringLiteral("+"), i), false);
+    row(QStringLiteral("sorties"), QStringLiteral("Sorties"), flux(QStringLiteral("-"), s), false);
     return card;
 }
 

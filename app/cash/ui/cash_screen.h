@@ -96,6 +96,9 @@ public:
     QCoro::Task<void> choisirPeriode();
     QCoro::Task<void> geste(Geste kind);
     QCoro::Task<void> supprimer(models::CashEntry entry);
+    // A counter-entry for an income, expense or exchange: its author or an
+    // administrator, offline too.
+    QCoro::Task<void> corriger(models::CashEntry entry);
     QCoro::Task<void> retirer(models::CashEntry entry);
     QCoro::Task<void> ecarterDemande(data::PendingExpense request);
     QCoro::Task<void> ouvrirReglages();

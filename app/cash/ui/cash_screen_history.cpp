@@ -340,6 +340,20 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
                                            : QStringLiteral("font-weight:bold;color:%1;").arg(colour));
     lay->addWidget(amount);
 
+    // Deletion needs the cloud and an administrator; a counter-entry needs
+    // neither, and the wrong entry stays to explain the correction.
+    const bool ownWrite = e.kind == models::CashKind::entree || e.kind == models::CashKind::depense ||
+                          e.kind == models::CashKind::change;
+    if (!e.queued && ownWrite && e.operationId.isEmpty() && (m_isAdmin || (!m_uid.isEmpty() && e.byUid == m_uid))) {
+        auto* undo = new QToolButton(row);
+        undo->setObjectName(QStringLiteral("cashLineCorrect"));
+        undo->setAutoRaise(true);
+        undo->setIcon(icons::icon(u"undo", t.hint, 20));
+        undo->setToolTip(QStringLiteral("Corriger par une contre-écriture"));
+        connect(undo, &QToolButton::clicked, this, [this, e] { startTask(corriger(e)); });
+        outer->addWidget(undo, 0, Qt::AlignTop);
+    }
+
     // A queued line is not in the cash book yet: its "Annuler" link withdraws it.
     if (m_isAdmin && !e.queued) {
         auto* bin = new QToolButton(row);
@@ -377,6 +391,42 @@ QCoro::Task<void> CashScreen::supprimer(CashEntry entry)
     }
     if (self)
         co_await load();
+}
+
+QCoro::Task<void> CashScreen::corriger(CashEntry entry)
+{
+    if (!m_repo)
+        co_return;
+    QPointer<CashScreen> self(this);
+    QStringList inverse;
+    if (entry.amountIn > 0)
+        inverse << QStringLiteral("-") + n(entry.amountIn) + QLatin1Char(' ') + entry.deviseIn;
+    if (entry.amountOut > 0)
+        inverse << QStringLiteral("+") + n(entry.amountOut) + QLatin1Char(' ') + entry.deviseOut;
+    const QString label = entry.label.isEmpty() ? models::label(entry.kind) : entry.label;
+    const QString text = QStringLiteral("« ") + label
+                         + QStringLiteral(" » reste dans la caisse, et une écriture inverse (")
+                         + inverse.join(QStringLiteral(", "))
+                         + QStringLiteral(") la compense : le solde revient à ce qu'il était sans elle. Les deux lignes "
+                                          "restent visibles pour expliquer la correction.");
+    const bool yes = co_await cashHistoryAsk(this, QStringLiteral("cashCorrect"),
+                                             QStringLiteral("Corriger par une contre-écriture"), text,
+                                             QStringLiteral("Annuler"), QStringLiteral("Contre-passer"), true);
+    if (!self || !yes || !m_repo)
+        co_return;
+    const data::CashRepository repo = *m_repo;
+    data::CorrectionInput input{entry, m_uid, m_name, m_isAdmin};
+    try {
+        const QString id = co_await repo.addCorrection(std::move(input));
+        Q_UNUSED(id);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(this, errorText(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        SnackBar::showMessage(this, QStringLiteral("Contre-écriture enregistrée : le solde est corrigé."),
+                              SnackKind::Success, 4000);
 }
 
 QCoro::Task<void> CashScreen::retirer(CashEntry entry)

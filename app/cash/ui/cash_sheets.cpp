@@ -4,6 +4,7 @@
 #include "cash/services/cash_format.h"
 #include "common/models/currency.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/alert_dialog.h"
 #include "widgets/drop_down.h"
 #include "widgets/progress_ring.h"
 #include "widgets/sheet_header.h"
@@ -14,12 +15,12 @@
 
 #include <QCompleter>
 #include <QEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStringListModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -63,6 +64,29 @@ double resultatChange(bool divide, double amount, double rate)
     return divide ? amount / rate : amount * rate;
 }
 
+double valeurRepere(const QString& devise)
+{
+    // US dollars for one unit; orders of magnitude matter, not the day's rate.
+    static const QHash<QString, double> kRepere{
+        {QStringLiteral("USD"), 1.0},          {QStringLiteral("EUR"), 1.08},        {QStringLiteral("GBP"), 1.27},
+        {QStringLiteral("CHF"), 1.1},          {QStringLiteral("CAD"), 0.73},        {QStringLiteral("CNY"), 0.14},
+        {QStringLiteral("AED"), 0.27},         {QStringLiteral("ZAR"), 1.0 / 18},    {QStringLiteral("CDF"), 1.0 / 2800},
+        {QStringLiteral("XAF"), 1.0 / 610},    {QStringLiteral("XOF"), 1.0 / 610},   {QStringLiteral("RWF"), 1.0 / 1350},
+        {QStringLiteral("BIF"), 1.0 / 2900},   {QStringLiteral("UGX"), 1.0 / 3700},  {QStringLiteral("KES"), 1.0 / 130},
+        {QStringLiteral("TZS"), 1.0 / 2600},   {QStringLiteral("ZMW"), 1.0 / 26},    {QStringLiteral("AOA"), 1.0 / 900},
+        {QStringLiteral("NGN"), 1.0 / 1500},   {QStringLiteral("GHS"), 1.0 / 15},    {QStringLiteral("MAD"), 0.1},
+    };
+    return kRepere.value(devise.trimmed().toUpper(), 0.0);
+}
+
+bool montantInhabituel(double amount, const QString& devise)
+{
+    constexpr double kSeuilUsd = 10000;
+    constexpr double kSeuilSansRepere = 1000000;
+    const double repere = valeurRepere(devise);
+    return repere > 0 ? amount * repere > kSeuilUsd : amount > kSeuilSansRepere;
+}
+
 QStringList suggestionsPour(const QStringList& options, const QString& text)
 {
     constexpr int kMax = 8;
@@ -91,11 +115,17 @@ QString messageEchec(const QString& error)
 
 } // namespace cashsheets
 
-bool changeSuspect(bool divide, double amount, double rate)
+bool changeSuspect(bool divide, double amount, double rate, const QString& from, const QString& to)
 {
-    if (divide || !(amount > 0) || !(rate > 0))
+    constexpr double kEcart = 5;
+    const double valeurFrom = cashsheets::valeurRepere(from);
+    const double valeurTo = cashsheets::valeurRepere(to);
+    const double result = cashsheets::resultatChange(divide, amount, rate);
+    if (!(result > 0) || !(valeurFrom > 0) || !(valeurTo > 0))
         return false;
-    return amount * rate > 50 * amount;
+    const double donne = amount * valeurFrom;
+    const double recu = result * valeurTo;
+    return donne > kEcart * recu || recu > kEcart * donne;
 }
 
 namespace {
@@ -273,10 +303,11 @@ protected:
         return edit;
     }
 
+    // No validator: one that drops keys turns "1e20" into "120" and "-50"
+    // into "50" in silence; the parser refuses them with its reason instead.
     QLineEdit* amountEdit(const QString& name, const QString& hint = {})
     {
         QLineEdit* edit = lineEdit(name, hint);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
         edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         return edit;
     }
@@ -440,6 +471,33 @@ protected:
 
     void done() { m_sheet->pop(true); }
 
+    // True when the amount is usual for its currency or the user confirms
+    // it; false too when the form went meanwhile.
+    QCoro::Task<bool> confirmeSiInhabituel(double amount, QString devise)
+    {
+        if (!cashsheets::montantInhabituel(amount, devise))
+            co_return true;
+        QPointer<QWidget> self(this);
+        const QString texte = QStringLiteral("Vous allez enregistrer %1 %2. C'est beaucoup pour une caisse : "
+                                             "confirmez-vous ce montant ?")
+                                  .arg(cash::montantCaisse(amount), devise);
+        QString nom = QStringLiteral("cashUnusual");
+        QString titre = QStringLiteral("Montant inhabituel");
+        QString bouton = QStringLiteral("Confirmer");
+        const bool confirme = co_await confirmAlert(this, std::move(nom), std::move(titre), texte, std::move(bouton));
+        co_return confirme && self;
+    }
+
+    // The same before a write: a refusal frees the form for a correction.
+    QCoro::Task<bool> confirmeOuLibere(double amount, QString devise)
+    {
+        QPointer<QWidget> self(this);
+        const bool confirme = co_await confirmeSiInhabituel(amount, devise);
+        if (!confirme && self)
+            setBusy(false);
+        co_return confirme;
+    }
+
     ZeryaSheet* m_sheet;
     CashSheetArgs m_args;
     CashBalances m_soldes;
@@ -482,22 +540,25 @@ public:
         m_body->addWidget(fieldColumn(QStringLiteral("Motif"), m_motif));
         m_mode = modeList(QStringLiteral("cashMode"));
         m_body->addWidget(fieldColumn(QStringLiteral("Moyen de paiement"), m_mode));
-        connect(submitButton(QStringLiteral("Enregistrer")), &QPushButton::clicked, this, [this] { submit(); });
+        connect(submitButton(QStringLiteral("Enregistrer")), &QPushButton::clicked, this,
+                [this] { QCoro::connect(submit(), this, [] {}); });
         QTimer::singleShot(0, m_amount, [a = m_amount] { a->setFocus(); });
     }
 
 private:
-    void submit()
+    QCoro::Task<void> submit()
     {
         if (m_busy)
-            return;
+            co_return;
         const models::MontantSaisi lu = cashsheets::lectureMontant(m_amount->text());
         if (const QString refus = cashsheets::refusMontant(lu); !refus.isEmpty()) {
             say(refus, kCashSheetInputMs);
-            return;
+            co_return;
         }
         const double amount = lu.valeur;
         setBusy(true);
+        if (!co_await confirmeOuLibere(amount, m_devise->currentText()))
+            co_return;
         data::IncomeInput input;
         input.amount = amount;
         input.provenance = m_provenance->text().trimmed();
@@ -615,6 +676,8 @@ private:
             sayInsufficient(dispo, devise, mode);
             co_return;
         }
+        if (!co_await confirmeOuLibere(amount, devise))
+            co_return;
         data::ExpenseInput input;
         input.amount = amount;
         input.beneficiary = m_beneficiary->text().trimmed();
@@ -703,7 +766,8 @@ public:
         result->setStyleSheet(QStringLiteral("QWidget#cashResultBox { background: %1; border-radius: 8px; }")
                                   .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
         auto* rv = new QVBoxLayout(result);
-        rv->addWidget(cashSheetSmall(QStringLiteral("La caisse rendra"), QStringLiteral("cashResultTitle"), result));
+        // The entry takes the amount out of the drawer and puts the result in.
+        rv->addWidget(cashSheetSmall(QStringLiteral("La caisse recevra"), QStringLiteral("cashResultTitle"), result));
         m_result = new QLabel(result);
         m_result->setObjectName(QStringLiteral("cashResult"));
         m_result->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
@@ -738,13 +802,14 @@ private:
         showDispo(m_dispo, from, modeOf(m_mode));
         m_rate->setPlaceholderText(QStringLiteral("1 %1 = ? %2").arg(from, to));
         m_divideHelp->setText(
-            divide ? QStringLiteral("%1 ÷ taux = %2. Le sens du RETOUR : on rend la monnaie forte contre la faible.")
+            divide ? QStringLiteral("%1 ÷ taux = %2. Le sens du RETOUR : la caisse cède la monnaie faible contre la "
+                                    "forte.")
                          .arg(from, to)
                    : QStringLiteral("%1 × taux = %2. Le sens courant au comptoir.").arg(from, to));
-        m_suspect->setText(QStringLiteral("La caisse rendrait plus de cinquante fois ce qu'elle reçoit. Si vous changez "
-                                          "des %1 CONTRE des %2 plus forts, allumez « Diviser ».")
-                               .arg(from, to));
-        m_suspect->setVisible(changeSuspect(divide, amount, rate));
+        m_suspect->setText(QStringLiteral("Ce change s'écarte fortement de ce que valent les deux monnaies : la caisse "
+                                          "donnerait ou recevrait plus de cinq fois trop. Vérifiez le taux et le sens "
+                                          "(« Diviser »)."));
+        m_suspect->setVisible(changeSuspect(divide, amount, rate, from, to));
         const double result = cashsheets::resultatChange(divide, amount, rate);
         m_result->setText(result == 0 ? QStringLiteral("—") : cash::montantCaisse(result) + QLatin1Char(' ') + to);
         m_given->setText(QStringLiteral("en échange de %1 %2").arg(cash::montantCaisse(amount), from));
@@ -784,12 +849,16 @@ private:
             sayInsufficient(dispo, from, mode);
             co_return;
         }
+        const double received = cashsheets::resultatChange(m_divide->isChecked(), amount, rate);
+        const bool givenUnusual = cashsheets::montantInhabituel(amount, from);
+        if (!co_await confirmeOuLibere(givenUnusual ? amount : received, givenUnusual ? from : to))
+            co_return;
         data::ExchangeInput input;
         input.divide = m_divide->isChecked();
         input.deviseGiven = from;
         input.amountGiven = amount;
         input.rate = rate;
-        input.amountReceived = cashsheets::resultatChange(input.divide, amount, rate);
+        input.amountReceived = received;
         input.mode = mode;
         input.deviseReceived = to;
         signWrite(input);

@@ -34,10 +34,11 @@ QCoro::Task<bool> exchange(QWidget* from, CashSheetArgs args);
 
 } // namespace CashSheets
 
-// The drawer would give back more than fifty times what it receives:
-// multiplying by a rate above 50 (never when dividing, nor without a
-// positive amount and rate).
-bool changeSuspect(bool divide, double amount, double rate);
+// The exchange strays far from what the two currencies are worth: the
+// value the drawer gives and the value it receives differ more than
+// fivefold at the reference rates (never without a positive amount and
+// rate, nor when either currency has no reference).
+bool changeSuspect(bool divide, double amount, double rate, const QString& from, const QString& to);
 
 // What the forms read from their fields and show.
 namespace cashsheets {
@@ -54,6 +55,12 @@ QString refusMontant(const models::MontantSaisi& lu);
 // What the drawer gives back: amount × rate (÷ rate when dividing), 0
 // unless both are above 0. Not rounded.
 double resultatChange(bool divide, double amount, double rate);
+// What one unit of a currency is worth in US dollars, roughly (enough to
+// tell a plausible amount or rate from a slip); 0 for a code without one.
+double valeurRepere(const QString& devise);
+// An amount worth more than 10 000 USD at the reference rates (1 000 000
+// units of a currency without one): the form asks before writing it.
+bool montantInhabituel(double amount, const QString& devise);
 // The first 8 options whose lower-case form contains the trimmed,
 // lower-case text (the first 8 for an empty text), in their order.
 QStringList suggestionsPour(const QStringList& options, const QString& text);

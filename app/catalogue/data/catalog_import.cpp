@@ -250,8 +250,8 @@ AnalyseCatalogue ciComprendre(const QList<CiRow>& rows)
             const char* key;
             const char* label;
             models::ReglesMontant regles;
-        } montants[] = {{"pa", "prix d'achat", {}},
-                        {"pv", "prix de vente", {}},
+        } montants[] = {{"pa", "prix d'achat", models::reglesPrixUnitaire()},
+                        {"pv", "prix de vente", models::reglesPrixUnitaire()},
                         {"tva", "TVA", taux},
                         {"qte", "quantité", quantite}};
         QMap<QString, models::MontantSaisi> lus;
@@ -499,6 +499,8 @@ PlanImport planifierImport(const AnalyseCatalogue& analyse, const QList<models::
             existing = byNatureName.value(natureName);
 
         const QString categorie = known.codePour(ligne);
+        if (item.isProduct() && item.qte != 0)
+            ++plan.quantitesHorsStock;
         if (!existing) {
             item.id.clear();
             item.idCategorie = categorie;

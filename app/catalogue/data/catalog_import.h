@@ -45,6 +45,9 @@ struct PlanImport {
     QList<models::ProductCategory> nouvellesCategories;
     QStringList erreurs;
     bool colonneTypeAbsente = false;
+    // Products whose line gives a quantity: it is kept on the article as an
+    // indication and books nothing into the stock of any branch.
+    int quantitesHorsStock = 0;
 
     bool vide() const { return creations.isEmpty() && misesAJour.isEmpty(); }
 };

@@ -1,6 +1,7 @@
 #include "catalogue/data/category_repository.h"
 
 #include "catalogue/data/catalogue_paths.h"
+#include "common/cloud/search_folding.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
@@ -77,6 +78,47 @@ QCoro::Task<void> CategoryRepository::save(models::ProductCategory category) con
 {
     const QVariantMap data = category.toMap();
     co_await m_documents->collection(cloudpath::categories(m_tenantId)).doc(category.id).set(data, true);
+}
+
+bool CategoryRepository::memeNom(const QString& a, const QString& b)
+{
+    const QString foldedA = foldText(a);
+    const QString foldedB = foldText(b);
+    // A name of signs alone folds to nothing: then only its own letters count.
+    if (foldedA.isEmpty() || foldedB.isEmpty())
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return foldedA == foldedB;
+}
+
+QCoro::Task<CategorieRetenue> CategoryRepository::creerOuReprendre(QString nom) const
+{
+    const QString name = nom.trimmed();
+    const QList<models::ProductCategory> all = co_await fetch(true);
+    // An active one first: a withdrawn twin is brought back only when alone.
+    std::optional<models::ProductCategory> found;
+    for (const models::ProductCategory& c : all) {
+        if (memeNom(c.name, name) && (!found || (c.active && !found->active)))
+            found = c;
+    }
+    if (found) {
+        if (!found->active) {
+            co_await setActive(found->id, true);
+            found->active = true;
+        }
+        co_return CategorieRetenue{*found, false};
+    }
+    QSet<QString> ids;
+    for (const models::ProductCategory& c : all)
+        ids.insert(c.id);
+    models::ProductCategory category;
+    do
+        category.id = models::CatalogItem::newCode();
+    while (ids.contains(category.id));
+    category.name = name;
+    category.active = true;
+    category.order = kOrdreNouvelle;
+    co_await save(category);
+    co_return CategorieRetenue{category, true};
 }
 
 QCoro::Task<int> CategoryRepository::seedFromCatalog(QList<models::CatalogItem> items) const

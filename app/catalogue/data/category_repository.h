@@ -21,10 +21,22 @@ class DocumentStore;
 
 namespace zerya::data {
 
+// A category asked for by name: the one already holding that name, or a new one.
+struct CategorieRetenue {
+    models::ProductCategory categorie;
+    bool creee = false;
+};
+
 class CategoryRepository {
 public:
     // Writes per batch when many categories are stored at once.
     static constexpr int kBatchSize = 400;
+    // The order a category added by hand takes: after the seeded ones.
+    static constexpr qint64 kOrdreNouvelle = 900;
+
+    // Two names are one category when they differ only by case, accents or
+    // spacing ("Hygiène", "hygiene ").
+    static bool memeNom(const QString& a, const QString& b);
 
     // Null documents: the process's cloud connection.
     explicit CategoryRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr);
@@ -40,6 +52,9 @@ public:
     QCoro::Task<void> saveMany(QList<models::ProductCategory> categories) const;
     QCoro::Task<void> setActive(QString id, bool active) const;
     QCoro::Task<void> save(models::ProductCategory category) const;
+    // The category of that name (trimmed), withdrawn ones included and put
+    // back in the lists; else a new one, with a new code and kOrdreNouvelle.
+    QCoro::Task<CategorieRetenue> creerOuReprendre(QString nom) const;
     // Creates the categories the items use and the collection lacks; how
     // many were created.
     QCoro::Task<int> seedFromCatalog(QList<models::CatalogItem> items) const;

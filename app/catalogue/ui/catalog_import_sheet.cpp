@@ -5,6 +5,7 @@
 #include "catalogue/data/category_repository.h"
 #include "common/documents/spreadsheet_reader.h"
 #include "common/theme/zerya_theme.h"
+#include "platform/files/open_dialog.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -12,7 +13,6 @@
 #include "widgets/zerya_sheet.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -38,9 +38,7 @@ QLabel* cisLabel(const QString& text, QWidget* parent, bool wrap = true)
 QLabel* cisSmallGrey(const QString& text, QWidget* parent)
 {
     QLabel* label = cisLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    label->setFont(font);
+    label->setFont(theme::ZeryaTheme::scaled(label->font(), 0.9));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(label->palette().color(QPalette::PlaceholderText))));
     return label;
 }
@@ -307,6 +305,18 @@ void CatalogImportSheet::rebuildPlan()
                                           theme::warningOrange(), text, m_planBox));
     }
 
+    if (plan.quantitesHorsStock > 0) {
+        // The stock of a branch moves only through its entries and exits.
+        QLabel* text = cisLabel(
+            QStringLiteral("%1 article(s) du fichier portent une quantité en stock : elle est gardée sur la fiche à "
+                           "titre indicatif et N'ENTRE PAS dans le stock. Pour la mettre en stock, faites une entrée "
+                           "dans l'écran Stock, succursale par succursale.")
+                .arg(plan.quantitesHorsStock),
+            nullptr);
+        m_planLayout->addWidget(cisEncart(QStringLiteral("stockNote"), QStringLiteral("info"), theme::infoBlue(), text,
+                                          m_planBox));
+    }
+
     if (!plan.nouvellesCategories.isEmpty()) {
         m_planLayout->addWidget(cisSmallGrey(QStringLiteral("Nouvelles catégories"), m_planBox));
         auto* chips = new QWidget(m_planBox);
@@ -456,8 +466,8 @@ CatalogImportSheet::Services CatalogImportSheet::defaultServices(const data::Cat
 {
     Services s;
     s.pickFile = [](QWidget* parent) -> std::optional<PickedFile> {
-        const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choisir un classeur"), QString(),
-                                                          QStringLiteral("Classeurs (*.xlsx *.xls *.csv)"));
+        const QString path = files::askOpenPath(parent, QStringLiteral("Choisir un classeur"),
+                                                QStringLiteral("Classeurs (*.xlsx *.xls *.csv)"));
         if (path.isEmpty())
             return std::nullopt;
         QFile file(path);

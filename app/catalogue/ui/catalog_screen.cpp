@@ -55,6 +55,12 @@ qint64 catalogCount(const QVariantMap& result, const QString& key)
     return values::integer(result, key, 0);
 }
 
+QCoro::Task<models::ProductCategory> catalogCreateCategory(data::CategoryRepository repository, QString name)
+{
+    const data::CategorieRetenue kept = co_await repository.creerOuReprendre(std::move(name));
+    co_return kept.categorie;
+}
+
 QCoro::Task<void> catalogSaveInto(data::CatalogRepository repository, CatalogItem item, std::shared_ptr<QString> id)
 {
     *id = co_await repository.save(std::move(item));
@@ -362,6 +368,13 @@ QCoro::Task<void> CatalogScreen::edit(std::optional<CatalogItem> item)
         co_return;
     ItemForm::Options options = m_deps.formOptions;
     options.tenantId = m_tenantId;
+    options.catalogue = m_items;
+    if (!options.createCategory) {
+        const data::CategoryRepository categoryRepository(m_tenantId, m_deps.documents);
+        options.createCategory = [categoryRepository](QString name) {
+            return catalogCreateCategory(categoryRepository, std::move(name));
+        };
+    }
     if (!options.deleteMedia)
         options.deleteMedia = services::deleteStorageByUrl;
     const auto deleteMedia = options.deleteMedia;

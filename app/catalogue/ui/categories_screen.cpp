@@ -4,8 +4,10 @@
 #include "base/log.h"
 #include "base/tasks.h"
 #include "catalogue/data/catalog_repository.h"
+#include "catalogue/ui/category_editor.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
@@ -33,8 +35,11 @@ namespace {
 
 enum CategoriesPage { CategoriesLoadingPage, CategoriesListPage, CategoriesFailurePage };
 
-// The order a category added on this screen takes: after the seeded ones.
-constexpr qint64 kCategoriesNewOrder = 900;
+QCoro::Task<void> categoriesCreate(data::CategoryRepository repository, QString name,
+                                   std::shared_ptr<data::CategorieRetenue> kept)
+{
+    *kept = co_await repository.creerOuReprendre(std::move(name));
+}
 
 QLabel* categoriesCentred(const QString& text, QWidget* parent)
 {
@@ -242,7 +247,7 @@ QWidget* CategoriesScreen::row(const ProductCategory& category, QWidget* parent)
     h->addWidget(tag);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = new QLabel(category.name, w);
+    auto* title = new ElidedLabel(category.name, w);
     title->setObjectName(QStringLiteral("categoryName"));
     if (!category.active)
         title->setStyleSheet(QStringLiteral("text-decoration: line-through; color: %1;").arg(theme::css(disabled)));
@@ -289,53 +294,21 @@ QCoro::Task<void> CategoriesScreen::editCategory(std::optional<ProductCategory> 
         co_return;
     const QPointer<CategoriesScreen> self(this);
     const data::CategoryRepository repository = *m_repository;
-    QDialog* dialog = alertDialog(this, QStringLiteral("categoryEditorDialog"),
-                                  existing ? QStringLiteral("Renommer") : QStringLiteral("Nouvelle catégorie"));
-    auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* label = new QLabel(QStringLiteral("Nom de la catégorie"), dialog);
-    lay->addWidget(label);
-    auto* field = new QLineEdit(dialog);
-    field->setObjectName(QStringLiteral("categoryEditorName"));
-    field->setPlaceholderText(QStringLiteral("Terminaux, Abonnements, Pose…"));
-    field->setText(existing ? existing->name : QString());
-    lay->addWidget(field);
-    if (existing) {
-        auto* note = new QLabel(QStringLiteral("Le renommage s'applique aussi à l'historique : les ventes déjà "
-                                               "enregistrées suivront ce nouveau nom."),
-                                dialog);
-        note->setObjectName(QStringLiteral("categoryEditorNote"));
-        note->setWordWrap(true);
-        note->setStyleSheet(
-            QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
-        lay->addWidget(note);
-    }
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    auto* cancel = addDialogAction(actions, dialog, QStringLiteral("categoryEditorCancel"), QStringLiteral("Annuler"));
-    auto* confirm = addDialogAction(actions, dialog, QStringLiteral("categoryEditorConfirm"),
-                                    existing ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"));
-    theme::ZeryaTheme::makeFilled(confirm);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    lay->addLayout(actions);
-    field->setFocus();
-    QString name;
-    std::function<void(int)> read = [field, &name](int) { name = field->text().trimmed(); };
-    const int answer = co_await runAlertDialog(dialog, std::move(read));
-    if (answer != QDialog::Accepted || name.isEmpty() || !self)
+    const std::optional<QString> name = co_await askCategoryName(this, existing);
+    if (!name || !self)
         co_return;
-    ProductCategory category;
     if (existing) {
-        category = *existing;
-        category.name = name;
-    } else {
-        category.id = models::CatalogItem::newCode();
-        category.name = name;
-        category.active = true;
-        category.order = kCategoriesNewOrder;
+        ProductCategory category = *existing;
+        category.name = *name;
+        QCoro::Task<void> saving = repository.save(std::move(category));
+        co_await runOrReport(self, std::move(saving));
+        co_return;
     }
-    QCoro::Task<void> saving = repository.save(std::move(category));
-    co_await runOrReport(self, std::move(saving));
+    // "hygiène" typed beside "Hygiène" is that category, not a second one.
+    auto kept = std::make_shared<data::CategorieRetenue>();
+    QCoro::Task<void> creating = categoriesCreate(repository, *name, kept);
+    if (co_await runOrReport(self, std::move(creating)) && self && !kept->creee)
+        SnackBar::showMessage(self, categoryReusedText(kept->categorie), SnackKind::Info);
 }
 
 } // namespace zerya::ui

@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
@@ -195,7 +196,7 @@ QWidget* CurrenciesScreen::rowFor(const Currency& currency)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(currency.name.isEmpty() ? currency.code : currency.name, row);
+    auto* title = new ElidedLabel(currency.name.isEmpty() ? currency.code : currency.name, row);
     title->setObjectName(QStringLiteral("currencyTitle"));
     QFont f = title->font();
     f.setWeight(QFont::DemiBold);

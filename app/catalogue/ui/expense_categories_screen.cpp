@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
@@ -157,7 +158,7 @@ QWidget* ExpenseCategoriesScreen::rowFor(const ExpenseCategoryRow& category)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(category.name, row);
+    auto* title = new ElidedLabel(category.name, row);
     title->setObjectName(QStringLiteral("expenseCategoryTitle"));
     texts->addWidget(title);
     auto* subtitle = listparts::note(investment ? QStringLiteral("Investissement — ne réduit pas le bénéfice")

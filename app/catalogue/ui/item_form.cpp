@@ -1,6 +1,7 @@
 #include "catalogue/ui/item_form.h"
 
 #include "base/errors.h"
+#include "catalogue/ui/category_editor.h"
 #include "common/cloud/storage_media.h"
 #include "common/models/currency.h"
 #include "common/models/montant_saisi.h"
@@ -124,9 +125,14 @@ QString ItemForm::amountText(double amount)
     return formatMoney(amount);
 }
 
-std::optional<double> ItemForm::readNumber(const QString& text)
+QString ItemForm::priceText(double price)
 {
-    const models::MontantSaisi lu = models::lireMontantSaisi(text);
+    return models::texteDeSaisie(price, models::kDecimalesPrixUnitaire);
+}
+
+std::optional<double> ItemForm::readNumber(const QString& text, const models::ReglesMontant& regles)
+{
+    const models::MontantSaisi lu = models::lireMontantSaisi(text, regles);
     if (!lu.ok() || lu.vide)
         return std::nullopt;
     return lu.valeur;
@@ -263,7 +269,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     m_pv = itemFormField(priceCol, QStringLiteral("Prix de vente"), QStringLiteral("itemFormPv"),
                          QStringLiteral("Champ pv de Dosra"), this);
     m_pv->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_pv->setText(m_item.pv == 0 ? QString() : amountText(m_item.pv));
+    m_pv->setText(m_item.pv == 0 ? QString() : priceText(m_item.pv));
     m_pvError = itemFormError(QStringLiteral("itemFormPvError"), this);
     priceCol->addWidget(m_pvError);
     priceRow->addLayout(priceCol, 2);
@@ -284,7 +290,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     m_pa = itemFormField(v, QStringLiteral("Coût de revient"), QStringLiteral("itemFormPa"),
                          QStringLiteral("Champ pa de Dosra — jamais montré au client, ni sur la facture."), this);
     m_pa->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_pa->setText(m_item.pa == 0 ? QString() : amountText(m_item.pa));
+    m_pa->setText(m_item.pa == 0 ? QString() : priceText(m_item.pa));
     m_paError = itemFormError(QStringLiteral("itemFormPaError"), this);
     v->addWidget(m_paError);
 
@@ -329,11 +335,21 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
         m_category->addItem(c.name, c.id);
     }
     m_category->setCurrentIndex(categoryAt);
-    v->addWidget(m_category);
-    v->addWidget(itemFormSmall(m_categories.isEmpty()
-                                   ? QStringLiteral("Aucune catégorie enregistrée — Réglages → Catégories.")
-                                   : QStringLiteral("Tenue par l'administrateur : Réglages → Catégories."),
-                               QStringLiteral("itemFormCategoryHelp"), this));
+    auto* categoryRow = new QHBoxLayout;
+    categoryRow->addWidget(m_category, 1);
+    if (m_options.createCategory) {
+        // Without a category the form cannot be saved: one can be made here.
+        auto* addCategoryButton =
+            new QPushButton(icons::icon(u"add", look.primary, 18), QStringLiteral("Nouvelle catégorie"), this);
+        addCategoryButton->setObjectName(QStringLiteral("itemFormAddCategory"));
+        theme::ZeryaTheme::makeTextButton(addCategoryButton);
+        connect(addCategoryButton, &QPushButton::clicked, this,
+                [this] { QCoro::connect(addCategory(), this, [] {}); });
+        categoryRow->addWidget(addCategoryButton);
+    }
+    v->addLayout(categoryRow);
+    m_categoryHelp = itemFormSmall({}, QStringLiteral("itemFormCategoryHelp"), this);
+    v->addWidget(m_categoryHelp);
     m_categoryError = itemFormError(QStringLiteral("itemFormCategoryError"), this);
     v->addWidget(m_categoryError);
 
@@ -341,6 +357,8 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     m_prod->setText(m_item.idProduit);
     m_bar = itemFormCodeField(v, QStringLiteral("Code-barres"), QStringLiteral("itemFormBarcode"), this);
     m_bar->setText(m_item.barcode);
+    m_barError = itemFormError(QStringLiteral("itemFormBarcodeError"), this);
+    v->addWidget(m_barError);
     connect(regenerate, &QPushButton::clicked, this, [this] {
         m_prod->setText(CatalogItem::newCode());
         m_bar->setText(CatalogItem::newCode());
@@ -399,6 +417,61 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
 
     setNature(m_nature);
     redrawPhoto();
+    redrawCategoryHelp();
+}
+
+void ItemForm::redrawCategoryHelp()
+{
+    m_categoryHelp->setText(m_categories.isEmpty()
+                                ? (m_options.createCategory
+                                       ? QStringLiteral("Aucune catégorie enregistrée — ajoutez-en une ici.")
+                                       : QStringLiteral("Aucune catégorie enregistrée — Réglages → Catégories."))
+                                : QStringLiteral("Tenue par l'administrateur : Réglages → Catégories."));
+}
+
+QCoro::Task<void> ItemForm::addCategory()
+{
+    if (!m_options.createCategory)
+        co_return;
+    const QPointer<ItemForm> self(this);
+    const auto create = m_options.createCategory;
+    const std::optional<QString> name = co_await askCategoryName(this, std::nullopt);
+    if (!name || !self)
+        co_return;
+    models::ProductCategory category;
+    try {
+        category = co_await create(*name);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(self, failureText(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    int at = m_category->findData(category.id);
+    // Typed otherwise than it is written, or already offered: say it is that one.
+    if (at >= 0 || category.name.trimmed() != *name)
+        SnackBar::showMessage(this, categoryReusedText(category), SnackKind::Info);
+    if (at < 0) {
+        m_categories.append(category);
+        m_category->addItem(category.name, category.id);
+        at = m_category->count() - 1;
+    }
+    m_category->setCurrentIndex(at);
+    itemFormShowError(m_categoryError, {});
+    redrawCategoryHelp();
+}
+
+std::optional<CatalogItem> ItemForm::barcodeOwner(const QString& barcode) const
+{
+    const QString code = barcode.trimmed();
+    if (code.isEmpty())
+        return std::nullopt;
+    for (const CatalogItem& other : m_options.catalogue) {
+        if ((m_isNew || other.id != m_item.id) && other.barcode.trimmed() == code)
+            return other;
+    }
+    return std::nullopt;
 }
 
 ItemForm::~ItemForm() = default;
@@ -518,20 +591,27 @@ bool ItemForm::validate()
 {
     const QString nameError = m_name->text().trimmed().isEmpty() ? QStringLiteral("Champ requis") : QString();
     // A refused text says why rather than passing for an empty field.
-    const models::MontantSaisi pv = models::lireMontantSaisi(m_pv->text());
+    const models::MontantSaisi pv = models::lireMontantSaisi(m_pv->text(), models::reglesPrixUnitaire());
     const QString pvError = !pv.ok() ? pv.erreur : pv.valeur > 0 ? QString() : QStringLiteral("Montant requis");
-    const QString paError = models::lireMontantSaisi(m_pa->text()).erreur;
+    const QString paError = models::lireMontantSaisi(m_pa->text(), models::reglesPrixUnitaire()).erreur;
     models::ReglesMontant taux;
     taux.maximum = 100;
     const QString tvaError = models::lireMontantSaisi(m_tva->text(), taux).erreur;
     const QString categoryError = m_category->currentIndex() < 0 ? QStringLiteral("Choisissez une catégorie") : QString();
+    // The bar code is how sales and the Dosra import find the article.
+    const std::optional<CatalogItem> owner = barcodeOwner(m_bar->text());
+    const QString barError =
+        owner ? QStringLiteral("Ce code-barres est déjà celui de « ") + owner->name.trimmed()
+                    + QStringLiteral(" ». Saisissez-en un autre ou régénérez-le.")
+              : QString();
     itemFormShowError(m_nameError, nameError);
     itemFormShowError(m_pvError, pvError);
     itemFormShowError(m_paError, paError);
     itemFormShowError(m_tvaError, tvaError);
     itemFormShowError(m_categoryError, categoryError);
+    itemFormShowError(m_barError, barError);
     return nameError.isEmpty() && pvError.isEmpty() && paError.isEmpty() && tvaError.isEmpty()
-           && categoryError.isEmpty();
+           && categoryError.isEmpty() && barError.isEmpty();
 }
 
 ItemForm::Result ItemForm::result() const
@@ -546,8 +626,8 @@ ItemForm::Result ItemForm::result() const
     item.idProduit = m_prod->text().trimmed();
     item.barcode = m_bar->text().trimmed();
     item.devise = m_devise->currentIndex() >= 0 ? m_devise->currentText() : m_item.devise;
-    item.pa = readNumber(m_pa->text()).value_or(0);
-    item.pv = readNumber(m_pv->text()).value_or(0);
+    item.pa = readNumber(m_pa->text(), models::reglesPrixUnitaire()).value_or(0);
+    item.pv = readNumber(m_pv->text(), models::reglesPrixUnitaire()).value_or(0);
     item.tvaPercent = m_tva->text().trimmed().isEmpty() ? std::nullopt : readNumber(m_tva->text());
     item.active = m_active->isChecked();
     item.photoUrl = m_photo;

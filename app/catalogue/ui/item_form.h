@@ -6,6 +6,7 @@
 // (replaced, removed, or never saved) is deleted from storage.
 
 #include "common/models/catalog_item.h"
+#include "common/models/montant_saisi.h"
 #include "common/models/product_category.h"
 
 #include <QByteArray>
@@ -50,6 +51,11 @@ public:
                                            QString tenantId)>
             upload;
         std::function<QCoro::Task<void>(std::optional<QString> url)> deleteMedia;
+        // The category of a name typed in the form, made when none has it;
+        // empty: no category can be added from the form.
+        std::function<QCoro::Task<models::ProductCategory>(QString name)> createCategory;
+        // The workspace's articles: a bar code is one article's.
+        QList<models::CatalogItem> catalogue;
     };
 
     // The photo this form uploaded and holds, not saved yet. Shared with the
@@ -78,15 +84,22 @@ public:
 
     // An amount as the form shows it: no decimals when whole, else two.
     static QString amountText(double amount);
+    // A price as the form shows it: as amountText, with the digits beyond the
+    // cent a unit price may hold.
+    static QString priceText(double price);
     // A typed amount read as every field reads one (common/models/montant_saisi.h);
     // none when empty or refused.
-    static std::optional<double> readNumber(const QString& text);
+    static std::optional<double> readNumber(const QString& text, const models::ReglesMontant& regles = {});
 
     // The photo tile's work, also reachable without a click.
     QCoro::Task<void> choosePhoto();
     void removePhoto();
     // Shows the messages under the fields; true when all pass.
     bool validate();
+    // "Nouvelle catégorie": names one, reuses or makes it, and chooses it.
+    QCoro::Task<void> addCategory();
+    // The other article that already has this bar code, if any.
+    std::optional<models::CatalogItem> barcodeOwner(const QString& barcode) const;
     // What "Enregistrer" returns now (no validation).
     Result result() const;
 
@@ -101,6 +114,7 @@ private:
     void submit();
     void setNature(const QString& nature);
     void redrawPhoto();
+    void redrawCategoryHelp();
     void setUploading(bool uploading);
     // Deletes a photo this form uploaded and no longer keeps.
     void dropUnsaved(const QString& url);
@@ -133,6 +147,8 @@ private:
     QLabel* m_categoryError = nullptr;
     QLineEdit* m_prod = nullptr;
     QLineEdit* m_bar = nullptr;
+    QLabel* m_barError = nullptr;
+    QLabel* m_categoryHelp = nullptr;
     QCheckBox* m_active = nullptr;
     QCheckBox* m_push = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
@@ -139,7 +140,7 @@ QWidget* PaymentModesScreen::rowFor(const ListedPaymentMode& listed)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(mode.label, row);
+    auto* title = new ElidedLabel(mode.label, row);
     title->setObjectName(QStringLiteral("paymentModeTitle"));
     QFont f = title->font();
     f.setWeight(QFont::DemiBold);

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
@@ -120,7 +121,7 @@ QWidget* SectorsScreen::rowFor(const SectorDoc& sector)
     auto* icon = new QLabel(row);
     icons::setGlyph(icon, u"storefront", theme::ZeryaTheme::current().hint, 24);
     h->addWidget(icon);
-    auto* title = new QLabel(sector.second, row);
+    auto* title = new ElidedLabel(sector.second, row);
     title->setObjectName(QStringLiteral("sectorTitle"));
     h->addWidget(title, 1);
     QToolButton* editButton =

@@ -1,5 +1,7 @@
 #include "common/documents/document_text.h"
 
+#include "common/models/montant_texte.h"
+
 #include <QHash>
 
 #include <cmath>
@@ -36,22 +38,7 @@ const QHash<char32_t, QString>& docTextReplacements()
 
 QString money(double amount, const QString& currency)
 {
-    const bool fractional = std::isnan(amount) || std::fmod(amount, 1.0) != 0.0;
-    const QString fixed = QString::number(amount, 'f', fractional ? 2 : 0);
-    const qsizetype point = fixed.indexOf(QLatin1Char('.'));
-    const QString whole = point < 0 ? fixed : fixed.left(point);
-    const qsizetype firstDigit = whole.startsWith(QLatin1Char('-')) ? 1 : 0;
-
-    QString grouped = whole.left(firstDigit);
-    const qsizetype digits = whole.size() - firstDigit;
-    for (qsizetype i = 0; i < digits; ++i) {
-        if (i > 0 && (digits - i) % 3 == 0)
-            grouped += QLatin1Char(' ');
-        grouped += whole.at(firstDigit + i);
-    }
-    if (point >= 0)
-        grouped += QLatin1Char(',') + fixed.mid(point + 1);
-    return grouped + QLatin1Char(' ') + currency;
+    return printable(models::montantTexte(amount)) + QLatin1Char(' ') + currency;
 }
 
 QString printable(const QString& text)

@@ -8,9 +8,9 @@
 
 namespace zerya::documents {
 
-// "1 234 567,50 USD": plain spaces between thousands, a comma and two
-// decimals only when the amount has a fractional part, then the currency
-// code as given (an empty code still leaves the space).
+// "1 234 567,50 USD": models::montantTexte with plain spaces between
+// thousands, then the currency code as given (an empty code still leaves
+// the space).
 QString money(double amount, const QString& currency);
 
 // The text with typographic signs turned into their plain forms (dashes,

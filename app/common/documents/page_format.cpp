@@ -17,6 +17,14 @@ PageFormat PageFormat::thermal()
     return {QSizeF(fromMm(81), fromMm(114)), QMarginsF(2, 2, 2, 2)};
 }
 
+PageFormat PageFormat::thermalRoll()
+{
+    PageFormat roll = thermal();
+    roll.size.setHeight(fromMm(20));
+    roll.fitsContent = true;
+    return roll;
+}
+
 PageFormat PageFormat::custom(const QSizeF& points, const QMarginsF& margins)
 {
     return {points, margins};

@@ -10,6 +10,9 @@ namespace zerya::documents {
 struct PageFormat {
     QSizeF size;
     QMarginsF margins;
+    // One page whose height is the content's (plus margins); `size.height()`
+    // is then only the least height.
+    bool fitsContent = false;
 
     // A4 (210 x 297 mm), upright or on its side, with the given margins.
     static PageFormat a4(const QMarginsF& margins);
@@ -17,6 +20,9 @@ struct PageFormat {
     // The receipt printers' roll: 81 x 114 mm, 2 pt margins; longer receipts
     // go on to further pages of the same size.
     static PageFormat thermal();
+    // The same roll cut to length: one page as tall as its content, so a
+    // printer fed with it neither cuts the receipt nor leaves blank paper.
+    static PageFormat thermalRoll();
     static PageFormat custom(const QSizeF& points, const QMarginsF& margins);
     static double fromMm(double mm) { return mm * 72.0 / 25.4; }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <numeric>
@@ -568,13 +569,7 @@ QByteArray PdfDocument::build() const
         writer.setTitle(printable(m_title));
         if (!m_author.isEmpty())
             writer.setDocumentXmpMetadata(pdfDocXmp(printable(m_title), printable(m_author)));
-        const QSizeF size = m_format.size;
-        const bool landscape = size.width() > size.height();
-        const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Point, QString(),
-                                 QPageSize::ExactMatch);
-        writer.setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
-
+        QSizeF size = m_format.size;
         const QMarginsF margins = m_format.margins * kPdfDocScale;
         const double width = m_format.contentWidth() * kPdfDocScale;
         const QFont numberFont = pdfDocFont(m_numberStyle);
@@ -583,14 +578,30 @@ QByteArray PdfDocument::build() const
         const double ruleThickness = 0.5 * kPdfDocScale;
         const double ruleHeight = m_footerRule.isValid() ? ruleThickness + 2 * kPdfDocScale : 0;
         const double footer = hasFooter ? numberHeight + ruleHeight + m_footerGap * kPdfDocScale : 0;
-        const double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
+        double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
 
+        // Font metrics only need the writer's resolution, so the content is
+        // laid out before the page size is fixed.
         const PdfDocLayout layout(&writer, width);
         const PdfDocUnits laterHeader = layout.units(m_laterHeader);
         const double laterHeaderHeight = std::accumulate(
             laterHeader.begin(), laterHeader.end(), 0.0, [](double sum, const auto& u) { return sum + u->height; });
-        const auto pages =
-            pdfDocPaginate(layout.units(m_body), height, std::max(1.0, height - laterHeaderHeight));
+        const PdfDocUnits bodyUnits = layout.units(m_body);
+        if (m_format.fitsContent) {
+            double content = 0;
+            const auto onePage = pdfDocPaginate(bodyUnits, std::numeric_limits<double>::max(), 1.0);
+            for (const auto& placed : onePage.front())
+                content = std::max(content, placed.y + placed.unit->height);
+            height = std::max(height, std::ceil(content));
+            size.setHeight((height + footer) / kPdfDocScale + m_format.margins.top() + m_format.margins.bottom());
+        }
+        const auto pages = pdfDocPaginate(bodyUnits, height, std::max(1.0, height - laterHeaderHeight));
+
+        const bool landscape = size.width() > size.height();
+        const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch);
+        writer.setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
 
         QPainter painter(&writer);
         const int count = static_cast<int>(pages.size());
@@ -599,7 +610,7 @@ QByteArray PdfDocument::build() const
             if (i > 0)
                 writer.newPage();
             if (!m_watermark.text.isEmpty())
-                pdfDocPaintWatermark(painter, m_watermark, m_format.size * kPdfDocScale);
+                pdfDocPaintWatermark(painter, m_watermark, size * kPdfDocScale);
             double top = margins.top();
             if (i > 0) {
                 for (const auto& unit : laterHeader) {

@@ -43,7 +43,16 @@ QByteArray xml(const std::function<void(QXmlStreamWriter&)>& body)
 
 // The header styles the sheets use, each once, in order of first use; the
 // cell style of the n-th is kFirstHeaderXf + n.
+// Before them: 0 general, 1 date; the amount style comes after them, so
+// that the header styles keep the places workbooks already written gave
+// them.
 constexpr int kFirstHeaderXf = 2;
+constexpr int kDateXf = 1;
+
+int amountXfOf(qsizetype headerStyles)
+{
+    return kFirstHeaderXf + int(headerStyles);
+}
 
 QList<SpreadsheetHeaderStyle> headerStylesOf(const QList<SpreadsheetSheet>& sheets)
 {
@@ -99,9 +108,9 @@ QStringList sheetNamesOf(const QList<SpreadsheetSheet>& sheets)
 }
 
 // headerXf: the cell style of the first row's cells; 0 for none.
-QByteArray sheetXml(const SpreadsheetSheet& sheet, int headerXf)
+QByteArray sheetXml(const SpreadsheetSheet& sheet, int headerXf, int amountXf)
 {
-    return xml([&sheet, headerXf](QXmlStreamWriter& w) {
+    return xml([&sheet, headerXf, amountXf](QXmlStreamWriter& w) {
         w.writeStartElement(QStringLiteral("worksheet"));
         w.writeDefaultNamespace(kMain);
         bool anyWidth = false;
@@ -143,11 +152,13 @@ QByteArray sheetXml(const SpreadsheetSheet& sheet, int headerXf)
                     w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
                     w.writeTextElement(QStringLiteral("v"), cell.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
                 } else if (type == QMetaType::QDate) {
-                    w.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
+                    w.writeAttribute(QStringLiteral("s"), QString::number(kDateXf));
                     const qint64 serial = QDate(1899, 12, 30).daysTo(cell.toDate());
                     w.writeTextElement(QStringLiteral("v"), QString::number(serial));
                 } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
                            || type == QMetaType::UInt || type == QMetaType::ULongLong) {
+                    if (r > 0 && sheet.amountColumns.contains(c))
+                        w.writeAttribute(QStringLiteral("s"), QString::number(amountXf));
                     w.writeTextElement(QStringLiteral("v"), QString::number(cell.toDouble(), 'g', 17));
                 } else {
                     w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
@@ -294,7 +305,7 @@ QByteArray writeXlsx(const QList<SpreadsheetSheet>& input)
                       w.writeEmptyElement(QStringLiteral("border"));
                       w.writeEndElement();
                       w.writeStartElement(QStringLiteral("cellXfs"));
-                      w.writeAttribute(QStringLiteral("count"), QString::number(kFirstHeaderXf + headerStyles.size()));
+                      w.writeAttribute(QStringLiteral("count"), QString::number(amountXfOf(headerStyles.size()) + 1));
                       for (const char* id : {"0", "164"}) {
                           w.writeEmptyElement(QStringLiteral("xf"));
                           w.writeAttribute(QStringLiteral("numFmtId"), QString::fromLatin1(id));
@@ -317,13 +328,21 @@ QByteArray writeXlsx(const QList<SpreadsheetSheet>& input)
                           w.writeAttribute(QStringLiteral("horizontal"), QStringLiteral("center"));
                           w.writeEndElement();
                       }
+                      // The amounts: the format's own "#,##0.00".
+                      w.writeEmptyElement(QStringLiteral("xf"));
+                      w.writeAttribute(QStringLiteral("numFmtId"), QStringLiteral("4"));
+                      w.writeAttribute(QStringLiteral("fontId"), QStringLiteral("0"));
+                      w.writeAttribute(QStringLiteral("fillId"), QStringLiteral("0"));
+                      w.writeAttribute(QStringLiteral("borderId"), QStringLiteral("0"));
+                      w.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
                       w.writeEndElement();
                       w.writeEndElement();
                   })});
     for (int i = 0; i < sheets.size(); ++i)
         parts.append({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
-                      sheetXml(sheets[i], sheets[i].header ? kFirstHeaderXf + int(headerStyles.indexOf(*sheets[i].header))
-                                                           : 0)});
+                      sheetXml(sheets[i],
+                               sheets[i].header ? kFirstHeaderXf + int(headerStyles.indexOf(*sheets[i].header)) : 0,
+                               amountXfOf(headerStyles.size()))});
 
     QByteArray bytes;
     QBuffer buffer(&bytes);

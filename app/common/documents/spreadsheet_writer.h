@@ -30,6 +30,9 @@ struct SpreadsheetSheet {
     // Widths in characters from column A; 0 or none: the program's default.
     QList<double> columnWidths = {};
     std::optional<SpreadsheetHeaderStyle> header = std::nullopt;
+    // Columns (0 for A) whose numbers are amounts, shown with two decimals
+    // and grouped thousands; the value stays the exact number.
+    QList<int> amountColumns = {};
 };
 
 // Throws SpreadsheetError (spreadsheet_reader.h) when the workbook cannot

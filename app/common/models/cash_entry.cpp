@@ -138,7 +138,7 @@ void addTo(QMap<QString, QMap<int, double>>& into, const QString& devise, int mo
     const QString code = devise.trimmed();
     if (code.isEmpty() || !(amount > 0))
         return;
-    into[code][mode] += amount;
+    ajouterCentimes(into[code][mode], amount);
 }
 
 // Sums b into a copy of a, currency by currency and mode by mode.
@@ -149,7 +149,7 @@ QMap<QString, QMap<int, double>> fusion(const QMap<QString, QMap<int, double>>& 
     for (auto it = b.cbegin(); it != b.cend(); ++it) {
         QMap<int, double>& modes = out[it.key()];
         for (auto m = it.value().cbegin(); m != it.value().cend(); ++m)
-            modes[m.key()] += m.value();
+            ajouterCentimes(modes[m.key()], m.value());
     }
     return out;
 }

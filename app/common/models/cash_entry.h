@@ -5,6 +5,7 @@
 // in this device's outbox carry `queued` and the outbox row's id.
 
 #include "base/ordered_map.h"
+#include "common/models/centimes.h"
 
 #include <QDateTime>
 #include <QList>
@@ -67,12 +68,16 @@ struct CashEntry {
 };
 
 // Money of one currency split between the cash drawer (mode 1) and every
-// other payment mode. Balances carry outflows as negatives; flows are sums.
+// other payment mode. Balances carry outflows as negatives; flows are sums,
+// counted in cents.
 struct CashBalance {
     double cash = 0;
     double other = 0;
 
-    CashBalance operator+(const CashBalance& b) const { return {cash + b.cash, other + b.other}; }
+    CashBalance operator+(const CashBalance& b) const
+    {
+        return {plusCentimes(cash, b.cash), plusCentimes(other, b.other)};
+    }
     CashBalance& operator+=(const CashBalance& b) { return *this = *this + b; }
     bool operator==(const CashBalance&) const = default;
 };

@@ -100,4 +100,29 @@ double montantOuZero(QStringView texte, const ReglesMontant& regles)
     return lireMontantSaisi(texte, regles).valeur;
 }
 
+QString texteDeSaisie(double valeur, int decimales)
+{
+    if (!std::isfinite(valeur))
+        return {};
+    const bool entier = valeur == std::trunc(valeur);
+    QString fixe = QString::number(std::abs(valeur), 'f', entier ? 0 : std::max(decimales, 2));
+    const qsizetype point = fixe.indexOf(u'.');
+    while (point >= 0 && fixe.endsWith(u'0') && point < fixe.size() - 3)
+        fixe.chop(1);
+    const QString partieEntiere = point < 0 ? fixe : fixe.left(point);
+    // "1,125" would read back as ambiguous: a fourth digit says it is decimals.
+    if (point >= 0 && fixe.size() - point - 1 == 3 && partieEntiere != u"0" && partieEntiere.size() <= 3
+        && decimales >= 4)
+        fixe.append(u'0');
+    QString texte = valeur < 0 && fixe != u"0" ? QStringLiteral("-") : QString();
+    for (qsizetype i = 0; i < partieEntiere.size(); ++i) {
+        if (i > 0 && (partieEntiere.size() - i) % 3 == 0)
+            texte += u' ';
+        texte += partieEntiere.at(i);
+    }
+    if (point >= 0)
+        texte += u',' + fixe.mid(point + 1);
+    return texte;
+}
+
 } // namespace zerya::models

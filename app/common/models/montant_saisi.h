@@ -26,6 +26,17 @@ struct ReglesMontant {
     bool negatif = false; // a leading minus accepted
 };
 
+// Unit prices keep what was typed beyond the cent ("0,125" the piece): only
+// what is paid, a line's total and the sums, is rounded to cents.
+inline constexpr int kDecimalesPrixUnitaire = 4;
+
+inline ReglesMontant reglesPrixUnitaire()
+{
+    ReglesMontant regles;
+    regles.decimales = kDecimalesPrixUnitaire;
+    return regles;
+}
+
 struct MontantSaisi {
     double valeur = 0;  // 0 when empty or refused
     bool vide = false;  // nothing but spaces typed
@@ -38,5 +49,11 @@ MontantSaisi lireMontantSaisi(QStringView texte, const ReglesMontant& regles = {
 // The value when it is read, 0 when empty or refused: for fields that only
 // need a number to show or compare, their error shown elsewhere.
 double montantOuZero(QStringView texte, const ReglesMontant& regles = {});
+
+// A value as a field shows it to be edited, read back unchanged by
+// lireMontantSaisi: the French habit ("1 500", "12,50", "0,125"), no
+// decimals when whole, two when it stops at the cent, else up to
+// `decimales`, trailing zeros dropped.
+QString texteDeSaisie(double valeur, int decimales = 2);
 
 } // namespace zerya::models

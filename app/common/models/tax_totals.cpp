@@ -2,6 +2,7 @@
 
 #include "base/values.h"
 #include "common/models/invoice_settings.h"
+#include "common/models/montant_saisi.h"
 #include "common/models/record_reading.h"
 
 #include <algorithm>
@@ -75,14 +76,24 @@ double arrondiCentimes(double x)
     return std::round(x * 100) / 100;
 }
 
+double arrondiPrixUnitaire(double x)
+{
+    constexpr double kFacteur = 10'000; // 10^kDecimalesPrixUnitaire
+    static_assert(kDecimalesPrixUnitaire == 4);
+    return std::round(x * kFacteur) / kFacteur;
+}
+
 TotauxParDevise calculerTotaux(const QList<LigneTaxable>& lignes, RemiseType remiseType, bool tvaIncluse,
                                double remiseValeur)
 {
     OrderedMap<QString, TaxTotalsGroup> groupes;
     for (const LigneTaxable& l : lignes) {
-        if (l.montant == 0)
+        // A line's total is what the document prints and the client pays for
+        // it: the sums add those, not unit prices kept beyond the cent.
+        const double montant = arrondiCentimes(l.montant);
+        if (montant == 0)
             continue;
-        groupes[l.devise].add(l.tauxTva, l.montant);
+        groupes[l.devise].add(l.tauxTva, montant);
     }
     TotauxParDevise out;
     if (groupes.isEmpty())

@@ -24,7 +24,8 @@ enum class RemiseType { aucune, pourcentage, montant };
 RemiseType fromText(QStringView text, RemiseType fallback);
 QString toText(RemiseType type);
 
-// One taxable amount: unit price × quantity, before discount and tax.
+// One taxable amount: unit price × quantity, before discount and tax; the
+// totals round it to cents first, the unit price being kept as typed.
 struct LigneTaxable {
     QString devise;
     double montant = 0;
@@ -52,8 +53,10 @@ using TotauxParDevise = OrderedMap<QString, TotauxDevise>;
 
 // To cents, halves away from zero: round(x × 100) / 100.
 double arrondiCentimes(double x);
+// A unit price to the digits it may be typed with (kDecimalesPrixUnitaire).
+double arrondiPrixUnitaire(double x);
 
-// Lines of amount 0 are left out; no currency gives an empty map. A
+// Each line's amount is rounded to cents; lines of amount 0 are left out; no currency gives an empty map. A
 // percentage is clamped to 0…100; a fixed amount is shared between the
 // currencies in proportion to their gross (added as plain numbers) and never
 // exceeds a currency's gross. With `tvaIncluse` the amounts already hold

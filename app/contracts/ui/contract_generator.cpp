@@ -13,6 +13,7 @@
 #include "contracts/services/contract_pdf.h"
 #include "contracts/services/contract_variables.h"
 #include "contracts/ui/contract_ui_parts.h"
+#include "platform/prefs/preferences.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -22,6 +23,9 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,16 +39,92 @@ namespace zerya::ui {
 namespace {
 
 // An attempt that stopped after its number was given: the next attempt for
-// the same client and template goes on with it.
+// the same client and template goes on with it, after a restart too.
 struct ContractPendingGeneration {
     models::Contract contract;
     QString filledJson;
 };
 
-QHash<QString, ContractPendingGeneration>& contractPendingGenerations()
+// Kept in the device's preferences. The signing token is left out: nothing
+// holds it before the contract is written, so a resumed attempt draws a new one.
+const QString kContractPendingPref = QStringLiteral("contracts/pendingGenerations");
+constexpr qsizetype kContractPendingMax = 50;
+
+QVariantMap contractPendingToMap(const QString& key, const ContractPendingGeneration& attempt)
 {
-    static QHash<QString, ContractPendingGeneration> pending;
-    return pending;
+    QVariantMap contract = attempt.contract.toMap();
+    contract.remove(QStringLiteral("signToken"));
+    return {{QStringLiteral("key"), key},
+            {QStringLiteral("id"), attempt.contract.id},
+            {QStringLiteral("createdAt"), attempt.contract.createdAt.toString(Qt::ISODateWithMs)},
+            {QStringLiteral("contract"), contract},
+            {QStringLiteral("filledJson"), attempt.filledJson}};
+}
+
+QList<QPair<QString, ContractPendingGeneration>> contractPendingRead()
+{
+    QList<QPair<QString, ContractPendingGeneration>> out;
+    const QVariant value = prefs::Preferences::instance().value(kContractPendingPref);
+    // An INI file may hand back a text with commas as a list of texts.
+    const QString text = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                                   : value.toString();
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    for (const QJsonValue& item : doc.array()) {
+        const QVariantMap entry = item.toObject().toVariantMap();
+        const QVariantMap stored = entry.value(QStringLiteral("contract")).toMap();
+        const QString key = entry.value(QStringLiteral("key")).toString();
+        ContractPendingGeneration attempt;
+        try {
+            attempt.contract = models::Contract::fromMap(entry.value(QStringLiteral("id")).toString(), stored);
+        } catch (...) {
+            continue; // a damaged note only costs a new number
+        }
+        attempt.contract.createdAt =
+            QDateTime::fromString(entry.value(QStringLiteral("createdAt")).toString(), Qt::ISODateWithMs);
+        attempt.contract.signToken = models::Contract::newToken();
+        attempt.filledJson = entry.value(QStringLiteral("filledJson")).toString();
+        if (key.isEmpty() || attempt.contract.id.isEmpty() || attempt.contract.number.isEmpty() ||
+            !attempt.contract.createdAt.isValid())
+            continue;
+        out.append({key, attempt});
+    }
+    return out;
+}
+
+void contractPendingWrite(const QList<QPair<QString, ContractPendingGeneration>>& entries)
+{
+    auto& preferences = prefs::Preferences::instance();
+    if (entries.isEmpty()) {
+        preferences.remove(kContractPendingPref);
+    } else {
+        QJsonArray array;
+        for (const auto& [key, attempt] : entries)
+            array.append(QJsonObject::fromVariantMap(contractPendingToMap(key, attempt)));
+        preferences.setValue(kContractPendingPref,
+                             QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    }
+    preferences.sync();
+}
+
+std::optional<ContractPendingGeneration> contractPendingFind(const QString& key)
+{
+    for (const auto& [k, attempt] : contractPendingRead())
+        if (k == key)
+            return attempt;
+    return std::nullopt;
+}
+
+// Replaces the attempt of that key (none: drops it).
+void contractPendingPut(const QString& key, const std::optional<ContractPendingGeneration>& attempt)
+{
+    QList<QPair<QString, ContractPendingGeneration>> entries = contractPendingRead();
+    entries.removeIf([&key](const auto& e) { return e.first == key; });
+    if (attempt)
+        entries.append({key, *attempt});
+    // Attempts nobody resumed do not pile up: the oldest go first.
+    while (entries.size() > kContractPendingMax)
+        entries.removeFirst();
+    contractPendingWrite(entries);
 }
 
 QString contractPendingKey(const QString& tenantId, const QString& conversationId, const QString& templateId)
@@ -115,11 +195,10 @@ ContractPendingGeneration contractAttemptFor(const QString& key, const data::Con
                                              const models::InvoiceSettings& invoice, const QString& city,
                                              const QDateTime& now)
 {
-    const auto it = contractPendingGenerations().constFind(key);
-    if (it != contractPendingGenerations().constEnd())
-        return *it;
+    if (std::optional<ContractPendingGeneration> pending = contractPendingFind(key))
+        return *pending;
     ContractPendingGeneration attempt = contractNewAttempt(repository, chosen, conversation, user, invoice, city, now);
-    contractPendingGenerations().insert(key, attempt);
+    contractPendingPut(key, attempt);
     return attempt;
 }
 
@@ -139,7 +218,7 @@ QCoro::Task<void> contractProduce(std::shared_ptr<ContractProduced> result,
 {
     const QDateTime now = deps.now ? deps.now() : QDateTime::currentDateTime();
     ContractProduced& out = *result;
-    const ContractPendingGeneration attempt =
+    ContractPendingGeneration attempt =
         contractAttemptFor(key, *repository, chosen, conversation, user, invoice, city, now);
     out.contract = attempt.contract;
     out.pdf = co_await services::ContractPdf::build(out.contract, attempt.filledJson, invoice, settings,
@@ -154,20 +233,21 @@ QCoro::Task<void> contractProduce(std::shared_ptr<ContractProduced> result,
         else
             url = co_await services::uploadConfigMedia(out.pdf, fileName, folder, type, tenantId);
         out.contract.pdfUrl = url;
-        contractPendingGenerations()[key].contract.pdfUrl = url;
+        attempt.contract.pdfUrl = url;
+        contractPendingPut(key, attempt);
     }
     // Written once its PDF is stored: a contract is never offered for
     // signing without it.
     const QString id = co_await repository->createContract(out.contract);
     out.contract.id = id;
-    contractPendingGenerations().remove(key);
+    contractPendingPut(key, std::nullopt);
 }
 
 } // namespace
 
 void ContractGenerator::forgetPending()
 {
-    contractPendingGenerations().clear();
+    contractPendingWrite({});
 }
 
 QCoro::Task<QString> ContractGenerator::resolveCity(QWidget* context, models::Conversation conversation,

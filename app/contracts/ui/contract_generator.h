@@ -3,7 +3,9 @@
 // Makes one contract for one client conversation: template and branch
 // chosen, variables filled, PDF rendered and stored, then the contract
 // written with its PDF in one go. A failed attempt is resumed by the next
-// one for the same conversation and template: same document, same number.
+// one for the same conversation and template: same document, same number,
+// also after the program was closed (the attempt is kept in the device's
+// preferences).
 
 #include "common/models/app_user.h"
 #include "common/models/city.h"
@@ -52,7 +54,7 @@ public:
     // The branch the contract counts for; empty for none.
     static QCoro::Task<QString> resolveCity(QWidget* context, models::Conversation conversation, QString tenantId,
                                             models::AppUser user, ContractGeneratorDeps deps);
-    // Forgets the attempts waiting to be resumed.
+    // Forgets the attempts waiting to be resumed, on this device.
     static void forgetPending();
 };
 

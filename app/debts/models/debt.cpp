@@ -1,5 +1,7 @@
 #include "debts/models/debt.h"
 
+#include "common/models/montant_texte.h"
+
 #include "base/clock.h"
 #include "common/models/record_reading.h"
 #include "common/models/montant_saisi.h"
@@ -204,7 +206,7 @@ QString montantSaisie(double montant)
 
 QString montantFr(double montant, const QString& devise)
 {
-    return montantSaisie(montant) + QLatin1Char(' ') + devise;
+    return models::montantTexte(montant, devise);
 }
 
 QString montantsFr(const Montants& montants)

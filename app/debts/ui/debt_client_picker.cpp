@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
+#include "common/models/client_phone.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/clear_layout.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
@@ -84,10 +84,6 @@ DebtClientPicker::DebtClientPicker(Recherche recherche, Creation creation, QStri
     , m_sheet(sheet)
 {
     setObjectName(QStringLiteral("debtClientPicker"));
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { chercher(m_pending); });
-
     auto* layout = new QVBoxLayout(this);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("pickerSearch"));
@@ -123,8 +119,7 @@ DebtClientPicker::DebtClientPicker(Recherche recherche, Creation creation, QStri
     m_query = start;
     if (!start.isEmpty()) {
         m_loading = true;
-        m_pending = start;
-        m_timer->start(120);
+        planifier(120);
     }
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { saisie(text); });
     m_field->setFocus();
@@ -161,16 +156,24 @@ models::Conversation DebtClientPicker::nouvelleConversation(const QString& chiff
 void DebtClientPicker::saisie(const QString& text)
 {
     m_query = text.trimmed();
-    m_timer->stop();
+    m_debounce = {};
     if (m_query.isEmpty()) {
         m_results.clear();
         m_loading = false;
     } else {
         m_loading = true;
-        m_pending = m_query;
-        m_timer->start(280);
+        planifier(280);
     }
     redessiner();
+}
+
+void DebtClientPicker::planifier(qint64 delayMs)
+{
+    QPointer<DebtClientPicker> self(this);
+    m_debounce = Clock::current().singleShot(delayMs, [self] {
+        if (self)
+            self->chercher(self->m_query);
+    });
 }
 
 QCoro::Task<void> DebtClientPicker::chercher(QString text)
@@ -179,12 +182,14 @@ QCoro::Task<void> DebtClientPicker::chercher(QString text)
     const int mine = ++m_counter;
     try {
         QList<models::Conversation> found = co_await m_chercher(text, 30);
-        if (!self || mine != m_counter)
+        // An answer for a text the field no longer holds is dropped, even
+        // before the next search has started.
+        if (!self || mine != m_counter || text != m_query)
             co_return;
         m_results = std::move(found);
     } catch (...) {
         const QString why = errorText(std::current_exception());
-        if (!self || mine != m_counter)
+        if (!self || mine != m_counter || text != m_query)
             co_return;
         m_results.clear();
         zlog("", QStringLiteral("Recherche client : ") + why);
@@ -213,11 +218,12 @@ QCoro::Task<void> DebtClientPicker::creer()
     }
     m_loading = true;
     redessiner();
+    const QString id = models::idClientDepuisTelephone(answer->numero);
     try {
-        co_await m_creer(answer->entreprise, answer->nom, answer->numero);
+        co_await m_creer(answer->entreprise, answer->nom, id);
         if (!self)
             co_return;
-        choisir(nouvelleConversation(answer->numero, answer->nom, answer->entreprise));
+        choisir(nouvelleConversation(id, answer->nom, answer->entreprise));
     } catch (...) {
         const QString why = failureText(std::current_exception());
         if (!self)

@@ -3,6 +3,7 @@
 // Finds the client a taken-over debt belongs to among the workspace's
 // conversations, or creates a client record for someone who never wrote.
 
+#include "base/subscription.h"
 #include "common/models/conversation.h"
 
 #include <QPointer>
@@ -15,7 +16,6 @@
 
 class QLabel;
 class QLineEdit;
-class QTimer;
 class QVBoxLayout;
 
 namespace zerya::ui {
@@ -62,6 +62,7 @@ private:
     QCoro::Task<void> chercher(QString text);
     void redessiner();
     void choisir(const models::Conversation& c);
+    void planifier(qint64 delayMs);
 
     Recherche m_chercher;
     Creation m_creer;
@@ -71,8 +72,7 @@ private:
     QList<models::Conversation> m_results;
     bool m_loading = false;
     int m_counter = 0;
-    QTimer* m_timer = nullptr;
-    QString m_pending;
+    Subscription m_debounce;
 
     QLineEdit* m_field = nullptr;
     QLabel* m_createTitle = nullptr;

@@ -10,6 +10,7 @@
 #include "shell/ui/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/clear_layout.h"
+#include "widgets/elided_label.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, QWi
     const QString grey = theme::css(theme::ZeryaTheme::current().hint);
     auto* layout = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
-    auto* name = new QLabel(debtor.nom(), card);
+    auto* name = new ElidedLabel(debtor.nom(), card);
     name->setObjectName(QStringLiteral("debtorName"));
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
     auto* amount = new QLabel(models::montantsFr(debtor.reste), card);
@@ -49,7 +50,7 @@ QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, QWi
     top->addWidget(new QLabel(QStringLiteral("›"), card));
     layout->addLayout(top);
     if (!debtor.sousTitre().isEmpty()) {
-        auto* sub = new QLabel(debtor.sousTitre(), card);
+        auto* sub = new ElidedLabel(debtor.sousTitre(), card);
         sub->setObjectName(QStringLiteral("debtorSubtitle"));
         sub->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(grey));
         layout->addWidget(sub);
@@ -61,7 +62,7 @@ QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, QWi
         details.append(debtor.city);
     if (const int days = debtor.joursPlusAncienne(); days >= 1)
         details.append(QStringLiteral("la plus ancienne : ") + QString::number(days) + QStringLiteral(" j"));
-    auto* line = new QLabel(details.join(QStringLiteral(" · ")), card);
+    auto* line = new ElidedLabel(details.join(QStringLiteral(" · ")), card);
     line->setObjectName(QStringLiteral("debtorDetails"));
     line->setStyleSheet(QStringLiteral("color: %1;").arg(vieille ? red : grey));
     layout->addWidget(line);

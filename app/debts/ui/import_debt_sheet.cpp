@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/client_phone.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/contact_repository.h"
@@ -138,10 +139,6 @@ ImportDebtSheet::ImportDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
                 depart);
         };
     }
-
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { lancer(m_pending); });
 
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Reprendre une dette ancienne"), this);
@@ -324,7 +321,7 @@ QString ImportDebtSheet::telNumerique() const
 
 bool ImportDebtSheet::memeFiche() const
 {
-    return m_client && importDigits(m_client->phone) == telNumerique();
+    return m_client && models::idClientDepuisTelephone(m_client->phone) == models::idClientDepuisTelephone(m_phone->text());
 }
 
 bool ImportDebtSheet::pret() const
@@ -351,11 +348,14 @@ void ImportDebtSheet::chercherClient(const QString& raw)
 {
     const QString text = raw.trimmed();
     m_client.reset();
-    m_timer->stop();
+    m_debounce = {};
     if (text.size() >= 2) {
         m_searching = true;
-        m_pending = text;
-        m_timer->start(280);
+        QPointer<ImportDebtSheet> self(this);
+        m_debounce = Clock::current().singleShot(280, [self, text] {
+            if (self)
+                self->lancer(text);
+        });
     } else {
         m_searching = false;
         m_suggestions.clear();
@@ -374,12 +374,14 @@ QCoro::Task<void> ImportDebtSheet::lancer(QString text)
     }
     try {
         QList<models::Conversation> found = co_await m_deps.chercher(text, 20);
-        if (!self || mine != m_counter)
+        // Dropped when the field holds another text or a client was chosen
+        // meanwhile, even before the next search has started.
+        if (!self || mine != m_counter || !attendue(text))
             co_return;
         m_suggestions = std::move(found);
     } catch (...) {
         const QString why = errorText(std::current_exception());
-        if (!self || mine != m_counter)
+        if (!self || mine != m_counter || !attendue(text))
             co_return;
         m_suggestions.clear();
         zlog("", QStringLiteral("Recherche client : ") + why);
@@ -388,11 +390,16 @@ QCoro::Task<void> ImportDebtSheet::lancer(QString text)
     redessiner();
 }
 
+bool ImportDebtSheet::attendue(const QString& text) const
+{
+    return !m_client && m_clientField->text().trimmed() == text;
+}
+
 void ImportDebtSheet::retenir(const models::Conversation& c)
 {
     if (QWidget* focused = focusWidget())
         focused->clearFocus();
-    m_timer->stop();
+    m_debounce = {};
     m_searching = false;
     m_client = c;
     m_suggestions.clear();
@@ -507,7 +514,8 @@ QCoro::Task<void> ImportDebtSheet::enregistrer()
     m_error.clear();
     redessiner();
     const QString devise = m_devise->currentText();
-    const QString chiffres = telNumerique();
+    // Keyed as the counter sale keys it: "081…" and "+243 81…" are one client.
+    const QString chiffres = models::idClientDepuisTelephone(m_phone->text());
     const bool meme = memeFiche();
     try {
         if (!meme || !m_email->text().trimmed().isEmpty() || !m_company->text().trimmed().isEmpty())

@@ -5,6 +5,7 @@
 // date and optional details. The cloud writes it as an invoice of the
 // client; nothing else moves (no stock, no cash entry).
 
+#include "base/subscription.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/catalog_item.h"
@@ -24,7 +25,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -87,6 +87,8 @@ public:
 private:
     void chercherClient(const QString& text);
     QCoro::Task<void> lancer(QString text);
+    // Whether an answer for `text` is still the one awaited.
+    bool attendue(const QString& text) const;
     QCoro::Task<void> chargerCatalogue();
     QCoro::Task<void> ajouterLigne();
     void redessiner();
@@ -99,8 +101,7 @@ private:
     QList<models::Conversation> m_suggestions;
     bool m_searching = false;
     int m_counter = 0;
-    QTimer* m_timer = nullptr;
-    QString m_pending;
+    Subscription m_debounce;
     QList<models::CatalogItem> m_catalogue;
     QList<Article> m_articles;
     bool m_busy = false;

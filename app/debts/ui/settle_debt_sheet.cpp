@@ -77,8 +77,7 @@ void SettleDebtSheet::construire()
     title->setObjectName(QStringLiteral("settleTitle"));
     QFont bold = title->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title->setFont(bold);
+    title->setFont(theme::ZeryaTheme::scaled(bold, 1.2));
     layout->addWidget(title);
     layout->addWidget(settleCaption(QStringLiteral("Doit ") + models::montantsFr(m_deps.debtor.reste)
                                         + QStringLiteral(" sur ") + QString::number(m_deps.debtor.factures.size())

@@ -11,7 +11,12 @@
 #include "operations/data/operation_paths.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
+#include "shell/state/workspace_session.h"
 #include "store/daos/outbox_dao.h"
+#include "sync/outbox_drain.h"
+#include "sync/sync_coordinator.h"
+
+#include <QPointer>
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -73,6 +78,46 @@ OperationRepository::OperationRepository(QString tenantId, std::shared_ptr<cloud
 {
 }
 
+namespace {
+
+QCoro::Task<std::optional<QString>> opsEcrireAvantAppel(QPointer<state::WorkspaceSession> session, QString kind,
+                                                        QVariantMap request)
+{
+    if (!session || session->hasEnded())
+        co_return std::nullopt;
+    const std::optional<QString> localId = co_await session->sync().tenirArgent(std::move(kind), std::move(request));
+    co_return localId;
+}
+
+QCoro::Task<void> opsRayerApresAppel(QPointer<state::WorkspaceSession> session, QString localId)
+{
+    if (!session) {
+        // Left to the next session's sender; the server knows the key.
+        sync::OutboxDrain::relacher(localId);
+        co_return;
+    }
+    co_await session->sync().rayerArgent(std::move(localId));
+}
+
+} // namespace
+
+FileAvantAppel OperationRepository::fileAvantAppelDe(state::WorkspaceSession* session)
+{
+    QPointer<state::WorkspaceSession> guard(session);
+    FileAvantAppel file;
+    file.ecrire = [guard](QString kind, QVariantMap request) {
+        return opsEcrireAvantAppel(guard, std::move(kind), std::move(request));
+    };
+    file.rayer = [guard](QString localId) { return opsRayerApresAppel(guard, std::move(localId)); };
+    file.lacher = [guard](QString localId) {
+        if (guard)
+            guard->sync().lacherArgent(localId);
+        else
+            sync::OutboxDrain::relacher(localId);
+    };
+    return file;
+}
+
 QString OperationRepository::newIu()
 {
     static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -118,6 +163,8 @@ QVariantMap OperationRepository::registrationRequest(const models::ClientDetails
     args.insert(QStringLiteral("iu"), options.iu ? *options.iu : newIu());
     if (!options.gatewayTransactionId.isEmpty())
         args.insert(QStringLiteral("gatewayTransactionId"), options.gatewayTransactionId);
+    if (!options.stockCityId.isEmpty())
+        args.insert(QStringLiteral("stockCityId"), options.stockCityId);
     args.insert(QStringLiteral("payments"), payments);
     args.insert(QStringLiteral("paymentMode"), options.paymentMode.code);
     args.insert(QStringLiteral("paymentModeLabel"), options.paymentMode.label);
@@ -155,7 +202,16 @@ QCoro::Task<QString> OperationRepository::registerRequest(QVariantMap request, s
         co_return QString();
     }
 
+    // In the queue before the call: killed in flight, the sale is sent again
+    // with its key at the next start.
+    std::optional<QString> tenue;
+    if (m_avantAppel) {
+        QCoro::Task<std::optional<QString>> written = m_avantAppel.ecrire(kind, request);
+        tenue = co_await std::move(written);
+    }
+
     std::exception_ptr failure;
+    QString id;
     try {
         const QString function = QStringLiteral("registerOperation");
         QCoro::Task<QVariantMap> call = m_client.call(function, request);
@@ -164,14 +220,25 @@ QCoro::Task<QString> OperationRepository::registerRequest(QVariantMap request, s
             reply = co_await withDeadline(std::move(call), *attenteMs);
         else
             reply = co_await std::move(call);
-        const QVariant id = reply.value(QStringLiteral("id"));
-        co_return models::reading::isNull(id) ? QString() : id.toString();
+        const QVariant answered = reply.value(QStringLiteral("id"));
+        id = models::reading::isNull(answered) ? QString() : answered.toString();
     } catch (...) {
         failure = std::current_exception();
     }
     // A time-out is a network failure too (its text holds "deadline"); the
     // server may still record the first attempt, and recognises its key.
-    if (!services::estPanneReseau(failure))
+    const bool panne = failure && services::estPanneReseau(failure);
+    if (tenue) {
+        if (panne) {
+            m_avantAppel.lacher(*tenue);
+            co_return QString();
+        }
+        QCoro::Task<void> struck = m_avantAppel.rayer(*tenue);
+        co_await std::move(struck);
+    }
+    if (!failure)
+        co_return id;
+    if (!panne)
         std::rethrow_exception(failure);
     const bool queued = co_await mettreEnFile(kind, request);
     if (!queued)

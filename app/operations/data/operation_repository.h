@@ -29,12 +29,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 namespace zerya::cloud {
 class DocumentStore;
+}
+
+namespace zerya::state {
+class WorkspaceSession;
 }
 
 namespace zerya::data {
@@ -81,9 +86,26 @@ struct RegisterOptions {
     std::optional<QString> iu;
     std::optional<QString> note;
     models::PaymentMode paymentMode; // (1, "Cash")
+    // The branch whose stock the sale moves, chosen on the device for a
+    // seller attached to none; the server ignores it for the others.
+    QString stockCityId;
     QList<VersementInitial> payments;
     models::RemiseType remiseType = models::RemiseType::aucune;
     double remiseValeur = 0;
+};
+
+// The device's queue for a sale sent by a direct call: the request is
+// written there, with its key, before the call, so that a program killed
+// meanwhile sends it again when it restarts; it is held there while the call
+// is in flight and struck once the call is answered.
+struct FileAvantAppel {
+    // The row's local id; none when the queue could not take it.
+    std::function<QCoro::Task<std::optional<QString>>(QString kind, QVariantMap request)> ecrire;
+    std::function<QCoro::Task<void>(QString localId)> rayer;
+    // No network: the row waits for the queue's own sender.
+    std::function<void(QString localId)> lacher;
+
+    explicit operator bool() const { return ecrire && rayer && lacher; }
 };
 
 class OperationRepository {
@@ -111,6 +133,13 @@ public:
     static QString newInvoiceNumber();
 
     const QString& tenantId() const { return m_tenantId; }
+
+    // The signed-in workspace's queue, written before a registration's call
+    // (FileAvantAppel); empty once the session has ended.
+    static FileAvantAppel fileAvantAppelDe(state::WorkspaceSession* session);
+    // Registrations go through it when set; without it a request is queued
+    // only once its call has failed for want of network.
+    void setFileAvantAppel(FileAvantAppel file) { m_avantAppel = std::move(file); }
 
     // Whether the one who asks is an administrator. Deleting an operation,
     // moving it to another branch and cancelling its sending to Dosra are
@@ -193,6 +222,7 @@ private:
     std::shared_ptr<cloud::DocumentStore> m_documents;
     CallableClient m_client;
     MiseEnFileArgent m_file;
+    FileAvantAppel m_avantAppel;
     bool m_administrateur = false;
 };
 

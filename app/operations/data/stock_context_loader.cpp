@@ -50,6 +50,7 @@ QCoro::Task<StockContextCharge> chargerStockContext(QString tenantId, QString us
             charge.cityId = cityId;
         }
         charge.context = context;
+        charge.branches = branches;
     } catch (const std::exception& e) {
         qWarning() << "stock context unavailable:" << e.what();
         charge = {};

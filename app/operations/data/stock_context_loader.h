@@ -3,8 +3,10 @@
 // Builds the stock context of a sale from the workspace's stock settings,
 // its branches and the levels of the user's branch.
 
+#include "common/models/city.h"
 #include "operations/models/stock_context.h"
 
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -20,6 +22,9 @@ namespace zerya::data {
 struct StockContextCharge {
     models::StockContext context;
     QString cityId; // the branch whose levels were read; empty without one
+    // The workspace's branches when stock is managed, for a sale that must
+    // choose one because the user has none.
+    QList<models::City> branches;
 };
 
 // The user's branch is the one whose identifier is `userCityId`; when none

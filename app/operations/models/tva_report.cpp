@@ -84,6 +84,15 @@ void tvaReportAddLines(const FieldOperation& op, QList<TvaLigne>& out)
 
 } // namespace
 
+double montantHtLigne(const FieldOperation& op, const OperationLine& line)
+{
+    const double montant = double(line.qte) * line.pv;
+    const double taux = line.tvaPercent.value_or(0);
+    if (taux > 0 && op.totalsDetail.contains(line.devise) && tvaReportInclusive(op.totalsDetail.value(line.devise)))
+        return arrondiCentimes(montant / (1 + taux / 100));
+    return montant;
+}
+
 TvaRapport construireRapportTva(const QList<FieldOperation>& operations)
 {
     TvaRapport rapport;

@@ -50,6 +50,11 @@ struct TvaRapport {
     bool estVide() const { return lignes.isEmpty(); }
 };
 
+// A line's price times its quantity before tax and before the discount:
+// its VAT taken out when the operation's stored totals show prices that
+// held it, as is. The sales figure of the collections screen.
+double montantHtLigne(const models::FieldOperation& op, const models::OperationLine& line);
+
 // Pure: the operations may come in any order. Amounts are rounded to cents;
 // a currency's TTC total is computed from its rounded HT and VAT totals.
 TvaRapport construireRapportTva(const QList<models::FieldOperation>& operations);

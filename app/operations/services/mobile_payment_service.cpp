@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "common/cloud/cloud_paths.h"
+#include "common/models/client_phone.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
@@ -118,15 +119,7 @@ MobilePaymentService::MobilePaymentService(QString host, QNetworkAccessManager* 
 
 QString MobilePaymentService::normaliserNumero(const QString& numero)
 {
-    QString digits;
-    for (const QChar c : numero)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.append(c);
-    if (digits.startsWith(QLatin1String("243")))
-        digits.remove(0, 3);
-    if (digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    return digits;
+    return models::numeroNational(numero);
 }
 
 bool MobilePaymentService::numeroValide(const QString& numero)

@@ -5,6 +5,8 @@
 #include "operations/models/tva_report.h"
 #include "widgets/formatters.h"
 
+#include <algorithm>
+
 namespace zerya::operations {
 
 namespace {
@@ -21,14 +23,6 @@ TextStyle salesPdfStyle(double size, bool bold = false, QColor color = dashboard
     return style;
 }
 
-QString salesPdfMontants(const models::MontantsParDevise& amounts)
-{
-    QStringList parts;
-    for (const QString& devise : amounts.keys())
-        parts << ui::formatMoney(amounts.value(devise), devise);
-    return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral(" + "));
-}
-
 QString salesPdfType(models::OperationKind kind)
 {
     switch (kind) {
@@ -39,7 +33,7 @@ QString salesPdfType(models::OperationKind kind)
     case models::OperationKind::demo:
         break;
     }
-    return QStringLiteral("Frais de démo");
+    return QStringLiteral("Démo");
 }
 
 QString salesPdfClient(const models::FieldOperation& op)
@@ -49,39 +43,116 @@ QString salesPdfClient(const models::FieldOperation& op)
     return op.contactName.trimmed().isEmpty() ? op.phone : op.contactName.trimmed();
 }
 
-documents::PdfTable salesPdfTable(const QList<double>& widths, const QStringList& heading)
+documents::PdfTable salesPdfTable(const QList<double>& widths, const QStringList& heading, double size)
 {
     documents::PdfTable table;
     table.widths = widths;
     for (const QString& h : heading)
         table.heading << printable(h);
-    table.headingStyle = dashboard::styleEnteteTableau(7);
+    table.headingStyle = dashboard::styleEnteteTableau(size);
     table.headingBackground = dashboard::kRapportRouge;
-    table.style = salesPdfStyle(7);
+    table.style = salesPdfStyle(size);
     return table;
 }
 
-documents::PdfTable salesPdfSynthese(const QList<models::FieldOperation>& operations)
+// One row of the totals block: its label and an amount per currency.
+struct SalesPdfTotal {
+    QString label;
+    models::MontantsParDevise montants;
+};
+
+void salesPdfTotaux(documents::PdfBlock& body, const QList<SalesPdfTotal>& rows)
+{
+    QStringList devises;
+    for (const SalesPdfTotal& row : rows)
+        for (const QString& d : row.montants.keys())
+            if (!devises.contains(d))
+                devises << d;
+    if (devises.isEmpty())
+        return;
+    std::sort(devises.begin(), devises.end());
+    QStringList heading{QString()};
+    QList<double> widths{3};
+    QList<Qt::Alignment> alignments{Qt::AlignLeft};
+    for (const QString& d : devises) {
+        heading << d;
+        widths << 2;
+        alignments << Qt::AlignRight;
+    }
+    documents::PdfTable table = salesPdfTable(widths, heading, 9);
+    table.alignments = alignments;
+    for (const SalesPdfTotal& row : rows) {
+        QStringList cells{printable(row.label)};
+        for (const QString& d : devises) {
+            const double v = models::arrondiCentimes(row.montants.value(d));
+            cells << (v == 0 ? QString() : ui::formatMoney(v));
+        }
+        table.addRow(cells);
+    }
+    body.text(printable(QStringLiteral("Totaux de la periode")), salesPdfStyle(11, true));
+    body.space(4);
+    body.table(table);
+}
+
+void salesPdfAjouter(models::MontantsParDevise& into, const models::MontantsParDevise& amounts)
+{
+    for (const QString& d : amounts.keys())
+        into[d] += amounts.value(d);
+}
+
+void salesPdfSynthese(documents::PdfBlock& body, const QList<models::FieldOperation>& operations)
 {
     documents::PdfTable table = salesPdfTable(
-        {7, 5, 8, 13, 9, 8, 10, 10, 9, 9},
+        {10, 5, 8, 13, 9, 8, 9, 9, 9, 9},
         {QStringLiteral("Date"), QStringLiteral("Type"), QStringLiteral("Facture"), QStringLiteral("Client"),
          QStringLiteral("WhatsApp"), QStringLiteral("Paiement"), QStringLiteral("Encaissé"), QStringLiteral("Reste"),
-         QStringLiteral("Enregistré par"), QStringLiteral("Validé par")});
+         QStringLiteral("Enregistré par"), QStringLiteral("Validé par")},
+        8);
+    table.alignments = {Qt::AlignLeft,  Qt::AlignLeft,  Qt::AlignLeft,  Qt::AlignLeft, Qt::AlignLeft,
+                        Qt::AlignLeft,  Qt::AlignRight, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
+    models::MontantsParDevise encaisse;
+    models::MontantsParDevise reste;
+    models::MontantsParDevise remises;
+    models::MontantsParDevise tva;
     for (const models::FieldOperation& op : operations) {
+        const QDateTime at = op.createdAt.toLocalTime();
         const QString whatsapp = op.client.telWhatsapp.isEmpty() ? op.phone : op.client.telWhatsapp;
-        const models::MontantsParDevise left = op.remainingByCurrency();
-        table.addRow({dashboard::dateFr(op.createdAt.toLocalTime()), printable(salesPdfType(op.kind)),
-                      printable(op.invoiceNumber), printable(salesPdfClient(op)), printable(whatsapp),
-                      printable(op.paymentModeLabel), printable(salesPdfMontants(op.paidByCurrency())),
-                      printable(left.isEmpty() ? QStringLiteral("-") : salesPdfMontants(left)),
+        const double left = op.due - op.paid;
+        table.addRow({dashboard::dateFr(at) + QLatin1Char(' ') + dashboard::heureFr(at),
+                      printable(salesPdfType(op.kind)), printable(op.invoiceNumber), printable(salesPdfClient(op)),
+                      printable(whatsapp), printable(op.paymentModeLabel),
+                      printable(ui::formatMoney(op.paid, op.devise)),
+                      left > 0 ? printable(ui::formatMoney(left, op.devise)) : QStringLiteral("-"),
                       printable(op.userName), printable(op.cashEnteredByName)});
+        salesPdfAjouter(encaisse, op.paidByCurrency());
+        salesPdfAjouter(reste, op.remainingByCurrency());
+        for (const QString& d : op.totalsDetail.keys()) {
+            const models::TotauxDevise& t = op.totalsDetail.value(d);
+            if (t.remise > 0)
+                remises[d] += t.remise;
+            if (t.tva > 0)
+                tva[d] += t.tva;
+        }
     }
-    return table;
+    body.table(table);
+    body.space(14);
+    QList<SalesPdfTotal> rows{{QStringLiteral("Encaissé"), encaisse}, {QStringLiteral("Reste à percevoir"), reste}};
+    if (!remises.isEmpty())
+        rows.append({QStringLiteral("Remises accordées"), remises});
+    if (!tva.isEmpty())
+        rows.append({QStringLiteral("dont TVA"), tva});
+    salesPdfTotaux(body, rows);
+    body.space(6);
+    body.text(QString::number(operations.size()) + QStringLiteral(" operation(s)"), salesPdfStyle(9));
 }
 
-documents::PdfTable salesPdfDetail(const QList<models::FieldOperation>& operations, bool isAdmin)
+void salesPdfDetail(documents::PdfBlock& body, const QList<models::FieldOperation>& operations, bool isAdmin)
 {
+    const TvaRapport rapport = construireRapportTva(operations);
+    if (rapport.lignes.isEmpty()) {
+        body.text(printable(QStringLiteral("Aucun article vendu sur cette periode.")), salesPdfStyle(10));
+        return;
+    }
     QStringList heading{QStringLiteral("Date"), QStringLiteral("Heure"), QStringLiteral("Facture"),
                         QStringLiteral("Client"), QStringLiteral("Produit"), QStringLiteral("Qté")};
     QList<double> widths{6, 4, 7, 10, 12, 3};
@@ -92,61 +163,60 @@ documents::PdfTable salesPdfDetail(const QList<models::FieldOperation>& operatio
     heading << QStringLiteral("P. vente");
     widths << 5;
     if (isAdmin) {
-        heading << QStringLiteral("Marge unit.") << QStringLiteral("Marge totale");
+        heading << QStringLiteral("Marge unit.") << QStringLiteral("Marge tot.");
         widths << 5 << 6;
     }
-    heading << QStringLiteral("Remise") << QStringLiteral("TVA") << QStringLiteral("Total") << QStringLiteral("Dev.")
-            << QStringLiteral("Opérateur") << QStringLiteral("Caissier");
+    // The total of a line holds its VAT, while the totals below start before tax: said on the page.
+    heading << QStringLiteral("Remise") << QStringLiteral("TVA") << QStringLiteral("Total TTC") << QStringLiteral("Dev.")
+            << QStringLiteral("Enregistré par") << QStringLiteral("Validé par");
     widths << 5 << 5 << 6 << 3 << 8 << 8;
-    documents::PdfTable table = salesPdfTable(widths, heading);
-    const TvaRapport rapport = construireRapportTva(operations);
+    documents::PdfTable table = salesPdfTable(widths, heading, 6.5);
+    // "Qté" and every price up to the total on the right.
+    for (qsizetype c = 0; c < heading.size(); ++c)
+        table.alignments << (c >= 5 && c < heading.size() - 3 ? Qt::AlignRight : Qt::AlignLeft);
+
+    models::MontantsParDevise ht;
+    models::MontantsParDevise tva;
+    models::MontantsParDevise remises;
+    models::MontantsParDevise marge;
     for (const TvaLigne& l : rapport.lignes) {
         const QDateTime at = l.date.toLocalTime();
+        const double margeTotale = l.ht - l.prixAchat * double(l.qte);
         QStringList row{dashboard::dateFr(at), dashboard::heureFr(at), printable(l.facture), printable(l.client),
                         printable(l.produit), QString::number(l.qte)};
         if (isAdmin)
             row << ui::formatMoney(l.prixAchat);
         row << ui::formatMoney(l.pu);
         if (isAdmin)
-            row << ui::formatMoney(l.pu - l.prixAchat) << ui::formatMoney((l.pu - l.prixAchat) * double(l.qte));
-        row << (l.remise > 0.009 ? ui::formatMoney(l.remise) : QString()) << ui::formatMoney(l.tva)
-            << ui::formatMoney(l.ttc) << printable(l.devise) << printable(l.operateur) << printable(l.validePar);
+            row << ui::formatMoney(l.qte != 0 ? l.ht / double(l.qte) - l.prixAchat : 0) << ui::formatMoney(margeTotale);
+        row << (l.remise > 0.009 ? ui::formatMoney(l.remise) : QString())
+            << (l.taux > 0 ? ui::formatMoney(l.tva) : QStringLiteral("-")) << ui::formatMoney(l.ttc)
+            << printable(l.devise) << printable(l.operateur) << printable(l.validePar);
         table.addRow(row);
+        ht[l.devise] += l.ht;
+        tva[l.devise] += l.tva;
+        if (l.remise > 0)
+            remises[l.devise] += l.remise;
+        marge[l.devise] += margeTotale;
     }
-    return table;
-}
-
-documents::PdfTable salesPdfTotaux(const QList<models::FieldOperation>& operations)
-{
-    models::MontantsParDevise ventes;
-    models::MontantsParDevise encaisse;
-    models::MontantsParDevise reste;
-    for (const models::FieldOperation& op : operations) {
-        const models::MontantsParDevise total = op.totalsByCurrency();
-        for (const QString& d : total.keys())
-            ventes[d] += total.value(d);
-        const models::MontantsParDevise paid = op.paidByCurrency();
-        for (const QString& d : paid.keys())
-            encaisse[d] += paid.value(d);
-        if (op.kind == models::OperationKind::invoice && !op.settledAt) {
-            const models::MontantsParDevise left = op.remainingByCurrency();
-            for (const QString& d : left.keys())
-                reste[d] += left.value(d);
-        }
-    }
-    QStringList devises = ventes.keys();
-    for (const QString& d : encaisse.keys() + reste.keys())
-        if (!devises.contains(d))
-            devises << d;
-    documents::PdfTable table = salesPdfTable({1, 2, 2, 2}, {QStringLiteral("Devise"), QStringLiteral("Chiffre d'affaires"),
-                                                             QStringLiteral("Encaissé"), QStringLiteral("Reste à percevoir")});
-    table.headingStyle = dashboard::styleEnteteTableau(9);
-    table.style = salesPdfStyle(9);
-    table.alignments = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
-    for (const QString& d : devises)
-        table.addRow({printable(d), ui::formatMoney(ventes.value(d)), ui::formatMoney(encaisse.value(d)),
-                      ui::formatMoney(reste.value(d))});
-    return table;
+    body.table(table);
+    body.space(14);
+    QList<SalesPdfTotal> rows{{QStringLiteral("Hors taxes"), ht}};
+    if (!remises.isEmpty())
+        rows.append({QStringLiteral("Remises accordées"), remises});
+    bool anyTva = false;
+    for (const QString& d : tva.keys())
+        anyTva = anyTva || tva.value(d) > 0.009;
+    if (anyTva)
+        rows.append({QStringLiteral("TVA"), tva});
+    if (isAdmin)
+        rows.append({QStringLiteral("Marge brute"), marge});
+    salesPdfTotaux(body, rows);
+    body.space(6);
+    QString count = QString::number(rapport.lignes.size()) + QStringLiteral(" ligne(s) de vente");
+    if (!isAdmin)
+        count += QStringLiteral(" - le cout de revient et la marge ne figurent que sur le rapport de l'administrateur.");
+    body.text(printable(count), salesPdfStyle(9));
 }
 
 } // namespace
@@ -166,12 +236,10 @@ documents::PdfDocument salesReportDocument(const std::optional<QImage>& logo, bo
         body.text(printable(QStringLiteral("Aucune operation sur cette periode.")), salesPdfStyle(10));
         return doc;
     }
-    body.table(forme == FormeRapportVente::synthese ? salesPdfSynthese(operations)
-                                                    : salesPdfDetail(operations, isAdmin));
-    body.space(14);
-    body.text(printable(QStringLiteral("Totaux par devise")), salesPdfStyle(11, true));
-    body.space(4);
-    body.table(salesPdfTotaux(operations));
+    if (forme == FormeRapportVente::synthese)
+        salesPdfSynthese(body, operations);
+    else
+        salesPdfDetail(body, operations, isAdmin);
     return doc;
 }
 

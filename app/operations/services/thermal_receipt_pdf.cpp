@@ -57,7 +57,7 @@ void ticketEntete(PdfBlock& block, const FieldOperation& op, const models::Invoi
     };
     optional(settings.mention, {}, 9);
     optional(settings.address, {}, 11);
-    optional(settings.phone, QStringLiteral("Tel : "), 11);
+    optional(settings.phone, QStringLiteral("Tél : "), 11);
     optional(settings.email, {}, 11);
     optional(settings.rccm, QStringLiteral("RCCM : "), 9);
     optional(settings.idNational, QStringLiteral("Id. Nat. : "), 9);
@@ -75,7 +75,7 @@ void ticketClient(PdfBlock& block, const FieldOperation& op)
     if (hasName || hasPhone)
         ticketLigne(block, QStringLiteral("Client"), hasName ? op.contactName : op.phone);
     if (hasName && hasPhone)
-        ticketLigne(block, QStringLiteral("Tel"), op.phone);
+        ticketLigne(block, QStringLiteral("Tél"), op.phone);
     if (!op.city.trimmed().isEmpty())
         ticketLigne(block, QStringLiteral("Succursale"), op.city);
     if (!op.paymentModeLabel.trimmed().isEmpty())
@@ -127,11 +127,11 @@ void ticketTotaux(PdfBlock& block, const FieldOperation& op)
             }
         }
         ticketLigne(block, QStringLiteral("TOTAL"), documents::money(t, currency), true, 13);
-        ticketLigne(block, QStringLiteral("Paye"), documents::money(p, currency));
+        ticketLigne(block, QStringLiteral("Payé"), documents::money(p, currency));
         if (r > 0)
-            ticketLigne(block, QStringLiteral("RESTE A PAYER"), documents::money(r, currency), true, 13);
+            ticketLigne(block, QStringLiteral("RESTE À PAYER"), documents::money(r, currency), true, 13);
         else
-            ticketLigne(block, QStringLiteral("Solde"), QStringLiteral("PAYE"), true);
+            ticketLigne(block, QStringLiteral("Solde"), QStringLiteral("PAYÉ"), true);
     }
 }
 
@@ -155,7 +155,7 @@ void ticketDettes(PdfBlock& block, const QList<FieldOperation>& dettes)
     }
     block.space(2);
     for (const QString& currency : owed.keys())
-        ticketLigne(block, QStringLiteral("TOTAL DU (hors ce jour)"), documents::money(owed.value(currency), currency),
+        ticketLigne(block, QStringLiteral("TOTAL DÛ (hors ce jour)"), documents::money(owed.value(currency), currency),
                     true, 13);
 }
 
@@ -181,7 +181,7 @@ void ticketPied(PdfBlock& block, const FieldOperation& op, const models::Invoice
     ticketCentre(block, QStringLiteral("Merci de votre confiance"), 11);
     block.space(2);
     ticketCentre(block,
-                 QStringLiteral("Ticket edite le ") + documents::dateFr(printedAt) + QStringLiteral(" a ") +
+                 QStringLiteral("Ticket édité le ") + documents::dateFr(printedAt) + QStringLiteral(" à ") +
                      documents::timeText(printedAt),
                  9);
     block.space(14);
@@ -193,13 +193,13 @@ QString ThermalReceiptPdf::titre(const FieldOperation& operation)
 {
     switch (operation.kind) {
     case OperationKind::invoice:
-        return operation.isSettled() ? QStringLiteral("FACTURE ACQUITTEE") : QStringLiteral("FACTURE");
+        return operation.isSettled() ? QStringLiteral("FACTURE ACQUITTÉE") : QStringLiteral("FACTURE");
     case OperationKind::sale:
-        return QStringLiteral("RECU DE VENTE");
+        return QStringLiteral("REÇU DE VENTE");
     case OperationKind::demo:
         break;
     }
-    return QStringLiteral("RECU D'AVANCE");
+    return QStringLiteral("REÇU D'AVANCE");
 }
 
 QString ThermalReceiptPdf::fileName(const FieldOperation& operation, bool duplicata)
@@ -213,8 +213,8 @@ documents::PdfDocument ThermalReceiptPdf::compose(const FieldOperation& operatio
                                                   const QList<FieldOperation>& dettes, bool duplicata,
                                                   const QImage& logo, const QDateTime& printedAt)
 {
-    documents::PdfDocument doc(documents::PageFormat::thermal());
-    doc.setTitle(QStringLiteral("Recu ") + operation.invoiceNumber);
+    documents::PdfDocument doc(documents::PageFormat::thermalRoll());
+    doc.setTitle(QStringLiteral("Reçu ") + operation.invoiceNumber);
     doc.setAuthor(settings.companyName);
     PdfBlock& body = doc.body();
     ticketEntete(body, operation, settings, duplicata, logo);

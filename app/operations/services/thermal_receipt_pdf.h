@@ -1,7 +1,8 @@
 #pragma once
 
-// The receipt of a field operation on the 81 mm thermal roll. Every fixed
-// text is unaccented: receipt printers' fonts often lack the accents.
+// The receipt of a field operation on the 81 mm thermal roll, one page cut
+// to the receipt's length. Its texts keep their accents: the PDF carries its
+// own Latin-1 font, so the printer's fonts play no part.
 
 #include "common/documents/pdf_document.h"
 #include "common/models/field_operation.h"
@@ -38,7 +39,7 @@ public:
 
     // invoiceNumber, "-duplicata" for a duplicate, then "-ticket.pdf".
     static QString fileName(const models::FieldOperation& operation, bool duplicata = false);
-    // "FACTURE ACQUITTEE", "FACTURE", "RECU DE VENTE" or "RECU D'AVANCE".
+    // "FACTURE ACQUITTÉE", "FACTURE", "REÇU DE VENTE" or "REÇU D'AVANCE".
     static QString titre(const models::FieldOperation& operation);
 };
 

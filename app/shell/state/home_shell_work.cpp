@@ -1,5 +1,7 @@
 #include "shell/state/home_shell_work.h"
 
+#include "common/models/montant_texte.h"
+
 #include <cmath>
 
 namespace zerya::ui {
@@ -12,9 +14,7 @@ HomeShellWork& HomeShellWork::instance()
 
 QString shellMoney(double amount)
 {
-    if (std::floor(amount) == amount)
-        return QString::number(static_cast<qint64>(amount));
-    return QString::number(amount, 'f', 2);
+    return models::montantTexte(amount);
 }
 
 QPair<QString, QString> operationNotification(const OperationNotice& op)

@@ -63,7 +63,14 @@ Inventaire Inventaire::fromMap(const QString& id, const QVariantMap& data)
     i.validatedByName = inventoryLooseText(data, "validatedByName");
     i.cancelledByName = inventoryLooseText(data, "cancelledByName");
     i.nonComptees = inventoryLooseText(data, "nonComptees");
+    i.curseur = inventoryLooseText(data, "curseur");
+    i.appliquees = int(truncatedNumber(data, QStringLiteral("appliquees")).value_or(0));
     return i;
+}
+
+bool Inventaire::validationEntamee() const
+{
+    return status == StatutInventaire::enCours && !curseur.isEmpty();
 }
 
 QString Inventaire::titre() const

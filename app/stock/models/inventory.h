@@ -32,7 +32,15 @@ struct Inventaire {
     std::optional<QDateTime> at;
     QString validatedByName;
     QString cancelledByName;
-    QString nonComptees; // "zero" or "ignorer" once validated
+    QString nonComptees; // "zero" or "ignorer" once validated, or once a validation began
+    // Where a validation stopped (the last line it went through); empty
+    // before any. Kept on the server, so a validation left unfinished is
+    // taken up again from there, on any device.
+    QString curseur;
+    int appliquees = 0; // lines booked so far
+
+    // A validation began and did not finish.
+    bool validationEntamee() const;
 
     static Inventaire fromMap(const QString& id, const QVariantMap& data);
     // The label, or "Inventaire " and the branch when there is none.

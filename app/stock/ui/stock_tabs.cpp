@@ -8,6 +8,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/clear_layout.h"
+#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -222,7 +223,8 @@ void StockLevelsTab::redraw()
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = plainText(row.product.name, tile, QStringLiteral("stockRowTitle"));
+        auto* title = new ElidedLabel(row.product.name, tile);
+        title->setObjectName(QStringLiteral("stockRowTitle"));
         title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
         texts->addWidget(title);
         const QString subtitle =
@@ -427,7 +429,9 @@ void StockAllocationsTab::redraw()
         lay->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(plainText(s.productName, tile, QStringLiteral("stockShareTitle")));
+        auto* shareTitle = new ElidedLabel(s.productName, tile);
+        shareTitle->setObjectName(QStringLiteral("stockShareTitle"));
+        texts->addWidget(shareTitle);
         auto* sub = plainText(QStringLiteral("Toucher pour le relevé de l'agent"), tile,
                                    QStringLiteral("stockShareSubtitle"));
         sub->setStyleSheet(hintCss);

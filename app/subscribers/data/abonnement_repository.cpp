@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "common/cloud/safe_reads.h"
-#include "operations/services/mobile_payment_service.h"
+#include "common/models/client_phone.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
@@ -79,17 +79,24 @@ void AbonnementRepository::exigerDroit() const
         throw UserFacingError(QStringLiteral("Vous n'avez pas le droit de gérer les abonnements."));
 }
 
+QCoro::Task<QString> AbonnementRepository::deviseDuCompte(QString abonneId) const
+{
+    const cloud::DocumentSnapshot abo =
+        co_await services::safeGetDoc(m_documents->collection(cloudpath::abonnes(m_tenantId)).doc(abonneId));
+    const Abonne abonne = Abonne::fromMap(abo.id, abo.data);
+    std::optional<FormuleAbo> formule;
+    if (!abonne.formuleId.isEmpty()) {
+        const cloud::DocumentSnapshot f = co_await services::safeGetDoc(
+            m_documents->collection(cloudpath::aboFormules(m_tenantId)).doc(abonne.formuleId));
+        if (f.exists)
+            formule = FormuleAbo::fromMap(f.id, f.data);
+    }
+    co_return models::deviseCompte(abonne, formule);
+}
+
 QString AbonnementRepository::idDepuisTelephone(const QString& telephone)
 {
-    const QString national = services::MobilePaymentService::normaliserNumero(telephone);
-    if (national.size() == 9)
-        return QStringLiteral("243") + national;
-    QString chiffres;
-    for (QChar c : telephone) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            chiffres += c;
-    }
-    return chiffres;
+    return models::idClientDepuisTelephone(telephone);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,6 +217,7 @@ Stream<ReglagesAbo> AbonnementRepository::watchReglages() const
 
 QCoro::Task<QString> AbonnementRepository::saveAbonne(Abonne abonne) const
 {
+    exigerDroit();
     const cloud::CollectionReference col = m_documents->collection(cloudpath::abonnes(m_tenantId));
     const bool nouveau = abonne.id.isEmpty();
     QString id = nouveau ? idDepuisTelephone(abonne.telephone) : abonne.id;
@@ -228,6 +236,7 @@ QCoro::Task<QString> AbonnementRepository::saveAbonne(Abonne abonne) const
 
 QCoro::Task<QString> AbonnementRepository::saveFormule(FormuleAbo formule) const
 {
+    exigerDroit();
     const cloud::CollectionReference col = m_documents->collection(cloudpath::aboFormules(m_tenantId));
     QVariantMap data = formule.toMap();
     if (formule.id.isEmpty()) {
@@ -251,6 +260,7 @@ QCoro::Task<void> AbonnementRepository::deleteFormule(QString id) const
 
 QCoro::Task<QString> AbonnementRepository::saveService(ServiceAbo service) const
 {
+    exigerDroit();
     const cloud::CollectionReference col = m_documents->collection(cloudpath::aboServices(m_tenantId));
     QVariantMap data = service.toMap();
     if (service.id.isEmpty()) {
@@ -271,6 +281,7 @@ QCoro::Task<void> AbonnementRepository::deleteService(QString id) const
 
 QCoro::Task<ImportServicesAbo> AbonnementRepository::importerDuCatalogue(QList<ServiceAbo> liste) const
 {
+    exigerDroit();
     ImportServicesAbo r;
     r.demandes = int(liste.size());
     const cloud::CollectionReference col = m_documents->collection(cloudpath::aboServices(m_tenantId));
@@ -301,16 +312,7 @@ QCoro::Task<QString> AbonnementRepository::enregistrerPrestation(Prestation pres
     const cloud::CollectionReference abonnes = m_documents->collection(cloudpath::abonnes(m_tenantId));
     // The running total is one number in the account's currency: a service
     // priced in another currency would add a meaningless figure.
-    const cloud::DocumentSnapshot abo = co_await services::safeGetDoc(abonnes.doc(prestation.abonneId));
-    const Abonne abonne = Abonne::fromMap(abo.id, abo.data);
-    std::optional<FormuleAbo> formule;
-    if (!abonne.formuleId.isEmpty()) {
-        const cloud::DocumentSnapshot f = co_await services::safeGetDoc(
-            m_documents->collection(cloudpath::aboFormules(m_tenantId)).doc(abonne.formuleId));
-        if (f.exists)
-            formule = FormuleAbo::fromMap(f.id, f.data);
-    }
-    const QString devise = models::deviseCompte(abonne, formule);
+    const QString devise = co_await deviseDuCompte(prestation.abonneId);
     if (prestation.devise != devise)
         throw UserFacingError(QStringLiteral("Cette prestation est en %1 alors que le compte de l'abonné est en %2 : "
                                              "choisissez un service en %2.")
@@ -332,6 +334,12 @@ QCoro::Task<QString> AbonnementRepository::enregistrerPrestation(Prestation pres
 QCoro::Task<QString> AbonnementRepository::enregistrerPaiement(PaiementAbo paiement) const
 {
     exigerDroit();
+    // Paid and due are compared as single numbers in the account's currency.
+    const QString devise = co_await deviseDuCompte(paiement.abonneId);
+    if (paiement.devise != devise)
+        throw UserFacingError(QStringLiteral("Ce règlement est en %1 alors que le compte de l'abonné est en %2 : "
+                                             "encaissez-le en %2.")
+                                  .arg(paiement.devise, devise));
     const cloud::DocumentReference ref = m_documents->collection(cloudpath::aboPaiements(m_tenantId)).newDoc();
     cloud::WriteBatch lot = m_documents->batch();
     lot.create(ref, paiement.toMap());
@@ -369,6 +377,7 @@ QCoro::Task<void> AbonnementRepository::annulerPaiement(PaiementAbo paiement) co
 
 QCoro::Task<void> AbonnementRepository::saveReglages(ReglagesAbo reglages) const
 {
+    exigerDroit();
     co_await m_documents->doc(cloudpath::aboReglages(m_tenantId)).set(reglages.toMap(), true);
 }
 

@@ -7,9 +7,10 @@
 // the service rendered or the payment that changes them, so that records
 // made at the same time on several devices all count.
 //
-// Recording, cancelling and deleting need the signed-in user's subscription
-// right (`maySubscription`); without a user or without the right they throw
-// a UserFacingError and write nothing. Failed reads reach the caller.
+// Every write (saves, the catalogue import, the settings, records,
+// cancellations and deletions) needs the signed-in user's subscription right
+// (`maySubscription`); without a user or without the right it throws a
+// UserFacingError and writes nothing. Failed reads reach the caller.
 // Saves, records and cancellations are handed to the store and not waited
 // for: they return once queued (the cache shows them at once, offline too),
 // and a later refusal by the server is only logged. Deletions, the
@@ -94,8 +95,9 @@ public:
     QCoro::Task<ImportServicesAbo> importerDuCatalogue(QList<models::ServiceAbo> liste) const;
 
     // The record and its increment of the subscriber's totals, in one batch.
-    // A service rendered must be in the currency of the subscriber's account
-    // (its plan's, else its own): the totals are single numbers.
+    // A service rendered or a payment must be in the currency of the
+    // subscriber's account (its plan's, else its own): the totals are single
+    // numbers.
     QCoro::Task<QString> enregistrerPrestation(models::Prestation prestation) const;
     QCoro::Task<QString> enregistrerPaiement(models::PaiementAbo paiement) const;
     // The deletion and the decrement, in one batch; nothing for a record
@@ -107,6 +109,8 @@ public:
 
 private:
     void exigerDroit() const;
+    // The currency of the subscriber's account: its plan's, else its own.
+    QCoro::Task<QString> deviseDuCompte(QString abonneId) const;
 
     QString m_tenantId;
     std::optional<models::AppUser> m_user;

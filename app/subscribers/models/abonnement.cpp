@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/values.h"
+#include "common/models/montant_texte.h"
 #include "common/models/record_reading.h"
 
 #include <QRegularExpression>
@@ -563,28 +564,8 @@ EtatAbonne etatAbonne(const Abonne& a, const std::optional<FormuleAbo>& formule,
 
 QString montantAbo(const QString& devise, double montant)
 {
-    const double absolu = std::abs(montant);
-    const bool entier = std::abs(absolu - std::round(absolu)) < 1e-9;
-    qint64 partieEntiere = 0;
-    int decimales = 0;
-    if (entier) {
-        partieEntiere = std::llround(absolu);
-    } else {
-        const qint64 centimes = std::llround(absolu * 100);
-        partieEntiere = centimes / 100;
-        decimales = int(centimes % 100);
-    }
-    const QString chiffres = QString::number(partieEntiere);
-    QString groupe;
-    for (qsizetype i = 0; i < chiffres.size(); ++i) {
-        if (i > 0 && (chiffres.size() - i) % 3 == 0)
-            groupe += QLatin1Char(' ');
-        groupe += chiffres.at(i);
-    }
-    QString out = (montant < 0 ? QStringLiteral("-") : QString()) + groupe;
-    if (!entier)
-        out += QLatin1Char(',') + aboDeuxChiffres(decimales);
-    return out + (devise == QLatin1String("USD") ? QStringLiteral(" $") : QLatin1Char(' ') + devise);
+    const QString nombre = montantTexte(montant);
+    return nombre + (devise == QLatin1String("USD") ? QStringLiteral(" $") : QLatin1Char(' ') + devise);
 }
 
 QString phraseEcheance(const EtatAbonne& e)

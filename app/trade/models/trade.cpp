@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/values.h"
 #include "common/models/record_reading.h"
+#include "common/models/tax_totals.h"
 
 namespace zerya::models {
 
@@ -70,7 +71,12 @@ QVariantMap TradeLine::toMap() const
     return {{QStringLiteral("productId"), productId}, {QStringLiteral("name"), name},
             {QStringLiteral("barcode"), barcode},     {QStringLiteral("devise"), devise},
             {QStringLiteral("price"), price},         {QStringLiteral("qte"), qte},
-            {QStringLiteral("total"), price * qte}};
+            {QStringLiteral("total"), total()}};
+}
+
+double TradeLine::total() const
+{
+    return models::arrondiCentimes(price * qte);
 }
 
 TradeDoc TradeDoc::fromMap(const QString& id, const QVariantMap& map, TradeDocType type)
@@ -109,9 +115,9 @@ TradeTotals TradeDoc::totals() const
     for (const TradeLine& line : lines) {
         auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == line.devise; });
         if (it == out.end())
-            out.append({line.devise, line.price * line.qte});
+            out.append({line.devise, line.total()});
         else
-            it->second += line.price * line.qte;
+            it->second = models::arrondiCentimes(it->second + line.total());
     }
     return out;
 }

@@ -39,6 +39,8 @@ struct TradeLine {
     static TradeLine fromMap(const QVariantMap& map);
     // With the line's "total".
     QVariantMap toMap() const;
+    // price × qte to the cent, as printed: a unit price may hold more digits.
+    double total() const;
 };
 
 // Amounts per currency, in the order the currencies first occur.

@@ -3,6 +3,7 @@
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
 #include "common/documents/page_format.h"
+#include "common/models/montant_texte.h"
 #include "operations/services/invoice_pdf.h"
 
 #include <QStringList>
@@ -137,21 +138,7 @@ void tradeLinesTable(PdfBlock& body, const models::TradeDoc& doc, const TradePdf
 
 QString TradePdf::amount(double value)
 {
-    const bool negative = value < 0;
-    const double magnitude = std::abs(value);
-    const bool fraction = std::abs(magnitude - std::round(magnitude)) >= 0.005 && std::floor(magnitude) != magnitude;
-    const QString plain = fraction ? QString::number(magnitude, 'f', 2) : QString::number(std::llround(magnitude));
-    const qsizetype dot = plain.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? plain : plain.left(dot);
-    QString grouped;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += QLatin1Char(' ');
-        grouped += whole.at(i);
-    }
-    if (dot >= 0)
-        grouped += plain.mid(dot);
-    return negative ? QLatin1Char('-') + grouped : grouped;
+    return documents::printable(models::montantTexte(value));
 }
 
 documents::PdfDocument TradePdf::compose(const models::TradeDoc& doc, const models::InvoiceSettings& settings,

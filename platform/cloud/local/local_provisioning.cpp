@@ -5,6 +5,7 @@
 #include "platform/cloud/local/document_server.h"
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_backend.h"
+#include "platform/cloud/local/query_engine.h"
 #include "platform/sqlite/sqlite.h"
 
 #include <QJsonDocument>
@@ -132,7 +133,7 @@ void LocalProvisioning::createWorkspace(const WorkspaceSpec& spec)
     m_backend->runSync([&writes](LocalBackend& b) { b.documents().commit(writes); });
 }
 
-QString LocalProvisioning::createUser(const UserSpec& spec)
+QString LocalProvisioning::createUser(const UserSpec& spec, const QString& branch)
 {
     if (!roles().contains(spec.role))
         throw ProvisioningError(QStringLiteral("Rôle inconnu : « %1 » (rôles : %2).").arg(spec.role, roles().join(", ")));
@@ -142,6 +143,7 @@ QString LocalProvisioning::createUser(const UserSpec& spec)
     }
     if (!workspaceExists(spec.tenantId))
         throw ProvisioningError(QStringLiteral("L'entreprise « %1 » n'existe pas.").arg(spec.tenantId));
+    const QString cityId = resolveBranch(spec.tenantId, branch);
 
     const QString email = spec.email.trimmed().toLower();
     const QString name =
@@ -171,6 +173,8 @@ QString LocalProvisioning::createUser(const UserSpec& spec)
         const QVariantMap global = profile;
         for (const QString& right : spec.rights)
             profile.insert(right, true);
+        if (!cityId.isEmpty())
+            profile.insert(QStringLiteral("cityId"), cityId);
         const QList<Write> writes{
             Write{WriteKind::Set, QStringLiteral("users/") + uid, global},
             Write{WriteKind::Set, QStringLiteral("tenants/%1/users/%2").arg(spec.tenantId, uid), profile},
@@ -196,6 +200,52 @@ void LocalProvisioning::setPassword(const QString& email, const QString& passwor
             throw ProvisioningError(QStringLiteral("Mot de passe trop court (6 caractères au moins)."));
         throw ProvisioningError(e.message());
     }
+}
+
+QString LocalProvisioning::resolveBranch(const QString& tenantId, const QString& branch) const
+{
+    const QString wanted = branch.trimmed();
+    if (wanted.isEmpty())
+        return {};
+    QuerySpec spec;
+    spec.collectionPath = QStringLiteral("tenants/%1/cities").arg(tenantId);
+    const QList<StoredDoc> cities = m_backend->runSync([&spec](LocalBackend& b) { return b.documents().query(spec); });
+    QStringList named;
+    QStringList shown;
+    for (const StoredDoc& city : cities) {
+        const QString name = city.data.value(QStringLiteral("name")).toString().trimmed();
+        if (city.id == wanted)
+            return city.id;
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            named << city.id;
+        shown << QStringLiteral("%1 (%2)").arg(city.id, name);
+    }
+    if (named.size() == 1)
+        return named.first();
+    if (named.size() > 1)
+        throw ProvisioningError(QStringLiteral("Plusieurs succursales s'appellent « %1 » : donnez son identifiant (%2).")
+                                    .arg(wanted, named.join(QStringLiteral(", "))));
+    throw ProvisioningError(QStringLiteral("Aucune succursale « %1 » dans l'entreprise « %2 »%3.")
+                                .arg(wanted, tenantId,
+                                     shown.isEmpty() ? QStringLiteral(" (elle n'en a aucune)")
+                                                     : QStringLiteral(" (succursales : ") +
+                                                           shown.join(QStringLiteral(", ")) + QLatin1Char(')')));
+}
+
+QString LocalProvisioning::setBranch(const QString& email, const QString& branch)
+{
+    LocalAuthAdmin admin(m_backend, m_iterations);
+    const auto account = admin.accountByEmail(email);
+    if (!account)
+        throw ProvisioningError(QStringLiteral("Aucun compte pour l'adresse %1.").arg(email.trimmed()));
+    const QString tenantId = admin.customClaims(account->uid).value(QStringLiteral("tenantId")).toString();
+    if (!isValidId(tenantId))
+        throw ProvisioningError(QStringLiteral("Le compte %1 n'appartient à aucune entreprise.").arg(email.trimmed()));
+    const QString id = resolveBranch(tenantId, branch);
+    const QString path = QStringLiteral("tenants/%1/users/%2").arg(tenantId, account->uid);
+    const QList<Write> writes{Write{WriteKind::Merge, path, {{QStringLiteral("cityId"), id}}}};
+    m_backend->runSync([&writes](LocalBackend& b) { b.documents().commit(writes); });
+    return id;
 }
 
 QList<UserRow> LocalProvisioning::listUsers(const QString& tenantId) const

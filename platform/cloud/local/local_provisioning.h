@@ -56,9 +56,14 @@ public:
 
     bool workspaceExists(const QString& id) const;
     void createWorkspace(const WorkspaceSpec& spec);
-    // The new account's uid. Its claims carry "tenantId" and "role".
-    QString createUser(const UserSpec& spec);
+    // The new account's uid. Its claims carry "tenantId" and "role"; its
+    // workspace profile "cityId" when a branch of attachment is given (by
+    // identifier or name, as setBranch takes it).
+    QString createUser(const UserSpec& spec, const QString& branch = {});
     void setPassword(const QString& email, const QString& password);
+    // The account's branch of attachment: one of its workspace's branches,
+    // by identifier or name; empty: none. Returns the branch's identifier.
+    QString setBranch(const QString& email, const QString& branch);
     QList<UserRow> listUsers(const QString& tenantId = {}) const;
     // A JSON object from document paths to their data, or a list of
     // {"path": …, "data": …}. Special values: {"$timestamp": ISO-8601},
@@ -66,6 +71,11 @@ public:
     int importDocuments(const QByteArray& json);
 
 private:
+    // The identifier of the workspace's branch named by `branch` (its
+    // identifier or, unambiguous, its name); empty for none. Throws when no
+    // branch answers to it.
+    QString resolveBranch(const QString& tenantId, const QString& branch) const;
+
     std::shared_ptr<LocalBackend> m_backend;
     int m_iterations;
 };

@@ -20,7 +20,7 @@ TEST(DocumentText, MoneyGroupsThousandsAndShowsCentsOnlyWhenThereAreSome)
         {1234567.5, "USD", "1 234 567,50 USD"},
         {0.5, "CDF", "0,50 CDF"},
         {-2500, "USD", "-2 500 USD"},
-        {12.999, "USD", "13,00 USD"},
+        {12.999, "USD", "13 USD"}, // whole once rounded to the cent
         {100, "USD", "100 USD"},
         {0, "USD", "0 USD"},
         {999, "USD", "999 USD"},

@@ -206,6 +206,25 @@ TEST(PdfDocument, ALongReceiptGoesOnToPagesOfTheSameSizeWithWrappedText)
     EXPECT_EQ(pdf.pageOf(QStringLiteral("Produit 60")), pdf.pages() - 1);
 }
 
+TEST(PdfDocument, ARollIsOnePageAsLongAsItsContent)
+{
+    const auto rollOf = [](int lines) {
+        PdfDocument doc(PageFormat::thermalRoll());
+        for (int i = 1; i <= lines; ++i)
+            doc.body().text(QStringLiteral("Reçu ligne %1").arg(i), {8});
+        return PdfReadBack(doc.build());
+    };
+    const PdfReadBack shortRoll = rollOf(3);
+    const PdfReadBack longRoll = rollOf(120);
+    for (const PdfReadBack* pdf : {&shortRoll, &longRoll}) {
+        ASSERT_EQ(pdf->pages(), 1);
+        EXPECT_NEAR(pdf->size(0).width(), 229.606, 0.5);
+    }
+    EXPECT_LT(shortRoll.size(0).height(), 100);
+    EXPECT_GT(longRoll.size(0).height(), 1000);
+    EXPECT_TRUE(longRoll.text(0).contains(QStringLiteral("Reçu ligne 120")));
+}
+
 TEST(PdfDocument, TheAuthorGoesToTheMetadataEscaped)
 {
     PdfDocument doc(PageFormat::a4(kPdfTestMargins));

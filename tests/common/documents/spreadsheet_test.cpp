@@ -62,20 +62,6 @@ QStringList texts(const SpreadsheetRow& row)
     return out;
 }
 
-// One part of a zip as stored.
-QByteArray sheetTestPart(const QByteArray& zipBytes, const QString& name)
-{
-    QByteArray copy = zipBytes;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(name))
-        return {};
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 QList<qsizetype> positions(const QList<SpreadsheetRow>& rows)
 {
     QList<qsizetype> out;
@@ -347,12 +333,40 @@ TEST(XlsxWriter, LeavesNanAndInfinityEmpty)
     const double inf = std::numeric_limits<double>::infinity();
     SpreadsheetSheet sheet{QStringLiteral("F"), {QVariantList{1.5, nan, inf, -inf, 2}}};
     const QByteArray bytes = writeXlsx({sheet});
-    const QByteArray part = sheetTestPart(bytes, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QByteArray part = zerya::test::zipPart(bytes, QStringLiteral("xl/worksheets/sheet1.xml"));
     EXPECT_FALSE(part.contains("nan")) << part.constData();
     EXPECT_FALSE(part.contains("inf")) << part.constData();
     const QList<SpreadsheetRow> rows = readXlsx(bytes);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(texts(rows[0]), (QStringList{"1.5", "", "", "", "2"}));
+}
+
+// A spreadsheet program adds up numbers, not texts that look like them.
+TEST(XlsxWriter, AmountColumnsAreNumbersShownWithTwoDecimals)
+{
+    SpreadsheetSheet sheet{QStringLiteral("F"),
+                           {{QStringLiteral("Article"), QStringLiteral("Prix"), QStringLiteral("Qté")},
+                            {QStringLiteral("Savon"), 12.5, 3}}};
+    sheet.amountColumns = {1};
+    const QByteArray bytes = writeXlsx({sheet});
+    const QByteArray part = zerya::test::zipPart(bytes, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(part.contains(R"(<c r="B2" s="2"><v>12.5</v></c>)")) << part.constData();
+    EXPECT_TRUE(part.contains(R"(<c r="C2"><v>3</v></c>)")) << part.constData();
+    EXPECT_FALSE(part.contains(R"(<c r="B1" s="2")")) << part.constData();
+    const QByteArray styles = zerya::test::zipPart(bytes, QStringLiteral("xl/styles.xml"));
+    const qsizetype xfs = styles.indexOf("<cellXfs");
+    ASSERT_GE(xfs, 0);
+    // The third cell style, after the general and the date ones, is the format's "#,##0.00".
+    const QList<QByteArray> ids = [&] {
+        QList<QByteArray> out;
+        for (qsizetype at = styles.indexOf("<xf ", xfs); at >= 0; at = styles.indexOf("<xf ", at + 1)) {
+            const qsizetype from = styles.indexOf("numFmtId=\"", at) + 10;
+            out << styles.mid(from, styles.indexOf('"', from) - from);
+        }
+        return out;
+    }();
+    EXPECT_EQ(ids, (QList<QByteArray>{"0", "164", "4"}));
+    EXPECT_EQ(texts(readXlsx(bytes)[1]), (QStringList{"Savon", "12.5", "3"}));
 }
 
 TEST(XlsxWriter, SheetNamesAreCleanedShortenedAndNumbered)

@@ -41,7 +41,7 @@ QList<QVariantList> lignesTableur(const QList<models::FieldOperation>& operation
         }
         const models::TotauxDevise own = op.totalsDetail.value(op.devise);
         const double reste = op.due - op.paid;
-        rows << QVariantList{jourTexte(op.createdAt),
+        rows << QVariantList{op.createdAt.toLocalTime().date(),
                              heureTexte(op.createdAt),
                              opsExportType(op.kind),
                              op.invoiceNumber,
@@ -50,15 +50,15 @@ QList<QVariantList> lignesTableur(const QList<models::FieldOperation>& operation
                              op.client.telWhatsapp.isEmpty() ? op.phone : op.client.telWhatsapp,
                              op.client.adresse,
                              names.join(QStringLiteral(" + ")),
-                             QString::number(qte),
+                             qte,
                              op.devise,
-                             montant(own.remise),
-                             montant(own.ht),
-                             montant(own.tva),
-                             montant(op.paid),
-                             montant(op.due),
-                             montant(reste > 0 ? reste : 0),
-                             op.dueDate ? jourTexte(*op.dueDate) : QString(),
+                             models::arrondiCentimes(own.remise),
+                             models::arrondiCentimes(own.ht),
+                             models::arrondiCentimes(own.tva),
+                             models::arrondiCentimes(op.paid),
+                             models::arrondiCentimes(op.due),
+                             models::arrondiCentimes(reste > 0 ? reste : 0),
+                             op.dueDate ? QVariant(op.dueDate->toLocalTime().date()) : QVariant(),
                              op.userName,
                              op.idSuc,
                              op.crmSynced ? QStringLiteral("Oui") : QStringLiteral("Non")};
@@ -76,6 +76,8 @@ QByteArray classeurOperations(const QList<models::FieldOperation>& operations)
 {
     services::SpreadsheetSheet sheet;
     sheet.rows = lignesTableur(operations);
+    // "Remise" to "Reste": summed and sorted in the spreadsheet program.
+    sheet.amountColumns = {11, 12, 13, 14, 15, 16};
     return services::writeXlsx({sheet});
 }
 

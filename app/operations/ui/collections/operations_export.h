@@ -1,7 +1,8 @@
 #pragma once
 
 // The spreadsheet of the collections screen: a heading row, then one row
-// per shown operation, every cell a text.
+// per shown operation; quantities and amounts are numbers and days are
+// dates, so that the spreadsheet program can add them up and sort them.
 
 #include "common/models/field_operation.h"
 

@@ -1,5 +1,6 @@
 #include "operations/ui/collections/operations_filters.h"
 
+#include "operations/models/tva_report.h"
 #include "widgets/formatters.h"
 #include "widgets/zerya_search_field.h"
 
@@ -286,7 +287,7 @@ TotauxOperations totaux(const QList<models::FieldOperation>& shown, const Operat
         for (const models::OperationLine& line : op.lines) {
             if (vise && !ligneEst(line, vise->id, vise->name))
                 continue;
-            t.ventes[line.devise] += line.pv * static_cast<double>(line.qte);
+            t.ventes[line.devise] += montantHtLigne(op, line);
             if (vise)
                 *t.unitesVendues += line.qte;
         }

@@ -97,8 +97,7 @@ public:
         QFont base = option.font;
         QFont bold = base;
         bold.setBold(true);
-        QFont small = base;
-        small.setPointSizeF(base.pointSizeF() * 0.85);
+        const QFont small = theme::ZeryaTheme::scaled(base, 0.85);
         int y = textRect.top();
         auto line = [&](const QString& text, const QFont& font, const QColor& colour) {
             if (text.isEmpty())
@@ -908,7 +907,7 @@ void OperationsScreen::redessiner()
             m_totals->addLayout(row);
         };
         if (!t.ventes.isEmpty())
-            addLine(QStringLiteral("operationsVentes"), QStringLiteral("Chiffre d'affaires"), t.ventes,
+            addLine(QStringLiteral("operationsVentes"), QStringLiteral("Chiffre d'affaires HT"), t.ventes,
                     theme::infoBlue(), t.compte());
         if (!t.encaisse.isEmpty())
             addLine(QStringLiteral("operationsEncaisse"), QStringLiteral("Encaissé"), t.encaisse, theme::brandRed(), {});

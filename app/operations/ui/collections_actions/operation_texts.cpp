@@ -134,7 +134,9 @@ QList<LigneDetail> lignesDetail(const models::FieldOperation& op)
             out << opTxtValeur(QStringLiteral("Hors taxes ") + devise, montantDevise(t.ht, devise));
             out << opTxtValeur(QStringLiteral("TVA ") + devise, montantDevise(t.tva, devise));
         }
-        out << opTxtValeur(QStringLiteral("Total ") + devise, montantDevise(t.ttc, devise));
+        // With VAT the total holds it, which the label says beside "Hors taxes".
+        out << opTxtValeur((tva ? QStringLiteral("Total TTC ") : QStringLiteral("Total ")) + devise,
+                           montantDevise(t.ttc, devise));
     }
 
     out << opTxtValeur(QStringLiteral("Encaissé"), montantDevise(op.paid, op.devise));

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 namespace zerya::ui::encaissements {
@@ -114,7 +115,7 @@ PaymentForm::PaymentForm(const models::FieldOperation& op, QWidget* parent)
     m_encaisser->setObjectName(QStringLiteral("paymentFormSubmit"));
     connect(m_encaisser, &QPushButton::clicked, this, [this] {
         if (peutEncaisser())
-            Q_EMIT choisi(valeur(), m_devise, m_mode.code);
+            Q_EMIT choisi(impute(), m_devise, m_mode.code);
     });
     column->addWidget(m_encaisser);
     column->addStretch();
@@ -138,12 +139,35 @@ bool PaymentForm::solde() const
     return std::max(0.0, m_reste.value(m_devise) - valeur()) <= kPayColSolde;
 }
 
+// In cents, so that 5 on 0.95 gives back exactly 4.05.
+double PaymentForm::aRendre() const
+{
+    const qint64 recu = std::llround(valeur() * 100);
+    const qint64 du = std::llround(m_reste.value(m_devise) * 100);
+    return recu > du ? double(recu - du) / 100 : 0;
+}
+
+double PaymentForm::impute() const
+{
+    return aRendre() > 0 ? double(std::llround(m_reste.value(m_devise) * 100)) / 100 : valeur();
+}
+
 QString PaymentForm::avis() const
 {
     if (const models::MontantSaisi lu = models::lireMontantSaisi(m_montant->text()); !lu.ok())
         return lu.erreur;
-    if (solde())
-        return QStringLiteral("✅ Ce versement solde la facture. Le contact passera en « Client ».");
+    if (solde()) {
+        QString text = QStringLiteral("✅ Ce versement solde la facture. Le contact passera en « Client ».");
+        // The invoice takes what it is owed, never more: the rest goes back to the client.
+        if (const double rendu = aRendre(); rendu > 0) {
+            const QString du = payColMontant(impute()) + QLatin1Char(' ') + m_devise;
+            text += services::MobilePaymentService::estMobile(m_mode.code)
+                        ? QStringLiteral(" Seuls ") + du + QStringLiteral(" seront demandés au client.")
+                        : QStringLiteral(" ") + du + QStringLiteral(" imputés, à rendre au client : ") +
+                              payColMontant(rendu) + QLatin1Char(' ') + m_devise + QLatin1Char('.');
+        }
+        return text;
+    }
     const double left = std::max(0.0, m_reste.value(m_devise) - valeur());
     return QStringLiteral("Après ce versement, il restera ") + payColMontant(left) + QLatin1Char(' ') + m_devise
         + QStringLiteral(" à percevoir.");
@@ -195,7 +219,7 @@ SheetBuilder payColFormBuilder(models::FieldOperation op, std::shared_ptr<std::o
         auto* form = new PaymentForm(op);
         QObject::connect(form, &PaymentForm::choisi, form,
                          [&sheet, chosen, form](double montant, const QString& devise, int) {
-                             *chosen = PaiementChoisi{montant, devise, form->mode()};
+                             *chosen = PaiementChoisi{montant, devise, form->mode(), form->aRendre()};
                              sheet.pop(true);
                          });
         return form;
@@ -251,10 +275,14 @@ QCoro::Task<void> collect(QWidget* anchor, models::FieldOperation op, OperationA
     if (guard) {
         if (failure)
             SnackBar::showMessage(guard, failureText(failure), SnackKind::Failure, 7000, true);
-        else if (settled)
-            SnackBar::success(guard, QStringLiteral("Facture ") + op.invoiceNumber + QStringLiteral(" soldée ✅"));
-        else
-            SnackBar::success(guard, QStringLiteral("Versement enregistré, reçu envoyé ✅"));
+        else {
+            const QString rendu = choix->aRendre > 0 ? QStringLiteral(" À rendre : ") + payColMontant(choix->aRendre) +
+                                                           QLatin1Char(' ') + choix->devise + QLatin1Char('.')
+                                                     : QString();
+            SnackBar::success(guard, (settled ? QStringLiteral("Facture ") + op.invoiceNumber + QStringLiteral(" soldée ✅")
+                                              : QStringLiteral("Versement enregistré, reçu envoyé ✅")) +
+                                         rendu);
+        }
         if (context.setBusy)
             context.setBusy(false);
     }

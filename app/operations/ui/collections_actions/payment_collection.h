@@ -29,6 +29,7 @@ struct PaiementChoisi {
     double montant = 0;
     QString devise;
     models::PaymentMode mode;
+    double aRendre = 0; // what was handed over beyond the remainder
 };
 
 class PaymentForm : public QWidget {
@@ -45,6 +46,10 @@ public:
     QString avis() const;
     // The notice says the invoice is settled by this payment.
     bool solde() const;
+    // Received beyond the remainder, to give back; 0 when not above it.
+    double aRendre() const;
+    // What the invoice takes: the amount received, at most the remainder.
+    double impute() const;
     bool peutEncaisser() const;
 
     void choisirDevise(const QString& devise);

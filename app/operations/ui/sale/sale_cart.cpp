@@ -21,7 +21,7 @@ QString SaleCart::ajouter(const models::CatalogItem& article)
         return QStringLiteral("Le panier est en %1 : « %2 » est en %3. Enregistrez une vente par devise.")
             .arg(devise(), article.name.trimmed(), article.devise);
     }
-    m_lignes.append(SaleLine{article, 1, models::arrondiCentimes(article.pv)});
+    m_lignes.append(SaleLine{article, 1, models::arrondiPrixUnitaire(article.pv)});
     return {};
 }
 
@@ -41,7 +41,7 @@ void SaleCart::setQte(int index, double qte)
 void SaleCart::setPrix(int index, double prix)
 {
     if (index >= 0 && index < m_lignes.size())
-        m_lignes[index].prix = models::arrondiCentimes(prix);
+        m_lignes[index].prix = models::arrondiPrixUnitaire(prix);
 }
 
 QString SaleCart::devise() const

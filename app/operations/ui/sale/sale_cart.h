@@ -31,7 +31,8 @@ public:
     void retirer(int index);
     // Whole units, halves away from zero; never below 0.
     void setQte(int index, double qte);
-    // Rounded to cents.
+    // Kept to the digits a unit price is typed with: only line totals and
+    // sums are rounded to cents.
     void setPrix(int index, double prix);
     void vider() { m_lignes.clear(); }
 

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/client_phone.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
 #include "operations/data/stock_context_loader.h"
@@ -144,6 +145,7 @@ SaleScreen::SaleScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     cl->setContentsMargins(12, 12, 12, 12);
     cl->setSpacing(10);
     cl->addWidget(buildNature());
+    cl->addWidget(buildSuccursale());
 
     m_search = new ZeryaSearchField(
         [this](const QString& text) {
@@ -181,7 +183,9 @@ SaleScreen::SaleScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(300);
 
-    const Stream<QList<models::ArgentEnFile>> file = m_deps.queue ? m_deps.queue() : sync::argentEnFile();
+    // Only the signed-in workspace's rows: another one's branch may bear the same id.
+    const Stream<QList<models::ArgentEnFile>> file =
+        m_deps.queue ? m_deps.queue() : sync::argentEnFile(std::optional<QString>(tenantId()));
     m_queueSub = file.listen(
         [this](const QList<models::ArgentEnFile>& rows) {
             m_queued = rows;
@@ -224,7 +228,7 @@ QString SaleScreen::tenantId() const
 QMap<QString, double> SaleScreen::dispo() const
 {
     // Queued entries raise the branch's stock; queued sales leave it.
-    return sync::stockAvecLaFile(m_stock.levels, m_queued, m_cityId);
+    return sync::stockAvecLaFile(m_stock.levels, m_queued, m_cityId, std::optional<QString>(tenantId()));
 }
 
 // Loading ------------------------------------------------------------------------------
@@ -265,6 +269,27 @@ QCoro::Task<void> SaleScreen::charger()
 
     const data::StockContextCharge charge = co_await data::chargerStockContext(tenant, cityId, {}, documents);
     if (!self)
+        co_return;
+    m_stock = charge.context;
+    m_cityId = charge.cityId;
+    m_branches = charge.branches;
+    // A seller attached to no branch sells from the one the sale chooses:
+    // the only one at once, else the one picked.
+    m_choixSuccursale = m_stock.enabled && m_cityId.isEmpty() && !m_branches.isEmpty();
+    redraw();
+    if (m_choixSuccursale && m_branches.size() == 1)
+        co_await choisirSuccursale(m_branches.first().id);
+}
+
+QCoro::Task<void> SaleScreen::choisirSuccursale(QString cityId)
+{
+    if (!m_choixSuccursale || cityId.isEmpty())
+        co_return;
+    QPointer<SaleScreen> self(this);
+    const int load = ++m_branchLoads;
+    const data::StockContextCharge charge =
+        co_await data::chargerStockContext(tenantId(), cityId, {}, m_deps.documents);
+    if (!self || load != m_branchLoads || charge.cityId != cityId)
         co_return;
     m_stock = charge.context;
     m_cityId = charge.cityId;
@@ -380,10 +405,7 @@ QString SaleScreen::idClient() const
 {
     if (m_client && !m_client->conversationId.isEmpty())
         return m_client->conversationId;
-    const QString local = services::MobilePaymentService::normaliserNumero(m_whatsapp->text());
-    if (local.size() == 9)
-        return QStringLiteral("243") + local;
-    return chiffresWhatsapp();
+    return models::idClientDepuisTelephone(m_whatsapp->text());
 }
 
 void SaleScreen::chercherClient(const QString& text)
@@ -515,12 +537,18 @@ QCoro::Task<void> SaleScreen::encaisser()
     options.invoiceNumber = invoiceNumber;
     options.iu = iu;
     options.paymentMode = m_modePaiement;
+    if (m_choixSuccursale)
+        options.stockCityId = m_cityId;
     if (paid > 0)
         options.payments = {data::VersementInitial{paid, devise}};
 
     const data::MiseEnFileArgent file =
         m_deps.file ? m_deps.file : data::StockRepository::fileDe(m_deps.context.session);
-    const data::OperationRepository repository(tenant, m_deps.documents, m_deps.client, file);
+    data::OperationRepository repository(tenant, m_deps.documents, m_deps.client, file);
+    if (m_deps.avantAppel)
+        repository.setFileAvantAppel(m_deps.avantAppel);
+    else if (!m_deps.file)
+        repository.setFileAvantAppel(data::OperationRepository::fileAvantAppelDe(m_deps.context.session));
     const models::InvoiceSettings settings = m_settings;
     const models::TotauxParDevise totaux = m_cart.totaux(m_settings);
     const bool imprimer = m_optionPrint;
@@ -642,6 +670,44 @@ QWidget* SaleScreen::buildNature()
     connect(m_dueDate, &QPushButton::clicked, this, [this] { choisirEcheance(); });
     lay->addWidget(m_dueDate);
     return box;
+}
+
+QWidget* SaleScreen::buildSuccursale()
+{
+    m_branchBox = new QWidget(this);
+    m_branchBox->setObjectName(QStringLiteral("saleBranchBox"));
+    auto* lay = new QVBoxLayout(m_branchBox);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(saleScreenLabel(QStringLiteral("Succursale"), m_branchBox));
+    m_branch = new DropDown(m_branchBox);
+    m_branch->setObjectName(QStringLiteral("saleBranch"));
+    m_branch->setPlaceholderText(QStringLiteral("Choisir la succursale"));
+    connect(m_branch, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_branch->itemData(index).toString();
+        if (!id.isEmpty() && id != m_cityId)
+            startTask(choisirSuccursale(id));
+    });
+    lay->addWidget(m_branch);
+    m_branchHint = saleScreenLabel(QStringLiteral("Votre compte n'est rattaché à aucune succursale : la vente prend "
+                                                  "le stock de celle choisie ici."),
+                                   m_branchBox, QStringLiteral("saleBranchHint"));
+    m_branchHint->setStyleSheet(saleScreenHintCss());
+    lay->addWidget(m_branchHint);
+    m_branchBox->setVisible(false);
+    return m_branchBox;
+}
+
+void SaleScreen::redrawSuccursale()
+{
+    // Only a choice to make is shown: one branch is taken by itself.
+    m_branchBox->setVisible(m_choixSuccursale && m_branches.size() > 1);
+    const QSignalBlocker quiet(m_branch);
+    if (m_branch->count() != m_branches.size()) {
+        m_branch->clear();
+        for (const models::City& city : m_branches)
+            m_branch->addItem(city.name.trimmed().isEmpty() ? city.id : city.name.trimmed(), city.id);
+    }
+    m_branch->setCurrentIndex(m_cityId.isEmpty() ? -1 : m_branch->findData(m_cityId));
 }
 
 QWidget* SaleScreen::buildClient()
@@ -822,6 +888,7 @@ void SaleScreen::redraw()
     m_dueDate->setText(QStringLiteral("À payer avant le ") + m_echeance.toString(QStringLiteral("dd/MM/yyyy")) +
                        QStringLiteral("  modifier"));
 
+    redrawSuccursale();
     redrawResults();
     redrawCart();
     redrawClient();

@@ -11,10 +11,12 @@
 #include "common/cloud/callable_client.h"
 #include "common/models/argent_en_file.h"
 #include "common/models/catalog_item.h"
+#include "common/models/city.h"
 #include "common/models/conversation.h"
 #include "common/models/field_operation.h"
 #include "common/models/invoice_settings.h"
 #include "common/models/payment_mode.h"
+#include "operations/data/operation_repository.h"
 #include "operations/models/stock_context.h"
 #include "operations/ui/sale/sale_cart.h"
 #include "shell/state/app_context.h"
@@ -71,7 +73,10 @@ public:
         data::CallableClient client;
         // Empty: the session's money queue.
         data::MiseEnFileArgent file;
-        // Empty: the device's queue, every workspace's.
+        // The queue written before the call; empty: the session's, unless
+        // `file` is given.
+        data::FileAvantAppel avantAppel;
+        // Empty: the device's queue (the signed-in workspace's rows).
         std::function<Stream<QList<models::ArgentEnFile>>()> queue;
         Imprimeur imprimer; // empty: the thermal ticket on the system printer
         Pave pave;          // empty: the numeric keypad
@@ -94,6 +99,9 @@ public:
     QCoro::Task<void> modifierQte(int index);
     QCoro::Task<void> modifierPrix(int index);
     void retirer(int index);
+    // The branch whose stock the sale reads and moves, for a seller attached
+    // to none; its levels are read again.
+    QCoro::Task<void> choisirSuccursale(QString cityId);
 
     // What the screen works from (tests read it).
     bool isLoading() const { return m_loading; }
@@ -102,6 +110,10 @@ public:
     QString devise() const { return m_cart.devise(); }
     models::TotauxParDevise totaux() const { return m_cart.totaux(m_settings); }
     const models::StockContext& stockContext() const { return m_stock; }
+    // The branch the stock figures are of; empty without one.
+    const QString& succursale() const { return m_cityId; }
+    // The seller has no branch of their own: the sale chooses one.
+    bool choisitSuccursale() const { return m_choixSuccursale; }
     QMap<QString, double> dispo() const;
     bool bloque() const { return m_cart.bloque(m_stock, dispo()); }
     const QString& errorText() const { return m_error; }
@@ -115,6 +127,7 @@ signals:
 
 private:
     QWidget* buildNature();
+    QWidget* buildSuccursale();
     QWidget* buildClient();
     QWidget* buildPaiement();
     QWidget* buildOptions();
@@ -126,6 +139,7 @@ private:
     void redrawPaiement();
     void redrawOptions();
     void redrawBarre();
+    void redrawSuccursale();
     void majMontantRecu();
     void chercherClient(const QString& text);
     QCoro::Task<void> lancerRecherche(QString text);
@@ -144,6 +158,9 @@ private:
     QPushButton* m_natureSale = nullptr;
     QPushButton* m_natureInvoice = nullptr;
     QPushButton* m_dueDate = nullptr;
+    QWidget* m_branchBox = nullptr;
+    QComboBox* m_branch = nullptr;
+    QLabel* m_branchHint = nullptr;
     ZeryaSearchField* m_search = nullptr;
     QWidget* m_results = nullptr;
     QVBoxLayout* m_resultsBox = nullptr;
@@ -176,6 +193,9 @@ private:
     models::InvoiceSettings m_settings;
     models::StockContext m_stock;
     QString m_cityId;
+    QList<models::City> m_branches;
+    bool m_choixSuccursale = false;
+    int m_branchLoads = 0; // the last branch asked for wins
     QList<models::ArgentEnFile> m_queued;
     SaleCart m_cart;
     QString m_query;

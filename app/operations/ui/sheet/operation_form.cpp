@@ -567,7 +567,7 @@ void OperationForm::addToCart(const models::CatalogItem& item)
         }
     }
     if (!found)
-        m_cart << LigneFeuille{item, 1, models::arrondiCentimes(item.pv)};
+        m_cart << LigneFeuille{item, 1, models::arrondiPrixUnitaire(item.pv)};
     syncAmounts();
     renderCart();
     render();
@@ -775,7 +775,7 @@ void OperationForm::renderCart()
         bottom->addWidget(plus);
         auto* price = opFormLine(QStringLiteral("Prix unitaire (") + l.item.devise + QStringLiteral(")"),
                                  QStringLiteral("operationLinePrice"), tile);
-        price->setText(formatMoney(l.price));
+        price->setText(models::texteDeSaisie(l.price, models::kDecimalesPrixUnitaire));
         price->setEnabled(editable);
         bottom->addWidget(price, 1);
         auto* total = new QLabel(formatMoney(l.price * double(l.qty), l.item.devise), tile);
@@ -783,7 +783,7 @@ void OperationForm::renderCart()
         total->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(theme::css(theme::brandRed())));
         bottom->addWidget(total);
         connect(price, &QLineEdit::textEdited, this, [this, i, total](const QString& text) {
-            const std::optional<double> value = feuilleNombreLu(text);
+            const std::optional<double> value = feuilleNombreLu(text, models::reglesPrixUnitaire());
             if (!value || i >= m_cart.size())
                 return;
             m_cart[i].price = *value;

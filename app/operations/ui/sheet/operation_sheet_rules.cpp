@@ -38,9 +38,9 @@ QString feuilleOptionSubtitle(const models::CatalogItem& item, const models::Sto
     return formatMoney(item.pv, item.devise) + feuilleStockLabel(item, stock);
 }
 
-std::optional<double> feuilleNombreLu(const QString& text)
+std::optional<double> feuilleNombreLu(const QString& text, const models::ReglesMontant& regles)
 {
-    const models::MontantSaisi lu = models::lireMontantSaisi(text);
+    const models::MontantSaisi lu = models::lireMontantSaisi(text, regles);
     if (lu.vide || !lu.ok())
         return std::nullopt;
     return lu.valeur;

@@ -7,6 +7,7 @@
 #include "common/models/catalog_item.h"
 #include "common/models/field_operation.h"
 #include "common/models/invoice_settings.h"
+#include "common/models/montant_saisi.h"
 #include "common/models/tax_totals.h"
 #include "operations/models/stock_context.h"
 
@@ -43,9 +44,9 @@ QString feuilleStockLabel(const models::CatalogItem& item, const models::StockCo
 // "25 USD · stock 3.50 (Centre)".
 QString feuilleOptionSubtitle(const models::CatalogItem& item, const models::StockContext& stock);
 
-// A typed amount: a comma read as a decimal point, rounded to cents; none
-// when the text is not a number.
-std::optional<double> feuilleNombreLu(const QString& text);
+// A typed amount: a comma read as a decimal point, at most two decimals
+// (a unit price: four); none when the text is not a number.
+std::optional<double> feuilleNombreLu(const QString& text, const models::ReglesMontant& regles = {});
 // The same, 0 when the text is not a number.
 double feuilleMontantLu(const QString& text);
 

@@ -251,6 +251,11 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
                          .listen(
                              [this](const std::optional<Inventaire>& inv) {
                                  m_inventaire = inv;
+                                 // Begun earlier, here or elsewhere: go on with the choice made then.
+                                 if (m_inventaire && m_inventaire->validationEntamee() && !m_reprise &&
+                                     !m_validating)
+                                     m_reprise = Reprise{m_inventaire->nonComptees == u"zero",
+                                                         m_inventaire->appliquees};
                                  if (m_inventaire)
                                      suivreLignes();
                                  redraw();

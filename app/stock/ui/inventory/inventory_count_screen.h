@@ -74,8 +74,9 @@ public:
     const QList<models::LigneInventaire>& lignes() const { return m_lignes; }
     bool isValidating() const { return m_validating; }
     const QString& progressText() const { return m_progress; }
-    // A validation stopped before the server said it was finished: the next
-    // press goes on with the same choice for uncounted lines.
+    // A validation stopped before the server said it was finished (read
+    // back from the inventory when the screen opens): the next press goes on
+    // with the same choice for uncounted lines.
     bool validationUnfinished() const { return m_reprise.has_value(); }
 
     void setFiltre(Filtre filtre);

@@ -4,6 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
 #include "widgets/app_nav_menu.h"
+#include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
@@ -238,10 +239,10 @@ QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)
                               .arg(theme::css(pale), theme::css(couleur)));
     h->addWidget(avatar);
     auto* textes = new QVBoxLayout;
-    auto* titre = new QLabel(l.abonne.titre(), row);
+    auto* titre = new ElidedLabel(l.abonne.titre(), row);
     titre->setObjectName(QStringLiteral("abonneLigneTitre"));
     textes->addWidget(titre);
-    auto* sous = new QLabel(l.nomFormule() + QStringLiteral(" · ") + models::phraseEcheance(l.etat), row);
+    auto* sous = new ElidedLabel(l.nomFormule() + QStringLiteral(" · ") + models::phraseEcheance(l.etat), row);
     sous->setObjectName(QStringLiteral("abonneLigneSousTitre"));
     sous->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
     textes->addWidget(sous);

@@ -112,6 +112,7 @@ QCoro::Task<std::optional<Resultat>> offreAboOuvrir(QWidget* context, Args... ar
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
+    options.closeButton = false; // the header has its own
     QCoro::Task<QVariant> feuille = showZeryaSheet(context, std::move(builder), options);
     co_await std::move(feuille);
     co_return *resultat;

@@ -7,6 +7,7 @@
 #include "widgets/sheet_header.h"
 #include "widgets/zerya_sheet.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/payment_mode.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -75,6 +77,7 @@ QCoro::Task<std::optional<Record>> saisieAboOuvrir(QWidget* context, Arg arg)
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
+    options.closeButton = false; // the header has its own
     QCoro::Task<QVariant> feuille = showZeryaSheet(context, std::move(builder), options);
     co_await std::move(feuille);
     co_return *resultat;
@@ -280,8 +283,13 @@ PaiementAboSheet::PaiementAboSheet(models::EtatAbonne etat, QWidget* parent)
     connect(m_montant, &QLineEdit::textChanged, this, &PaiementAboSheet::rafraichir);
 
     auto* rangee = new QHBoxLayout;
-    m_mode = saisieAboChamp(this, QStringLiteral("paiementAboMode"), {}, false);
-    m_mode->setPlaceholderText(QStringLiteral("Espèces, Mobile Money…"));
+    // Chosen from the workspace's list, as every other payment form does, so
+    // the reports group the payments by the same names.
+    m_mode = new DropDown(this);
+    m_mode->setObjectName(QStringLiteral("paiementAboMode"));
+    for (const models::PaymentMode& mode : models::PaymentMode::all())
+        m_mode->addItem(mode.label, mode.code);
+    m_mode->setCurrentIndex(std::max(0, m_mode->findData(models::PaymentMode::kCash)));
     m_reference = saisieAboChamp(this, QStringLiteral("paiementAboReference"), {}, false);
     rangee->addLayout(saisieAboColonne(this, QStringLiteral("Mode"), m_mode), 1);
     rangee->addLayout(saisieAboColonne(this, QStringLiteral("Référence"), m_reference), 1);
@@ -355,7 +363,7 @@ models::PaiementAbo PaiementAboSheet::partiel() const
     p.montant = lireNombreAbo(m_montant->text());
     p.devise = m_etat.devise;
     p.at = m_date;
-    p.mode = m_mode->text().trimmed();
+    p.mode = m_mode->currentIndex() >= 0 ? m_mode->currentText() : models::PaymentMode{}.label;
     p.reference = m_reference->text().trimmed();
     return p;
 }

@@ -93,7 +93,7 @@ private:
     QDateTime m_date;
     QLineEdit* m_montant = nullptr;
     QLabel* m_apercu = nullptr;
-    QLineEdit* m_mode = nullptr;
+    DropDown* m_mode = nullptr; // the workspace's payment modes
     QLineEdit* m_reference = nullptr;
     QPushButton* m_dateBouton = nullptr;
     QPushButton* m_enregistrer = nullptr;

@@ -161,7 +161,9 @@ bool SendTradeDocSheet::hasDocumentHeader(const WhatsAppTemplate& t)
 
 bool SendTradeDocSheet::carriesProforma(const WhatsAppTemplate& t)
 {
-    return hasDocumentHeader(t) && t.variableCount() == 1;
+    // The message fills no button: WhatsApp refuses a template whose link
+    // waits for its {{1}}.
+    return hasDocumentHeader(t) && t.variableCount() == 1 && !t.dynamicUrlButtonIndex();
 }
 
 QList<WhatsAppTemplate> SendTradeDocSheet::templateChoices(QList<WhatsAppTemplate> all, TradeDocType type)
@@ -284,7 +286,8 @@ QCoro::Task<std::optional<WhatsAppTemplate>> SendTradeDocSheet::pickTemplate()
     const QList<WhatsAppTemplate> choices = templateChoices(all, m_doc.type);
     if (choices.isEmpty()) {
         SnackBar::failure(this, anyApproved ? QStringLiteral("Aucun modèle approuvé ne peut porter cette proforma : il "
-                                                             "faut un en-tête document et une seule variable.")
+                                                             "faut un en-tête document, une seule variable et "
+                                                             "aucun bouton à lien personnalisé.")
                                             : QStringLiteral("Aucun modèle approuvé sur votre compte WhatsApp."));
         co_return std::nullopt;
     }

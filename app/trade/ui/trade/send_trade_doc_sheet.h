@@ -52,7 +52,8 @@ public:
     static QString initialMessage(const models::TradeDoc& doc);
     static bool hasDocumentHeader(const models::WhatsAppTemplate& t);
     // A proforma's template message always carries a document header and
-    // one body text: only a template declaring exactly those takes it.
+    // one body text, and no button parameter: only a template declaring
+    // exactly those (no link button waiting for {{1}}) takes it.
     static bool carriesProforma(const models::WhatsAppTemplate& t);
     // The approved templates the user may pick for this kind, those with a
     // document header first, then by name.

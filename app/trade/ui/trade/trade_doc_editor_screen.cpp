@@ -268,7 +268,7 @@ void TradeDocEditorScreen::buildForm()
     actions->addWidget(m_spinner);
     column->addLayout(actions);
     column->addStretch(1);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
 
     m_stack->addWidget(scroll);
     m_stack->setCurrentWidget(scroll);
@@ -285,18 +285,23 @@ QString TradeDocEditorScreen::linesRefusal() const
 {
     models::ReglesMontant quantite;
     quantite.decimales = kQteDecimals;
+    quantite.negatif = true; // read, to be refused in the words of a quantity
     for (const Line& line : m_lines) {
-        if (const models::MontantSaisi prix = models::lireMontantSaisi(line.price->text()); !prix.ok())
+        const models::MontantSaisi prix = models::lireMontantSaisi(line.price->text(), models::reglesPrixUnitaire());
+        if (!prix.ok())
             return line.item.name + QStringLiteral(", prix : ") + prix.erreur;
-        if (const models::MontantSaisi qte = models::lireMontantSaisi(line.qte->text(), quantite); !qte.ok())
+        const models::MontantSaisi qte = models::lireMontantSaisi(line.qte->text(), quantite);
+        if (!qte.ok())
             return line.item.name + QStringLiteral(", quantité : ") + qte.erreur;
+        if (qte.valeur < 0)
+            return line.item.name + QStringLiteral(", quantité : une quantité ne peut pas être négative.");
     }
     return {};
 }
 
 QString TradeDocEditorScreen::priceText(double price)
 {
-    return formatMoney(price);
+    return models::texteDeSaisie(price, models::kDecimalesPrixUnitaire);
 }
 
 QList<models::CatalogItem> TradeDocEditorScreen::offersFor(const QList<models::CatalogItem>& items,

@@ -7,6 +7,7 @@
 
 #include "common/models/catalog_item.h"
 #include "common/models/invoice_settings.h"
+#include "common/models/montant_saisi.h"
 #include "trade/ui/trade/trade_ui_parts.h"
 
 #include <QDateTime>
@@ -55,11 +56,12 @@ public:
     ~TradeDocEditorScreen() override;
 
     // Read as every typed amount is (common/models/montant_saisi.h); empty or
-    // refused text counts as 0. Quantities take three decimals.
-    static double readNumber(const QString& text, int decimales = 2);
+    // refused text counts as 0. Unit prices take four decimals, quantities
+    // three.
+    static double readNumber(const QString& text, int decimales = models::kDecimalesPrixUnitaire);
     // Why a line's price or quantity is refused, empty when all are read.
     QString linesRefusal() const;
-    // 15 → "15", 12.5 → "12.50".
+    // 15 → "15", 12.5 → "12.50", 0.125 → "0.125".
     static QString priceText(double price);
     // The first 30 items whose search text holds the trimmed lower-cased text.
     static QList<models::CatalogItem> offersFor(const QList<models::CatalogItem>& items, const QString& text);

@@ -1,0 +1,25 @@
+#include "common/models/client_phone.h"
+
+#include "base/text.h"
+
+namespace zerya::models {
+
+QString numeroNational(const QString& typed)
+{
+    QString digits = asciiDigitsOf(typed);
+    if (digits.startsWith(QLatin1String("243")))
+        digits.remove(0, 3);
+    if (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits;
+}
+
+QString idClientDepuisTelephone(const QString& typed)
+{
+    const QString national = numeroNational(typed);
+    if (national.size() == 9)
+        return QStringLiteral("243") + national;
+    return asciiDigitsOf(typed);
+}
+
+} // namespace zerya::models

@@ -1,0 +1,19 @@
+#pragma once
+
+// How a typed phone number becomes a client's identifier. The counter sale,
+// the debt take-over, the subscribers and the contact import all key the
+// client record this way, so one client never has two records.
+
+#include <QString>
+
+namespace zerya::models {
+
+// The national number: the digits only, then a leading "243" dropped, then
+// one leading "0" dropped.
+QString numeroNational(const QString& typed);
+
+// "243" and the nine national digits when the number is a Congolese one
+// (typed "+243 81…", "081…" or "81…"); otherwise every digit as typed.
+QString idClientDepuisTelephone(const QString& typed);
+
+} // namespace zerya::models

@@ -1,0 +1,275 @@
+// The stock screen of a branch of 5 000 products, its levels read live from
+// the embedded backend in memory and 300 moves still queued on the device:
+// the levels model (the levels with the queued moves merged in, the search
+// applied), a live value of the queue as the tab redraws its list, and one
+// search keystroke (the whole list is never drawn, see below). Then the
+// stock report of 2 000 products over three branches: the rows and the
+// document composed on the UI thread, the PDF built on the thread pool.
+// Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; pages.
+// Goals: under 16 ms of UI-thread time for the levels, under 1 s for the
+// report.
+
+#include "common/models/argent_en_file.h"
+#include "common/models/catalog_item.h"
+#include "platform/cloud/local/document_server.h"
+#include "stock/data/stock_repository.h"
+#include "stock/services/stock_report.h"
+#include "stock/ui/stock_tabs.h"
+#include "store/daos/outbox_dao.h"
+#include "tests/fixtures/cloud_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPdfDocument>
+
+#include <memory>
+
+#include <time.h>
+
+using namespace zerya;
+
+namespace {
+
+constexpr int kStockBenchLevels = 5000;
+constexpr int kStockBenchQueued = 300;
+constexpr int kStockBenchReportProducts = 2000;
+const QString kStockBenchTenant = QStringLiteral("bench");
+const QString kStockBenchCity = QStringLiteral("kin");
+
+double stockBenchThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+QString stockBenchProductId(int i)
+{
+    return QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+QString stockBenchProductName(int i)
+{
+    return QStringLiteral("Article de stock n°%1 — lot %2").arg(i).arg(i % 37);
+}
+
+QList<models::CatalogItem> stockBenchProducts(int n)
+{
+    QList<models::CatalogItem> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        models::CatalogItem p;
+        p.id = stockBenchProductId(i);
+        p.name = stockBenchProductName(i);
+        p.nature = QStringLiteral("produit");
+        p.devise = i % 4 == 0 ? QStringLiteral("CDF") : QStringLiteral("USD");
+        p.pa = 2.5 + i % 40;
+        p.pv = 4.0 + i % 55;
+        p.active = true;
+        out << p;
+    }
+    return out;
+}
+
+QVariantMap stockBenchLevel(int i, const QString& cityId)
+{
+    const double init = 50 + i % 30;
+    const double in = i % 17;
+    const double out = i % 23;
+    return {{QStringLiteral("cityId"), cityId},
+            {QStringLiteral("cityName"), cityId.toUpper()},
+            {QStringLiteral("productId"), stockBenchProductId(i)},
+            {QStringLiteral("productName"), stockBenchProductName(i)},
+            {QStringLiteral("devise"), i % 4 == 0 ? QStringLiteral("CDF") : QStringLiteral("USD")},
+            {QStringLiteral("qteInit"), init},
+            {QStringLiteral("entrees"), in},
+            {QStringLiteral("sorties"), out},
+            {QStringLiteral("qte"), init + in - out}};
+}
+
+models::ArgentEnFile stockBenchQueuedMove(int i)
+{
+    models::ArgentEnFile q;
+    q.localId = QStringLiteral("m%1").arg(i);
+    q.tenantId = kStockBenchTenant;
+    q.kind = db::outbox_kind::registerStockMoves;
+    q.uniqueKey = QStringLiteral("mu-%1").arg(i);
+    q.status = QStringLiteral("pending");
+    q.cityId = kStockBenchCity;
+    q.stockType = i % 5 == 0 ? QStringLiteral("inventaire") : i % 2 ? QStringLiteral("sortie") : QStringLiteral("entree");
+    for (int k = 0; k < 3; ++k)
+        q.quantities.insert(stockBenchProductId((i * 17 + k * 101) % kStockBenchLevels), 1 + k);
+    return q;
+}
+
+// A search that matches no product: the tab then draws no row, yet its
+// model still walks the 5 000 levels, the queue and the catalogue.
+const QString kStockBenchNoMatch = QStringLiteral("zzz-aucun");
+// "Article de stock n°12…": 111 products.
+const QString kStockBenchQuery = QStringLiteral("article de stock n°12");
+
+// The branch's levels written on the backend, the tab listening to them and
+// to a queue the benchmark feeds.
+struct StockBenchWorld {
+    test::CloudFixture cloud;
+    StreamController<QList<models::ArgentEnFile>> queue;
+    QList<models::ArgentEnFile> queued;
+    std::unique_ptr<ui::StockLevelsTab> tab;
+
+    StockBenchWorld()
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"), kStockBenchTenant);
+        QList<cloud::Write> writes;
+        for (int i = 0; i < kStockBenchLevels; ++i)
+            writes << cloud::Write{cloud::WriteKind::Set,
+                                   QStringLiteral("tenants/bench/stockLevels/%1_%2").arg(kStockBenchCity, stockBenchProductId(i)),
+                                   stockBenchLevel(i, kStockBenchCity)};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+        for (int i = 0; i < kStockBenchQueued; ++i)
+            queued << stockBenchQueuedMove(i);
+
+        const Stream<QList<models::ArgentEnFile>> file = queue.stream();
+        tab = std::make_unique<ui::StockLevelsTab>(
+            data::StockRepository(kStockBenchTenant, cloud.documents()), [file] { return file; },
+            ui::StockLevelsTab::OpenHandler{});
+        tab->resize(1000, 800);
+        tab->show();
+        // The whole list of 5 000 rows is never drawn: the tab makes a
+        // widget row for each, and a redraw of them all did not end within
+        // four minutes in a Debug build (each row taken out of or put into
+        // the column walks the whole column).
+        // Product 0 alone until its level and its queued count are in: the
+        // levels come in one answer.
+        tab->setQuery(QStringLiteral("article de stock n°0 —"));
+        tab->setBranch(kStockBenchCity);
+        queue.add(queued);
+        tab->setProducts(stockBenchProducts(kStockBenchLevels), false);
+        test::waitUntil([&] {
+            const QList<ui::StockLevelsTab::Row> rows = tab->rows();
+            return rows.size() == 1 && rows.first().level.has_value() && rows.first().shown != rows.first().stored;
+        });
+        tab->setQuery(kStockBenchNoMatch);
+        test::drainEvents();
+    }
+};
+
+StockBenchWorld& stockBenchWorld()
+{
+    static StockBenchWorld world;
+    return world;
+}
+
+// The levels model: 5 000 levels keyed, the 300 queued moves merged, the
+// catalogue walked with the search (one that keeps nothing).
+void BM_StockLevelsModel(benchmark::State& state)
+{
+    StockBenchWorld& world = stockBenchWorld();
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = stockBenchThreadCpuMs();
+        const QList<ui::StockLevelsTab::Row> rows = world.tab->rows();
+        cpu += stockBenchThreadCpuMs() - start;
+        benchmark::DoNotOptimize(rows.size());
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_StockLevelsModel)->Unit(benchmark::kMillisecond);
+
+// A 301st move queued on the device while a search shows 111 rows: the tab
+// merges it and redraws; timed from the queue's value to the tab's redraw.
+void BM_StockLevelsQueuedMoveRedraw(benchmark::State& state)
+{
+    StockBenchWorld& world = stockBenchWorld();
+    world.tab->setQuery(kStockBenchQuery);
+    test::drainEvents();
+    double cpu = 0;
+    int n = 0;
+    for (auto _ : state) {
+        QList<models::ArgentEnFile> rows = world.queued;
+        rows << stockBenchQueuedMove(kStockBenchQueued + n++);
+        bool redrawn = false;
+        const QMetaObject::Connection c =
+            QObject::connect(world.tab.get(), &ui::StockLevelsTab::redrawn, [&redrawn] { redrawn = true; });
+        const double start = stockBenchThreadCpuMs();
+        world.queue.add(rows);
+        while (!redrawn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        cpu += stockBenchThreadCpuMs() - start;
+        QObject::disconnect(c);
+        state.PauseTiming();
+        test::drainEvents(); // the rows of the last redraw are deleted
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(world.tab->rows().size());
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    world.tab->setQuery(kStockBenchNoMatch);
+    test::drainEvents();
+}
+BENCHMARK(BM_StockLevelsQueuedMoveRedraw)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One search keystroke that narrows the list to 111 rows.
+void BM_StockLevelsSearchKeystroke(benchmark::State& state)
+{
+    StockBenchWorld& world = stockBenchWorld();
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = stockBenchThreadCpuMs();
+        world.tab->setQuery(kStockBenchQuery);
+        cpu += stockBenchThreadCpuMs() - start;
+        state.PauseTiming();
+        state.counters["rows"] = double(world.tab->rows().size());
+        world.tab->setQuery(kStockBenchNoMatch);
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_StockLevelsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The report of every branch: 2 000 products in three branches, merged by
+// product into 2 000 rows; an administrator's columns.
+void BM_StockReport2000Products(benchmark::State& state)
+{
+    const QStringList villes{QStringLiteral("kin"), QStringLiteral("lubumbashi"), QStringLiteral("goma")};
+    QList<models::StockLevel> levels;
+    for (int i = 0; i < kStockBenchReportProducts; ++i)
+        for (const QString& ville : villes)
+            levels << models::StockLevel::fromMap(stockBenchLevel(i, ville));
+    const QList<models::CatalogItem> products = stockBenchProducts(kStockBenchReportProducts);
+    QHash<QString, models::CatalogItem> byId;
+    for (const models::CatalogItem& p : products)
+        byId.insert(p.id, p);
+    const stock::PrixDe pa = [&byId](const QString& id) { return byId.value(id).pa; };
+    const stock::PrixDe pv = [&byId](const QString& id) { return byId.value(id).pv; };
+    const QDateTime now(QDate(2026, 12, 19), QTime(10, 30));
+
+    QByteArray pdf;
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double start = stockBenchThreadCpuMs();
+        const QList<stock::StockReportRow> rows = stock::buildStockReport(levels, pa, pv);
+        documents::PdfDocument doc = stock::stockReportDocument(rows, true, QStringLiteral("Toutes les succursales"), now);
+        QCoro::Task<QByteArray> building = documents::buildInBackground(std::move(doc));
+        cpu += stockBenchThreadCpuMs() - start;
+        pdf = test::await(std::move(building), -1);
+        wall += double(timer.nsecsElapsed()) / 1e6;
+        benchmark::DoNotOptimize(pdf);
+    }
+    QPdfDocument read(nullptr);
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    read.load(&buffer);
+    state.counters["pages"] = read.pageCount();
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
+    state.counters["kB"] = double(pdf.size()) / 1024.0;
+}
+BENCHMARK(BM_StockReport2000Products)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,239 @@
+// The subscribers module over 5 000 subscribers on 12 plans and 50 000
+// payments of the last year, read live from the embedded backend in memory:
+// on the dashboard, a period change (this month, about 4 000 payments; this
+// year, about 48 000) timed from the choice to the redraw with the period's
+// money, and one keystroke in its per-plan search; on the list of every
+// subscriber, one search keystroke (the whole list is never drawn, see
+// below). Counters: ui_cpu_ms, the UI thread's
+// CPU time over the whole step; wall_ms; payments. Goal: under 16 ms of
+// UI-thread time each, the sums off the UI thread.
+
+#include "base/clock.h"
+#include "common/models/app_user.h"
+#include "platform/cloud/local/document_server.h"
+#include "subscribers/data/abonnement_paths.h"
+#include "subscribers/data/abonnement_repository.h"
+#include "subscribers/ui/abonnements/abonnements_screen.h"
+#include "subscribers/ui/abonnements/abonnes_list_screen.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "widgets/zerya_search_field.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <memory>
+
+#include <time.h>
+
+using namespace zerya;
+
+namespace {
+
+constexpr int kSubsBenchAbonnes = 5000;
+constexpr int kSubsBenchPaiements = 50000;
+constexpr int kSubsBenchFormules = 12;
+const QString kSubsBenchTenant = QStringLiteral("bench");
+const QString kSubsBenchOne = QStringLiteral("abonné 4999");
+
+double subsBenchThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+QString subsBenchId(int i)
+{
+    return QStringLiteral("243810%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+struct SubsBenchWorld {
+    test::CloudFixture cloud;
+    std::optional<data::AbonnementRepository> repo;
+    std::unique_ptr<ui::AbonnementsScreen> dashboard;
+    std::unique_ptr<ui::AbonnesListScreen> list;
+
+    SubsBenchWorld()
+    {
+        cloud.signInAs(QStringLiteral("tenant_admin"), kSubsBenchTenant);
+        models::AppUser user;
+        user.uid = QStringLiteral("u1");
+        user.tenantId = kSubsBenchTenant;
+        user.role = QStringLiteral("tenant_admin");
+        user.canSubscription = true;
+        repo.emplace(kSubsBenchTenant, user, cloud.documents());
+
+        const QDateTime now = zerya::now().toLocalTime();
+        const QStringList devises{QStringLiteral("USD"), QStringLiteral("CDF")};
+        const QStringList villes{QStringLiteral("Kinshasa"), QStringLiteral("Goma"), QStringLiteral("Lubumbashi")};
+        QList<cloud::Write> writes;
+        for (int f = 0; f < kSubsBenchFormules; ++f) {
+            models::FormuleAbo formule;
+            formule.nom = QStringLiteral("Formule %1").arg(f + 1);
+            formule.periodicite = f % 3 == 0 ? models::Periodicite::semaine : models::Periodicite::mois;
+            formule.montantFixe = 5 + f * 2.5;
+            formule.devise = devises.at(f % 2);
+            writes << cloud::Write{cloud::WriteKind::Set,
+                                   cloudpath::aboFormules(kSubsBenchTenant) + QStringLiteral("/f%1").arg(f),
+                                   formule.toMap()};
+        }
+        for (int i = 0; i < kSubsBenchAbonnes; ++i) {
+            models::Abonne a;
+            a.nom = QStringLiteral("Client abonné %1").arg(i);
+            a.telephone = subsBenchId(i);
+            a.email = i % 3 == 0 ? QStringLiteral("client%1@exemple.cd").arg(i) : QString();
+            a.formuleId = QStringLiteral("f%1").arg(i % kSubsBenchFormules);
+            a.ville = villes.at(i % villes.size());
+            a.devise = devises.at((i % kSubsBenchFormules) % 2);
+            a.debut = now.addDays(-(30 + i % 330));
+            QVariantMap doc = a.toMap();
+            doc.insert(QStringLiteral("totalPaye"), 10.0 * (i % 40));
+            doc.insert(QStringLiteral("totalPresta"), 0.0);
+            doc.insert(QStringLiteral("dernierPaiementAt"), now.addDays(-(i % 60)));
+            writes << cloud::Write{cloud::WriteKind::Set, cloudpath::abonnes(kSubsBenchTenant) + QLatin1Char('/') + subsBenchId(i),
+                                   doc};
+        }
+        for (int i = 0; i < kSubsBenchPaiements; ++i) {
+            const int abonne = (i * 7919) % kSubsBenchAbonnes;
+            models::PaiementAbo p;
+            p.abonneId = subsBenchId(abonne);
+            p.abonneNom = QStringLiteral("Client abonné %1").arg(abonne);
+            p.montant = 5 + i % 20;
+            p.devise = devises.at((abonne % kSubsBenchFormules) % 2);
+            // Spread over the last 360 days, newest first.
+            p.at = now.addSecs(-qint64(i) * 360 * 86400 / kSubsBenchPaiements);
+            p.mode = QStringLiteral("Cash");
+            p.agentId = QStringLiteral("u1");
+            p.agentNom = QStringLiteral("Awa");
+            p.ville = villes.at(abonne % villes.size());
+            writes << cloud::Write{cloud::WriteKind::Set,
+                                   cloudpath::aboPaiements(kSubsBenchTenant) + QStringLiteral("/p%1").arg(i), p.toMap()};
+        }
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+    }
+
+    ui::AbonnementsScreen& openDashboard()
+    {
+        if (!dashboard) {
+            dashboard = std::make_unique<ui::AbonnementsScreen>(*repo, state::AppContext{}, false, std::function<void()>{});
+            dashboard->resize(1200, 900);
+            dashboard->show();
+            test::waitUntil([&] { return !dashboard->chargement() && dashboard->chiffresAffiches().abonnes == kSubsBenchAbonnes; });
+            test::drainEvents();
+        }
+        return *dashboard;
+    }
+
+    ui::AbonnesListScreen& openList()
+    {
+        if (!list) {
+            list = std::make_unique<ui::AbonnesListScreen>(*repo, ui::abo::FiltreAbonnes::tous, state::AppContext{}, true,
+                                                           std::function<void()>{});
+            list->resize(1200, 900);
+            list->show();
+            // The whole list of 5 000 rows is never drawn: the screen makes a
+            // widget row for each, and that did not end within six minutes
+            // in a Debug build. One subscriber until the list is read.
+            list->setRecherche(kSubsBenchOne);
+            test::waitUntil([&] { return list->lignes().size() == 1; });
+            test::drainEvents();
+        }
+        return *list;
+    }
+};
+
+SubsBenchWorld& subsBenchWorld()
+{
+    static SubsBenchWorld world;
+    return world;
+}
+
+// Chooses the period and runs the loop until its money is shown.
+void subsBenchChoose(ui::AbonnementsScreen& screen, const QString& valeur)
+{
+    bool loaded = false;
+    const QMetaObject::Connection c =
+        QObject::connect(&screen, &ui::AbonnementsScreen::argentCharge, [&loaded] { loaded = true; });
+    screen.choisirPeriode(valeur);
+    while (!loaded)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(c);
+}
+
+// Arg 0: from last month to this month; 1: from last month to this year.
+void BM_SubscribersPeriodChange(benchmark::State& state)
+{
+    ui::AbonnementsScreen& screen = subsBenchWorld().openDashboard();
+    const QString target = state.range(0) == 0 ? QStringLiteral("mois") : QStringLiteral("annee");
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        subsBenchChoose(screen, QStringLiteral("precedent"));
+        test::drainEvents();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const double start = subsBenchThreadCpuMs();
+        subsBenchChoose(screen, target);
+        cpu += subsBenchThreadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
+    }
+    state.counters["payments"] = double(screen.paiements().size());
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
+}
+BENCHMARK(BM_SubscribersPeriodChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One keystroke in the dashboard's per-plan search ("Formule 1" keeps four
+// plans), over this year's payments.
+void BM_SubscribersDashboardSearchKeystroke(benchmark::State& state)
+{
+    ui::AbonnementsScreen& screen = subsBenchWorld().openDashboard();
+    subsBenchChoose(screen, QStringLiteral("annee"));
+    auto* field = screen.findChild<ui::ZeryaSearchField*>(QStringLiteral("abonnementsTableauRecherche"));
+    if (!field) {
+        state.SkipWithError("no per-plan search");
+        return;
+    }
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = subsBenchThreadCpuMs();
+        // As typed: the field answers edits, not texts set.
+        field->lineEdit()->setText(QStringLiteral("Formule 1"));
+        emit field->lineEdit()->textEdited(field->lineEdit()->text());
+        cpu += subsBenchThreadCpuMs() - start;
+        state.PauseTiming();
+        field->lineEdit()->setText(QString());
+        emit field->lineEdit()->textEdited(QString());
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_SubscribersDashboardSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One keystroke in the list of every subscriber, from one row to the 111
+// that "abonné 12" keeps.
+void BM_SubscribersListSearchKeystroke(benchmark::State& state)
+{
+    ui::AbonnesListScreen& screen = subsBenchWorld().openList();
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = subsBenchThreadCpuMs();
+        screen.setRecherche(QStringLiteral("abonné 12"));
+        cpu += subsBenchThreadCpuMs() - start;
+        state.PauseTiming();
+        state.counters["rows"] = double(screen.lignes().size());
+        screen.setRecherche(kSubsBenchOne);
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_SubscribersListSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

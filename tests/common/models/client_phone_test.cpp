@@ -1,0 +1,29 @@
+#include "common/models/client_phone.h"
+
+#include <gtest/gtest.h>
+
+using namespace zerya;
+
+TEST(ClientPhone, OneClientOneIdentifierHoweverTheNumberIsTyped)
+{
+    struct Case {
+        const char* typed;
+        const char* national;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"0810000222", "810000222", "243810000222"},
+        {"+243 810 000 222", "810000222", "243810000222"},
+        {"243810000222", "810000222", "243810000222"},
+        {"810000222", "810000222", "243810000222"},
+        {"2430810000222", "810000222", "243810000222"},     // both prefixes dropped
+        {"00243810000222", "0243810000222", "00243810000222"}, // not a national form: kept as typed
+        {"+33 6 12 34 56 78", "33612345678", "33612345678"},
+        {"08123", "8123", "08123"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(models::numeroNational(QString::fromUtf8(c.typed)), QString::fromLatin1(c.national)) << c.typed;
+        EXPECT_EQ(models::idClientDepuisTelephone(QString::fromUtf8(c.typed)), QString::fromLatin1(c.id)) << c.typed;
+    }
+}
