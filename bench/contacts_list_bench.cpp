@@ -5,6 +5,7 @@
 // step; per_page_ms, that time per page shown. Goal: under 16 per page and
 // per scroll step.
 
+#include "bench/thread_cpu.h"
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
 #include "contacts/ui/contacts_screen.h"
@@ -27,13 +28,6 @@ using zerya::ui::ContactsScreen;
 namespace {
 
 constexpr int kContactsPageSize = 50;
-
-double contactsThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
 
 QList<models::Conversation> contactsBenchPage(int page)
 {
@@ -99,13 +93,13 @@ void BM_ContactsShow5000(benchmark::State& state)
     for (auto _ : state) {
         auto screen = contactsBenchScreen(pages, width);
         QAbstractScrollArea* list = contactsBenchList(*screen, width);
-        const double start = contactsThreadCpuMs();
+        const double start = bench::threadCpuMs();
         while (screen->hasMore()) {
             screen->loadNextPage();
             QCoreApplication::processEvents();
             list->viewport()->repaint();
         }
-        cpu += contactsThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         if (screen->loaded().size() != pages * kContactsPageSize)
             state.SkipWithError("pages missing");
     }
@@ -135,10 +129,10 @@ void BM_ContactsScrollStep(benchmark::State& state)
     int direction = 1;
     double cpu = 0;
     for (auto _ : state) {
-        const double start = contactsThreadCpuMs();
+        const double start = bench::threadCpuMs();
         scroll->setValue(scroll->value() + direction * 3 * scroll->singleStep());
         list->viewport()->repaint();
-        cpu += contactsThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         direction = -direction;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);

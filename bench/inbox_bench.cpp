@@ -6,6 +6,7 @@
 // the same span. Goal: ui_cpu_ms under 16 per step (the database work runs
 // on its own worker, the UI thread sleeps while it waits).
 
+#include "bench/thread_cpu.h"
 #include "base/clock.h"
 #include "common/models/conversation.h"
 #include "inbox/state/chat_controller.h"
@@ -81,13 +82,6 @@ struct Store {
     }
 };
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 // Runs the event loop until the condition holds, sleeping while no event is
 // pending; false when it still does not hold after 10 s.
 bool runUntil(const std::function<bool()>& done)
@@ -118,10 +112,10 @@ public:
     {
         QElapsedTimer wall;
         wall.start();
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = bench::threadCpuMs();
         action();
         const bool finished = runUntil(done);
-        m_cpuMs += threadCpuMs() - cpuStart;
+        m_cpuMs += bench::threadCpuMs() - cpuStart;
         m_state.SetIterationTime(double(wall.nsecsElapsed()) / 1e9);
         if (!finished)
             m_state.SkipWithError("délai dépassé");

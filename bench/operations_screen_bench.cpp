@@ -4,6 +4,7 @@
 // counter ui_cpu_ms is the UI thread's CPU time per step. Goal: well under
 // 16 per step.
 
+#include "bench/thread_cpu.h"
 #include "operations/ui/collections/operations_list_model.h"
 
 #include <benchmark/benchmark.h>
@@ -16,13 +17,6 @@
 using namespace zerya;
 
 namespace {
-
-double opsBenchCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
 
 QList<models::FieldOperation> opsBenchOperations()
 {
@@ -98,10 +92,10 @@ void BM_OperationsScreenLoad(benchmark::State& state)
     OpsBenchList list;
     double cpu = 0;
     for (auto _ : state) {
-        const double before = opsBenchCpuMs();
+        const double before = bench::threadCpuMs();
         list.model.setOperations(ops);
         list.view.grab();
-        cpu += opsBenchCpuMs() - before;
+        cpu += bench::threadCpuMs() - before;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
@@ -120,10 +114,10 @@ void BM_OperationsScreenFilterChange(benchmark::State& state)
         f.kind = kinds.at(step % kinds.size());
         f.recherche = step % 2 ? QStringLiteral("produit 1") : QString();
         ++step;
-        const double before = opsBenchCpuMs();
+        const double before = bench::threadCpuMs();
         list.model.setFiltres(f);
         list.view.grab();
-        cpu += opsBenchCpuMs() - before;
+        cpu += bench::threadCpuMs() - before;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }

@@ -4,6 +4,7 @@
 // list redrawn). Its counter ui_cpu_ms is the UI thread's CPU time per step.
 // Goal: under 16 per step.
 
+#include "bench/thread_cpu.h"
 #include "settings/settings_entries.h"
 #include "settings/settings_screen.h"
 
@@ -18,13 +19,6 @@ using namespace zerya;
 using namespace zerya::ui::settings;
 
 namespace {
-
-double hubThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
 
 struct AdminHub {
     models::AppUser user{QStringLiteral("u1"), QStringLiteral("Awa Admin"), QStringLiteral("awa@op.test"),
@@ -52,12 +46,12 @@ void BM_SettingsHubBuild(benchmark::State& state)
     double cpu = 0;
     qsizetype rows = 0;
     for (auto _ : state) {
-        const double start = hubThreadCpuMs();
+        const double start = bench::threadCpuMs();
         const SettingsCtx ctx = SettingsCtx::of(&hub.user, &hub.tenant, &hub.sector, QStringLiteral("op"));
         const auto shown = shownEntries(ctx, QString(), hub.app);
         model.setEntries(shown, hub.app);
         rows = shown.size();
-        cpu += hubThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
     }
     state.counters["rows"] = double(rows);
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
@@ -82,11 +76,11 @@ void BM_SettingsHubKeystroke(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         const QString query = steps.at(step++ % steps.size());
-        const double start = hubThreadCpuMs();
+        const double start = bench::threadCpuMs();
         model.setEntries(shownEntries(hub.ctx, query, hub.app), hub.app);
         list.scrollToTop();
         list.viewport()->repaint();
-        cpu += hubThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }

@@ -9,6 +9,7 @@
 // Goals: under 16 ms of UI-thread time for the levels, under 1 s for the
 // report.
 
+#include "bench/thread_cpu.h"
 #include "common/models/argent_en_file.h"
 #include "common/models/catalog_item.h"
 #include "platform/cloud/local/document_server.h"
@@ -38,13 +39,6 @@ constexpr int kStockBenchQueued = 300;
 constexpr int kStockBenchReportProducts = 2000;
 const QString kStockBenchTenant = QStringLiteral("bench");
 const QString kStockBenchCity = QStringLiteral("kin");
-
-double stockBenchThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
 
 QString stockBenchProductId(int i)
 {
@@ -169,9 +163,9 @@ void BM_StockLevelsModel(benchmark::State& state)
     StockBenchWorld& world = stockBenchWorld();
     double cpu = 0;
     for (auto _ : state) {
-        const double start = stockBenchThreadCpuMs();
+        const double start = bench::threadCpuMs();
         const QList<ui::StockLevelsTab::Row> rows = world.tab->rows();
-        cpu += stockBenchThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         benchmark::DoNotOptimize(rows.size());
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
@@ -193,11 +187,11 @@ void BM_StockLevelsQueuedMoveRedraw(benchmark::State& state)
         bool redrawn = false;
         const QMetaObject::Connection c =
             QObject::connect(world.tab.get(), &ui::StockLevelsTab::redrawn, [&redrawn] { redrawn = true; });
-        const double start = stockBenchThreadCpuMs();
+        const double start = bench::threadCpuMs();
         world.queue.add(rows);
         while (!redrawn)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        cpu += stockBenchThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         QObject::disconnect(c);
         state.PauseTiming();
         test::drainEvents(); // the rows of the last redraw are deleted
@@ -216,9 +210,9 @@ void BM_StockLevelsSearchKeystroke(benchmark::State& state)
     StockBenchWorld& world = stockBenchWorld();
     double cpu = 0;
     for (auto _ : state) {
-        const double start = stockBenchThreadCpuMs();
+        const double start = bench::threadCpuMs();
         world.tab->setQuery(kStockBenchQuery);
-        cpu += stockBenchThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         state.PauseTiming();
         state.counters["rows"] = double(world.tab->rows().size());
         world.tab->setQuery(kStockBenchNoMatch);
@@ -252,11 +246,11 @@ void BM_StockReport2000Products(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const double start = stockBenchThreadCpuMs();
+        const double start = bench::threadCpuMs();
         const QList<stock::StockReportRow> rows = stock::buildStockReport(levels, pa, pv);
         documents::PdfDocument doc = stock::stockReportDocument(rows, true, QStringLiteral("Toutes les succursales"), now);
         QCoro::Task<QByteArray> building = documents::buildInBackground(std::move(doc));
-        cpu += stockBenchThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         pdf = test::await(std::move(building), -1);
         wall += double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(pdf);

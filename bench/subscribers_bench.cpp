@@ -8,6 +8,7 @@
 // CPU time over the whole step; wall_ms; payments. Goal: under 16 ms of
 // UI-thread time each, the sums off the UI thread.
 
+#include "bench/thread_cpu.h"
 #include "base/clock.h"
 #include "common/models/app_user.h"
 #include "platform/cloud/local/document_server.h"
@@ -37,13 +38,6 @@ constexpr int kSubsBenchPaiements = 50000;
 constexpr int kSubsBenchFormules = 12;
 const QString kSubsBenchTenant = QStringLiteral("bench");
 const QString kSubsBenchOne = QStringLiteral("abonné 4999");
-
-double subsBenchThreadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
 
 QString subsBenchId(int i)
 {
@@ -177,9 +171,9 @@ void BM_SubscribersPeriodChange(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        const double start = subsBenchThreadCpuMs();
+        const double start = bench::threadCpuMs();
         subsBenchChoose(screen, target);
-        cpu += subsBenchThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         wall += double(timer.nsecsElapsed()) / 1e6;
     }
     state.counters["payments"] = double(screen.paiements().size());
@@ -201,11 +195,11 @@ void BM_SubscribersDashboardSearchKeystroke(benchmark::State& state)
     }
     double cpu = 0;
     for (auto _ : state) {
-        const double start = subsBenchThreadCpuMs();
+        const double start = bench::threadCpuMs();
         // As typed: the field answers edits, not texts set.
         field->lineEdit()->setText(QStringLiteral("Formule 1"));
         emit field->lineEdit()->textEdited(field->lineEdit()->text());
-        cpu += subsBenchThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         state.PauseTiming();
         field->lineEdit()->setText(QString());
         emit field->lineEdit()->textEdited(QString());
@@ -223,9 +217,9 @@ void BM_SubscribersListSearchKeystroke(benchmark::State& state)
     ui::AbonnesListScreen& screen = subsBenchWorld().openList();
     double cpu = 0;
     for (auto _ : state) {
-        const double start = subsBenchThreadCpuMs();
+        const double start = bench::threadCpuMs();
         screen.setRecherche(QStringLiteral("abonné 12"));
-        cpu += subsBenchThreadCpuMs() - start;
+        cpu += bench::threadCpuMs() - start;
         state.PauseTiming();
         state.counters["rows"] = double(screen.lignes().size());
         screen.setRecherche(kSubsBenchOne);
