@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace zerya::ui {
 
@@ -406,6 +407,17 @@ protected:
 
     void say(const QString& text, int ms) { SnackBar::showMessage(this, text, SnackKind::Info, ms); }
 
+    // The amount typed, or nothing once the sheet has said why it is refused.
+    std::optional<double> montantLu(const QLineEdit* field)
+    {
+        const models::MontantSaisi lu = cashsheets::lectureMontant(field->text());
+        if (const QString refus = cashsheets::refusMontant(lu); !refus.isEmpty()) {
+            say(refus, kCashSheetInputMs);
+            return std::nullopt;
+        }
+        return lu.valeur;
+    }
+
     void sayInsufficient(double dispo, const QString& devise, const PaymentMode& mode)
     {
         SnackBar::showMessage(this,
@@ -550,12 +562,10 @@ private:
     {
         if (m_busy)
             co_return;
-        const models::MontantSaisi lu = cashsheets::lectureMontant(m_amount->text());
-        if (const QString refus = cashsheets::refusMontant(lu); !refus.isEmpty()) {
-            say(refus, kCashSheetInputMs);
+        const std::optional<double> lu = montantLu(m_amount);
+        if (!lu)
             co_return;
-        }
-        const double amount = lu.valeur;
+        const double amount = *lu;
         setBusy(true);
         if (!co_await confirmeOuLibere(amount, m_devise->currentText()))
             co_return;
@@ -650,12 +660,10 @@ private:
     {
         if (m_busy)
             co_return;
-        const models::MontantSaisi lu = cashsheets::lectureMontant(m_amount->text());
-        if (const QString refus = cashsheets::refusMontant(lu); !refus.isEmpty()) {
-            say(refus, kCashSheetInputMs);
+        const std::optional<double> lu = montantLu(m_amount);
+        if (!lu)
             co_return;
-        }
-        const double amount = lu.valeur;
+        const double amount = *lu;
         const QString piece = m_piece->text().trimmed();
         if (m_settings.pieceRequired && piece.isEmpty()) {
             say(QStringLiteral("Le numéro de pièce justificative est obligatoire dans votre entreprise : reportez "
