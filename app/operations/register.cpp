@@ -1,6 +1,7 @@
 #include "operations/register.h"
 
 #include "operations/data/intervention_repository.h"
+#include "operations/data/operation_repository.h"
 #include "operations/ui/collections/operations_screen.h"
 #include "operations/ui/document_delivery_sheet.h"
 #include "operations/ui/interventions/intervention_settings_sheet.h"
@@ -90,6 +91,7 @@ QCoro::Task<void> openOperationSheet(QWidget* from, const ui::ScreenArgs& args)
     QPointer<QWidget> guard(from);
     QPointer<state::TenantController> tenant(args.context.tenant);
     const data::MiseEnFileArgent file = data::StockRepository::fileDe(args.context.session);
+    data::FileAvantAppel avantAppel = data::OperationRepository::fileAvantAppelDe(args.context.session);
     const QString contactName = operationsParam(args, "contactName");
     const models::Conversation conversation = co_await operationsConversation(tenantId, conversationId, contactName);
     if (!guard)
@@ -99,7 +101,8 @@ QCoro::Task<void> openOperationSheet(QWidget* from, const ui::ScreenArgs& args)
             return std::nullopt;
         return tenant->tenant()->modules;
     };
-    co_await ui::OperationSheet::show(guard, conversation, tenantId, user, std::move(modules), file);
+    co_await ui::OperationSheet::show(guard, conversation, tenantId, user, std::move(modules), file, nullptr,
+                                      std::move(avantAppel));
 }
 
 QCoro::Task<void> openInterventionSettings(QWidget* from, const ui::ScreenArgs& args)

@@ -146,7 +146,8 @@ TEST(InvoicePdf, PaymentHistoryShowsFromTwoPayments)
 TEST(InvoicePdf, DiscountTaxAndCurrenciesGetTheirRows)
 {
     FieldOperation op = invTestOperation(OperationKind::sale, 0, 0);
-    op.lines = {invTestLine(QStringLiteral("Panneau"), 200, 2), invTestLine(QStringLiteral("Câble"), 5000, 3, "CDF")};
+    op.lines = {invTestLine(QStringLiteral("Panneau"), 200, 2), invTestLine(QStringLiteral("Câble"), 5000, 3, "CDF"),
+                invTestLine(QStringLiteral("Vis"), 0.125, 1000)};
     op.remiseType = RemiseType::pourcentage;
     op.remiseValeur = 12.5;
     op.totalsDetail[QStringLiteral("USD")] = TotauxDevise{400, 50, 350, 56, 406};
@@ -154,7 +155,8 @@ TEST(InvoicePdf, DiscountTaxAndCurrenciesGetTheirRows)
     const OperationsPdfReadBack pdf = invTestBuild(op);
     for (const char* text : {"EN USD", "EN CDF", "Sous-total", "400 USD", "Remise 12,50 %", "-50 USD",
                              "Total hors taxes", "350 USD", "TVA", "56 USD", "Total TTC", "406 USD", "15 000 CDF",
-                             "Panneau 2 200 USD 400 USD", "Câble 3 5 000 CDF 15 000 CDF"})
+                             "Panneau 2 200 USD 400 USD", "Câble 3 5 000 CDF 15 000 CDF",
+                             "Vis 1000 0,125 USD 125 USD"})
         EXPECT_TRUE(pdf.has(QString::fromUtf8(text))) << text;
     EXPECT_LT(pdf.at(QStringLiteral("EN USD")), pdf.at(QStringLiteral("EN CDF")));
     EXPECT_EQ(InvoicePdf::remiseText(op, QStringLiteral("USD")), QStringLiteral("12,50 %"));

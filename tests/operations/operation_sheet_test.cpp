@@ -506,6 +506,82 @@ TEST_F(OperationSheetTest, OutcomeBRegisteredAsTheNetworkWentDown)
     EXPECT_EQ(closed, 1);
 }
 
+namespace {
+
+// The device's queue as the sheet sees it before a call: what was written,
+// with the number of calls the server had then, and what was struck or left.
+struct SheetAvantAppel {
+    struct Ecrit {
+        QString kind;
+        QVariantMap request;
+        int callsThen = 0;
+    };
+    QList<Ecrit> ecrits;
+    QStringList rayes;
+    QStringList laches;
+};
+
+QCoro::Task<std::optional<QString>> sheetEcrire(std::shared_ptr<SheetAvantAppel> into, const FakeFunctionsServer* server,
+                                                QString kind, QVariantMap request)
+{
+    into->ecrits.append({kind, request, server->callCount("registerOperation")});
+    co_return QStringLiteral("row-%1").arg(into->ecrits.size());
+}
+
+QCoro::Task<void> sheetRayer(std::shared_ptr<SheetAvantAppel> into, QString localId)
+{
+    into->rayes.append(localId);
+    co_return;
+}
+
+data::FileAvantAppel sheetAvantAppel(const std::shared_ptr<SheetAvantAppel>& into, const FakeFunctionsServer* server)
+{
+    data::FileAvantAppel file;
+    file.ecrire = [into, server](QString kind, QVariantMap request) {
+        return sheetEcrire(into, server, std::move(kind), std::move(request));
+    };
+    file.rayer = [into](QString localId) { return sheetRayer(into, std::move(localId)); };
+    file.lacher = [into](QString localId) { into->laches.append(localId); };
+    return file;
+}
+
+} // namespace
+
+TEST_F(OperationSheetTest, ASaleIsOnTheDeviceBeforeItsCallAndStruckOnceAnswered)
+{
+    // Answered: written first, with the key the server then receives, and struck.
+    auto avant = std::make_shared<SheetAvantAppel>();
+    ui::OperationFormDeps d = deps();
+    d.avantAppel = sheetAvantAppel(avant, &server);
+    open(d);
+    form->addToCart(sheetItem("p2", "Lait", 4));
+    submit();
+    ASSERT_EQ(avant->ecrits.size(), 1);
+    EXPECT_EQ(avant->ecrits[0].kind, "register_operation");
+    EXPECT_EQ(avant->ecrits[0].callsThen, 0);
+    EXPECT_FALSE(avant->ecrits[0].request.value("iu").toString().isEmpty());
+    EXPECT_EQ(avant->ecrits[0].request.value("iu"), lastCall("registerOperation").value("iu"));
+    EXPECT_EQ(avant->rayes, QStringList{"row-1"});
+    EXPECT_TRUE(avant->laches.isEmpty());
+    EXPECT_TRUE(queued->isEmpty());
+    delete form;
+
+    // The call lost to the network: the written row is left to the queue's
+    // sender, never written a second time.
+    avant = std::make_shared<SheetAvantAppel>();
+    server.on("registerOperation",
+              [](const auto&) { return Reply::error("UNAVAILABLE", "service indisponible", 503); });
+    d = deps();
+    d.avantAppel = sheetAvantAppel(avant, &server);
+    open(d);
+    form->addToCart(sheetItem("p2", "Lait", 4));
+    submit();
+    ASSERT_EQ(avant->ecrits.size(), 1);
+    EXPECT_EQ(avant->laches, QStringList{"row-1"});
+    EXPECT_TRUE(avant->rayes.isEmpty());
+    EXPECT_TRUE(queued->isEmpty());
+}
+
 TEST_F(OperationSheetTest, OutcomeCSendsTheInvoiceOrKeepsItOnTheDevice)
 {
     struct Case {

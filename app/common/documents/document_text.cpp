@@ -41,6 +41,11 @@ QString money(double amount, const QString& currency)
     return printable(models::montantTexte(amount)) + QLatin1Char(' ') + currency;
 }
 
+QString unitPrice(double price, const QString& currency)
+{
+    return printable(models::prixUnitaireTexte(price)) + QLatin1Char(' ') + currency;
+}
+
 QString printable(const QString& text)
 {
     if (text.isEmpty())

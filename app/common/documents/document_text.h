@@ -12,6 +12,9 @@ namespace zerya::documents {
 // thousands, then the currency code as given (an empty code still leaves
 // the space).
 QString money(double amount, const QString& currency);
+// A unit price the same way, its third and fourth decimals kept
+// (models::prixUnitaireTexte).
+QString unitPrice(double price, const QString& currency);
 
 // The text with typographic signs turned into their plain forms (dashes,
 // quotes, spaces, "EUR", arrows, check marks) and every other character

@@ -5,14 +5,15 @@
 
 namespace zerya::models {
 
-QString montantTexte(double montant, const QString& devise, bool centimes)
+namespace {
+
+QString montantAvecDecimales(double montant, const QString& devise, int decimales)
 {
     QString texte;
     if (!std::isfinite(montant)) {
         texte = QString::number(montant);
     } else {
-        const bool avecCentimes = centimes || std::abs(std::round(montant * 100) - std::round(montant) * 100) > 0.5;
-        QString fixe = QString::number(std::abs(montant), 'f', avecCentimes ? 2 : 0);
+        QString fixe = QString::number(std::abs(montant), 'f', decimales);
         const bool negatif = montant < 0 && std::any_of(fixe.cbegin(), fixe.cend(), [](QChar c) {
             return c >= QLatin1Char('1') && c <= QLatin1Char('9');
         });
@@ -29,6 +30,25 @@ QString montantTexte(double montant, const QString& devise, bool centimes)
             texte += QLatin1Char(',') + fixe.mid(point + 1);
     }
     return devise.isEmpty() ? texte : texte + QLatin1Char(' ') + devise;
+}
+
+} // namespace
+
+QString montantTexte(double montant, const QString& devise, bool centimes)
+{
+    const bool avecCentimes = centimes || std::abs(std::round(montant * 100) - std::round(montant) * 100) > 0.5;
+    return montantAvecDecimales(montant, devise, avecCentimes ? 2 : 0);
+}
+
+QString prixUnitaireTexte(double prix, const QString& devise)
+{
+    // Digits beyond the cent only when the price has them: 0,125 stays
+    // 0,125, 12,5 is written 12,50.
+    const double dixMilliemes = std::round(prix * 10000);
+    if (!std::isfinite(prix) || std::abs(dixMilliemes - std::round(prix * 100) * 100) < 0.5)
+        return montantTexte(prix, devise);
+    const int decimales = std::abs(dixMilliemes - std::round(prix * 1000) * 10) < 0.5 ? 3 : 4;
+    return montantAvecDecimales(prix, devise, decimales);
 }
 
 } // namespace zerya::models

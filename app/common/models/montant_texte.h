@@ -17,5 +17,8 @@ inline constexpr char16_t kSeparateurMilliers = u' ';
 // always with `centimes`), then a space and the currency when there is one.
 // A tiny negative that rounds to zero has no sign.
 QString montantTexte(double montant, const QString& devise = {}, bool centimes = false);
+// A unit price, which may have up to 4 decimals: as montantTexte, with the
+// third and fourth decimals when the price has them ("0,125", "1 250,0625").
+QString prixUnitaireTexte(double prix, const QString& devise = {});
 
 } // namespace zerya::models

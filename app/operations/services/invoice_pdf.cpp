@@ -190,7 +190,7 @@ void invTable(PdfBlock& body, const FieldOperation& op)
     table.verticalPadding = 7;
     table.style = invStyle(9.5);
     for (const auto& line : op.lines) {
-        table.addRow({documents::printable(line.name), QString::number(line.qte), documents::money(line.pv, line.devise),
+        table.addRow({documents::printable(line.name), QString::number(line.qte), documents::unitPrice(line.pv, line.devise),
                       documents::money(line.pv * static_cast<double>(line.qte), line.devise)});
     }
     body.table(std::move(table));

@@ -1,6 +1,7 @@
 #include "operations/services/sales_report_pdf.h"
 
 #include "common/documents/document_text.h"
+#include "common/models/montant_texte.h"
 #include "dashboard/services/report_helpers.h"
 #include "operations/models/tva_report.h"
 #include "widgets/formatters.h"
@@ -186,7 +187,7 @@ void salesPdfDetail(documents::PdfBlock& body, const QList<models::FieldOperatio
                         printable(l.produit), QString::number(l.qte)};
         if (isAdmin)
             row << ui::formatMoney(l.prixAchat);
-        row << ui::formatMoney(l.pu);
+        row << printable(models::prixUnitaireTexte(l.pu));
         if (isAdmin)
             row << ui::formatMoney(l.qte != 0 ? l.ht / double(l.qte) - l.prixAchat : 0) << ui::formatMoney(margeTotale);
         row << (l.remise > 0.009 ? ui::formatMoney(l.remise) : QString())

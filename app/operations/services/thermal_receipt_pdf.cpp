@@ -94,7 +94,7 @@ void ticketArticles(PdfBlock& block, const FieldOperation& op)
         block.text(documents::printable(line.name), ticketStyle(11, true));
         ticketLigne(block,
                     QStringLiteral("  ") + QString::number(line.qte) + QStringLiteral(" x ") +
-                        documents::money(line.pv, line.devise),
+                        documents::unitPrice(line.pv, line.devise),
                     documents::money(line.pv * static_cast<double>(line.qte), line.devise));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "cash/services/cash_format.h"
 #include "common/documents/document_text.h"
+#include "common/models/montant_texte.h"
 #include "dashboard/services/report_helpers.h"
 
 namespace zerya::operations {
@@ -53,7 +54,7 @@ documents::PdfTable tvaPdfDetail(const TvaRapport& report)
                                 ? tvaPdfNombre(l.tva) + QStringLiteral(" (") + tvaPdfNombre(l.taux) + QStringLiteral("%)")
                                 : QStringLiteral("-");
         table.addRow({dashboard::dateFr(at), dashboard::heureFr(at), printable(l.facture), printable(l.client),
-                      printable(l.operateur), printable(l.produit), QString::number(l.qte), tvaPdfNombre(l.pu),
+                      printable(l.operateur), printable(l.produit), QString::number(l.qte), printable(models::prixUnitaireTexte(l.pu)),
                       l.remise > 0.009 ? tvaPdfNombre(l.remise) : QString(), tvaPdfNombre(l.ht), tva,
                       tvaPdfNombre(l.ttc), printable(l.devise)});
     }

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "operations/data/operation_repository.h"
@@ -489,7 +490,7 @@ QWidget* TvaReportScreen::tableau(QWidget* parent)
         const QString tva = l.taux > 0 ? tvaNombre(l.tva) + QStringLiteral(" (") + tvaNombre(l.taux) + QStringLiteral(" %)")
                                        : dash;
         const QStringList cells{tvaDateFr(at.date()), at.toString(QStringLiteral("HH:mm")), l.facture, l.client,
-                                l.operateur, l.produit, QString::number(l.qte), tvaNombre(l.pu),
+                                l.operateur, l.produit, QString::number(l.qte), models::prixUnitaireTexte(l.pu),
                                 l.remise > 0.009 ? tvaNombre(l.remise) : dash, tvaNombre(l.ht), tva, tvaNombre(l.ttc),
                                 l.devise};
         for (int c = 0; c < cells.size(); ++c) {

@@ -129,7 +129,7 @@ void tradeLinesTable(PdfBlock& body, const models::TradeDoc& doc, const TradePdf
     table.gridColor = kTradeLightGrey;
     for (const models::TradeLine& line : doc.lines)
         table.addRow({line.name, TradePdf::amount(line.qte),
-                      TradePdf::amount(line.price) + QLatin1Char(' ') + line.devise,
+                      documents::unitPrice(line.price, line.devise),
                       TradePdf::amount(line.price * line.qte) + QLatin1Char(' ') + line.devise});
     body.table(std::move(table));
 }

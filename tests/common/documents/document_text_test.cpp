@@ -35,6 +35,20 @@ TEST(DocumentText, MoneyGroupsThousandsAndShowsCentsOnlyWhenThereAreSome)
     EXPECT_TRUE(money(std::numeric_limits<double>::quiet_NaN(), QStringLiteral("USD")).endsWith(" USD"));
 }
 
+TEST(DocumentText, UnitPricesKeepTheDigitsBeyondTheCent)
+{
+    const struct {
+        double price;
+        const char* expected;
+    } cases[] = {
+        {0.125, "0,125 USD"},       {1250.0625, "1 250,0625 USD"}, {12.5, "12,50 USD"}, {3, "3 USD"},
+        {0.1234, "0,1234 USD"},     {2.1, "2,10 USD"},             {-0.125, "-0,125 USD"},
+        {1000000.001, "1 000 000,001 USD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unitPrice(c.price, QStringLiteral("USD")), QString::fromUtf8(c.expected)) << c.price;
+}
+
 TEST(DocumentText, PrintableKeepsLatin1AndMapsOrDropsTheRest)
 {
     const struct {

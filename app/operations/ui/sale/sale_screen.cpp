@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/client_phone.h"
+#include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
 #include "operations/data/stock_context_loader.h"
@@ -962,7 +963,7 @@ void SaleScreen::redrawCart()
         qte->setFixedWidth(92);
         connect(qte, &QPushButton::clicked, this, [this, i] { startTask(modifierQte(i)); });
         auto* prix = new QPushButton(QStringLiteral("Prix (") + line.article.devise + QStringLiteral(")  ") +
-                                         saleNombre(line.prix),
+                                         models::prixUnitaireTexte(line.prix),
                                      card);
         prix->setObjectName(QStringLiteral("saleLinePrix"));
         connect(prix, &QPushButton::clicked, this, [this, i] { startTask(modifierPrix(i)); });

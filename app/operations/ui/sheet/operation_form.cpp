@@ -1030,7 +1030,8 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
     const QString invoiceNumber = data::OperationRepository::newInvoiceNumber();
     const QString iu = data::OperationRepository::newIu();
 
-    const data::OperationRepository repository(deps.tenantId, deps.documents, data::CallableClient(), deps.file);
+    data::OperationRepository repository(deps.tenantId, deps.documents, data::CallableClient(), deps.file);
+    repository.setFileAvantAppel(deps.avantAppel);
     const auto printTicket = [deps, host](models::FieldOperation operation) {
         return opFormPrintTicket(deps, host, std::move(operation));
     };

@@ -14,6 +14,7 @@
 #include "common/models/invoice_settings.h"
 #include "common/models/payment_mode.h"
 #include "common/models/tenant.h"
+#include "operations/data/operation_repository.h"
 #include "operations/models/stock_context.h"
 #include "operations/ui/sheet/operation_sheet_rules.h"
 #include "stock/data/stock_repository.h"
@@ -58,6 +59,9 @@ struct OperationFormDeps {
     std::shared_ptr<cloud::DocumentStore> documents;
     // The session's money queue; none: offline registrations fail.
     data::MiseEnFileArgent file;
+    // Where a registration is written before its call; none: queued only
+    // once the call has failed for want of network.
+    data::FileAvantAppel avantAppel;
     qint64 attenteMs = 8000;
     qint64 depotMs = 25000;
     // Where messages show once the sheet is closed; none: the form's window.
@@ -193,7 +197,8 @@ public:
                                   std::optional<models::AppUser> user,
                                   std::function<std::optional<models::TenantModules>()> modules = {},
                                   data::MiseEnFileArgent file = {},
-                                  std::shared_ptr<cloud::DocumentStore> documents = nullptr);
+                                  std::shared_ptr<cloud::DocumentStore> documents = nullptr,
+                                  data::FileAvantAppel avantAppel = {});
     // Opens the form as it is given (the launcher's last step).
     static QCoro::Task<void> open(QWidget* context, OperationFormDeps deps);
 };

@@ -13,7 +13,8 @@ namespace zerya::ui {
 QCoro::Task<void> OperationSheet::show(QWidget* context, models::Conversation conversation, QString tenantId,
                                        std::optional<models::AppUser> user,
                                        std::function<std::optional<models::TenantModules>()> modules,
-                                       data::MiseEnFileArgent file, std::shared_ptr<cloud::DocumentStore> documents)
+                                       data::MiseEnFileArgent file, std::shared_ptr<cloud::DocumentStore> documents,
+                                       data::FileAvantAppel avantAppel)
 {
     if (!user)
         co_return;
@@ -48,6 +49,7 @@ QCoro::Task<void> OperationSheet::show(QWidget* context, models::Conversation co
     deps.modules = std::move(modules);
     deps.documents = std::move(documents);
     deps.file = std::move(file);
+    deps.avantAppel = std::move(avantAppel);
     deps.host = guard;
     co_await open(guard, std::move(deps));
 }
