@@ -270,6 +270,30 @@ bool rulesKeepsDrawer(const RulesAsk& a, const QString& city)
     return !city.isEmpty() && cities.contains(city);
 }
 
+// A counter-entry is the mirror of an entry of the cash book's own, in its
+// drawer, by its author or an administrator: it cannot book other amounts
+// under a correction's name.
+bool rulesCashCorrectionMatches(const RulesAsk& a, const QVariantMap& entry)
+{
+    const QString wrongId = entry.value(QStringLiteral("correctionOf")).toString();
+    if (wrongId.isEmpty() || wrongId.contains(QLatin1Char('/')))
+        return false;
+    const std::optional<QVariantMap> wrong =
+        a.backend.documents().get(QStringLiteral("tenants/%1/cashEntries/%2").arg(a.tenant(), wrongId));
+    if (!wrong)
+        return false;
+    const auto same = [&](const char* key) { return entry.value(QLatin1String(key)) == wrong->value(QLatin1String(key)); };
+    const auto text = [](const QVariantMap& m, const char* key) { return m.value(QLatin1String(key)).toString(); };
+    const auto number = [](const QVariantMap& m, const char* key) { return m.value(QLatin1String(key)).toDouble(); };
+    if (!same("kind") || !same("city") || !text(*wrong, "operationId").isEmpty())
+        return false;
+    if (!a.admin() && text(*wrong, "byUid") != a.who.uid)
+        return false;
+    return number(entry, "amountIn") == number(*wrong, "amountOut") &&
+           number(entry, "amountOut") == number(*wrong, "amountIn") &&
+           text(entry, "deviseIn") == text(*wrong, "deviseOut") && text(entry, "deviseOut") == text(*wrong, "deviseIn");
+}
+
 // Incomes, expenses and exchanges are written by the cash book itself, once,
 // in the author's name; sales, cancellations and deletions are the functions'.
 // An expense waits for approval when the workspace asks for it.
@@ -289,6 +313,8 @@ bool rulesCashEntryCreate(const RulesAsk& a)
         rulesIsTrue(entry.value(QStringLiteral("annule"))) || entry.contains(QStringLiteral("approvedByName")))
         return false;
     if (!rulesKeepsDrawer(a, entry.value(QStringLiteral("city")).toString()))
+        return false;
+    if (entry.contains(QStringLiteral("correctionOf")) && !rulesCashCorrectionMatches(a, entry))
         return false;
     if (kind == u"depense" && !a.admin()) {
         const QString settingsPath = QStringLiteral("tenants/%1/automations/cash").arg(a.tenant());

@@ -95,6 +95,23 @@ TEST(BudgetParCategorie, GroupsExpensesLargestCurrencyAndLineFirst)
     }
     EXPECT_FALSE(budget.lignes.at(3).montants.contains(QStringLiteral("CDF")));
 
+    // A counter-entry takes its expense back out, down to no line at all.
+    CashEntry correction = ledgerIn(40000, QStringLiteral("CDF"));
+    correction.kind = CashKind::depense;
+    correction.category = QStringLiteral("achats");
+    CashEntry loyerCorrige = ledgerIn(300, QStringLiteral("USD"));
+    loyerCorrige.kind = CashKind::depense;
+    loyerCorrige.category = QStringLiteral("Loyer");
+    const BudgetParCategorie corrected = budgetParCategorie(QList<CashEntry>(entries) << correction << loyerCorrige);
+    EXPECT_DOUBLE_EQ(corrected.totaux.value(QStringLiteral("CDF")), 360000);
+    EXPECT_DOUBLE_EQ(corrected.totaux.value(QStringLiteral("USD")), 12.5);
+    ASSERT_EQ(corrected.lignes.size(), 3);
+    EXPECT_EQ(corrected.lignes.at(2).categorie, QStringLiteral("achats"));
+    EXPECT_EQ(corrected.lignes.at(2).nombre, 1);
+    EXPECT_DOUBLE_EQ(corrected.lignes.at(2).montants.value(QStringLiteral("CDF")), 60000);
+    for (const LigneBudget& ligne : corrected.lignes)
+        EXPECT_NE(ligne.categorie, QStringLiteral("Loyer"));
+
     const BudgetParCategorie empty = budgetParCategorie({});
     EXPECT_TRUE(empty.devises.isEmpty());
     EXPECT_TRUE(empty.lignes.isEmpty());

@@ -51,6 +51,10 @@ protected:
         put(QStringLiteral("tenants/t1/operations/op1"), {{"city", "Gombe"}, {"total", 100}});
         put(QStringLiteral("tenants/t1/cashEntries/e1"),
             {{"kind", "vente"}, {"city", "Gombe"}, {"amountIn", 100}, {"operationId", "op1"}});
+        put(QStringLiteral("tenants/t1/cashEntries/e2"), cashEntry("entree", uidOf("caissier"), "Gombe"));
+        QVariantMap other = cashEntry("entree", uidOf("agent"), "Gombe");
+        other.insert("amountIn", 20.0);
+        put(QStringLiteral("tenants/t1/cashEntries/e3"), other);
         put(QStringLiteral("tenants/t1/automations/cash"), {{"expenseNeedsApproval", true}});
         put(QStringLiteral("tenants/t1/automations/followUp"), {{"enabled", false}});
         put(QStringLiteral("tenants/t1/stages/s1"), {{"name", "Nouveau"}, {"order", 0}});
@@ -110,6 +114,17 @@ protected:
     }
 
     // A cash-book entry as the application writes it.
+    // The counter-entry of a stored income of `amount` USD.
+    static QVariantMap correction(const char* wrongId, const QString& byUid, double amount)
+    {
+        QVariantMap entry = cashEntry("entree", byUid, "Gombe");
+        entry.insert("amountIn", 0.0);
+        entry.insert("deviseIn", "");
+        entry.insert("amountOut", amount);
+        entry.insert("deviseOut", "USD");
+        entry.insert("correctionOf", QString::fromLatin1(wrongId));
+        return entry;
+    }
     static QVariantMap cashEntry(const QString& kind, const QString& byUid, const QString& city)
     {
         return {{"kind", kind},       {"city", city},   {"label", "Apport"},  {"amountIn", 50.0},
@@ -200,6 +215,14 @@ TEST_F(RulesTest, EachPersonReachesWhatTheWorkspaceGivesIt)
          amounts(cashEntry("entree", cashier, "Gombe"), {{"amountOut", -5.0}, {"deviseOut", "USD"}}), false},
         {"caissier", RulesOp::Set, cash("n10"), amounts(cashEntry("entree", cashier, "Gombe"), {{"amountIn", "50"}}),
          false},
+        // A counter-entry mirrors an entry of the drawer's own, by its author.
+        {"caissier", RulesOp::Set, cash("c1"), correction("e2", cashier, 50.0), true},
+        {"caissier", RulesOp::Set, cash("c2"), correction("e2", cashier, 5000.0), false},
+        {"caissier", RulesOp::Set, cash("c3"), correction("e1", cashier, 100.0), false},
+        {"caissier", RulesOp::Set, cash("c4"), correction("e3", cashier, 20.0), false},
+        {"admin", RulesOp::Set, cash("c5"), correction("e3", uidOf("admin"), 20.0), true},
+        {"caissier", RulesOp::Set, cash("c6"), correction("absent", cashier, 50.0), false},
+        {"caissier", RulesOp::Set, cash("c7"), correction("../e2", cashier, 50.0), false},
         {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/pendingExpenses/q1"), request, true},
         {"caissier", RulesOp::Set, QStringLiteral("tenants/t1/pendingExpenses/q2"), amounts(request, {{"amount", 1e20}}),
          false},

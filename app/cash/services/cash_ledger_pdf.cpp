@@ -109,8 +109,14 @@ BudgetParCategorie budgetParCategorie(const QList<models::CashEntry>& entries)
     BudgetParCategorie budget;
     OrderedMap<QString, qsizetype> index; // category -> its line
     for (const auto& e : entries) {
-        if (!(e.amountOut > 0) || e.deviseOut.isEmpty())
+        // An expense's counter-entry puts the money back: it takes off what
+        // the wrong expense added, and the expense it cancels.
+        const bool retour = e.kind == models::CashKind::depense && !(e.amountOut > 0) && e.amountIn > 0 &&
+                            !e.deviseIn.isEmpty();
+        if (!retour && (!(e.amountOut > 0) || e.deviseOut.isEmpty()))
             continue;
+        const QString& devise = retour ? e.deviseIn : e.deviseOut;
+        const double montant = retour ? -e.amountIn : e.amountOut;
         QString categorie = e.category.trimmed();
         if (categorie.isEmpty())
             categorie = QStringLiteral("(sans catégorie)");
@@ -119,11 +125,23 @@ BudgetParCategorie budgetParCategorie(const QList<models::CashEntry>& entries)
             budget.lignes.append(LigneBudget{categorie, {}, 0});
         }
         LigneBudget& ligne = budget.lignes[index.value(categorie)];
-        models::ajouterCentimes(ligne.montants[e.deviseOut], e.amountOut);
-        ligne.nombre += 1;
-        models::ajouterCentimes(budget.totaux[e.deviseOut], e.amountOut);
+        models::ajouterCentimes(ligne.montants[devise], montant);
+        ligne.nombre += retour ? -1 : 1;
+        models::ajouterCentimes(budget.totaux[devise], montant);
     }
-    budget.devises = budget.totaux.keys();
+    // A category whose expenses were all corrected away is no longer spent on.
+    budget.lignes.removeIf([](const LigneBudget& ligne) {
+        const QList<QString>& devises = ligne.montants.keys();
+        return ligne.nombre <= 0 && std::all_of(devises.cbegin(), devises.cend(),
+                                                [&ligne](const QString& d) { return ligne.montants.value(d) == 0; });
+    });
+    for (const QString& devise : budget.totaux.keys()) {
+        const bool utilisee = std::any_of(budget.lignes.cbegin(), budget.lignes.cend(), [&devise](const LigneBudget& l) {
+            return l.montants.contains(devise);
+        });
+        if (utilisee)
+            budget.devises << devise;
+    }
     std::stable_sort(budget.devises.begin(), budget.devises.end(), [&budget](const QString& a, const QString& b) {
         return budget.totaux.value(a) > budget.totaux.value(b);
     });
