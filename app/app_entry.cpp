@@ -1,13 +1,9 @@
 // The library's entry point, called once by the host with its window: the
-// error net, the cloud connection, the root view, then the process-wide
-// services.
+// error net, the cloud connection, the modules, the root view, then the
+// process-wide services.
 
-#include "automations/register.h"
 #include "base/clock.h"
 #include "base/log.h"
-#include "campaigns/register.h"
-#include "cash/register.h"
-#include "catalogue/register.h"
 #include "common/cloud/network_service.h"
 #include "common/services/app_info.h"
 #include "common/services/boot_trace.h"
@@ -16,30 +12,13 @@
 #include "common/services/single_instance.h"
 #include "common/services/user_activity.h"
 #include "common/theme/zerya_theme.h"
-#include "contacts/register.h"
-#include "contracts/register.h"
-#include "conversation/register.h"
-#include "debts/register.h"
-#include "inbox/register.h"
-#include "mail/register.h"
-#include "operations/register.h"
-#include "operations/ui/payments/mobile_payment_screen.h"
+#include "modules.h"
 #include "platform/channel/host_services.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/settings/app_settings.h"
 #include "server/embedded_server.h"
-#include "settings/register.h"
-#include "shell/register.h"
 #include "shell/ui/zerya_app.h"
-#include "stock/register.h"
-#include "store/register.h"
-#include "subscribers/register.h"
-#include "sync/register.h"
-#include "targets/register.h"
-#include "templates/register.h"
-#include "trade/register.h"
-#include "users/register.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -194,32 +173,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     }
     services::BootTrace::instance().mark(services::BootTrace::kFirebase);
 
-    registerShell();
-    registerStore();
-    registerSync();
-    registerInbox();
-    registerConversation();
-    registerContacts();
-    registerTemplates();
-    registerAutomations();
-    registerSettings();
-    registerCash();
-    registerOperations();
-    registerDebts([](QWidget* context, QString idm, QString idSuc, QString modeLabel, QString modePaiement,
-                     QMap<QString, double> montants, QString contactName, ui::EncaissementMobile onPaid, QString phone,
-                     QString userName) {
-        return ui::MobilePaymentScreen::ouvrir(context, idm, idSuc, modeLabel, modePaiement, montants, contactName,
-                                               std::move(onPaid), phone, userName);
-    });
-    registerContracts();
-    registerStock();
-    registerCatalogue();
-    registerCampaigns();
-    registerTargets();
-    registerMail();
-    registerUsers();
-    registerTrade();
-    registerSubscribers();
+    installApplicationModules();
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 

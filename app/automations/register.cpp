@@ -1,6 +1,7 @@
 #include "automations/register.h"
 
 #include "automations/data/notification_sound_repository.h"
+#include "automations/state/notification_sound_work.h"
 #include "automations/ui/auto_assign_screen.h"
 #include "automations/ui/auto_follow_up_screen.h"
 #include "automations/ui/automation_screen.h"
@@ -16,10 +17,10 @@
 #include "automations/ui/stages_screen.h"
 #include "common/models/app_user.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/home_shell_work.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/tenant_controller.h"
 
 #include <optional>
 
@@ -61,7 +62,21 @@ QString automationsCompany(const ui::ScreenArgs& args)
 
 } // namespace
 
-void registerAutomations()
+namespace {
+
+class AutomationsModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("automations"); }
+    void declare() const override;
+    std::unique_ptr<session::WorkspaceWork> openWorkspace(state::WorkspaceSession& session) const override
+    {
+        return std::make_unique<automations::NotificationSoundWork>(session);
+    }
+};
+
+} // namespace
+
+void AutomationsModule::declare() const
 {
     ui::registerScreen(QStringLiteral("RemindersScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::RemindersScreen::Deps deps;
@@ -101,14 +116,6 @@ void registerAutomations()
         deps.onBack = args.onBack;
         return new ui::CallingScreen(std::move(deps), parent);
     });
-    ui::HomeShellWork::instance().watchSound = [](const QString& tenantId) -> Stream<ui::SoundNotice> {
-        if (!cloud::hasCloudApp())
-            return {};
-        const data::NotificationSoundRepository sounds(tenantId, cloud::cloudServices().documents);
-        return sounds.watch().map([](const data::NotificationSound& sound) {
-            return ui::SoundNotice{sound.enabled, sound.url};
-        });
-    };
 
     ui::registerScreen(QStringLiteral("AutoAssignScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::AutoAssignScreen::Deps deps;
@@ -183,6 +190,17 @@ void registerAutomations()
         deps.onBack = args.onBack;
         return new ui::MissedCallScreen(std::move(deps), parent);
     });
+}
+
+const session::Module& automationsModule()
+{
+    static const AutomationsModule module;
+    return module;
+}
+
+void registerAutomations()
+{
+    session::installModule(automationsModule());
 }
 
 } // namespace zerya

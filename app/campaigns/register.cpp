@@ -9,8 +9,9 @@
 #include "campaigns/ui/image_studio_screen.h"
 #include "campaigns/ui/product_campaign_screen.h"
 #include "campaigns/ui/video_studio_screen.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
 
 namespace zerya {
 
@@ -54,7 +55,17 @@ QWidget* makeCampaignComposer(const ui::ScreenArgs& args, QWidget* parent)
 
 } // namespace
 
-void registerCampaigns()
+namespace {
+
+class CampaignsModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("campaigns"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void CampaignsModule::declare() const
 {
     using ui::ScreenArgs;
 
@@ -117,6 +128,17 @@ void registerCampaigns()
     });
     ui::registerScreen(QStringLiteral("CampaignComposerScreen"), makeCampaignComposer);
     ui::registerSheet(QStringLiteral("AudiencePreviewDialog"), openAudiencePreview);
+}
+
+const session::Module& campaignsModule()
+{
+    static const CampaignsModule module;
+    return module;
+}
+
+void registerCampaigns()
+{
+    session::installModule(campaignsModule());
 }
 
 } // namespace zerya

@@ -4,8 +4,9 @@
 #include "cash/ui/cash_screen.h"
 #include "cash/ui/expense_budget_screen.h"
 #include "cash/ui/pending_expenses_screen.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
 
 namespace zerya {
 
@@ -26,7 +27,17 @@ ui::CashLedgerDeps cashLedgerDeps(const ui::ScreenArgs& args)
 
 } // namespace
 
-void registerCash()
+namespace {
+
+class CashModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("cash"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void CashModule::declare() const
 {
     using ui::ScreenArgs;
 
@@ -53,6 +64,17 @@ void registerCash()
         deps.onBack = args.onBack;
         return new ui::PendingExpensesScreen(std::move(deps), parent);
     });
+}
+
+const session::Module& cashModule()
+{
+    static const CashModule module;
+    return module;
+}
+
+void registerCash()
+{
+    session::installModule(cashModule());
 }
 
 } // namespace zerya

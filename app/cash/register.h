@@ -2,8 +2,14 @@
 
 namespace zerya {
 
-// Plugs the cash register into the shell: its screens by name. Called once
-// by the library's entry point.
+namespace session {
+class Module;
+}
+
+// The subsystem as one module: its screens, sheets, handlers and workspace work.
+const session::Module& cashModule();
+
+// Installs the module (an entry point kept for the tests that call it).
 void registerCash();
 
 } // namespace zerya

@@ -10,10 +10,10 @@
 #include "catalogue/ui/invoice_settings_screen.h"
 #include "catalogue/ui/payment_modes_screen.h"
 #include "catalogue/ui/sectors_screen.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/session_hooks.h"
-#include "shell/state/workspace_session.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/workspace_session.h"
 
 namespace zerya {
 
@@ -54,7 +54,30 @@ QCoro::Task<QVariant> openCatalogImport(QWidget* from, const ui::ScreenArgs& arg
 
 } // namespace
 
-void registerCatalogue()
+namespace {
+
+// The workspace's payment modes and currencies in their process-wide lists
+// while it is signed in; at sign-out the built-in ones come back, so that the
+// next account never starts with this workspace's.
+class WorkspaceListsWork final : public session::WorkspaceWork {
+public:
+    explicit WorkspaceListsWork(const QString& tenantId) { data::WorkspaceLists::instance().load(tenantId); }
+    void end() override { data::WorkspaceLists::instance().reset(); }
+};
+
+class CatalogueModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("catalogue"); }
+    void declare() const override;
+    std::unique_ptr<session::WorkspaceWork> openWorkspace(state::WorkspaceSession& session) const override
+    {
+        return std::make_unique<WorkspaceListsWork>(session.tenantId());
+    }
+};
+
+} // namespace
+
+void CatalogueModule::declare() const
 {
     using ui::ScreenArgs;
 
@@ -85,10 +108,18 @@ void registerCatalogue()
         return new ui::InvoiceSettingsScreen(std::move(deps), parent);
     });
 
-    state::SessionHooks& session = state::SessionHooks::instance();
-    session.load = [](const QString& tenantId) { data::WorkspaceLists::instance().load(tenantId); };
-    session.reset = [] { data::WorkspaceLists::instance().reset(); };
     ui::registerSheet(QStringLiteral("CatalogImportSheet"), openCatalogImport);
+}
+
+const session::Module& catalogueModule()
+{
+    static const CatalogueModule module;
+    return module;
+}
+
+void registerCatalogue()
+{
+    session::installModule(catalogueModule());
 }
 
 } // namespace zerya

@@ -2,9 +2,14 @@
 
 namespace zerya {
 
-// Plugs the subsystem into the shell: its screens and sheets by name, the
-// loading of the workspace's reference lists at session start. Called once
-// by the library's entry point.
+namespace session {
+class Module;
+}
+
+// The subsystem as one module: its screens, sheets, handlers and workspace work.
+const session::Module& catalogueModule();
+
+// Installs the module (an entry point kept for the tests that call it).
 void registerCatalogue();
 
 } // namespace zerya

@@ -17,4 +17,15 @@ inline QString cities(const QString& tenantId)
     return tenant(tenantId) + QStringLiteral("/cities");
 }
 
+inline QString stages(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/stages");
+}
+
+// The pipeline settings, with the loss reasons.
+inline QString pipelineSettings(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/automations/pipeline");
+}
+
 } // namespace zerya::cloudpath

@@ -5,15 +5,26 @@
 #include "contacts/ui/clients_sans_ville_screen.h"
 #include "contacts/ui/contact_sheet.h"
 #include "contacts/ui/contacts_screen.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/conversation_hooks.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/sheets.h"
 
 namespace zerya {
 
 using namespace ui;
 
-void registerContacts()
+namespace {
+
+class ContactsModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("contacts"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void ContactsModule::declare() const
 {
     registerScreen(QStringLiteral("ContactsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ContactsScreen(args.context, args.openConversation, parent);
@@ -47,7 +58,18 @@ void registerContacts()
                            deps.onBack = args.onBack;
                            return new ui::ClientsSansVilleScreen(std::move(deps), parent);
                        });
-    ui::ConversationHooks::instance().showContactSheet = ui::ContactSheet::show;
+    session::contactRecord.provide(ui::ContactSheet::show);
+}
+
+const session::Module& contactsModule()
+{
+    static const ContactsModule module;
+    return module;
+}
+
+void registerContacts()
+{
+    session::installModule(contactsModule());
 }
 
 } // namespace zerya

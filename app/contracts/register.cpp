@@ -7,8 +7,10 @@
 #include "contracts/ui/contracts_screen.h"
 #include "inbox/state/chat_controller.h"
 #include "operations/data/intervention_repository.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/workspace_session.h"
 #include "store/drira_duda_repository.h"
 
 #include <QPointer>
@@ -80,7 +82,32 @@ QCoro::Task<void> openContractGenerator(QWidget* from, const ui::ScreenArgs& arg
 
 } // namespace
 
-void registerContracts()
+namespace {
+
+// At sign-out, the attempts of the workspace's contracts left to resume are
+// forgotten: they hold its clients' data.
+class ContractsWork final : public session::WorkspaceWork {
+public:
+    explicit ContractsWork(QString tenantId) : m_tenantId(std::move(tenantId)) {}
+    void end() override { ui::ContractGenerator::forgetPending(m_tenantId); }
+
+private:
+    QString m_tenantId;
+};
+
+class ContractsModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("contracts"); }
+    void declare() const override;
+    std::unique_ptr<session::WorkspaceWork> openWorkspace(state::WorkspaceSession& session) const override
+    {
+        return std::make_unique<ContractsWork>(session.tenantId());
+    }
+};
+
+} // namespace
+
+void ContractsModule::declare() const
 {
     ui::registerScreen(QStringLiteral("ContractsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::ContractsScreen::Deps deps;
@@ -118,6 +145,17 @@ void registerContracts()
                            return new ui::ContractTemplateEditorScreen(std::move(deps), parent);
                        });
     ui::registerSheet(QStringLiteral("ContractGenerator"), openContractGenerator);
+}
+
+const session::Module& contractsModule()
+{
+    static const ContractsModule module;
+    return module;
+}
+
+void registerContracts()
+{
+    session::installModule(contractsModule());
 }
 
 } // namespace zerya

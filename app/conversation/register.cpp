@@ -2,11 +2,22 @@
 
 #include "conversation/ui/conversation_screen.h"
 #include "conversation/ui/media_preview.h"
-#include "shell/ui/section_registry.h"
+#include "session/module.h"
+#include "session/section_registry.h"
 
 namespace zerya {
 
-void registerConversation()
+namespace {
+
+class ConversationModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("conversation"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void ConversationModule::declare() const
 {
     using namespace ui;
     registerScreen(QStringLiteral("ConversationScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
@@ -33,6 +44,17 @@ void registerConversation()
                                               number(QStringLiteral("durationMs")), number(QStringLiteral("size")),
                                               parent);
     });
+}
+
+const session::Module& conversationModule()
+{
+    static const ConversationModule module;
+    return module;
+}
+
+void registerConversation()
+{
+    session::installModule(conversationModule());
 }
 
 } // namespace zerya

@@ -1,5 +1,7 @@
 #include "debts/debt_hooks.h"
 
+#include "session/sheets.h"
+
 namespace zerya::ui {
 
 namespace {
@@ -17,9 +19,23 @@ void setOuvrirPaiementMobile(OuvrirPaiementMobile ouvrir)
     debtHooksMobile() = std::move(ouvrir);
 }
 
+// The field operations' payment page, through its typed handle, unless a
+// caller handed its own.
 const OuvrirPaiementMobile& ouvrirPaiementMobile()
 {
-    return debtHooksMobile();
+    static const OuvrirPaiementMobile throughHandle =
+        [](QWidget* from, QString idm, QString idSuc, QString modeLabel, QString modePaiement,
+           QMap<QString, double> montants, QString contactName, EncaissementMobile onPaid, QString phone,
+           QString userName) -> QCoro::Task<std::optional<bool>> {
+        session::MobilePaymentArgs args{std::move(idm),     std::move(idSuc),       std::move(modeLabel),
+                                        std::move(modePaiement), std::move(montants), std::move(contactName),
+                                        std::move(onPaid),  std::move(phone),       std::move(userName)};
+        return session::mobilePayment.ask(from, state::AppContext{}, std::move(args));
+    };
+    static const OuvrirPaiementMobile none;
+    if (debtHooksMobile())
+        return debtHooksMobile();
+    return session::mobilePayment.provided() ? throughHandle : none;
 }
 
 } // namespace zerya::ui

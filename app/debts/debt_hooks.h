@@ -1,7 +1,8 @@
 #pragma once
 
 // What the debt screens reach of other subsystems' pages: the mobile-money
-// payment page, handed over at start-up.
+// payment page of `session::mobilePayment`, in the positional form the
+// settlement sheet still calls.
 
 #include <QMap>
 #include <QString>

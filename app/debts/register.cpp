@@ -2,9 +2,10 @@
 
 #include "debts/ui/debtor_screen.h"
 #include "debts/ui/debts_screen.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/tenant_controller.h"
 
 namespace zerya {
 
@@ -19,9 +20,18 @@ std::optional<models::TenantModules> debtsModules(const ui::ScreenArgs& args)
 
 } // namespace
 
-void registerDebts(ui::OuvrirPaiementMobile paiementMobile)
+namespace {
+
+class DebtsModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("debts"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void DebtsModule::declare() const
 {
-    ui::setOuvrirPaiementMobile(std::move(paiementMobile));
     ui::registerScreen(QStringLiteral("DebtsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::DebtsScreen::Deps deps;
         deps.user = args.context.auth ? args.context.auth->user() : std::nullopt;
@@ -41,6 +51,17 @@ void registerDebts(ui::OuvrirPaiementMobile paiementMobile)
         deps.onBack = args.onBack;
         return new ui::DebtorScreen(std::move(deps), parent);
     });
+}
+
+const session::Module& debtsModule()
+{
+    static const DebtsModule module;
+    return module;
+}
+
+void registerDebts()
+{
+    session::installModule(debtsModule());
 }
 
 } // namespace zerya

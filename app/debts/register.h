@@ -1,12 +1,15 @@
 #pragma once
 
-#include "debts/debt_hooks.h"
-
 namespace zerya {
 
-// Plugs client debts into the shell: the debts screen and the debtor page
-// by name. `paiementMobile` opens the mobile-money page of field operations.
-// Called once by the library's entry point.
-void registerDebts(ui::OuvrirPaiementMobile paiementMobile);
+namespace session {
+class Module;
+}
+
+// The subsystem as one module: its screens, sheets, handlers and workspace work.
+const session::Module& debtsModule();
+
+// Installs the module (an entry point kept for the tests that call it).
+void registerDebts();
 
 } // namespace zerya

@@ -1,10 +1,11 @@
 #include "inbox/register.h"
 
-#include "automations/data/follow_up_repository.h"
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
+#include "inbox/data/follow_up_repository.h"
 #include "inbox/state/chat_controller.h"
+#include "inbox/state/inbox_work.h"
 #include "inbox/ui/add_contacts_sheet.h"
 #include "inbox/ui/blocked_contacts_screen.h"
 #include "inbox/ui/discussions_screen.h"
@@ -13,10 +14,11 @@
 #include "inbox/ui/message_search_screen.h"
 #include "inbox/ui/stage_picker.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/conversation_hooks.h"
-#include "shell/state/home_shell_work.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/home_shell_work.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/sheets.h"
 
 #include <QPointer>
 
@@ -109,16 +111,16 @@ void bindFollowUps()
 }
 
 // The conversation screen's stage entry opens the inbox's stage picker.
-QCoro::Task<std::optional<StagePick>> pickStage(QWidget* context, QString contactName,
-                                                std::optional<QString> currentStage, QString tenantId,
-                                                std::optional<QString> currentNote)
+QCoro::Task<std::optional<session::StagePick>> pickStage(QWidget* context, state::AppContext,
+                                                         session::StagePickArgs args)
 {
-    auto chosen = std::make_shared<std::optional<StagePick>>();
+    auto chosen = std::make_shared<std::optional<session::StagePick>>();
     StageChosen onChosen = [chosen](std::optional<QString> stage, std::optional<QString> lostReason, bool won,
                                     QString note) {
-        *chosen = StagePick{std::move(stage), won, std::move(lostReason), std::move(note)};
+        *chosen = session::StagePick{std::move(stage), won, std::move(lostReason), std::move(note)};
     };
-    co_await StagePicker::show(context, contactName, currentStage, onChosen, tenantId, currentNote);
+    co_await StagePicker::show(context, args.contactName, args.currentStage, onChosen, args.tenantId,
+                               args.currentNote);
     co_return *chosen;
 }
 
@@ -140,18 +142,43 @@ QCoro::Task<void> openAddContacts(QWidget* from, const ScreenArgs& args)
 
 } // namespace
 
-void registerInbox()
+namespace {
+
+class InboxModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("inbox"); }
+    void declare() const override;
+    std::unique_ptr<session::WorkspaceWork> openWorkspace(state::WorkspaceSession& session) const override
+    {
+        return std::make_unique<state::InboxWork>(session);
+    }
+};
+
+} // namespace
+
+void InboxModule::declare() const
 {
     registerScreens();
     registerSheet(QStringLiteral("AddContactsSheet"), openAddContacts);
     bindFollowUps();
-    ConversationHooks::instance().pickStage = pickStage;
+    session::stagePicker.provide(pickStage);
     // The default sales stages, then "Intéressé", once the shell has settled.
     ui::HomeShellWork::instance().ensureDefaultStages = [](QString tenantId) -> QCoro::Task<void> {
         const data::StageRepository repository(tenantId);
         co_await repository.ensureDefaults();
         co_await repository.ensureInterestedStage();
     };
+}
+
+const session::Module& inboxModule()
+{
+    static const InboxModule module;
+    return module;
+}
+
+void registerInbox()
+{
+    session::installModule(inboxModule());
 }
 
 } // namespace zerya

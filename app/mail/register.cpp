@@ -2,14 +2,25 @@
 
 #include "common/services/file_export.h"
 #include "mail/ui/attachment_viewer_screen.h"
-#include "shell/ui/section_registry.h"
+#include "session/module.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 
 #include <QPointer>
 
 namespace zerya {
 
-void registerMail()
+namespace {
+
+class MailModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("mail"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void MailModule::declare() const
 {
     using namespace ui;
     // Parameters: path (a local file), title (its name) and mimeType (may be empty).
@@ -35,6 +46,17 @@ void registerMail()
         const QPointer<QWidget> from(qobject_cast<QWidget*>(ecran));
         co_await openSheet(name, std::move(args), from);
     });
+}
+
+const session::Module& mailModule()
+{
+    static const MailModule module;
+    return module;
+}
+
+void registerMail()
+{
+    session::installModule(mailModule());
 }
 
 } // namespace zerya

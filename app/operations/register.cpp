@@ -11,10 +11,14 @@
 #include "operations/ui/sale/sale_screen.h"
 #include "operations/ui/sheet/operation_form.h"
 #include "operations/ui/tva_report_screen.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/ui/section_registry.h"
-#include "stock/data/stock_repository.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/sheets.h"
+#include "session/tenant_controller.h"
+#include "session/workspace_session.h"
+#include "sync/file_argent.h"
+#include "sync/outbox_kind.h"
 
 #include <QPointer>
 
@@ -90,8 +94,9 @@ QCoro::Task<void> openOperationSheet(QWidget* from, const ui::ScreenArgs& args)
     // `args` may be gone once this resumes: keep what is read of it now.
     QPointer<QWidget> guard(from);
     QPointer<state::TenantController> tenant(args.context.tenant);
-    const data::MiseEnFileArgent file = data::StockRepository::fileDe(args.context.session);
-    data::FileAvantAppel avantAppel = data::OperationRepository::fileAvantAppelDe(args.context.session);
+    sync::SyncCoordinator* queue = args.context.session ? &args.context.session->sync() : nullptr;
+    const data::MiseEnFileArgent file = sync::fileArgentDe(queue);
+    data::FileAvantAppel avantAppel = sync::fileAvantAppelDe(queue);
     const QString contactName = operationsParam(args, "contactName");
     const models::Conversation conversation = co_await operationsConversation(tenantId, conversationId, contactName);
     if (!guard)
@@ -146,8 +151,26 @@ QCoro::Task<QVariant> openDocumentDelivery(QWidget* from, const ui::ScreenArgs& 
 
 } // namespace
 
-void registerOperations()
+namespace {
+
+class OperationsModule final : public session::Module, public sync::OutboxOwner {
+public:
+    QString name() const override { return QStringLiteral("operations"); }
+    void declare() const override;
+    // The sales, invoices and payments recorded offline, replayed with their key.
+    QList<sync::OutboxKind> outboxKinds() const override { return data::OperationRepository::outboxKinds(); }
+};
+
+} // namespace
+
+void OperationsModule::declare() const
 {
+    session::mobilePayment.provide([](QWidget* from, state::AppContext,
+                                      session::MobilePaymentArgs args) -> QCoro::Task<std::optional<bool>> {
+        return ui::MobilePaymentScreen::ouvrir(from, args.merchantId, args.gatewayBranch, args.modeLabel,
+                                               args.operatorLabel, args.amounts, args.contactName,
+                                               std::move(args.onPaid), args.phone, args.userName);
+    });
     ui::registerScreen(QStringLiteral("InterventionsAdminScreen"),
                        [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
                            ui::InterventionsAdminScreen::Deps deps;
@@ -186,6 +209,17 @@ void registerOperations()
     ui::registerSheet(QStringLiteral("InterventionSheet"), openInterventionSheet);
     ui::registerSheet(QStringLiteral("InterventionSettingsSheet"), openInterventionSettings);
     ui::registerSheet(QStringLiteral("OperationSheet"), openOperationSheet);
+}
+
+const session::Module& operationsModule()
+{
+    static const OperationsModule module;
+    return module;
+}
+
+void registerOperations()
+{
+    session::installModule(operationsModule());
 }
 
 } // namespace zerya

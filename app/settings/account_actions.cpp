@@ -5,12 +5,12 @@
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "settings/default_tabs_repository.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/state/workspace_session.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
+#include "session/workspace_session.h"
 #include "sync/sync_coordinator.h"
-#include "users/tab_layout_sheet.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/app_nav_menu.h"
 #include "widgets/snack_bar.h"
 
 #include <QDialog>
@@ -126,13 +126,19 @@ QCoro::Task<void> reglerOnglets(QWidget* hub, state::AppContext context)
         QStringLiteral("Le défaut de tous les comptes. Un agent dont la fiche porte sa propre barre garde la "
                        "sienne. Le PREMIER écran est celui qui s'ouvre au lancement.");
     const QString title = QStringLiteral("Écrans de l'entreprise");
-    const std::optional<QStringList> chosen =
-        co_await TabLayoutSheet::ouvrir(hub, tenant->defaultTabs, *user, explanation, title);
-    if (!chosen)
+    // The users' sheet, by name: it answers the chosen keys, nothing when
+    // closed without saving.
+    ScreenArgs args;
+    args.context = context;
+    args.params = {{QStringLiteral("initial"), tenant->defaultTabs},
+                   {QStringLiteral("explanation"), explanation},
+                   {QStringLiteral("title"), title}};
+    const QVariant chosen = co_await askSheet(QStringLiteral("TabLayoutSheet"), std::move(args), hub);
+    if (!chosen.isValid())
         co_return;
 
     try {
-        co_await data::saveDefaultTabs(tenant->id, *chosen);
+        co_await data::saveDefaultTabs(tenant->id, chosen.toStringList());
     } catch (...) {
         SnackBar::failure(messenger,
                           QStringLiteral("Enregistrement impossible : ") + errorText(std::current_exception()));

@@ -4,7 +4,7 @@
 // the password, the workspace's default tab bar and the sign-out. (The three
 // theme rows call the theme controller directly.)
 
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QString>
 

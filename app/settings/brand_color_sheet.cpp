@@ -1,6 +1,7 @@
 #include "settings/brand_color_sheet.h"
 
 #include "common/theme/zerya_theme.h"
+#include "widgets/shared_texts.h"
 
 #include "base/errors.h"
 #include "widgets/material_icons.h"
@@ -18,7 +19,7 @@ namespace zerya::ui::settings {
 
 namespace {
 
-const QString kBrandAdminOnly = QStringLiteral("Réservé à l'administrateur.");
+const QString kBrandAdminOnly = ui::texts::reserveAdministrateur();
 
 QString discStyle(const QColor& color, bool chosen, const QColor& ring)
 {
@@ -45,7 +46,7 @@ BrandColorSheet::BrandColorSheet(QColor start, bool mayEdit, std::optional<data:
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 8, 20, 20);
-    layout->setSpacing(12);
+    layout->setSpacing(theme::space::m);
     auto* title = new QLabel(QStringLiteral("Couleur de l'entreprise"), this);
     QFont bold = title->font();
     bold.setPixelSize(18);
@@ -68,7 +69,7 @@ BrandColorSheet::BrandColorSheet(QColor start, bool mayEdit, std::optional<data:
     layout->addWidget(note);
 
     auto* discs = new QHBoxLayout;
-    discs->setSpacing(8);
+    discs->setSpacing(theme::space::s);
     int index = 0;
     for (const QColor& color : presets()) {
         auto* disc = new QToolButton(this);

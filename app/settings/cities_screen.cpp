@@ -9,6 +9,7 @@
 #include "widgets/page_body.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
@@ -91,8 +92,8 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
     if (user && !user->tenantId.isEmpty())
         m_tenantId = user->tenantId;
     if (m_tenantId.isEmpty() || !user->isAdmin()) {
-        lay->addWidget(centredText(m_tenantId.isEmpty() ? QStringLiteral("Aucune entreprise.")
-                                                        : QStringLiteral("Réservé à l'administrateur."),
+        lay->addWidget(centredText(m_tenantId.isEmpty() ? ui::texts::aucuneEntreprise()
+                                                        : ui::texts::reserveAdministrateur(),
                                    this),
                        1);
         return;
@@ -119,8 +120,7 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
                                             "de garde de la succursale, selon l'heure locale."),
                              list);
     intro->setWordWrap(true);
-    intro->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(intro, theme::TextRole::hint);
     v->addWidget(intro);
 
     auto* scopeRow = new QHBoxLayout;
@@ -134,8 +134,7 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
     m_scopeSubtitle = new QLabel(kScopedOff, list);
     m_scopeSubtitle->setObjectName(QStringLiteral("cityScopeSubtitle"));
     m_scopeSubtitle->setWordWrap(true);
-    m_scopeSubtitle->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(m_scopeSubtitle, theme::TextRole::hint);
     scopeText->addWidget(m_scopeSubtitle);
     scopeRow->addLayout(scopeText, 1);
     m_scopeSwitch = new ui::ToggleSwitch(list);
@@ -148,7 +147,7 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
     m_rows->setSpacing(0);
     v->addLayout(m_rows);
     v->addStretch(1);
-    scroll->setWidget(list);
+    scroll->setWidget(readableColumn(list, scroll));
     m_stack->addWidget(scroll);
 
     auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Succursale"), body);
@@ -241,7 +240,7 @@ QWidget* CitiesScreen::tile(const City& city)
     row->setObjectName(QStringLiteral("cityTile_") + city.id);
     row->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 8, 0, 8);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     auto* badge = new QLabel(row);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);

@@ -38,7 +38,7 @@ QLabel* smallHint(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
     return l;
 }
 
@@ -149,7 +149,7 @@ CityForm::CityForm(std::optional<City> city, QList<Member> members, std::shared_
     scroll->setWidget(body);
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(20, 16, 20, 20);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
 
     auto* title = new QLabel(m_city ? QStringLiteral("Modifier la succursale") : QStringLiteral("Nouvelle succursale"), body);
     title->setObjectName(QStringLiteral("cityFormTitle"));
@@ -208,7 +208,7 @@ CityForm::CityForm(std::optional<City> city, QList<Member> members, std::shared_
         lay->addWidget(sectionTitle(name, body));
         lay->addWidget(smallHint(help, body));
         auto* box = new QVBoxLayout;
-        box->setSpacing(4);
+        box->setSpacing(theme::space::xs);
         lay->addLayout(box);
         return box;
     };
@@ -412,7 +412,7 @@ QWidget* CityForm::personRow(ListKind kind, const CityAgent& entry, bool withHou
     auto* row = new QWidget;
     row->setObjectName(QLatin1String(prefixes[int(kind)]) + entry.uid);
     auto* v = new QVBoxLayout(row);
-    v->setContentsMargins(0, 2, 0, 2);
+    v->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
     auto* top = new QHBoxLayout;
     if (kind != ListKind::Agents) {
         auto* icon = new QLabel(row);

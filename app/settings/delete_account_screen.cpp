@@ -4,6 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "settings/settings_parts.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/snack_bar.h"
 
 #include <QLabel>
@@ -102,15 +103,15 @@ DeleteAccountScreen::DeleteAccountScreen(Deps deps, QWidget* parent) : QWidget(p
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     m_stack = new QStackedWidget(scroll);
-    scroll->setWidget(m_stack);
+    scroll->setWidget(readableColumn(m_stack, scroll));
     body->addWidget(scroll, 1);
 
     const QColor red = theme::brandRed();
     auto newPage = [this] {
         auto* page = new QWidget(m_stack);
         auto* v = new QVBoxLayout(page);
-        v->setContentsMargins(24, 24, 24, 24);
-        v->setSpacing(12);
+        v->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
+        v->setSpacing(theme::space::m);
         m_stack->addWidget(page);
         return std::pair{page, v};
     };

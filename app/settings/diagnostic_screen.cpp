@@ -2,6 +2,7 @@
 
 #include "common/cloud/network_service.h"
 #include "common/theme/zerya_theme.h"
+#include "widgets/page_body.h"
 
 #include "base/errors.h"
 #include "widgets/material_icons.h"
@@ -40,14 +41,14 @@ DiagCard diagCard(QWidget* parent, const QString& title, const QString& subtitle
                              .arg(theme::css(look.surface), theme::css(look.divider)));
     auto* rows = new QVBoxLayout(frame);
     rows->setContentsMargins(16, 14, 16, 14);
-    rows->setSpacing(8);
+    rows->setSpacing(theme::space::s);
     auto* heading = new QLabel(title, frame);
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     rows->addWidget(heading);
     if (!subtitle.isEmpty()) {
         auto* sub = new QLabel(subtitle, frame);
         sub->setWordWrap(true);
-        sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
         rows->addWidget(sub);
     }
     return {frame, rows};
@@ -109,8 +110,8 @@ DiagnosticScreen::DiagnosticScreen(Deps deps, QWidget* parent) : QWidget(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* list = new QVBoxLayout(body);
-    list->setContentsMargins(16, 16, 16, 16);
-    list->setSpacing(12);
+    list->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+    list->setSpacing(theme::space::m);
 
     const DiagCard connection = diagCard(body, QStringLiteral("Connexion"));
     m_linkValue = diagRow(connection, QStringLiteral("Type de réseau"), QStringLiteral("linkValue"));
@@ -155,10 +156,10 @@ DiagnosticScreen::DiagnosticScreen(Deps deps, QWidget* parent) : QWidget(parent)
                        "cela : changez de réseau pour vérifier."),
         body);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
     list->addWidget(note);
     list->addStretch();
-    scroll->setWidget(body);
+    scroll->setWidget(readableColumn(body, scroll));
     layout->addWidget(scroll, 1);
 
     QPointer<DiagnosticScreen> self(this);

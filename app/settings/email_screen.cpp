@@ -1,8 +1,10 @@
 #include "settings/email_screen.h"
 
 #include "common/theme/zerya_theme.h"
+#include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 
-#include "shell/state/tenant_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/password_toggle.h"
 #include "widgets/progress_ring.h"
@@ -28,7 +30,7 @@ namespace zerya::ui::settings {
 
 namespace {
 
-const QString kEmailAdminOnly = QStringLiteral("Réservé à l'administrateur.");
+const QString kEmailAdminOnly = ui::texts::reserveAdministrateur();
 constexpr int kMaxAddresses = 10;
 enum Page { LoadingPage, FailurePage, FormPage };
 
@@ -36,8 +38,7 @@ QLabel* greyNote(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -198,10 +199,7 @@ EmailScreen::EmailScreen(Deps deps, QWidget* parent)
     }
 
     m_pages = new QStackedWidget(this);
-    auto* loading = new QWidget(m_pages);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressRing(32, 3, loading), 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
+    m_pages->addWidget(loadingPage(m_pages, {}, 32));
 
     // A failed read offers a retry and no form: saving what the form would
     // show then (the defaults) would wipe the server's settings.
@@ -225,7 +223,7 @@ EmailScreen::EmailScreen(Deps deps, QWidget* parent)
     auto* scroll = new QScrollArea(m_pages);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(buildForm());
+    scroll->setWidget(readableColumn(buildForm(), scroll));
     m_pages->addWidget(scroll);
     layout->addWidget(m_pages, 1);
 
@@ -239,8 +237,8 @@ QWidget* EmailScreen::buildForm()
 {
     auto* form = new QWidget;
     auto* list = new QVBoxLayout(form);
-    list->setContentsMargins(16, 16, 16, 24);
-    list->setSpacing(8);
+    list->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
+    list->setSpacing(theme::space::s);
 
     auto* intro = new QFrame(form);
     intro->setStyleSheet(QStringLiteral("QFrame { background: rgba(228, 50, 43, 0.08); border-radius: 12px; }"));
@@ -324,7 +322,7 @@ QWidget* EmailScreen::buildForm()
     m_chips = new QWidget(form);
     m_chipsLayout = new QVBoxLayout(m_chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipsLayout->setSpacing(4);
+    m_chipsLayout->setSpacing(theme::space::xs);
     list->addWidget(m_chips);
 
     auto* addRow = new QHBoxLayout;

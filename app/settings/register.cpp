@@ -3,6 +3,9 @@
 #include "common/models/app_user.h"
 #include "common/services/notification_service.h"
 #include "platform/cloud/cloud_app.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
 #include "settings/cities_screen.h"
 #include "settings/delete_account_screen.h"
 #include "settings/diagnostic_screen.h"
@@ -12,8 +15,6 @@
 #include "settings/social_networks_screen.h"
 #include "settings/subscriber_reminders_screen.h"
 #include "settings/team_targets_screen.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
 #include "widgets/zerya_sheet.h"
 
 #include <QPointer>
@@ -49,7 +50,17 @@ void openHistoryImport(const state::AppContext& context, const data::CompteSocia
 
 } // namespace
 
-void registerSettings()
+namespace {
+
+class SettingsModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("settings"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void SettingsModule::declare() const
 {
     using ui::ScreenArgs;
     using namespace ui::settings;
@@ -121,6 +132,17 @@ void registerSettings()
         deps.onBack = args.onBack;
         return new DeleteAccountScreen(std::move(deps), parent);
     });
+}
+
+const session::Module& settingsModule()
+{
+    static const SettingsModule module;
+    return module;
+}
+
+void registerSettings()
+{
+    session::installModule(settingsModule());
 }
 
 } // namespace zerya

@@ -4,6 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/business_sector_repository.h"
 #include "widgets/material_icons.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"
 
@@ -29,7 +30,7 @@ QWidget* sectorRow(const QString& objectName, QStringView icon, const QColor& ic
     row->setAutoRaise(true);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(8, 8, 8, 8);
+    h->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     auto* glyph = new QLabel(row);
     icons::setGlyph(glyph, icon, iconColour, 24);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -86,7 +87,7 @@ QCoro::Task<void> choisirSecteur(QWidget* context, std::optional<models::AppUser
 {
     QPointer<QWidget> guard(context);
     if (!caller || !caller->isAdmin()) {
-        SnackBar::failure(context, QStringLiteral("Réservé à l'administrateur."));
+        SnackBar::failure(context, ui::texts::reserveAdministrateur());
         co_return;
     }
     const data::BusinessSectorRepository repository(std::move(documents));

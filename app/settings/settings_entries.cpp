@@ -7,9 +7,9 @@
 #include "settings/account_actions.h"
 #include "settings/brand_color_sheet.h"
 #include "settings/sector_picker.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/help_sheet.h"
 

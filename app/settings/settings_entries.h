@@ -9,7 +9,7 @@
 #include "common/models/business_sector.h"
 #include "common/models/tenant.h"
 #include "common/theme/theme_mode.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QColor>
 #include <QList>

@@ -2,6 +2,7 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/zerya_app_bar.h"
 
 #include <QHBoxLayout>
@@ -49,7 +50,7 @@ QLabel* hintLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -71,9 +72,9 @@ QVBoxLayout* scrollingColumn(QWidget* owner, QVBoxLayout* body, QWidget** conten
     scroll->setWidgetResizable(true);
     auto* column = new QWidget(scroll);
     auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(16, 16, 16, 24);
-    v->setSpacing(12);
-    scroll->setWidget(column);
+    v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
+    v->setSpacing(theme::space::m);
+    scroll->setWidget(readableColumn(column, scroll));
     body->addWidget(scroll, 1);
     if (content)
         *content = column;

@@ -3,8 +3,8 @@
 #include "common/theme/theme_controller.h"
 #include "common/theme/zerya_theme.h"
 #include "settings/settings_entries.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/zerya_app_bar.h"
 
@@ -299,7 +299,7 @@ SettingsScreen::SettingsScreen(state::AppContext context, QWidget* parent)
     });
     connect(m_search, &QLineEdit::textChanged, this, &SettingsScreen::onQueryEdited);
     auto* searchBox = new QVBoxLayout;
-    searchBox->setContentsMargins(12, 8, 12, 8);
+    searchBox->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     searchBox->addWidget(m_search);
     layout->addLayout(searchBox);
 
@@ -322,7 +322,7 @@ SettingsScreen::SettingsScreen(state::AppContext context, QWidget* parent)
 
     auto* empty = new QWidget(m_stack);
     auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->setContentsMargins(32, 32, 32, 32);
+    emptyLayout->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
     emptyLayout->setSpacing(10);
     emptyLayout->addStretch();
     auto* glyph = new QLabel(empty);

@@ -5,7 +5,7 @@
 // accent-insensitive words. Drawn again whenever the sign-in, workspace or
 // theme controller notifies.
 
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QAbstractListModel>
 #include <QColor>

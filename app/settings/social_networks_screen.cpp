@@ -6,6 +6,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/password_toggle.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -64,7 +65,7 @@ QWidget* statusLine(bool ok, const QString& title, const QString& detail, const 
     line->setObjectName(name);
     line->setProperty("ok", ok);
     auto* h = new QHBoxLayout(line);
-    h->setContentsMargins(0, 2, 0, 2);
+    h->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
     h->addWidget(socialGlyph(ok ? QStringLiteral("check_circle") : QStringLiteral("warning_amber"),
                              ok ? kSocialGreen : kSocialOrange, 20, line),
                  0, Qt::AlignTop);
@@ -156,7 +157,7 @@ SocialNetworksScreen::SocialNetworksScreen(Deps deps, QWidget* parent) : QWidget
     ZeryaAppBar* bar = settingsPage(QStringLiteral("Réseaux sociaux"), m_deps.onBack, this, &body);
     if (!m_deps.admin) {
         m_loading = false;
-        body->addWidget(centredNotice(QStringLiteral("Réservé à l'administrateur."), this), 1);
+        body->addWidget(centredNotice(ui::texts::reserveAdministrateur(), this), 1);
         return;
     }
     m_refresh = new QPushButton(this);
@@ -179,7 +180,7 @@ SocialNetworksScreen::SocialNetworksScreen(Deps deps, QWidget* parent) : QWidget
     m_cardsHost = new QWidget(content);
     m_cards = new QVBoxLayout(m_cardsHost);
     m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(12);
+    m_cards->setSpacing(theme::space::m);
     v->addWidget(m_cardsHost);
     v->addWidget(new NoticeBox(QStringLiteral("lock"), kSocialBlueGrey,
                                QStringLiteral("Le jeton part directement de ce champ vers le coffre sécurisé. Il n'est "

@@ -4,7 +4,9 @@
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
@@ -109,8 +111,8 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
 
     const QString tenantId = user ? user->tenantId : QString();
     if (tenantId.isEmpty() || !user->isAdmin()) {
-        auto* message = new QLabel(tenantId.isEmpty() ? QStringLiteral("Aucune entreprise.")
-                                                      : QStringLiteral("Réservé à l'administrateur."),
+        auto* message = new QLabel(tenantId.isEmpty() ? ui::texts::aucuneEntreprise()
+                                                      : ui::texts::reserveAdministrateur(),
                                    this);
         message->setObjectName(QStringLiteral("rappelMessage"));
         message->setAlignment(Qt::AlignCenter);
@@ -123,16 +125,14 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
         QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
     m_stack = new QStackedWidget(this);
     lay->addWidget(m_stack, 1);
-    auto* loading = new QWidget(m_stack);
-    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    m_stack->addWidget(loadingPage(m_stack, {}));
 
     auto* scroll = new QScrollArea(m_stack);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* page = new QWidget(scroll);
     auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(16, 16, 16, 24);
+    v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
     v->setSpacing(10);
 
     m_readBanner = new QFrame(page);
@@ -237,7 +237,7 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
     connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
     v->addWidget(m_saveButton);
     v->addStretch(1);
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     m_stack->addWidget(scroll);
 
     refresh();

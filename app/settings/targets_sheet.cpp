@@ -131,7 +131,7 @@ TargetsSheetContent::TargetsSheetContent(TargetsSheetInput input, QWidget* paren
     auto* body = new QWidget(scroll);
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(20, 16, 20, 16);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
     scroll->setWidget(body);
 
     auto* title = settings::wrappedText(input.title, body, 18, true);
@@ -229,7 +229,7 @@ IndicatorDialogContent::IndicatorDialogContent(std::optional<TargetIndicator> ed
     }
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(20, 16, 20, 16);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
     lay->addWidget(settings::wrappedText(m_edited ? QStringLiteral("Modifier l'indicateur") : QStringLiteral("Nouvel indicateur"),
                                this, 18, true));
     lay->addWidget(settings::wrappedText(QStringLiteral("Nom (visible par l'équipe)"), this, 12));

@@ -3,12 +3,13 @@
 #include "base/errors.h"
 #include "base/tasks.h"
 #include "common/theme/zerya_theme.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
+#include "session/auth_controller.h"
 #include "settings/settings_parts.h"
 #include "settings/targets_sheet.h"
-#include "shell/state/auth_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_sheet.h"
@@ -40,7 +41,7 @@ const QColor kTargetsAmber = QColor(0xEF, 0x6C, 0x00);
 QLabel* sectionTitle(const QString& text, QWidget* parent)
 {
     auto* label = settings::wrappedText(text, parent, 15, true);
-    label->setContentsMargins(0, 12, 0, 2);
+    label->setContentsMargins(0, theme::space::m, 0, theme::space::xxs);
     return label;
 }
 
@@ -75,8 +76,8 @@ TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::share
 
     // Only an administrator writes the workspace's settings.
     if (!hasWorkspace || !user->isAdmin()) {
-        auto* text = new QLabel(hasWorkspace ? QStringLiteral("Réservé à l'administrateur.")
-                                             : QStringLiteral("Aucune entreprise."),
+        auto* text = new QLabel(hasWorkspace ? ui::texts::reserveAdministrateur()
+                                             : ui::texts::aucuneEntreprise(),
                                 this);
         text->setObjectName(QStringLiteral("targetsUnavailable"));
         root->addWidget(text, 1, Qt::AlignCenter);
@@ -105,7 +106,7 @@ TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::share
     root->addWidget(m_scroll, 1);
 
     auto* fabRow = new QHBoxLayout;
-    fabRow->setContentsMargins(16, 8, 16, 16);
+    fabRow->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::l);
     fabRow->addStretch(1);
     m_fab = new QPushButton(icons::icon(u"add", Qt::white, 20), QStringLiteral("Objectif"), this);
     m_fab->setObjectName(QStringLiteral("targetsAdd"));
@@ -211,8 +212,8 @@ void TargetsScreen::rebuild()
     m_spinner->hide();
     auto* body = new QWidget(m_scroll);
     auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(16, 8, 16, 24);
-    lay->setSpacing(8);
+    lay->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::xl);
+    lay->setSpacing(theme::space::s);
 
     lay->addWidget(sectionTitle(QStringLiteral("Objectifs enregistrés"), body));
     const SalesTargets& company = m_bundle.company;
@@ -570,8 +571,8 @@ QCoro::Task<void> TargetsScreen::add()
         sheet.setObjectName(QStringLiteral("targetsAddSheet"));
         auto* w = new QWidget;
         auto* lay = new QVBoxLayout(w);
-        lay->setContentsMargins(16, 12, 16, 12);
-        lay->setSpacing(4);
+        lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+        lay->setSpacing(theme::space::xs);
         lay->addWidget(settings::wrappedText(QStringLiteral("Fixer des objectifs à…"), w, 16, true));
         auto entry = [&sheet, w, lay](const QString& name, const QString& title, const QString& subtitle,
                                       const QString& answer) {

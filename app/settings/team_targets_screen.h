@@ -5,7 +5,7 @@
 // and the sale stage given to contacts a sales agent imports. For
 // administrators only.
 
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "targets/target_repository.h"
 
 #include <QList>

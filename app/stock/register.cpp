@@ -1,8 +1,10 @@
 #include "stock/register.h"
 
 #include "catalogue/data/catalog_repository.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/workspace_session.h"
 #include "stock/ui/inventory/inventory_count_screen.h"
 #include "stock/ui/inventory/inventory_screen.h"
 #include "stock/ui/move_sheet.h"
@@ -15,6 +17,7 @@
 #include "stock/ui/statements/product_statement_screen.h"
 #include "stock/ui/stock_screen.h"
 #include "stock/ui/stock_settings_sheet.h"
+#include "sync/outbox_kind.h"
 #include "widgets/snack_bar.h"
 
 #include <QPointer>
@@ -39,8 +42,9 @@ std::optional<models::AppUser> stockRegisterUser(const ui::ScreenArgs& args)
 // session's offline queue.
 data::StockRepository stockRegisterRepo(const ui::ScreenArgs& args, const std::optional<models::AppUser>& user)
 {
+    sync::SyncCoordinator* queue = args.context.session ? &args.context.session->sync() : nullptr;
     data::StockRepository repo(user ? user->tenantId : QString(), nullptr, data::CallableClient(),
-                               data::StockRepository::fileDe(args.context.session));
+                               sync::fileArgentDe(queue));
     if (user)
         repo.setUser(*user);
     return repo;
@@ -124,7 +128,19 @@ QCoro::Task<void> stockOpenSettingsSheet(QWidget* from, const ui::ScreenArgs& ar
 
 } // namespace
 
-void registerStock()
+namespace {
+
+class StockModule final : public session::Module, public sync::OutboxOwner {
+public:
+    QString name() const override { return QStringLiteral("stock"); }
+    void declare() const override;
+    // The stock moves recorded offline, replayed with their key.
+    QList<sync::OutboxKind> outboxKinds() const override { return data::StockRepository::outboxKinds(); }
+};
+
+} // namespace
+
+void StockModule::declare() const
 {
     using ui::ScreenArgs;
 
@@ -229,6 +245,17 @@ void registerStock()
                            deps.onBack = args.onBack;
                            return new ui::PendingStockEntriesScreen(std::move(deps), parent);
                        });
+}
+
+const session::Module& stockModule()
+{
+    static const StockModule module;
+    return module;
+}
+
+void registerStock()
+{
+    session::installModule(stockModule());
 }
 
 } // namespace zerya

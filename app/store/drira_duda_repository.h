@@ -8,7 +8,7 @@
 
 #include "base/stream.h"
 #include "store/daos/conversation_dao.h"
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 
 #include <QDateTime>
 

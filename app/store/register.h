@@ -2,8 +2,14 @@
 
 namespace zerya {
 
-// Plugs the subsystem into the shell: its screens by name, its shell hooks, its
-// process-wide handlers. Called once by the library's entry point.
+namespace session {
+class Module;
+}
+
+// The subsystem as one module: its screens, sheets, handlers and workspace work.
+const session::Module& storeModule();
+
+// Installs the module (an entry point kept for the tests that call it).
 void registerStore();
 
 } // namespace zerya

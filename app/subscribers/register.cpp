@@ -1,7 +1,8 @@
 #include "subscribers/register.h"
 
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
 #include "subscribers/data/abonnement_repository.h"
 #include "subscribers/ui/abonnements/abonne_detail_screen.h"
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
@@ -50,7 +51,17 @@ QCoro::Task<QVariant> subscribersOpenForm(QWidget* from, const ui::ScreenArgs& a
 
 } // namespace
 
-void registerSubscribers()
+namespace {
+
+class SubscribersModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("subscribers"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void SubscribersModule::declare() const
 {
     // A home-shell section without "Retour", a hub page with it.
     ui::registerScreen(QStringLiteral("AbonnementsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
@@ -85,6 +96,17 @@ void registerSubscribers()
         deps.onBack = args.onBack;
         return new ui::OffreAboScreen(std::move(deps), parent);
     });
+}
+
+const session::Module& subscribersModule()
+{
+    static const SubscribersModule module;
+    return module;
+}
+
+void registerSubscribers()
+{
+    session::installModule(subscribersModule());
 }
 
 } // namespace zerya

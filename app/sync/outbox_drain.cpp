@@ -14,7 +14,7 @@
 #include "store/daos/message_dao.h"
 #include "store/daos/outbox_dao.h"
 #include "store/tables/outbox_table.h"
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -121,6 +121,7 @@ struct OutboxDrain::State {
     std::shared_ptr<DatabaseTurns> turns;
     QString tenantId;
     std::shared_ptr<data::CloudChatRepository> cloud;
+    OutboxKinds kinds;
     OutboxLimits limits;
     Subscription retryTimer;
     bool running = false;
@@ -137,6 +138,8 @@ struct OutboxDrain::State {
     // When each row last failed here, on the monotonic clock: its retry is
     // paced from that, so a clock set back does not hold it for as long.
     QHash<QString, qint64> failedAt;
+    // Rows of a kind no owner declared, told once in the log.
+    QSet<QString> unknownSeen;
 };
 
 namespace {
@@ -190,10 +193,8 @@ qint64 requiredInteger(const QJsonObject& payload, const QString& key)
     return v.toInteger(static_cast<qint64>(d));
 }
 
-QCoro::Task<void> dispatch(std::shared_ptr<data::CloudChatRepository> cloud, db::OutboxRow row)
+QCoro::Task<void> dispatch(std::shared_ptr<DrainState> s, db::OutboxRow row)
 {
-    if (!cloud)
-        failRow(QStringLiteral("dépôt cloud absent"));
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(row.payloadJson.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
@@ -201,20 +202,15 @@ QCoro::Task<void> dispatch(std::shared_ptr<data::CloudChatRepository> cloud, db:
     const QJsonObject p = doc.object();
     const QString& kind = row.kind;
 
-    if (OutboxDrain::estArgent(kind)) {
-        const QVariantMap payload = p.toVariantMap();
-        if (kind == okind::registerOperation)
-            co_await cloud->registerOperationRaw(payload);
-        else if (kind == okind::registerPayment)
-            co_await cloud->registerPaymentRaw(payload);
-        else if (kind == okind::registerStockMoves)
-            co_await cloud->registerStockMovesRaw(payload);
-        else if (kind == okind::pointerPresence)
-            co_await cloud->pointerPresenceRaw(payload);
-        else
-            co_await cloud->presenceManuelleRaw(payload);
+    if (const OutboxKind* owned = s->kinds.find(kind)) {
+        QCoro::Task<void> replayed = owned->replay(p.toVariantMap());
+        co_await std::move(replayed);
         co_return;
     }
+
+    const std::shared_ptr<data::CloudChatRepository> cloud = s->cloud;
+    if (!cloud)
+        failRow(QStringLiteral("dépôt cloud absent"));
 
     const QString conversationId = row.conversationId.value_or(QString());
     if (conversationId.isEmpty())
@@ -339,16 +335,34 @@ QCoro::Task<bool> texteDejaSurLeServeur(std::shared_ptr<DrainState> s, db::Outbo
     }
 }
 
+// A row of no conversation is a subsystem's request: sent only through the
+// replay its owner declared, else left as it is for a build that knows it.
+bool envoyable(const std::shared_ptr<DrainState>& s, const db::OutboxRow& row)
+{
+    static const QSet<QString> conversationKinds{okind::sendText,       okind::markRead,       okind::markUnread,
+                                                 okind::renameContact,  okind::updateBusiness, okind::updateCity,
+                                                 okind::setWorker,      okind::setStage,       okind::setBlocked};
+    if (!row.conversationId.value_or(QString()).isEmpty() || conversationKinds.contains(row.kind) ||
+        s->kinds.find(row.kind))
+        return true;
+    if (row.status == ostatus::pending && !s->unknownSeen.contains(row.localId)) {
+        s->unknownSeen.insert(row.localId);
+        outboxLog(row.kind + QStringLiteral(" en attente : aucun module de cette version ne l'envoie"));
+    }
+    return false;
+}
+
 QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
 {
     db::OutboxDao& dao = s->db->outboxDao();
     co_await dao.markInFlight(s->tenantId, row.localId);
 
-    const bool money = OutboxDrain::estArgent(row.kind);
+    const OutboxKind* owned = s->kinds.find(row.kind);
+    const bool money = owned != nullptr;
     const qint64 timeoutMs = money ? s->limits.moneyTimeoutMs : s->limits.callTimeoutMs;
     std::exception_ptr error;
     try {
-        QCoro::Task<void> call = dispatch(s->cloud, row);
+        QCoro::Task<void> call = dispatch(s, row);
         co_await withDeadline(std::move(call), timeoutMs);
     } catch (...) {
         error = std::current_exception();
@@ -371,8 +385,8 @@ QCoro::Task<void> executer(std::shared_ptr<DrainState> s, db::OutboxRow row)
     // An earlier try reached the server (its answer was lost): a money
     // request repeating its key, or a message the server already holds, is
     // no failure of this one.
-    const bool dejaApplique = money && OutboxDrain::estDejaApplique(text);
-    const bool refus = OutboxDrain::estRefusDefinitif(text);
+    const bool dejaApplique = owned && owned->dejaAppliquePar(text);
+    const bool refus = owned ? owned->refusDefinitifPar(text) : OutboxDrain::estRefusDefinitif(text);
     if (dejaApplique || (refus && co_await texteDejaSurLeServeur(s, row))) {
         s->networkFailures.remove(row.localId);
         s->failedAt.remove(row.localId);
@@ -424,14 +438,15 @@ QCoro::Task<void> passBody(std::shared_ptr<DrainState> s)
     int rearmed = 0;
     for (const db::OutboxRow& row : failedMoney) {
         const QString lastError = row.lastError.value_or(QString());
-        if (OutboxDrain::estDejaApplique(lastError)) {
+        const OutboxKind* owned = s->kinds.find(row.kind);
+        if (owned ? owned->dejaAppliquePar(lastError) : OutboxDrain::estDejaApplique(lastError)) {
             // Given up by an earlier version on the answer to a repeated key:
             // the server had booked it.
             co_await dao.deleteOne(tenantId, row.localId);
             outboxLog(row.kind + QStringLiteral(" déjà enregistré sur le serveur, retiré de la file : ") + lastError);
             continue;
         }
-        if (OutboxDrain::estRefusDefinitif(lastError))
+        if (owned ? owned->refusDefinitifPar(lastError) : OutboxDrain::estRefusDefinitif(lastError))
             continue;
         co_await dao.relancerUne(tenantId, row.localId);
         ++rearmed;
@@ -451,8 +466,9 @@ QCoro::Task<void> passBody(std::shared_ptr<DrainState> s)
             QList<db::OutboxRow> free;
             free.reserve(window.size());
             for (const db::OutboxRow& row : window) {
-                if (!OutboxDrain::estTenue(row.localId))
-                    free.append(row);
+                if (OutboxDrain::estTenue(row.localId) || !envoyable(s, row))
+                    continue;
+                free.append(row);
             }
             if (const auto i = OutboxDrain::choisir(free, nowMs, walk, s->networkFailures, s->limits.baseBackoffMs,
                                                     s->failedAt, monotonicNowMs)) {
@@ -524,13 +540,14 @@ void startPass(const std::shared_ptr<DrainState>& s)
 } // namespace
 
 OutboxDrain::OutboxDrain(std::shared_ptr<db::AppDatabase> db, QString tenantId,
-                         std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits)
+                         std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits, OutboxKinds kinds)
     : d(std::make_shared<DrainState>())
 {
     d->turns = turnsFor(db.get());
     d->db = std::move(db);
     d->tenantId = std::move(tenantId);
     d->cloud = std::move(cloud);
+    d->kinds = std::move(kinds);
     d->limits = limits;
 }
 
@@ -615,10 +632,9 @@ bool OutboxDrain::estTenue(const QString& localId)
     return drainTenues().contains(localId);
 }
 
-bool OutboxDrain::estArgent(const QString& kind)
+bool OutboxDrain::estArgent(const QString& kind) const
 {
-    return kind == okind::registerOperation || kind == okind::registerPayment || kind == okind::registerStockMoves ||
-           kind == okind::pointerPresence || kind == okind::presenceManuelle;
+    return d->kinds.find(kind) != nullptr;
 }
 
 bool OutboxDrain::estRefusDefinitif(const QString& failureText)
@@ -665,9 +681,10 @@ qint64 OutboxDrain::echeanceVue(const db::OutboxRow& row, qint64 nowMs, std::opt
 
 QString OutboxDrain::lane(const db::OutboxRow& row)
 {
-    if (estArgent(row.kind))
+    const QString conversationId = row.conversationId.value_or(QString());
+    if (conversationId.isEmpty())
         return QStringLiteral("argent:") + row.localId;
-    return row.conversationId.value_or(QString());
+    return conversationId;
 }
 
 std::optional<qsizetype> OutboxDrain::choisir(const QList<db::OutboxRow>& window, qint64 nowMs, Walk& walk,

@@ -2,19 +2,23 @@
 
 // Sends the writes that wait in the local outbox: one row at a time, oldest
 // first, each conversation's operations in their queued order, failures
-// retried with a growing back-off. A row is given up at once when the cloud
-// refuses it for good, a conversation operation also at its eighth counted
-// failure; money, stock and attendance requests only on a refusal, and such
-// a request whose key the server says it already holds was booked: it
-// leaves. Failures of the network (no link, no answer in time) never count
-// toward giving up: the row waits and leaves when the network is back. A
-// pass cut short by an error of the database is tried again after the same
-// back-off. Waits run on the monotonic clock: a wall clock set back holds
-// no row for longer.
+// retried with a growing back-off. Conversation operations go through the
+// cloud chat repository; the subsystems' requests (money, stock, attendance)
+// through the replay their owner declared (sync/outbox_kind.h), and a row of
+// a kind no owner declared waits untouched. A row is given up at once when
+// the cloud refuses it for good, a conversation operation also at its eighth
+// counted failure; a subsystem's request only on a refusal, and one whose
+// key the server says it already holds was booked: it leaves. Failures of
+// the network (no link, no answer in time) never count toward giving up:
+// the row waits and leaves when the network is back. A pass cut short by an
+// error of the database is tried again after the same back-off. Waits run
+// on the monotonic clock: a wall clock set back holds no row for longer.
 //
 // The drains of one local database take turns: a pass starts only once no
 // other drain's pass runs, so a drain disposed while a call is on its way
 // writes that call's outcome before another drain sends the row again.
+
+#include "sync/outbox_kind.h"
 
 #include <QHash>
 #include <QList>
@@ -50,8 +54,11 @@ public:
     static constexpr qint64 kMaxBackoffMs = 5 * 60 * 1000;
     static constexpr qint64 kMinRetryDelayMs = 50;
 
+    // `kinds`: the subsystems' requests it sends, those registered at
+    // start-up unless given.
     OutboxDrain(std::shared_ptr<db::AppDatabase> db, QString tenantId,
-                std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits = {});
+                std::shared_ptr<data::CloudChatRepository> cloud, OutboxLimits limits = {},
+                OutboxKinds kinds = registeredOutboxKinds());
     // Disposes: a pass still running stops before its next row, once the
     // call in progress, if any, has ended and its outcome is written.
     ~OutboxDrain();
@@ -82,9 +89,8 @@ public:
 
     // --- Pure rules, called directly by tests -----------------------------
 
-    // "register_operation", "register_payment", "register_stock_moves",
-    // "pointer_presence", "presence_manuelle".
-    static bool estArgent(const QString& kind);
+    // Whether this drain sends rows of the kind for a subsystem.
+    bool estArgent(const QString& kind) const;
     // The text, lower-cased, names a refusal the cloud will repeat.
     static bool estRefusDefinitif(const QString& failureText);
     // For a money request: the server already holds its key ("already-exists",
@@ -105,8 +111,8 @@ public:
     // as a restart may find it) is due at once.
     static qint64 echeanceVue(const db::OutboxRow& row, qint64 nowMs, std::optional<qint64> failedAt,
                               qint64 monotonicNowMs, int networkFailures = 0, qint64 baseMs = 2000);
-    // "argent:" + local id for a money kind (each its own lane), else the
-    // conversation id (empty when none).
+    // The conversation id; "argent:" + local id for a row of none (a
+    // subsystem's request: each its own lane).
     static QString lane(const db::OutboxRow& row);
 
     // The walk of one window, in order: rows not "pending" are skipped; a

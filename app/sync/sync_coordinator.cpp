@@ -12,7 +12,7 @@
 #include "sync/conversation_backfill.h"
 #include "sync/conversation_sync_engine.h"
 #include "sync/counters_sync_engine.h"
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 #include "sync/message_prefetcher.h"
 #include "sync/message_sync_engine.h"
 #include "sync/outbox_drain.h"
@@ -119,7 +119,8 @@ void SyncCoordinator::maybeStartOutbox()
 {
     if (!m_tenantId || !m_outboxCloud || m_outboxTenantId != m_tenantId || m_drain)
         return;
-    m_drain = std::make_unique<OutboxDrain>(m_db, *m_tenantId, m_outboxCloud);
+    m_drain = std::make_unique<OutboxDrain>(m_db, *m_tenantId, m_outboxCloud, OutboxLimits{},
+                                            m_outboxKinds ? *m_outboxKinds : registeredOutboxKinds());
     zlog(LogTag::outbox, QStringLiteral("videur de file démarré pour ") + *m_tenantId);
     m_drain->poke();
     m_networkSub = services::NetworkService::instance().onOnlineChanged([this](bool online) {

@@ -8,6 +8,7 @@
 
 #include "base/subscription.h"
 #include "base/tasks.h"
+#include "sync/outbox_kind.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -66,6 +67,9 @@ public:
     const std::optional<QString>& runningTenant() const { return m_tenantId; }
 
     void configureOutbox(const QString& tenantId, std::shared_ptr<data::CloudChatRepository> cloud);
+    // The subsystems' requests the drain sends (sync/outbox_kind.h); until
+    // set, those registered at start-up. Read when the drain starts.
+    void setOutboxKinds(OutboxKinds kinds) { m_outboxKinds = std::move(kinds); }
     void pokeOutbox();
     bool hasDrain() const { return m_drain != nullptr; }
     // The workspace's messages that have not left this device yet.
@@ -82,6 +86,9 @@ public:
     QCoro::Task<void> rayerArgent(QString localId);
     // The direct call met no network: the row waits for the drain.
     void lacherArgent(const QString& localId);
+    // Expires with the coordinator: the queue handed to repositories
+    // (sync/file_argent.h) refuses from then on.
+    std::weak_ptr<const bool> lifetime() const { return m_alive; }
 
     void watchConversationMessages(const QString& conversationId, int limit = kDefaultWindow);
     // The watched conversations, least recently requested first.
@@ -113,6 +120,7 @@ private:
     std::unique_ptr<OutboxDrain> m_drain;
     std::shared_ptr<data::CloudChatRepository> m_outboxCloud;
     std::optional<QString> m_outboxTenantId;
+    std::optional<OutboxKinds> m_outboxKinds;
     QHash<QString, std::shared_ptr<ConversationWatch>> m_watches;
     QStringList m_watchOrder;
     std::shared_ptr<MessagePrefetcher> m_prefetcher;

@@ -3,8 +3,9 @@
 #include "common/models/app_user.h"
 #include "common/models/write_target.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
 #include "templates/ui/external_templates_screen.h"
 #include "templates/ui/send_template_sheet.h"
 #include "templates/ui/template_analytics_screen.h"
@@ -57,7 +58,17 @@ std::optional<models::WhatsAppTemplate> templateParam(const ui::ScreenArgs& args
 
 } // namespace
 
-void registerTemplates()
+namespace {
+
+class TemplatesModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("templates"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void TemplatesModule::declare() const
 {
     ui::registerScreen(QStringLiteral("TemplatesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::TemplatesScreen::Deps deps;
@@ -111,6 +122,17 @@ void registerTemplates()
                                            args.params.value(QStringLiteral("audienceLabel")).toString(),
                                            std::move(targets));
     });
+}
+
+const session::Module& templatesModule()
+{
+    static const TemplatesModule module;
+    return module;
+}
+
+void registerTemplates()
+{
+    session::installModule(templatesModule());
 }
 
 } // namespace zerya

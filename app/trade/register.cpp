@@ -1,8 +1,9 @@
 #include "trade/register.h"
 
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "session/tenant_controller.h"
 #include "trade/ui/trade/suppliers_screen.h"
 #include "trade/ui/trade/trade_doc_editor_screen.h"
 #include "trade/ui/trade/trade_docs_screen.h"
@@ -23,7 +24,17 @@ ui::TradeDeps tradeDepsOf(const ui::ScreenArgs& args)
 
 } // namespace
 
-void registerTrade()
+namespace {
+
+class TradeModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("trade"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void TradeModule::declare() const
 {
     // Params: "kind", "purchase_order" (the default) or "proforma".
     ui::registerScreen(QStringLiteral("TradeDocsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
@@ -36,6 +47,17 @@ void registerTrade()
         return new ui::SuppliersScreen(tradeDepsOf(args), parent);
     });
     ui::registerScreen(QStringLiteral("TradeDocEditorScreen"), &ui::createTradeDocEditorScreen);
+}
+
+const session::Module& tradeModule()
+{
+    static const TradeModule module;
+    return module;
+}
+
+void registerTrade()
+{
+    session::installModule(tradeModule());
 }
 
 } // namespace zerya

@@ -2,8 +2,14 @@
 
 namespace zerya {
 
-// Plugs purchase orders, proformas and suppliers into the shell: their
-// screens by name. Called once by the library's entry point.
+namespace session {
+class Module;
+}
+
+// The subsystem as one module: its screens, sheets, handlers and workspace work.
+const session::Module& tradeModule();
+
+// Installs the module (an entry point kept for the tests that call it).
 void registerTrade();
 
 } // namespace zerya

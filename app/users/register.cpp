@@ -1,11 +1,50 @@
 #include "users/register.h"
 
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/section_registry.h"
+#include "users/tab_layout_sheet.h"
 
 namespace zerya {
 
+namespace {
+
+class UsersModule final : public session::Module {
+public:
+    QString name() const override { return QStringLiteral("users"); }
+    void declare() const override;
+};
+
+} // namespace
+
+void UsersModule::declare() const
+{
+    // The bar of tabs of an account, or of every account of the workspace:
+    // answers the chosen keys, nothing when closed without saving.
+    ui::registerSheet(QStringLiteral("TabLayoutSheet"),
+                      [](QWidget* from, const ui::ScreenArgs& args) -> QCoro::Task<QVariant> {
+                          const QVariantMap& p = args.params;
+                          const std::optional<models::AppUser> account =
+                              args.context.auth ? args.context.auth->user() : std::nullopt;
+                          if (!account)
+                              co_return QVariant();
+                          const std::optional<QStringList> chosen = co_await ui::TabLayoutSheet::ouvrir(
+                              from, p.value(QStringLiteral("initial")).toStringList(), *account,
+                              p.value(QStringLiteral("explanation")).toString(),
+                              p.value(QStringLiteral("title")).toString());
+                          co_return chosen ? QVariant(*chosen) : QVariant();
+                      });
+}
+
+const session::Module& usersModule()
+{
+    static const UsersModule module;
+    return module;
+}
+
 void registerUsers()
 {
+    session::installModule(usersModule());
 }
 
 } // namespace zerya

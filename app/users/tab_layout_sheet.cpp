@@ -77,8 +77,8 @@ TabLayoutSheet::TabLayoutSheet(models::AppUser account, const QStringList& initi
     }
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 12, 16, 12);
-    root->setSpacing(8);
+    root->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    root->setSpacing(theme::space::s);
 
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("tabSheetTitle"));
@@ -196,13 +196,13 @@ QWidget* TabLayoutSheet::buildBody()
     body->setObjectName(QStringLiteral("tabSheetBody"));
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
 
     // The bar as it will look, start screen in red.
     auto* preview = new QWidget(body);
     preview->setObjectName(QStringLiteral("tabPreview"));
     auto* previewLay = new QHBoxLayout(preview);
-    previewLay->setContentsMargins(0, 4, 0, 4);
+    previewLay->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     const QStringList bar = apercu();
     for (int i = 0; i < bar.size(); ++i) {
         const OngletApp* tab = state::ongletParCle(bar[i]);
@@ -215,7 +215,7 @@ QWidget* TabLayoutSheet::buildBody()
         cell->setProperty("start", i == 0);
         auto* cellLay = new QVBoxLayout(cell);
         cellLay->setContentsMargins(0, 0, 0, 0);
-        cellLay->setSpacing(2);
+        cellLay->setSpacing(theme::space::xxs);
         auto* icon = iconLabel(tab->icone, colour, 22, cell);
         icon->setAlignment(Qt::AlignCenter);
         cellLay->addWidget(icon);
@@ -255,7 +255,7 @@ QWidget* TabLayoutSheet::buildBody()
             row->setObjectName(QStringLiteral("tabOrderRow"));
             row->setProperty("key", tab->cle);
             auto* rowLay = new QHBoxLayout(row);
-            rowLay->setContentsMargins(8, 0, 4, 0);
+            rowLay->setContentsMargins(theme::space::s, 0, theme::space::xs, 0);
             rowLay->addWidget(iconLabel(tab->icone, colours.onSurface, 20, row));
             auto* label = new QLabel(i == 0 ? tab->libelle + QStringLiteral("  · écran d'accueil") : tab->libelle,
                                      row);
@@ -296,7 +296,7 @@ QWidget* TabLayoutSheet::buildBody()
         row->setObjectName(QStringLiteral("tabChoiceRow"));
         row->setProperty("key", key);
         auto* rowLay = new QHBoxLayout(row);
-        rowLay->setContentsMargins(0, 2, 0, 2);
+        rowLay->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
         auto* box = new QCheckBox(row);
         box->setObjectName(QStringLiteral("tabCheck"));
         box->setProperty("key", key);
@@ -328,7 +328,7 @@ QWidget* TabLayoutSheet::buildBody()
     auto* locked = new QWidget(body);
     locked->setObjectName(QStringLiteral("settingsTabLocked"));
     auto* lockedLay = new QHBoxLayout(locked);
-    lockedLay->setContentsMargins(0, 4, 0, 4);
+    lockedLay->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     lockedLay->addWidget(iconLabel(QStringLiteral("lock"), colours.hint, 18, locked));
     lockedLay->addWidget(iconLabel(QStringLiteral("settings"), colours.hint, 18, locked));
     auto* lockedText = new QLabel(QStringLiteral("Réglages — toujours à droite, et on ne peut pas l'ôter."), locked);

@@ -5,8 +5,8 @@
 #include "common/models/app_user.h"
 #include "common/models/tenant.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 
@@ -362,7 +362,7 @@ PitchList::PitchList(bool onColor, bool compact, QWidget* parent) : QWidget(pare
         icons::setGlyph(icon, p.icone, iconColor, iconSize);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(theme::space::xxs);
         auto* title = new QLabel(p.titre, this);
         title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;")
                                  .arg(titleSize)

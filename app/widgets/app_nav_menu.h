@@ -7,8 +7,8 @@
 
 #include "common/models/app_user.h"
 #include "common/models/tenant.h"
-#include "shell/state/app_context.h"
-#include "shell/ui/section_registry.h"
+#include "session/app_context.h"
+#include "session/section_registry.h"
 
 #include <QList>
 #include <QPointer>

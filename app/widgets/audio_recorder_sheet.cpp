@@ -1,6 +1,7 @@
 #include "widgets/audio_recorder_sheet.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/services/audio_recorder.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/formatters.h"
@@ -110,24 +111,17 @@ QCoro::Task<void> AudioRecorderBody::start()
 {
     if (m_recording || m_busy)
         co_return;
-    QPointer<AudioRecorderBody> self(this);
     services::AudioRecorder* recorder = m_recorder.get();
-    const services::Microphone microphone = co_await recorder->microphone();
-    if (!self)
-        co_return;
+    const services::Microphone microphone = co_await guarded(this, recorder->microphone());
     if (microphone != services::Microphone::Available) {
         ui::SnackBar::showMessage(this, services::microphoneUnavailableText(microphone), ui::SnackKind::Info, 4000);
         co_return;
     }
     const QString path = QDir::temp().filePath(QStringLiteral("adwelcome_%1.m4a").arg(Clock::current().nowMs()));
-    try {
-        co_await recorder->start(path);
-    } catch (...) {
+    if (!co_await attempt(this, recorder->start(path)))
         co_return; // the sheet stays idle
-    }
-    if (!self)
-        co_return;
     m_path = path;
+    QPointer<AudioRecorderBody> self(this);
     m_elapsed = 0;
     m_tick = Clock::current().periodic(1000, [self] {
         if (!self)
@@ -146,10 +140,7 @@ QCoro::Task<void> AudioRecorderBody::stopAndValidate()
     m_busy = true;
     refresh();
     m_tick.cancel();
-    QPointer<AudioRecorderBody> self(this);
-    std::optional<QString> path = co_await m_recorder->stop();
-    if (!self)
-        co_return;
+    std::optional<QString> path = co_await guarded(this, m_recorder->stop());
     if (!path || path->isEmpty())
         path = m_path.isEmpty() ? std::nullopt : std::optional<QString>(m_path);
     if (!path) {
@@ -173,12 +164,8 @@ QCoro::Task<void> AudioRecorderBody::stopAndValidate()
 QCoro::Task<void> AudioRecorderBody::cancel()
 {
     m_tick.cancel();
-    QPointer<AudioRecorderBody> self(this);
-    if (m_recording) {
-        co_await m_recorder->stop(); // the file stays where it is
-        if (!self)
-            co_return;
-    }
+    if (m_recording)
+        co_await guarded(this, m_recorder->stop()); // the file stays where it is
     close(std::nullopt);
 }
 

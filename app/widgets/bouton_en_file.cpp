@@ -3,8 +3,8 @@
 #include "base/clock.h"
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/home_shell_work.h"
+#include "session/auth_controller.h"
+#include "session/home_shell_work.h"
 #include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/zerya_sheet.h"
@@ -65,12 +65,12 @@ QWidget* ligne(const models::ArgentEnFile& op, const QColor& hint, const QDateTi
     row->setObjectName(QStringLiteral("ligneEnFile"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
-    layout->setSpacing(12);
+    layout->setSpacing(theme::space::m);
     auto* icon = new QLabel(row);
     icons::setGlyph(icon, refusee ? u"error_outline" : u"schedule", refusee ? rouge : hint, 20);
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     QLabel* libelle = texte(op.label, QStringLiteral("font-size: 14px; font-weight: 600;"), row);
     libelle->setObjectName(QStringLiteral("ligneLibelle"));
     const QString detail =

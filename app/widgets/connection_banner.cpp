@@ -1,7 +1,7 @@
 #include "widgets/connection_banner.h"
 
 #include "common/cloud/network_service.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 

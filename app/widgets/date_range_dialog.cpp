@@ -82,7 +82,7 @@ DateRangeDialog::DateRangeDialog(const QString& helpText, QDate firstDay, QDate 
     layout->addWidget(m_calendar, 1);
 
     auto* typed = new QHBoxLayout;
-    typed->setSpacing(12);
+    typed->setSpacing(theme::space::m);
     auto* startForm = new QFormLayout;
     m_startEdit = rangeDayEdit(QStringLiteral("dateRangeStart"), this);
     startForm->addRow(QStringLiteral("Début"), m_startEdit);

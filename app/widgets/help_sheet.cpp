@@ -67,7 +67,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 12, 12, 12);
+        row->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
         row->setSpacing(0);
         auto* symbol = new QLabel(this);
         icons::setGlyph(symbol, icon, primary ? theme::brandRed() : t.hint, 20);
@@ -150,9 +150,9 @@ QWidget* themeSelector(state::ThemeController* controller, QWidget* parent)
     box->setObjectName(QStringLiteral("helpThemeSelector"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(theme::space::s);
     auto* heading = makeLabel(QStringLiteral("Apparence"), 11.5, t.hint, 700, box);
-    heading->setContentsMargins(12, 0, 0, 0);
+    heading->setContentsMargins(theme::space::m, 0, 0, 0);
     QFont headingFont = heading->font();
     headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.06 * 11.5);
     heading->setFont(headingFont);
@@ -273,7 +273,7 @@ QWidget* helpContent(QWidget* owner, state::ThemeController* theme)
     logoBox->setStyleSheet(QStringLiteral("QWidget#helpLogoBox { background: %1; border-radius: 18px; }")
                                .arg(theme::brandRed(0.08).name(QColor::HexArgb)));
     auto* logoRow = new QHBoxLayout(logoBox);
-    logoRow->setContentsMargins(12, 12, 12, 12);
+    logoRow->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     logoRow->addWidget(new ZeryaLogo(44, logoBox));
     content->addWidget(logoBox, 0, Qt::AlignHCenter);
 

@@ -15,12 +15,12 @@ QWidget* loadFailure(const QString& text, std::function<void()> onRetry, const Q
     box->setObjectName(name);
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(8);
+    layout->setContentsMargins(0, theme::space::s, 0, theme::space::s);
+    layout->setSpacing(theme::space::s);
     auto* label = new QLabel(text, box);
     label->setObjectName(name + QStringLiteral("Text"));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     layout->addWidget(label);
     auto* retry = new QPushButton(icons::icon(u"refresh", theme::brandRed(), 18), QStringLiteral("Réessayer"), box);
     retry->setObjectName(name + QStringLiteral("Retry"));

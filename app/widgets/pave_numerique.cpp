@@ -152,7 +152,7 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
         auto* subtitle = new QLabel(sousTitre, this);
         subtitle->setObjectName(QStringLiteral("paveSubtitle"));
         subtitle->setWordWrap(true);
-        subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+        theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::hint);
         column->addWidget(subtitle);
     }
     column->addSpacing(14);
@@ -166,7 +166,9 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
     m_pending = new QLabel(m_box);
     m_pending->setObjectName(QStringLiteral("pavePending"));
     m_pending->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_pending->setStyleSheet(QStringLiteral("font-size: 12.5px; color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::styleWith(m_pending, [](const theme::ThemeData& t) {
+        return QStringLiteral("font-size: 12.5px; color: %1;").arg(theme::css(t.hint));
+    });
     boxColumn->addWidget(m_pending);
     auto* resultRow = new QHBoxLayout;
     resultRow->setSpacing(7);
@@ -185,7 +187,7 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
         QFont small = suffix->font();
         small.setPixelSize(15);
         suffix->setFont(small);
-        suffix->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+        theme::ZeryaTheme::setTextRole(suffix, theme::TextRole::muted);
         suffix->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         // Both texts stand on one baseline.
         suffix->setContentsMargins(0, 0, 0, std::max(0, QFontMetrics(big).descent() - QFontMetrics(small).descent()));
@@ -218,7 +220,7 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
 
     column->addSpacing(12);
     auto* grid = new QGridLayout;
-    grid->setSpacing(8);
+    grid->setSpacing(theme::space::s);
     static const QStringList rows[] = {
         {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("⌫")},
         {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("+")},

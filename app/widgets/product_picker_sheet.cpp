@@ -191,18 +191,18 @@ ProductPickerBody::ProductPickerBody(Stream<QList<models::CatalogItem>> catalogu
         m_all->setObjectName(QStringLiteral("productPickerAll"));
         m_all->setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(m_all);
-        row->setContentsMargins(16, 8, 16, 8);
-        row->setSpacing(16);
+        row->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
+        row->setSpacing(theme::space::l);
         auto* icon = new QLabel(m_all);
         icons::setGlyph(icon, u"all_inclusive", look.onSurface, kPickerIconSize);
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(theme::space::xxs);
         auto* title = new QLabel(QStringLiteral("Tous les produits"), m_all);
         title->setStyleSheet(QStringLiteral("font-size: 15px;"));
         texts->addWidget(title);
         auto* line = new QLabel(QStringLiteral("Retirer le filtre"), m_all);
-        line->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+        theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);
         texts->addWidget(line);
         row->addLayout(texts, 1);
         m_allCheck = new QLabel(m_all);
@@ -218,8 +218,8 @@ ProductPickerBody::ProductPickerBody(Stream<QList<models::CatalogItem>> catalogu
     m_empty->setObjectName(QStringLiteral("productPickerEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setContentsMargins(24, 24, 24, 24);
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    m_empty->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
+    theme::ZeryaTheme::setTextRole(m_empty, theme::TextRole::muted);
     column->addWidget(m_empty, 1);
 
     m_list = new QListView(content);

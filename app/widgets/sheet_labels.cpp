@@ -9,7 +9,7 @@ namespace zerya::ui {
 QLabel* sheetCaption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size:12px;"));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::caption);
     return label;
 }
 
@@ -17,7 +17,7 @@ QLabel* sheetHint(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 

@@ -158,8 +158,7 @@ PaveSignatureDialog::PaveSignatureDialog(QWidget* parent) : QDialog(parent)
 
     auto* hint = new QLabel(QStringLiteral("Dessinez la signature au doigt ou à la souris."), this);
     hint->setObjectName(QStringLiteral("signatureHint"));
-    hint->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(hint, theme::TextRole::hint);
     column->addWidget(hint);
     column->addSpacing(8);
 

@@ -67,7 +67,7 @@ SnackBar::SnackBar(QWidget* window, QWidget* pane, const QString& message, Snack
                       .arg(colorFor(kind).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, closeButton ? 8 : 16, 12);
-    row->setSpacing(8);
+    row->setSpacing(theme::space::s);
     m_text->setObjectName(QStringLiteral("zeryaSnackBarText"));
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);

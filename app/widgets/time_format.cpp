@@ -1,5 +1,7 @@
 #include "widgets/time_format.h"
 
+#include "common/models/date_texte.h"
+
 #include <QLocale>
 
 namespace zerya::ui {
@@ -26,7 +28,7 @@ QString weekday(const QDateTime& local)
 
 QString TimeFormat::hm(const QDateTime& at, const QTimeZone& zone)
 {
-    return inZone(at, zone).toString(QStringLiteral("HH:mm"));
+    return models::heureTexte(inZone(at, zone));
 }
 
 qint64 TimeFormat::dayDifference(const QDateTime& at, const QDateTime& now, const QTimeZone& zone)
@@ -58,7 +60,7 @@ QString TimeFormat::noteStamp(const QDateTime& at, const QDateTime& now, const Q
     if (days == 1)
         return QStringLiteral("Hier à ") + time;
     if (days > 6)
-        return local.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ") + time;
+        return models::dateTexte(local) + QStringLiteral(" à ") + time;
     return weekday(local) + QStringLiteral(" à ") + time;
 }
 
@@ -71,7 +73,7 @@ QString TimeFormat::conversationStamp(const QDateTime& at, const QDateTime& now,
     if (days == 1)
         return QStringLiteral("Hier");
     if (days > 6)
-        return local.toString(QStringLiteral("dd/MM/yyyy"));
+        return models::dateTexte(local);
     return weekday(local);
 }
 

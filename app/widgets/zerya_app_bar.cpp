@@ -1,6 +1,6 @@
 #include "widgets/zerya_app_bar.h"
 
-#include "shell/state/tenant_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/responsive.h"
 #include "widgets/zerya_logo.h"
@@ -24,6 +24,8 @@ ZeryaAppBar::ZeryaAppBar(const QString& title, const QList<QWidget*>& actions, Q
       m_logoGap(new QWidget(this)), m_title(new QLabel(title, this)), m_header(new QLabel(kProductName, this))
 {
     setObjectName(QStringLiteral("zeryaAppBar"));
+    // Styled by this mark, not by its name: screens rename their bar.
+    setProperty("appBar", true);
     setAttribute(Qt::WA_StyledBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

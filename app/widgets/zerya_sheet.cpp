@@ -435,14 +435,14 @@ QCoro::Task<bool> confirmInSheet(QWidget* context, ConfirmSheet question)
         sheet.setWindowTitle(question.title);
         auto* w = new QWidget;
         auto* lay = new QVBoxLayout(w);
-        lay->setContentsMargins(16, 12, 16, 12);
+        lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
         auto* title = new QLabel(question.title, w);
         title->setObjectName(QStringLiteral("sheetTitle"));
         QFont f = title->font();
         f.setBold(true);
         f.setPixelSize(16);
         title->setFont(f);
-        title->setContentsMargins(0, 0, 24, 8);
+        title->setContentsMargins(0, 0, theme::space::xl, theme::space::s);
         lay->addWidget(title);
         auto* text = new QLabel(question.text, w);
         text->setObjectName(QStringLiteral("confirmText"));

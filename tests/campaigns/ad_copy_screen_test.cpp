@@ -1,7 +1,7 @@
 #include "campaigns/ui/ad_copy_screen.h"
 
 #include "campaigns/register.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"

@@ -676,3 +676,32 @@ TEST(ComposerLoading, AFailedTemplateListShowsItsMessageAndAnEmptyForm)
     EXPECT_EQ(screen->findChild<QComboBox*>("templateBox")->count(), 1);
     EXPECT_FALSE(screen->findChildren<QPushButton*>("stageChip").isEmpty());
 }
+
+// The composer closed (or the session ended) while a batch is out: the
+// answer reaches nothing that is gone, and nothing is kept for a resume.
+TEST_F(ComposerTest, AComposerClosedWhileABatchIsOutKeepsNothing)
+{
+    auto hold = std::make_shared<Completion>();
+    auto asked = std::make_shared<int>(0);
+    CampaignComposerScreen::Services services;
+    services.sendEmail = [hold, asked](data::EmailCampaignRequest) -> QCoro::Task<data::EmailCampaignBatch> {
+        ++*asked;
+        const std::shared_ptr<Completion> wait = hold;
+        co_await Completion::wait(wait);
+        data::EmailCampaignBatch batch;
+        batch.id = QStringLiteral("camp9");
+        batch.sent = 300;
+        batch.remaining = 100;
+        co_return batch;
+    };
+    auto* screen = world.open({{"subject", "Soldes"}}, services);
+    composerButton(screen, "allContacts")->click();
+    composerSettle(screen);
+    composerButton(screen, "sendButton")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return *asked == 1 && screen->sending(); }));
+    world.drop(screen);
+    hold->finish();
+    test::drainEvents();
+    EXPECT_FALSE(data::CampaignDraftStore("t1").contains("camp9"));
+    EXPECT_EQ(world.closed, 0);
+}

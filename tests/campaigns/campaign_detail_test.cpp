@@ -2,7 +2,7 @@
 
 #include "campaigns/register.h"
 #include "campaigns/ui/campaign_detail_chart.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 #include "widgets/app_nav_menu.h"

@@ -4,7 +4,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "platform/settings/app_settings.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
 #include "widgets/app_nav_menu.h"

@@ -11,7 +11,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/tenant_controller.h"
+#include "session/tenant_controller.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"

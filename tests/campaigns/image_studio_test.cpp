@@ -1,7 +1,7 @@
 #include "campaigns/ui/image_studio_screen.h"
 
 #include "common/services/image_cache.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/campaigns/studios_world.h"
 #include "widgets/app_nav_menu.h"
 

@@ -1,8 +1,8 @@
 #include "campaigns/ui/product_campaign_screen.h"
 
 #include "campaigns/data/product_campaign_repository.h"
+#include "common/models/whatsapp_template.h"
 #include "platform/cloud/cloud_value.h"
-#include "templates/models/whatsapp_template.h"
 #include "tests/campaigns/studios_world.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/widget_shots.h"

@@ -1,7 +1,7 @@
 #include "campaigns/ui/video_studio_screen.h"
 
 #include "campaigns/register.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_value.h"

@@ -3,10 +3,11 @@
 #include "base/clock.h"
 #include "cash/services/cash_report_pdf.h"
 #include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "store/app_database.h"
 #include "store/daos/outbox_dao.h"
 #include "store/local_database.h"
@@ -22,6 +23,8 @@
 #include "widgets/zerya_search_field.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -655,6 +658,38 @@ TEST_F(CashScreenTest, TheReportIsWrittenUnderItsSafeNameAndShown)
         EXPECT_FALSE(top->objectName() == "cashReportProgress" && top->isVisible()) << "the wait is over";
 }
 
+TEST_F(CashScreenTest, ClosedWhileTheReportIsMadeTheWaitGoesWithIt)
+{
+    branch("c1", "Centre Ville");
+    signIn("tenant_admin");
+    open("Centre Ville");
+    bool ended = false;
+    auto run = [&ended](QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+        }
+        ended = true;
+    };
+    QCoro::Task<void> report = run(screen->rapport());
+    over<QPushButton>("cashReportCash")->click();
+    ASSERT_TRUE(over<QDialog>("cashReportPeriodDialog"));
+    // The server's worker held busy: the report's reads wait for it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    cloud.backend->post([released](cloud::local::LocalBackend&) { released.wait(); }, [](std::exception_ptr) {});
+    over<QPushButton>("cashReportGenerate")->click();
+    ASSERT_TRUE(over<QDialog>("cashReportProgress"));
+    ASSERT_FALSE(ended);
+    delete screen.data();
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    drainEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == "cashReportProgress" && top->isVisible()) << "the wait went with the screen";
+    EXPECT_TRUE(shownPdfs.empty());
+}
+
 TEST_F(CashScreenTest, APeriodIsKeptWhenTheRangeIsCancelledAndProposedToTheReport)
 {
     branch("c1", "Kin");
@@ -743,4 +778,65 @@ TEST_F(CashScreenTest, ALongHistoryIsBuiltAsThePageScrollsDown)
     }
     EXPECT_EQ(lineTitles().size(), 150);
     EXPECT_EQ(lineTitles().last(), "Ligne 0");
+}
+
+// A look switched while the screen is open reaches what it built: the
+// hint's colour and size, the chips' and the lines' borders.
+TEST_F(CashScreenTest, AThemeChangeReachesTheOpenScreen)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    entry("in1", {{"kind", "entree"}, {"city", "Kin"}, {"label", "Apport"}, {"amountIn", 15}, {"deviseIn", "USD"}});
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return lineTitles().size() == 1; }));
+    drainEvents();
+
+    const auto looks = [&](const theme::ThemeData& t) {
+        auto* period = find<QLabel>("cashPeriodText");
+        auto* detail = find<QLabel>("cashLineDetail");
+        auto* chip = find<QToolButton>("cashChipAll");
+        auto* line = find<QWidget>("cashLine");
+        EXPECT_EQ(period->palette().color(QPalette::WindowText), t.hint);
+        EXPECT_EQ(period->font().pixelSize(), theme::text::hint);
+        EXPECT_EQ(detail->palette().color(QPalette::WindowText), t.hint);
+        EXPECT_TRUE(chip->styleSheet().contains(theme::css(t.divider))) << chip->styleSheet().toStdString();
+        EXPECT_TRUE(line->styleSheet().contains(theme::css(t.divider))) << line->styleSheet().toStdString();
+        // The screen names its bar after itself; the bar keeps its look.
+        EXPECT_EQ(find<QLabel>("appBarTitle")->palette().color(QPalette::WindowText), t.appBarForeground);
+    };
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    ASSERT_NE(light.divider, dark.divider);
+    looks(light);
+    test::shootWidget(screen.data(), QStringLiteral("cash_screen_light"));
+
+    theme::ZeryaTheme::apply(dark, false);
+    drainEvents();
+    looks(dark);
+    test::shootWidget(screen.data(), QStringLiteral("cash_screen_dark"));
+    theme::ZeryaTheme::apply(light, false);
+}
+
+// On a wide window the page keeps a readable column, its row of three
+// buttons centred; on a narrow one the column takes the width.
+TEST_F(CashScreenTest, AWideWindowKeepsAReadableColumn)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    open("Kin");
+    auto* actions = find<QWidget>("cashActions");
+    ASSERT_TRUE(actions);
+    for (const int width : {1400, 700}) {
+        screen->resize(width, 900);
+        drainEvents();
+        const QRect row(actions->mapTo(screen.data(), QPoint(0, 0)), actions->size());
+        if (width == 1400) {
+            EXPECT_LE(row.width(), theme::kReadableWidth);
+            EXPECT_NEAR(row.center().x(), width / 2, 12) << "centred";
+        } else {
+            EXPECT_GE(row.width(), width - 48) << "the full width, less the margins";
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "cash/ui/cash_sheets.h"
 
 #include "cash/data/cash_paths.h"
+#include "catalogue/data/catalogue_paths.h"
 #include "platform/cloud/document_store.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"

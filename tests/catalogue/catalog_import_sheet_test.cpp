@@ -2,7 +2,7 @@
 
 #include "catalogue/register.h"
 #include "common/documents/spreadsheet_reader.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"

@@ -3,7 +3,7 @@
 #include "catalogue/data/category_repository.h"
 #include "catalogue/ui/catalog_list.h"
 #include "common/cloud/storage_media.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/settings/settings_world.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_search_field.h"

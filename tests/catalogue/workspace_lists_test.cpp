@@ -6,9 +6,9 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/session_hooks.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/workspace_session.h"
+#include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,6 @@ protected:
     {
         controller.reset();
         waitUntil([] { return data::WorkspaceLists::instance().running() == 0; });
-        state::SessionHooks::instance() = {};
         Currency::setAll(Currency::builtIn());
         PaymentMode::setAll(PaymentMode::builtIn());
         cloud::resetCloudApp();
@@ -83,11 +82,16 @@ TEST_F(WorkspaceListsTest, SignInLoadsTheWorkspaceListsAndSignOutPutsTheBuiltInO
     ASSERT_TRUE(waitUntil([&] { return controller->status() == AuthStatus::SignedOut; }));
     await(controller->signIn(user.email, user.password));
     ASSERT_TRUE(waitUntil([&] { return controller->status() == AuthStatus::SignedIn; }));
+    // The workspace's session, as the root view makes it once signed in.
+    auto workspace = std::make_unique<state::WorkspaceSession>(
+        state::WorkspaceSession::User{QStringLiteral("t1"), user.uid, user.email, false}, nullptr,
+        std::vector<const session::Module*>{&catalogueModule()});
     ASSERT_TRUE(waitUntil([] { return sessionModeCodes() == QList<int>{1, 7}; }));
     ASSERT_TRUE(waitUntil([] { return sessionCurrencyCodes() == QStringList{"EUR"}; }));
     EXPECT_EQ(Currency::choix(), QStringList{"EUR"});
 
     await(controller->signOut());
+    workspace.reset();
     EXPECT_EQ(sessionModeCodes(), (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(sessionCurrencyCodes(), (QStringList{"USD", "CDF"}));
 }

@@ -1,6 +1,6 @@
 #include "contacts/ui/contact_sheet.h"
 
-#include "shell/state/conversation_hooks.h"
+#include "session/sheets.h"
 #include "store/daos/conversation_dao.h"
 #include "store/daos/outbox_dao.h"
 #include "tests/conversation/sending_world.h"
@@ -37,7 +37,7 @@ protected:
     {
         closeSheets();
         opened.reset();
-        ui::ConversationHooks::instance().pickStage = nullptr;
+        session::stagePicker.provide(nullptr);
     }
 
     // The conversation as the controller holds it.
@@ -145,10 +145,10 @@ TEST_F(ContactSheetTest, ABlankNameIsRefusedAndNothingIsWritten)
 
 TEST_F(ContactSheetTest, SavingWritesEachChangeAndReturnsTheUpdatedConversation)
 {
-    ui::ConversationHooks::instance().pickStage = [](QWidget*, QString, std::optional<QString>, QString,
-                                                     std::optional<QString>) -> QCoro::Task<std::optional<ui::StagePick>> {
-        co_return ui::StagePick{QStringLiteral("Perdu"), false, QStringLiteral("Prix"), QStringLiteral(" trop cher ")};
-    };
+    session::stagePicker.provide([](QWidget*, state::AppContext,
+                                       session::StagePickArgs) -> QCoro::Task<std::optional<session::StagePick>> {
+        co_return session::StagePick{QStringLiteral("Perdu"), false, QStringLiteral("Prix"), QStringLiteral(" trop cher ")};
+    });
     models::Conversation start = current();
     start.business.pays = QStringLiteral("RDC");
     start.business.latitude = -10.7;
@@ -350,10 +350,10 @@ TEST_F(ContactSheetTest, ASheetRedrawnAfterSignOutTurnsReadOnly)
 
 TEST_F(ContactSheetTest, AStagePickedInTheReadOnlySheetIsSavedAtOnce)
 {
-    ui::ConversationHooks::instance().pickStage = [](QWidget*, QString, std::optional<QString>, QString,
-                                                     std::optional<QString>) -> QCoro::Task<std::optional<ui::StagePick>> {
-        co_return ui::StagePick{QStringLiteral("Gagné"), true, std::nullopt, QString()};
-    };
+    session::stagePicker.provide([](QWidget*, state::AppContext,
+                                       session::StagePickArgs) -> QCoro::Task<std::optional<session::StagePick>> {
+        co_return session::StagePick{QStringLiteral("Gagné"), true, std::nullopt, QString()};
+    });
     user_ = sheetUser({{"role", "commercial"}, {"canSetStage", true}});
     ContactSheet* sheet = open(current());
     ASSERT_NE(sheet, nullptr);
@@ -387,10 +387,10 @@ TEST_F(ContactSheetTest, TheFormStartsFromTheStoredRecord)
 
 TEST_F(ContactSheetTest, LeavingThePipelineSavesNoStage)
 {
-    ui::ConversationHooks::instance().pickStage = [](QWidget*, QString, std::optional<QString>, QString,
-                                                     std::optional<QString>) -> QCoro::Task<std::optional<ui::StagePick>> {
-        co_return ui::StagePick{std::nullopt, false, std::nullopt, QString()};
-    };
+    session::stagePicker.provide([](QWidget*, state::AppContext,
+                                       session::StagePickArgs) -> QCoro::Task<std::optional<session::StagePick>> {
+        co_return session::StagePick{std::nullopt, false, std::nullopt, QString()};
+    });
     models::Conversation start = current();
     start.stage = QStringLiteral("Prospect");
     start.stageNote = QStringLiteral("rappeler lundi");

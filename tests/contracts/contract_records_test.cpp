@@ -1,6 +1,6 @@
 #include "contracts/data/contract_repository.h"
 #include "contracts/register.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "common/models/record_reading.h"
 #include "contracts/models/contract.h"
 #include "tests/contracts/contracts_world.h"

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,7 +15,8 @@
 namespace zerya::test {
 
 // Media as Cloud Storage serves them, on 127.0.0.1: whole files with their
-// length, a stream without one, a missing file and a cut transfer.
+// length, a stream without one, a missing file, a cut transfer, and those
+// held until the test lets them go ("retenu…", after hold()).
 class MediaServer {
 public:
     static constexpr qsizetype kPhotoSize = 300 * 1024;
@@ -27,6 +29,10 @@ public:
             {
                 std::lock_guard lock(m_mutex);
                 ++m_counts[path];
+            }
+            if (path.rfind("retenu", 0) == 0) {
+                std::unique_lock lock(m_mutex);
+                m_released.wait(lock, [this] { return !m_holding; });
             }
             if (path == "absent") {
                 response.status = 404;
@@ -65,6 +71,7 @@ public:
     }
     ~MediaServer()
     {
+        release();
         m_server.stop();
         m_thread.join();
     }
@@ -72,6 +79,19 @@ public:
     QUrl url(const QString& path) const
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path));
+    }
+    void hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_holding = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holding = false;
+        }
+        m_released.notify_all();
     }
     int count(const std::string& path)
     {
@@ -85,6 +105,8 @@ private:
     std::atomic<bool> m_listenEnded{false};
     int m_port = 0;
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_holding = false;
     std::map<std::string, int> m_counts;
 };
 

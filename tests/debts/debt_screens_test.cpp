@@ -2,6 +2,8 @@
 #include "debts/ui/debts_screen.h"
 #include "debts/ui/settle_debt_sheet.h"
 
+#include "base/completion.h"
+#include "base/guarded_await.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
@@ -258,4 +260,90 @@ TEST_F(DebtScreensTest, SettleSheetCurrenciesAndOrder)
         rows.append(row->text().mid(2));
     EXPECT_EQ(rows, (QStringList{"B — soldée", "A — partiel"}));
     EXPECT_EQ(sheet.findChild<QLabel*>("settleRemaining")->text(), "<b>30 USD</b>");
+}
+
+// Closed while their settings are read: what the screen or sheet would do
+// next reads nothing of theirs, and nothing is printed or asked.
+namespace {
+
+// The workspace's settings, given once the test lets them go. Nothing of the
+// closure is read after the wait: the screen that holds it may be gone.
+std::function<QCoro::Task<models::InvoiceSettings>(QString)> debtHeldSettings(std::shared_ptr<Completion> hold,
+                                                                               std::shared_ptr<int> asked)
+{
+    return [hold, asked](QString) -> QCoro::Task<models::InvoiceSettings> {
+        ++*asked;
+        const std::shared_ptr<Completion> wait = hold;
+        co_await Completion::wait(wait);
+        co_return models::InvoiceSettings{};
+    };
+}
+
+void debtRunToItsEnd(QCoro::Task<void> task)
+{
+    try {
+        test::await(std::move(task));
+    } catch (const OwnerGone&) {
+        // Ended with its owner: the expected way out.
+    }
+}
+
+} // namespace
+
+TEST_F(DebtScreensTest, ADebtorClosedWhileItsStatementIsMadePrintsNothing)
+{
+    auto hold = std::make_shared<Completion>();
+    auto asked = std::make_shared<int>(0);
+    auto printed = std::make_shared<int>(0);
+    ui::DebtorScreen::Deps deps;
+    deps.debtor = models::Debtor::fromMap(debtScreensClient("24381", "Acme", 10));
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    deps.lireReglages = debtHeldSettings(hold, asked);
+    deps.imprimer = [printed](QByteArray, QString) -> QCoro::Task<bool> {
+        ++*printed;
+        co_return true;
+    };
+    auto* screen = new ui::DebtorScreen(deps, &host);
+    screen->show();
+    QCoro::Task<void> printing = screen->imprimer(QStringLiteral("a4"));
+    ASSERT_EQ(*asked, 1);
+    delete screen;
+    hold->finish();
+    debtRunToItsEnd(std::move(printing));
+    test::drainEvents();
+    EXPECT_EQ(*printed, 0);
+}
+
+TEST_F(DebtScreensTest, ASettleSheetClosedWhileTheMobilePageIsPreparedAsksNothingMore)
+{
+    auto hold = std::make_shared<Completion>();
+    auto asked = std::make_shared<int>(0);
+    auto branchAsked = std::make_shared<int>(0);
+    auto pageOpened = std::make_shared<int>(0);
+    ui::SettleDebtSheet::Deps deps;
+    deps.debtor = models::Debtor::fromMap(debtScreensClient("24381", "Acme", 20));
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    deps.lireReglages = debtHeldSettings(hold, asked);
+    deps.idSuc = [branchAsked](QString, QString) -> QCoro::Task<QString> {
+        ++*branchAsked;
+        co_return QStringLiteral("suc1");
+    };
+    deps.ouvrirMobile = [pageOpened](QWidget*, QString, QString, QString, QString, QMap<QString, double>, QString,
+                                     ui::EncaissementMobile, QString, QString) -> QCoro::Task<std::optional<bool>> {
+        ++*pageOpened;
+        co_return true;
+    };
+    auto* sheet = new ui::SettleDebtSheet(deps, nullptr, &host);
+    sheet->choisirMode(models::PaymentMode::byCode(3));
+    QCoro::Task<void> settling = sheet->valider();
+    ASSERT_EQ(*asked, 1);
+    delete sheet;
+    hold->finish();
+    debtRunToItsEnd(std::move(settling));
+    test::drainEvents();
+    EXPECT_EQ(*branchAsked, 0);
+    EXPECT_EQ(*pageOpened, 0);
+    EXPECT_EQ(server.callCount("settleClientDebt"), 0);
 }

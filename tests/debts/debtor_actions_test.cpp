@@ -4,7 +4,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "platform/settings/app_settings.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
@@ -137,7 +137,7 @@ TEST_F(DebtorActionsTest, GivingUpNeedsAWrittenReason)
 
 TEST(DebtsRegistration, TheShellOpensTheDebtScreensByName)
 {
-    registerDebts({});
+    registerDebts();
     EXPECT_TRUE(ui::hasScreen("DebtsScreen"));
     EXPECT_TRUE(ui::hasScreen("DebtorScreen"));
 }

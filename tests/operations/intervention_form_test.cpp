@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "operations/register.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/operations/intervention_world.h"
 
 #include <gtest/gtest.h>

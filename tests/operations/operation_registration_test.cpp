@@ -7,6 +7,7 @@
 #include "sync/argent_en_file.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/outbox_drain.h"
+#include "sync/outbox_kind.h"
 #include "sync/sync_coordinator.h"
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
@@ -149,6 +150,8 @@ protected:
         cloud.signInAs(QStringLiteral("tenant_admin"));
         useHost(server.url());
         network.start();
+        // As the operations module declares them at start-up.
+        sync::registerOutboxKinds(OperationRepository::outboxKinds());
     }
     void TearDown() override { cloud::resetCloudApp(); }
 
@@ -562,6 +565,33 @@ TEST_F(OperationRegistrationTest, ASaleKilledInFlightIsSentAgainWithItsKeyAfterA
     EXPECT_TRUE(queuedRows(*database).isEmpty());
     EXPECT_EQ(server.callCount("registerOperation"), 3);
     coordinator.stop();
+}
+
+// The outbox sends the sale and the payment through what operations
+// declared: the request as queued, to the function of the direct call.
+TEST_F(OperationRegistrationTest, QueuedRequestsAreSentAgainUnchangedToTheirFunction)
+{
+    const sync::OutboxKinds kinds(OperationRepository::outboxKinds());
+    EXPECT_EQ(kinds.names(), (QStringList{"register_operation", "register_payment"}));
+    server.on("registerOperation", [](const auto&) { return Reply::ok(QVariantMap{{"id", "op-1"}}); });
+    server.on("registerPayment", [](const auto&) { return Reply::error("PERMISSION_DENIED", "Facture soldée.", 403); });
+    const QVariantMap request{{"iu", "IU-1"}, {"payId", "P1"}, {"paid", 12.5}};
+
+    const sync::OutboxKind* sale = kinds.find("register_operation");
+    ASSERT_TRUE(sale);
+    await(sale->replay(request));
+    EXPECT_EQ(server.callCount("registerOperation"), 1);
+    EXPECT_EQ(server.requests().last().data.toMap(), request);
+
+    const sync::OutboxKind* payment = kinds.find("register_payment");
+    ASSERT_TRUE(payment);
+    try {
+        await(payment->replay(request));
+        ADD_FAILURE() << "a refusal fails the replay";
+    } catch (const data::CallableException&) {
+        EXPECT_TRUE(payment->refusDefinitifPar(sync::OutboxDrain::texteEchec(std::current_exception())));
+    }
+    EXPECT_EQ(server.requests().last().data.toMap(), request);
 }
 
 TEST_F(OperationRegistrationTest, OtherCallsSendTheirArgumentsAndReadTheirReplies)

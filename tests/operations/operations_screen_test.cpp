@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "common/models/write_target.h"
 #include "common/services/file_export.h"
+#include "operations/ui/collections/operations_export.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
@@ -20,7 +21,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThread>
 #include <QToolButton>
+
+#include <atomic>
 
 using namespace zerya;
 using data::OperationRepository;
@@ -76,6 +81,7 @@ protected:
         deps.pickForm = [](QWidget*, bool) -> QCoro::Task<std::optional<operations::FormeRapportVente>> {
             co_return operations::FormeRapportVente::synthese;
         };
+        deps.buildSpreadsheet = buildSpreadsheet;
         screen = new OperationsScreen(std::move(deps), &host);
         screen->resize(900, 700);
         screen->show();
@@ -97,6 +103,7 @@ protected:
     QStringList shownPdfs;
     StreamController<QList<ArgentEnFile>> queue;
     QString askedQueueOf;
+    std::function<QByteArray(const QList<models::FieldOperation>&)> buildSpreadsheet;
     QPointer<OperationsScreen> screen;
 };
 
@@ -162,6 +169,34 @@ TEST_F(OperationsScreenTest, AdminListsFiltersTotalsAndExports)
     EXPECT_TRUE(read.has("ENCAISSEMENTS"));
     EXPECT_TRUE(read.has("Toutes les succursales"));
     EXPECT_TRUE(read.has("Totaux de la periode"));
+}
+
+TEST_F(OperationsScreenTest, TheSpreadsheetIsBuiltOnThePoolWhileTheScreenShowsItIsBusy)
+{
+    const test::TestUser admin = cloud.signInAs(QStringLiteral("tenant_admin"));
+    put("tenants/t1/cities/c1", {{"name", "Goma"}});
+    put("tenants/t1/operations/o1", opsScreenDoc("sale", "Goma", 10, zerya::now().addSecs(-60)));
+    QThread* const ui = QThread::currentThread();
+    std::atomic<QThread*> builtOn{nullptr};
+    QSemaphore finish;
+    buildSpreadsheet = [&](const QList<models::FieldOperation>& rows) {
+        builtOn = QThread::currentThread();
+        if (QThread::currentThread() != ui) // held there until the busy screen is seen
+            finish.acquire();
+        return operations::classeurOperations(rows);
+    };
+    open(admin, "tenant_admin");
+    saveDialog.answer = prefsDir.filePath("export.xlsx");
+
+    QCoro::Task<void> exporting = screen->exportExcel();
+    ASSERT_TRUE(test::waitUntil([&] { return builtOn.load() != nullptr; }));
+    EXPECT_NE(builtOn.load(), ui);
+    EXPECT_TRUE(screen->busy());
+    EXPECT_FALSE(screen->findChild<QPushButton*>("operationsExcel")->isEnabled());
+    finish.release();
+    test::await(std::move(exporting));
+    EXPECT_FALSE(screen->busy());
+    EXPECT_TRUE(QFile::exists(prefsDir.filePath("export.xlsx")));
 }
 
 TEST_F(OperationsScreenTest, EmptyMessagesAndClearingTheFilters)

@@ -3,7 +3,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "store/app_database.h"
 #include "sync/argent_en_file.h"
 #include "sync/data/firestore_chat_repository.h"

@@ -4,11 +4,14 @@
 #include "common/services/file_export.h"
 #include "operations/data/operation_repository.h"
 #include "platform/cloud/document_store.h"
+#include "tests/common/services/services_fixture.h"
 #include "tests/operations/intervention_world.h"
 #include "tests/support/test_support.h"
 #include "widgets/app_nav_menu.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 #include <QComboBox>
 #include <QFile>
@@ -266,4 +269,36 @@ TEST_F(TvaReportScreenTest, AFullReadSaysTheReportIsTruncated)
     EXPECT_EQ(warning->text(), "Période trop chargée : tout n'a pas été lu. Une déclaration établie sur ces totaux "
                                "serait fausse — resserrez les dates.");
     EXPECT_EQ(products(), (QStringList{"Kit"}));
+}
+
+TEST_F(TvaReportScreenTest, ClosedMidLoadNothingFollows)
+{
+    // Online, so that the screen asks the server rather than the cache.
+    auto connectivity = std::make_shared<test::FakeConnectivity>();
+    services::NetworkService network{connectivity, cloud.documents()};
+    test::ScopedNetworkService networkScope{network};
+    network.start();
+    ASSERT_TRUE(test::waitUntil([&] { return network.online(); }));
+    sale("s1", "Goma", tvaLocal(2026, 3, 2));
+    open();
+    // The server's worker held busy: the reads wait for it.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    cloud.backend->post([released](cloud::local::LocalBackend&) { released.wait(); }, [](std::exception_ptr) {});
+    bool ended = false;
+    auto run = [&ended](QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+        }
+        ended = true;
+    };
+    QCoro::Task<void> running = run(screen->charger());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(ended);
+    delete std::exchange(screen, nullptr);
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    test::drainEvents();
 }

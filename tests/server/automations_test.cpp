@@ -3,8 +3,8 @@
 #include "server/templates_store.h"
 
 #include "automations/data/reminder_repository.h"
-#include "automations/data/scheduled_message_repository.h"
 #include "base/clock.h"
+#include "templates/data/scheduled_message_repository.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "common/models/conversation.h"
 #include "common/models/message.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/data/message_search_repository.h"
 

@@ -212,20 +212,26 @@ public:
     {
     }
 
-    QCoro::Task<void> registerOperationRaw(QVariantMap p) override
+    // The owners' replays (operations', stock's), each behind the simulated
+    // network under its request's key.
+    sync::OutboxKinds kinds()
     {
-        std::function<QCoro::Task<void>()> op = [inner = m_inner, p] { return inner->registerOperationRaw(p); };
-        co_await through(moneySimText(p, QStringLiteral("iu")), std::move(op));
-    }
-    QCoro::Task<void> registerPaymentRaw(QVariantMap p) override
-    {
-        std::function<QCoro::Task<void>()> op = [inner = m_inner, p] { return inner->registerPaymentRaw(p); };
-        co_await through(moneySimText(p, QStringLiteral("payId")), std::move(op));
-    }
-    QCoro::Task<void> registerStockMovesRaw(QVariantMap p) override
-    {
-        std::function<QCoro::Task<void>()> op = [inner = m_inner, p] { return inner->registerStockMovesRaw(p); };
-        co_await through(moneySimText(p, QStringLiteral("mu")), std::move(op));
+        const QHash<QString, QString> keyOf{{db::outbox_kind::registerOperation, QStringLiteral("iu")},
+                                            {db::outbox_kind::registerPayment, QStringLiteral("payId")},
+                                            {db::outbox_kind::registerStockMoves, QStringLiteral("mu")}};
+        QList<sync::OutboxKind> owned = data::OperationRepository::outboxKinds();
+        owned << data::StockRepository::outboxKinds();
+        sync::OutboxKinds kinds;
+        for (sync::OutboxKind kind : owned) {
+            const std::function<QCoro::Task<void>(QVariantMap)> replay = kind.replay;
+            const QString key = keyOf.value(kind.kind);
+            kind.replay = [this, replay, key](QVariantMap p) {
+                std::function<QCoro::Task<void>()> op = [replay, p] { return replay(p); };
+                return through(moneySimText(p, key), std::move(op));
+            };
+            kinds.add(kind);
+        }
+        return kinds;
     }
 
 private:
@@ -503,7 +509,8 @@ private:
     {
         ++m_generation;
         auto seam = std::make_shared<MoneySimCloud>(m_world, m_inner, m_generation);
-        m_drain = std::make_unique<sync::OutboxDrain>(m_db, kMoneySimTenant, seam);
+        m_drain = std::make_unique<sync::OutboxDrain>(m_db, kMoneySimTenant, seam, sync::OutboxLimits{},
+                                                      seam->kinds());
         m_drain->poke();
     }
 

@@ -1,7 +1,7 @@
 #include "tests/server/server_fixture.h"
 
 #include "common/models/sale_stage.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_auth.h"

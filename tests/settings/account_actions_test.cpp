@@ -4,13 +4,15 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "platform/prefs/preferences.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/state/workspace_session.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
+#include "session/workspace_session.h"
 #include "store/app_database.h"
 #include "store/daos/outbox_dao.h"
+#include "sync/register.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
+#include "users/register.h"
 #include "users/tab_layout_sheet.h"
 #include "widgets/snack_bar.h"
 
@@ -42,6 +44,8 @@ protected:
     void SetUp() override
     {
         prefs::Preferences::useFile(prefsDir.filePath(QStringLiteral("prefs.ini")));
+        // A workspace's session asks the sync's work for what waits.
+        registerSync();
         user = cloud.createUser(QStringLiteral("tenant_admin"));
         auto documents = cloud.documents();
         auto follow = [documents](const QString& path) { return documents->watchDocument(path, false); };
@@ -57,6 +61,8 @@ protected:
         tenant = std::make_unique<state::TenantController>(follow, QString());
         tenant->load(user.tenantId);
         ASSERT_TRUE(waitUntil([&] { return tenant->tenant().has_value(); }));
+        // The bar of tabs is the users' sheet, opened by name.
+        registerUsers();
         host.resize(700, 800);
         host.show();
     }

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"

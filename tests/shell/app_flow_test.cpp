@@ -1,19 +1,21 @@
 // From a workspace made with zerya-local to the home shell and back, through
 // the login screen, on the embedded backend in a fresh data folder.
 
+#include "inbox/register.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/state/workspace_session.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
+#include "session/workspace_session.h"
 #include "shell/ui/signup_screen.h"
 #include "shell/ui/zerya_app.h"
 #include "store/app_database.h"
 #include "store/local_database.h"
 #include "platform/cloud/local/local_auth.h"
 #include "platform/cloud/local/local_provisioning.h"
+#include "sync/register.h"
 #include "sync/sync_coordinator.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
@@ -56,6 +58,8 @@ TEST(AppFlow, SignInReachesTheHomeShellAndSignOutReturns)
     cloud::installCloudApp(cloud::openCloud(settings), settings);
     auto database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
     db::setLocalDatabase(database);
+    registerSync();
+    registerInbox();
 
     {
         QMainWindow window;

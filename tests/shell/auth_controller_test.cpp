@@ -1,4 +1,4 @@
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 
 #include "base/clock.h"
 #include "platform/cloud/document_store.h"

@@ -1,4 +1,4 @@
-#include "shell/state/workspace_session.h"
+#include "session/workspace_session.h"
 #include "shell/ui/home_shell.h"
 
 #include "base/clock.h"
@@ -6,10 +6,11 @@
 #include "common/theme/zerya_theme.h"
 #include "common/services/notification_service.h"
 #include "inbox/state/chat_controller.h"
-#include "shell/state/home_shell_work.h"
+#include "session/home_shell_work.h"
 #include "shell/ui/zerya_app.h"
 #include "shell_fixture.h"
 #include "store/drira_duda_repository.h"
+#include "store/local_database.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/sync_coordinator.h"
 #include "widgets/app_nav_menu.h"
@@ -38,7 +39,8 @@ protected:
         cloud.device.signIn(user);
         EXPECT_TRUE(test::waitUntil([&] { return auth->status() == state::AuthStatus::SignedIn; }));
         session = std::make_unique<state::WorkspaceSession>(
-            state::WorkspaceSession::User{QStringLiteral("t1"), user.uid, user.email, role == u"commercial"});
+            state::WorkspaceSession::User{QStringLiteral("t1"), user.uid, user.email, role == u"commercial"},
+            db::localDatabase());
         context.session = session.get();
         context.chat = session->chat();
         return context;
@@ -132,7 +134,7 @@ TEST_F(HomeShellTest, TheRailKeepsOneLogoThroughRestoredSessionsAndRebuilds)
     ASSERT_TRUE(test::waitUntil([&] { return auth->status() == state::AuthStatus::SignedIn; }));
     ASSERT_FALSE(auth->sessionConfirmee()) << "restored from the device";
     session = std::make_unique<state::WorkspaceSession>(
-        state::WorkspaceSession::User{QStringLiteral("t1"), user.uid, user.email, false});
+        state::WorkspaceSession::User{QStringLiteral("t1"), user.uid, user.email, false}, db::localDatabase());
     context.session = session.get();
     context.chat = session->chat();
     auto shell = makeShell(context, 1200);

@@ -5,14 +5,17 @@
 // temporary folder, and the root controllers.
 
 #include "common/theme/theme_controller.h"
+#include "inbox/register.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/app_context.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
+#include "session/app_context.h"
+#include "session/auth_controller.h"
+#include "session/module.h"
+#include "session/tenant_controller.h"
 #include "store/app_database.h"
 #include "store/local_database.h"
+#include "sync/register.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -35,6 +38,9 @@ protected:
         database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
         await(database->ready());
         db::setLocalDatabase(database);
+        // A workspace's session opens the sync's and the inbox's work.
+        registerSync();
+        registerInbox();
     }
 
     void TearDown() override

@@ -1,4 +1,4 @@
-#include "shell/state/tenant_controller.h"
+#include "session/tenant_controller.h"
 
 #include "common/services/boot_trace.h"
 #include "platform/cloud/document_store.h"

@@ -1,17 +1,34 @@
-#include "shell/state/workspace_session.h"
+#include "session/workspace_session.h"
 
+#include "automations/register.h"
+#include "automations/state/notification_sound_work.h"
 #include "base/clock.h"
 #include "base/stream.h"
+#include "catalogue/data/workspace_lists.h"
 #include "common/db/connection.h"
-#include "shell/state/home_shell_work.h"
+#include "common/models/currency.h"
+#include "common/models/payment_mode.h"
+#include "common/services/notification_service.h"
+#include "contracts/ui/contract_generator.h"
+#include "inbox/state/chat_controller.h"
+#include "modules.h"
+#include "platform/cloud/storage.h"
+#include "platform/prefs/preferences.h"
+#include "session/home_shell_work.h"
 #include "shell/ui/zerya_app.h"
 #include "shell_fixture.h"
 #include "store/app_database.h"
 #include "sync/data/quick_reply_cache.h"
 #include "sync/data/transferts.h"
 #include "sync/sync_coordinator.h"
+#include "sync/sync_work.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+
+#include <functional>
 
 using namespace zerya;
 
@@ -29,16 +46,17 @@ struct CountedSteps {
     int sounds = 0;
     int emails = 0;
     int stages = 0;
-    StreamController<ui::SoundNotice> sound;
+    StreamController<data::NotificationSound> sound;
     StreamController<QList<ui::EmailNotice>> inbox;
+    const automations::NotificationSoundWork::Source previousSound = automations::NotificationSoundWork::source();
 
     CountedSteps()
     {
-        auto& work = ui::HomeShellWork::instance();
-        work.watchSound = [this](const QString&) {
+        automations::NotificationSoundWork::source() = [this](const QString&) {
             ++sounds;
             return sound.stream();
         };
+        auto& work = ui::HomeShellWork::instance();
         work.watchInbox = [this](const QString&) {
             ++emails;
             return inbox.stream();
@@ -50,15 +68,51 @@ struct CountedSteps {
     }
     ~CountedSteps()
     {
+        automations::NotificationSoundWork::source() = previousSound;
         auto& work = ui::HomeShellWork::instance();
-        work.watchSound = {};
         work.watchInbox = {};
         work.ensureDefaultStages = {};
     }
 };
 
+// An upload that only counts how often it was cancelled.
+class SessionUploadTask final : public cloud::UploadTask {
+public:
+    int cancelled = 0;
+    StreamController<cloud::TaskSnapshot> events;
+
+    Stream<cloud::TaskSnapshot> snapshotEvents() override { return events.stream(); }
+    cloud::TaskSnapshot snapshot() const override { return {cloud::TaskState::Running, 10, 100, QString()}; }
+    bool pause() override { return true; }
+    bool resume() override { return true; }
+    bool cancel() override
+    {
+        ++cancelled;
+        return true;
+    }
+    QCoro::Task<cloud::TaskSnapshot> result() override { co_return snapshot(); }
+};
+
+// A contract attempt of `tenantId` left to resume, as the generator keeps it.
+QJsonObject sessionPendingContract(const QString& tenantId, const QString& id)
+{
+    return QJsonObject::fromVariantMap(
+        {{"key", tenantId + QStringLiteral("\nc1\ntpl1")},
+         {"id", id},
+         {"createdAt", QStringLiteral("2026-03-01T10:00:00.000Z")},
+         {"contract", QVariantMap{{"number", QStringLiteral("CT-") + id}, {"clientName", "Awa Diop"}}},
+         {"filledJson", "{}"}});
+}
+
 class WorkspaceSessionTest : public test::ShellTest {
 protected:
+    void SetUp() override
+    {
+        test::ShellTest::SetUp();
+        // Its work follows the workspace's notification sound.
+        registerAutomations();
+    }
+
     // The root view signed in as `user` until its home shows with a running sync.
     state::WorkspaceSession* signInTo(ui::ZeryaApp& app, const test::TestUser& user)
     {
@@ -156,6 +210,115 @@ TEST_F(WorkspaceSessionTest, EndingStopsTheSyncTheCacheAndTheUploadsAndRefusesNe
     clock.advance(100);
     EXPECT_FALSE(session.sync().runningTenant().has_value());
     EXPECT_EQ(ran, 0);
+}
+
+// Signing out while each module's work for the workspace is under way:
+// nothing of it lives on in the process. One row per module that works for a
+// workspace; a module without its row fails the test.
+TEST_F(WorkspaceSessionTest, SigningOutMidWorkLeavesNothingOfAnyModule)
+{
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    const automations::NotificationSoundWork::Source previousSound = automations::NotificationSoundWork::source();
+    StreamController<data::NotificationSound> sound;
+    automations::NotificationSoundWork::source() = [&sound](const QString&) { return sound.stream(); };
+    const QString soundUrl = QStringLiteral("https://example.test/t1/son.mp3");
+    auto upload = std::make_shared<SessionUploadTask>();
+    auto lateUpload = std::make_shared<SessionUploadTask>();
+
+    struct Case {
+        QString module;
+        std::function<void(state::WorkspaceSession&)> underWay;
+        std::function<void(state::WorkspaceSession&)> nothingLeft;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("sync"),
+         [&](state::WorkspaceSession& s) {
+             EXPECT_EQ(s.sync().runningTenant(), QStringLiteral("t1"));
+             s.uploads().suivre(QStringLiteral("m1"), upload, 100);
+             EXPECT_EQ(s.uploads().size(), 1);
+         },
+         [&](state::WorkspaceSession& s) {
+             EXPECT_FALSE(s.sync().runningTenant().has_value());
+             EXPECT_FALSE(s.quickReplies().boundTenant().has_value());
+             EXPECT_EQ(upload->cancelled, 1);
+             // An upload that got its task as the session ended stops at once.
+             s.uploads().suivre(QStringLiteral("m2"), lateUpload, 100);
+             EXPECT_EQ(lateUpload->cancelled, 1);
+             EXPECT_EQ(s.uploads().size(), 0);
+         }},
+        {QStringLiteral("inbox"),
+         [](state::WorkspaceSession& s) {
+             ASSERT_NE(s.chat(), nullptr);
+             s.chat()->select(QStringLiteral("c1"));
+             EXPECT_EQ(services::NotificationService::instance().activeConversationId(), QStringLiteral("c1"));
+         },
+         [](state::WorkspaceSession&) {
+             // Its conversation's notifications show again.
+             EXPECT_FALSE(services::NotificationService::instance().activeConversationId().has_value());
+         }},
+        {QStringLiteral("automations"),
+         [&](state::WorkspaceSession&) {
+             clock.advance(automations::NotificationSoundWork::kDelayMs);
+             test::drainEvents();
+             sound.add(data::NotificationSound{true, QStringLiteral("Son"), soundUrl});
+             test::drainEvents();
+             EXPECT_EQ(services::NotificationService::instance().soundUrl(), std::optional(soundUrl));
+         },
+         [&](state::WorkspaceSession&) {
+             EXPECT_FALSE(services::NotificationService::instance().soundUrl().has_value());
+             EXPECT_FALSE(services::NotificationService::instance().soundEnabled());
+             sound.add(data::NotificationSound{true, QStringLiteral("Son"), soundUrl});
+             test::drainEvents();
+             EXPECT_FALSE(services::NotificationService::instance().soundUrl().has_value()) << "no longer followed";
+         }},
+        {QStringLiteral("catalogue"),
+         [](state::WorkspaceSession&) {
+             // The workspace's own lists, as its load leaves them.
+             models::Currency euro;
+             euro.code = QStringLiteral("EUR");
+             models::Currency::setAll({euro});
+         },
+         [](state::WorkspaceSession&) {
+             EXPECT_EQ(models::Currency::all(), models::Currency::builtIn());
+             EXPECT_EQ(models::PaymentMode::all(), models::PaymentMode::builtIn());
+             ASSERT_TRUE(test::waitUntil([] { return data::WorkspaceLists::instance().running() == 0; }));
+             EXPECT_EQ(models::Currency::all(), models::Currency::builtIn()) << "no load ends late to write";
+         }},
+        {QStringLiteral("contracts"),
+         [](state::WorkspaceSession&) {
+             const QJsonArray pending = {sessionPendingContract(QStringLiteral("t1"), QStringLiteral("k1")),
+                                         sessionPendingContract(QStringLiteral("t2"), QStringLiteral("k2"))};
+             prefs::Preferences::instance().setValue(
+                 QStringLiteral("contracts/pendingGenerations"),
+                 QString::fromUtf8(QJsonDocument(pending).toJson(QJsonDocument::Compact)));
+             EXPECT_EQ(ui::ContractGenerator::pendingCount(QStringLiteral("t1")), 1);
+         },
+         [](state::WorkspaceSession&) {
+             EXPECT_EQ(ui::ContractGenerator::pendingCount(QStringLiteral("t1")), 0);
+             EXPECT_EQ(ui::ContractGenerator::pendingCount(QStringLiteral("t2")), 1) << "another workspace's";
+         }},
+    };
+
+    state::WorkspaceSession session({QStringLiteral("t1"), QStringLiteral("u1"), QStringLiteral("Awa"), false},
+                                    database, applicationModules());
+    session.startSync();
+    for (const QString& module : session.workingModules()) {
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.module == module; }))
+            << "no sign-out case for the module " << module.toStdString();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module.toStdString());
+        EXPECT_TRUE(session.workingModules().contains(c.module));
+        c.underWay(session);
+    }
+    session.end();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module.toStdString());
+        c.nothingLeft(session);
+    }
+    automations::NotificationSoundWork::source() = previousSound;
+    ui::ContractGenerator::forgetPending();
 }
 
 } // namespace

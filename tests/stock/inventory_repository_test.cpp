@@ -1,5 +1,6 @@
 #include "stock/data/inventory_repository.h"
 
+#include "common/models/app_user.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
@@ -174,4 +175,24 @@ TEST_F(InventoryRepositoryTest, WithoutTheRightNothingIsSentNorWritten)
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(line("i1", "p1").contains("compte"));
     EXPECT_FALSE(InventoryRepository(QStringLiteral("t1"), {}).autorise());
+}
+
+TEST_F(InventoryRepositoryTest, TheRightFollowsTheSignedInUserAtEachRequest)
+{
+    std::optional<models::AppUser> signedIn;
+    const InventoryRepository repository(QStringLiteral("t1"),
+                                         InventoryRepository::droitDe([&signedIn] { return signedIn; }),
+                                         cloud.documents());
+    EXPECT_FALSE(repository.autorise()) << "nobody signed in";
+    models::AppUser agent;
+    agent.role = QStringLiteral("agent");
+    signedIn = agent;
+    EXPECT_FALSE(repository.autorise());
+    agent.canManageStockAll = true;
+    signedIn = agent;
+    EXPECT_TRUE(repository.autorise()) << "the right of every branch";
+    signedIn.reset();
+    EXPECT_FALSE(repository.autorise()) << "signed out since";
+    EXPECT_FALSE(InventoryRepository(QStringLiteral("t1"), InventoryRepository::droitDe({}), cloud.documents())
+                     .autorise());
 }

@@ -4,7 +4,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "stock/data/inventory_repository.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 
 #include <atomic>
@@ -297,6 +298,37 @@ TEST_F(InventoryScreensTest, AValidationCutAfterSixtyBatchesSaysSoAndResumes)
     EXPECT_EQ(snack(count), "Inventaire validé : 61 références passées en stock.");
     for (const auto& request : server.requests())
         EXPECT_EQ(request.data.toMap().value("nonComptees").toString(), "zero");
+}
+
+// The screen closed (or the session ended) while a batch is out: the answer
+// reaches nothing that is gone, and no other batch is asked.
+TEST_F(InventoryScreensTest, AScreenClosedWhileABatchIsOutStopsTheValidation)
+{
+    seedOpenInventory();
+    std::atomic<int> calls = 0;
+    std::atomic<bool> release = false;
+    std::atomic<bool> answered = false;
+    server.on("inventoryValidate", [&](const auto&) {
+        ++calls;
+        while (!release)
+            QThread::msleep(1);
+        answered = true;
+        return Reply::ok(QVariantMap{{"applique", 1}, {"done", false}});
+    });
+    signIn("tenant_admin");
+    openCount("i1");
+    ASSERT_TRUE(linesArrived(2));
+    count->findChild<QPushButton*>("inventoryValidate")->click();
+    QDialog* box = dialog("inventoryValidateDialog");
+    ASSERT_NE(box, nullptr);
+    box->findChild<QPushButton*>("inventoryValidateConfirm")->click();
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    delete count.data();
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return answered.load(); }));
+    drainEvents();
+    waitUntil([&] { return calls > 1; }, 200);
+    EXPECT_EQ(calls.load(), 1);
 }
 
 // A validation left unfinished is read back from the inventory, which keeps

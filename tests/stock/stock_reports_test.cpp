@@ -1,6 +1,6 @@
 #include "common/services/file_export.h"
 #include "platform/cloud/document_store.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "stock/services/agents_situation.h"
 #include "stock/services/stock_report.h"
 #include "stock/ui/reports/city_agents_report_screen.h"

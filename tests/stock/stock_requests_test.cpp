@@ -4,6 +4,7 @@
 #include "platform/settings/app_settings.h"
 #include "store/app_database.h"
 #include "sync/data/firestore_chat_repository.h"
+#include "sync/outbox_kind.h"
 #include "sync/sync_coordinator.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -59,6 +60,8 @@ protected:
     {
         cloud.signInAs(QStringLiteral("tenant_admin"));
         cloud::installCloudApp(cloud.services(), settings::AppSettings{});
+        // As the stock module declares it at start-up: the drain knows no subsystem.
+        sync::registerOutboxKinds(StockRepository::outboxKinds());
     }
     void TearDown() override { cloud::resetCloudApp(); }
 
@@ -167,6 +170,7 @@ TEST_F(StockRequestsTest, AQueuedRequestIsReplayedWithItsKey)
     settings.functionsHost = server.url();
     cloud::installCloudApp(cloud.services(), settings);
     server.on("stockRegisterMoves", [](const auto&) { return Reply::ok(QVariantMap{}); });
+    ASSERT_TRUE(sync::registeredOutboxKinds().find("register_stock_moves")) << "declared by stock, not by sync";
 
     QTemporaryDir dir;
     auto database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));

@@ -84,11 +84,6 @@ public:
         return record(QStringLiteral("setStage ") + c);
     }
     QCoro::Task<void> setBlocked(QString c, bool) override { return record(QStringLiteral("setBlocked ") + c); }
-    QCoro::Task<void> registerOperationRaw(QVariantMap) override { return record(QStringLiteral("registerOperation")); }
-    QCoro::Task<void> registerPaymentRaw(QVariantMap) override { return record(QStringLiteral("registerPayment")); }
-    QCoro::Task<void> pointerPresenceRaw(QVariantMap) override { return record(QStringLiteral("pointerPresence")); }
-    QCoro::Task<void> presenceManuelleRaw(QVariantMap) override { return record(QStringLiteral("presenceManuelle")); }
-    QCoro::Task<void> registerStockMovesRaw(QVariantMap) override { return record(QStringLiteral("registerStockMoves")); }
     QCoro::Task<void> record(QString call)
     {
         calls << call;

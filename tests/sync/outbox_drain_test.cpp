@@ -11,7 +11,7 @@
 #include "store/daos/outbox_dao.h"
 #include "store/drira_duda_repository.h"
 #include "store/tables/messages_table.h"
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 #include "sync/outbox_drain.h"
 
 #include "platform/cloud/cloud_error.h"
@@ -94,13 +94,30 @@ public:
     {
         return record("setBlocked", c, blocked ? "oui" : "non");
     }
-    QCoro::Task<void> registerOperationRaw(QVariantMap p) override { return record("registerOperation", {}, json(p)); }
-    QCoro::Task<void> registerPaymentRaw(QVariantMap p) override { return record("registerPayment", {}, json(p)); }
-    QCoro::Task<void> pointerPresenceRaw(QVariantMap p) override { return record("pointerPresence", {}, json(p)); }
-    QCoro::Task<void> presenceManuelleRaw(QVariantMap p) override { return record("presenceManuelle", {}, json(p)); }
-    QCoro::Task<void> registerStockMovesRaw(QVariantMap p) override
+    // The subsystems' requests, as their owners declare them, recorded here
+    // under the name of the function each calls.
+    static sync::OutboxKinds ownersKinds(const std::shared_ptr<RecordingCloud>& cloud)
     {
-        return record("registerStockMoves", {}, json(p));
+        const std::pair<QString, QString> owned[] = {
+            {outbox_kind::registerOperation, "registerOperation"},
+            {outbox_kind::registerPayment, "registerPayment"},
+            {outbox_kind::registerStockMoves, "registerStockMoves"},
+            {outbox_kind::pointerPresence, "pointerPresence"},
+            {outbox_kind::presenceManuelle, "presenceManuelle"},
+        };
+        sync::OutboxKinds kinds;
+        std::weak_ptr<RecordingCloud> weak = cloud;
+        for (const auto& [kind, function] : owned) {
+            sync::OutboxKind k;
+            k.kind = kind;
+            k.replay = [weak, function](QVariantMap p) -> QCoro::Task<void> {
+                if (const auto c = weak.lock())
+                    return c->record(function, {}, json(p));
+                return unused();
+            };
+            kinds.add(k);
+        }
+        return kinds;
     }
 
     // Not replayed by the drain.
@@ -140,7 +157,6 @@ public:
     QCoro::Task<QList<models::Conversation>> listContacts(QString, int) override { co_return {}; }
     QCoro::Task<QList<models::Conversation>> listContactsPage(std::optional<QString>, int) override { co_return {}; }
 
-private:
     static QString json(const QVariantMap& p)
     {
         return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(p)).toJson(QJsonDocument::Compact));
@@ -172,7 +188,7 @@ protected:
     void SetUp() override
     {
         test::DbTest::SetUp();
-        drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+        drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, RecordingCloud::ownersKinds(cloud));
         logging::setSink([this](const QString& line) { logs << line; });
     }
     void TearDown() override
@@ -413,6 +429,47 @@ TEST_F(OutboxDrainTest, ReplaysEveryKindWithItsPayload)
     EXPECT_TRUE(logs.contains("[OUTBOX] send_text c1 ok (tentative 1)"));
 }
 
+// The drain knows no subsystem: a request is sent through the replay its
+// owner declared, and one of a kind no owner declared waits untouched until
+// a build that knows it.
+TEST_F(OutboxDrainTest, ARequestGoesThroughItsOwnersReplayAndAnUndeclaredKindWaits)
+{
+    QStringList replayed;
+    sync::OutboxKind moves;
+    moves.kind = outbox_kind::registerStockMoves;
+    moves.replay = [&replayed](QVariantMap request) -> QCoro::Task<void> {
+        replayed << request.value("mu").toString();
+        co_return;
+    };
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, sync::OutboxKinds{moves});
+    const QString stock = queue(outbox_kind::registerStockMoves, std::nullopt, R"({"mu":"M1"})");
+    const QString clockIn = queue(outbox_kind::pointerPresence, std::nullopt, R"({"uid":"u1"})");
+    queue(outbox_kind::markRead, "c1");
+
+    pass();
+    EXPECT_EQ(replayed, QStringList{"M1"});
+    EXPECT_FALSE(row(stock)) << "sent: the row leaves";
+    EXPECT_EQ(cloud->ops(), QStringList{"markRead c1"}) << "the chat repository replays conversations only";
+    const auto waiting = row(clockIn);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->status, "pending");
+    EXPECT_EQ(waiting->attempts, 0);
+    EXPECT_FALSE(waiting->lastError.has_value());
+    EXPECT_EQ(clock.pendingTimers(), 0) << "no retry is armed for it";
+    EXPECT_EQ(logs.count("[OUTBOX] pointer_presence en attente : aucun module de cette version ne l'envoie"), 1);
+    pass();
+    EXPECT_EQ(logs.count("[OUTBOX] pointer_presence en attente : aucun module de cette version ne l'envoie"), 1)
+        << "told once";
+
+    // A build whose attendance declares the kind sends the row as it was queued.
+    drain->dispose();
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, RecordingCloud::ownersKinds(cloud));
+    pass();
+    EXPECT_EQ(cloud->delivered, (QStringList{"markRead c1", "pointerPresence "}));
+    EXPECT_EQ(cloud->calls.last().detail, R"({"uid":"u1"})");
+    EXPECT_FALSE(row(clockIn));
+}
+
 TEST_F(OutboxDrainTest, MalformedRowsFailWithTheirReason)
 {
     struct Case {
@@ -649,7 +706,7 @@ TEST_F(OutboxDrainTest, OfflineTextSurvivesARestartAndIsSentOnce)
 
     db = AppDatabase::open(dir.filePath("zerya.sqlite"));
     await(db->ready());
-    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, RecordingCloud::ownersKinds(cloud));
     current = drain.get();
     const qsizetype triedBefore = cloud->calls.size();
     drain->poke(); // start, still offline
@@ -763,7 +820,7 @@ TEST_F(OutboxDrainTest, ANewDrainWaitsForTheCallTheDisposedOneStillMakes)
         ASSERT_TRUE(test::waitUntil([&] { return cloud->calls.size() == 1; }));
 
         drain->dispose();
-        drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+        drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, RecordingCloud::ownersKinds(cloud));
         drain->poke();
         ASSERT_TRUE(test::waitUntil([&] {
             return cloud->calls.size() > 1 || logs.contains("[OUTBOX] passe en attente de la fin d'un envoi en cours");
@@ -821,7 +878,7 @@ TEST_F(OutboxDrainTest, DatabaseErrorsAreTriedAgainAfterTheBackOff)
     EXPECT_EQ(row(sent)->status, "in_flight");
     unlockWrites();
     drain->dispose();
-    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, RecordingCloud::ownersKinds(cloud));
     pass();
     EXPECT_EQ(cloud->calls.size(), 2);
     EXPECT_FALSE(row(sent));
@@ -860,7 +917,7 @@ TEST_F(OutboxDrainTest, MoneyRequestsKeepTheirKeyAcrossRetriesAndRestarts)
     test::drainEvents();
     db = AppDatabase::open(dir.filePath("zerya.sqlite"));
     await(db->ready());
-    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, RecordingCloud::ownersKinds(cloud));
     cloud->fail = {};
     pass();
     advance(OutboxDrain::recul(2));
@@ -933,7 +990,7 @@ TEST_F(OutboxDrainTest, AMoneyKeyTheServerAlreadyHoldsIsStruckOffAsBooked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.message().toStdString() + " " + c.kind.toStdString());
         const std::optional<QString> conversation =
-            OutboxDrain::estArgent(c.kind) ? std::nullopt : std::optional<QString>("c1");
+            drain->estArgent(c.kind) ? std::nullopt : std::optional<QString>("c1");
         const QString id = queue(c.kind, conversation, R"({"name":"A","iu":"IU-1"})");
         const data::CallableException answer = c.answer;
         cloud->fail = [answer](const RecordingCloud::Call&) { throw answer; };
@@ -982,7 +1039,7 @@ TEST_F(OutboxDrainTest, AClockSetBackDoesNotHoldAFailedMoneyRequest)
     const QDateTime updated = QDateTime::fromMSecsSinceEpoch(row(id)->updatedAt, Qt::UTC);
     clock.setWallClock(updated.addDays(-1));
     drain->dispose();
-    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, RecordingCloud::ownersKinds(cloud));
     cloud->fail = {};
     pass();
     EXPECT_EQ(cloud->calls.size(), 5);
@@ -1024,7 +1081,7 @@ TEST_F(OutboxDrainTest, ARowHeldByADirectCallIsLeftAloneUntilReleased)
 
     drain->dispose();
     ASSERT_TRUE(test::waitUntil([this] { return !drain->isRunning(); }));
-    drain = std::make_unique<OutboxDrain>(db, "t1", cloud);
+    drain = std::make_unique<OutboxDrain>(db, "t1", cloud, sync::OutboxLimits{}, RecordingCloud::ownersKinds(cloud));
     pass();
     EXPECT_EQ(cloud->calls.size(), 1) << "held whichever drain runs";
 

@@ -7,7 +7,7 @@
 
 #include "store/app_database.h"
 #include "store/daos/outbox_dao.h"
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 #include "tests/support/test_support.h"
 
 #include <QJsonDocument>
@@ -60,11 +60,6 @@ public:
         return unused();
     }
     QCoro::Task<void> setBlocked(QString, bool) override { return unused(); }
-    QCoro::Task<void> registerOperationRaw(QVariantMap) override { return unused(); }
-    QCoro::Task<void> registerPaymentRaw(QVariantMap) override { return unused(); }
-    QCoro::Task<void> pointerPresenceRaw(QVariantMap) override { return unused(); }
-    QCoro::Task<void> presenceManuelleRaw(QVariantMap) override { return unused(); }
-    QCoro::Task<void> registerStockMovesRaw(QVariantMap) override { return unused(); }
     QCoro::Task<void> sendMediaFile(QString, std::optional<qint64>, std::optional<QString>, QString, QString,
                                     models::MessageType) override
     {

@@ -18,7 +18,7 @@
 #include "store/daos/outbox_dao.h"
 #include "store/drira_duda_repository.h"
 #include "store/tables/conversations_table.h"
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/outbox_drain.h"
 
@@ -210,13 +210,20 @@ public:
         };
         co_await through(c, std::move(op));
     }
-    QCoro::Task<void> registerOperationRaw(QVariantMap p) override
+    // The sale and the payment as their owners' replays send them.
+    sync::OutboxKinds moneyKinds()
     {
-        co_await money(p.value(QStringLiteral("iu")).toString(), p.value(QStringLiteral("paid")).toDouble());
-    }
-    QCoro::Task<void> registerPaymentRaw(QVariantMap p) override
-    {
-        co_await money(p.value(QStringLiteral("payId")).toString(), p.value(QStringLiteral("amount")).toDouble());
+        sync::OutboxKind sale;
+        sale.kind = db::outbox_kind::registerOperation;
+        sale.replay = [this](QVariantMap p) {
+            return money(p.value(QStringLiteral("iu")).toString(), p.value(QStringLiteral("paid")).toDouble());
+        };
+        sync::OutboxKind payment;
+        payment.kind = db::outbox_kind::registerPayment;
+        payment.replay = [this](QVariantMap p) {
+            return money(p.value(QStringLiteral("payId")).toString(), p.value(QStringLiteral("amount")).toDouble());
+        };
+        return {sale, payment};
     }
 
 private:
@@ -468,7 +475,8 @@ private:
 
     void startDrain()
     {
-        m_drain = std::make_unique<sync::OutboxDrain>(m_db, kSimTenant, m_seam);
+        m_drain = std::make_unique<sync::OutboxDrain>(m_db, kSimTenant, m_seam, sync::OutboxLimits{},
+                                                      m_seam->moneyKinds());
         m_drain->poke();
     }
 
@@ -615,7 +623,7 @@ private:
 
     QString laneOf(const db::OutboxRow& row) const
     {
-        if (sync::OutboxDrain::estArgent(row.kind)) {
+        if (row.kind == db::outbox_kind::registerOperation || row.kind == db::outbox_kind::registerPayment) {
             const QVariantMap p = QJsonDocument::fromJson(row.payloadJson.toUtf8()).object().toVariantMap();
             const QString iu = p.value(QStringLiteral("iu")).toString();
             return iu.isEmpty() ? p.value(QStringLiteral("payId")).toString() : iu;

@@ -10,6 +10,8 @@
 #include "store/tables/messages_table.h"
 #include "sync/conversation_backfill.h"
 #include "sync/data/firestore_chat_repository.h"
+#include "sync/file_argent.h"
+#include "sync/outbox_drain.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/test_support.h"
@@ -117,6 +119,53 @@ TEST_F(SyncCoordinatorTest, QueuedMoneyRequestIsStoredForTheRunningWorkspace)
     EXPECT_EQ(row->value(QStringLiteral("kind")).toString(), QStringLiteral("register_payment"));
     EXPECT_TRUE(row->value(QStringLiteral("conversation_id")).isNull());
     EXPECT_EQ(row->value(QStringLiteral("payload_json")).toString(), QStringLiteral("{\"paid\":10}"));
+}
+
+QCoro::Task<void> coordinatorTestReplayed()
+{
+    co_return;
+}
+
+// Repositories hold the queue, not the coordinator: what they hand it is
+// sent through the kinds the coordinator was given, and once it has stopped
+// or is gone the queue refuses, a row held for a direct call is released.
+TEST_F(SyncCoordinatorTest, TheQueueHandedOutSendsThroughTheGivenKindsAndRefusesOnceStopped)
+{
+    QStringList replayed;
+    sync::OutboxKind payment;
+    payment.kind = QStringLiteral("register_payment");
+    payment.replay = [&replayed](QVariantMap request) {
+        replayed << request.value(QStringLiteral("payId")).toString();
+        return coordinatorTestReplayed();
+    };
+    coordinator().setOutboxKinds(sync::OutboxKinds{payment});
+    coordinator().configureOutbox(QStringLiteral("t1"),
+                                  std::make_shared<data::FirestoreChatRepository>(QStringLiteral("t1"), QString()));
+    coordinator().start(QStringLiteral("t1"), QStringLiteral("u1"));
+    const sync::MiseEnFileArgent file = sync::fileArgentDe(&coordinator());
+    const sync::FileAvantAppel avantAppel = sync::fileAvantAppelDe(&coordinator());
+    const QString kind = QStringLiteral("register_payment");
+    const QVariantMap first{{QStringLiteral("payId"), QStringLiteral("P1")}};
+    ASSERT_TRUE(test::await(file(kind, first)));
+    ASSERT_TRUE(test::waitUntil([&] { return replayed == QStringList{QStringLiteral("P1")}; }));
+    ASSERT_TRUE(test::waitUntil([&] { return outboxRows() == 0; }));
+
+    const QVariantMap second{{QStringLiteral("payId"), QStringLiteral("P2")}};
+    const std::optional<QString> held = test::await(avantAppel.ecrire(kind, second));
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(sync::OutboxDrain::estTenue(*held));
+    coordinator().stop();
+    const QVariantMap third{{QStringLiteral("payId"), QStringLiteral("P3")}};
+    EXPECT_FALSE(test::await(file(kind, third))) << "stopped: refused";
+
+    sync.reset();
+    EXPECT_FALSE(test::await(file(kind, third)));
+    EXPECT_FALSE(test::await(avantAppel.ecrire(kind, third)).has_value());
+    test::await(avantAppel.rayer(*held));
+    EXPECT_FALSE(sync::OutboxDrain::estTenue(*held)) << "left to the next session's sender";
+    EXPECT_EQ(outboxRows(), 1);
+    EXPECT_EQ(replayed, QStringList{QStringLiteral("P1")});
+    EXPECT_FALSE(sync::fileArgentDe(nullptr)) << "no session, no queue";
 }
 
 TEST_F(SyncCoordinatorTest, RetentionRunsFortyFiveSecondsAfterStart)

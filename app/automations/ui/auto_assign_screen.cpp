@@ -7,6 +7,7 @@
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/time_picker.h"
@@ -110,8 +111,8 @@ AutoAssignScreen::AutoAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     });
     lay->addWidget(bar);
     if (noWorkspace || !m_deps.user->isAdmin()) {
-        lay->addWidget(assignCentred(noWorkspace ? QStringLiteral("Aucune entreprise.")
-                                                 : QStringLiteral("Réservé à l'administrateur."),
+        lay->addWidget(assignCentred(noWorkspace ? ui::texts::aucuneEntreprise()
+                                                 : ui::texts::reserveAdministrateur(),
                                      QStringLiteral("autoAssignMessage"), this),
                        1);
         return;
@@ -120,7 +121,7 @@ AutoAssignScreen::AutoAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
 
     auto* header = new QWidget(this);
     auto* h = new QVBoxLayout(header);
-    h->setContentsMargins(16, 12, 16, 8);
+    h->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::s);
     auto* intro = new QLabel(QStringLiteral("Les nouveaux contacts sont assignés automatiquement à l'agent de la plage "
                                             "horaire correspondante. Idéal pour répartir un afflux (pub, campagne) "
                                             "entre plusieurs agents."),
@@ -287,7 +288,7 @@ QWidget* AutoAssignScreen::row(const AssignmentRule& rule)
     tile->setObjectName(QStringLiteral("autoAssignRule_") + rule.id);
     tile->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(tile);
-    h->setContentsMargins(0, 8, 0, 8);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     auto* badge = new QLabel(tile);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
@@ -371,7 +372,7 @@ QCoro::Task<void> AutoAssignScreen::openForm(std::optional<AssignmentRule> rule)
         form->setObjectName(QStringLiteral("autoAssignForm"));
         auto* v = new QVBoxLayout(form);
         v->setContentsMargins(20, 8, 20, 16);
-        v->setSpacing(12);
+        v->setSpacing(theme::space::m);
         auto* title = new QLabel(isNew ? QStringLiteral("Nouvelle plage") : QStringLiteral("Modifier la plage"), form);
         title->setObjectName(QStringLiteral("autoAssignFormTitle"));
         title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));

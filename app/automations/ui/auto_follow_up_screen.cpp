@@ -3,10 +3,11 @@
 #include "automations/ui/auto_message_form.h"
 #include "automations/ui/stage_field.h"
 #include "common/theme/zerya_theme.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "templates/data/template_repository.h"
 #include "widgets/drop_down.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/wrapped_text.h"
@@ -129,7 +130,7 @@ AutoFollowUpScreen::AutoFollowUpScreen(Deps deps, QWidget* parent)
     ring->setObjectName(QStringLiteral("followUpLoading"));
     loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
     m_stack->addWidget(loading);
-    auto* none = wrappedText(QStringLiteral("Aucune entreprise."), m_stack);
+    auto* none = wrappedText(ui::texts::aucuneEntreprise(), m_stack);
     none->setObjectName(QStringLiteral("followUpNoWorkspace"));
     none->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(none);
@@ -196,8 +197,8 @@ QWidget* AutoFollowUpScreen::buildPage()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(8);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
+    column->setSpacing(theme::space::s);
 
     auto edit = [this](auto change) {
         return [this, change](auto value) {
@@ -564,8 +565,8 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("followUpStepSheet"));
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(8);
+        column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+        column->setSpacing(theme::space::s);
         auto* heading = wrappedText(title, content, QStringLiteral("font-size: 17px; font-weight: 700;"));
         heading->setObjectName(QStringLiteral("followUpStepTitle"));
         column->addWidget(heading);

@@ -10,7 +10,7 @@
 #include "automations/state/latest_save_queue.h"
 #include "base/subscription.h"
 #include "common/models/sale_stage.h"
-#include "templates/models/whatsapp_template.h"
+#include "common/models/whatsapp_template.h"
 
 #include <QList>
 #include <QString>

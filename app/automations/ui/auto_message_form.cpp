@@ -5,7 +5,7 @@
 #include "automations/ui/send_test_dialog.h"
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -105,7 +105,7 @@ AutoMessageForm::AutoMessageForm(Options options, QWidget* parent)
     setObjectName(QStringLiteral("autoMessageForm"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(theme::space::s);
 
     // The form of the message.
     layout->addWidget(sectionLabel(QStringLiteral("Forme du message"), this));

@@ -4,11 +4,12 @@
 #include "automations/models/automation_edits.h"
 #include "automations/ui/stage_field.h"
 #include "common/theme/zerya_theme.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/time_picker.h"
@@ -63,7 +64,7 @@ QWidget* automationSectionTitle(QStringView icon, const QString& title, const QS
     auto* row = new QWidget;
     row->setObjectName(name);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 8, 0, 4);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::xs);
     auto* glyph = new QLabel(row);
     icons::setGlyph(glyph, icon, theme::brandRed(), 24);
     h->addWidget(glyph);
@@ -87,8 +88,8 @@ QWidget* automationFallbackField(QLineEdit* edit, const QString& help)
 {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 4, 0, 4);
-    v->setSpacing(2);
+    v->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
+    v->setSpacing(theme::space::xxs);
     v->addWidget(automationNote(QStringLiteral("Nom de repli pour {agent}"), QStringLiteral("automationFallbackLabel"),
                                 12, box));
     edit->setParent(box);
@@ -132,7 +133,7 @@ AutomationScreen::AutomationScreen(Deps deps, QWidget* parent) : QWidget(parent)
     });
     lay->addWidget(bar);
     if (noWorkspace) {
-        auto* none = new QLabel(QStringLiteral("Aucune entreprise."), this);
+        auto* none = new QLabel(ui::texts::aucuneEntreprise(), this);
         none->setObjectName(QStringLiteral("automationMessage"));
         none->setAlignment(Qt::AlignCenter);
         lay->addWidget(none, 1);
@@ -190,8 +191,8 @@ void AutomationScreen::build()
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("automationList"));
     auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(16, 8, 16, 24);
-    v->setSpacing(8);
+    v->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::xl);
+    v->setSpacing(theme::space::s);
     if (!m_canEdit)
         v->addWidget(automationNote(QStringLiteral("Lecture seule : seul un administrateur peut modifier les "
                                                    "réponses automatiques."),
@@ -279,7 +280,7 @@ QWidget* AutomationScreen::hoursBox()
 {
     auto* box = new QWidget;
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 4, 0, 4);
+    v->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     auto* check = new QCheckBox(QStringLiteral("Définir des heures d'ouverture"), box);
     check->setObjectName(QStringLiteral("automationHoursEnabled"));
     check->setChecked(m_config.hoursEnabled);
@@ -418,7 +419,7 @@ QWidget* AutomationScreen::rulesSection()
                                         QStringLiteral("Réponse auto + étape selon le message reçu"), add,
                                         QStringLiteral("automationRulesTitle")));
     m_ruleRows = new QVBoxLayout;
-    m_ruleRows->setSpacing(8);
+    m_ruleRows->setSpacing(theme::space::s);
     auto* waiting = new ProgressRing(24, 2, section);
     waiting->setObjectName(QStringLiteral("automationRulesLoading"));
     m_ruleRows->addWidget(waiting, 0, Qt::AlignHCenter);
@@ -463,9 +464,9 @@ QWidget* AutomationScreen::ruleCard(const KeywordRule& rule)
     if (m_canEdit)
         card->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(card);
-    h->setContentsMargins(12, 8, 8, 8);
+    h->setContentsMargins(theme::space::m, theme::space::s, theme::space::s, theme::space::s);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new QLabel(rule.keywords.join(QStringLiteral(", ")), card);
     title->setObjectName(QStringLiteral("automationRuleTitle"));
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -569,7 +570,7 @@ QCoro::Task<void> AutomationScreen::openRuleForm(std::optional<KeywordRule> rule
         form->setObjectName(QStringLiteral("automationRuleForm"));
         auto* v = new QVBoxLayout(form);
         v->setContentsMargins(20, 8, 20, 16);
-        v->setSpacing(12);
+        v->setSpacing(theme::space::m);
         auto* title = new QLabel(isNew ? QStringLiteral("Nouvelle règle") : QStringLiteral("Modifier la règle"), form);
         title->setObjectName(QStringLiteral("automationRuleFormTitle"));
         title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));

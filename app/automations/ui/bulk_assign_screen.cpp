@@ -10,6 +10,7 @@
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
@@ -104,7 +105,7 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     });
     lay->addWidget(bar);
     if (m_deps.user && !m_tenantId.isEmpty() && !m_deps.user->isAdmin()) {
-        auto* refusal = bulkText(QStringLiteral("Réservé à l'administrateur."), QStringLiteral("bulkAssignMessage"), this);
+        auto* refusal = bulkText(ui::texts::reserveAdministrateur(), QStringLiteral("bulkAssignMessage"), this);
         refusal->setAlignment(Qt::AlignCenter);
         lay->addWidget(refusal, 1);
         return;
@@ -124,7 +125,7 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     scroll->setWidgetResizable(true);
     auto* form = new QWidget(scroll);
     auto* v = new QVBoxLayout(form);
-    v->setContentsMargins(16, 12, 16, 24);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
     v->setSpacing(10);
     v->addWidget(bulkText(QStringLiteral("Confier d'un coup un lot de conversations à un agent, selon leur succursale. "
                                          "Comptez d'abord : vous verrez exactement combien de fiches bougeront."),

@@ -77,7 +77,7 @@ QWidget* CallingScreen::buildErrorCard()
 {
     auto* card = new QWidget(m_stack);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(32, 24, 32, 24);
+    column->setContentsMargins(theme::space::xxl, theme::space::xl, theme::space::xxl, theme::space::xl);
     column->addStretch(1);
     column->addWidget(callingIcon(u"phone_disabled", theme::ZeryaTheme::current().hint, 64, card), 0,
                       Qt::AlignHCenter);
@@ -106,8 +106,8 @@ QWidget* CallingScreen::buildSettings()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(12);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
+    column->setSpacing(theme::space::m);
 
     auto* banner = new QFrame(page);
     banner->setObjectName(QStringLiteral("callingWarning"));

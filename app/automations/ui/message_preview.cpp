@@ -58,7 +58,7 @@ QFrame* makeBubble(const models::PreviewBubble& content, const ChatColours& colo
                               .arg(theme::css(colours.bubble)));
     auto* lay = new QVBoxLayout(bubble);
     lay->setContentsMargins(kBubblePadding, 6, kBubblePadding, 6);
-    lay->setSpacing(4);
+    lay->setSpacing(theme::space::xs);
     const QString textStyle = QStringLiteral("color: %1;").arg(theme::css(colours.text));
     if (!content.mediaChip.isEmpty())
         lay->addWidget(bubbleLabel(QStringLiteral("previewBubbleMedia"), content.mediaChip,
@@ -120,7 +120,7 @@ MessagePreview::MessagePreview(models::AutoMessageContent content, QString fallb
     const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
@@ -158,7 +158,7 @@ MessagePreview::MessagePreview(models::AutoMessageContent content, QString fallb
     m_note->setObjectName(QStringLiteral("messagePreviewNote"));
     m_note->setWordWrap(true);
     m_note->setTextFormat(Qt::PlainText);
-    m_note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(warningOrange())));
+    theme::ZeryaTheme::setTextRole(m_note, theme::TextRole::warning);
     lay->addWidget(m_note);
 
     m_clientBox = new QCheckBox(this);

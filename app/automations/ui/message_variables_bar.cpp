@@ -190,7 +190,7 @@ MessageVariablesBar::MessageVariablesBar(QWidget* editor, std::function<void()> 
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(4);
+    lay->setSpacing(theme::space::xs);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
@@ -198,7 +198,7 @@ MessageVariablesBar::MessageVariablesBar(QWidget* editor, std::function<void()> 
     icons::setGlyph(sparkle, u"auto_awesome", colours.primary, 14);
     header->addWidget(sparkle);
     auto* caption = new QLabel(QStringLiteral("Personnaliser : touchez pour insérer"), this);
-    caption->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colours.hint)));
+    theme::ZeryaTheme::setTextRole(caption, theme::TextRole::hint);
     header->addWidget(caption, 1);
     auto* help = new QToolButton(this);
     help->setObjectName(QStringLiteral("messageVariablesHelpButton"));

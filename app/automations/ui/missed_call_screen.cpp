@@ -9,6 +9,7 @@
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
@@ -117,7 +118,7 @@ MissedCallScreen::MissedCallScreen(Deps deps, QWidget* parent) : QWidget(parent)
         connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
     root->addWidget(bar);
     if (!hasWorkspace) {
-        auto* none = missedText(QStringLiteral("Aucune entreprise."), this, QStringLiteral("missedCallNoWorkspace"));
+        auto* none = missedText(ui::texts::aucuneEntreprise(), this, QStringLiteral("missedCallNoWorkspace"));
         none->setAlignment(Qt::AlignCenter);
         root->addWidget(none, 1);
         return;
@@ -137,7 +138,7 @@ MissedCallScreen::MissedCallScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_page = new QWidget(scroll);
     m_page->setObjectName(QStringLiteral("missedCallPage"));
     m_column = new QVBoxLayout(m_page);
-    m_column->setContentsMargins(16, 12, 16, 24);
+    m_column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
     m_column->setSpacing(10);
     scroll->setWidget(m_page);
     m_stack->addWidget(scroll);
@@ -260,7 +261,7 @@ void MissedCallScreen::redraw()
     auto* defaultTile = new TapFrame(m_page);
     defaultTile->setObjectName(QStringLiteral("missedCallDefaultTile"));
     auto* defaultLayout = new QVBoxLayout(defaultTile);
-    defaultLayout->setContentsMargins(0, 8, 0, 8);
+    defaultLayout->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     defaultLayout->addWidget(missedText(agentMode ? QStringLiteral("Message par défaut") : QStringLiteral("Message envoyé"),
                                         defaultTile, QStringLiteral("missedCallDefaultTitle"),
                                         QStringLiteral("font-weight: 600;")));
@@ -332,7 +333,7 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
     tile->setProperty("uid", member.uid);
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setSpacing(theme::space::m);
     auto* avatar = new QLabel(member.name.isEmpty() ? QStringLiteral("?") : member.name.left(1).toUpper(), tile);
     avatar->setObjectName(QStringLiteral("missedCallAgentInitial"));
     avatar->setFixedSize(36, 36);
@@ -342,7 +343,7 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
     row->addWidget(avatar, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     texts->addWidget(missedText(member.name, tile, QStringLiteral("missedCallAgentName"), QStringLiteral("font-weight: 600;")));
     QString line;
     if (ownMessage)
@@ -461,7 +462,7 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
         form->setObjectName(QStringLiteral("missedCallForm"));
         auto* v = new QVBoxLayout(form);
         v->setContentsMargins(20, 8, 20, 16);
-        v->setSpacing(12);
+        v->setSpacing(theme::space::m);
         auto* heading = new QLabel(title, form);
         heading->setObjectName(QStringLiteral("missedCallFormTitle"));
         heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));

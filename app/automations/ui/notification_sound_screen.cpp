@@ -4,9 +4,10 @@
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
@@ -84,7 +85,7 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
     layout->addWidget(bar);
 
     if (!m_repo) {
-        auto* none = new QLabel(QStringLiteral("Aucune entreprise."), this);
+        auto* none = new QLabel(ui::texts::aucuneEntreprise(), this);
         none->setObjectName(QStringLiteral("soundNoWorkspace"));
         none->setAlignment(Qt::AlignCenter);
         layout->addWidget(none, 1);
@@ -93,8 +94,8 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
 
     auto* body = new QWidget(this);
     auto* list = new QVBoxLayout(body);
-    list->setContentsMargins(16, 16, 16, 16);
-    list->setSpacing(16);
+    list->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+    list->setSpacing(theme::space::l);
 
     auto* explanation = new QLabel(
         QStringLiteral("Choisissez un son (mp3, m4a, wav…) joué à chaque réception de message. Il est téléchargé une "

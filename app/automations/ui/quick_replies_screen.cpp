@@ -7,6 +7,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
@@ -170,7 +171,7 @@ QuickRepliesScreen::QuickRepliesScreen(Deps deps, QWidget* parent) : QWidget(par
     root->addWidget(bar);
 
     if (!m_deps.tenantId || m_deps.tenantId->isEmpty()) {
-        root->addWidget(quickCentredText(QStringLiteral("Aucune entreprise."), this, QStringLiteral("quickNoWorkspace")),
+        root->addWidget(quickCentredText(ui::texts::aucuneEntreprise(), this, QStringLiteral("quickNoWorkspace")),
                         1);
         return;
     }
@@ -333,8 +334,8 @@ QWidget* QuickRepliesScreen::lineFor(const QuickReply& reply, QWidget* parent)
     line->setCursor(Qt::PointingHandCursor);
     line->onTap = [this, reply] { openForm(reply); };
     auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(16, 8, 8, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(theme::space::l, theme::space::s, theme::space::s, theme::space::s);
+    row->setSpacing(theme::space::m);
 
     auto* icon = new QLabel(line);
     icon->setObjectName(missing ? QStringLiteral("quickMissingIcon") : QStringLiteral("quickIcon"));
@@ -344,7 +345,7 @@ QWidget* QuickRepliesScreen::lineFor(const QuickReply& reply, QWidget* parent)
     row->addWidget(icon, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new QLabel(QStringLiteral("/") + reply.shortcut, line);
     title->setObjectName(QStringLiteral("quickTitle"));
     QFont titleFont = title->font();
@@ -424,7 +425,7 @@ QCoro::Task<void> QuickRepliesScreen::openForm(std::optional<QuickReply> reply)
         form->setObjectName(QStringLiteral("quickForm"));
         auto* v = new QVBoxLayout(form);
         v->setContentsMargins(20, 16, 20, 16);
-        v->setSpacing(12);
+        v->setSpacing(theme::space::m);
         auto* title = new QLabel(editing ? QStringLiteral("Modifier la réponse rapide")
                                          : QStringLiteral("Nouvelle réponse rapide"),
                                  form);

@@ -4,10 +4,10 @@
 // a word of their message, each edited in a sheet around the automatic
 // message editor. Everyone creates and edits; only administrators delete.
 
-#include "automations/data/quick_reply_repository.h"
 #include "automations/ui/auto_message_form.h"
 #include "base/subscription.h"
 #include "common/models/quick_reply.h"
+#include "sync/data/quick_reply_repository.h"
 
 #include <QList>
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/tenant_controller.h"
+#include "session/tenant_controller.h"
 #include "templates/data/template_repository.h"
 #include "widgets/date_picker.h"
 #include "widgets/drop_down.h"
@@ -246,7 +246,7 @@ QWidget* ReminderForm::buildTemplatePart(QWidget* parent)
     part->setObjectName(QStringLiteral("reminderTemplatePart"));
     auto* lay = new QVBoxLayout(part);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
 
     QColor amber = SnackBar::colorFor(SnackKind::Partial);
     amber.setAlphaF(0.12);

@@ -8,7 +8,7 @@
 #include "automations/data/reminder_repository.h"
 #include "automations/models/reminder.h"
 #include "common/models/conversation.h"
-#include "templates/models/whatsapp_template.h"
+#include "common/models/whatsapp_template.h"
 
 #include <QDate>
 #include <QDateTime>

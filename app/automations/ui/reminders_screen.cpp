@@ -100,7 +100,7 @@ QWidget* remindersCentered(const QString& icon, const QString& text, QWidget* pa
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("remindersCentered"));
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(32, 32, 32, 32);
+    v->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
     v->addStretch(1);
     auto* glyph = new QLabel(box);
     icons::setGlyph(glyph, icon, kRemGrey, 46);
@@ -277,7 +277,7 @@ public:
     {
         setObjectName(QStringLiteral("reminderContactPicker"));
         auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(16, 0, 16, 16);
+        v->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::l);
         m_field = new QLineEdit(this);
         m_field->setObjectName(QStringLiteral("reminderContactSearch"));
         m_field->setPlaceholderText(QStringLiteral("Chercher un contact…"));
@@ -531,7 +531,7 @@ private:
         tile->setObjectName(QStringLiteral("reminderTile"));
         tile->setProperty("reminderId", r.id);
         auto* h = new QHBoxLayout(tile);
-        h->setContentsMargins(16, 8, 8, 8);
+        h->setContentsMargins(theme::space::l, theme::space::s, theme::space::s, theme::space::s);
         const auto [iconName, iconColour] = remindersIcon(r, now);
         auto* icon = new QLabel(tile);
         icon->setObjectName(QStringLiteral("reminderIcon"));
@@ -541,7 +541,7 @@ private:
         h->addWidget(icon, 0, Qt::AlignTop);
 
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(theme::space::xxs);
         auto* title = new QLabel(r.displayName(), tile);
         title->setObjectName(QStringLiteral("reminderTitle"));
         QFont titleFont = title->font();
@@ -642,7 +642,7 @@ RemindersScreen::RemindersScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     // The filters.
     auto* filters = new QWidget(page);
     auto* fv = new QVBoxLayout(filters);
-    fv->setContentsMargins(12, 8, 12, 8);
+    fv->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     auto* searchRow = new QHBoxLayout;
     auto* searchIcon = new QLabel(filters);
     icons::setGlyph(searchIcon, u"search", kRemGrey700, 20);
@@ -929,7 +929,7 @@ QCoro::Task<void> RemindersScreen::otherActions(Reminder reminder)
         auto* box = new QWidget(&sheet);
         box->setObjectName(QStringLiteral("reminderMenu"));
         auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(16, 0, 16, 16);
+        v->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::l);
         auto* open = new QPushButton(icons::icon(u"chat_bubble", kRemGrey700, 20),
                                      QStringLiteral("Ouvrir la conversation"), box);
         open->setObjectName(QStringLiteral("reminderMenuOpen"));

@@ -5,6 +5,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 
@@ -83,7 +84,7 @@ ScheduledMessagesScreen::ScheduledMessagesScreen(Deps deps, QWidget* parent) : Q
     root->addWidget(bar);
 
     if (!m_deps.tenantId || m_deps.tenantId->isEmpty()) {
-        auto* none = scheduledCentredText(QStringLiteral("Aucune entreprise."), this);
+        auto* none = scheduledCentredText(ui::texts::aucuneEntreprise(), this);
         none->setObjectName(QStringLiteral("scheduledNoWorkspace"));
         root->addWidget(none, 1);
         return;
@@ -114,7 +115,7 @@ ScheduledMessagesScreen::ScheduledMessagesScreen(Deps deps, QWidget* parent) : Q
     m_listPage = new QWidget(scroll);
     m_listPage->setObjectName(QStringLiteral("scheduledList"));
     m_lines = new QVBoxLayout(m_listPage);
-    m_lines->setContentsMargins(0, 0, 0, 16);
+    m_lines->setContentsMargins(0, 0, 0, theme::space::l);
     m_lines->setSpacing(0);
     scroll->setWidget(m_listPage);
     m_stack->addWidget(scroll);
@@ -191,8 +192,8 @@ QWidget* ScheduledMessagesScreen::lineFor(const models::ScheduledMessage& messag
     line->setObjectName(QStringLiteral("scheduledLine"));
     line->setProperty("messageId", message.id);
     auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(16, 8, 8, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(theme::space::l, theme::space::s, theme::space::s, theme::space::s);
+    row->setSpacing(theme::space::m);
 
     constexpr int kBadge = 40;
     auto* badge = new QLabel(line);
@@ -213,7 +214,7 @@ QWidget* ScheduledMessagesScreen::lineFor(const models::ScheduledMessage& messag
     row->addWidget(badge, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     const QString title =
         message.isTemplate() ? message.templateName.value_or(QString()) : message.body;
     auto* titleLabel = new ScheduledTitleLabel(

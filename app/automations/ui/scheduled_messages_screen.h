@@ -3,9 +3,9 @@
 // "Messages programmés": the workspace's scheduled template sends, those to
 // come (cancellable) and the history of those the cloud has handled.
 
-#include "automations/data/scheduled_message_repository.h"
-#include "automations/models/scheduled_message.h"
 #include "base/subscription.h"
+#include "templates/data/scheduled_message_repository.h"
+#include "templates/models/scheduled_message.h"
 
 #include <QColor>
 #include <QList>

@@ -64,8 +64,8 @@ SendTestDialog::SendTestDialog(QWidget* parent, models::AutoMessageContent conte
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 8, 0, 8);
-    column->setSpacing(12);
+    column->setContentsMargins(0, theme::space::s, 0, theme::space::s);
+    column->setSpacing(theme::space::m);
 
     auto* intro = new QLabel(QStringLiteral("Le message part par le même chemin qu'un envoi automatique : vous verrez "
                                             "exactement ce que verront vos clients."),

@@ -3,6 +3,7 @@
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/wrapped_text.h"
@@ -74,7 +75,7 @@ SlaScreen::SlaScreen(Deps deps, QWidget* parent)
 
     const PageBody body = pageBody(this, QStringLiteral("slaLoading"));
     m_stack = body.stack;
-    auto* none = wrappedText(QStringLiteral("Aucune entreprise."), m_stack);
+    auto* none = wrappedText(ui::texts::aucuneEntreprise(), m_stack);
     none->setObjectName(QStringLiteral("slaNoWorkspace"));
     none->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(none);
@@ -105,8 +106,8 @@ QWidget* SlaScreen::buildPage()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(8);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
+    column->setSpacing(theme::space::s);
     const auto& t = theme::ZeryaTheme::current();
 
     auto* switchRow = new QHBoxLayout;
@@ -172,8 +173,8 @@ QWidget* SlaScreen::minutePicker(QList<QAbstractButton*>& into, const QString& p
 {
     auto* row = new QWidget(m_stack);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
+    layout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
+    layout->setSpacing(theme::space::s);
     const QString style = QStringLiteral(
         "QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; }"
         "QPushButton:checked { background: %1; border-color: %2; font-weight: 600; }"

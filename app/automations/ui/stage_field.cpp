@@ -21,12 +21,11 @@ StageField::StageField(QString value, QList<models::SaleStage> stages, OnChanged
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(theme::space::xxs);
 
     auto* title = new QLabel(label, this);
     title->setObjectName(QStringLiteral("stageFieldLabel"));
-    title->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                             .arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::hint);
     column->addWidget(title);
 
     auto* frame = new QWidget(this);
@@ -35,7 +34,7 @@ StageField::StageField(QString value, QList<models::SaleStage> stages, OnChanged
     frame->setStyleSheet(QStringLiteral("#stageFieldBox { border: 1px solid %1; border-radius: 6px; }")
                              .arg(theme::css(theme::ZeryaTheme::current().hint)));
     auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(8, 2, 4, 2);
+    row->setContentsMargins(theme::space::s, theme::space::xxs, theme::space::xs, theme::space::xxs);
     row->setSpacing(6);
     if (!icon.isEmpty()) {
         auto* glyph = new QLabel(frame);

@@ -7,6 +7,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/wrapped_text.h"
@@ -82,7 +83,7 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
 
     const PageBody body = pageBody(this, QStringLiteral("stagesLoading"));
     m_stack = body.stack;
-    auto* none = wrappedText(QStringLiteral("Aucune entreprise."), m_stack);
+    auto* none = wrappedText(ui::texts::aucuneEntreprise(), m_stack);
     none->setObjectName(QStringLiteral("stagesNoWorkspace"));
     none->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(none);
@@ -93,7 +94,7 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 88);
-    column->setSpacing(8);
+    column->setSpacing(theme::space::s);
     column->addWidget(wrappedText(
         QStringLiteral("Les étapes se lisent de haut en bas, comme l'entonnoir du tableau de bord. Faites glisser "
                        "pour réordonner. L'étape est LA classification du contact : elle alimente les filtres de la "
@@ -135,7 +136,7 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     m_reasonChips = new QWidget(page);
     m_reasonChips->setObjectName(QStringLiteral("lostReasons"));
     auto* chips = new QGridLayout(m_reasonChips);
-    chips->setContentsMargins(0, 4, 0, 4);
+    chips->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     column->addWidget(m_reasonChips);
     column->addStretch(1);
     scroll->setWidget(page);

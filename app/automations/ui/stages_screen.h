@@ -6,7 +6,7 @@
 
 #include "base/subscription.h"
 #include "common/models/sale_stage.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,11 +2,11 @@
 
 #include "base/values.h"
 #include "common/cloud/cloud_paths.h"
+#include "common/models/whatsapp_template.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QRegularExpression>
 

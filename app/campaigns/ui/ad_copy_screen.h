@@ -10,7 +10,7 @@
 #include "campaigns/data/ad_copy_repository.h"
 #include "common/models/catalog_item.h"
 #include "common/models/city.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "widgets/product_picker_sheet.h"
 
 #include <QByteArray>

@@ -2,14 +2,15 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/values.h"
-#include "campaigns/data/campaign_draft_store.h"
+#include "campaigns/state/campaign_sending.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "mail/email_inbox_repository.h"
-#include "shell/state/tenant_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/drop_down.h"
 #include "widgets/flow_layout.h"
@@ -260,6 +261,7 @@ CampaignComposerScreen::CampaignComposerScreen(Deps deps, QWidget* parent) : QWi
     orDefault(m_services.sendEmail, d.sendEmail);
     orDefault(m_services.broadcast, d.broadcast);
     orDefault(m_services.openPreview, d.openPreview);
+    m_campaign = new state::CampaignSending(tenantId(), m_services.sendEmail, m_services.broadcast, this);
 
     const Params& p = m_deps.params;
     if (p.channel == kComposerEmail || p.channel == kComposerWhatsapp)
@@ -328,9 +330,7 @@ void CampaignComposerScreen::applyResume()
         m_headerImageUrl = draft->headerImageUrl;
     else
         m_headerImageUrl.reset();
-    m_campaignId = draft->campaignId;
-    m_remaining = draft->remaining;
-    m_sentSoFar = draft->sentSoFar;
+    m_campaign->resume(*draft);
     m_campaignSelection = s;
 }
 
@@ -820,7 +820,7 @@ bool CampaignComposerScreen::imageMissing() const
 
 void CampaignComposerScreen::changeAudience(const std::function<void()>& apply)
 {
-    if (m_asking || m_sending) {
+    if (m_asking || sending()) {
         // The choice stays as it was: put the controls back.
         updateView();
         return;
@@ -831,8 +831,7 @@ void CampaignComposerScreen::changeAudience(const std::function<void()>& apply)
 
 void CampaignComposerScreen::settleAudience()
 {
-    const bool underWay = m_campaignId && m_remaining > 0;
-    if (!underWay) {
+    if (!m_campaign->underWay()) {
         resetBatch();
         updateView();
         return;
@@ -852,7 +851,7 @@ QCoro::Task<void> CampaignComposerScreen::askNewCampaign()
     updateView();
     QPointer<CampaignComposerScreen> self(this);
     const QString text = QStringLiteral(
-        "Les ") + QString::number(m_sentSoFar) + QStringLiteral(
+        "Les ") + QString::number(sentSoFar()) + QStringLiteral(
         " premiers messages sont déjà partis. Avec ce changement, le prochain envoi ne continuerait pas cette "
         "campagne : il repartirait des premiers destinataires, qui pourraient recevoir le message une seconde fois.\n\n"
         "Annuler garde la campagne en cours et remet le choix précédent.");
@@ -873,9 +872,7 @@ QCoro::Task<void> CampaignComposerScreen::askNewCampaign()
 
 void CampaignComposerScreen::resetBatch()
 {
-    m_campaignId.reset();
-    m_remaining = 0;
-    m_sentSoFar = 0;
+    m_campaign->reset();
     m_campaignSelection.reset();
     refreshCount();
 }
@@ -923,7 +920,7 @@ void CampaignComposerScreen::onDaysChanged()
     // Dropping the earlier handle cancels its timer; the screen owns it.
     m_debounce = Clock::current().singleShot(kAgeDebounceMs, [this] {
         m_debounce = {};
-        if (m_asking || m_sending)
+        if (m_asking || sending())
             return;
         settleAudience();
     });
@@ -947,12 +944,9 @@ void CampaignComposerScreen::openPreview()
 
 // ---- sending ----
 
-void CampaignComposerScreen::saveDraft(const Selection& sent) const
+data::CampaignDraft CampaignComposerScreen::draftOf(const Selection& sent) const
 {
-    if (!m_campaignId)
-        return;
     data::CampaignDraft d;
-    d.campaignId = *m_campaignId;
     d.channel = sent.channel;
     d.all = sent.all;
     d.stages = sent.stages;
@@ -965,16 +959,7 @@ void CampaignComposerScreen::saveDraft(const Selection& sent) const
     d.fromEmail = m_sender.value_or(QString());
     d.headerImageUrl = m_headerImageUrl.value_or(QString());
     d.batchSize = m_batchField->text();
-    d.remaining = m_remaining;
-    d.sentSoFar = m_sentSoFar;
-    d.savedAt = zerya::now();
-    data::CampaignDraftStore(tenantId()).save(d);
-}
-
-void CampaignComposerScreen::dropDraft(const QString& campaignId) const
-{
-    if (!campaignId.isEmpty())
-        data::CampaignDraftStore(tenantId()).remove(campaignId);
+    return d;
 }
 
 QWidget* CampaignComposerScreen::feedbackWindow()
@@ -992,23 +977,40 @@ void CampaignComposerScreen::closeScreen()
         m_deps.onBack();
 }
 
+bool CampaignComposerScreen::sending() const
+{
+    return m_campaign->sending();
+}
+
+std::optional<QString> CampaignComposerScreen::campaignId() const
+{
+    return m_campaign->campaignId();
+}
+
+int CampaignComposerScreen::remaining() const
+{
+    return m_campaign->remaining();
+}
+
+int CampaignComposerScreen::sentSoFar() const
+{
+    return m_campaign->sentSoFar();
+}
+
 QCoro::Task<void> CampaignComposerScreen::send()
 {
-    if (m_sending || m_asking || !hasAudience() || imageMissing())
+    if (sending() || m_asking || !hasAudience() || imageMissing())
         co_return;
-    m_sending = true;
     m_error.reset();
-    updateView();
 
-    QPointer<CampaignComposerScreen> self(this);
     const Selection sent = selection();
     const int batch = batchSize(m_batchField->text());
     const std::optional<int> minDays = days(m_minDays->text());
     const std::optional<int> maxDays = days(m_maxDays->text());
-    const std::optional<QString> previousId = m_campaignId;
-    std::exception_ptr failure;
-
-    if (m_channel != kComposerWhatsapp) {
+    const bool whatsapp = m_channel == kComposerWhatsapp;
+    state::CampaignSending::Batch next;
+    next.draft = draftOf(sent);
+    if (!whatsapp) {
         data::EmailCampaignRequest request;
         request.subject = m_subject->text();
         request.body = m_body->toPlainText();
@@ -1019,106 +1021,64 @@ QCoro::Task<void> CampaignComposerScreen::send()
         request.minDaysOld = minDays;
         request.maxDaysOld = maxDays;
         request.fromEmail = m_sender.value_or(QString());
-        request.campaignId = m_campaignId;
-        const auto sendEmail = m_services.sendEmail;
-        data::EmailCampaignBatch answer;
-        try {
-            answer = co_await sendEmail(std::move(request));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (!failure && answer.remaining < 1) {
-            dropDraft(answer.id.value_or(previousId.value_or(QString())));
-            dropDraft(previousId.value_or(QString()));
-            QString message = QStringLiteral("Campagne envoyée à ") + QString::number(m_sentSoFar + answer.sent)
-                              + QStringLiteral(" destinataire(s).");
-            if (answer.noEmail >= 1)
-                message += QStringLiteral(" ") + QString::number(answer.noEmail)
-                           + QStringLiteral(" contact(s) sans adresse e-mail.");
-            if (answer.failed >= 1)
-                message += QStringLiteral(" ") + QString::number(answer.failed) + QStringLiteral(" échec(s).");
-            const QPointer<QWidget> feedback = feedbackWindow();
-            m_sending = false;
-            m_campaignId.reset();
-            m_remaining = 0;
-            m_sentSoFar = 0;
-            m_campaignSelection.reset();
-            updateView();
-            closeScreen();
-            SnackBar::showMessage(feedback, message, answer.failed >= 1 ? SnackKind::Partial : SnackKind::Success,
-                                  kEmailSnackMs, true);
-            co_return;
-        }
-        if (!failure) {
-            m_campaignId = answer.id;
-            m_remaining = answer.remaining;
-            m_sentSoFar += answer.sent;
-            m_campaignSelection = sent;
-            saveDraft(sent);
-        }
+        next.email = std::move(request);
     } else {
         const models::WhatsAppTemplate* chosen = chosenTemplate();
         if (!chosen) {
             m_error = QStringLiteral("Choisissez un modèle approuvé.");
-            m_sending = false;
             updateView();
             co_return;
         }
         const models::WhatsAppTemplate tpl = *chosen;
-        data::BroadcastOptions options;
-        options.batchSize = batch;
-        options.campaignId = m_campaignId;
-        options.city = m_city.value_or(QString());
-        options.minDaysOld = minDays;
-        options.maxDaysOld = maxDays;
+        state::CampaignSending::TemplateBatch& t = next.whatsapp;
+        t.options.batchSize = batch;
+        t.options.city = m_city.value_or(QString());
+        t.options.minDaysOld = minDays;
+        t.options.maxDaysOld = maxDays;
         if (!m_all)
-            options.stages = m_selectedStages;
+            t.options.stages = m_selectedStages;
         if (tpl.headerFormat() == u"IMAGE" && m_headerImageUrl)
-            options.headerImageUrl = *m_headerImageUrl;
-        const QString createdBy = m_deps.user ? m_deps.user->displayName : QString();
-        // Named: temporaries must not span the awaited call.
-        const QString renderedBody = tpl.bodyText();
-        const QString language = tpl.language();
-        const QString name = tpl.name();
-        const auto broadcast = m_services.broadcast;
-        data::BroadcastBatch answer;
-        try {
-            answer = co_await broadcast(createdBy, renderedBody, language, name, std::move(options));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (!failure && answer.remaining < 1) {
-            dropDraft(answer.campaignId.value_or(QString()));
-            dropDraft(previousId.value_or(QString()));
-            const QString message = QStringLiteral("Modèle envoyé à ") + QString::number(m_sentSoFar + answer.queued)
-                                    + QStringLiteral(" contact(s).");
-            const QPointer<QWidget> feedback = feedbackWindow();
-            m_sending = false;
-            m_campaignId.reset();
-            m_remaining = 0;
-            m_sentSoFar = 0;
-            m_campaignSelection.reset();
-            updateView();
-            closeScreen();
-            SnackBar::success(feedback, message);
-            co_return;
-        }
-        if (!failure) {
-            m_campaignId = answer.campaignId;
-            m_remaining = answer.remaining;
-            m_sentSoFar += answer.queued;
-            m_campaignSelection = sent;
-            saveDraft(sent);
-        }
+            t.options.headerImageUrl = *m_headerImageUrl;
+        t.createdBy = m_deps.user ? m_deps.user->displayName : QString();
+        t.body = tpl.bodyText();
+        t.language = tpl.language();
+        t.name = tpl.name();
     }
+
+    QCoro::Task<state::CampaignSending::Issue> sendingBatch = m_campaign->send(std::move(next));
+    updateView();
+    const state::CampaignSending::Issue issue = co_await guarded(this, std::move(sendingBatch));
+    if (issue.fin == state::CampaignSending::Fin::terminee) {
+        QString message;
+        SnackKind kind = SnackKind::Success;
+        if (!whatsapp) {
+            message = QStringLiteral("Campagne envoyée à ") + QString::number(issue.total)
+                      + QStringLiteral(" destinataire(s).");
+            if (issue.noEmail >= 1)
+                message += QStringLiteral(" ") + QString::number(issue.noEmail)
+                           + QStringLiteral(" contact(s) sans adresse e-mail.");
+            if (issue.failed >= 1) {
+                message += QStringLiteral(" ") + QString::number(issue.failed) + QStringLiteral(" échec(s).");
+                kind = SnackKind::Partial;
+            }
+        } else {
+            message = QStringLiteral("Modèle envoyé à ") + QString::number(issue.total) + QStringLiteral(" contact(s).");
+        }
+        const QPointer<QWidget> feedback = feedbackWindow();
+        m_campaignSelection.reset();
+        updateView();
+        closeScreen();
+        if (!whatsapp)
+            SnackBar::showMessage(feedback, message, kind, kEmailSnackMs, true);
+        else
+            SnackBar::success(feedback, message);
+        co_return;
+    }
+    if (issue.fin == state::CampaignSending::Fin::enCours)
+        m_campaignSelection = sent;
     // A failed batch keeps the campaign as it was: the same batch can go again.
-    if (failure)
-        m_error = failureText(failure);
-    m_sending = false;
+    if (issue.echec)
+        m_error = failureText(issue.echec);
     updateView();
 }
 
@@ -1151,10 +1111,10 @@ CampaignComposerScreen::Facts CampaignComposerScreen::facts() const
     f.counting = m_counting;
     f.count = m_count;
     f.batchSize = batchSize(m_batchField->text());
-    f.sending = m_sending;
-    f.campaignUnderWay = m_campaignId.has_value() && m_remaining > 0;
-    f.remaining = m_remaining;
-    f.sentSoFar = m_sentSoFar;
+    f.sending = sending();
+    f.campaignUnderWay = m_campaign->underWay();
+    f.remaining = remaining();
+    f.sentSoFar = sentSoFar();
     f.senderCount = int(m_senders.size());
     f.templateCount = int(m_templates.size());
     const models::WhatsAppTemplate* t = chosenTemplate();
@@ -1238,7 +1198,7 @@ void CampaignComposerScreen::updateView()
     // Nothing of the audience changes while a batch leaves or a choice is asked.
     for (QWidget* w : std::initializer_list<QWidget*>{m_emailSegment, m_whatsappSegment, m_allChip, m_stageChips,
                                                       m_branchBox, m_minDays, m_maxDays, m_templateBox})
-        w->setEnabled(!m_sending && !m_asking);
+        w->setEnabled(!sending() && !m_asking);
 }
 
 } // namespace zerya::ui

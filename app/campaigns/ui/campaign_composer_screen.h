@@ -2,20 +2,22 @@
 
 // "Nouvelle campagne": one broadcast to the workspace's contacts, by e-mail
 // or through an approved WhatsApp template, sent batch after batch. The
-// server keeps the position under the campaign id it returns; the screen
-// keeps the id, the number remaining and the number sent so far, and this
-// computer keeps an unfinished campaign's choices so it can be resumed.
+// server keeps the position under the campaign id it returns; the sending
+// (state/campaign_sending.h) keeps the id, the number remaining and the
+// number sent so far, and this computer keeps an unfinished campaign's
+// choices so it can be resumed.
 // A change of the audience while a campaign is under way is asked about
 // first: continuing under the same id with other filters, or silently
 // starting again from the first recipients, would both be wrong.
 
 #include "base/subscription.h"
+#include "campaigns/data/campaign_draft_store.h"
 #include "campaigns/data/email_campaign_sender.h"
 #include "campaigns/ui/audience_preview_dialog.h"
 #include "common/models/app_user.h"
 #include "common/models/sale_stage.h"
+#include "common/models/whatsapp_template.h"
 #include "templates/data/template_repository.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QList>
 #include <QPointer>
@@ -37,6 +39,7 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace zerya::state {
+class CampaignSending;
 class TenantController;
 }
 
@@ -171,11 +174,11 @@ public:
     const QString& channel() const { return m_channel; }
     bool loading() const { return m_loading; }
     bool counting() const { return m_counting; }
-    bool sending() const { return m_sending; }
+    bool sending() const;
     bool asking() const { return m_asking; }
-    std::optional<QString> campaignId() const { return m_campaignId; }
-    int remaining() const { return m_remaining; }
-    int sentSoFar() const { return m_sentSoFar; }
+    std::optional<QString> campaignId() const;
+    int remaining() const;
+    int sentSoFar() const;
     const QStringList& selectedStages() const { return m_selectedStages; }
     std::optional<data::AudienceCount> lastCount() const { return m_count; }
     QString errorText() const { return m_error.value_or(QString()); }
@@ -220,8 +223,7 @@ private:
     void openPreview();
     bool imageMissing() const;
     const models::WhatsAppTemplate* chosenTemplate() const;
-    void saveDraft(const Selection& sent) const;
-    void dropDraft(const QString& campaignId) const;
+    data::CampaignDraft draftOf(const Selection& sent) const;
     QString tenantId() const;
     QWidget* feedbackWindow();
     void closeScreen();
@@ -244,13 +246,10 @@ private:
     std::optional<data::AudienceCount> m_count;
     bool m_counting = false;
     int m_countSequence = 0;
-    std::optional<QString> m_campaignId;
-    int m_remaining = 0;
-    int m_sentSoFar = 0;
+    state::CampaignSending* m_campaign = nullptr; // the id, the counts and the batch out
     std::optional<Selection> m_campaignSelection; // what the campaign under way goes to
     bool m_loading = true;
     bool m_loadFailed = false;
-    bool m_sending = false;
     bool m_asking = false;
     std::optional<QString> m_error;
     QString m_resumeNotice;

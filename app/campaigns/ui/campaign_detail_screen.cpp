@@ -2,7 +2,7 @@
 
 #include "campaigns/ui/campaign_detail_chart.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"

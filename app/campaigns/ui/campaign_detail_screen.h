@@ -9,7 +9,7 @@
 #include "campaigns/data/campaign_repository.h"
 #include "campaigns/models/campaign.h"
 #include "campaigns/models/campaign_detail.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QColor>
 #include <QList>

@@ -7,7 +7,7 @@
 #include "base/subscription.h"
 #include "campaigns/data/campaign_repository.h"
 #include "campaigns/models/campaign.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "widgets/tap_frame.h"
 
 #include <QColor>

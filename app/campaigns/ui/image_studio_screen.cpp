@@ -5,7 +5,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"

@@ -9,7 +9,7 @@
 #include "campaigns/data/ad_copy_repository.h"
 #include "campaigns/models/ad_copy.h"
 #include "common/models/catalog_item.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "widgets/product_picker_sheet.h"
 
 #include <QSet>

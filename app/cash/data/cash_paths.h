@@ -6,15 +6,6 @@
 
 namespace zerya::cloudpath {
 
-inline QString expenseCategories(const QString& tenantId)
-{
-    return tenant(tenantId) + QStringLiteral("/expenseCategories");
-}
-
-} // namespace zerya::cloudpath
-
-namespace zerya::cloudpath {
-
 inline QString cashEntries(const QString& tenantId)
 {
     return tenant(tenantId) + QStringLiteral("/cashEntries");

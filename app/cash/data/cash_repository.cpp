@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/values.h"
 #include "cash/data/cash_paths.h"
+#include "catalogue/data/expense_category_repository.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/cash_entry.h"
 #include "common/models/montant_saisi.h"
@@ -22,27 +23,6 @@
 namespace zerya::data {
 
 namespace {
-
-cloud::CollectionReference expenseCategoriesOf(const std::shared_ptr<cloud::DocumentStore>& store,
-                                               const QString& tenantId)
-{
-    return store->collection(cloudpath::expenseCategories(tenantId));
-}
-
-ExpenseCategoryRow expenseCategoryRow(const cloud::DocumentSnapshot& doc)
-{
-    return {doc.id, values::text(doc.data, QStringLiteral("name")).trimmed(),
-            models::natureDepense(values::text(doc.data, QStringLiteral("nature")))};
-}
-
-QList<ExpenseCategoryRow> expenseCategoryRows(const cloud::QuerySnapshot& snap)
-{
-    QList<ExpenseCategoryRow> out;
-    out.reserve(snap.docs.size());
-    for (const auto& doc : snap.docs)
-        out << expenseCategoryRow(doc);
-    return out;
-}
 
 
 using cloud::FilterOp;
@@ -235,47 +215,6 @@ CashRepository::CashRepository(QString tenantId, std::shared_ptr<cloud::Document
     , m_documents(documents ? std::move(documents) : cloud::cloudServices().documents)
     , m_client(std::move(client))
 {
-}
-
-Stream<QList<ExpenseCategoryRow>> CashRepository::watchCategoryRows() const
-{
-    const cloud::Query byName = expenseCategoriesOf(m_documents, m_tenantId).orderBy(QStringLiteral("name"));
-    return services::SafeQuerySnapshots::safeSnapshots(byName).map(&expenseCategoryRows);
-}
-
-QCoro::Task<void> CashRepository::saveCategory(QString id, QString name, QString nature) const
-{
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty())
-        co_return;
-    QVariantMap data;
-    data.insert(QStringLiteral("name"), trimmed);
-    data.insert(QStringLiteral("nature"), models::natureDepense(nature));
-    const cloud::CollectionReference categories = expenseCategoriesOf(m_documents, m_tenantId);
-    if (!id.isEmpty()) {
-        co_await categories.doc(id).set(data, true);
-        co_return;
-    }
-    data.insert(QStringLiteral("createdAt"), cloud::FieldValue::serverTimestamp());
-    const cloud::DocumentReference added = co_await categories.add(data);
-    Q_UNUSED(added);
-}
-
-QCoro::Task<void> CashRepository::deleteCategory(QString id) const
-{
-    co_await expenseCategoriesOf(m_documents, m_tenantId).doc(id).remove();
-}
-
-QCoro::Task<QMap<QString, QString>> CashRepository::fetchCategoryNatures() const
-{
-    const cloud::QuerySnapshot snap = co_await services::safeGet(expenseCategoriesOf(m_documents, m_tenantId));
-    QMap<QString, QString> out;
-    for (const auto& doc : snap.docs) {
-        const ExpenseCategoryRow row = expenseCategoryRow(doc);
-        if (!row.name.isEmpty())
-            out.insert(row.name, row.nature);
-    }
-    co_return out;
 }
 
 CashSettings CashSettings::fromMap(const QVariantMap& data)
@@ -616,15 +555,8 @@ QCoro::Task<void> CashRepository::deleteEntry(QString entryId) const
 
 QCoro::Task<QStringList> CashRepository::fetchCategories() const
 {
-    const cloud::Query byName = expenseCategoriesOf(m_documents, m_tenantId).orderBy(QStringLiteral("name"));
-    const cloud::QuerySnapshot snap = co_await services::cacheDabord(byName);
-    QStringList out;
-    for (const auto& doc : snap.docs) {
-        const QString name = values::text(doc.data, QStringLiteral("name")).trimmed();
-        if (!name.isEmpty())
-            out << name;
-    }
-    co_return out;
+    const ExpenseCategoryRepository categories(m_tenantId, m_documents);
+    co_return co_await categories.fetchNames();
 }
 
 QCoro::Task<CashSettings> CashRepository::fetchSettings() const

@@ -4,10 +4,9 @@
 // ("tenants/{tenantId}/cashEntries"), their balances before a date, live
 // views of a period, the application's own writes (income, expense,
 // exchange), deletion through the cloud, typing suggestions, the expense
-// requests that wait for an administrator ("pendingExpenses"), the expense
-// categories ("expenseCategories": the headings an expense is recorded
-// under, each a "charge" or an "investissement"; entries keep the name, not
-// the identifier) and the cash settings ("automations/cash").
+// requests that wait for an administrator ("pendingExpenses"), the names of
+// the expense categories (the catalogue's) and the cash settings
+// ("automations/cash").
 //
 // A branch is always given by its name (the entries' `city`); for period
 // reads an empty branch means every branch. Entry and request writes return
@@ -38,14 +37,6 @@ class DocumentStore;
 }
 
 namespace zerya::data {
-
-struct ExpenseCategoryRow {
-    QString id;
-    QString name;   // trimmed, "" when missing
-    QString nature; // "investissement" or "charge"
-
-    bool operator==(const ExpenseCategoryRow&) const = default;
-};
 
 // The cash book's error; its message is French and shown as is.
 class CashException : public std::runtime_error {
@@ -222,17 +213,9 @@ public:
     // From the 300 newest entries of the branch, cache first.
     QCoro::Task<CashSuggestions> suggestions(QString city) const;
 
-    // Trimmed names ordered by name, blanks dropped, cache first.
+    // The expense categories' trimmed names ordered by name, blanks dropped,
+    // cache first.
     QCoro::Task<QStringList> fetchCategories() const;
-    // Trimmed name -> nature, blank names left out; of two categories with
-    // one name, the later read wins.
-    QCoro::Task<QMap<QString, QString>> fetchCategoryNatures() const;
-    // Every category ordered by name, blank names kept.
-    Stream<QList<ExpenseCategoryRow>> watchCategoryRows() const;
-    // A blank name writes nothing. Without an id, a new category with its
-    // creation time; with one, name and nature merged into it.
-    QCoro::Task<void> saveCategory(QString id, QString name, QString nature) const;
-    QCoro::Task<void> deleteCategory(QString id) const;
 
     QCoro::Task<CashSettings> fetchSettings() const;
     QCoro::Task<void> saveSettings(CashSettings settings) const;

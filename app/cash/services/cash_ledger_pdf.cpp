@@ -3,6 +3,7 @@
 #include "cash/services/cash_format.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 
@@ -22,19 +23,10 @@ using documents::TextStyle;
 const QColor kCashLedgerInk(0x1C, 0x16, 0x16);
 const QColor kCashLedgerWhite(0xFF, 0xFF, 0xFF);
 
-QString _d2(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
 // "05/03/2025 14:07", in local time.
 QString _dateHeure(const QDateTime& at)
 {
-    const QDateTime local = at.toLocalTime();
-    const QDate day = local.date();
-    const QTime time = local.time();
-    return QStringLiteral("%1/%2/%3 %4:%5")
-        .arg(_d2(day.day()), _d2(day.month()), QString::number(day.year()), _d2(time.hour()), _d2(time.minute()));
+    return models::dateHeureTexte(at.toLocalTime());
 }
 
 void _entete(PdfBlock& body, const QString& titre, const QString& perimetre, const QString& periode)

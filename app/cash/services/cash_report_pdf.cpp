@@ -3,6 +3,7 @@
 #include "cash/services/cash_format.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 
@@ -30,12 +31,12 @@ const QColor kCashRptWhite(0xFF, 0xFF, 0xFF);
 
 QString cashRptDate(const QDate& day)
 {
-    return day.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(day);
 }
 
 QString cashRptDateTime(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return models::dateHeureTexte(at.toLocalTime());
 }
 
 // Amount text of the report.

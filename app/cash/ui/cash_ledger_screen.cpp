@@ -63,7 +63,7 @@ CashLedgerScreen::CashLedgerScreen(CashLedgerDeps deps, CashKind kind, QWidget* 
                                  .arg(theme::brandRed(0.07).name(QColor::HexArgb)));
     auto* summary = new QVBoxLayout(m_summary);
     summary->setContentsMargins(14, 8, 14, 8);
-    summary->setSpacing(2);
+    summary->setSpacing(theme::space::xxs);
     m_totals = ledgerLabel({}, QStringLiteral("cashLedgerTotals"), QStringLiteral("font-weight:bold;"), m_summary);
     m_totals->setWordWrap(true);
     m_count = ledgerLabel({}, QStringLiteral("cashLedgerCount"),
@@ -235,7 +235,7 @@ QWidget* CashLedgerScreen::ligne(const CashEntry& e, QWidget* parent) const
     row->setObjectName(QStringLiteral("cashLedgerRow"));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(14, 6, 14, 6);
-    h->setSpacing(12);
+    h->setSpacing(theme::space::m);
 
     const QColor accent = exchange ? t.hint : (outgoing ? red : green);
     QColor disc = accent;

@@ -1,6 +1,7 @@
 #include "cash/ui/cash_period.h"
 
 #include "base/clock.h"
+#include "common/models/date_texte.h"
 
 namespace zerya::cash {
 
@@ -63,7 +64,7 @@ Bornes bornes(Periode periode, const std::optional<ui::DateRange>& range)
 
 QString jour(const QDate& day)
 {
-    return day.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(day);
 }
 
 QString jourCourt(const QDate& day)

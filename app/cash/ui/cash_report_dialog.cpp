@@ -4,13 +4,12 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
-#include "cash/services/cash_report_pdf.h"
+#include "base/guarded_await.h"
+#include "cash/state/cash_report.h"
 #include "catalogue/data/catalog_repository.h"
-#include "common/documents/logo_cache.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/auth_controller.h"
-#include "sync/argent_en_file.h"
+#include "session/auth_controller.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/date_picker.h"
 #include "widgets/material_icons.h"
@@ -69,22 +68,30 @@ public:
     void reject() override {}
 };
 
+// Closes the wait once the report is made, or when the screen goes first.
+struct CashReportProgressClose {
+    QPointer<QDialog> dialog;
+    void close() const
+    {
+        if (dialog)
+            dialog->close();
+        delete dialog.data();
+    }
+    ~CashReportProgressClose() { close(); }
+};
+
 } // namespace
 
 QCoro::Task<void> CashScreen::ouvrirReglages()
 {
     if (!m_repo)
         co_return;
-    QPointer<CashScreen> self(this);
     const data::CashRepository repo = *m_repo;
-    data::CashSettings settings;
-    try {
-        settings = co_await repo.fetchSettings();
-    } catch (...) {
+    const Attempt<data::CashSettings> read = co_await attempt(this, repo.fetchSettings());
+    if (!read)
         co_return; // unreadable settings: the sheet does not open
-    }
-    if (!self)
-        co_return;
+    const data::CashSettings settings = *read;
+    QPointer<CashScreen> self(this);
     QPointer<state::AuthController> auth = m_deps.context.auth;
     const QString tenantId = m_tenantId;
     SheetOptions options;
@@ -173,7 +180,6 @@ QCoro::Task<void> CashScreen::rapport()
 {
     if (!m_repo || m_villes.isEmpty() || !m_totaux)
         co_return;
-    QPointer<CashScreen> self(this);
 
     // 1. The variant.
     SheetOptions variantOptions;
@@ -208,8 +214,8 @@ QCoro::Task<void> CashScreen::rapport()
             }
             return box;
     };
-    const QVariant variant = co_await showZeryaSheet(this, variantRows, variantOptions);
-    if (!self || !variant.isValid())
+    const QVariant variant = co_await guarded(this, showZeryaSheet(this, variantRows, variantOptions));
+    if (!variant.isValid())
         co_return;
     const bool cashOnly = variant.toBool();
 
@@ -284,89 +290,42 @@ QCoro::Task<void> CashScreen::rapport()
         lay->addLayout(actions);
     }
     const std::function<void(int)> cashNoRead;
-    const int answer = co_await runAlertDialog(dialog, cashNoRead);
-    if (!self || answer != QDialog::Accepted)
+    const int answer = co_await guarded(this, runAlertDialog(dialog, cashNoRead));
+    if (answer != QDialog::Accepted)
         co_return;
 
-    // 4. Progress that cannot be dismissed.
-    QPointer<QDialog> progress = new CashReportProgress(window());
-    progress->setObjectName(QStringLiteral("cashReportProgress"));
-    progress->setModal(true);
-    progress->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    // 4. Progress that cannot be dismissed; it goes with the screen too.
+    const CashReportProgressClose progress{new CashReportProgress(window())};
+    progress.dialog->setObjectName(QStringLiteral("cashReportProgress"));
+    progress.dialog->setModal(true);
+    progress.dialog->setWindowFlag(Qt::WindowCloseButtonHint, false);
     {
-        auto* lay = new QHBoxLayout(progress);
-        lay->addWidget(new ProgressRing(24, 3, progress));
-        lay->addWidget(new QLabel(QStringLiteral("Génération du rapport…"), progress));
+        auto* lay = new QHBoxLayout(progress.dialog);
+        lay->addWidget(new ProgressRing(24, 3, progress.dialog));
+        lay->addWidget(new QLabel(QStringLiteral("Génération du rapport…"), progress.dialog));
     }
-    progress->show();
+    progress.dialog->show();
 
-    const QDate startDay = *start;
-    const QDate endDay = *end;
-    const QString city = m_ville;
-    const QString byUid = m_agentUid;
-    const QList<models::ArgentEnFile> queued = m_enFile;
-    const QString perimetre = this->perimetre();
-    const QString userName = m_name;
-    const data::CashRepository repo = *m_repo;
+    cash::CashReportRequest request;
+    request.cashOnly = cashOnly;
+    request.start = *start;
+    request.end = *end;
+    request.city = m_ville;
+    request.byUid = m_agentUid;
+    request.queued = m_enFile;
+    request.perimetre = this->perimetre();
+    request.userName = m_name;
     const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
-    try {
-        // 5. The end of the end day, local time.
-        const QDateTime endAt(endDay, QTime(23, 59, 59));
-        const QDateTime startAt(startDay, QTime(0, 0));
-        // 6. Started together, awaited in turn.
-        QCoro::Task<data::OpeningBalance> openingTask = repo.openingBalance(startAt, city, byUid);
-        QCoro::Task<data::CashPeriod> entriesTask = repo.fetchEntries(city, startAt, endAt, byUid);
-        QCoro::Task<models::InvoiceSettings> invoiceTask = catalog.fetchInvoice();
-        const data::OpeningBalance opening = co_await std::move(openingTask);
-        const data::CashPeriod period = co_await std::move(entriesTask);
-        const models::InvoiceSettings invoice = co_await std::move(invoiceTask);
-        // 7. The lines of the period; queued ones have no branch.
-        QList<models::CashEntry> lines;
-        for (const auto& e : sync::journalAvecLaFile(period.lignes, queued)) {
-            if (e.at < startAt || e.at > endAt)
-                continue;
-            if (!city.isEmpty() && e.city != city)
-                continue;
-            lines << e;
-        }
-        // 8. A logo that cannot be read is none.
-        const std::optional<QByteArray> logo = co_await documents::fetchLogo(invoice.logoUrl);
-        // 9. The document.
-        cash::CashReportInput input;
-        input.userName = userName;
-        input.cashOnly = cashOnly;
-        input.perimetre = perimetre;
-        input.lignes = lines;
-        input.tronque = period.tronque;
-        input.start = startDay;
-        input.settings = invoice;
-        input.logo = logo.value_or(QByteArray());
-        input.soldes = opening.soldes;
-        input.parVille = opening.parVille;
-        input.split = opening.split;
-        input.ouvertureTronquee = opening.tronque;
-        input.allBranches = city.isEmpty();
-        input.end = endAt;
-        const QByteArray bytes = co_await cash::CashReportPdf::buildInBackground(std::move(input));
-        // 10. The name goes through the shared safe-name rule.
-        const QString name = cash::cashReportFileName(city, startDay, endDay, cashOnly);
-        if (!self)
-            co_return;
-        if (progress)
-            progress->close();
-        delete progress.data();
-        // 11. Written to the temporary folder, then shown.
-        co_await services::ouvrirPdf(this, bytes, name);
-    } catch (...) {
-        const QString why = errorText(std::current_exception());
-        if (!self)
-            co_return;
-        if (progress) {
-            progress->close();
-            delete progress.data();
-        }
-        SnackBar::showMessage(this, QStringLiteral("Rapport impossible : ") + why, SnackKind::Failure, 7000, true);
+    const Attempt<cash::CashReportDocument> made =
+        co_await attempt(this, cash::CashReport::make(*m_repo, catalog, std::move(request)));
+    progress.close();
+    if (!made) {
+        SnackBar::showMessage(this, QStringLiteral("Rapport impossible : ") + errorText(made.error()),
+                              SnackKind::Failure, 7000, true);
+        co_return;
     }
+    // Written to the temporary folder, then shown.
+    co_await services::ouvrirPdf(this, made->bytes, made->name);
 }
 
 } // namespace zerya::ui

@@ -6,8 +6,8 @@
 #include "cash/services/cash_format.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/section_registry.h"
 #include "sync/argent_en_file.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/bouton_en_file.h"
@@ -16,6 +16,8 @@
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/menu_entry.h"
+#include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
 #include "widgets/zerya_sheet.h"
@@ -64,12 +66,16 @@ QToolButton* cashScreenChip(const QString& text, bool selected, QWidget* parent)
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    const auto& t = theme::ZeryaTheme::current();
-    chip->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:14px;padding:4px 12px;}"
-                                       "QToolButton:checked{background:%2;color:%3;border-color:%2;}"
-                                       "QToolButton:disabled{color:%4;}")
-                            .arg(theme::css(t.divider), theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
-                                 theme::css(t.hint)));
+    theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& t) {
+        return QStringLiteral("QToolButton{border:1px solid %1;border-radius:%5px;padding:%6px %7px;}"
+                              "QToolButton:checked{background:%2;color:%3;border-color:%2;}"
+                              "QToolButton:disabled{color:%4;}")
+            .arg(theme::css(t.divider), theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
+                 theme::css(t.hint))
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m);
+    });
     return chip;
 }
 
@@ -79,7 +85,7 @@ QVBoxLayout* cashScreenSlot(QVBoxLayout* into, QWidget* parent)
     auto* holder = new QWidget(parent);
     auto* lay = new QVBoxLayout(holder);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
     into->addWidget(holder);
     return lay;
 }
@@ -109,14 +115,18 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     m_report = new QToolButton(this);
     m_report->setObjectName(QStringLiteral("cashReport"));
     m_report->setAutoRaise(true);
-    m_report->setIcon(icons::icon(u"picture_as_pdf", cashScreenHint(), 22));
+    theme::ZeryaTheme::follow(m_report, [report = m_report] {
+        report->setIcon(icons::icon(u"picture_as_pdf", theme::ZeryaTheme::current().appBarForeground, 22));
+    });
     m_report->setToolTip(QStringLiteral("Rapport de caisse"));
     m_report->setEnabled(false);
     connect(m_report, &QToolButton::clicked, this, [this] { startTask(rapport()); });
     m_options = new QToolButton(this);
     m_options->setObjectName(QStringLiteral("cashOptions"));
     m_options->setAutoRaise(true);
-    m_options->setIcon(icons::icon(u"more_vert", cashScreenHint(), 22));
+    theme::ZeryaTheme::follow(m_options, [options = m_options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    });
     m_options->setToolTip(QStringLiteral("Options"));
     m_options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_options);
@@ -133,7 +143,7 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
         connect(this, &CashScreen::closeRequested, this, m_deps.onBack);
     root->addWidget(m_bar);
 
-    m_noCompany = new QLabel(QStringLiteral("Aucune entreprise."), this);
+    m_noCompany = new QLabel(ui::texts::aucuneEntreprise(), this);
     m_noCompany->setObjectName(QStringLiteral("cashNoCompany"));
     m_noCompany->setAlignment(Qt::AlignCenter);
     root->addWidget(m_noCompany, 1);
@@ -149,8 +159,8 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     });
     auto* content = new QWidget(scroll);
     auto* lay = new QVBoxLayout(content);
-    lay->setContentsMargins(12, 12, 12, 24);
-    lay->setSpacing(12);
+    lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::xl);
+    lay->setSpacing(theme::space::m);
     m_chips = cashScreenSlot(lay, content);
     m_agents = cashScreenSlot(lay, content);
     m_noBranch = cashScreenText(QStringLiteral("Aucune succursale. Créez-en une dans Réglages → Succursales de campagne "
@@ -160,13 +170,14 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
 
     m_warning = new QFrame(content);
     m_warning->setObjectName(QStringLiteral("cashTruncated"));
-    m_warning->setStyleSheet(QStringLiteral("#cashTruncated{background:%1;border-radius:8px;}")
+    m_warning->setStyleSheet(QStringLiteral("#cashTruncated{background:%1;border-radius:%2px;}")
                                  .arg(theme::css(QColor::fromRgbF(theme::warningOrange().redF(),
                                                                   theme::warningOrange().greenF(),
-                                                                  theme::warningOrange().blueF(), 0.12))));
+                                                                  theme::warningOrange().blueF(), 0.12)))
+                                 .arg(theme::radius::m));
     {
         auto* row = new QHBoxLayout(m_warning);
-        row->setContentsMargins(10, 8, 10, 8);
+        row->setContentsMargins(10, theme::space::s, 10, theme::space::s);
         auto* icon = new QLabel(m_warning);
         icon->setPixmap(icons::pixmap(u"warning_amber", theme::warningOrange(), 20));
         row->addWidget(icon, 0, Qt::AlignTop);
@@ -213,7 +224,7 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     {
         auto* hl = new QVBoxLayout(m_history);
         hl->setContentsMargins(0, 0, 0, 0);
-        hl->setSpacing(6);
+        hl->setSpacing(theme::space::s);
         auto* head = new QHBoxLayout;
         auto* title = new QLabel(QStringLiteral("Historique"), m_history);
         QFont f = title->font();
@@ -231,7 +242,7 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
         hl->addLayout(head);
         m_periodText = new QLabel(m_history);
         m_periodText->setObjectName(QStringLiteral("cashPeriodText"));
-        m_periodText->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(cashScreenHint())));
+        theme::ZeryaTheme::setTextRole(m_periodText, theme::TextRole::hint);
         hl->addWidget(m_periodText);
         m_search = new ZeryaSearchField(
             [this](const QString& text) {
@@ -250,7 +261,7 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     }
     lay->addWidget(m_history);
     lay->addStretch(1);
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     root->addWidget(scroll, 1);
 
     // The desktop's pull to refresh.
@@ -445,7 +456,7 @@ QList<QPair<QString, QString>> CashScreen::auteurs() const
 
 QString CashScreen::perimetre() const
 {
-    QString text = m_ville.isEmpty() ? QStringLiteral("Toutes les succursales") : m_ville;
+    QString text = m_ville.isEmpty() ? ui::texts::toutesLesSuccursales() : m_ville;
     if (!m_agentUid.isEmpty())
         text += QStringLiteral(" / ") + m_agentName;
     return text;
@@ -484,7 +495,7 @@ QCoro::Task<void> CashScreen::choisirPeriode()
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("cashPeriodSheet"));
             auto* lay = new QVBoxLayout(box);
-            lay->setContentsMargins(8, 8, 8, 12);
+            lay->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::m);
             for (const cash::Periode p : cash::periodes()) {
                 auto* row = new QPushButton(
                     icons::icon(p == cash::Periode::plage ? u"date_range" : u"calendar_today", cashScreenHint(), 20),
@@ -493,7 +504,7 @@ QCoro::Task<void> CashScreen::choisirPeriode()
                 theme::ZeryaTheme::makeTextButton(row);
                 if (p == current) {
                     auto* inside = new QHBoxLayout(row);
-                    inside->setContentsMargins(0, 0, 12, 0);
+                    inside->setContentsMargins(0, 0, theme::space::m, 0);
                     inside->addStretch(1);
                     auto* check = new QLabel(row);
                     check->setObjectName(QStringLiteral("cashPeriodCheck"));
@@ -539,7 +550,7 @@ QCoro::Task<QString> CashScreen::demanderSuccursale()
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("cashBranchSheet"));
         auto* lay = new QVBoxLayout(box);
-        lay->setContentsMargins(16, 12, 16, 16);
+        lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
         auto* title = new QLabel(QStringLiteral("Dans quelle caisse ?"), box);
         QFont f = title->font();
         f.setBold(true);
@@ -648,7 +659,7 @@ void CashScreen::buildChips()
     auto* flow = new FlowLayout(box, 6);
     flow->setContentsMargins(0, 0, 0, 0);
     if (m_isAdmin) {
-        auto* all = cashScreenChip(QStringLiteral("Toutes les succursales"), m_ville.isEmpty(), box);
+        auto* all = cashScreenChip(ui::texts::toutesLesSuccursales(), m_ville.isEmpty(), box);
         all->setObjectName(QStringLiteral("cashChipAll"));
         all->setEnabled(!m_loading);
         connect(all, &QToolButton::clicked, this, [this] {
@@ -736,15 +747,18 @@ QWidget* CashScreen::carteDevise(const QString& devise, const CashBalance& o, co
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("cashCard_") + devise);
-    card->setStyleSheet(QStringLiteral("#cashCard_%1{border:1px solid %2;border-radius:10px;}")
-                            .arg(devise, theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(card, [devise](const theme::ThemeData& t) {
+        return QStringLiteral("#cashCard_%1{border:1px solid %2;border-radius:%3px;}")
+            .arg(devise, theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(14, 10, 14, 10);
     auto* head = new QLabel(devise, card);
     head->setObjectName(QStringLiteral("cashCardCurrency"));
     QFont hf = head->font();
     hf.setBold(true);
-    hf.setPixelSize(16);
+    hf.setPixelSize(theme::text::subtitle);
     head->setFont(hf);
     lay->addWidget(head);
     const auto row = [&](const QString& key, const QString& label, const QString& value, bool emphasised) {

@@ -13,7 +13,7 @@
 #include "cash/ui/cash_period.h"
 #include "cash/ui/cash_sheets.h"
 #include "common/models/argent_en_file.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QList>
 #include <QPair>

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "sync/argent_en_file.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/clear_layout.h"
@@ -103,7 +103,7 @@ void CashScreen::buildRequests()
                                            "qu'un administrateur ne les a pas validées."),
                             box);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
     lay->addWidget(note);
     for (const auto& r : m_mine)
         lay->addWidget(ligneDemande(r));
@@ -120,7 +120,7 @@ QWidget* CashScreen::ligneDemande(const data::PendingExpense& request)
                            .arg(theme::css(cashHistoryTint(colour, 0.10))));
     auto* lay = new QVBoxLayout(row);
     lay->setContentsMargins(10, 8, 10, 8);
-    lay->setSpacing(2);
+    lay->setSpacing(theme::space::xxs);
     const QString colourCss = QStringLiteral("color:%1;").arg(theme::css(colour));
 
     auto* first = new QHBoxLayout;
@@ -255,7 +255,6 @@ void CashScreen::addHistoryRows(int count)
 
 QWidget* CashScreen::ligneHistorique(const CashEntry& e)
 {
-    const auto& t = theme::ZeryaTheme::current();
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("cashLine"));
     row->setProperty("entryId", e.id);
@@ -265,12 +264,15 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
                                .arg(theme::css(cashHistoryTint(theme::warningOrange(), 0.10)),
                                     theme::css(theme::warningOrange())));
     else
-        row->setStyleSheet(
-            QStringLiteral("#cashLine{border:1px solid %1;border-radius:8px;}").arg(theme::css(t.divider)));
+        theme::ZeryaTheme::styleWith(row, [](const theme::ThemeData& t) {
+            return QStringLiteral("#cashLine{border:1px solid %1;border-radius:%2px;}")
+                .arg(theme::css(t.divider))
+                .arg(theme::radius::m);
+        });
     auto* outer = new QHBoxLayout(row);
     outer->setContentsMargins(10, 8, 6, 8);
     auto* lay = new QVBoxLayout;
-    lay->setSpacing(2);
+    lay->setSpacing(theme::space::xxs);
     outer->addLayout(lay, 1);
 
     if (e.queued) {
@@ -300,7 +302,7 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
         QFont f = title->font();
         f.setStrikeOut(true);
         title->setFont(f);
-        title->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(t.hint)));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::muted);
     }
     lay->addWidget(title);
 
@@ -319,7 +321,7 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
     auto* detail = new QLabel(parts.join(QStringLiteral(" · ")), row);
     detail->setObjectName(QStringLiteral("cashLineDetail"));
     detail->setWordWrap(true);
-    detail->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(t.hint)));
+    theme::ZeryaTheme::setTextRole(detail, theme::TextRole::hint);
     lay->addWidget(detail);
 
     QString amountText;
@@ -338,7 +340,14 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
     amount->setObjectName(QStringLiteral("cashLineAmount"));
     amount->setStyleSheet(colour.isEmpty() ? QStringLiteral("font-weight:bold;")
                                            : QStringLiteral("font-weight:bold;color:%1;").arg(colour));
-    lay->addWidget(amount);
+    // The amount in a column of its own, so that a list of lines reads as a
+    // table: what, then how much, then what can be done.
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont amountFont = amount->font();
+    amountFont.setBold(true);
+    amount->setMinimumWidth(QFontMetrics(amountFont).horizontalAdvance(QStringLiteral("+0 000 000,00 USD")));
+    outer->addSpacing(theme::space::m);
+    outer->addWidget(amount, 0, Qt::AlignVCenter);
 
     // Deletion needs the cloud and an administrator; a counter-entry needs
     // neither, and the wrong entry stays to explain the correction.
@@ -348,7 +357,9 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
         auto* undo = new QToolButton(row);
         undo->setObjectName(QStringLiteral("cashLineCorrect"));
         undo->setAutoRaise(true);
-        undo->setIcon(icons::icon(u"undo", t.hint, 20));
+        theme::ZeryaTheme::follow(undo, [undo] {
+            undo->setIcon(icons::icon(u"undo", theme::ZeryaTheme::current().hint, 20));
+        });
         undo->setToolTip(QStringLiteral("Corriger par une contre-écriture"));
         connect(undo, &QToolButton::clicked, this, [this, e] { startTask(corriger(e)); });
         outer->addWidget(undo, 0, Qt::AlignTop);
@@ -363,6 +374,20 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
         bin->setToolTip(QStringLiteral("Supprimer"));
         connect(bin, &QToolButton::clicked, this, [this, e] { startTask(supprimer(e)); });
         outer->addWidget(bin, 0, Qt::AlignTop);
+    }
+    // Every line keeps room for all the actions a line of this screen can
+    // have, so that the amounts stand in one column.
+    const int actionsShown = int(row->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size());
+    const int actionSlots = m_isAdmin ? 2 : 1;
+    if (actionsShown < actionSlots) {
+        QToolButton probe;
+        probe.setAutoRaise(true);
+        probe.setIcon(icons::icon(u"undo", theme::ZeryaTheme::current().hint, 20));
+        for (int missing = actionsShown; missing < actionSlots; ++missing) {
+            auto* room = new QWidget(row);
+            room->setFixedSize(probe.sizeHint().width(), 1);
+            outer->insertWidget(outer->indexOf(amount) + 1, room);
+        }
     }
     return row;
 }

@@ -241,8 +241,7 @@ QLabel* cashSheetSmall(const QString& text, const QString& name, QWidget* parent
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -256,7 +255,7 @@ public:
         setObjectName(name);
         m_devises = cashSheetDevises(m_soldes);
         auto* root = new QVBoxLayout(this);
-        root->setContentsMargins(0, 0, 0, 16);
+        root->setContentsMargins(0, 0, 0, theme::space::l);
         root->setSpacing(0);
         m_headerSlot = new QVBoxLayout;
         root->addLayout(m_headerSlot);
@@ -286,7 +285,7 @@ protected:
         auto* column = new QWidget(this);
         auto* v = new QVBoxLayout(column);
         v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(2);
+        v->setSpacing(theme::space::xxs);
         auto* title = new QLabel(label, column);
         title->setObjectName(editor->objectName() + QStringLiteral("Label"));
         title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
@@ -642,7 +641,7 @@ public:
                                       this);
             notice->setObjectName(QStringLiteral("cashApprovalNotice"));
             notice->setWordWrap(true);
-            notice->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::warningOrange())));
+            theme::ZeryaTheme::setTextRole(notice, theme::TextRole::warning);
             m_body->addWidget(notice);
         }
         connect(submitButton(m_needsApproval ? QStringLiteral("Soumettre à validation") : QStringLiteral("Enregistrer")),

@@ -49,7 +49,7 @@ QWidget* budgetRow(const QString& objectName, const QColor& background, QWidget*
                            .arg(objectName, background.name(QColor::HexArgb),
                                 theme::css(theme::ZeryaTheme::current().divider)));
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(8, 0, 8, 0);
+    h->setContentsMargins(theme::space::s, 0, theme::space::s, 0);
     h->setSpacing(0);
     return row;
 }

@@ -11,6 +11,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/pdf_generation.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/strip_scroller.h"
 #include "widgets/zerya_app_bar.h"
@@ -364,7 +365,7 @@ void CashLedgerBase::redraw()
 
 QString CashLedgerBase::brancheTexte() const
 {
-    return m_branch.isEmpty() ? QStringLiteral("Toutes les succursales") : m_branch;
+    return m_branch.isEmpty() ? ui::texts::toutesLesSuccursales() : m_branch;
 }
 
 QString CashLedgerBase::periodeDocument() const
@@ -381,7 +382,7 @@ QLabel* CashLedgerBase::centredMessage(const QString& objectName, QWidget* paren
     label->setObjectName(objectName);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setContentsMargins(32, 32, 32, 32);
+    label->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
     label->setStyleSheet(
         QStringLiteral("QLabel{color:%1;}").arg(theme::css(theme::ZeryaTheme::current().hint)));
     return label;

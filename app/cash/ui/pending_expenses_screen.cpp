@@ -9,6 +9,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -79,7 +80,7 @@ PendingExpensesScreen::PendingExpensesScreen(Deps deps, QWidget* parent) : QWidg
     lay->setSpacing(0);
 
     if (!m_deps.user || m_deps.user->tenantId.isEmpty()) {
-        lay->addWidget(pendingCentred(QStringLiteral("Aucune entreprise."), QStringLiteral("pendingMessage"), this), 1);
+        lay->addWidget(pendingCentred(ui::texts::aucuneEntreprise(), QStringLiteral("pendingMessage"), this), 1);
         return;
     }
     auto* bar = new ZeryaAppBar(QStringLiteral("Dépenses à valider"), {}, nullptr, true, this);
@@ -112,9 +113,9 @@ PendingExpensesScreen::PendingExpensesScreen(Deps deps, QWidget* parent) : QWidg
     m_listBox = new QWidget(scroll);
     m_listBox->setObjectName(QStringLiteral("pendingList"));
     m_list = new QVBoxLayout(m_listBox);
-    m_list->setContentsMargins(12, 8, 12, 24);
+    m_list->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::xl);
     m_list->setSpacing(10);
-    scroll->setWidget(m_listBox);
+    scroll->setWidget(readableColumn(m_listBox, scroll));
     page.stack->addWidget(scroll);
 
     QPointer<QStackedWidget> stack(page.stack);
@@ -248,7 +249,7 @@ QWidget* PendingExpensesScreen::carte(const PendingExpense& request, QWidget* pa
     details->setObjectName(QStringLiteral("pendingDetails"));
     details->setTextFormat(Qt::PlainText);
     details->setWordWrap(true);
-    details->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(details, theme::TextRole::hint);
     v->addWidget(details);
 
     if (!request.pieceNumber.isEmpty()) {

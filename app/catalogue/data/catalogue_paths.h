@@ -17,6 +17,11 @@ inline QString categories(const QString& tenantId)
     return tenant(tenantId) + QStringLiteral("/categories");
 }
 
+inline QString expenseCategories(const QString& tenantId)
+{
+    return tenant(tenantId) + QStringLiteral("/expenseCategories");
+}
+
 inline QString currencies(const QString& tenantId)
 {
     return tenant(tenantId) + QStringLiteral("/currencies");

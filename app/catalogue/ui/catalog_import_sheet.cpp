@@ -49,7 +49,7 @@ QWidget* cisEtape(int number, const QString& title, const QString& explanation, 
     auto* step = new QWidget(parent);
     auto* row = new QHBoxLayout(step);
     row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(12);
+    row->setSpacing(theme::space::m);
     auto* badge = new QLabel(QString::number(number), step);
     badge->setObjectName(QStringLiteral("stepBadge"));
     badge->setAlignment(Qt::AlignCenter);
@@ -58,7 +58,7 @@ QWidget* cisEtape(int number, const QString& title, const QString& explanation, 
                              .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
     row->addWidget(badge, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
-    column->setSpacing(4);
+    column->setSpacing(theme::space::xs);
     QLabel* heading = cisLabel(title, step);
     QFont bold = heading->font();
     bold.setBold(true);
@@ -338,7 +338,7 @@ void CatalogImportSheet::rebuildPlan()
         auto* content = new QWidget;
         auto* lines = new QVBoxLayout(content);
         lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(4);
+        lines->setSpacing(theme::space::xs);
         lines->addWidget(cisLabel(QStringLiteral("Ces lignes ne seront pas importées. Le reste le sera quand même — "
                                                  "corrigez-les et réimportez le fichier, les articles déjà passés seront "
                                                  "mis à jour, pas dédoublés."),

@@ -7,13 +7,14 @@
 #include "catalogue/ui/catalog_list.h"
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
 #include "widgets/menu_entry.h"
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -108,7 +109,7 @@ CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     if (m_deps.user)
         m_tenantId = m_deps.user->tenantId;
     if (m_tenantId.isEmpty()) {
-        lay->addWidget(catalogCentred(QStringLiteral("Aucune entreprise."), this), 1);
+        lay->addWidget(catalogCentred(ui::texts::aucuneEntreprise(), this), 1);
         return;
     }
     // Cost prices, and the whole catalogue sent or replaced: not for every agent.
@@ -153,14 +154,14 @@ CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     m_banner->setStyleSheet(QStringLiteral("QFrame#catalogBanner { background: %1; border-radius: 10px; }")
                                 .arg(theme::css(look.primaryContainer)));
     auto* bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(12, 8, 8, 8);
+    bannerRow->setContentsMargins(theme::space::m, theme::space::s, theme::space::s, theme::space::s);
     auto* megaphone = new QLabel(m_banner);
     icons::setGlyph(megaphone, u"campaign", look.primary, 22);
     bannerRow->addWidget(megaphone);
     auto* bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(0);
     auto* bannerTitle = new QLabel(QStringLiteral("Produit phare de la publicité"), m_banner);
-    bannerTitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(bannerTitle, theme::TextRole::hint);
     bannerTexts->addWidget(bannerTitle);
     m_bannerName = new QLabel(m_banner);
     m_bannerName->setObjectName(QStringLiteral("catalogBannerName"));
@@ -178,7 +179,7 @@ CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     bannerRow->addWidget(removeAd);
     auto* bannerBox = new QWidget(this);
     auto* bannerLay = new QVBoxLayout(bannerBox);
-    bannerLay->setContentsMargins(12, 0, 12, 8);
+    bannerLay->setContentsMargins(theme::space::m, 0, theme::space::m, theme::space::s);
     bannerLay->addWidget(m_banner);
     lay->addWidget(bannerBox);
     m_banner = bannerBox;

@@ -9,7 +9,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "catalogue/ui/item_form.h"
 #include "common/models/app_user.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QPointer>
 #include <QString>

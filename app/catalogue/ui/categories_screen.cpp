@@ -10,6 +10,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
@@ -78,11 +79,10 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     }
     m_tenantId = m_deps.user->tenantId;
     if (m_tenantId.isEmpty()) {
-        lay->addWidget(categoriesCentred(QStringLiteral("Aucune entreprise."), this), 1);
+        lay->addWidget(categoriesCentred(ui::texts::aucuneEntreprise(), this), 1);
         return;
     }
     m_repository.emplace(m_tenantId, m_deps.documents);
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
 
     const PageBody page = pageBody(this, QStringLiteral("categoriesLoading"));
     lay->addWidget(page.widget, 1);
@@ -100,7 +100,7 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
                                            "bord."),
                             list);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
     v->addWidget(note);
     m_noticeLabel = new QLabel(list);
     m_noticeLabel->setObjectName(QStringLiteral("categoriesNotice"));
@@ -132,7 +132,7 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_rows->setSpacing(0);
     v->addWidget(m_rowsBox);
     v->addStretch(1);
-    scroll->setWidget(list);
+    scroll->setWidget(readableColumn(list, scroll));
     m_stack->addWidget(scroll);
 
     auto* failure = categoriesCentred(QString(), m_stack);
@@ -240,8 +240,8 @@ QWidget* CategoriesScreen::row(const ProductCategory& category, QWidget* parent)
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("categoryRow_") + category.id);
     auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 8, 0, 8);
-    h->setSpacing(12);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
+    h->setSpacing(theme::space::m);
     auto* tag = new QLabel(w);
     icons::setGlyph(tag, u"sell", category.active ? theme::brandRed() : disabled, 22);
     h->addWidget(tag);
@@ -256,7 +256,7 @@ QWidget* CategoriesScreen::row(const ProductCategory& category, QWidget* parent)
                                                 : QStringLiteral("Retirée des listes · code ") + category.id,
                                 w);
     subtitle->setObjectName(QStringLiteral("categorySubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::hint);
     texts->addWidget(subtitle);
     h->addLayout(texts, 1);
     auto* rename = new QToolButton(w);

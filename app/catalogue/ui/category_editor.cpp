@@ -32,8 +32,7 @@ QCoro::Task<std::optional<QString>> askCategoryName(QWidget* from, std::optional
                                 dialog);
         note->setObjectName(QStringLiteral("categoryEditorNote"));
         note->setWordWrap(true);
-        note->setStyleSheet(
-            QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
         lay->addWidget(note);
     }
     auto* actions = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
@@ -56,7 +57,7 @@ CurrenciesScreen::CurrenciesScreen(ReferenceListDeps deps, QWidget* parent) : QW
     }
     if (m_deps.user->tenantId.isEmpty()) {
         root->addWidget(
-            listparts::centredText(QStringLiteral("Aucune entreprise."), QStringLiteral("currenciesNoWorkspace"), this),
+            listparts::centredText(ui::texts::aucuneEntreprise(), QStringLiteral("currenciesNoWorkspace"), this),
             1);
         return;
     }
@@ -189,13 +190,13 @@ QWidget* CurrenciesScreen::rowFor(const Currency& currency)
     auto* row = new TapFrame;
     row->setObjectName(QStringLiteral("currencyRow_") + currency.code);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 8, 0, 8);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     const QColor off = currencyDisabledColour(this);
     const QColor badgeColour = currency.active ? theme::brandRed() : theme::ZeryaTheme::current().hint;
     h->addWidget(listparts::roundBadge({}, currency.code, theme::onBrandRed(), badgeColour, row));
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new ElidedLabel(currency.name.isEmpty() ? currency.code : currency.name, row);
     title->setObjectName(QStringLiteral("currencyTitle"));
     QFont f = title->font();
@@ -270,7 +271,7 @@ QCoro::Task<void> CurrenciesScreen::edit(std::optional<Currency> existing)
     });
     auto* codeError = new QLabel(dialog);
     codeError->setObjectName(QStringLiteral("currencyCodeError"));
-    codeError->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(codeError, theme::TextRole::error);
     codeError->hide();
     lay->addWidget(codeError);
     QLineEdit* name = listparts::dialogField(lay, dialog, QStringLiteral("Nom"), QStringLiteral("Dollar américain"),

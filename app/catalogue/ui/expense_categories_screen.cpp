@@ -6,6 +6,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/zerya_search_field.h"
@@ -52,7 +53,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(ReferenceListDeps deps, QWidget
     listparts::addAppBar(root, this, QStringLiteral("Catégories de dépenses"), m_deps);
 
     if (!m_deps.user || m_deps.user->tenantId.isEmpty()) {
-        root->addWidget(listparts::centredText(QStringLiteral("Aucune entreprise."),
+        root->addWidget(listparts::centredText(ui::texts::aucuneEntreprise(),
                                                QStringLiteral("expenseCategoriesNoWorkspace"), this),
                         1);
         return;
@@ -96,7 +97,7 @@ ExpenseCategoriesScreen::ExpenseCategoriesScreen(ReferenceListDeps deps, QWidget
     connect(add, &QPushButton::clicked, this, [this] { edit(); });
 
     QPointer<ExpenseCategoriesScreen> self(this);
-    m_sub = m_repository->watchCategoryRows().listen(
+    m_sub = m_repository->watchRows().listen(
         [self](const QList<ExpenseCategoryRow>& rows) {
             if (self)
                 self->showRows(rows);
@@ -149,7 +150,7 @@ QWidget* ExpenseCategoriesScreen::rowFor(const ExpenseCategoryRow& category)
     row->setCursor(Qt::PointingHandCursor);
     row->onTap = [this, category] { edit(category.id, category.name, category.nature); };
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 8, 0, 8);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     const QColor accent = investment ? theme::investmentTeal() : theme::brandRed();
     const QColor disc = investment ? theme::investmentTeal(0.15) : theme::brandRed(0.15);
     QLabel* badge = listparts::roundBadge(investment ? u"savings" : u"sell", {}, accent, disc, row);
@@ -157,7 +158,7 @@ QWidget* ExpenseCategoriesScreen::rowFor(const ExpenseCategoryRow& category)
     h->addWidget(badge);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new ElidedLabel(category.name, row);
     title->setObjectName(QStringLiteral("expenseCategoryTitle"));
     texts->addWidget(title);
@@ -242,8 +243,8 @@ QCoro::Task<void> ExpenseCategoriesScreen::edit(QString id, QString nom, QString
     });
     if (result != QDialog::Accepted || alive.expired() || typedName.isEmpty())
         co_return;
-    const data::CashRepository repository = *m_repository;
-    co_await runOrReport(this, repository.saveCategory(id, typedName, chosenNature));
+    const data::ExpenseCategoryRepository repository = *m_repository;
+    co_await runOrReport(this, repository.save(id, typedName, chosenNature));
     if (self)
         emit self->changeDone();
 }
@@ -260,8 +261,8 @@ QCoro::Task<void> ExpenseCategoriesScreen::confirmDelete(QString id, QString nam
                        "totalisables. Seul le choix disparaît des prochaines saisies."));
     if (!yes || alive.expired())
         co_return;
-    const data::CashRepository repository = *m_repository;
-    co_await runOrReport(this, repository.deleteCategory(id));
+    const data::ExpenseCategoryRepository repository = *m_repository;
+    co_await runOrReport(this, repository.remove(id));
     if (self)
         emit self->changeDone();
 }

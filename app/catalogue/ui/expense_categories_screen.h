@@ -5,7 +5,7 @@
 // deleted here. Past expenses keep the name they were filed with.
 
 #include "base/subscription.h"
-#include "cash/data/cash_repository.h"
+#include "catalogue/data/expense_category_repository.h"
 #include "catalogue/ui/list_screen_parts.h"
 
 #include <QList>
@@ -45,7 +45,7 @@ private:
     QWidget* rowFor(const data::ExpenseCategoryRow& category);
 
     ReferenceListDeps m_deps;
-    std::optional<data::CashRepository> m_repository;
+    std::optional<data::ExpenseCategoryRepository> m_repository;
     QString m_search;
     QList<data::ExpenseCategoryRow> m_categories;
     QStackedWidget* m_stack = nullptr;

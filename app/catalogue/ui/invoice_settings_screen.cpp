@@ -11,7 +11,9 @@
 #include "templates/data/template_repository.h"
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
@@ -73,7 +75,7 @@ QLabel* invoiceHint(const QString& text, QWidget* parent)
 QLabel* invoiceSection(const QString& title, QWidget* parent)
 {
     auto* label = invoiceLabel(title, parent, QStringLiteral("font-size: 15px; font-weight: bold;"));
-    label->setContentsMargins(0, 12, 0, 0);
+    label->setContentsMargins(0, theme::space::m, 0, 0);
     return label;
 }
 
@@ -81,7 +83,7 @@ QLabel* invoiceSection(const QString& title, QWidget* parent)
 QVBoxLayout* invoiceLabelled(const QString& label, QWidget* field, QWidget* parent)
 {
     auto* column = new QVBoxLayout;
-    column->setSpacing(4);
+    column->setSpacing(theme::space::xs);
     column->addWidget(invoiceLabel(label, parent, QStringLiteral("font-size: 12px;")));
     column->addWidget(field);
     return column;
@@ -112,7 +114,7 @@ QCheckBox* invoiceSwitchRow(QVBoxLayout* into, const QString& objectName, const 
 {
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     texts->addWidget(invoiceLabel(title, parent, QStringLiteral("font-weight: 600;")));
     if (!subtitle.isEmpty())
         texts->addWidget(invoiceHint(subtitle, parent));
@@ -143,11 +145,11 @@ QCoro::Task<std::optional<int>> invoiceTemplateSheet(QWidget* context, QList<mod
         const theme::ThemeData& look = theme::ZeryaTheme::current();
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 12, 0, 12);
+        column->setContentsMargins(0, theme::space::m, 0, theme::space::m);
         column->setSpacing(0);
         auto* title = invoiceLabel(QStringLiteral("Modèles approuvés"), body,
                                   QStringLiteral("font-size: 17px; font-weight: bold;"));
-        title->setContentsMargins(16, 0, 32, 8);
+        title->setContentsMargins(theme::space::l, 0, theme::space::xxl, theme::space::s);
         column->addWidget(title);
         for (int i = 0; i < templates.size(); ++i) {
             const models::WhatsAppTemplate& t = templates.at(i);
@@ -156,14 +158,14 @@ QCoro::Task<std::optional<int>> invoiceTemplateSheet(QWidget* context, QList<mod
             row->setObjectName(QStringLiteral("invoiceTemplateRow_") + t.name());
             row->setCursor(Qt::PointingHandCursor);
             auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(16, 8, 16, 8);
-            h->setSpacing(16);
+            h->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
+            h->setSpacing(theme::space::l);
             auto* icon = new QLabel(row);
             icons::setGlyph(icon, document ? u"picture_as_pdf" : u"notes",
                             document ? SnackBar::colorFor(SnackKind::Success) : look.hint, 24);
             h->addWidget(icon);
             auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
+            texts->setSpacing(theme::space::xxs);
             texts->addWidget(invoiceLabel(t.name(), row));
             auto* line = invoiceHint(
                 t.language() + QStringLiteral(" · ")
@@ -295,7 +297,7 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(Deps deps, QWidget* parent) : QWidg
     const QString tenantId = m_deps.user ? m_deps.user->tenantId : QString();
     if (tenantId.isEmpty() || !m_deps.user->isAdmin()) {
         auto* message = new QLabel(tenantId.isEmpty()
-                                       ? QStringLiteral("Aucune entreprise.")
+                                       ? ui::texts::aucuneEntreprise()
                                        : QStringLiteral("Seul l'administrateur de l'entreprise tient cette liste."),
                                    this);
         message->setObjectName(QStringLiteral("invoiceMessage"));
@@ -317,7 +319,7 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(Deps deps, QWidget* parent) : QWidg
     auto* failure = new QWidget(m_stack);
     {
         auto* column = new QVBoxLayout(failure);
-        column->setContentsMargins(24, 24, 24, 24);
+        column->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
         column->addStretch(1);
         m_readMessage = invoiceLabel(QString(), failure);
         m_readMessage->setObjectName(QStringLiteral("invoiceReadFailure"));
@@ -337,7 +339,7 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(Deps deps, QWidget* parent) : QWidg
     scroll->setWidgetResizable(true);
     auto* page = new QWidget(scroll);
     buildForm(page);
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     m_stack->addWidget(scroll);
 
     refresh();
@@ -357,7 +359,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
 {
     const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(16, 16, 16, 24);
+    v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
     v->setSpacing(10);
 
     v->addWidget(invoiceHint(QStringLiteral("Ces informations apparaissent en haut de chaque facture et de chaque reçu "
@@ -369,7 +371,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
     // Logo
     {
         auto* row = new QHBoxLayout;
-        row->setSpacing(12);
+        row->setSpacing(theme::space::m);
         auto* frame = new QWidget(page);
         frame->setFixedSize(kInvoiceLogoPreview, kInvoiceLogoPreview);
         m_logoPreview = new QLabel(frame);
@@ -384,7 +386,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
         row->addWidget(frame, 0, Qt::AlignTop);
 
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        texts->setSpacing(theme::space::xs);
         texts->addWidget(invoiceLabel(QStringLiteral("Logo"), page, QStringLiteral("font-weight: 600;")));
         texts->addWidget(invoiceHint(QStringLiteral("Placé en tête de facture, à gauche de la raison sociale. Carré "
                                                     "ou presque, fond transparent de préférence."),
@@ -416,7 +418,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
     v->addLayout(invoiceLabelled(QStringLiteral("Adresse du siège"), m_address, page));
     {
         auto* row = new QHBoxLayout;
-        row->setSpacing(12);
+        row->setSpacing(theme::space::m);
         m_phone = invoiceLine(QStringLiteral("invoicePhone"), {}, page);
         row->addLayout(invoiceLabelled(QStringLiteral("Téléphone"), m_phone, page), 1);
         m_email = invoiceLine(QStringLiteral("invoiceEmail"), {}, page);
@@ -428,7 +430,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
     v->addWidget(invoiceHint(QStringLiteral("Sans elles, le document n'a aucune valeur devant un contrôle."), page));
     {
         auto* row = new QHBoxLayout;
-        row->setSpacing(12);
+        row->setSpacing(theme::space::m);
         m_rccm = invoiceLine(QStringLiteral("invoiceRccm"), {}, page);
         row->addLayout(invoiceLabelled(QStringLiteral("RCCM"), m_rccm, page), 1);
         m_idNational = invoiceLine(QStringLiteral("invoiceIdNational"), {}, page);
@@ -471,7 +473,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
         auto* row = new QHBoxLayout;
-        row->setSpacing(12);
+        row->setSpacing(theme::space::m);
         m_tvaModeBox = new DropDown(m_tvaBlock);
         m_tvaModeBox->setObjectName(QStringLiteral("invoiceTvaMode"));
         m_tvaModeBox->addItem(QStringLiteral("Un seul taux"), QStringLiteral("global"));
@@ -483,13 +485,13 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
         });
         row->addLayout(invoiceLabelled(QStringLiteral("Application"), m_tvaModeBox, m_tvaBlock), 2);
         auto* rateRow = new QHBoxLayout;
-        rateRow->setSpacing(4);
+        rateRow->setSpacing(theme::space::xs);
         m_tvaRate = invoiceLine(QStringLiteral("invoiceTvaRate"), {}, m_tvaBlock);
         m_tvaRate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         rateRow->addWidget(m_tvaRate, 1);
         rateRow->addWidget(invoiceLabel(QStringLiteral("%"), m_tvaBlock));
         auto* rateColumn = new QVBoxLayout;
-        rateColumn->setSpacing(4);
+        rateColumn->setSpacing(theme::space::xs);
         rateColumn->addWidget(invoiceLabel(QStringLiteral("Taux"), m_tvaBlock, QStringLiteral("font-size: 12px;")));
         rateColumn->addLayout(rateRow);
         row->addLayout(rateColumn, 1);
@@ -521,7 +523,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
                              page));
     {
         auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        row->setSpacing(theme::space::s);
         m_receiptTemplate = invoiceLine(QStringLiteral("invoiceReceiptTemplate"), QStringLiteral("recu_paiement"), page);
         row->addLayout(invoiceLabelled(QStringLiteral("Nom du modèle"), m_receiptTemplate, page), 3);
         m_templatePick = new QToolButton(page);

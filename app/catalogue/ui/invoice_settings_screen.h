@@ -9,7 +9,7 @@
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/app_user.h"
 #include "common/models/invoice_settings.h"
-#include "templates/models/whatsapp_template.h"
+#include "common/models/whatsapp_template.h"
 
 #include <QByteArray>
 #include <QList>

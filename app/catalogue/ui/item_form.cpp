@@ -58,7 +58,7 @@ QLabel* itemFormSmall(const QString& text, const QString& name, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
     return l;
 }
 
@@ -67,7 +67,7 @@ QLabel* itemFormError(const QString& name, QWidget* parent)
     auto* l = new QLabel(parent);
     l->setObjectName(name);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::error);
     l->hide();
     return l;
 }
@@ -167,7 +167,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(20, 16, 20, 20);
-    v->setSpacing(8);
+    v->setSpacing(theme::space::s);
 
     auto* title = new QLabel(m_isNew ? QStringLiteral("Nouvelle référence") : QStringLiteral("Modifier la référence"),
                              this);
@@ -207,7 +207,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
 
     // The photo block.
     auto* photoRow = new QHBoxLayout;
-    photoRow->setSpacing(12);
+    photoRow->setSpacing(theme::space::m);
     auto* tileFrame = new TapFrame(this);
     tileFrame->setObjectName(QStringLiteral("itemFormPhotoTile"));
     tileFrame->setFixedSize(kItemFormPhotoSide, kItemFormPhotoSide);
@@ -301,7 +301,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     m_tva->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* percent = new QLabel(QStringLiteral("%"), m_tva);
     auto* tvaLay = new QHBoxLayout(m_tva);
-    tvaLay->setContentsMargins(0, 0, 8, 0);
+    tvaLay->setContentsMargins(0, 0, theme::space::s, 0);
     tvaLay->addStretch(1);
     tvaLay->addWidget(percent);
     m_tva->setTextMargins(0, 0, 20, 0); // the text stops before the "%"

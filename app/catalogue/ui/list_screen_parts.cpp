@@ -40,8 +40,7 @@ QLabel* note(const QString& text, const QString& objectName, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -54,7 +53,7 @@ ScrollColumn scrollColumn(QWidget* parent, const QString& objectName)
     inner->setObjectName(objectName);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 12, 16, 90); // room for the floating button
-    scroll->setWidget(inner);
+    scroll->setWidget(readableColumn(inner, scroll));
     return {scroll, column};
 }
 

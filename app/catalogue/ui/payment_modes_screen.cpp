@@ -5,6 +5,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/toggle_switch.h"
@@ -42,7 +43,7 @@ PaymentModesScreen::PaymentModesScreen(ReferenceListDeps deps, QWidget* parent)
         return;
     }
     if (m_deps.user->tenantId.isEmpty()) {
-        root->addWidget(listparts::centredText(QStringLiteral("Aucune entreprise."),
+        root->addWidget(listparts::centredText(ui::texts::aucuneEntreprise(),
                                                QStringLiteral("paymentModesNoWorkspace"), this),
                         1);
         return;
@@ -133,13 +134,13 @@ QWidget* PaymentModesScreen::rowFor(const ListedPaymentMode& listed)
     auto* row = new TapFrame;
     row->setObjectName(QStringLiteral("paymentModeRow_%1").arg(mode.code));
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 8, 0, 8);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     auto* icon = new QLabel(row);
     icons::setGlyph(icon, cash ? u"payments" : u"account_balance_wallet", listed.active ? theme::brandRed() : off, 24);
     h->addWidget(icon);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new ElidedLabel(mode.label, row);
     title->setObjectName(QStringLiteral("paymentModeTitle"));
     QFont f = title->font();

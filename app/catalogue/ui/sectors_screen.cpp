@@ -7,6 +7,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 
@@ -36,7 +37,7 @@ SectorsScreen::SectorsScreen(ReferenceListDeps deps, QWidget* parent) : QWidget(
 
     if (!m_deps.user || m_deps.user->tenantId.isEmpty()) {
         root->addWidget(
-            listparts::centredText(QStringLiteral("Aucune entreprise."), QStringLiteral("sectorsNoWorkspace"), this), 1);
+            listparts::centredText(ui::texts::aucuneEntreprise(), QStringLiteral("sectorsNoWorkspace"), this), 1);
         return;
     }
     m_repository.emplace(m_deps.user->tenantId, m_deps.documents);

@@ -1,4 +1,5 @@
 #include "common/documents/document_text.h"
+#include "common/models/date_texte.h"
 
 #include "common/models/montant_texte.h"
 
@@ -69,17 +70,12 @@ QString printable(const QString& text)
 
 QString dateFr(const QDateTime& at)
 {
-    const QDate day = at.date();
-    return QStringLiteral("%1/%2/%3")
-        .arg(day.day(), 2, 10, QLatin1Char('0'))
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.year());
+    return models::dateTexte(at);
 }
 
 QString timeText(const QDateTime& at)
 {
-    const QTime time = at.time();
-    return QStringLiteral("%1h%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+    return models::heureHTexte(at);
 }
 
 } // namespace zerya::documents

@@ -1,5 +1,7 @@
 #include "common/services/image_cache.h"
 
+#include "common/services/picture_work.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -54,6 +56,7 @@ std::optional<QImage> ImageCache::cached(const QUrl& url, int maxWidth) const
 void ImageCache::fetch(const QUrl& url, int maxWidth, QObject* receiver, std::function<void(const QImage&)> done)
 {
     const QString key = keyFor(url, maxWidth);
+    // Asked again while on its way (a list repainting): waits for the same work.
     const bool alreadyAsked = m_waiting.contains(key);
     m_waiting[key].append(Waiter{QPointer<QObject>(receiver), std::move(done)});
     if (alreadyAsked)
@@ -65,15 +68,19 @@ void ImageCache::fetch(const QUrl& url, int maxWidth, QObject* receiver, std::fu
         return;
     }
     const QString file = fileFor(key);
-    if (QFile::exists(file)) {
-        QImage image(file);
-        if (!image.isNull()) {
-            QMetaObject::invokeMethod(this, [this, key, image] { deliver(key, image); }, Qt::QueuedConnection);
-            return;
-        }
-    }
+    auto read = [file] { return QFile::exists(file) ? QImage(file) : QImage(); };
+    QCoro::connect(inPicturePool(this, std::move(read)), this, [this, key, url, file, maxWidth](const QImage& image) {
+        if (!image.isNull())
+            deliver(key, image);
+        else
+            download(key, url, file, maxWidth);
+    });
+}
+
+void ImageCache::download(const QString& key, const QUrl& url, const QString& file, int maxWidth)
+{
     if (!url.isValid() || url.isRelative()) {
-        QMetaObject::invokeMethod(this, [this, key] { deliver(key, QImage()); }, Qt::QueuedConnection);
+        deliver(key, QImage());
         return;
     }
     if (!m_network)
@@ -83,16 +90,19 @@ void ImageCache::fetch(const QUrl& url, int maxWidth, QObject* receiver, std::fu
     QNetworkReply* reply = m_network->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, key, file, maxWidth] {
         reply->deleteLater();
-        QImage image;
-        if (reply->error() == QNetworkReply::NoError)
-            image = QImage::fromData(reply->readAll());
-        if (!image.isNull()) {
-            if (maxWidth > 0 && image.width() > maxWidth)
-                image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
-            QDir().mkpath(QFileInfo(file).absolutePath());
-            image.save(file, "PNG");
-        }
-        deliver(key, image);
+        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        auto decode = [bytes, file, maxWidth] {
+            QImage image = QImage::fromData(bytes);
+            if (!image.isNull()) {
+                if (maxWidth > 0 && image.width() > maxWidth)
+                    image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+                QDir().mkpath(QFileInfo(file).absolutePath());
+                image.save(file, "PNG");
+            }
+            return image;
+        };
+        QCoro::connect(inPicturePool(this, std::move(decode)), this,
+                       [this, key](const QImage& image) { deliver(key, image); });
     });
 }
 

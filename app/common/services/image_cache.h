@@ -1,7 +1,9 @@
 #pragma once
 
 // Pictures fetched by URL (contacts' photos), kept scaled down in memory
-// and in the cache folder so each is downloaded once.
+// and in the cache folder so each is downloaded once. Read, decoded, scaled
+// and saved on the pictures' pool (picture_work.h), once per address and
+// width however often it is asked meanwhile.
 
 #include <QHash>
 #include <QImage>
@@ -41,6 +43,7 @@ private:
     };
     QString keyFor(const QUrl& url, int maxWidth) const;
     QString fileFor(const QString& key) const;
+    void download(const QString& key, const QUrl& url, const QString& file, int maxWidth);
     void deliver(const QString& key, const QImage& image);
 
     QString m_folder;

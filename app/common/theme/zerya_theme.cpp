@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QPointer>
 #include <QStyle>
+
+#include <vector>
 
 namespace zerya::theme {
 
@@ -111,10 +114,17 @@ QString css(const QColor& c)
 
 namespace {
 
+struct ThemeFollower {
+    QPointer<QObject> owner;
+    std::function<void()> restyle;
+};
+
 struct CurrentTheme {
     ThemeData data = ZeryaTheme::light(QColor());
     bool applied = false;
     std::optional<QPalette> systemPalette;
+    std::vector<ThemeFollower> followers;
+    std::size_t pruneAt = 64;
 };
 
 CurrentTheme& state()
@@ -270,6 +280,28 @@ QFont ThemeData::font() const
     return f;
 }
 
+namespace {
+QString px(int pixels)
+{
+    return QString::number(pixels) + QStringLiteral("px");
+}
+
+const char* textRoleName(TextRole role)
+{
+    switch (role) {
+    case TextRole::hint: return "hint";
+    case TextRole::caption: return "caption";
+    case TextRole::muted: return "muted";
+    case TextRole::warning: return "warning";
+    case TextRole::error: return "error";
+    case TextRole::subtitle: return "subtitle";
+    case TextRole::title: return "title";
+    case TextRole::body: break;
+    }
+    return "";
+}
+} // namespace
+
 QString ThemeData::styleSheet() const
 {
     const QString onSurfaceFaint = css(withAlpha(onSurface, 0.12));
@@ -277,43 +309,44 @@ QString ThemeData::styleSheet() const
     QString s;
     // Top bar: white texts and icons, no elevation; tabs with a white indicator.
     s += QStringLiteral(
-             "QWidget#zeryaAppBar { background: %1; border: none; }\n"
-             "QWidget#zeryaAppBar QLabel { color: %2; background: transparent; }\n"
-             "QWidget#zeryaAppBar QToolButton { color: %2; background: transparent; border: none;"
+             "QWidget[appBar=\"true\"] { background: %1; border: none; }\n"
+             "QWidget[appBar=\"true\"] QLabel { color: %2; background: transparent; }\n"
+             "QWidget[appBar=\"true\"] QToolButton { color: %2; background: transparent; border: none;"
              " border-radius: 20px; padding: 8px; }\n"
-             "QWidget#zeryaAppBar QToolButton:hover { background: rgba(255, 255, 255, 0.12); }\n"
-             "QWidget#zeryaAppBar QToolButton::menu-indicator { image: none; width: 0; }\n"
+             "QWidget[appBar=\"true\"] QToolButton:hover { background: rgba(255, 255, 255, 0.12); }\n"
+             "QWidget[appBar=\"true\"] QToolButton::menu-indicator { image: none; width: 0; }\n"
              // Icon-only menu buttons (the "more" dots) carry no arrow.
              "QToolButton[menuArrow=\"false\"]::menu-indicator { image: none; width: 0; }\n"
-             "QWidget#zeryaAppBar QTabBar { background: transparent; }\n"
-             "QWidget#zeryaAppBar QTabBar::tab { color: rgba(255, 255, 255, 0.70); background: transparent;"
+             "QWidget[appBar=\"true\"] QTabBar { background: transparent; }\n"
+             "QWidget[appBar=\"true\"] QTabBar::tab { color: rgba(255, 255, 255, 0.70); background: transparent;"
              " border: none; border-bottom: 2px solid transparent; padding: 12px 16px; min-height: 22px; }\n"
-             "QWidget#zeryaAppBar QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }\n")
+             "QWidget[appBar=\"true\"] QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }\n")
              .arg(css(appBarBackground), css(appBarForeground));
     // Filled fields, rounded 12, no border line.
     s += QStringLiteral(
              "QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox { background: %1; color: %2;"
-             " border: none; border-radius: 12px; padding: 10px 12px; selection-background-color: %3;"
+             " border: none; border-radius: %6; padding: 10px %7; selection-background-color: %3;"
              " selection-color: %4; }\n"
              "QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QAbstractSpinBox:disabled"
              " { color: %5; }\n")
-             .arg(css(inputFill), css(onSurface), css(primary), css(onPrimary), onSurfaceOff);
+             .arg(css(inputFill), css(onSurface), css(primary), css(onPrimary), onSurfaceOff, px(radius::xl),
+                  px(space::m));
     // Raised buttons on the seed, 50 high, rounded 10; text buttons; the floating action button.
     s += QStringLiteral(
-             "QPushButton[kind=\"raised\"] { background: %1; color: %2; border: none; border-radius: 10px;"
+             "QPushButton[kind=\"raised\"] { background: %1; color: %2; border: none; border-radius: %8;"
              " min-height: 50px; padding: 0 20px; font-weight: 600; }\n"
              "QPushButton[kind=\"raised\"]:hover { background: %3; }\n"
              "QPushButton[kind=\"raised\"]:disabled { background: %4; color: %5; }\n"
              "QPushButton[kind=\"text\"] { background: transparent; color: %1; border: none;"
-             " border-radius: 10px; padding: 8px 12px; font-weight: 600; }\n"
+             " border-radius: %8; padding: 8px 12px; font-weight: 600; }\n"
              "QPushButton[kind=\"text\"]:hover { background: %6; }\n"
              "QPushButton[kind=\"text\"]:disabled { color: %5; }\n"
-             "QPushButton[kind=\"filled\"] { background: %1; color: %2; border: none; border-radius: 8px;"
+             "QPushButton[kind=\"filled\"] { background: %1; color: %2; border: none; border-radius: %9;"
              " padding: 8px 16px; font-weight: 600; }\n"
              "QPushButton[kind=\"filled\"]:hover { background: %3; }\n"
              "QPushButton[kind=\"filled\"]:disabled { background: %4; color: %5; }\n"
              "QPushButton[kind=\"outlined\"] { background: transparent; color: %1; border: 1px solid %7;"
-             " border-radius: 10px; padding: 8px 16px; font-weight: 600; }\n"
+             " border-radius: %8; padding: 8px 16px; font-weight: 600; }\n"
              "QPushButton[kind=\"outlined\"]:hover { background: %6; }\n"
              "QPushButton[kind=\"outlined\"]:disabled { color: %5; border-color: %4; }\n"
              // The chosen one of a row of exclusive choices.
@@ -322,10 +355,10 @@ QString ThemeData::styleSheet() const
              "QPushButton[kind=\"fab\"], QToolButton[kind=\"fab\"] { background: %1; color: %2; border: none;"
              " border-radius: 16px; min-width: 56px; min-height: 56px; }\n")
              .arg(css(primary), css(onPrimary), css(primary.lighter(110)), onSurfaceFaint, onSurfaceOff,
-                  css(withAlpha(primary, 0.08)), css(withAlpha(onSurface, 0.30)));
+                  css(withAlpha(primary, 0.08)), css(withAlpha(onSurface, 0.30)), px(radius::l), px(radius::m));
     // Drop-downs filled like the fields, with a chevron.
     s += QStringLiteral(
-             "QComboBox { background: %1; color: %2; border: none; border-radius: 12px; padding: 9px 12px;"
+             "QComboBox { background: %1; color: %2; border: none; border-radius: %7; padding: 9px %8;"
              " min-height: 22px; }\n"
              "QComboBox:disabled { color: %3; }\n"
              "QComboBox::drop-down { border: none; width: 32px; }\n"
@@ -333,7 +366,7 @@ QString ThemeData::styleSheet() const
              "QComboBox QAbstractItemView { background: %4; color: %2; selection-background-color: %5;"
              " border: 1px solid %6; }\n")
              .arg(css(inputFill), css(onSurface), onSurfaceOff, css(surface), css(withAlpha(primary, 0.25)),
-                  css(divider));
+                  css(divider), px(radius::xl), px(space::m));
     // Check boxes: a clear outline, filled with the seed when ticked.
     s += QStringLiteral(
              "QCheckBox::indicator, QAbstractItemView::indicator { width: 16px; height: 16px;"
@@ -355,6 +388,16 @@ QString ThemeData::styleSheet() const
              "QDialog#zeryaSheet { background: %2; }\n"
              "QToolTip { border: none; padding: 4px 8px; }\n")
              .arg(css(divider), css(surface));
+    // Text roles (ZeryaTheme::setTextRole).
+    const auto role = [](TextRole r) { return QStringLiteral("*[textRole=\"%1\"]").arg(QLatin1String(textRoleName(r))); };
+    s += QStringLiteral("%1 { font-size: %2; color: %3; }\n").arg(role(TextRole::hint), px(text::hint), css(hint));
+    s += QStringLiteral("%1 { font-size: %2; }\n").arg(role(TextRole::caption), px(text::hint));
+    s += QStringLiteral("%1 { color: %2; }\n").arg(role(TextRole::muted), css(hint));
+    s += QStringLiteral("%1 { font-size: %2; color: %3; }\n")
+             .arg(role(TextRole::warning), px(text::hint), css(warningOrange()));
+    s += QStringLiteral("%1 { font-size: %2; color: %3; }\n").arg(role(TextRole::error), px(text::hint), css(brandRed()));
+    s += QStringLiteral("%1 { font-size: %2; font-weight: 600; }\n").arg(role(TextRole::subtitle), px(text::subtitle));
+    s += QStringLiteral("%1 { font-size: %2; font-weight: 700; }\n").arg(role(TextRole::title), px(text::title));
     return s;
 }
 
@@ -379,6 +422,13 @@ void ZeryaTheme::apply(const ThemeData& theme, bool animate)
     QApplication::setFont(theme.font());
     QApplication::setPalette(theme.palette());
     app->setStyleSheet(theme.styleSheet());
+    // Followers may add followers (a restyle that rebuilds its rows): those
+    // were built with the new look already.
+    const std::vector<ThemeFollower> followers = s.followers;
+    for (const ThemeFollower& f : followers)
+        if (f.owner && f.restyle)
+            f.restyle();
+    std::erase_if(s.followers, [](const ThemeFollower& f) { return !f.owner; });
 }
 
 const ThemeData& ZeryaTheme::current()
@@ -416,6 +466,41 @@ void ZeryaTheme::makeFilled(QPushButton* button)
 void ZeryaTheme::makeOutlined(QPushButton* button)
 {
     setKind(button, "outlined");
+}
+
+void ZeryaTheme::setTextRole(QWidget* widget, TextRole role)
+{
+    if (!widget)
+        return;
+    widget->setProperty("textRole", QString::fromLatin1(textRoleName(role)));
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+void ZeryaTheme::follow(QObject* owner, std::function<void()> restyle)
+{
+    if (!owner || !restyle)
+        return;
+    restyle();
+    auto& s = state();
+    // Closed screens leave their entries behind until the next change of
+    // look; sweep them before the list grows past twice what lives.
+    if (s.followers.size() >= s.pruneAt) {
+        std::erase_if(s.followers, [](const ThemeFollower& f) { return !f.owner; });
+        s.pruneAt = std::max<std::size_t>(64, s.followers.size() * 2);
+    }
+    s.followers.push_back({owner, std::move(restyle)});
+}
+
+void ZeryaTheme::styleWith(QWidget* widget, std::function<QString(const ThemeData&)> build)
+{
+    if (!widget || !build)
+        return;
+    QPointer<QWidget> target = widget;
+    follow(widget, [target, build = std::move(build)] {
+        if (target)
+            target->setStyleSheet(build(ZeryaTheme::current()));
+    });
 }
 
 QFrame* ZeryaTheme::divider(QWidget* parent)

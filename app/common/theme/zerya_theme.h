@@ -12,7 +12,10 @@
 #include <QPalette>
 #include <QString>
 
+#include <functional>
+
 class QFrame;
+class QObject;
 class QPushButton;
 class QWidget;
 
@@ -43,6 +46,50 @@ QColor accentPurple(); // 6A1B9A
 QColor cautionAmber(qreal opacity = 1.0);
 // A colour as style-sheet text: "#rrggbb", or rgba() when translucent.
 QString css(const QColor& colour);
+
+// Size tokens, in logical pixels: the spacing, margins, corners and type of
+// every screen come from these names rather than from numbers of their own.
+namespace space {
+inline constexpr int xxs = 2;
+inline constexpr int xs = 4;
+inline constexpr int s = 8;
+inline constexpr int m = 12;
+inline constexpr int l = 16;
+inline constexpr int xl = 24;
+inline constexpr int xxl = 32;
+} // namespace space
+namespace radius {
+inline constexpr int s = 6;
+inline constexpr int m = 8;
+inline constexpr int l = 10; // cards, outlined buttons
+inline constexpr int xl = 12; // fields
+inline constexpr int pill = 14; // chips
+} // namespace radius
+// The type scale: font sizes in pixels.
+namespace text {
+inline constexpr int caption = 11;
+inline constexpr int hint = 12;
+inline constexpr int label = 13;
+inline constexpr int body = 14;
+inline constexpr int subtitle = 16;
+inline constexpr int title = 18;
+inline constexpr int headline = 22;
+} // namespace text
+// The widest a one-column page's content grows before it stays centred.
+inline constexpr int kReadableWidth = 960;
+
+// Named looks of a text, drawn by the application style sheet so that they
+// follow every change of theme.
+enum class TextRole {
+    body, // the default: nothing of its own
+    hint, // small grey explanation (text::hint, hint colour)
+    caption, // small text in the text colour (text::hint)
+    muted, // body-size text in the hint colour
+    warning, // small text in the warning orange
+    error, // small text in the brand red
+    subtitle, // text::subtitle, semi-bold
+    title, // text::title, bold
+};
 
 struct ThemeData {
     bool dark = false;
@@ -100,6 +147,16 @@ public:
     // A compact filled button, for sheets and rows.
     static void makeFilled(QPushButton* button);
     static void makeOutlined(QPushButton* button);
+    // A text role (see TextRole) on a label or any widget with text.
+    static void setTextRole(QWidget* widget, TextRole role);
+    // Runs `restyle` now and again after every change of look, for as long
+    // as `owner` lives: what a widget draws with colours of the theme (its
+    // own style sheet, icons, painted colours) follows a theme change made
+    // while it is open.
+    static void follow(QObject* owner, std::function<void()> restyle);
+    // The widget's own style sheet, built from the look now and rebuilt
+    // after every change of look.
+    static void styleWith(QWidget* widget, std::function<QString(const ThemeData&)> build);
     // A one-pixel horizontal line in the divider colour.
     static QFrame* divider(QWidget* parent = nullptr);
     // The font made `factor` times larger, whether it is sized in points or pixels.

@@ -9,7 +9,7 @@
 #include "base/subscription.h"
 #include "common/models/app_user.h"
 #include "contacts/directory_repository.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QList>
 #include <QString>

@@ -247,7 +247,7 @@ ClientsSansVilleScreen::ClientsSansVilleScreen(Deps deps, QWidget* parent)
     lay->addWidget(bar);
 
     auto* head = new QVBoxLayout;
-    head->setContentsMargins(16, 12, 16, 8);
+    head->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::s);
     head->setSpacing(6);
     auto* label = new QLabel(QStringLiteral("Rattacher à la succursale"), this);
     label->setFont(theme::ZeryaTheme::scaled(label->font(), 0.85));
@@ -306,7 +306,7 @@ ClientsSansVilleScreen::ClientsSansVilleScreen(Deps deps, QWidget* parent)
     m_footer->setObjectName(QStringLiteral("sansVilleMore"));
     {
         auto* h = new QHBoxLayout(m_footer);
-        h->setContentsMargins(16, 8, 16, 8);
+        h->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
         m_footerRing = new ProgressRing(20, 2, m_footer);
         m_retryButton = new QPushButton(QStringLiteral("Réessayer"), m_footer);
         m_retryButton->setObjectName(QStringLiteral("sansVilleRetry"));
@@ -326,8 +326,8 @@ ClientsSansVilleScreen::ClientsSansVilleScreen(Deps deps, QWidget* parent)
     lay->addWidget(m_empty, 1);
 
     auto* panel = new QVBoxLayout;
-    panel->setContentsMargins(16, 8, 16, 12);
-    panel->setSpacing(8);
+    panel->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::m);
+    panel->setSpacing(theme::space::s);
     m_progress = new QWidget(this);
     {
         auto* v = new QVBoxLayout(m_progress);

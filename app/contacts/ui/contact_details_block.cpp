@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/subscription.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
@@ -36,7 +37,7 @@ const QString kDetailMapsSearch = QStringLiteral("https://www.google.com/maps/se
 
 QString detailDayStamp(const QDateTime& at)
 {
-    return QLocale(QLocale::French, QLocale::France).toString(at.toLocalTime(), QStringLiteral("d MMM yyyy"));
+    return models::jourLongTexte(at.toLocalTime().date());
 }
 
 QString detailTimeStamp(const QDateTime& at)
@@ -81,13 +82,12 @@ public:
     {
         setObjectName(QStringLiteral("detailRow"));
         auto* line = new QHBoxLayout(this);
-        line->setContentsMargins(0, 2, 0, 2);
-        line->setSpacing(8);
+        line->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
+        line->setSpacing(theme::space::s);
         auto* label = new QLabel(row.label, this);
         label->setFixedWidth(kDetailLabelWidth);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                                 .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
         line->addWidget(label, 0, Qt::AlignTop);
         auto* value = new QLabel(row.value, this);
         value->setObjectName(QStringLiteral("detailValue"));
@@ -275,7 +275,7 @@ ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidg
     m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: transparent; }"));
     auto* head = new QHBoxLayout(m_toggle);
     head->setContentsMargins(8, 6, 8, 6);
-    head->setSpacing(12);
+    head->setSpacing(theme::space::m);
     auto* icon = new QLabel(m_toggle);
     icons::setGlyph(icon, u"checklist", look.primary, 22);
     head->addWidget(icon);
@@ -286,7 +286,7 @@ ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidg
     texts->addWidget(title);
     auto* subtitle = new QLabel(subtitleFor(conversation, now), m_toggle);
     subtitle->setObjectName(QStringLiteral("detailsSubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::hint);
     texts->addWidget(subtitle);
     head->addLayout(texts, 1);
     auto* arrow = new QLabel(m_toggle);
@@ -300,8 +300,8 @@ ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidg
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("detailsBody"));
     auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(16, 4, 16, 12);
-    body->setSpacing(2);
+    body->setContentsMargins(theme::space::l, theme::space::xs, theme::space::l, theme::space::m);
+    body->setSpacing(theme::space::xxs);
     for (const Section& section : sectionsFor(conversation, now)) {
         auto* title = new QLabel(section.title.toUpper(), m_body);
         title->setObjectName(QStringLiteral("detailSection"));

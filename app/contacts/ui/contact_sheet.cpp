@@ -12,9 +12,9 @@
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/conversation_hooks.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/sheets.h"
+#include "session/section_registry.h"
 #include "widgets/date_picker.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
@@ -78,7 +78,7 @@ QWidget* sheetLabelled(const QString& label, QWidget* field, QWidget* parent)
     auto* box = new QWidget(parent);
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(2);
+    lay->setSpacing(theme::space::xxs);
     lay->addWidget(sheetFieldLabel(label, box));
     lay->addWidget(field);
     return box;
@@ -107,13 +107,13 @@ QWidget* sheetSwitchRow(const QString& title, QLabel* line, QCheckBox* toggle, Q
 {
     auto* row = new QWidget(parent);
     auto* lay = new QHBoxLayout(row);
-    lay->setContentsMargins(0, 4, 0, 4);
+    lay->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(new QLabel(title, row));
     line->setParent(row);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);
     texts->addWidget(line);
     lay->addLayout(texts, 1);
     toggle->setParent(row);
@@ -373,7 +373,7 @@ void ContactSheet::buildHeader(QWidget* head)
     texts->addWidget(title);
     auto* phone = new QLabel(c.phone, head);
     phone->setObjectName(QStringLiteral("contactSheetPhone"));
-    phone->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(phone, theme::TextRole::hint);
     texts->addWidget(phone);
     top->addLayout(texts, 1);
     auto* close = new QToolButton(head);
@@ -386,7 +386,7 @@ void ContactSheet::buildHeader(QWidget* head)
     lay->addLayout(top);
 
     auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    chips->setSpacing(theme::space::s);
     if (whatsapp.size() >= kMinPhoneDigits) {
         QPushButton* b = sheetChip(QStringLiteral("chipWhatsapp"), QStringLiteral("WhatsApp"), u"chat", kSheetWhatsappGreen, head);
         connect(b, &QPushButton::clicked, this, [this, whatsapp] { openLink(QUrl(kClickToChatHost + whatsapp)); });
@@ -412,7 +412,7 @@ QWidget* ContactSheet::stageField(bool immediate, QWidget* parent)
     auto* box = new QWidget(parent);
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(2);
+    lay->setSpacing(theme::space::xxs);
     lay->addWidget(sheetFieldLabel(QStringLiteral("Étape de vente"), box));
     auto* button = new QPushButton(box);
     button->setObjectName(immediate ? QStringLiteral("stageFieldImmediate") : QStringLiteral("stageField"));
@@ -420,7 +420,7 @@ QWidget* ContactSheet::stageField(bool immediate, QWidget* parent)
     button->setMinimumHeight(40);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(10, 4, 10, 4);
-    row->setSpacing(8);
+    row->setSpacing(theme::space::s);
     auto* icon = new QLabel(button);
     auto* text = new QLabel(button);
     text->setObjectName(QStringLiteral("stageText"));
@@ -494,7 +494,7 @@ QWidget* ContactSheet::buildForm()
     auto* nameBox = sheetLabelled(QStringLiteral("Nom du contact"), m_name, form);
     m_nameError = new QLabel(QStringLiteral("Champ requis"), nameBox);
     m_nameError->setObjectName(QStringLiteral("contactNameError"));
-    m_nameError->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(m_nameError, theme::TextRole::error);
     m_nameError->hide();
     nameBox->layout()->addWidget(m_nameError);
     lay->addWidget(nameBox);
@@ -595,7 +595,7 @@ QWidget* ContactSheet::buildForm()
     numbers->setCursor(Qt::PointingHandCursor);
     {
         auto* row = new QHBoxLayout(numbers);
-        row->setContentsMargins(0, 4, 0, 4);
+        row->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
         row->addWidget(new QLabel(QStringLiteral("📞"), numbers));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
@@ -633,7 +633,7 @@ QWidget* ContactSheet::buildForm()
         auto* dateRow = new QWidget(home);
         auto* dateLay = new QHBoxLayout(dateRow);
         dateLay->setContentsMargins(0, 0, 0, 0);
-        dateLay->setSpacing(2);
+        dateLay->setSpacing(theme::space::xxs);
         dateLay->addWidget(m_finAbonnement, 1);
         m_dateButton = new QToolButton(dateRow);
         m_dateButton->setObjectName(QStringLiteral("finAbonnementButton"));
@@ -804,15 +804,8 @@ QCoro::Task<void> ContactSheet::pickStage(bool immediate)
     const QString typed = m_name ? m_name->text().trimmed() : QString();
     const QString contactName = typed.isEmpty() ? m_conversation.contactName : typed;
     const std::optional<QString> current = m_stage.isEmpty() ? std::nullopt : std::optional(m_stage);
-    const auto& hook = ConversationHooks::instance().pickStage;
-    if (!hook) {
-        ScreenArgs args;
-        args.context = m_app;
-        args.params.insert(QStringLiteral("contactName"), contactName);
-        openPage(QStringLiteral("StagePicker"), args, this);
-        co_return;
-    }
-    const std::optional<StagePick> pick = co_await hook(this, contactName, current, m_tenantId, m_stageNote);
+    session::StagePickArgs asked{contactName, current, m_tenantId, m_stageNote};
+    const std::optional<session::StagePick> pick = co_await session::stagePicker.ask(this, m_app, std::move(asked));
     if (!pick || !self)
         co_return;
     m_stage = pick->stage.value_or(QString());

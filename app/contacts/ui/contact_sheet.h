@@ -7,7 +7,7 @@
 
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QDate>
 #include <QPointer>

@@ -327,7 +327,7 @@ void ensureListProgress(QAbstractItemView* view, int progressRole, int ringSize)
     holder->setObjectName(QStringLiteral("listProgress"));
     holder->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 12, 0, 0);
+    column->setContentsMargins(0, theme::space::m, 0, 0);
     column->addWidget(new ProgressRing(ringSize, 2, holder), 0, Qt::AlignHCenter);
     column->addStretch(1);
     view->setIndexWidget(index, holder);

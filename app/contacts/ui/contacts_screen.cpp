@@ -4,17 +4,18 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "common/theme/zerya_theme.h"
+#include "contacts/stage_repository.h"
 #include "contacts/ui/contact_sheet.h"
 #include "contacts/ui/contacts_list_delegates.h"
 #include "contacts/ui/contacts_list_model.h"
 #include "contacts/ui/list_page.h"
-#include "inbox/data/stage_repository.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/responsive.h"
+#include "widgets/shared_texts.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
 
@@ -54,7 +55,7 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
     if (!m_sources.listPage) {
         m_sources.listPage = [chat](std::optional<QString> cursor) -> QCoro::Task<state::ContactsPage> {
             if (!chat)
-                throw UserFacingError(QStringLiteral("Aucune entreprise."));
+                throw UserFacingError(ui::texts::aucuneEntreprise());
             co_return co_await chat->listContactsPage(std::move(cursor));
         };
     }

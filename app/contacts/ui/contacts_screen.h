@@ -9,7 +9,7 @@
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
 #include "inbox/state/chat_controller.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QList>
 #include <QPoint>

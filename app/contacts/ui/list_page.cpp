@@ -2,6 +2,7 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/zerya_search_field.h"
 
@@ -30,7 +31,7 @@ ListPage ListPage::build(QWidget* owner, QVBoxLayout* root, const QString& prefi
     root->addWidget(p.search);
 
     auto* statusRow = new QHBoxLayout();
-    statusRow->setContentsMargins(16, 0, 16, 4);
+    statusRow->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::xs);
     p.status = greyLine(QString(), owner);
     p.status->setObjectName(prefix + QStringLiteral("Status"));
     statusRow->addWidget(p.status, 1);
@@ -41,9 +42,7 @@ ListPage ListPage::build(QWidget* owner, QVBoxLayout* root, const QString& prefi
     p.stack = new QStackedWidget(owner);
     root->addWidget(p.stack, 1);
 
-    p.loadingPage = new QWidget(p.stack);
-    auto* waiting = new QVBoxLayout(p.loadingPage);
-    waiting->addWidget(new ProgressRing(28, 3, p.loadingPage), 0, Qt::AlignCenter);
+    p.loadingPage = ui::loadingPage(p.stack, {});
     p.stack->addWidget(p.loadingPage);
 
     p.errorPage = new QWidget(p.stack);

@@ -3,8 +3,8 @@
 // The outgoing messages that carry a contract's signing link to the
 // client's WhatsApp conversation, and the local file name of its PDF.
 
+#include "common/models/whatsapp_template.h"
 #include "contracts/models/contract.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,5 +1,7 @@
 #include "contracts/services/contract_variables.h"
 
+#include "common/models/date_texte.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,7 +50,7 @@ QList<QPair<QString, QString>> contractVariableValues(const models::Conversation
         {QStringLiteral("{rccm}"), b.rccm},
         {QStringLiteral("{idnat}"), b.idNat},
         {QStringLiteral("{impot}"), b.numImpot},
-        {QStringLiteral("{date}"), day.toString(QStringLiteral("dd/MM/yyyy"))},
+        {QStringLiteral("{date}"), models::dateTexte(day)},
         {QStringLiteral("{numero}"), number},
         {QStringLiteral("{societe}"), invoice.companyName},
     };

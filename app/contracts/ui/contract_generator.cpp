@@ -250,6 +250,25 @@ void ContractGenerator::forgetPending()
     contractPendingWrite({});
 }
 
+void ContractGenerator::forgetPending(const QString& tenantId)
+{
+    QList<QPair<QString, ContractPendingGeneration>> entries = contractPendingRead();
+    const QString prefix = tenantId + QLatin1Char('\n');
+    const qsizetype before = entries.size();
+    entries.removeIf([&prefix](const auto& entry) { return entry.first.startsWith(prefix); });
+    if (entries.size() != before)
+        contractPendingWrite(entries);
+}
+
+int ContractGenerator::pendingCount(const QString& tenantId)
+{
+    const QString prefix = tenantId + QLatin1Char('\n');
+    int count = 0;
+    for (const auto& entry : contractPendingRead())
+        count += entry.first.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
 QCoro::Task<QString> ContractGenerator::resolveCity(QWidget* context, models::Conversation conversation,
                                                     QString tenantId, models::AppUser user, ContractGeneratorDeps deps)
 {
@@ -283,7 +302,7 @@ QCoro::Task<QString> ContractGenerator::resolveCity(QWidget* context, models::Co
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("contractCitySheet"));
         auto* col = new QVBoxLayout(box);
-        col->setContentsMargins(16, 16, 16, 16);
+        col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         auto* title = new QLabel(QStringLiteral("Succursale du contrat"), box);
         title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
         col->addWidget(title);
@@ -363,7 +382,7 @@ QCoro::Task<std::optional<models::Contract>> ContractGenerator::generate(QWidget
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("contractTemplateSheet"));
             auto* col = new QVBoxLayout(box);
-            col->setContentsMargins(16, 16, 16, 16);
+            col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
             auto* title = new QLabel(QStringLiteral("Choisir le modèle de contrat"), box);
             title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
             col->addWidget(title);

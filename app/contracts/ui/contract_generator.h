@@ -56,6 +56,10 @@ public:
                                             models::AppUser user, ContractGeneratorDeps deps);
     // Forgets the attempts waiting to be resumed, on this device.
     static void forgetPending();
+    // Forgets those of one workspace: they hold its clients' data.
+    static void forgetPending(const QString& tenantId);
+    // How many of one workspace's attempts wait to be resumed.
+    static int pendingCount(const QString& tenantId);
 };
 
 } // namespace zerya::ui

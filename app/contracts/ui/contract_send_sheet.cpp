@@ -3,6 +3,7 @@
 #include "base/completion.h"
 #include "base/errors.h"
 #include "common/cloud/storage_media.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "contracts/services/contract_link_message.h"
@@ -79,7 +80,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 16, 20, 20);
-    col->setSpacing(8);
+    col->setSpacing(theme::space::s);
     auto* title = new QLabel(c.number + QStringLiteral(" — ") + c.clientName, this);
     title->setObjectName(QStringLiteral("contractSendTitle"));
     title->setWordWrap(true);
@@ -90,7 +91,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
     if (c.isSigned()) {
         state = QStringLiteral("Signé");
         if (c.signedAt)
-            state += QStringLiteral(" le ") + c.signedAt->toString(QStringLiteral("dd/MM/yyyy"));
+            state += QStringLiteral(" le ") + models::dateTexte(*c.signedAt);
         state += QStringLiteral(" — le fichier signé fait foi.");
     } else {
         state = QStringLiteral("En attente de signature — le lien reste actif tant que le client n'a pas signé, et "
@@ -110,7 +111,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
                                    this);
         missing->setObjectName(QStringLiteral("contractSendNoPdf"));
         missing->setWordWrap(true);
-        missing->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::brandRed())));
+        theme::ZeryaTheme::setTextRole(missing, theme::TextRole::error);
         col->addWidget(missing);
     }
     if (canSign) {
@@ -352,7 +353,7 @@ QCoro::Task<std::optional<models::WhatsAppTemplate>> ContractSendPanel::pickTemp
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("contractTemplatePicker"));
         auto* col = new QVBoxLayout(list);
-        col->setContentsMargins(16, 16, 16, 16);
+        col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         auto* title = new QLabel(QStringLiteral("Choisir le modèle approuvé"), list);
         title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
         col->addWidget(title);

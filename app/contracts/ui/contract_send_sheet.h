@@ -5,8 +5,8 @@
 // the contract's PDF files. A contract whose PDF never reached the cloud is
 // not offered for signing.
 
+#include "common/models/whatsapp_template.h"
 #include "contracts/data/contract_repository.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QByteArray>
 #include <QList>

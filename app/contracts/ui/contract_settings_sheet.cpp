@@ -273,7 +273,7 @@ QCoro::Task<void> ContractSettingsPanel::pickWaTemplate()
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("contractSettingsTemplatePicker"));
         auto* col = new QVBoxLayout(list);
-        col->setContentsMargins(16, 16, 16, 16);
+        col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         for (int i = 0; i < approved.size(); ++i) {
             auto* row = new ContractRow(QStringLiteral("contractSettingsTemplateChoice"), u"description",
                                         theme::ZeryaTheme::current().onSurface, approved.at(i).name(),

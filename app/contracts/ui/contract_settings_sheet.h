@@ -3,8 +3,8 @@
 // The company's side of every contract: its stamp or drawn signature, the
 // signatory's name, and the approved WhatsApp template chosen for contracts.
 
+#include "common/models/whatsapp_template.h"
 #include "contracts/data/contract_repository.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QByteArray>
 #include <QWidget>

@@ -178,8 +178,8 @@ QWidget* ContractTemplateEditorScreen::editionTab()
     auto* tab = new QWidget(this);
     tab->setObjectName(QStringLiteral("contractEditorEdition"));
     auto* col = new QVBoxLayout(tab);
-    col->setContentsMargins(12, 8, 12, 12);
-    col->setSpacing(8);
+    col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::m);
+    col->setSpacing(theme::space::s);
 
     m_toolsToggle = new QPushButton(tab);
     m_toolsToggle->setObjectName(QStringLiteral("contractEditorToolsToggle"));
@@ -191,7 +191,7 @@ QWidget* ContractTemplateEditorScreen::editionTab()
     m_tools = new QWidget(tab);
     auto* tools = new QVBoxLayout(m_tools);
     tools->setContentsMargins(0, 0, 0, 0);
-    tools->setSpacing(8);
+    tools->setSpacing(theme::space::s);
     auto* nameLabel = new QLabel(QStringLiteral("Nom du modèle"), m_tools);
     nameLabel->setStyleSheet(contractHintStyle(12));
     tools->addWidget(nameLabel);
@@ -292,7 +292,7 @@ QWidget* ContractTemplateEditorScreen::toolbar(QWidget* parent)
     bar->setObjectName(QStringLiteral("contractEditorToolbar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(theme::space::xxs);
     const auto add = [&](const char* name, QStringView icon, const QString& tip, std::function<void()> action) {
         QToolButton* b = contractToolButton(bar, QString::fromLatin1(name), icon, tip);
         connect(b, &QToolButton::clicked, this, std::move(action));

@@ -5,12 +5,13 @@
 #include "contracts/services/contract_fonts.h"
 #include "contracts/ui/contract_settings_sheet.h"
 #include "contracts/ui/contract_ui_parts.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 
@@ -71,7 +72,7 @@ ContractTemplatesScreen::ContractTemplatesScreen(Deps deps, QWidget* parent) : Q
     });
     lay->addWidget(bar);
     if (!ready) {
-        auto* none = new QLabel(QStringLiteral("Aucune entreprise."), this);
+        auto* none = new QLabel(ui::texts::aucuneEntreprise(), this);
         none->setObjectName(QStringLiteral("contractTemplatesMessage"));
         none->setAlignment(Qt::AlignCenter);
         lay->addWidget(none, 1);
@@ -91,7 +92,7 @@ ContractTemplatesScreen::ContractTemplatesScreen(Deps deps, QWidget* parent) : Q
     m_list = new QVBoxLayout(m_listBox);
     m_list->setContentsMargins(0, 0, 0, 88); // room for the floating button
     m_list->setSpacing(0);
-    scroll->setWidget(m_listBox);
+    scroll->setWidget(readableColumn(m_listBox, scroll));
     page.stack->addWidget(scroll);
 
     auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouveau modèle"),

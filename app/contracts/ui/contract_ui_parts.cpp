@@ -25,14 +25,14 @@ ContractRow::ContractRow(const QString& objectName, QStringView icon, const QCol
                                  "QPushButton:hover{background:%1;}")
                       .arg(theme::css(theme::ZeryaTheme::current().divider)));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 8, 4, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(theme::space::xs, theme::space::s, theme::space::xs, theme::space::s);
+    row->setSpacing(theme::space::m);
     auto* glyph = new QLabel(this);
     glyph->setPixmap(icons::pixmap(icon, iconColor, 22));
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(glyph, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     m_title = new QLabel(title, this);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(m_title);

@@ -1,13 +1,16 @@
 #include "contracts/ui/contracts_screen.h"
 
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "contracts/ui/contract_send_sheet.h"
 #include "contracts/ui/contract_ui_parts.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -41,7 +44,7 @@ QLabel* contractsCentred(const QString& text, const QString& name, QWidget* pare
 
 QString contractsDay(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(at);
 }
 
 // A row that tells a long press from a tap.
@@ -97,7 +100,7 @@ ContractsScreen::ContractsScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     });
     lay->addWidget(bar);
     if (!ready) {
-        lay->addWidget(contractsCentred(QStringLiteral("Aucune entreprise."), QStringLiteral("contractsMessage"), this),
+        lay->addWidget(contractsCentred(ui::texts::aucuneEntreprise(), QStringLiteral("contractsMessage"), this),
                        1);
         return;
     }
@@ -110,10 +113,7 @@ ContractsScreen::ContractsScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     lay->addWidget(m_search);
 
     m_stack = new QStackedWidget(this);
-    auto* loading = new QWidget(m_stack);
-    loading->setObjectName(QStringLiteral("contractsLoading"));
-    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    m_stack->addWidget(loadingPage(m_stack, QStringLiteral("contractsLoading")));
     for (int i = 0; i < 2; ++i) {
         auto* scroll = new QScrollArea(m_stack);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -121,7 +121,7 @@ ContractsScreen::ContractsScreen(Deps deps, QWidget* parent) : QWidget(parent), 
         m_boxes[i] = new QWidget(scroll);
         m_boxes[i]->setObjectName(i == 0 ? QStringLiteral("contractsPending") : QStringLiteral("contractsSigned"));
         m_lists[i] = new QVBoxLayout(m_boxes[i]);
-        m_lists[i]->setContentsMargins(0, 0, 0, 16);
+        m_lists[i]->setContentsMargins(0, 0, 0, theme::space::l);
         m_lists[i]->setSpacing(0);
         scroll->setWidget(m_boxes[i]);
         m_stack->addWidget(scroll);
@@ -210,7 +210,7 @@ QWidget* ContractsScreen::row(const models::Contract& contract, QWidget* parent)
     frame->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(frame);
     h->setContentsMargins(16, 10, 12, 10);
-    h->setSpacing(12);
+    h->setSpacing(theme::space::m);
 
     const bool isSigned = contract.isSigned();
     const QColor badgeColor = isSigned ? theme::successGreen() : theme::brandRed();
@@ -222,7 +222,7 @@ QWidget* ContractsScreen::row(const models::Contract& contract, QWidget* parent)
     h->addWidget(badge);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new QLabel(frame);
     title->setObjectName(QStringLiteral("contractRowTitle"));
     const QString titleText = contract.number + QStringLiteral(" — ") + contract.clientName;

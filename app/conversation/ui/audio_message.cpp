@@ -1,6 +1,7 @@
 #include "conversation/ui/audio_message.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
@@ -283,17 +284,15 @@ void AudioMessage::resizeEvent(QResizeEvent* event)
 
 QCoro::Task<void> AudioMessage::share()
 {
-    QPointer<AudioMessage> self(this);
     const QRect anchor = isVisible() ? QRect(mapToGlobal(QPoint(0, 0)), size()) : QRect();
     const ShareTarget target = ShareTarget::current();
+    const Attempt<QString> path = co_await attempt(this, m_cache.file(m_url));
     bool shared = false;
     try {
-        const QString path = co_await m_cache.file(m_url);
-        shared = target.file && target.file(path, QString::fromLatin1(kMimeType), QStringLiteral("audio.m4a"), anchor);
+        shared = path && target.file
+                 && target.file(*path, QString::fromLatin1(kMimeType), QStringLiteral("audio.m4a"), anchor);
     } catch (...) {
     }
-    if (!self)
-        co_return;
     if (!shared)
         shared = target.text && target.text(m_url.toString(), anchor);
     if (!shared)
@@ -302,26 +301,32 @@ QCoro::Task<void> AudioMessage::share()
 
 QCoro::Task<void> AudioMessage::enregistrer()
 {
-    QPointer<AudioMessage> self(this);
     SnackBar::showMessage(this, QStringLiteral("Préparation du fichier…"), SnackKind::Info, 2000);
-    try {
-        const QString path = co_await m_cache.file(m_url);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw services::FileExportException(file.errorString());
-        QByteArray bytes = file.readAll();
-        // Already reduced to a safe base name.
-        QString nom = services::nomDeFichierDepuisUrl(m_url.toString(), nomParDefaut(zerya::now()));
-        const services::RangementFichier rangement = co_await services::rangerFichier(std::move(bytes), std::move(nom));
-        if (!self)
-            co_return;
-        AudioSnackZone zone(this);
-        services::annoncerRangement(zone, rangement, QStringLiteral("Vocal"));
-    } catch (...) {
-        if (self)
-            SnackBar::showMessage(self, QStringLiteral("Enregistrement impossible : fichier introuvable."),
-                                  SnackKind::Failure, 4000);
+    const auto introuvable = [this] {
+        SnackBar::showMessage(this, QStringLiteral("Enregistrement impossible : fichier introuvable."),
+                              SnackKind::Failure, 4000);
+    };
+    const Attempt<QString> path = co_await attempt(this, m_cache.file(m_url));
+    if (!path) {
+        introuvable();
+        co_return;
     }
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        introuvable();
+        co_return;
+    }
+    QByteArray bytes = file.readAll();
+    // Already reduced to a safe base name.
+    QString nom = services::nomDeFichierDepuisUrl(m_url.toString(), nomParDefaut(zerya::now()));
+    const Attempt<services::RangementFichier> rangement =
+        co_await attempt(this, services::rangerFichier(std::move(bytes), std::move(nom)));
+    if (!rangement) {
+        introuvable();
+        co_return;
+    }
+    AudioSnackZone zone(this);
+    services::annoncerRangement(zone, *rangement, QStringLiteral("Vocal"));
 }
 
 } // namespace zerya::conversation

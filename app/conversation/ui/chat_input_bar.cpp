@@ -1,6 +1,7 @@
 #include "conversation/ui/chat_input_bar.h"
 
 #include "base/clock.h"
+#include "base/guarded_await.h"
 #include "base/errors.h"
 #include "common/services/audio_recorder.h"
 #include "common/cloud/callable_client.h"
@@ -221,7 +222,7 @@ QWidget* ChatInputBar::buildComposer()
     face->setObjectName(QStringLiteral("barreSaisie"));
     auto* column = new QVBoxLayout(face);
     column->setContentsMargins(8, 4, 8, 6);
-    column->setSpacing(4);
+    column->setSpacing(theme::space::xs);
 
     m_slashPanel = new QFrame(face);
     m_slashPanel->setObjectName(QStringLiteral("panneauSlash"));
@@ -259,7 +260,7 @@ QWidget* ChatInputBar::buildComposer()
     m_pendingBar = new QFrame(face);
     m_pendingBar->setObjectName(QStringLiteral("contenuJoint"));
     auto* pendingRow = new QHBoxLayout(m_pendingBar);
-    pendingRow->setContentsMargins(8, 4, 4, 4);
+    pendingRow->setContentsMargins(theme::space::s, theme::space::xs, theme::space::xs, theme::space::xs);
     m_pendingIcon = new QLabel(m_pendingBar);
     pendingRow->addWidget(m_pendingIcon);
     m_pendingText = new QLabel(m_pendingBar);
@@ -277,7 +278,7 @@ QWidget* ChatInputBar::buildComposer()
     column->addWidget(m_pendingBar);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(2);
+    row->setSpacing(theme::space::xxs);
     m_emojiToggle = roundButton(face, QStringLiteral("basculerEmojis"), QString());
     connect(m_emojiToggle, &QToolButton::clicked, this, &ChatInputBar::toggleEmojis);
     row->addWidget(m_emojiToggle, 0, Qt::AlignBottom);
@@ -329,7 +330,7 @@ QWidget* ChatInputBar::buildComposer()
     m_tooLong = new QLabel(face);
     m_tooLong->setObjectName(QStringLiteral("texteTropLong"));
     m_tooLong->setWordWrap(true);
-    m_tooLong->setContentsMargins(12, 0, 12, 0);
+    m_tooLong->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
     m_tooLong->setStyleSheet(QStringLiteral("color:#EF6C00;"));
     m_tooLong->hide();
     column->addWidget(m_tooLong);
@@ -337,8 +338,8 @@ QWidget* ChatInputBar::buildComposer()
     m_emojiPanel = new QWidget(face);
     m_emojiPanel->setObjectName(QStringLiteral("panneauEmojis"));
     auto* grid = new QGridLayout(m_emojiPanel);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(2);
+    grid->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
+    grid->setSpacing(theme::space::xxs);
     constexpr int kColumns = 8;
     const QStringList& all = composer::emojis();
     for (int i = 0; i < all.size(); ++i) {
@@ -619,12 +620,9 @@ void ChatInputBar::sendText()
 
 QCoro::Task<void> ChatInputBar::confirmSplitThenSend(QString typed)
 {
-    QPointer<ChatInputBar> self(this);
     m_askingSplit = true;
     const ConfirmSheet question = composer::longTextSheet(typed, QStringLiteral("Modifier"));
-    const bool split = co_await confirmInSheet(this, question);
-    if (!self)
-        co_return;
+    const bool split = co_await guarded(this, confirmInSheet(this, question));
     m_askingSplit = false;
     // "Modifier" keeps the text to shorten it.
     if (!split || text().trimmed() != typed) {
@@ -885,25 +883,18 @@ QCoro::Task<void> ChatInputBar::startRecording()
         co_return;
     if (!m_recorder)
         m_recorder = services::AudioRecorder::create();
-    QPointer<ChatInputBar> self(this);
     services::AudioRecorder* recorder = m_recorder.get();
-    const services::Microphone microphone = co_await recorder->microphone();
-    if (!self)
-        co_return;
+    const services::Microphone microphone = co_await guarded(this, recorder->microphone());
     if (microphone != services::Microphone::Available) {
         SnackBar::showMessage(this, services::microphoneUnavailableText(microphone), SnackKind::Info, 4000);
         co_return;
     }
     const QString path =
         QDir::temp().filePath(QStringLiteral("zerya_%1.m4a").arg(Clock::current().nowMs()));
-    try {
-        co_await recorder->start(path);
-    } catch (...) {
+    if (!co_await attempt(this, recorder->start(path)))
         co_return; // the normal face stays
-    }
-    if (!self)
-        co_return;
     m_recordPath = path;
+    QPointer<ChatInputBar> self(this);
     m_elapsedSeconds = 0;
     m_tick = Clock::current().periodic(1000, [self] {
         if (!self)
@@ -922,10 +913,7 @@ QCoro::Task<void> ChatInputBar::stopAndSend()
     m_tick.cancel();
     const qint64 durationMs = m_elapsedSeconds * 1000;
     const QString remembered = m_recordPath;
-    QPointer<ChatInputBar> self(this);
-    std::optional<QString> path = co_await m_recorder->stop();
-    if (!self)
-        co_return;
+    std::optional<QString> path = co_await guarded(this, m_recorder->stop());
     m_recording = false;
     refresh();
     if (!path || path->isEmpty())
@@ -939,10 +927,7 @@ QCoro::Task<void> ChatInputBar::cancelRecording()
     if (!m_recording || !m_recorder)
         co_return;
     m_tick.cancel();
-    QPointer<ChatInputBar> self(this);
-    co_await m_recorder->stop();
-    if (!self)
-        co_return;
+    co_await guarded(this, m_recorder->stop());
     m_recording = false; // the file stays in the temporary folder
     refresh();
 }

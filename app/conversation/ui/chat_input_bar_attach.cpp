@@ -3,6 +3,7 @@
 // and contact cards.
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/storage_media.h"
 #include "conversation/ui/attachment_rules.h"
@@ -109,15 +110,12 @@ QCoro::Task<std::optional<ChatInputBar::PickedFile>> ChatInputBar::systemPicker(
 
 QCoro::Task<void> ChatInputBar::openAttachSheet()
 {
-    QPointer<ChatInputBar> self(this);
     chargerLEquipe();
     SheetOptions options;
     options.isScrollControlled = true;
     options.useSafeArea = true;
     SheetBuilder builder = [](ZeryaSheet& sheet) { return attachMenu(sheet); };
-    const QVariant choice = co_await showZeryaSheet(this, builder, options);
-    if (!self)
-        co_return;
+    const QVariant choice = co_await guarded(this, showZeryaSheet(this, builder, options));
     const QString key = choice.toString();
     if (key == QLatin1String("image")) {
         co_await pickImage();

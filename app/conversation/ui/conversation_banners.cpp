@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/sheet_labels.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
@@ -54,13 +54,13 @@ QPushButton* relanceChoice(const QString& icon, const QString& title, const QStr
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(title);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(12, 8, 12, 8);
+    row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     row->setSpacing(14);
     auto* glyph = new QLabel(button);
     icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().onSurface, 24);
     row->addWidget(glyph);
     auto* column = new QVBoxLayout;
-    column->setSpacing(2);
+    column->setSpacing(theme::space::xxs);
     auto* titleLabel = new QLabel(title, button);
     column->addWidget(titleLabel);
     column->addWidget(sheetHint(subtitle, button));
@@ -219,7 +219,7 @@ BannerStrip::BannerStrip(const QColor& color, const QString& icon, QWidget* pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 8, 4);
+    row->setContentsMargins(theme::space::m, theme::space::xs, theme::space::s, theme::space::xs);
     row->setSpacing(6);
     auto* glyph = new QLabel(this);
     icons::setGlyph(glyph, icon, color, 16);
@@ -303,7 +303,7 @@ QCoro::Task<void> SubscriptionBanner::relancer(QString kind)
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("relanceSheet"));
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(16, 16, 16, 16);
+        column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         auto* title = new QLabel(QStringLiteral("Relancer ce client"), content);
         QFont font = title->font();
         font.setBold(true);

@@ -1,6 +1,5 @@
 #include "conversation/ui/conversation_menu.h"
 
-#include "automations/data/follow_up_repository.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "common/models/tenant.h"
@@ -12,12 +11,13 @@
 #include "conversation/ui/report_sheet.h"
 #include "conversation/ui/subscription_sheet.h"
 #include "inbox/data/contact_repository.h"
+#include "inbox/data/follow_up_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/conversation_hooks.h"
+#include "session/auth_controller.h"
+#include "session/sheets.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
@@ -122,7 +122,7 @@ QCoro::Task<std::optional<QString>> chooseInSheet(QWidget* context, QString obje
         sheet.setObjectName(objectName);
         auto* body = new QWidget;
         auto* layout = new QVBoxLayout(body);
-        layout->setContentsMargins(12, 16, 12, 12);
+        layout->setContentsMargins(theme::space::m, theme::space::l, theme::space::m, theme::space::m);
         auto* heading = new QLabel(title, body);
         QFont f = heading->font();
         f.setBold(true);
@@ -643,13 +643,8 @@ QCoro::Task<void> ConversationMenuActions::followUp(QString key)
 
 QCoro::Task<void> ConversationMenuActions::contactSheet()
 {
-    const auto& show = ConversationHooks::instance().showContactSheet;
-    if (!show) {
-        page(QStringLiteral("ContactSheet"), {});
-        co_return;
-    }
     const std::function<void(const models::Conversation&)> changed = onConversationChanged;
-    const std::optional<models::Conversation> updated = co_await show(screen, context, conversation);
+    const std::optional<models::Conversation> updated = co_await session::contactRecord.ask(screen, context, conversation);
     if (updated && changed)
         changed(*updated);
 }
@@ -659,15 +654,10 @@ QCoro::Task<void> ConversationMenuActions::stageDialog()
     const QString tenant = tenantId();
     if (tenant.isEmpty())
         co_return;
-    const auto& pickStage = ConversationHooks::instance().pickStage;
-    if (!pickStage) {
-        page(QStringLiteral("StagePicker"), {{QStringLiteral("contactName"), conversation.contactName}});
-        co_return;
-    }
     const Messenger messenger(screen);
     const QPointer<state::ChatController> controller = chat;
-    const std::optional<StagePick> pick =
-        co_await pickStage(screen, conversation.contactName, conversation.stage, tenant, conversation.stageNote);
+    session::StagePickArgs asked{conversation.contactName, conversation.stage, tenant, conversation.stageNote};
+    const std::optional<session::StagePick> pick = co_await session::stagePicker.ask(screen, context, std::move(asked));
     if (!pick || !controller)
         co_return;
     try {

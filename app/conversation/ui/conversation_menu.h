@@ -7,7 +7,7 @@
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QList>
 #include <QPointer>

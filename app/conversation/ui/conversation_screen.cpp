@@ -11,11 +11,11 @@
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/conversation_hooks.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/state/workspace_session.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/sheets.h"
+#include "session/tenant_controller.h"
+#include "session/workspace_session.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/contact_avatar.h"
 #include "widgets/material_icons.h"
@@ -180,17 +180,8 @@ QWidget* ConversationScreen::buildAppBar()
     QPointer<ConversationScreen> self(this);
     auto* title = new ConversationTitle(
         [self] {
-            if (!self)
-                return;
-            if (ConversationHooks::instance().showContactSheet) {
+            if (self)
                 QCoro::connect(self->openContactSheet(), self.data(), [] {});
-                return;
-            }
-            ScreenArgs args;
-            args.context = self->m_context;
-            args.showBack = true;
-            args.params.insert(QStringLiteral("conversationId"), self->m_conversation.conversationId);
-            openPage(QStringLiteral("ContactSheet"), args, self);
         },
         bar);
     title->setObjectName(QStringLiteral("conversationTitle"));
@@ -281,12 +272,9 @@ void ConversationScreen::applyConversation(const models::Conversation& updated)
 
 QCoro::Task<void> ConversationScreen::openContactSheet()
 {
-    const auto& show = ConversationHooks::instance().showContactSheet;
-    if (!show)
-        co_return;
     QPointer<ConversationScreen> self(this);
     const models::Conversation current = m_conversation;
-    const std::optional<models::Conversation> updated = co_await show(this, m_context, current);
+    const std::optional<models::Conversation> updated = co_await session::contactRecord.ask(this, m_context, current);
     if (updated && self)
         self->applyConversation(*updated);
 }

@@ -8,7 +8,7 @@
 
 #include "common/models/conversation.h"
 #include "conversation/ui/thread_pieces.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QPointer>
 #include <QWidget>

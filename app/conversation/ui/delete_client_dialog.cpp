@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "common/cloud/callable_client.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/progress_ring.h"
 #include "widgets/zerya_sheet.h"
@@ -36,7 +37,7 @@ QLabel* deleteDialogText(const QString& text, QWidget* parent, const QString& na
 QLabel* deleteDialogHint(const QString& text, QWidget* parent, const QString& name = {})
 {
     QLabel* label = deleteDialogText(text, parent, name);
-    label->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -64,7 +65,7 @@ DeleteClientDialog::DeleteClientDialog(QString contactName, QString idmClient, Q
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     layout->setSpacing(10);
     scroll->setWidget(body);
     root->addWidget(scroll, 1);
@@ -195,7 +196,7 @@ QString DeleteClientDialog::frDate(const QString& iso)
     QDate date = QDate::fromString(iso, Qt::ISODate);
     if (!date.isValid())
         date = QDateTime::fromString(iso, Qt::ISODate).date();
-    return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : iso;
+    return date.isValid() ? models::dateTexte(date) : iso;
 }
 
 QList<DeleteClientDialog::Line> DeleteClientDialog::inventoryLines(const data::ClientDataCount& count)
@@ -254,7 +255,7 @@ void DeleteClientDialog::fillInventory()
                            .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(12, 10, 12, 10);
-    v->setSpacing(4);
+    v->setSpacing(theme::space::xs);
     for (const Line& line : inventoryLines(*m_count)) {
         if (line.style == Line::Style::Table) {
             auto* row = new QHBoxLayout;

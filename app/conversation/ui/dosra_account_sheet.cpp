@@ -81,12 +81,12 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
                                             "doublon."),
                              body);
     intro->setWordWrap(true);
-    intro->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(intro, theme::TextRole::hint);
     layout->addWidget(intro);
 
     auto addLine = [&](QBoxLayout* into, const QString& caption, const QString& name, const QString& value) {
         auto* column = new QVBoxLayout;
-        column->setSpacing(2);
+        column->setSpacing(theme::space::xxs);
         column->addWidget(sheetCaption(caption, body));
         auto* field = new QLineEdit(value, body);
         field->setObjectName(name);
@@ -109,7 +109,7 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
                           client.telWhatsapp.isEmpty() ? m_conversation.phone : client.telWhatsapp);
     m_telephone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     auto* deviseColumn = new QVBoxLayout;
-    deviseColumn->setSpacing(2);
+    deviseColumn->setSpacing(theme::space::xxs);
     deviseColumn->addWidget(sheetCaption(QStringLiteral("Devise"), body));
     m_devise = new QComboBox(body);
     m_devise->setObjectName(QStringLiteral("dosraDevise"));

@@ -1,5 +1,6 @@
 #include "conversation/ui/envoi_en_cours.h"
 
+#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "sync/data/transferts.h"
 #include "widgets/formatters.h"
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,23 +30,6 @@ constexpr int kLargeurApercu = 240;
 QColor gris()
 {
     return theme::ZeryaTheme::current().dark ? QColor(0x86, 0x96, 0xA0) : QColor(0x66, 0x77, 0x81);
-}
-
-// The picture cropped to cover the size, with rounded corners.
-QPixmap couvrir(const QImage& image, QSize taille)
-{
-    const QImage rempli = image.scaled(taille, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect centre((rempli.width() - taille.width()) / 2, (rempli.height() - taille.height()) / 2,
-                       taille.width(), taille.height());
-    QPixmap out(taille);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(taille)), 8, 8);
-    painter.setClipPath(path);
-    painter.drawImage(QPoint(0, 0), rempli, centre);
-    return out;
 }
 
 } // namespace
@@ -282,10 +265,10 @@ void EnvoiEnCours::construire()
     if (m_forme == Forme::Fichier) {
         auto* ligne = new QHBoxLayout;
         ligne->setContentsMargins(0, 0, 0, 0);
-        ligne->setSpacing(2);
+        ligne->setSpacing(theme::space::xxs);
         ligne->addWidget(construireAnneau(false));
         auto* colonne = new QVBoxLayout;
-        colonne->setSpacing(2);
+        colonne->setSpacing(theme::space::xxs);
         const QString titre = m_message.type == models::MessageType::Audio ? QStringLiteral("Message vocal")
                               : m_message.text.isEmpty()                   ? QStringLiteral("Document")
                                                                            : m_message.text;
@@ -379,30 +362,52 @@ void EnvoiEnCours::rafraichir()
         // The file may have been removed since the last event.
         const QString chemin = m_message.localPath.value_or(QString());
         const bool present = !chemin.isEmpty() && QFileInfo::exists(chemin);
-        QImage image;
         if (present && chemin != m_imageChargee) {
-            QImageReader reader(chemin);
-            reader.setAutoTransform(true);
-            const QSize full = reader.size();
-            if (full.width() > kLargeurApercu * 2)
-                reader.setScaledSize(full.scaled(kLargeurApercu * 2, full.height(), Qt::KeepAspectRatio));
-            image = reader.read();
-        }
-        if (!image.isNull()) {
-            const int hauteur = std::clamp(kLargeurApercu * image.height() / std::max(1, image.width()), 60, 280);
-            m_image->setFixedSize(kLargeurApercu, hauteur);
-            m_image->setStyleSheet(QString());
-            m_image->setPixmap(couvrir(image, QSize(kLargeurApercu, hauteur)));
-            m_imageChargee = chemin;
-            m_manquant = false;
-        } else if (!present || m_imageChargee.isEmpty()) {
-            m_imageChargee.clear();
-            m_manquant = true;
-            m_image->setFixedSize(kLargeurApercu, 160);
-            m_image->setStyleSheet(QStringLiteral("background: #9E9E9E; border-radius: 8px;"));
-            m_image->setPixmap(icons::pixmap(QStringLiteral("image"), QColor(255, 255, 255, 200), 40));
+            if (chemin != m_imageEnLecture)
+                lireApercu(chemin);
+        } else if (!present) {
+            m_imageEnLecture.clear(); // what it would bring is no longer there
+            montrerManquant();
         }
     }
+}
+
+// Read, scaled and cut on the pictures' pool; this thread only shows it.
+void EnvoiEnCours::lireApercu(const QString& chemin)
+{
+    m_imageEnLecture = chemin;
+    if (m_imageChargee.isEmpty() && !m_manquant)
+        m_image->setFixedSize(kLargeurApercu, 160); // its room while it is read
+    auto lire = [chemin] {
+        const QImage image = services::readPicture(chemin, kLargeurApercu * 2);
+        if (image.isNull())
+            return image;
+        const int hauteur = std::clamp(kLargeurApercu * image.height() / std::max(1, image.width()), 60, 280);
+        return services::roundedCover(image, QSize(kLargeurApercu, hauteur), 8);
+    };
+    QCoro::connect(services::inPicturePool(this, std::move(lire)), this, [this, chemin](const QImage& apercu) {
+        if (chemin != m_imageEnLecture)
+            return; // another file since, or this one went away
+        m_imageEnLecture.clear();
+        if (!apercu.isNull() && QFileInfo::exists(chemin)) {
+            m_image->setFixedSize(apercu.size());
+            m_image->setStyleSheet(QString());
+            m_image->setPixmap(QPixmap::fromImage(apercu));
+            m_imageChargee = chemin;
+            m_manquant = false;
+        } else if (m_imageChargee.isEmpty()) {
+            montrerManquant();
+        }
+    });
+}
+
+void EnvoiEnCours::montrerManquant()
+{
+    m_imageChargee.clear();
+    m_manquant = true;
+    m_image->setFixedSize(kLargeurApercu, 160);
+    m_image->setStyleSheet(QStringLiteral("background: #9E9E9E; border-radius: 8px;"));
+    m_image->setPixmap(icons::pixmap(QStringLiteral("image"), QColor(255, 255, 255, 200), 40));
 }
 
 } // namespace zerya::ui

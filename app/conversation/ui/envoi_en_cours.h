@@ -117,6 +117,8 @@ private:
     QWidget* construireAnneau(bool surApercu);
     QLabel* construireTaille(bool surApercu);
     void rafraichir();
+    void lireApercu(const QString& chemin);
+    void montrerManquant();
     bool interrompu() const;
 
     models::Message m_message;
@@ -134,6 +136,7 @@ private:
     QLabel* m_taille = nullptr;
     QLabel* m_image = nullptr;
     QString m_imageChargee; // the path shown, to load it once
+    QString m_imageEnLecture; // the path being read, to read it once
 };
 
 } // namespace zerya::ui

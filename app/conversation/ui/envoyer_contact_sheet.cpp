@@ -91,7 +91,7 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget
     setObjectName(QStringLiteral("envoyerContactSheet"));
     const theme::ThemeData& colours = theme::ZeryaTheme::current();
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 16);
+    root->setContentsMargins(0, 0, 0, theme::space::l);
     root->addWidget(
         new SheetHeader(QStringLiteral("Envoyer une carte de visite"), {}, {}, SheetHeader::standardInsets(), this));
 
@@ -101,7 +101,7 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(20, 0, 20, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(theme::space::s);
 
     m_staffSection = new QWidget(body);
     m_staffSection->setObjectName(QStringLiteral("carteEquipe"));

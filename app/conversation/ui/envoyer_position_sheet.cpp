@@ -43,13 +43,13 @@ EnvoyerPositionSheet::EnvoyerPositionSheet(state::ChatController& chat, QWidget*
 {
     setObjectName(QStringLiteral("envoyerPositionSheet"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 16);
+    root->setContentsMargins(0, 0, 0, theme::space::l);
     root->addWidget(new SheetHeader(QStringLiteral("Envoyer une position"), {}, {}, SheetHeader::standardInsets(), this));
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(20, 0, 20, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(theme::space::s);
     root->addWidget(body);
 
     layout->addWidget(sheetHint(QStringLiteral("Dans Google Maps : appui long sur le lieu → Partager → copier le "
@@ -63,7 +63,7 @@ EnvoyerPositionSheet::EnvoyerPositionSheet(state::ChatController& chat, QWidget*
     m_erreurLabel = new QLabel(body);
     m_erreurLabel->setObjectName(QStringLiteral("positionErreur"));
     m_erreurLabel->setWordWrap(true);
-    m_erreurLabel->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(m_erreurLabel, theme::TextRole::error);
     layout->addWidget(m_erreurLabel);
 
     const QColor green = SnackBar::colorFor(SnackKind::Success);

@@ -30,8 +30,8 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
 {
     setObjectName(QStringLiteral("interactiveComposer"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 4, 16, 16);
-    root->setSpacing(8);
+    root->setContentsMargins(theme::space::l, theme::space::xs, theme::space::l, theme::space::l);
+    root->setSpacing(theme::space::s);
 
     auto* title = new QLabel(QStringLiteral("Message interactif"), this);
     title->setObjectName(QStringLiteral("composerTitle"));
@@ -105,7 +105,7 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
                                     .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
     // The small ring that stands for the icon while sending.
     auto* inButton = new QHBoxLayout(m_sendButton);
-    inButton->setContentsMargins(12, 0, 12, 0);
+    inButton->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
     m_sendingRing = new ProgressRing(16, 2, m_sendButton);
     m_sendingRing->setObjectName(QStringLiteral("composerSending"));
     m_sendingRing->setColor(theme::onBrandRed());
@@ -129,7 +129,7 @@ InteractiveComposer::Opt InteractiveComposer::makeOption()
     auto* line = new QHBoxLayout(opt.row);
     line->setContentsMargins(0, 0, 0, 0);
     auto* fields = new QVBoxLayout();
-    fields->setSpacing(4);
+    fields->setSpacing(theme::space::xs);
     opt.number = sheetCaption(QString(), opt.row);
     fields->addWidget(opt.number);
     opt.title = new QLineEdit(opt.row);

@@ -3,7 +3,7 @@
 // The limits and the hand-over of an interactive message, apart from the
 // composer's widgets: reply buttons ("button") or a menu list ("list").
 
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 
 #include <QList>
 #include <QString>

@@ -8,6 +8,7 @@
 #include "platform/cloud/cloud_services.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/time_format.h"
 #include "widgets/zerya_sheet.h"
@@ -130,13 +131,13 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     setObjectName(QStringLiteral("internalNotesSheet"));
     const auto& look = theme::ZeryaTheme::current();
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 12);
+    root->setContentsMargins(0, 0, 0, theme::space::m);
     root->setSpacing(0);
     root->addWidget(new NotesHandle(this));
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 2, 16, 10);
-    header->setSpacing(8);
+    header->setSpacing(theme::space::s);
     auto* noteIcon = new QLabel(this);
     noteIcon->setObjectName(QStringLiteral("internalNotesIcon"));
     icons::setGlyph(noteIcon, u"sticky_note_2", theme::brandRed(), 20);
@@ -160,11 +161,7 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     root->addLayout(header);
 
     m_body = new QStackedWidget(this);
-    m_loading = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(m_loading);
-    auto* loadingRing = new ProgressRing(28, 3, m_loading);
-    loadingRing->setObjectName(QStringLiteral("internalNotesLoading"));
-    loadingLayout->addWidget(loadingRing, 0, Qt::AlignCenter);
+    m_loading = loadingPage(m_body, {}, 28, QStringLiteral("internalNotesLoading"));
     m_body->addWidget(m_loading);
 
     m_empty = new QLabel(QStringLiteral("Aucune note.\nAjoutez un rappel ou un contexte pour l'équipe (non visible "
@@ -173,7 +170,7 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     m_empty->setObjectName(QStringLiteral("internalNotesEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setContentsMargins(24, 0, 24, 0);
+    m_empty->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
     m_empty->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(look.hint)));
     m_body->addWidget(m_empty);
 
@@ -186,8 +183,8 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     m_list = new QWidget(scroll);
     m_list->setAutoFillBackground(false);
     m_cards = new QVBoxLayout(m_list);
-    m_cards->setContentsMargins(16, 4, 16, 8);
-    m_cards->setSpacing(8);
+    m_cards->setContentsMargins(theme::space::l, theme::space::xs, theme::space::l, theme::space::s);
+    m_cards->setSpacing(theme::space::s);
     m_cards->addStretch(1);
     scroll->setWidget(m_list);
     // The panel shows through the list (setWidget turned the fill on).
@@ -198,8 +195,8 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     root->addWidget(m_body, 1);
 
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(12, 8, 12, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
+    row->setSpacing(theme::space::s);
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("internalNoteField"));
     m_field->setPlaceholderText(QStringLiteral("Ajouter une note interne…"));
@@ -278,7 +275,7 @@ QWidget* InternalNotesSheet::noteCard(const models::InternalNote& note)
     auto* card = new NoteCard(m_dark, m_list);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(3 + 12, 10, 8, 6);
-    column->setSpacing(4);
+    column->setSpacing(theme::space::xs);
     auto* text = new QLabel(note.text, card);
     text->setObjectName(QStringLiteral("internalNoteText"));
     text->setTextFormat(Qt::PlainText);
@@ -292,7 +289,7 @@ QWidget* InternalNotesSheet::noteCard(const models::InternalNote& note)
 
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(4);
+    line->setSpacing(theme::space::xs);
     auto* meta = new QLabel(note.authorName + QStringLiteral(" · ") + TimeFormat::noteStamp(note.createdAt, now()),
                             card);
     meta->setObjectName(QStringLiteral("internalNoteMeta"));

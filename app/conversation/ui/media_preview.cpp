@@ -1,6 +1,7 @@
 #include "conversation/ui/media_preview.h"
 
 #include "common/services/file_export.h"
+#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
 #include "conversation/ui/audio_message.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -60,7 +60,7 @@ MediaPreview::MediaPreview(QString type, QUrl url, QString fileName, std::option
         box->setObjectName(QStringLiteral("mediaAudioBox"));
         box->setStyleSheet(QStringLiteral("#mediaAudioBox { background: %1; border-radius: 8px; }").arg(tinted(0.06)));
         auto* inner = new QVBoxLayout(box);
-        inner->setContentsMargins(8, 8, 8, 8);
+        inner->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
         QColor text = palette().color(QPalette::WindowText);
         if (!text.isValid())
             text = QColor(0, 0, 0, 222);
@@ -119,14 +119,18 @@ void MediaPreview::buildImage()
     auto load = [](QPointer<QLabel> target, MediaCache* cache, QUrl url) -> QCoro::Task<void> {
         try {
             const QString path = co_await cache->file(url);
-            QImageReader reader(path);
-            const QSize full = reader.size();
-            if (full.width() > 540)
-                reader.setScaledSize(full.scaled(540, full.height(), Qt::KeepAspectRatio));
-            const QImage image = reader.read();
+            if (!target)
+                co_return;
+            // Read and scaled on the pictures' pool; this thread only shows it.
+            std::function<QImage()> work = [path] {
+                const QImage image = services::readPicture(path, 540, false);
+                if (image.isNull())
+                    return image;
+                return image.scaledToHeight(std::min(180, image.height()), Qt::SmoothTransformation);
+            };
+            const QImage image = co_await services::inPicturePool(target.data(), std::move(work));
             if (target && !image.isNull())
-                target->setPixmap(QPixmap::fromImage(image).scaledToHeight(std::min(180, image.height()),
-                                                                          Qt::SmoothTransformation));
+                target->setPixmap(QPixmap::fromImage(image));
         } catch (...) {
             // The placeholder stays; the viewer can still be opened.
         }

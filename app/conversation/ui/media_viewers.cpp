@@ -1,6 +1,7 @@
 #include "conversation/ui/media_viewers.h"
 
 #include "base/background.h"
+#include "base/guarded_await.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
@@ -74,7 +75,7 @@ public:
         const QColor ink = theme::ZeryaTheme::current().onSurface;
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(14, 8, 18, 8);
-        row->setSpacing(12);
+        row->setSpacing(theme::space::m);
         auto* glyph = new QLabel(this);
         icons::setGlyph(glyph, icon, ink, 20);
         row->addWidget(glyph);
@@ -197,7 +198,7 @@ MediaViewerPage::MediaViewerPage(QUrl url, conversation::MediaCache& cache, QWid
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(kViewerBarHeight);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 0, 4, 0);
+    row->setContentsMargins(theme::space::xs, 0, theme::space::xs, 0);
     m_back = viewerBarButton(bar, QStringLiteral("arrow_back"), QStringLiteral("Retour"));
     m_back->setObjectName(QStringLiteral("viewerBack"));
     row->addWidget(m_back);
@@ -284,16 +285,13 @@ QString MediaViewerPage::proposedName(const QString& fallback) const
 
 QCoro::Task<void> MediaViewerPage::shareFile(QString mimeType, QString name, QRect anchor)
 {
-    QPointer<MediaViewerPage> self(this);
     const conversation::ShareTarget target = conversation::ShareTarget::current();
+    const Attempt<QString> path = co_await attempt(this, m_cache.file(m_url));
     bool shared = false;
     try {
-        const QString path = co_await m_cache.file(m_url);
-        shared = target.file && target.file(path, mimeType, name, anchor);
+        shared = path && target.file && target.file(*path, mimeType, name, anchor);
     } catch (...) {
     }
-    if (!self)
-        co_return;
     if (!shared)
         shared = target.text && target.text(m_url.toString(), anchor);
     if (!shared)
@@ -302,21 +300,20 @@ QCoro::Task<void> MediaViewerPage::shareFile(QString mimeType, QString name, QRe
 
 QCoro::Task<void> MediaViewerPage::saveFile(QString fallbackName, QString word, QString failure)
 {
-    QPointer<MediaViewerPage> self(this);
-    try {
-        QByteArray bytes = co_await cachedBytes();
-        if (!self)
-            co_return;
-        QString nom = proposedName(fallbackName);
-        const services::RangementFichier rangement = co_await services::rangerFichier(std::move(bytes), std::move(nom));
-        if (!self)
-            co_return;
-        ViewerSnackZone zone(this);
-        services::annoncerRangement(zone, rangement, word);
-    } catch (...) {
-        if (self)
-            SnackBar::showMessage(self, failure, SnackKind::Failure, 4000);
+    Attempt<QByteArray> bytes = co_await attempt(this, cachedBytes());
+    if (!bytes) {
+        SnackBar::showMessage(this, failure, SnackKind::Failure, 4000);
+        co_return;
     }
+    QString nom = proposedName(fallbackName);
+    const Attempt<services::RangementFichier> rangement =
+        co_await attempt(this, services::rangerFichier(std::move(*bytes), std::move(nom)));
+    if (!rangement) {
+        SnackBar::showMessage(this, failure, SnackKind::Failure, 4000);
+        co_return;
+    }
+    ViewerSnackZone zone(this);
+    services::annoncerRangement(zone, *rangement, word);
 }
 
 void MediaViewerPage::keyPressEvent(QKeyEvent* event)
@@ -427,7 +424,7 @@ VideoPlayerScreen::VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, 
     m_playbackError->setObjectName(QStringLiteral("videoPlaybackError"));
     m_playbackError->setAlignment(Qt::AlignCenter);
     m_playbackError->setWordWrap(true);
-    m_playbackError->setContentsMargins(24, 24, 24, 24);
+    m_playbackError->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     m_playbackError->setStyleSheet(
         QStringLiteral("color: %1; font-size: 13px;").arg(theme::css(kViewerLightGrey)));
     m_playbackError->hide();
@@ -504,8 +501,8 @@ void VideoPlayerScreen::buildControls(QMediaPlayer* player)
     auto* controls = new QWidget(m_videoPage);
     controls->setObjectName(QStringLiteral("videoControls"));
     auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(8, 4, 8, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::s);
+    row->setSpacing(theme::space::s);
 
     auto* toggle = viewerBarButton(controls, QStringLiteral("pause"), QStringLiteral("Pause"));
     row->addWidget(toggle);

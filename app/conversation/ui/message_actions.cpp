@@ -212,11 +212,11 @@ QWidget* forwardRow(const models::Conversation& conversation, QWidget* parent, s
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(60);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(12);
+    layout->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
+    layout->setSpacing(theme::space::m);
     layout->addWidget(new ForwardAvatar(row));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* name = new QLabel(conversation.contactName, row);
     name->setObjectName(QStringLiteral("forwardName"));
     name->setTextFormat(Qt::PlainText);
@@ -294,8 +294,8 @@ MessageActionSheet::MessageActionSheet(QList<MessageActionEntry> entries, ZeryaS
 {
     setObjectName(QStringLiteral("messageActions"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 12);
-    layout->setSpacing(2);
+    layout->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::m);
+    layout->setSpacing(theme::space::xxs);
     const QColor ink = palette().color(QPalette::WindowText);
     for (const MessageActionEntry& entry : m_entries) {
         QString text = entry.title;
@@ -344,7 +344,7 @@ ForwardPicker::ForwardPicker(state::ChatController& chat, std::function<void(con
 {
     setObjectName(QStringLiteral("forwardPicker"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 0);
+    layout->setContentsMargins(0, theme::space::m, 0, 0);
     layout->setSpacing(0);
 
     auto* title = new QLabel(QStringLiteral("Transférer à…"), this);
@@ -353,7 +353,7 @@ ForwardPicker::ForwardPicker(state::ChatController& chat, std::function<void(con
     bold.setPixelSize(16);
     bold.setBold(true);
     title->setFont(bold);
-    title->setContentsMargins(16, 0, 16, 4);
+    title->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::xs);
     layout->addWidget(title);
 
     QPointer<ForwardPicker> self(this);

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/subscription.h"
 #include "common/services/file_export.h"
+#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
 #include "conversation/ui/audio_message.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -130,22 +130,6 @@ QLabel* styledLabel(const QString& text, const QString& name, const QString& sty
     return label;
 }
 
-QPixmap roundedCover(const QImage& image, QSize size)
-{
-    const QImage filled = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect middle((filled.width() - size.width()) / 2, (filled.height() - size.height()) / 2, size.width(),
-                       size.height());
-    QPixmap out(size);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 8, 8);
-    painter.setClipPath(path);
-    painter.drawImage(QPoint(0, 0), filled, middle);
-    return out;
-}
-
 // The picture of a message through the media cache: a tinted box with a
 // ring while it downloads, the picture once there, the chip when it fails.
 class BubbleImage : public QWidget {
@@ -179,7 +163,7 @@ public:
                         ringGuard->setValeur(conversation::downloadFraction(event.received, event.total));
                     return;
                 }
-                self->showPicture(event.file);
+                self->decode(event.file);
             },
             [self](std::exception_ptr) {
                 if (self)
@@ -188,20 +172,30 @@ public:
     }
 
 private:
-    void showPicture(const QString& file)
+    // Read, scaled and cut on the pictures' pool; this thread only shows it.
+    void decode(const QString& file)
     {
-        QImageReader reader(file);
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (full.width() > kImageDecodeWidth)
-            reader.setScaledSize(full.scaled(kImageDecodeWidth, full.height(), Qt::KeepAspectRatio));
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            fail();
-            return;
-        }
-        const int w = std::min(kImageShownWidth, image.width());
-        const int h = std::clamp(w * image.height() / std::max(1, image.width()), 1, kImageMaxHeight);
+        auto work = [file] {
+            const QImage image = services::readPicture(file, kImageDecodeWidth);
+            if (image.isNull())
+                return image;
+            const int w = std::min(kImageShownWidth, image.width());
+            const int h = std::clamp(w * image.height() / std::max(1, image.width()), 1, kImageMaxHeight);
+            return services::roundedCover(image, QSize(w, h), 8);
+        };
+        QCoro::connect(services::inPicturePool(this, std::move(work)), this, [this](const QImage& cover) {
+            if (!m_loading)
+                return; // shown already
+            if (cover.isNull())
+                fail();
+            else
+                showPicture(cover);
+        });
+    }
+    void showPicture(const QImage& cover)
+    {
+        const int w = cover.width();
+        const int h = cover.height();
 
         auto* box = new Superposition(this);
         box->setObjectName(QStringLiteral("bubbleImageBox"));
@@ -219,7 +213,7 @@ private:
         auto* inner = new QVBoxLayout(picture);
         inner->setContentsMargins(0, 0, 0, 0);
         auto* pixmap = new QLabel(picture);
-        pixmap->setPixmap(roundedCover(image, QSize(w, h)));
+        pixmap->setPixmap(QPixmap::fromImage(cover));
         inner->addWidget(pixmap);
         box->setFond(picture);
         const QString badge = conversation::MediaPreview::badgeText(QStringLiteral("image"), {}, m_size);
@@ -352,8 +346,8 @@ DocumentTile::DocumentTile(QString name, QUrl url, QColor textColor, std::option
     setObjectName(QStringLiteral("documentTile"));
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(8);
+    row->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
+    row->setSpacing(theme::space::s);
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("documentIcon"));
@@ -541,7 +535,7 @@ void MessageBubble::buildSystemPill()
     const QColor background = alert ? theme::brandRed(dark ? 0.18 : 0.10) : colours.incoming;
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 4, 24, 4);
+    row->setContentsMargins(theme::space::xl, theme::space::xs, theme::space::xl, theme::space::xs);
     auto* pill = new QFrame(this);
     pill->setObjectName(QStringLiteral("bubbleSystemPill"));
     pill->setProperty("alert", alert);
@@ -624,7 +618,7 @@ QWidget* MessageBubble::buildQuote(QWidget* parent)
                                       "border-radius: 4px; }")
                            .arg(theme::css(colours.quoteTint), theme::css(theme::brandRed())));
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(8, 4, 8, 4);
+    column->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
     column->setSpacing(1);
     column->addWidget(styledLabel(m_inputs.quoteIsMine ? QStringLiteral("Vous") : m_inputs.contactName,
                                   QStringLiteral("bubbleQuoteAuthor"),
@@ -789,7 +783,7 @@ QWidget* MessageBubble::sendAgainRow(QWidget* parent)
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("bubbleEchecEnvoi"));
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 4, 0, 0);
+    line->setContentsMargins(0, theme::space::xs, 0, 0);
     line->setSpacing(6);
     line->addWidget(styledLabel(QStringLiteral("Échec de l'envoi"), QStringLiteral("bubbleEchecTexte"),
                                 QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colours.time)), row));
@@ -820,7 +814,7 @@ QWidget* MessageBubble::mediaChip(QWidget* parent)
     auto* chip = new QWidget(parent);
     chip->setObjectName(QStringLiteral("bubbleMediaChip"));
     auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(0, 2, 0, 2);
+    row->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
     row->setSpacing(6);
     const QString icon = message.type == MessageType::Image   ? QStringLiteral("image")
                          : message.type == MessageType::Video ? QStringLiteral("videocam")
@@ -902,7 +896,7 @@ QWidget* MessageBubble::buildMeta(QWidget* parent)
     auto* meta = new QWidget(parent);
     auto* row = new QHBoxLayout(meta);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(theme::space::xs);
     row->addStretch(1);
     row->addWidget(styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleTime"),
                                QStringLiteral("font-size: 11px; color: %1;").arg(theme::css(colours.time)), meta));

@@ -59,7 +59,7 @@ ReportSheet::ReportSheet(const QString& contactName, ZeryaSheet* sheet, QWidget*
     scroll->setWidget(body);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(8);
+    layout->setSpacing(theme::space::s);
 
     auto* titleRow = new QHBoxLayout;
     auto* flag = new QLabel(body);

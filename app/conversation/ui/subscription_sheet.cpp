@@ -42,7 +42,7 @@ SubscriptionSheet::SubscriptionSheet(models::Conversation conversation, bool may
     const models::ClientDetails& client = m_conversation.business;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 20);
-    layout->setSpacing(8);
+    layout->setSpacing(theme::space::s);
 
     auto* title = new QLabel(QStringLiteral("Activer / prolonger l'abonnement"), this);
     QFont f = title->font();
@@ -63,7 +63,7 @@ SubscriptionSheet::SubscriptionSheet(models::Conversation conversation, bool may
     row->setSpacing(10);
     auto addField = [&](const QString& caption, const QString& name, const QString& value) {
         auto* column = new QVBoxLayout;
-        column->setSpacing(2);
+        column->setSpacing(theme::space::xxs);
         column->addWidget(sheetCaption(caption, this));
         auto* field = new QLineEdit(value, this);
         field->setObjectName(name);
@@ -98,7 +98,7 @@ SubscriptionSheet::SubscriptionSheet(models::Conversation conversation, bool may
     m_bookingNote = new QLabel(this);
     m_bookingNote->setObjectName(QStringLiteral("subscriptionBookingNote"));
     m_bookingNote->setWordWrap(true);
-    m_bookingNote->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(m_bookingNote, theme::TextRole::hint);
     layout->addWidget(m_bookingNote);
     m_comptabiliser->setVisible(mayBook);
     m_bookingNote->setVisible(mayBook);

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "common/cloud/network_service.h"
 #include "common/theme/zerya_theme.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
@@ -409,7 +409,7 @@ MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidg
     // 1: the last message alone while the history loads.
     auto* previewPage = new QWidget(m_stack);
     auto* previewColumn = new QVBoxLayout(previewPage);
-    previewColumn->setContentsMargins(12, 12, 12, 12);
+    previewColumn->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* loadingRow = new QHBoxLayout;
     auto* smallRing = new ProgressRing(14, 2, previewPage);
     loadingRow->addWidget(smallRing);
@@ -456,7 +456,7 @@ MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidg
     // 3: the messages have not arrived.
     auto* offPage = new QWidget(m_stack);
     auto* offColumn = new QVBoxLayout(offPage);
-    offColumn->setContentsMargins(32, 0, 32, 0);
+    offColumn->setContentsMargins(theme::space::xxl, 0, theme::space::xxl, 0);
     offColumn->addStretch();
     auto* cloud = new QLabel(offPage);
     cloud->setPixmap(icons::icon(QStringLiteral("cloud_off"), look.hint, 48).pixmap(48, 48));
@@ -568,7 +568,7 @@ ConversationSearchBar::ConversationSearchBar(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("conversationSearchBar"));
     const theme::ThemeData& look = ZeryaTheme::current();
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 2, 4, 2);
+    row->setContentsMargins(theme::space::m, theme::space::xxs, theme::space::xs, theme::space::xxs);
     auto* glass = new QLabel(this);
     glass->setPixmap(icons::icon(QStringLiteral("search"), look.hint, 20).pixmap(20, 20));
     row->addWidget(glass);

@@ -2,6 +2,7 @@
 
 #include "common/documents/document_text.h"
 #include "common/documents/logo_cache.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 
 #include <QStringList>
@@ -54,8 +55,7 @@ QString dateFr(const QDateTime& moment)
 
 QString heureFr(const QDateTime& moment)
 {
-    const QTime time = moment.time();
-    return QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+    return models::heureTexte(moment);
 }
 
 documents::TextStyle styleEnteteTableau(double taille)

@@ -7,8 +7,8 @@
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/tenant.h"
+#include "common/models/whatsapp_template.h"
 #include "debts/models/debt.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QPointer>
 #include <QWidget>

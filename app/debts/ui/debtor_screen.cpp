@@ -1,6 +1,7 @@
 #include "debts/ui/debtor_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/documents/logo_cache.h"
 #include "common/services/print_service.h"
@@ -8,7 +9,7 @@
 #include "debts/data/debt_repository.h"
 #include "debts/services/statement_pdf.h"
 #include "debts/ui/debt_widgets.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/clear_layout.h"
@@ -31,6 +32,21 @@ namespace zerya::ui {
 using models::DebtInvoice;
 
 namespace {
+
+QCoro::Task<models::InvoiceSettings> debtorInvoiceSettings(QString tenantId)
+{
+    const data::CatalogRepository catalogue(tenantId);
+    co_return co_await catalogue.fetchInvoice();
+}
+
+// The account statement in the form asked: the thermal ticket or A4.
+QCoro::Task<QByteArray> debtorStatement(models::Debtor debtor, QString forme, models::InvoiceSettings settings)
+{
+    const std::optional<QByteArray> logo = co_await documents::fetchLogo(settings.logoUrl);
+    if (forme == QStringLiteral("thermique"))
+        co_return co_await debts::StatementPdf::buildThermal(debtor, logo, settings);
+    co_return co_await debts::StatementPdf::buildA4(debtor, logo, settings);
+}
 
 QString debtorQuantite(double qte)
 {
@@ -184,8 +200,9 @@ void DebtorScreen::construire()
     QAction* ticket = menu->addAction(QStringLiteral("Relevé 80 mm"));
     ticket->setObjectName(QStringLiteral("printThermal"));
     ticket->setToolTip(QStringLiteral("Ticket de comptoir"));
-    connect(a4, &QAction::triggered, this, [this] { imprimer(QStringLiteral("a4")); });
-    connect(ticket, &QAction::triggered, this, [this] { imprimer(QStringLiteral("thermique")); });
+    connect(a4, &QAction::triggered, this, [this] { QCoro::connect(imprimer(QStringLiteral("a4")), this, [] {}); });
+    connect(ticket, &QAction::triggered, this,
+            [this] { QCoro::connect(imprimer(QStringLiteral("thermique")), this, [] {}); });
     m_print->setMenu(menu);
     QList<QWidget*> actions;
     // Reminding a client is managing debts: others only read.
@@ -332,34 +349,28 @@ QCoro::Task<void> DebtorScreen::imprimer(QString forme)
 {
     if (!m_deps.user || m_deps.user->tenantId.isEmpty())
         co_return;
-    QPointer<DebtorScreen> self(this);
     m_busy = true;
     redessiner();
     const models::Debtor debtor = m_deps.debtor;
-    try {
-        models::InvoiceSettings settings;
-        if (m_deps.lireReglages)
-            settings = co_await m_deps.lireReglages(m_deps.user->tenantId);
-        else
-            settings = co_await data::CatalogRepository(m_deps.user->tenantId).fetchInvoice();
-        const std::optional<QByteArray> logo = co_await documents::fetchLogo(settings.logoUrl);
-        QByteArray pdf;
-        if (forme == QStringLiteral("thermique"))
-            pdf = co_await debts::StatementPdf::buildThermal(debtor, logo, settings);
-        else
-            pdf = co_await debts::StatementPdf::buildA4(debtor, logo, settings);
-        const QString job = debts::StatementPdf::fileName(debtor);
-        if (m_deps.imprimer)
-            co_await m_deps.imprimer(pdf, job);
-        else
-            co_await services::PrintService::instance().printPdfBytes(pdf, job);
-    } catch (...) {
-        const QString why = errorText(std::current_exception());
-        if (self)
-            SnackBar::failure(this, QStringLiteral("Impression impossible : ") + why);
+    const QString tenantId = m_deps.user->tenantId;
+    // A screen closed while the statement is being made prints nothing.
+    QCoro::Task<models::InvoiceSettings> reading =
+        m_deps.lireReglages ? m_deps.lireReglages(tenantId) : debtorInvoiceSettings(tenantId);
+    const Attempt<models::InvoiceSettings> settings = co_await attempt(this, std::move(reading));
+    std::exception_ptr failure = settings.error();
+    if (settings) {
+        QCoro::Task<QByteArray> building = debtorStatement(debtor, forme, *settings);
+        const Attempt<QByteArray> pdf = co_await attempt(this, std::move(building));
+        failure = pdf.error();
+        if (pdf) {
+            const QString job = debts::StatementPdf::fileName(debtor);
+            QCoro::Task<bool> printing = m_deps.imprimer ? m_deps.imprimer(*pdf, job)
+                                                         : services::PrintService::instance().printPdfBytes(*pdf, job);
+            failure = (co_await attempt(this, std::move(printing))).error();
+        }
     }
-    if (!self)
-        co_return;
+    if (failure)
+        SnackBar::failure(this, QStringLiteral("Impression impossible : ") + errorText(failure));
     m_busy = false;
     redessiner();
 }

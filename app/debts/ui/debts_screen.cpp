@@ -7,7 +7,7 @@
 #include "debts/ui/debt_widgets.h"
 #include "debts/ui/debtor_screen.h"
 #include "debts/ui/import_debt_sheet.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/clear_layout.h"
 #include "widgets/elided_label.h"

@@ -1,10 +1,8 @@
 #include "debts/ui/settle_debt_sheet.h"
 
 #include "base/errors.h"
-#include "base/ids.h"
-#include "catalogue/data/catalog_repository.h"
+#include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
-#include "debts/data/debt_repository.h"
 #include "operations/services/mobile_payment_service.h"
 #include "widgets/clear_layout.h"
 #include "widgets/flow_layout.h"
@@ -47,27 +45,18 @@ SettleDebtSheet::SettleDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
     , m_sheet(sheet)
 {
     setObjectName(QStringLiteral("settleDebtSheet"));
-    const QStringList devises = m_deps.debtor.devises();
-    m_devise = devises.isEmpty() ? QStringLiteral("USD") : devises.first();
-    m_mode = models::PaymentMode{}; // code 1 "Cash", whatever the workspace calls it
-    m_cle = newUuid();
+    state::DebtSettling::Services services;
+    services.lireReglages = m_deps.lireReglages;
+    services.idSuc = m_deps.idSuc;
+    m_settling = new state::DebtSettling(m_deps.debtor, m_deps.user, m_deps.client, std::move(services), this);
     construire();
     remplirTotal();
+    connect(m_settling, &state::DebtSettling::changed, this, [this] { redessiner(); });
 }
 
 double SettleDebtSheet::saisi() const
 {
     return models::lireMontant(m_amount->text());
-}
-
-double SettleDebtSheet::totalDu() const
-{
-    return m_deps.debtor.reste.value(m_devise);
-}
-
-QList<models::Imputation> SettleDebtSheet::apercu() const
-{
-    return models::cascade(m_deps.debtor, m_devise, m_ordre, saisi());
 }
 
 void SettleDebtSheet::construire()
@@ -162,7 +151,7 @@ void SettleDebtSheet::construire()
     m_submit = new QPushButton(this);
     m_submit->setObjectName(QStringLiteral("settleSubmit"));
     m_submit->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(theme::css(theme::successGreen())));
-    connect(m_submit, &QPushButton::clicked, this, [this] { valider(); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { QCoro::connect(valider(), this, [] {}); });
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_submit, 2);
     layout->addLayout(buttons);
@@ -171,28 +160,31 @@ void SettleDebtSheet::construire()
 
 void SettleDebtSheet::redessiner()
 {
+    const QString devise = m_settling->devise();
+    const bool occupe = m_settling->busy();
     for (QPushButton* chip : m_deviseChips) {
-        chip->setChecked(chip->objectName() == QStringLiteral("settleCurrency_") + m_devise);
-        chip->setEnabled(!m_busy);
+        chip->setChecked(chip->objectName() == QStringLiteral("settleCurrency_") + devise);
+        chip->setEnabled(!occupe);
     }
     for (QPushButton* chip : m_modeChips) {
-        chip->setChecked(chip->property("code").toInt() == m_mode.code);
-        chip->setEnabled(!m_busy);
+        chip->setChecked(chip->property("code").toInt() == m_settling->mode().code);
+        chip->setEnabled(!occupe);
     }
-    m_anciennes->setChecked(m_ordre == QStringLiteral("anciennes"));
-    m_recentes->setChecked(m_ordre == QStringLiteral("recentes"));
-    m_anciennes->setEnabled(!m_busy);
-    m_recentes->setEnabled(!m_busy);
-    m_tout->setEnabled(!m_busy);
-    m_amountLabel->setText(QStringLiteral("Montant reçu (") + m_devise + QLatin1Char(')'));
+    m_anciennes->setChecked(m_settling->ordre() == QStringLiteral("anciennes"));
+    m_recentes->setChecked(m_settling->ordre() == QStringLiteral("recentes"));
+    m_anciennes->setEnabled(!occupe);
+    m_recentes->setEnabled(!occupe);
+    m_tout->setEnabled(!occupe);
+    m_amountLabel->setText(QStringLiteral("Montant reçu (") + devise + QLatin1Char(')'));
 
     const double montant = saisi();
     const double depassement = montant - totalDu();
+    const bool depasse = m_settling->depasse(montant);
     clearLayout(m_previewLayout);
     m_preview->setVisible(montant > 0);
     if (montant > 0) {
-        if (depassement > models::kToleranceDette) {
-            auto* box = new QLabel(QStringLiteral("Ce montant dépasse la dette de ") + montantFr(depassement, m_devise)
+        if (depasse) {
+            auto* box = new QLabel(QStringLiteral("Ce montant dépasse la dette de ") + montantFr(depassement, devise)
                                        + QStringLiteral(". On n'encaisse jamais plus que ce qui est dû — corrigez, ou "
                                                         "enregistrez le surplus comme une nouvelle vente."),
                                    m_preview);
@@ -215,7 +207,7 @@ void SettleDebtSheet::redessiner()
                 label->setStyleSheet(QStringLiteral("color: %1;").arg(
                     theme::css(row.solde ? theme::successGreen() : theme::warningOrange())));
                 auto* amount = new QLabel(
-                    QStringLiteral("<b>%1</b>").arg(montantFr(row.montant, m_devise).toHtmlEscaped()), m_preview);
+                    QStringLiteral("<b>%1</b>").arg(montantFr(row.montant, devise).toHtmlEscaped()), m_preview);
                 amount->setObjectName(QStringLiteral("settleRowAmount"));
                 amount->setTextFormat(Qt::RichText);
                 line->addWidget(label, 1);
@@ -224,12 +216,12 @@ void SettleDebtSheet::redessiner()
             }
             if (rows.isEmpty())
                 m_previewLayout->addWidget(settleCaption(
-                    QStringLiteral("Aucune facture ouverte en ") + m_devise + QLatin1Char('.'), m_preview));
+                    QStringLiteral("Aucune facture ouverte en ") + devise + QLatin1Char('.'), m_preview));
             m_previewLayout->addWidget(theme::ZeryaTheme::divider(m_preview));
             auto* bilan = new QHBoxLayout;
             bilan->addWidget(new QLabel(QStringLiteral("Restera dû après ce versement"), m_preview), 1);
             auto* restera = new QLabel(
-                QStringLiteral("<b>%1</b>").arg(montantFr(totalDu() - montant, m_devise).toHtmlEscaped()), m_preview);
+                QStringLiteral("<b>%1</b>").arg(montantFr(totalDu() - montant, devise).toHtmlEscaped()), m_preview);
             restera->setObjectName(QStringLiteral("settleRemaining"));
             restera->setTextFormat(Qt::RichText);
             bilan->addWidget(restera);
@@ -237,11 +229,11 @@ void SettleDebtSheet::redessiner()
         }
     }
 
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
-    m_cancel->setEnabled(!m_busy);
-    m_submit->setText(m_busy ? QStringLiteral("…") : QStringLiteral("Encaisser ") + montantFr(montant, m_devise));
-    m_submit->setEnabled(!m_busy && montant > 0 && depassement <= models::kToleranceDette);
+    m_errorLabel->setText(m_settling->error());
+    m_errorLabel->setVisible(!m_settling->error().isEmpty());
+    m_cancel->setEnabled(!occupe);
+    m_submit->setText(occupe ? QStringLiteral("…") : QStringLiteral("Encaisser ") + montantFr(montant, devise));
+    m_submit->setEnabled(m_settling->mayRecord(montant));
 }
 
 void SettleDebtSheet::remplirTotal()
@@ -252,26 +244,18 @@ void SettleDebtSheet::remplirTotal()
 
 void SettleDebtSheet::choisirDevise(const QString& devise)
 {
-    if (m_busy)
-        return;
-    m_devise = devise;
-    remplirTotal();
+    if (m_settling->choisirDevise(devise))
+        remplirTotal();
 }
 
 void SettleDebtSheet::choisirMode(const models::PaymentMode& mode)
 {
-    if (m_busy)
-        return;
-    m_mode = mode;
-    redessiner();
+    m_settling->choisirMode(mode);
 }
 
 void SettleDebtSheet::choisirOrdre(const QString& ordre)
 {
-    if (m_busy)
-        return;
-    m_ordre = ordre;
-    redessiner();
+    m_settling->choisirOrdre(ordre);
 }
 
 void SettleDebtSheet::fermer(bool valeur)
@@ -282,9 +266,9 @@ void SettleDebtSheet::fermer(bool valeur)
 
 QCoro::Task<void> SettleDebtSheet::valider()
 {
-    if (m_busy || !m_submit->isEnabled())
+    if (busy() || !m_submit->isEnabled())
         co_return;
-    if (services::MobilePaymentService::estMobile(m_mode.code))
+    if (services::MobilePaymentService::estMobile(mode().code))
         co_await payerParMobile();
     else
         co_await imputer(false);
@@ -295,40 +279,24 @@ QCoro::Task<void> SettleDebtSheet::valider()
 // reports the payment as recorded when it was not.
 QCoro::Task<void> SettleDebtSheet::imputer(bool silencieux)
 {
+    // Not a guarded wait: the payment page hears how the recording ended
+    // even when the sheet was closed meanwhile.
     QPointer<SettleDebtSheet> self(this);
-    m_busy = true;
-    m_error.clear();
-    redessiner();
-    const double montant = saisi();
-    const QString devise = m_devise;
+    QString message;
     try {
-        const data::DebtRepository repository(m_deps.user, m_deps.client);
-        // Another amount, currency, mode or order is another settlement.
-        const QString cle = m_cle + u'-' + devise + u'-' + QString::number(qRound64(montant * 100)) + u'-' +
-                            QString::number(m_mode.code) + u'-' + m_ordre;
-        const data::DebtSettlement reply = co_await repository.encaisser(m_deps.debtor.conversationId, devise,
-                                                                         m_mode, m_ordre, montant, cle);
-        if (!self)
-            co_return;
-        QString message = montantFr(montant, devise) + QStringLiteral(" encaissés sur ")
-                          + QString::number(reply.imputations.size()) + QStringLiteral(" facture(s)");
-        if (reply.soldees >= 1)
-            message += QStringLiteral(" — ") + QString::number(reply.soldees) + QStringLiteral(" soldée(s) ✅");
-        message += QLatin1Char('.');
-        // Over the screen below: the sheet is closing.
-        SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this, message, SnackKind::Success, 5000);
-        if (!silencieux)
-            fermer(true);
+        message = co_await m_settling->encaisser(saisi());
     } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) {
-            m_busy = false;
-            m_error = failureText(failure);
-            redessiner();
-        }
         if (silencieux)
-            std::rethrow_exception(failure);
+            throw;
+        co_return;
     }
+    if (!self)
+        co_return;
+    // Over the screen below: the sheet is closing.
+    SnackBar::showMessage(m_sheet && m_sheet->parentWidget() ? m_sheet->parentWidget() : this, message,
+                          SnackKind::Success, 5000);
+    if (!silencieux)
+        fermer(true);
 }
 
 QCoro::Task<void> SettleDebtSheet::payerParMobile()
@@ -337,39 +305,15 @@ QCoro::Task<void> SettleDebtSheet::payerParMobile()
         co_return;
     QPointer<SettleDebtSheet> self(this);
     const models::AppUser user = *m_deps.user;
-    m_busy = true;
-    m_error.clear();
-    redessiner();
-    QString idSuc;
-    models::InvoiceSettings settings;
-    try {
-        if (m_deps.lireReglages)
-            settings = co_await m_deps.lireReglages(user.tenantId);
-        else
-            settings = co_await data::CatalogRepository(user.tenantId).fetchInvoice();
-        if (m_deps.idSuc)
-            idSuc = co_await m_deps.idSuc(user.cityId, user.tenantId);
-        else
-            idSuc = co_await services::MobilePaymentService::resoudreIdSuc(user.cityId, user.tenantId);
-    } catch (...) {
-        if (self) {
-            m_busy = false;
-            m_error = failureText(std::current_exception());
-            redessiner();
-        }
+    QCoro::Task<std::optional<state::DebtSettling::Mobile>> preparing = m_settling->preparerMobile();
+    const std::optional<state::DebtSettling::Mobile> mobile = co_await guarded(this, std::move(preparing));
+    if (!mobile)
         co_return;
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    redessiner();
     const OuvrirPaiementMobile ouvrir = m_deps.ouvrirMobile ? m_deps.ouvrirMobile : ouvrirPaiementMobile();
     if (!ouvrir) {
-        m_error = QStringLiteral("Paiement non abouti : aucune facture n'a été touchée.");
-        redessiner();
+        m_settling->mobileNonAbouti();
         co_return;
     }
-    const QString operateur = m_mode.dosraLabel && !m_mode.dosraLabel->isEmpty() ? *m_mode.dosraLabel : m_mode.label;
     auto echec = std::make_shared<bool>(false);
     EncaissementMobile etape = [self, echec](double, QString, QString) -> QCoro::Task<void> {
         if (!self)
@@ -382,22 +326,19 @@ QCoro::Task<void> SettleDebtSheet::payerParMobile()
         }
     };
     QMap<QString, double> montants;
-    montants.insert(m_devise, saisi());
-    const QString idm = services::MobilePaymentService::idmPour(settings.crmIdm, user.tenantId);
-    const std::optional<bool> paye = co_await ouvrir(this, idm, idSuc, m_mode.label, operateur, montants,
-                                                     m_deps.debtor.nom(), std::move(etape), m_deps.debtor.phone,
-                                                     user.displayName);
-    if (!self)
-        co_return;
+    montants.insert(devise(), saisi());
+    const models::PaymentMode mode = this->mode();
+    QCoro::Task<std::optional<bool>> page = ouvrir(this, mobile->idm, mobile->idSuc, mode.label, mobile->operateur,
+                                                   montants, m_deps.debtor.nom(), std::move(etape),
+                                                   m_deps.debtor.phone, user.displayName);
+    const std::optional<bool> paye = co_await guarded(this, std::move(page));
     if (paye == true && !*echec) {
         fermer(true);
         co_return;
     }
     // A failed recording keeps its own message in the error line.
-    if (!*echec) {
-        m_error = QStringLiteral("Paiement non abouti : aucune facture n'a été touchée.");
-        redessiner();
-    }
+    if (!*echec)
+        m_settling->mobileNonAbouti();
 }
 
 QCoro::Task<std::optional<bool>> SettleDebtSheet::show(QWidget* context, Deps deps)

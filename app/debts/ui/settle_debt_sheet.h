@@ -11,6 +11,7 @@
 #include "common/models/payment_mode.h"
 #include "debts/models/debt.h"
 #include "debts/debt_hooks.h"
+#include "debts/state/debt_settling.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -45,14 +46,14 @@ public:
     // True when a payment was recorded; false on "Annuler"; none when dismissed.
     static QCoro::Task<std::optional<bool>> show(QWidget* context, Deps deps);
 
-    QString devise() const { return m_devise; }
-    QString ordre() const { return m_ordre; }
-    models::PaymentMode mode() const { return m_mode; }
+    QString devise() const { return m_settling->devise(); }
+    QString ordre() const { return m_settling->ordre(); }
+    models::PaymentMode mode() const { return m_settling->mode(); }
     double saisi() const;
-    double totalDu() const;
-    QList<models::Imputation> apercu() const;
-    QString error() const { return m_error; }
-    bool busy() const { return m_busy; }
+    double totalDu() const { return m_settling->totalDu(); }
+    QList<models::Imputation> apercu() const { return m_settling->apercu(saisi()); }
+    QString error() const { return m_settling->error(); }
+    bool busy() const { return m_settling->busy(); }
 
     void choisirDevise(const QString& devise);
     void choisirMode(const models::PaymentMode& mode);
@@ -69,14 +70,7 @@ private:
 
     Deps m_deps;
     QPointer<ZeryaSheet> m_sheet;
-    QString m_devise;
-    models::PaymentMode m_mode;
-    QString m_ordre = QStringLiteral("anciennes");
-    // Drawn when the sheet opens: the same settlement pressed again after a
-    // failure is the same request for the server.
-    QString m_cle;
-    bool m_busy = false;
-    QString m_error;
+    state::DebtSettling* m_settling = nullptr;
 
     QLabel* m_amountLabel = nullptr;
     QLineEdit* m_amount = nullptr;

@@ -7,17 +7,6 @@
 
 namespace zerya::cloudpath {
 
-inline QString stages(const QString& tenantId)
-{
-    return tenant(tenantId) + QStringLiteral("/stages");
-}
-
-// The pipeline settings, with the loss reasons.
-inline QString pipelineSettings(const QString& tenantId)
-{
-    return tenant(tenantId) + QStringLiteral("/automations/pipeline");
-}
-
 // The Dosra link's settings (automatic refresh).
 inline QString dosraSettings(const QString& tenantId)
 {

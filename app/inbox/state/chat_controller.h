@@ -13,7 +13,7 @@
 #include "common/models/conversation.h"
 #include "common/models/message.h"
 #include "inbox/state/inbox_matching.h"
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 #include "sync/data/message_search_repository.h"
 
 #include <QDateTime>

@@ -5,6 +5,7 @@
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/conversation_tile.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
@@ -61,14 +62,8 @@ BlockedContactsScreen::BlockedContactsScreen(Stream<QList<models::Conversation>>
     m_stack = new QStackedWidget(this);
     lay->addWidget(m_stack, 1);
 
-    auto* loading = new QWidget(m_stack);
-    loading->setObjectName(QStringLiteral("blockedLoading"));
-    {
-        auto* v = new QVBoxLayout(loading);
-        auto* ring = new ProgressRing(28, 3, loading);
-        ring->setObjectName(QStringLiteral("blockedLoadingRing"));
-        v->addWidget(ring, 0, Qt::AlignCenter);
-    }
+    auto* loading =
+        loadingPage(m_stack, QStringLiteral("blockedLoading"), 28, QStringLiteral("blockedLoadingRing"));
     m_stack->addWidget(loading);
 
     auto* empty = new QWidget(m_stack);
@@ -105,7 +100,7 @@ BlockedContactsScreen::BlockedContactsScreen(Stream<QList<models::Conversation>>
     m_listLayout = new QVBoxLayout(m_listHost);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(0);
-    scroll->setWidget(m_listHost);
+    scroll->setWidget(readableColumn(m_listHost, scroll));
     m_stack->addWidget(scroll);
 
     QPointer<BlockedContactsScreen> self(this);
@@ -143,7 +138,7 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
         row->setObjectName(QStringLiteral("blocked:") + c.conversationId);
         row->setFrameShape(QFrame::NoFrame);
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(16, 8, 12, 8);
+        h->setContentsMargins(theme::space::l, theme::space::s, theme::space::m, theme::space::s);
         auto* avatar = new QLabel(row);
         avatar->setFixedSize(40, 40);
         avatar->setAlignment(Qt::AlignCenter);

@@ -32,7 +32,7 @@ RelanceSheet::RelanceSheet(int count, QString createdByName, QWidget* parent, st
 {
     setObjectName(QStringLiteral("relanceSheet"));
     m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(16, 12, 16, 12);
+    m_root->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     // Fetched once per opening of the sheet.
     loadTemplates();
 }
@@ -190,7 +190,7 @@ void RelanceSheet::showConfigure()
                                   .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
     // The small white ring that stands for the icon while sending.
     auto* inButton = new QHBoxLayout(sendButton);
-    inButton->setContentsMargins(12, 0, 12, 0);
+    inButton->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
     auto* ring = new ProgressRing(16, 2, sendButton);
     ring->setObjectName(QStringLiteral("relanceSending"));
     ring->setColor(Qt::white);

@@ -1,6 +1,7 @@
 #include "inbox/ui/conversation_tile.h"
 
 #include "common/services/image_cache.h"
+#include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/contact_avatar.h"
 #include "widgets/material_icons.h"
@@ -153,15 +154,13 @@ QImage ConversationListModel::photoAt(int row) const
     if (m_photosLoading.contains(url) || m_photosFailed.contains(url))
         return {}; // the initials stay
     // Same size as the avatars elsewhere, so the cache holds one copy.
-    auto& cache = services::ImageCache::instance();
-    if (auto hit = cache.cached(QUrl(url), ContactAvatar::kPhotoMaxWidth)) {
-        const QImage photo = hit->scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatioByExpanding,
-                                         Qt::SmoothTransformation);
-        m_photos.insert(url, new QImage(photo));
-        return photo;
-    }
     m_photosLoading.insert(url);
     auto* self = const_cast<ConversationListModel*>(this);
+    auto& cache = services::ImageCache::instance();
+    if (auto hit = cache.cached(QUrl(url), ContactAvatar::kPhotoMaxWidth)) {
+        self->photoArrived(url, *hit);
+        return {};
+    }
     cache.fetch(QUrl(url), ContactAvatar::kPhotoMaxWidth, self,
                 [self, url](const QImage& image) { self->photoArrived(url, image); });
     return {};
@@ -169,17 +168,22 @@ QImage ConversationListModel::photoAt(int row) const
 
 void ConversationListModel::photoArrived(const QString& url, const QImage& image)
 {
-    m_photosLoading.remove(url);
     if (image.isNull()) {
+        m_photosLoading.remove(url);
         m_photosFailed.insert(url); // no second try while the model lives
         return;
     }
-    m_photos.insert(url, new QImage(image.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatioByExpanding,
-                                                 Qt::SmoothTransformation)));
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).avatarUrl.value_or(QString()).trimmed() == url)
-            emit dataChanged(index(row), index(row), {PhotoRole});
-    }
+    auto scale = [image] {
+        return image.scaled(kPhotoSide, kPhotoSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    };
+    QCoro::connect(services::inPicturePool(this, std::move(scale)), this, [this, url](const QImage& photo) {
+        m_photosLoading.remove(url);
+        m_photos.insert(url, new QImage(photo));
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (m_rows.at(row).avatarUrl.value_or(QString()).trimmed() == url)
+                emit dataChanged(index(row), index(row), {PhotoRole});
+        }
+    });
 }
 
 void ConversationListModel::recomputeTexts()

@@ -3,7 +3,7 @@
 // The single-pane inbox: the inbox panel alone, or the open conversation
 // over the whole screen, following the inbox controller's open conversation.
 
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,16 +1,18 @@
 #include "inbox/ui/follow_up_screen.h"
 
-#include "automations/data/follow_up_repository.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
+#include "inbox/data/follow_up_repository.h"
 #include "inbox/ui/bulk_follow_up_sheet.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/section_registry.h"
 #include "widgets/contact_avatar.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 
@@ -131,7 +133,7 @@ FollowUpScreen::FollowUpScreen(std::optional<QString> tenantId,
         auto* bar = new ZeryaAppBar(QStringLiteral("À relancer"), {}, nullptr, true, this);
         connect(bar, &ZeryaAppBar::backRequested, this, &FollowUpScreen::closeRequested);
         root->addWidget(bar);
-        auto* none = new QLabel(QStringLiteral("Aucune entreprise."), this);
+        auto* none = new QLabel(ui::texts::aucuneEntreprise(), this);
         none->setObjectName(QStringLiteral("followUpNoWorkspace"));
         root->addWidget(none, 1, Qt::AlignCenter);
         return;
@@ -149,12 +151,7 @@ FollowUpScreen::FollowUpScreen(std::optional<QString> tenantId,
     m_body->addStretch(1);
     m_body->addStretch(1);
     root->addLayout(m_body, 1);
-    auto* loading = new QWidget(this);
-    auto* waiting = new QVBoxLayout(loading);
-    auto* ring = new ProgressRing(28, 3, loading);
-    ring->setObjectName(QStringLiteral("followUpLoading"));
-    waiting->addWidget(ring, 0, Qt::AlignCenter);
-    setContent(loading);
+    setContent(loadingPage(this, {}, 28, QStringLiteral("followUpLoading")));
 
     // One stream for the screen's life: its end-of-day bound stays fixed.
     if (m_source.watchDue) {
@@ -243,7 +240,7 @@ void FollowUpScreen::showList(const QList<Conversation>& due)
         rows->addWidget(row);
     }
     rows->addStretch(1);
-    scroll->setWidget(list);
+    scroll->setWidget(readableColumn(list, scroll));
     layout->addWidget(scroll, 1);
 }
 

@@ -124,7 +124,7 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
             const QColor textColor = chip.on ? accent : QColor(offText);
             auto* inner = new QHBoxLayout(b);
             inner->setContentsMargins(12, 5, 12, 5);
-            inner->setSpacing(4);
+            inner->setSpacing(theme::space::xs);
             auto* icon = new QLabel(b);
             icon->setPixmap(icons::pixmap(u"apartment", textColor, 14));
             auto* text = new QLabel(b);

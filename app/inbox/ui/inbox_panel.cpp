@@ -7,7 +7,7 @@
 #include "common/models/stage_change.h"
 #include "common/models/tenant.h"
 #include "common/theme/zerya_theme.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "inbox/state/chat_controller.h"
 #include "inbox/ui/add_contacts_sheet.h"
 #include "inbox/ui/conversation_tile.h"
@@ -15,8 +15,8 @@
 #include "inbox/ui/stage_picker.h"
 #include "inbox/ui/template_picker.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/formatters.h"
@@ -71,7 +71,7 @@ QWidget* sheetColumn(const QString& title, QWidget*& body)
 {
     auto* w = new QWidget;
     auto* lay = new QVBoxLayout(w);
-    lay->setContentsMargins(0, 12, 0, 12);
+    lay->setContentsMargins(0, theme::space::m, 0, theme::space::m);
     auto* t = new QLabel(title, w);
     t->setObjectName(QStringLiteral("sheetTitle"));
     QFont f = t->font();

@@ -7,7 +7,7 @@
 #include "base/subscription.h"
 #include "inbox/ui/inbox_filter_bar.h"
 #include "inbox/ui/inbox_selection.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -6,6 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/inbox_matching.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/zerya_app_bar.h"
 
@@ -111,7 +112,7 @@ MessageSearchScreen::MessageSearchScreen(QString initialQuery, std::function<voi
     layout->addWidget(bar);
 
     auto* fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(12, 8, 12, 4);
+    fieldRow->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::xs);
     m_field = new QLineEdit(initialQuery, this);
     m_field->setObjectName(QStringLiteral("messageSearchField"));
     m_field->setPlaceholderText(QStringLiteral("Un mot, une phrase, une adresse…"));
@@ -127,7 +128,7 @@ MessageSearchScreen::MessageSearchScreen(QString initialQuery, std::function<voi
     layout->addLayout(fieldRow);
 
     auto* chipsRow = new QHBoxLayout;
-    chipsRow->setContentsMargins(12, 0, 12, 8);
+    chipsRow->setContentsMargins(theme::space::m, 0, theme::space::m, theme::space::s);
     chipsRow->addWidget(new QLabel(QStringLiteral("Depuis"), this));
     m_chips = new QButtonGroup(this);
     m_chips->setExclusive(true);
@@ -153,9 +154,9 @@ MessageSearchScreen::MessageSearchScreen(QString initialQuery, std::function<voi
     m_body = new QWidget(scroll);
     m_body->setObjectName(QStringLiteral("messageSearchBody"));
     m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(12, 12, 12, 12);
-    m_bodyLayout->setSpacing(8);
-    scroll->setWidget(m_body);
+    m_bodyLayout->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    m_bodyLayout->setSpacing(theme::space::s);
+    scroll->setWidget(readableColumn(m_body, scroll));
     layout->addWidget(scroll, 1);
     refresh();
 

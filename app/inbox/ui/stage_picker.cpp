@@ -1,7 +1,7 @@
 #include "inbox/ui/stage_picker.h"
 
 #include "common/theme/zerya_theme.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
 #include "widgets/zerya_sheet.h"
@@ -37,7 +37,7 @@ StageSheet::StageSheet(std::shared_ptr<data::StageRepository> repository, QStrin
 {
     setObjectName(QStringLiteral("stageSheet"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(16, 8, 16, 8);
+    root->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
 
     auto* handle = new QFrame(this);
     handle->setFixedSize(40, 4);
@@ -151,7 +151,7 @@ QWidget* StageSheet::makeRow(const QString& objectName, const QString& iconName,
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     auto* icon = new QLabel(row);
     icons::setGlyph(icon, iconName, iconColor, 22);
     layout->addWidget(icon, 0, Qt::AlignTop);

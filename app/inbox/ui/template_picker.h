@@ -6,7 +6,7 @@
 // TemplateSending; until then the defaults call the cloud functions.
 
 #include "base/errors.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QList>
 #include <QString>

@@ -174,7 +174,7 @@ protected:
         label->setObjectName(QStringLiteral("viewerError"));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
-        label->setContentsMargins(24, 24, 24, 24);
+        label->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
         setContent(label);
@@ -382,8 +382,8 @@ public:
         const auto& theme = theme::ZeryaTheme::current();
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(32, 32, 32, 32);
-        column->setSpacing(12);
+        column->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
+        column->setSpacing(theme::space::m);
         column->addStretch(1);
         auto* note = new QLabel(body);
         icons::setGlyph(note, u"music_note", theme.onSurface, 64);
@@ -400,7 +400,7 @@ public:
         m_time = new QLabel(body);
         m_time->setObjectName(QStringLiteral("audioTime"));
         m_time->setAlignment(Qt::AlignCenter);
-        m_time->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme.hint)));
+        theme::ZeryaTheme::setTextRole(m_time, theme::TextRole::hint);
         column->addWidget(m_time);
         m_button = new QPushButton(body);
         m_button->setObjectName(QStringLiteral("audioToggle"));
@@ -621,7 +621,7 @@ private:
                 table->setItem(int(r - 1), int(c), new QTableWidgetItem(rows[r].value(c)));
         auto* frame = new QWidget;
         auto* margin = new QVBoxLayout(frame);
-        margin->setContentsMargins(12, 12, 12, 12);
+        margin->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
         margin->addWidget(table);
         setContent(frame);
     }

@@ -11,12 +11,8 @@
 #include "operations/data/operation_paths.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
-#include "shell/state/workspace_session.h"
 #include "store/daos/outbox_dao.h"
-#include "sync/outbox_drain.h"
-#include "sync/sync_coordinator.h"
 
-#include <QPointer>
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -30,6 +26,17 @@ namespace zerya::data {
 using cloud::FilterOp;
 
 namespace {
+
+// The functions of the direct calls and of their replays from the queue.
+const QString kOpsFnRegisterOperation = QStringLiteral("registerOperation");
+const QString kOpsFnRegisterPayment = QStringLiteral("registerPayment");
+
+// A queued request sent again as it was queued; the reply is not needed.
+QCoro::Task<void> opsRejouer(QString function, QVariantMap request)
+{
+    const CallableClient client;
+    co_await client.call(std::move(function), std::move(request));
+}
 
 const QString& opsNiReseauNiFile()
 {
@@ -78,44 +85,15 @@ OperationRepository::OperationRepository(QString tenantId, std::shared_ptr<cloud
 {
 }
 
-namespace {
-
-QCoro::Task<std::optional<QString>> opsEcrireAvantAppel(QPointer<state::WorkspaceSession> session, QString kind,
-                                                        QVariantMap request)
+QList<sync::OutboxKind> OperationRepository::outboxKinds()
 {
-    if (!session || session->hasEnded())
-        co_return std::nullopt;
-    const std::optional<QString> localId = co_await session->sync().tenirArgent(std::move(kind), std::move(request));
-    co_return localId;
-}
-
-QCoro::Task<void> opsRayerApresAppel(QPointer<state::WorkspaceSession> session, QString localId)
-{
-    if (!session) {
-        // Left to the next session's sender; the server knows the key.
-        sync::OutboxDrain::relacher(localId);
-        co_return;
-    }
-    co_await session->sync().rayerArgent(std::move(localId));
-}
-
-} // namespace
-
-FileAvantAppel OperationRepository::fileAvantAppelDe(state::WorkspaceSession* session)
-{
-    QPointer<state::WorkspaceSession> guard(session);
-    FileAvantAppel file;
-    file.ecrire = [guard](QString kind, QVariantMap request) {
-        return opsEcrireAvantAppel(guard, std::move(kind), std::move(request));
-    };
-    file.rayer = [guard](QString localId) { return opsRayerApresAppel(guard, std::move(localId)); };
-    file.lacher = [guard](QString localId) {
-        if (guard)
-            guard->sync().lacherArgent(localId);
-        else
-            sync::OutboxDrain::relacher(localId);
-    };
-    return file;
+    sync::OutboxKind sale;
+    sale.kind = db::outbox_kind::registerOperation;
+    sale.replay = [](QVariantMap request) { return opsRejouer(kOpsFnRegisterOperation, std::move(request)); };
+    sync::OutboxKind payment;
+    payment.kind = db::outbox_kind::registerPayment;
+    payment.replay = [](QVariantMap request) { return opsRejouer(kOpsFnRegisterPayment, std::move(request)); };
+    return {sale, payment};
 }
 
 QString OperationRepository::newIu()
@@ -213,8 +191,7 @@ QCoro::Task<QString> OperationRepository::registerRequest(QVariantMap request, s
     std::exception_ptr failure;
     QString id;
     try {
-        const QString function = QStringLiteral("registerOperation");
-        QCoro::Task<QVariantMap> call = m_client.call(function, request);
+        QCoro::Task<QVariantMap> call = m_client.call(kOpsFnRegisterOperation, request);
         QVariantMap reply;
         if (attenteMs)
             reply = co_await withDeadline(std::move(call), *attenteMs);
@@ -306,8 +283,7 @@ QCoro::Task<bool> OperationRepository::addPayment(QString devise, QString operat
 
     std::exception_ptr failure;
     try {
-        const QString function = QStringLiteral("registerPayment");
-        const QVariantMap reply = co_await m_client.call(function, args);
+        const QVariantMap reply = co_await m_client.call(kOpsFnRegisterPayment, args);
         co_return models::reading::isTrue(reply.value(QStringLiteral("settled")));
     } catch (...) {
         failure = std::current_exception();

@@ -20,7 +20,8 @@
 #include "common/models/field_operation.h"
 #include "common/models/payment_mode.h"
 #include "common/models/tax_totals.h"
-#include "stock/data/stock_repository.h"
+#include "sync/file_argent.h"
+#include "sync/outbox_kind.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,10 +37,6 @@
 
 namespace zerya::cloud {
 class DocumentStore;
-}
-
-namespace zerya::state {
-class WorkspaceSession;
 }
 
 namespace zerya::data {
@@ -94,19 +91,9 @@ struct RegisterOptions {
     double remiseValeur = 0;
 };
 
-// The device's queue for a sale sent by a direct call: the request is
-// written there, with its key, before the call, so that a program killed
-// meanwhile sends it again when it restarts; it is held there while the call
-// is in flight and struck once the call is answered.
-struct FileAvantAppel {
-    // The row's local id; none when the queue could not take it.
-    std::function<QCoro::Task<std::optional<QString>>(QString kind, QVariantMap request)> ecrire;
-    std::function<QCoro::Task<void>(QString localId)> rayer;
-    // No network: the row waits for the queue's own sender.
-    std::function<void(QString localId)> lacher;
-
-    explicit operator bool() const { return ecrire && rayer && lacher; }
-};
+// The session's offline queue (sync/file_argent.h).
+using MiseEnFileArgent = sync::MiseEnFileArgent;
+using FileAvantAppel = sync::FileAvantAppel;
 
 class OperationRepository {
 public:
@@ -118,7 +105,7 @@ public:
     static constexpr int kBranchChunk = 30;
 
     // Null documents: the process's cloud connection. The queue is the
-    // session's (StockRepository::fileDe); without one, a registration that
+    // session's (sync::fileArgentDe); without one, a registration that
     // finds no network fails instead of waiting on the device.
     explicit OperationRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr,
                                  CallableClient client = CallableClient(), MiseEnFileArgent file = {});
@@ -134,12 +121,16 @@ public:
 
     const QString& tenantId() const { return m_tenantId; }
 
-    // The signed-in workspace's queue, written before a registration's call
-    // (FileAvantAppel); empty once the session has ended.
-    static FileAvantAppel fileAvantAppelDe(state::WorkspaceSession* session);
-    // Registrations go through it when set; without it a request is queued
-    // only once its call has failed for want of network.
+    // The queue written before a registration's call (the session's
+    // sync::fileAvantAppelDe). Registrations go through it when set; without
+    // it a request is queued only once its call has failed for want of
+    // network.
     void setFileAvantAppel(FileAvantAppel file) { m_avantAppel = std::move(file); }
+
+    // The sale ("register_operation") and the invoice payment
+    // ("register_payment") as the outbox sends them again: the queued
+    // request unchanged to the function the direct call uses.
+    static QList<sync::OutboxKind> outboxKinds();
 
     // Whether the one who asks is an administrator. Deleting an operation,
     // moving it to another branch and cancelling its sending to Dosra are

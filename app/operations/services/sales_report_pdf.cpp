@@ -4,7 +4,6 @@
 #include "common/models/montant_texte.h"
 #include "dashboard/services/report_helpers.h"
 #include "operations/models/tva_report.h"
-#include "widgets/formatters.h"
 
 #include <algorithm>
 
@@ -86,7 +85,7 @@ void salesPdfTotaux(documents::PdfBlock& body, const QList<SalesPdfTotal>& rows)
         QStringList cells{printable(row.label)};
         for (const QString& d : devises) {
             const double v = models::arrondiCentimes(row.montants.value(d));
-            cells << (v == 0 ? QString() : ui::formatMoney(v));
+            cells << (v == 0 ? QString() : models::montantTexte(v));
         }
         table.addRow(cells);
     }
@@ -122,8 +121,8 @@ void salesPdfSynthese(documents::PdfBlock& body, const QList<models::FieldOperat
         table.addRow({dashboard::dateFr(at) + QLatin1Char(' ') + dashboard::heureFr(at),
                       printable(salesPdfType(op.kind)), printable(op.invoiceNumber), printable(salesPdfClient(op)),
                       printable(whatsapp), printable(op.paymentModeLabel),
-                      printable(ui::formatMoney(op.paid, op.devise)),
-                      left > 0 ? printable(ui::formatMoney(left, op.devise)) : QStringLiteral("-"),
+                      printable(models::montantTexte(op.paid, op.devise)),
+                      left > 0 ? printable(models::montantTexte(left, op.devise)) : QStringLiteral("-"),
                       printable(op.userName), printable(op.cashEnteredByName)});
         salesPdfAjouter(encaisse, op.paidByCurrency());
         salesPdfAjouter(reste, op.remainingByCurrency());
@@ -186,12 +185,12 @@ void salesPdfDetail(documents::PdfBlock& body, const QList<models::FieldOperatio
         QStringList row{dashboard::dateFr(at), dashboard::heureFr(at), printable(l.facture), printable(l.client),
                         printable(l.produit), QString::number(l.qte)};
         if (isAdmin)
-            row << ui::formatMoney(l.prixAchat);
+            row << models::montantTexte(l.prixAchat);
         row << printable(models::prixUnitaireTexte(l.pu));
         if (isAdmin)
-            row << ui::formatMoney(l.qte != 0 ? l.ht / double(l.qte) - l.prixAchat : 0) << ui::formatMoney(margeTotale);
-        row << (l.remise > 0.009 ? ui::formatMoney(l.remise) : QString())
-            << (l.taux > 0 ? ui::formatMoney(l.tva) : QStringLiteral("-")) << ui::formatMoney(l.ttc)
+            row << models::montantTexte(l.qte != 0 ? l.ht / double(l.qte) - l.prixAchat : 0) << models::montantTexte(margeTotale);
+        row << (l.remise > 0.009 ? models::montantTexte(l.remise) : QString())
+            << (l.taux > 0 ? models::montantTexte(l.tva) : QStringLiteral("-")) << models::montantTexte(l.ttc)
             << printable(l.devise) << printable(l.operateur) << printable(l.validePar);
         table.addRow(row);
         ht[l.devise] += l.ht;

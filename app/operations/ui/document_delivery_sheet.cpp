@@ -50,7 +50,7 @@ DocumentDeliveryContent::DocumentDeliveryContent(DocumentDeliveryDeps deps, QWid
     const theme::ThemeData& t = theme::ZeryaTheme::current();
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 4, 20, 16);
-    col->setSpacing(8);
+    col->setSpacing(theme::space::s);
 
     QString titre = m_deps.titre;
     if (titre.isEmpty())
@@ -160,8 +160,8 @@ QPushButton* DocumentDeliveryContent::voie(const QString& objectName, const QStr
     row->setAccessibleName(name);
     row->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 8, 0, 8);
-    h->setSpacing(12);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
+    h->setSpacing(theme::space::m);
     auto* circle = new QLabel(row);
     circle->setObjectName(objectName + QStringLiteral("Icon"));
     circle->setFixedSize(40, 40);
@@ -170,7 +170,7 @@ QPushButton* DocumentDeliveryContent::voie(const QString& objectName, const QStr
     circle->setProperty("glyph", icon);
     h->addWidget(circle, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new QLabel(name, row);
     title->setObjectName(objectName + QStringLiteral("Name"));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);

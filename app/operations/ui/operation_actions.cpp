@@ -9,7 +9,7 @@
 #include "operations/ui/collections_actions/operation_texts.h"
 #include "operations/ui/collections_actions/operation_validation.h"
 #include "operations/ui/collections_actions/payment_collection.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"

@@ -7,7 +7,7 @@
 
 #include "common/models/app_user.h"
 #include "common/models/field_operation.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QColor>
 #include <QPoint>

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/montant_texte.h"
 #include "common/theme/zerya_theme.h"
@@ -54,6 +55,41 @@ const QList<TvaSegment>& tvaSegments()
                                        {TvaPeriode::annee, "annee", "Année"},
                                        {TvaPeriode::plage, "plage", "Dates"}};
     return all;
+}
+
+// What one load reads; the screen's own members stay out of the wait.
+struct TvaLecture {
+    TvaBornes bornes;
+    QString succursale; // empty: every branch
+    bool lireReglages = false;
+    bool lireSuccursales = false;
+};
+
+struct TvaLu {
+    QList<models::FieldOperation> gardees;
+    bool tronque = false;
+    std::optional<models::InvoiceSettings> reglages;
+    std::optional<QList<models::City>> villes;
+};
+
+QCoro::Task<TvaLu> tvaLire(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents, TvaLecture demande)
+{
+    TvaLu lu;
+    const data::OperationRepository repository(tenantId, documents);
+    const data::OperationsLues lues = co_await repository.fetchPeriod(demande.bornes.debut, demande.bornes.fin);
+    if (demande.lireReglages) {
+        const data::CatalogRepository catalog(tenantId, documents);
+        lu.reglages = co_await catalog.fetchInvoice();
+    }
+    if (demande.lireSuccursales) {
+        const data::CityRepository cities(tenantId, documents);
+        lu.villes = co_await cities.fetch();
+    }
+    for (const models::FieldOperation& op : lues.operations)
+        if (demande.succursale.isEmpty() || op.city == demande.succursale)
+            lu.gardees << op;
+    lu.tronque = lues.tronque;
+    co_return lu;
 }
 
 QString tvaRgba(const QColor& c)
@@ -276,44 +312,23 @@ QCoro::Task<void> TvaReportScreen::charger()
     m_loading = true;
     m_error.reset();
     redessiner();
-    const std::weak_ptr<bool> alive = m_alive;
-    const TvaBornes b = bornes();
-    const QString succursale = m_succursale;
-    const bool lireReglages = !m_settings;
-    const bool lireSuccursales = m_succursales.isEmpty();
-    const data::OperationRepository repository(m_tenantId, m_deps.documents);
-    try {
-        const data::OperationsLues lues = co_await repository.fetchPeriod(b.debut, b.fin);
-        std::optional<models::InvoiceSettings> reglages;
-        if (lireReglages) {
-            const data::CatalogRepository catalog(m_tenantId, m_deps.documents);
-            reglages = co_await catalog.fetchInvoice();
-        }
-        std::optional<QList<models::City>> villes;
-        if (lireSuccursales) {
-            const data::CityRepository cities(m_tenantId, m_deps.documents);
-            villes = co_await cities.fetch();
-        }
-        QList<models::FieldOperation> gardees;
-        for (const models::FieldOperation& op : lues.operations)
-            if (succursale.isEmpty() || op.city == succursale)
-                gardees << op;
-        if (alive.expired())
-            co_return;
-        if (reglages)
-            m_settings = reglages;
-        if (villes && m_succursales.isEmpty())
-            m_succursales = *villes;
-        m_rapport = operations::construireRapportTva(gardees);
-        m_truncated = lues.tronque;
-        m_loading = false;
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (alive.expired())
-            co_return;
-        m_error = failure;
-        m_loading = false;
+    TvaLecture demande;
+    demande.bornes = bornes();
+    demande.succursale = m_succursale;
+    demande.lireReglages = !m_settings;
+    demande.lireSuccursales = m_succursales.isEmpty();
+    const Attempt<TvaLu> lu = co_await attempt(this, tvaLire(m_tenantId, m_deps.documents, std::move(demande)));
+    if (lu) {
+        if (lu->reglages)
+            m_settings = lu->reglages;
+        if (lu->villes && m_succursales.isEmpty())
+            m_succursales = *lu->villes;
+        m_rapport = operations::construireRapportTva(lu->gardees);
+        m_truncated = lu->tronque;
+    } else {
+        m_error = zerya::errorText(lu.error());
     }
+    m_loading = false;
     redessinerFiltres();
     redessiner();
 }
@@ -329,18 +344,17 @@ void TvaReportScreen::choisirPeriode(TvaPeriode periode)
 
 QCoro::Task<void> TvaReportScreen::choisirPlage()
 {
-    const std::weak_ptr<bool> alive = m_alive;
     const std::optional<DateRange> initial = m_range ? m_range : std::optional<DateRange>(plageDuJour());
     std::optional<DateRange> picked;
     if (m_deps.pickRange) {
-        picked = co_await m_deps.pickRange(this, initial);
+        picked = co_await guarded(this, m_deps.pickRange(this, initial));
     } else {
         const QDate today = zerya::now().toLocalTime().date();
         const QDate first(today.year() - 5, 1, 1);
         const QString help = QStringLiteral("Période à déclarer");
-        picked = co_await DateRangeDialog::pick(this, help, first, today, initial);
+        picked = co_await guarded(this, DateRangeDialog::pick(this, help, first, today, initial));
     }
-    if (alive.expired() || !picked)
+    if (!picked)
         co_return;
     m_range = picked;
     m_periode = TvaPeriode::plage;

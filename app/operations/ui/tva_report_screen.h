@@ -111,7 +111,6 @@ private:
     std::optional<QString> m_error;
     operations::TvaRapport m_rapport;
     int m_pullTravel = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     QToolButton* m_export = nullptr;
     QLabel* m_tvaNotice = nullptr;

@@ -10,10 +10,11 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/state/workspace_session.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
+#include "session/workspace_session.h"
+#include "session/section_registry.h"
+#include "store/local_database.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/connection_banner.h"
 #include "widgets/formatters.h"
@@ -250,7 +251,8 @@ HomeShell::HomeShell(state::AppContext context, QWidget* parent) : QWidget(paren
     if (!m_context.session && m_context.auth && m_context.auth->user()) {
         const models::AppUser& user = *m_context.auth->user();
         m_context.session = new state::WorkspaceSession(
-            state::WorkspaceSession::User{user.tenantId, user.uid, user.displayName, user.isCommercial()}, this);
+            state::WorkspaceSession::User{user.tenantId, user.uid, user.displayName, user.isCommercial()},
+            db::localDatabase(), this);
     }
     m_wide = Responsive::isWide(static_cast<double>(parent ? parent->width() : width()));
 
@@ -698,14 +700,6 @@ void HomeShell::demarrageDiffere()
         if (!self)
             return;
         self->watchOperations(tenantId);
-        if (HomeShellWork::instance().watchSound) {
-            self->m_soundSub = HomeShellWork::instance().watchSound(tenantId).listen([](const SoundNotice& sound) {
-                std::optional<QString> url;
-                if (!sound.url.isEmpty())
-                    url = sound.url;
-                services::NotificationService::instance().configureSound(sound.enabled, url);
-            });
-        }
         session->after(kEmailDelayMs, [self, session, tenantId] {
             if (!self)
                 return;

@@ -6,9 +6,9 @@
 // frame.
 
 #include "base/subscription.h"
-#include "shell/state/app_context.h"
-#include "shell/state/home_shell_work.h"
-#include "shell/ui/section_registry.h"
+#include "session/app_context.h"
+#include "session/home_shell_work.h"
+#include "session/section_registry.h"
 
 #include <QHash>
 #include <QPointer>
@@ -98,7 +98,6 @@ private:
     QDateTime m_emailsSince;
     BranchScope m_scope;
     Subscription m_pendingSub;
-    Subscription m_soundSub;
     Subscription m_opsSub;
     Subscription m_scopeSub;
     Subscription m_emailSub;

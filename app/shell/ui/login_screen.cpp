@@ -3,7 +3,7 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "shell/ui/signup_screen.h"
 #include "store/local_account_repository.h"
 #include "store/local_database.h"

@@ -4,7 +4,7 @@
 // are suggested in the e-mail field; the screen holds no session logic and
 // shows the session controller's progress and error.
 
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "store/local_account_repository.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 #include "platform/cloud/auth.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "widgets/material_icons.h"
 #include "widgets/password_toggle.h"
 #include "widgets/progress_ring.h"

@@ -6,7 +6,7 @@
 // workspace), then the workspace through that function, then the session is
 // resolved again so that the new workspace opens.
 
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <QVariantMap>
 #include <QWidget>

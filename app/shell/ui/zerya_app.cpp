@@ -10,9 +10,9 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
-#include "shell/state/workspace_session.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
+#include "session/workspace_session.h"
 #include "shell/ui/home_shell.h"
 #include "shell/ui/login_screen.h"
 #include "store/local_account_repository.h"
@@ -154,7 +154,8 @@ void ZeryaApp::rebuild()
             m_session->end();
         state::AppContext context = m_context;
         auto* session = new state::WorkspaceSession(
-            state::WorkspaceSession::User{tenantId, user->uid, user->displayName, user->isCommercial()});
+            state::WorkspaceSession::User{tenantId, user->uid, user->displayName, user->isCommercial()},
+            db::localDatabase());
         context.session = session;
         context.chat = session->chat();
         auto* shell = new HomeShell(context);

@@ -5,8 +5,8 @@
 // switches between the splash, the login screen and the home shell as the
 // session changes, with a short cross-fade.
 
-#include "shell/state/app_context.h"
-#include "shell/state/workspace_session.h"
+#include "session/app_context.h"
+#include "session/workspace_session.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,15 +2,13 @@
 
 #include "base/values.h"
 #include "common/cloud/safe_reads.h"
+#include "common/models/app_user.h"
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
-#include "shell/state/auth_controller.h"
 #include "stock/data/stock_paths.h"
 #include "stock/models/stock.h"
-
-#include <QPointer>
 
 #include <algorithm>
 #include <vector>
@@ -144,10 +142,12 @@ InventoryRepository::InventoryRepository(QString tenantId, DroitInventaire droit
 {
 }
 
-DroitInventaire InventoryRepository::droitDe(const state::AuthController* auth)
+DroitInventaire InventoryRepository::droitDe(std::function<std::optional<models::AppUser>()> user)
 {
-    QPointer<const state::AuthController> guard(auth);
-    return [guard] { return guard && guard->user() && guard->user()->mayManageStockAnywhere(); };
+    return [user = std::move(user)] {
+        const std::optional<models::AppUser> now = user ? user() : std::nullopt;
+        return now && now->mayManageStockAnywhere();
+    };
 }
 
 const QString& InventoryRepository::refus()

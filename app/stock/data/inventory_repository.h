@@ -28,8 +28,8 @@ namespace zerya::cloud {
 class DocumentStore;
 }
 
-namespace zerya::state {
-class AuthController;
+namespace zerya::models {
+struct AppUser;
 }
 
 namespace zerya::data {
@@ -50,8 +50,9 @@ public:
                         std::shared_ptr<cloud::DocumentStore> documents = nullptr,
                         CallableClient client = CallableClient());
 
-    // The right of the user signed in on `auth` at the time of each request.
-    static DroitInventaire droitDe(const state::AuthController* auth);
+    // The right of the user `user` reads (the one signed in at the time of
+    // each request; none when nobody is).
+    static DroitInventaire droitDe(std::function<std::optional<models::AppUser>()> user);
     // The refusal shown when the user lacks the right.
     static const QString& refus();
 

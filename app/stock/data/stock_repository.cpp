@@ -8,12 +8,9 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
-#include "shell/state/workspace_session.h"
 #include "stock/data/stock_paths.h"
 #include "store/daos/outbox_dao.h"
-#include "sync/sync_coordinator.h"
 
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -26,6 +23,9 @@ using cloud::FilterOp;
 using models::StockException;
 
 namespace {
+
+// Of the direct call and of its replay from the queue.
+const QString kStockFnRegisterMoves = QStringLiteral("stockRegisterMoves");
 
 constexpr qint64 kStockDayMs = 24LL * 60 * 60 * 1000;
 constexpr int kStockRefusedDays = 8;
@@ -191,17 +191,6 @@ models::StockMoveResult stockMoveResultOf(const QVariantMap& reply, bool withPen
     return r;
 }
 
-// Started by the queue handed out for a session: the session may end
-// while the request waits.
-QCoro::Task<bool> stockEnqueueInSession(QPointer<state::WorkspaceSession> session, QString kind,
-                                        QVariantMap request)
-{
-    if (!session || session->hasEnded())
-        co_return false;
-    const bool queued = co_await session->sync().enqueueArgent(std::move(kind), std::move(request));
-    co_return queued;
-}
-
 } // namespace
 
 StockRepository::StockRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents,
@@ -213,12 +202,15 @@ StockRepository::StockRepository(QString tenantId, std::shared_ptr<cloud::Docume
 {
 }
 
-MiseEnFileArgent StockRepository::fileDe(state::WorkspaceSession* session)
+QList<sync::OutboxKind> StockRepository::outboxKinds()
 {
-    QPointer<state::WorkspaceSession> guard(session);
-    return [guard](QString kind, QVariantMap request) {
-        return stockEnqueueInSession(guard, std::move(kind), std::move(request));
+    sync::OutboxKind moves;
+    moves.kind = db::outbox_kind::registerStockMoves;
+    moves.replay = [](QVariantMap request) -> QCoro::Task<void> {
+        const CallableClient client;
+        co_await client.call(kStockFnRegisterMoves, std::move(request));
     };
+    return {moves};
 }
 
 QString StockRepository::newMu()
@@ -490,10 +482,9 @@ QCoro::Task<models::StockMoveResult> StockRepository::registerMoves(QString city
     args.insert(QStringLiteral("lines"), lineMaps);
 
     // Sent at once, without asking the network watch first.
-    const QString function = QStringLiteral("stockRegisterMoves");
     std::exception_ptr failure;
     try {
-        const QVariantMap reply = co_await m_client.call(function, args);
+        const QVariantMap reply = co_await m_client.call(kStockFnRegisterMoves, args);
         co_return stockMoveResultOf(reply, true);
     } catch (...) {
         failure = std::current_exception();

@@ -21,6 +21,8 @@
 #include "common/models/app_user.h"
 #include "common/cloud/callable_client.h"
 #include "stock/models/stock.h"
+#include "sync/file_argent.h"
+#include "sync/outbox_kind.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,15 +42,10 @@ namespace zerya::cloud {
 class DocumentStore;
 }
 
-namespace zerya::state {
-class WorkspaceSession;
-}
-
 namespace zerya::data {
 
-// Hands a request of this kind to the device's offline money queue; false
-// when the queue refused it.
-using MiseEnFileArgent = std::function<QCoro::Task<bool>(QString kind, QVariantMap request)>;
+// The device's offline money queue (sync/file_argent.h).
+using MiseEnFileArgent = sync::MiseEnFileArgent;
 
 class StockRepository {
 public:
@@ -68,9 +65,9 @@ public:
     explicit StockRepository(QString tenantId, std::shared_ptr<cloud::DocumentStore> documents = nullptr,
                              CallableClient client = CallableClient(), MiseEnFileArgent file = {});
 
-    // The money queue of the signed-in workspace; refuses once the session
-    // has ended.
-    static MiseEnFileArgent fileDe(state::WorkspaceSession* session);
+    // Stock moves ("register_stock_moves") as the outbox sends them again:
+    // the queued request unchanged to the function the direct call uses.
+    static QList<sync::OutboxKind> outboxKinds();
 
     // "M", the time in milliseconds in upper-case base 36, then 6 characters
     // drawn by the system's secure generator from A-Z without I and O, and

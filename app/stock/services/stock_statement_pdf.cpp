@@ -1,6 +1,7 @@
 #include "stock/services/stock_statement_pdf.h"
 
 #include "common/documents/page_format.h"
+#include "common/models/date_texte.h"
 
 namespace zerya::stock {
 
@@ -15,7 +16,7 @@ QColor relevePdfAccent()
 
 QString relevePdfDate(const std::optional<QDateTime>& at)
 {
-    return at ? at->toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("—");
+    return at ? models::dateHeureTexte(at->toLocalTime()) : QStringLiteral("—");
 }
 
 QString relevePdfPositive(double q)
@@ -25,14 +26,12 @@ QString relevePdfPositive(double q)
 
 QString relevePdfEdition(const QDateTime& edition)
 {
-    const QDateTime local = edition.toLocalTime();
-    return local.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(edition.toLocalTime());
 }
 
 QString relevePdfHeure(const QDateTime& edition)
 {
-    const QDateTime local = edition.toLocalTime();
-    return local.toString(QStringLiteral("HH")) + QStringLiteral("h") + local.toString(QStringLiteral("mm"));
+    return models::heureHTexte(edition.toLocalTime());
 }
 
 documents::PdfTable relevePdfTable(QStringList heading, QList<double> widths, int leftColumns, double size)
@@ -61,8 +60,8 @@ QString libellePeriodeReleve(PeriodeReleve periode, std::optional<QDate> premier
         return QStringLiteral("90 derniers jours");
     case PeriodeReleve::plage:
         if (premier && dernier) {
-            return QStringLiteral("du ") + premier->toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" au ") +
-                   dernier->toString(QStringLiteral("dd/MM/yyyy"));
+            return QStringLiteral("du ") + models::dateTexte(*premier) + QStringLiteral(" au ") +
+                   models::dateTexte(*dernier);
         }
         break;
     case PeriodeReleve::tout:

@@ -2,7 +2,7 @@
 
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "stock/ui/stock_tabs.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/drop_down.h"

@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "stock/services/stock_statements.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"

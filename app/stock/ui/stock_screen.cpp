@@ -4,8 +4,9 @@
 #include "catalogue/data/catalog_repository.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
-#include "shell/state/auth_controller.h"
-#include "shell/ui/section_registry.h"
+#include "session/auth_controller.h"
+#include "session/section_registry.h"
+#include "session/workspace_session.h"
 #include "stock/ui/journal_tab.h"
 #include "stock/ui/stock_tabs.h"
 #include "widgets/alert_dialog.h"
@@ -86,8 +87,8 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
         m_tenantId = auth->user()->tenantId;
         m_uid = auth->user()->uid;
     }
-    m_repo.emplace(m_tenantId, m_deps.documents, m_deps.client,
-                   data::StockRepository::fileDe(m_deps.context.session));
+    sync::SyncCoordinator* queue = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
+    m_repo.emplace(m_tenantId, m_deps.documents, m_deps.client, sync::fileArgentDe(queue));
     if (auth && auth->user())
         m_repo->setUser(*auth->user());
 

@@ -13,7 +13,7 @@
 #include "common/models/argent_en_file.h"
 #include "common/models/catalog_item.h"
 #include "common/models/city.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "stock/data/stock_repository.h"
 #include "stock/models/stock.h"
 

@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "cash/services/cash_format.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "sync/argent_en_file.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"

@@ -1,4 +1,5 @@
 #include "subscribers/models/facture_abo.h"
+#include "common/models/date_texte.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@ const char* const kFactureAboMois[] = {"Janvier", "Février", "Mars",      "Avri
 
 QString dateFacture(const QDate& d)
 {
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(d);
 }
 
 QString nomPeriode(const QDate& date, Periodicite p)

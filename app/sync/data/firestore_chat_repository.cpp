@@ -769,38 +769,6 @@ QCoro::Task<std::optional<QString>> FirestoreChatRepository::migratePhone(QStrin
     co_return digits;
 }
 
-// Replays ------------------------------------------------------------------------------
-
-QCoro::Task<void> FirestoreChatRepository::registerOperationRaw(QVariantMap payload)
-{
-    const QString function = QStringLiteral("registerOperation");
-    co_await callFunction(function, payload);
-}
-
-QCoro::Task<void> FirestoreChatRepository::registerPaymentRaw(QVariantMap payload)
-{
-    const QString function = QStringLiteral("registerPayment");
-    co_await callFunction(function, payload);
-}
-
-QCoro::Task<void> FirestoreChatRepository::pointerPresenceRaw(QVariantMap payload)
-{
-    const QString function = QStringLiteral("pointerPresence");
-    co_await callFunction(function, payload);
-}
-
-QCoro::Task<void> FirestoreChatRepository::presenceManuelleRaw(QVariantMap payload)
-{
-    const QString function = QStringLiteral("presenceManuelle");
-    co_await callFunction(function, payload);
-}
-
-QCoro::Task<void> FirestoreChatRepository::registerStockMovesRaw(QVariantMap payload)
-{
-    const QString function = QStringLiteral("stockRegisterMoves");
-    co_await callFunction(function, payload);
-}
-
 // Outgoing messages -------------------------------------------------------------------
 
 QCoro::Task<void> FirestoreChatRepository::sendText(QString conversationId, QString text,

@@ -2,10 +2,10 @@
 
 // The cloud chat repository of one workspace, over
 // `tenants/{tenantId}/conversations` and their messages: cloud reads and
-// searches, conversation edits, outgoing messages, media uploads and the
-// replays of queued back-office requests. It keeps no cache of its own.
+// searches, conversation edits, outgoing messages and media uploads. It
+// keeps no cache of its own.
 
-#include "sync/data/cloud_chat_repository.h"
+#include "store/cloud_chat_repository.h"
 
 #include <memory>
 #include <stdexcept>
@@ -110,13 +110,6 @@ public:
     // The cloud function first; the application deletes the documents itself
     // only when the function could not be reached.
     QCoro::Task<void> deleteConversation(QString conversationId) override;
-
-    // Replays of queued requests -------------------------------------------------
-    QCoro::Task<void> registerOperationRaw(QVariantMap payload) override;
-    QCoro::Task<void> registerPaymentRaw(QVariantMap payload) override;
-    QCoro::Task<void> pointerPresenceRaw(QVariantMap payload) override;
-    QCoro::Task<void> presenceManuelleRaw(QVariantMap payload) override;
-    QCoro::Task<void> registerStockMovesRaw(QVariantMap payload) override;
 
 private:
     // Throws FirestoreException "unavailable" when no cloud connection is open.

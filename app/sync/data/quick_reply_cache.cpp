@@ -1,16 +1,16 @@
 #include "sync/data/quick_reply_cache.h"
 
-#include "automations/data/quick_reply_repository.h"
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/values.h"
 #include "common/cloud/callable_client.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
+#include "common/models/whatsapp_template.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/document_store.h"
+#include "sync/data/quick_reply_repository.h"
 #include "sync/data/sync_paths.h"
-#include "templates/models/whatsapp_template.h"
 
 
 namespace zerya::data {

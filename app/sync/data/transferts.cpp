@@ -84,6 +84,12 @@ std::shared_ptr<Transfert> Transferts::operator[](const QString& messageId) cons
 
 void Transferts::suivre(const QString& messageId, std::shared_ptr<cloud::UploadTask> tache, qint64 totalBytes)
 {
+    // An upload that started as the session ended goes no further.
+    if (m_interrompu) {
+        if (tache)
+            tache->cancel();
+        return;
+    }
     auto transfert = std::make_shared<Transfert>();
     transfert->tache = std::move(tache);
     transfert->totalBytes = totalBytes;

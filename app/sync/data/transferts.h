@@ -56,7 +56,7 @@ public:
     QStringList messageIds() const { return m_entries.keys(); }
 
     // Registers an upload (replacing an earlier one of the same message) and
-    // follows its events until they end.
+    // follows its events until they end; once interrupted, cancels it instead.
     void suivre(const QString& messageId, std::shared_ptr<cloud::UploadTask> tache, qint64 totalBytes);
     // Removes the entry, if any, and stops following its events.
     void oublier(const QString& messageId);

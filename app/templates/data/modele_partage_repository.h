@@ -4,8 +4,8 @@
 // "modelesPartages": read by every workspace, written by the platform's
 // super administrator. Callers build one per use.
 
+#include "common/models/whatsapp_template.h"
 #include "templates/models/modele_partage.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QList>
 #include <QString>

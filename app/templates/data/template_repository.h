@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "common/cloud/callable_client.h"
-#include "templates/models/whatsapp_template.h"
+#include "common/models/whatsapp_template.h"
 
 #include <QDateTime>
 #include <QList>

@@ -4,7 +4,7 @@
 // workspace may copy as the start of a template of its own. Its identifier
 // is the name of the template it was made from.
 
-#include "templates/models/whatsapp_template.h"
+#include "common/models/whatsapp_template.h"
 
 #include <QList>
 #include <QString>

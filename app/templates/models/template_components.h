@@ -4,8 +4,8 @@
 // without any widget: the component list sent to Meta, the rules check's
 // input, the preview's content, and the form filled back from a template.
 
+#include "common/models/whatsapp_template.h"
 #include "templates/models/template_rules.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QList>
 #include <QPair>

@@ -1,6 +1,6 @@
 #include "templates/models/template_rules.h"
 
-#include "templates/models/whatsapp_template.h"
+#include "common/models/whatsapp_template.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "templates/ui/external_rule_form.h"
 
 #include "common/theme/zerya_theme.h"
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_templates_screen.h"
 #include "widgets/material_icons.h"

@@ -7,6 +7,7 @@
 #include "widgets/page_body.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
 #include "widgets/zerya_app_bar.h"
@@ -87,7 +88,7 @@ ExternalTemplatesScreen::ExternalTemplatesScreen(std::optional<models::AppUser> 
     if (user)
         m_tenantId = user->tenantId;
     if (m_tenantId.isEmpty()) {
-        auto* none = externalCentred(QStringLiteral("Aucune entreprise."), this);
+        auto* none = externalCentred(ui::texts::aucuneEntreprise(), this);
         none->setObjectName(QStringLiteral("externalTemplatesNone"));
         lay->addWidget(none, 1);
         return;
@@ -105,7 +106,7 @@ ExternalTemplatesScreen::ExternalTemplatesScreen(std::optional<models::AppUser> 
     auto* failure = new QWidget(m_stack);
     failure->setObjectName(QStringLiteral("externalTemplatesError"));
     auto* fv = new QVBoxLayout(failure);
-    fv->setContentsMargins(32, 32, 32, 32);
+    fv->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
     fv->addStretch(1);
     auto* cloudOff = new QLabel(failure);
     icons::setGlyph(cloudOff, u"cloud_off", colours.hint, 56);
@@ -131,7 +132,7 @@ ExternalTemplatesScreen::ExternalTemplatesScreen(std::optional<models::AppUser> 
     m_rows->setSpacing(0);
     v->addLayout(m_rows);
     v->addStretch(1);
-    scroll->setWidget(list);
+    scroll->setWidget(readableColumn(list, scroll));
     m_stack->addWidget(scroll);
 
     auto* add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouveau"), body);
@@ -198,10 +199,10 @@ QWidget* ExternalTemplatesScreen::intro(bool empty) const
                            .arg(theme::css(theme::brandRed(dark ? 0.18 : 0.08))));
     auto* wrap = new QWidget;
     auto* outer = new QVBoxLayout(wrap);
-    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     outer->addWidget(box);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 12, 12, 12);
+    row->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* icon = new QLabel(box);
     icons::setGlyph(icon, u"outbound", theme::brandRed(), 22);
     row->addWidget(icon, 0, Qt::AlignTop);
@@ -227,7 +228,7 @@ QWidget* ExternalTemplatesScreen::tile(const ExternalTemplateRule& rule)
     row->setObjectName(QStringLiteral("externalRuleTile_") + rule.id.value_or(QString()));
     row->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(16, 8, 16, 8);
+    h->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
     auto* icon = new QLabel(row);
     icons::setGlyph(icon, rule.isFallback() ? u"all_inclusive" : u"description",
                     rule.enabled ? theme::brandRed() : grey, 24);

@@ -93,23 +93,23 @@ ModelesPredefinisSheet::ModelesPredefinisSheet(ZeryaSheet& sheet, state::AppCont
 {
     setObjectName(QStringLiteral("modelesPredefinisSheet"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 16);
+    root->setContentsMargins(0, 0, 0, theme::space::l);
     root->addWidget(new SheetHeader(QStringLiteral("Modèles prédéfinis"), {}, {}, SheetHeader::standardInsets(), this));
 
     auto* body = new QWidget(this);
     auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(16, 0, 16, 0);
-    lay->setSpacing(8);
+    lay->setContentsMargins(theme::space::l, 0, theme::space::l, 0);
+    lay->setSpacing(theme::space::s);
     root->addWidget(body);
     auto* hint = libraryText(QStringLiteral("Des modèles déjà approuvés, prêts à reprendre. Le texte reste modifiable ; "
                                             "le vôtre repartira en approbation chez Meta sous votre propre nom."),
                              QStringLiteral("predefinisIntro"), body);
-    hint->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(hint, theme::TextRole::hint);
     lay->addWidget(hint);
     m_searchSlot = new QVBoxLayout;
     lay->addLayout(m_searchSlot);
     m_list = new QVBoxLayout;
-    m_list->setSpacing(8);
+    m_list->setSpacing(theme::space::s);
     lay->addLayout(m_list);
     root->addStretch(1);
 
@@ -203,7 +203,7 @@ QWidget* ModelesPredefinisSheet::carte(const models::ModelePartage& entree, QWid
     card->setStyleSheet(QStringLiteral("QFrame#predefini_%1 { border: 1px solid %2; border-radius: 12px; }")
                             .arg(entree.id, theme::css(theme::ZeryaTheme::current().divider)));
     auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(12, 8, 12, 8);
+    v->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
 
     auto* tile = new LibraryTile(card);
     tile->setObjectName(QStringLiteral("predefiniTuile"));
@@ -246,7 +246,7 @@ QWidget* ModelesPredefinisSheet::carte(const models::ModelePartage& entree, QWid
     pv->addWidget(libraryText(modele.bodyText(), QStringLiteral("predefiniCorps"), preview));
     if (const auto footer = modele.footerText(); footer && !footer->isEmpty()) {
         auto* l = libraryText(*footer, QStringLiteral("predefiniPied"), preview);
-        l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(hint)));
+        theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
         pv->addWidget(l);
     }
     const QStringList boutons = modele.buttonLabels();
@@ -267,7 +267,7 @@ QWidget* ModelesPredefinisSheet::carte(const models::ModelePartage& entree, QWid
 
     auto* row = new QHBoxLayout;
     auto* meta = new QLabel(entree.categorie + QStringLiteral(" · ") + entree.langue, card);
-    meta->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(hint)));
+    theme::ZeryaTheme::setTextRole(meta, theme::TextRole::hint);
     row->addWidget(meta, 1);
     auto* create = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 18), QStringLiteral("Créer comme celui-ci"),
                                    card);

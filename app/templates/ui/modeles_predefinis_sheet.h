@@ -3,7 +3,7 @@
 // The platform's library of ready-made templates, grouped by family, from
 // which the workspace starts a template of its own.
 
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "templates/models/modele_partage.h"
 
 #include <QList>

@@ -4,8 +4,8 @@
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/drop_down.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -207,7 +207,7 @@ QWidget* ModelesVitauxSheet::corps()
 
     auto* content = new QVBoxLayout;
     content->setContentsMargins(20, 4, 20, 0);
-    content->setSpacing(12);
+    content->setSpacing(theme::space::m);
     lay->addLayout(content);
     auto* hint = petitTexte(QStringLiteral("Ces messages partent quand le client n'a rien écrit depuis plus de 24 h. "
                                            "WhatsApp n'accepte alors qu'un modèle approuvé : sans nom déclaré ici, "
@@ -267,7 +267,7 @@ QWidget* ModelesVitauxSheet::ligne(const ModeleVital& l, const QStringList& noms
     auto* bloc = new QWidget;
     bloc->setObjectName(QStringLiteral("vital_") + l.cle);
     auto* v = new QVBoxLayout(bloc);
-    v->setContentsMargins(0, 4, 0, 4);
+    v->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     v->setSpacing(6);
 
     auto* titre = new QHBoxLayout;

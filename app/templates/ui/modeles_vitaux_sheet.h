@@ -5,10 +5,10 @@
 // uses (written at once into the feature's settings), and how many of them
 // cannot leave today.
 
-#include "shell/state/app_context.h"
+#include "common/models/whatsapp_template.h"
+#include "session/app_context.h"
 #include "templates/data/modeles_vitaux_repository.h"
 #include "templates/models/modeles_vitaux.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QList>
 #include <QMap>

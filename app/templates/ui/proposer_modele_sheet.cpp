@@ -52,14 +52,14 @@ ProposerModeleSheet::ProposerModeleSheet(ZeryaSheet& sheet, std::optional<models
 {
     setObjectName(QStringLiteral("proposerModeleSheet"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 16);
+    root->setContentsMargins(0, 0, 0, theme::space::l);
     root->addWidget(new SheetHeader(m_entry ? QStringLiteral("Modèle proposé") : QStringLiteral("Proposer aux entreprises"),
                                     {}, {}, SheetHeader::standardInsets(), this));
 
     auto* body = new QWidget(this);
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(20, 0, 20, 0);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
     root->addWidget(body);
 
     auto* explanation = new QLabel(QStringLiteral("Le contenu de « ") + m_modele.name()

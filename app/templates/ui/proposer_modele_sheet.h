@@ -3,8 +3,8 @@
 // The platform operator's sheet that puts one of the workspace's templates
 // into the shared library (or updates or withdraws its entry).
 
+#include "common/models/whatsapp_template.h"
 #include "templates/models/modele_partage.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QWidget>
 

@@ -5,15 +5,16 @@
 #include "base/errors.h"
 #include "base/values.h"
 #include "common/documents/spreadsheet_reader.h"
+#include "common/models/whatsapp_template.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
-#include "inbox/data/stage_repository.h"
-#include "shell/state/auth_controller.h"
-#include "templates/models/whatsapp_template.h"
+#include "contacts/stage_repository.h"
+#include "session/auth_controller.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/date_picker.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/time_picker.h"
 #include "widgets/toggle_switch.h"
@@ -41,7 +42,7 @@ namespace {
 constexpr int kMinNumberDigits = 8;
 constexpr int kUnreadableMs = 4000;
 const QString kNoStage = QStringLiteral("Tous les contacts");
-const QString kNoCity = QStringLiteral("Toutes les succursales");
+const QString kNoCity = ui::texts::toutesLesSuccursales();
 const QString kNoTag = QStringLiteral("Ne pas changer d'étape");
 
 // The first cell of the row holding 8 digits or more, as bare digits.
@@ -70,8 +71,7 @@ QLabel* sendHint(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
     return l;
 }
 
@@ -815,7 +815,7 @@ void SendTemplateSheet::updatePreview()
         auto* row = new QWidget(holder);
         row->setObjectName(QStringLiteral("previewRow"));
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 2, 0, 2);
+        h->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
         auto* icon = new QLabel(row);
         icons::setGlyph(icon, u"person", th.hint, 18);
         h->addWidget(icon);

@@ -7,11 +7,11 @@
 // audience stays the same, so a recount never restarts the campaign and
 // resends to the batches already served.
 
-#include "automations/data/scheduled_message_repository.h"
 #include "base/subscription.h"
 #include "common/models/app_user.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "templates/data/local_audience.h"
+#include "templates/data/scheduled_message_repository.h"
 #include "templates/data/template_repository.h"
 
 #include <QByteArray>

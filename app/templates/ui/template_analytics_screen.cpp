@@ -1,6 +1,7 @@
 #include "templates/ui/template_analytics_screen.h"
 
 #include "base/clock.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 
 #include "widgets/app_nav_menu.h"
@@ -52,7 +53,7 @@ QDateTime statsTodayMidnight()
 
 QString statsDayText(const QDateTime& day)
 {
-    return QLocale(QLocale::French, QLocale::France).toString(day.date(), QStringLiteral("d MMM yyyy"));
+    return models::jourLongTexte(day.date());
 }
 
 QString statsCountText(qint64 value)
@@ -146,8 +147,8 @@ QWidget* legendEntry(QWidget* parent, const QString& text, const QColor& colour)
 {
     auto* entry = new QWidget(parent);
     auto* row = new QHBoxLayout(entry);
-    row->setContentsMargins(0, 0, 12, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(0, 0, theme::space::m, 0);
+    row->setSpacing(theme::space::xs);
     auto* square = new QFrame(entry);
     square->setFixedSize(10, 10);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(colour)));
@@ -216,8 +217,8 @@ TemplateAnalyticsScreen::TemplateAnalyticsScreen(Deps deps, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(m_scroll);
     m_content = new QVBoxLayout(content);
-    m_content->setContentsMargins(16, 12, 16, 24);
-    m_content->setSpacing(12);
+    m_content->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
+    m_content->setSpacing(theme::space::m);
 
     // The period: the two bounds side by side, then the presets.
     auto* bounds = new QHBoxLayout;
@@ -431,7 +432,7 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
     view->setObjectName(QStringLiteral("statisticsView"));
     auto* list = new QVBoxLayout(view);
     list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(12);
+    list->setSpacing(theme::space::m);
 
     auto* figures = new QGridLayout;
     figures->addWidget(figureCard(view, QStringLiteral("sentCard"), QStringLiteral("Envoyés"), data.sent, kSentColour),
@@ -519,7 +520,7 @@ QWidget* TemplateAnalyticsScreen::buildEmpty()
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("emptyView"));
     auto* list = new QVBoxLayout(view);
-    list->setSpacing(12);
+    list->setSpacing(theme::space::m);
     const Qt::Alignment centre = Qt::AlignHCenter;
     list->addWidget(statsText(view,
                               QStringLiteral("Aucun envoi de ce modèle entre le ") + statsDayText(m_start)
@@ -577,7 +578,7 @@ QWidget* TemplateAnalyticsScreen::buildError(const QString& error)
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("errorView"));
     auto* list = new QVBoxLayout(view);
-    list->setSpacing(12);
+    list->setSpacing(theme::space::m);
     const Qt::Alignment centre = Qt::AlignHCenter;
     QLabel* message = statsText(view, error, QStringLiteral("font-size: 14px;"), centre);
     message->setObjectName(QStringLiteral("errorText"));

@@ -6,7 +6,7 @@
 // off for the account, it explains why and lets an administrator switch
 // them on.
 
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "templates/data/template_repository.h"
 #include "templates/models/template_analytics.h"
 #include "widgets/day_line_chart.h"

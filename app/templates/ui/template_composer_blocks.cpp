@@ -48,8 +48,7 @@ QLabel* composerNote(QWidget* parent, const QString& text, const QString& name =
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -123,7 +122,7 @@ QWidget* TemplateComposerScreen::buildForm()
     auto* form = new QWidget(this);
     form->setObjectName(QStringLiteral("composerForm"));
     auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(16, 16, 16, 24);
+    column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
     column->setSpacing(10);
 
     column->addWidget(composerSection(form, QStringLiteral("Catégorie")));
@@ -367,7 +366,7 @@ QWidget* TemplateComposerScreen::buildStandardBlock()
 
     column->addWidget(composerSection(m_standardBlock, QStringLiteral("Boutons d'action (optionnel)")));
     m_buttonRows = new QVBoxLayout;
-    m_buttonRows->setSpacing(12);
+    m_buttonRows->setSpacing(theme::space::m);
     column->addLayout(m_buttonRows);
     m_addButton = new QPushButton(icons::icon(u"add", theme::brandRed(), 18), QStringLiteral("Ajouter un bouton"),
                                   m_standardBlock);

@@ -6,7 +6,7 @@
 #include "templates/data/template_sample_store.h"
 #include "templates/ui/template_preview.h"
 
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/progress_ring.h"
 #include "widgets/responsive.h"
@@ -125,7 +125,7 @@ void TemplateComposerScreen::buildFrame()
     previewScroll->setFrameShape(QFrame::NoFrame);
     auto* previewHolder = new QWidget(previewScroll);
     auto* previewColumn = new QVBoxLayout(previewHolder);
-    previewColumn->setContentsMargins(16, 16, 16, 16);
+    previewColumn->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
     m_preview = new TemplatePreview(previewHolder);
     previewColumn->addWidget(m_preview);
     previewColumn->addStretch();

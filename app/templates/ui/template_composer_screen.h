@@ -5,11 +5,11 @@
 // "Création" tab on a narrow window), the live preview on the right (or
 // under "Aperçu"); the rules panel follows every keystroke.
 
-#include "shell/state/app_context.h"
+#include "common/models/whatsapp_template.h"
+#include "session/app_context.h"
 #include "templates/data/modele_partage_repository.h"
 #include "templates/data/template_repository.h"
 #include "templates/models/template_components.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QByteArray>
 #include <QList>

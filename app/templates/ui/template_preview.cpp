@@ -68,8 +68,8 @@ TemplatePreview::TemplatePreview(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("templatePreview"));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(12, 12, 12, 12);
-    m_column->setSpacing(8);
+    m_column->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    m_column->setSpacing(theme::space::s);
     auto* title = new QLabel(QStringLiteral("Aperçu"), this);
     title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(theme::css(previewGrey())));
     m_column->addWidget(title);
@@ -102,7 +102,7 @@ void TemplatePreview::setContent(const models::ApercuModele& content, const QByt
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(10, 8, 10, 8);
-    texts->setSpacing(4);
+    texts->setSpacing(theme::space::xs);
     const QString onBubble = theme::css(dark ? QColor(0xE9, 0xED, 0xEF) : QColor(0x11, 0x1B, 0x21));
     const QString headerText = content.texteEnTete.trimmed();
     if (content.enTete == TypeEnTete::text && !headerText.isEmpty())
@@ -200,7 +200,7 @@ QWidget* TemplatePreview::buttonsBlock(const models::ApercuModele& content, bool
         auto* row = new QWidget(block);
         row->setObjectName(QStringLiteral("previewButton"));
         auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
         layout->addStretch();
         auto* glyph = new QLabel(row);
         icons::setGlyph(glyph, previewButtonIcon(type), kLinkBlue, 16);

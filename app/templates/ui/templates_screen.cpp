@@ -17,6 +17,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/menu_entry.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -207,7 +208,7 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_noMatch->setText(QStringLiteral("Aucun résultat."));
     cv->addWidget(m_noMatch);
     m_cards = new QVBoxLayout;
-    m_cards->setSpacing(8);
+    m_cards->setSpacing(theme::space::s);
     cv->addLayout(m_cards);
     cv->addStretch(1);
     scroll->setWidget(cards);
@@ -318,7 +319,7 @@ void TemplatesScreen::render()
     if (m_loading) {
         m_stack->setCurrentIndex(TemplatesLoadingPage);
     } else if (m_tenantId.isEmpty()) {
-        m_message->setText(QStringLiteral("Aucune entreprise."));
+        m_message->setText(ui::texts::aucuneEntreprise());
         m_stack->setCurrentIndex(TemplatesMessagePage);
     } else if (m_error) {
         m_errorText->setText(*m_error);
@@ -519,7 +520,7 @@ QWidget* TemplatesScreen::wabaSetup(QWidget* parent)
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("templatesWabaSetup"));
     auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(32, 24, 32, 24);
+    v->setContentsMargins(theme::space::xxl, theme::space::xl, theme::space::xxl, theme::space::xl);
     v->addStretch(1);
     auto* icon = new QLabel(page);
     icons::setGlyph(icon, u"badge", theme::brandRed(), 56);

@@ -7,9 +7,9 @@
 // list is read again at every load and after every change.
 
 #include "common/models/app_user.h"
-#include "shell/state/app_context.h"
+#include "common/models/whatsapp_template.h"
+#include "session/app_context.h"
 #include "templates/models/modele_partage.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QColor>
 #include <QDate>

@@ -5,6 +5,7 @@
 #include "templates/models/whatsapp_diagnostic.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
@@ -153,12 +154,7 @@ WhatsappAdminScreen::WhatsappAdminScreen(Deps deps, QWidget* parent)
 
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("body"));
-    auto* loading = new QWidget(m_body);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    auto* ring = new ProgressRing(32, 3, loading);
-    ring->setObjectName(QStringLiteral("loadingRing"));
-    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
-    m_body->addWidget(loading);
+    m_body->addWidget(loadingPage(m_body, {}, 32, QStringLiteral("loadingRing")));
     m_body->addWidget(buildError());
     m_body->addWidget(buildWelcome());
 
@@ -215,7 +211,7 @@ QWidget* WhatsappAdminScreen::buildWelcome()
     auto* page = new QWidget(scroll);
     page->setObjectName(QStringLiteral("welcome"));
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     column->setSpacing(10);
     column->addWidget(waIcon(u"chat", kWaGreen, 64, page), 0, Qt::AlignHCenter);
     auto* title = waText(QStringLiteral("Recevez vos messages WhatsApp dans Zerya"), page,
@@ -301,8 +297,8 @@ QWidget* WhatsappAdminScreen::buildEdition()
     auto* page = new QWidget(scroll);
     page->setObjectName(QStringLiteral("edition"));
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(8);
+    column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
+    column->setSpacing(theme::space::s);
 
     m_banner = new QFrame(page);
     m_banner->setObjectName(QStringLiteral("banner"));
@@ -450,7 +446,7 @@ QWidget* WhatsappAdminScreen::buildApercu()
     m_preview = new QWidget(scroll);
     m_preview->setObjectName(QStringLiteral("preview"));
     m_previewLayout = new QVBoxLayout(m_preview);
-    m_previewLayout->setContentsMargins(16, 16, 16, 24);
+    m_previewLayout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
     scroll->setWidget(m_preview);
     return scroll;
 }
@@ -724,7 +720,7 @@ void WhatsappAdminScreen::refreshPreview()
         line->setObjectName(QStringLiteral("previewRow"));
         line->setProperty("libelle", row.label);
         auto* lineLayout = new QHBoxLayout(line);
-        lineLayout->setContentsMargins(0, 4, 0, 4);
+        lineLayout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
         lineLayout->addWidget(waIcon(row.icon, theme::ZeryaTheme::current().hint, 18, line), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->addWidget(waText(row.value, line, QStringLiteral("font-size: 14px;")));

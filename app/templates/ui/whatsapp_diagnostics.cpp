@@ -302,7 +302,7 @@ QWidget* diagSheetContent(ZeryaSheet& sheet, const QVariantMap& report, const QS
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("diagnosticSheet"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 8, 0, 0);
+    column->setContentsMargins(0, theme::space::s, 0, 0);
     column->setSpacing(0);
 
     auto* handle = new QFrame(content);
@@ -345,7 +345,7 @@ QWidget* diagSheetContent(ZeryaSheet& sheet, const QVariantMap& report, const QS
     auto* body = new QWidget(scroll);
     auto* list = new QVBoxLayout(body);
     list->setContentsMargins(16, 14, 16, 20);
-    list->setSpacing(12);
+    list->setSpacing(theme::space::m);
 
     if (report.contains(QStringLiteral("error"))) {
         auto* box = new QFrame(body);
@@ -397,7 +397,7 @@ QPointer<ZeryaSheet> diagSpinner(QWidget* from)
         *holder = &sheet;
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 24, 24, 24);
+        column->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
         column->addWidget(new ProgressRing(32, 3, content), 0, Qt::AlignCenter);
         return content;
     };

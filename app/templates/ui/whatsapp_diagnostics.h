@@ -3,7 +3,7 @@
 // Administrator tools of the templates screen about the workspace's WhatsApp
 // Business account at Meta.
 
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -4,8 +4,8 @@
 #include "common/models/template_variables.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/material_icons.h"
 #include "widgets/progress_ring.h"
@@ -200,7 +200,7 @@ QCoro::Task<void> ecrireEmail(QWidget* from, QString address, QString clientName
             b->setFlat(true);
             b->setCursor(Qt::PointingHandCursor);
             auto* inner = new QVBoxLayout(b);
-            inner->setContentsMargins(8, 8, 8, 8);
+            inner->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
             auto* t = new QLabel(title, b);
             QFont f = t->font();
             f.setBold(true);

@@ -14,10 +14,10 @@
 #include "common/cloud/callable_client.h"
 #include "common/models/app_user.h"
 #include "common/models/tenant.h"
+#include "common/models/whatsapp_template.h"
 #include "common/models/write_target.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "templates/data/template_repository.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QList>
 #include <QPointer>

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -275,7 +276,33 @@ QString targetKey(const QString& documentPath)
     return QStringLiteral("document ") + keyText(documentPath);
 }
 
-struct DeviceCache::Impl {
+// The file itself, used on the cache's thread only.
+class DeviceCacheFile {
+public:
+    static std::unique_ptr<DeviceCacheFile> open(const QString& file, qint64 maxBytes);
+    ~DeviceCacheFile();
+
+    std::optional<CachedDocument> document(const QString& path);
+    QList<CachedDocument> documents(const QStringList& paths);
+    QList<CachedDocument> collection(const QString& collectionPath);
+    void putDocuments(const QList<CachedDocument>& documents);
+    void forgetDocument(const QString& path);
+    std::optional<CachedTarget> target(const QString& key);
+    void putTarget(const QString& key, const CachedTarget& target);
+    const QString& damageNotice() const;
+    qint64 enqueue(const QList<Write>& writes);
+    QList<PendingBatch> pendingBatches();
+    void removeBatch(qint64 id);
+    qint64 documentBytes() const;
+    void collectGarbage();
+
+private:
+    DeviceCacheFile() = default;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+struct DeviceCacheFile::Impl {
     std::unique_ptr<sqlite::Database> db;
     bool unknownFormat = false; // the last file opened was of another format
     // The pending batches a damaged file still gave; none when it was not read.
@@ -477,9 +504,9 @@ void moveAside(const QString& file)
 
 } // namespace
 
-std::unique_ptr<DeviceCache> DeviceCache::open(const QString& file, qint64 maxBytes)
+std::unique_ptr<DeviceCacheFile> DeviceCacheFile::open(const QString& file, qint64 maxBytes)
 {
-    std::unique_ptr<DeviceCache> cache(new DeviceCache);
+    std::unique_ptr<DeviceCacheFile> cache(new DeviceCacheFile);
     cache->d = std::make_unique<Impl>();
     Impl& d = *cache->d;
     d.maxBytes = maxBytes;
@@ -525,7 +552,7 @@ std::unique_ptr<DeviceCache> DeviceCache::open(const QString& file, qint64 maxBy
     return cache;
 }
 
-DeviceCache::~DeviceCache()
+DeviceCacheFile::~DeviceCacheFile()
 {
     if (!d || !d->db)
         return;
@@ -536,7 +563,7 @@ DeviceCache::~DeviceCache()
     }
 }
 
-std::optional<CachedDocument> DeviceCache::document(const QString& path)
+std::optional<CachedDocument> DeviceCacheFile::document(const QString& path)
 {
     sqlite::Statement& s = d->db->cached(QStringLiteral(
         "SELECT path, present, data, update_time, read_time FROM documents WHERE path = ?"));
@@ -557,7 +584,17 @@ std::optional<CachedDocument> DeviceCache::document(const QString& path)
     return doc;
 }
 
-QList<CachedDocument> DeviceCache::collection(const QString& collectionPath)
+QList<CachedDocument> DeviceCacheFile::documents(const QStringList& paths)
+{
+    QList<CachedDocument> docs;
+    for (const QString& path : paths) {
+        if (auto doc = document(path))
+            docs.append(std::move(*doc));
+    }
+    return docs;
+}
+
+QList<CachedDocument> DeviceCacheFile::collection(const QString& collectionPath)
 {
     sqlite::Statement& s = d->db->cached(QStringLiteral(
         "SELECT path, present, data, update_time, read_time FROM documents WHERE parent = ? AND present = 1 "
@@ -582,7 +619,7 @@ QList<CachedDocument> DeviceCache::collection(const QString& collectionPath)
     return docs;
 }
 
-void DeviceCache::putDocuments(const QList<CachedDocument>& documents)
+void DeviceCacheFile::putDocuments(const QList<CachedDocument>& documents)
 {
     if (documents.isEmpty())
         return;
@@ -616,7 +653,7 @@ void DeviceCache::putDocuments(const QList<CachedDocument>& documents)
     d->totalBytes += delta;
 }
 
-void DeviceCache::forgetDocument(const QString& path)
+void DeviceCacheFile::forgetDocument(const QString& path)
 {
     sqlite::Statement& s = d->db->cached(QStringLiteral("DELETE FROM documents WHERE path = ? RETURNING bytes"));
     s.bindText(1, path);
@@ -625,7 +662,7 @@ void DeviceCache::forgetDocument(const QString& path)
     s.reset();
 }
 
-std::optional<CachedTarget> DeviceCache::target(const QString& key)
+std::optional<CachedTarget> DeviceCacheFile::target(const QString& key)
 {
     sqlite::Statement& s =
         d->db->cached(QStringLiteral("SELECT resume_token, read_time FROM targets WHERE key = ?"));
@@ -647,7 +684,7 @@ std::optional<CachedTarget> DeviceCache::target(const QString& key)
     return target;
 }
 
-void DeviceCache::putTarget(const QString& key, const CachedTarget& target)
+void DeviceCacheFile::putTarget(const QString& key, const CachedTarget& target)
 {
     sqlite::Transaction tx(*d->db);
     sqlite::Statement& s = d->db->cached(
@@ -666,7 +703,7 @@ void DeviceCache::putTarget(const QString& key, const CachedTarget& target)
     tx.commit();
 }
 
-qint64 DeviceCache::enqueue(const QList<Write>& writes)
+qint64 DeviceCacheFile::enqueue(const QList<Write>& writes)
 {
     DurableCommit durable(*d->db);
     sqlite::Transaction tx(*d->db);
@@ -684,7 +721,7 @@ qint64 DeviceCache::enqueue(const QList<Write>& writes)
     return id;
 }
 
-QList<PendingBatch> DeviceCache::pendingBatches()
+QList<PendingBatch> DeviceCacheFile::pendingBatches()
 {
     sqlite::Statement& s = d->db->cached(QStringLiteral("SELECT id, writes FROM pending_batches ORDER BY id"));
     QList<PendingBatch> batches;
@@ -712,7 +749,7 @@ QList<PendingBatch> DeviceCache::pendingBatches()
     return batches;
 }
 
-void DeviceCache::removeBatch(qint64 id)
+void DeviceCacheFile::removeBatch(qint64 id)
 {
     sqlite::Transaction tx(*d->db);
     sqlite::Statement& s = d->db->cached(QStringLiteral("DELETE FROM pending_batches WHERE id = ?"));
@@ -724,17 +761,17 @@ void DeviceCache::removeBatch(qint64 id)
     tx.commit();
 }
 
-const QString& DeviceCache::damageNotice() const
+const QString& DeviceCacheFile::damageNotice() const
 {
     return d->notice;
 }
 
-qint64 DeviceCache::documentBytes() const
+qint64 DeviceCacheFile::documentBytes() const
 {
     return d->totalBytes;
 }
 
-void DeviceCache::collectGarbage()
+void DeviceCacheFile::collectGarbage()
 {
     qint64 total = documentBytes();
     if (total <= d->maxBytes)
@@ -782,6 +819,165 @@ void DeviceCache::collectGarbage()
     zlog(LogTag::sync, QStringLiteral("cache de l'appareil : %1 documents et %2 requêtes évincés")
                            .arg(evicted.size())
                            .arg(staleTargets.size()));
+}
+
+// The cache's thread ----------------------------------------------------------
+
+struct DeviceCache::Worker {
+    QThread thread;
+    QObject* context = nullptr; // lives on the thread
+    std::unique_ptr<DeviceCacheFile> file; // the thread's alone
+};
+
+DeviceCache::DeviceCache() : m_worker(std::make_unique<Worker>())
+{
+    m_worker->thread.setObjectName(QStringLiteral("zerya.cloud.cache"));
+    m_worker->context = new QObject;
+    m_worker->context->moveToThread(&m_worker->thread);
+    m_worker->thread.start();
+}
+
+std::unique_ptr<DeviceCache> DeviceCache::open(const QString& file, qint64 maxBytes)
+{
+    std::unique_ptr<DeviceCache> cache(new DeviceCache);
+    Worker* w = cache->m_worker.get();
+    cache->call([w, &file, maxBytes] { w->file = DeviceCacheFile::open(file, maxBytes); });
+    cache->m_notice = cache->m_worker->file->damageNotice(); // set once, at opening
+    return cache;
+}
+
+DeviceCache::~DeviceCache()
+{
+    // Queued after every change already handed over: they reach the file first.
+    Worker* w = m_worker.get();
+    call([w] { w->file.reset(); });
+    m_worker->thread.quit();
+    m_worker->thread.wait();
+    delete m_worker->context;
+}
+
+QThread* DeviceCache::thread() const
+{
+    return &m_worker->thread;
+}
+
+void DeviceCache::post(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(
+        m_worker->context,
+        [job = std::move(job)] {
+            try {
+                job();
+            } catch (const sqlite::SqliteError& e) {
+                zlog(LogTag::sync, QStringLiteral("cache de l'appareil : écriture perdue : %1").arg(e.detail()));
+            } catch (const std::exception& e) {
+                zlog(LogTag::sync, QStringLiteral("cache de l'appareil : écriture perdue : %1").arg(QString::fromUtf8(e.what())));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceCache::call(const std::function<void()>& job) const
+{
+    Q_ASSERT(QThread::currentThread() != &m_worker->thread); // it would wait for itself
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        m_worker->context,
+        [&job, &error] {
+            try {
+                job();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+std::optional<CachedDocument> DeviceCache::document(const QString& path)
+{
+    std::optional<CachedDocument> doc;
+    call([this, &path, &doc] { doc = m_worker->file->document(path); });
+    return doc;
+}
+
+QList<CachedDocument> DeviceCache::documents(const QStringList& paths)
+{
+    QList<CachedDocument> docs;
+    call([this, &paths, &docs] { docs = m_worker->file->documents(paths); });
+    return docs;
+}
+
+QList<CachedDocument> DeviceCache::collection(const QString& collectionPath)
+{
+    QList<CachedDocument> docs;
+    call([this, &collectionPath, &docs] { docs = m_worker->file->collection(collectionPath); });
+    return docs;
+}
+
+void DeviceCache::putDocuments(const QList<CachedDocument>& documents)
+{
+    Worker* w = m_worker.get();
+    post([w, documents] { w->file->putDocuments(documents); });
+}
+
+void DeviceCache::forgetDocument(const QString& path)
+{
+    Worker* w = m_worker.get();
+    post([w, path] { w->file->forgetDocument(path); });
+}
+
+std::optional<CachedTarget> DeviceCache::target(const QString& key)
+{
+    std::optional<CachedTarget> target;
+    call([this, &key, &target] { target = m_worker->file->target(key); });
+    return target;
+}
+
+void DeviceCache::putTarget(const QString& key, const CachedTarget& target)
+{
+    Worker* w = m_worker.get();
+    post([w, key, target] { w->file->putTarget(key, target); });
+}
+
+const QString& DeviceCache::damageNotice() const
+{
+    return m_notice;
+}
+
+qint64 DeviceCache::enqueue(const QList<Write>& writes)
+{
+    // Waited for: the batch is on the disk before the caller counts it queued.
+    qint64 id = 0;
+    call([this, &writes, &id] { id = m_worker->file->enqueue(writes); });
+    return id;
+}
+
+QList<PendingBatch> DeviceCache::pendingBatches()
+{
+    QList<PendingBatch> batches;
+    call([this, &batches] { batches = m_worker->file->pendingBatches(); });
+    return batches;
+}
+
+void DeviceCache::removeBatch(qint64 id)
+{
+    Worker* w = m_worker.get();
+    post([w, id] { w->file->removeBatch(id); });
+}
+
+qint64 DeviceCache::documentBytes() const
+{
+    qint64 bytes = 0;
+    call([this, &bytes] { bytes = m_worker->file->documentBytes(); });
+    return bytes;
+}
+
+void DeviceCache::collectGarbage()
+{
+    Worker* w = m_worker.get();
+    post([w] { w->file->collectGarbage(); });
 }
 
 } // namespace zerya::cloud::remote

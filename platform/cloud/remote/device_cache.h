@@ -6,8 +6,14 @@
 // queue of writes not yet acknowledged by the server, in order. Documents
 // are evicted, least recently used first, beyond the size bound; documents
 // that a pending write names, or that a kept query result lists, are
-// evicted last. Used synchronously on the thread of its owner.
-// Throws sqlite::SqliteError on a storage failure.
+// evicted last.
+//
+// Like the embedded backend's handle, the SQLite file belongs to a thread of
+// its own, which runs the calls one by one in the order they were made. The
+// calls that change the cache return at once (a failure there is logged);
+// those that answer wait for it, after every change made before them. Use
+// it from one thread, its owner's. Throws sqlite::SqliteError on a storage
+// failure of a call that answers.
 
 #include "platform/cloud/document_store.h"
 
@@ -17,8 +23,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QThread;
 
 namespace zerya::cloud::remote {
 
@@ -56,7 +65,12 @@ public:
     static std::unique_ptr<DeviceCache> open(const QString& file, qint64 maxBytes = kDeviceCacheBytes);
     ~DeviceCache();
 
+    // The thread that holds the file.
+    QThread* thread() const;
+
     std::optional<CachedDocument> document(const QString& path);
+    // Those of these that are known (present or missing), in one call.
+    QList<CachedDocument> documents(const QStringList& paths);
     // The existing documents directly under a collection.
     QList<CachedDocument> collection(const QString& collectionPath);
     // Several at once (one transaction).
@@ -83,9 +97,13 @@ public:
     void collectGarbage();
 
 private:
-    DeviceCache() = default;
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    struct Worker;
+    DeviceCache();
+    void post(std::function<void()> job);
+    void call(const std::function<void()>& job) const;
+
+    std::unique_ptr<Worker> m_worker;
+    QString m_notice;
 };
 
 } // namespace zerya::cloud::remote

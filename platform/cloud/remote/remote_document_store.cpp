@@ -196,10 +196,13 @@ struct RemoteDocumentStore::Impl {
 
     // Documents -----------------------------------------------------------------
 
-    View view(const QString& path) const
+    View view(const QString& path) const { return view(path, cache->document(path)); }
+
+    // With what the cache holds of the document, read beforehand.
+    View view(const QString& path, const std::optional<CachedDocument>& doc) const
     {
         View v;
-        if (const auto doc = cache->document(path)) {
+        if (doc) {
             v.known = true;
             if (doc->exists)
                 v.data = doc->data;
@@ -245,10 +248,15 @@ struct RemoteDocumentStore::Impl {
                     paths.insert(w.path);
             }
         }
+        // One call to the cache's thread for all of them.
+        QHash<QString, CachedDocument> known;
+        for (CachedDocument& doc : cache->documents(QStringList(paths.cbegin(), paths.cend())))
+            known.insert(doc.path, std::move(doc));
         QList<StoredDoc> candidates;
         QSet<QString> pendingPaths;
         for (const QString& path : std::as_const(paths)) {
-            const View v = view(path);
+            const auto doc = known.constFind(path);
+            const View v = view(path, doc == known.cend() ? std::nullopt : std::make_optional(*doc));
             if (!v.data)
                 continue;
             if (v.pending)
@@ -323,13 +331,16 @@ struct RemoteDocumentStore::Impl {
     void rememberCommitted(const QList<Write>& writes, const QDateTime& at)
     {
         QHash<QString, std::optional<QVariantMap>> results;
+        QHash<QString, CachedDocument> cachedBefore; // one call to the cache's thread
+        for (CachedDocument& doc : cache->documents(pathsOf(writes)))
+            cachedBefore.insert(doc.path, std::move(doc));
         QStringList order;
         for (const Write& w : writes) {
             std::optional<QVariantMap> base;
             bool known = results.contains(w.path);
             if (known) {
                 base = results.value(w.path);
-            } else if (const auto doc = cache->document(w.path)) {
+            } else if (const auto doc = cachedBefore.constFind(w.path); doc != cachedBefore.cend()) {
                 known = true;
                 if (doc->exists)
                     base = doc->data;

@@ -1,7 +1,7 @@
 #include "automations/ui/auto_message_form.h"
 
 #include "common/cloud/storage_media.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"

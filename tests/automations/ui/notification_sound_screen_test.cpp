@@ -4,7 +4,7 @@
 #include "conversation/ui/audio_message.h"
 #include "conversation/ui/media_preview.h"
 #include "platform/cloud/cloud_app.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"

@@ -1,6 +1,6 @@
 #include "automations/ui/stages_screen.h"
 
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"

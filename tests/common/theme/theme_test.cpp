@@ -204,3 +204,39 @@ TEST(ZeryaThemeTest, ScalingKeepsTheUnitOfTheFont)
     }
     EXPECT_TRUE(messages.lines().isEmpty()) << messages.lines().join('\n').toStdString();
 }
+
+// What a widget took from the look follows a change of look while it is
+// open: a text role through the application style sheet, its own style
+// sheet and anything else through the followers, which end with the widget.
+TEST(ZeryaThemeTest, TextRolesAndFollowersTakeEachNewLook)
+{
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    theme::ZeryaTheme::apply(light, false);
+    auto window = std::make_unique<QWidget>();
+    auto* hint = new QLabel(QStringLiteral("Astuce"), window.get());
+    theme::ZeryaTheme::setTextRole(hint, theme::TextRole::hint);
+    auto* own = new QLabel(QStringLiteral("Bord"), window.get());
+    theme::ZeryaTheme::styleWith(own, [](const theme::ThemeData& t) {
+        return QStringLiteral("border: 1px solid %1;").arg(theme::css(t.divider));
+    });
+    int restyled = 0;
+    theme::ZeryaTheme::follow(window.get(), [&restyled] { ++restyled; });
+    window->show();
+    test::drainEvents();
+    EXPECT_EQ(restyled, 1) << "run once at once";
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), light.hint);
+    EXPECT_EQ(hint->font().pixelSize(), theme::text::hint);
+    EXPECT_TRUE(own->styleSheet().contains(theme::css(light.divider)));
+
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    EXPECT_EQ(restyled, 2);
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), dark.hint);
+    EXPECT_EQ(hint->font().pixelSize(), theme::text::hint);
+    EXPECT_TRUE(own->styleSheet().contains(theme::css(dark.divider)));
+
+    window.reset();
+    theme::ZeryaTheme::apply(light, false);
+    EXPECT_EQ(restyled, 2) << "a closed widget is not restyled";
+}

@@ -237,3 +237,36 @@ TEST_F(AudioMessageTest, SavesUnderASafeNameOrSaysTheFileIsMissing)
     EXPECT_EQ(snack(), QStringLiteral("Enregistrement impossible : fichier introuvable."));
     EXPECT_EQ(dialog.suggested.size(), 2);
 }
+
+TEST_F(AudioMessageTest, ClosedWhileTheFileComesNothingFollows)
+{
+    AudioSaveDialog dialog;
+    files::setSaveDialog(&dialog);
+    dialog.answer = dir.filePath(QStringLiteral("saved.m4a"));
+    int shares = 0;
+    ShareTarget::current().file = [&](const QString&, const QString&, const QString&, QRect) { return ++shares > 0; };
+    ShareTarget::current().text = [&](const QString&, QRect) { return ++shares > 0; };
+    using Step = QCoro::Task<void> (AudioMessage::*)();
+    const QList<std::pair<std::string, Step>> steps{{"retenu-enregistrer.m4a", &AudioMessage::enregistrer},
+                                                     {"retenu-partager.m4a", &AudioMessage::share}};
+    for (const auto& [path, step] : steps) {
+        server.hold();
+        AudioMessage* player = note(QString::fromStdString(path));
+        bool ended = false;
+        auto run = [&ended](QCoro::Task<void> task) -> QCoro::Task<void> {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+            }
+            ended = true;
+        };
+        QCoro::Task<void> running = run((player->*step)());
+        ASSERT_TRUE(waitUntil([&] { return server.count(path) > 0; }));
+        delete player;
+        server.release();
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        test::drainEvents();
+    }
+    EXPECT_TRUE(dialog.suggested.isEmpty()) << "no save asked for a closed message";
+    EXPECT_EQ(shares, 0);
+}

@@ -4,8 +4,8 @@
 #include "common/models/tenant.h"
 #include "conversation/ui/conversation_screen.h"
 #include "conversation/ui/report_sheet.h"
-#include "shell/state/conversation_hooks.h"
-#include "shell/ui/section_registry.h"
+#include "session/sheets.h"
+#include "session/section_registry.h"
 #include "store/daos/outbox_dao.h"
 #include "sync/data/collaboration_repository.h"
 #include "tests/conversation/sending_world.h"
@@ -406,16 +406,14 @@ TEST_F(ConversationMenuActionsTest, DosraRefreshTellsWhatTheServerDid)
 
 TEST_F(ConversationMenuActionsTest, StageChosenThroughTheHookIsSaved)
 {
-    auto& hook = ui::ConversationHooks::instance().pickStage;
-    const auto previous = hook;
     QString askedFor;
-    hook = [&askedFor](QWidget*, QString contactName, std::optional<QString>, QString,
-                       std::optional<QString>) -> QCoro::Task<std::optional<ui::StagePick>> {
-        askedFor = contactName;
-        co_return ui::StagePick{QStringLiteral("Gagné"), true, std::nullopt, QStringLiteral("payé")};
-    };
+    session::stagePicker.provide([&askedFor](QWidget*, state::AppContext,
+                                             session::StagePickArgs args) -> QCoro::Task<std::optional<session::StagePick>> {
+        askedFor = args.contactName;
+        co_return session::StagePick{QStringLiteral("Gagné"), true, std::nullopt, QStringLiteral("payé")};
+    });
     await(actions.select(QStringLiteral("stage")));
-    hook = previous;
+    session::stagePicker.provide(nullptr);
     EXPECT_EQ(askedFor, "Ben");
     EXPECT_NE(snackSaying(QStringLiteral("Étape enregistrée : Gagné ✅")), nullptr);
     // The open row follows the local store's watch.

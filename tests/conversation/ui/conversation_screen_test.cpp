@@ -8,8 +8,8 @@
 #include "conversation/ui/conversation_banners.h"
 #include "conversation/ui/conversation_menu.h"
 #include "conversation/ui/message_list.h"
-#include "shell/state/conversation_hooks.h"
-#include "shell/state/tenant_controller.h"
+#include "session/sheets.h"
+#include "session/tenant_controller.h"
 #include "store/app_database.h"
 #include "store/daos/message_dao.h"
 #include "store/tables/messages_table.h"
@@ -165,12 +165,11 @@ TEST_F(ConversationScreenTest, TheContactRecordOpensThroughItsHookAndItsSaveShow
     auto screen = open();
     ASSERT_TRUE(waitUntil([&] { return screen->titleText() == u"Ben"; }));
     QStringList asked;
-    ui::ConversationHooks::instance().showContactSheet =
-        [&asked](QWidget*, state::AppContext, models::Conversation c)
-        -> QCoro::Task<std::optional<models::Conversation>> {
+    session::contactRecord.provide([&asked](QWidget*, state::AppContext, models::Conversation c)
+                                       -> QCoro::Task<std::optional<models::Conversation>> {
         asked << c.conversationId;
         co_return c.withContact(c.business, QStringLiteral("Ben Mukendi"));
-    };
+    });
     auto* title = screen->findChild<QWidget*>(QStringLiteral("conversationTitle"));
     ASSERT_NE(title, nullptr);
     QTest::mouseClick(title, Qt::LeftButton);
@@ -185,5 +184,5 @@ TEST_F(ConversationScreenTest, TheContactRecordOpensThroughItsHookAndItsSaveShow
     await(actions.onMenu(QStringLiteral("rename")));
     EXPECT_EQ(shown.contactName, QStringLiteral("Ben Mukendi"));
     EXPECT_EQ(asked, (QStringList{kConversation, kConversation}));
-    ui::ConversationHooks::instance().showContactSheet = nullptr;
+    session::contactRecord.provide(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "platform/cloud/storage.h"
 #include "platform/prefs/preferences.h"
 #include "sync/data/transferts.h"
+#include "tests/fixtures/picture_threads.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 
 using namespace zerya;
@@ -181,6 +183,31 @@ TEST_F(EnvoiEnCoursTest, ChoosesItsFormAndTitleByType)
         // Previews draw in white, file rows in the brand red.
         EXPECT_EQ(row->anneau()->color() == QColor(Qt::white), c.forme != EnvoiEnCours::Forme::Fichier);
     }
+}
+
+// Read, scaled and cut on the pictures' pool; the row only shows it.
+TEST_F(EnvoiEnCoursTest, APictureIsReadAndScaledAwayFromTheUiThread)
+{
+    test::PictureThreads work;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(path));
+    models::Message message = uploadMessage(models::MessageType::Image, {}, 5000);
+    message.localPath = path;
+
+    EnvoiEnCours* preview = view(message, &transferts);
+    QLabel* image = nullptr; // 400 × 300 shown 240 wide
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QLabel* label : preview->findChildren<QLabel*>())
+            if (!label->pixmap().isNull() && label->pixmap().size() == QSize(240, 180))
+                image = label;
+        return image != nullptr;
+    }));
+    EXPECT_FALSE(preview->apercuManquant());
+    ASSERT_FALSE(work.threads().isEmpty());
+    EXPECT_FALSE(work.threads().contains(QThread::currentThread()));
 }
 
 TEST_F(EnvoiEnCoursTest, APictureWhoseFileWentAwayShowsTheGreyPlaceholder)

@@ -5,11 +5,14 @@
 #include "conversation/state/audio_playback.h"
 #include "conversation/ui/audio_message.h"
 #include "tests/conversation/media_server.h"
+#include "tests/fixtures/picture_threads.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+#include <QThread>
 #include <QTemporaryDir>
 
 using namespace zerya;
@@ -152,4 +155,21 @@ TEST_F(MediaPreviewTest, PdfsOpenInTheAppOtherDocumentsOutside)
     MediaPreview* shown = preview(QStringLiteral("document"), QStringLiteral("report"), QStringLiteral("a.docx"));
     test::await(shown->openDocument());
     EXPECT_EQ(opened, (QStringList{QUrl::fromLocalFile(local).toString(), server.url(QStringLiteral("report")).toString()}));
+}
+
+// Read and scaled on the pictures' pool; the preview only shows it.
+TEST_F(MediaPreviewTest, APictureIsReadAndScaledAwayFromTheUiThread)
+{
+    test::PictureThreads work;
+    const QUrl url = server.url(QStringLiteral("apercu.png"));
+    QImage picture(900, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(cache.pathFor(url), "PNG"));
+    MediaPreview* shown = preview(QStringLiteral("image"), QStringLiteral("apercu.png"));
+    auto* label = shown->findChild<QLabel*>(QStringLiteral("mediaImage"));
+    ASSERT_TRUE(label);
+    ASSERT_TRUE(waitUntil([&] { return !label->pixmap().isNull(); }));
+    EXPECT_EQ(label->pixmap().size(), QSize(270, 180));
+    ASSERT_FALSE(work.threads().isEmpty());
+    EXPECT_FALSE(work.threads().contains(QThread::currentThread()));
 }

@@ -11,6 +11,7 @@
 #include "sync/data/transferts.h"
 #include "tests/conversation/media_server.h"
 #include "tests/conversation/sending_world.h"
+#include "tests/fixtures/picture_threads.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
@@ -25,6 +26,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -292,6 +294,20 @@ TEST_F(MessageBubbleTest, AnOutgoingMediaWithoutAddressIsDrawnAsItsUpload)
     MessageBubble* text =
         bubble(bubbleMessage(MessageType::Text, MessageDirection::Outgoing, MessageStatus::Queued, QStringLiteral("a")));
     EXPECT_FALSE(text->findChild<ui::EnvoiEnCours*>());
+}
+
+// Read, scaled and cut on the pictures' pool; the bubble only shows it.
+TEST_F(MessageBubbleTest, APictureIsReadAndScaledAwayFromTheUiThread)
+{
+    test::PictureThreads work;
+    models::Message picture = bubbleMessage(MessageType::Image, MessageDirection::Incoming);
+    picture.mediaUrl = cachedPicture(QStringLiteral("vitrine.png")).toString();
+    MessageBubble* shown = bubble(picture);
+    ASSERT_TRUE(test::waitUntil([&] { return shown->findChild<QWidget*>(QStringLiteral("bubbleImagePicture")); }));
+    EXPECT_EQ(shown->findChild<QWidget*>(QStringLiteral("bubbleImagePicture"))->size(), QSize(300, 225));
+    test::shootWidget(shown, QStringLiteral("bubble-picture"));
+    ASSERT_FALSE(work.threads().isEmpty());
+    EXPECT_FALSE(work.threads().contains(QThread::currentThread()));
 }
 
 TEST_F(MessageBubbleTest, AnUploadedPictureIsDrawnWithoutSpinnerItsTicksTellTheSendAndItFallsBackToTheChip)

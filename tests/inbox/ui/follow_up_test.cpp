@@ -5,7 +5,7 @@
 #include "base/clock.h"
 #include "base/tasks.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"

@@ -3,13 +3,16 @@
 #include "common/services/image_cache.h"
 #include "inbox/ui/conversation_tile.h"
 #include "inbox/ui/inbox_panel.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
+#include "widgets/contact_avatar.h"
 
+#include "tests/fixtures/picture_threads.h"
 #include "tests/support/test_support.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <qcoro/qcorotask.h>
@@ -127,6 +130,39 @@ TEST(ConversationListModelPhotos, LoadedPhotoSignalsItsRowsOnce)
     EXPECT_EQ(model.photoAt(0).height(), ConversationListModel::kPhotoSide);
     EXPECT_TRUE(model.photoAt(1).isNull());
     EXPECT_TRUE(model.photoAt(3).isNull()); // could not be had
+    cache.setFolder(QString());
+}
+
+// A photo the image cache holds already is scaled for the rows on the
+// pictures' pool, not while the list paints.
+TEST(ConversationListModelPhotos, APhotoAlreadyCachedIsScaledAwayFromThePaint)
+{
+    QTemporaryDir dir;
+    auto& cache = zerya::services::ImageCache::instance();
+    cache.setFolder(dir.filePath(QStringLiteral("cache")));
+    QImage img(200, 120, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    const QString file = dir.filePath(QStringLiteral("p.png"));
+    ASSERT_TRUE(img.save(file));
+    const QString url = QUrl::fromLocalFile(file).toString();
+    QObject asker;
+    bool had = false;
+    cache.fetch(QUrl(url), ContactAvatar::kPhotoMaxWidth, &asker, [&](const QImage&) { had = true; });
+    ASSERT_TRUE(zerya::test::waitUntil([&] { return had; }));
+
+    zerya::test::PictureThreads work;
+    Conversation c;
+    c.conversationId = QStringLiteral("1");
+    c.contactName = QStringLiteral("Awa");
+    c.avatarUrl = url;
+    ConversationListModel model;
+    model.setConversations({c});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model.photoAt(0).isNull()) << "the initials while it is scaled";
+    ASSERT_TRUE(zerya::test::waitUntil([&] { return changed.size() == 1; }));
+    EXPECT_EQ(model.photoAt(0).height(), ConversationListModel::kPhotoSide);
+    EXPECT_EQ(work.threads().size(), 1);
+    EXPECT_FALSE(work.threads().contains(QThread::currentThread()));
     cache.setFolder(QString());
 }
 

@@ -2,7 +2,7 @@
 #include "inbox/register.h"
 #include "inbox/ui/blocked_contacts_screen.h"
 #include "inbox/ui/inbox_panel.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_sheet.h"

@@ -1,6 +1,6 @@
 #include "inbox/ui/stage_picker.h"
 
-#include "inbox/data/stage_repository.h"
+#include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"

@@ -5,7 +5,7 @@
 #include "mail/register.h"
 #include "mail/ui/attachment_viewer_screen.h"
 #include "platform/files/save_dialog.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
 #include "widgets/snack_bar.h"

@@ -656,16 +656,6 @@ TEST_F(FirestoreChatRepositoryTest, MigratePhoneMovesTheContactToTheNewNumber)
     EXPECT_EQ(read(kConv + "243833333333").data.value("contactName"), "Autre");
 }
 
-TEST_F(FirestoreChatRepositoryTest, ReplaysCallTheirFunctionWithThePayloadUnchanged)
-{
-    server.on("registerPayment", [](const auto&) { return Reply::ok(QVariant()); });
-    server.on("stockRegisterMoves", [](const auto&) { return Reply::error("INVALID_ARGUMENT", "Stock négatif.", 400); });
-    const QVariantMap payload{{"mu", "abc"}, {"montant", 12.5}};
-    await(repo->registerPaymentRaw(payload));
-    EXPECT_EQ(server.requests().last().data.toMap(), payload);
-    EXPECT_THROW(await(repo->registerStockMovesRaw(payload)), data::CallableException);
-}
-
 // Media uploads ----------------------------------------------------------------------------
 
 TEST_F(FirestoreChatRepositoryTest, AMediaFileIsQueuedUploadedThenPending)

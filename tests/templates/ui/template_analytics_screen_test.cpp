@@ -1,7 +1,7 @@
 #include "templates/ui/template_analytics_screen.h"
 
 #include "base/clock.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "templates/register.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"

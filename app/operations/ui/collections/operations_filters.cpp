@@ -1,4 +1,6 @@
 #include "operations/ui/collections/operations_filters.h"
+#include "common/models/date_texte.h"
+#include "widgets/shared_texts.h"
 
 #include "operations/models/tva_report.h"
 #include "widgets/formatters.h"
@@ -196,7 +198,7 @@ QString libellePerimetre(const OperationsFiltres& f)
     if (!f.succursale.isEmpty())
         return f.succursale;
     if (!borne(f))
-        return QStringLiteral("Toutes les succursales");
+        return ui::texts::toutesLesSuccursales();
     return f.proposees.join(QStringLiteral(", "));
 }
 
@@ -317,12 +319,12 @@ QString argent(double amount, const QString& devise)
 
 QString jourTexte(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(at.toLocalTime());
 }
 
 QString heureTexte(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("HH'h'mm"));
+    return models::heureHTexte(at.toLocalTime());
 }
 
 QString jourFichier(const QDate& day)

@@ -1,5 +1,6 @@
 #include "operations/ui/collections/operations_screen.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
@@ -18,6 +19,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/product_picker_sheet.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/strip_scroller.h"
 #include "widgets/zerya_app_bar.h"
@@ -299,7 +301,7 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     const std::optional<models::AppUser>& user = m_deps.user;
     if (!user || user->tenantId.isEmpty() || !user->mayViewOperations()) {
         const QString text = !user || user->tenantId.isEmpty()
-                                 ? QStringLiteral("Aucune entreprise.")
+                                 ? ui::texts::aucuneEntreprise()
                                  : QStringLiteral("Votre compte n'est pas autorisé à consulter les encaissements.\n"
                                                   "Demandez ce droit à votre administrateur.");
         auto* label = opsScreenLabel(text, QStringLiteral("operationsDenied"), this);
@@ -733,11 +735,15 @@ QCoro::Task<void> OperationsScreen::exportExcel()
         co_return;
     setBusy(true);
     const QPointer<OperationsScreen> self(this);
+    const QString name = operations::nomTableur(m_start.toLocalTime().date(), m_end.toLocalTime().date());
     try {
-        const QByteArray bytes = operations::classeurOperations(shown);
-        if (!bytes.isEmpty()) {
-            const std::optional<QString> path = co_await services::enregistrerSous(
-                bytes, operations::nomTableur(m_start.toLocalTime().date(), m_end.toLocalTime().date()));
+        // Built on the thread pool from a copy of the rows: a long period must not hold the screen.
+        auto build = [make = m_deps.buildSpreadsheet, shown] {
+            return make ? make(shown) : operations::classeurOperations(shown);
+        };
+        const QByteArray bytes = co_await inBackground(std::move(build));
+        if (!bytes.isEmpty() && self) {
+            const std::optional<QString> path = co_await services::enregistrerSous(bytes, name);
             if (path && self)
                 SnackBar::showMessage(self, QStringLiteral("Enregistré : ") + *path, SnackKind::Success, 5000);
         }
@@ -820,7 +826,7 @@ void OperationsScreen::redessiner()
                 connect(chip, &QPushButton::clicked, this, [this, value] { setBranch(value); });
                 m_branchRow->addWidget(chip);
             };
-            addChip(walled ? QStringLiteral("Mes succursales") : QStringLiteral("Toutes les succursales"), QString());
+            addChip(walled ? QStringLiteral("Mes succursales") : ui::texts::toutesLesSuccursales(), QString());
             for (const QString& name : offered)
                 addChip(name, name);
             m_branchRow->addStretch(1);

@@ -13,7 +13,7 @@
 #include "operations/data/operation_repository.h"
 #include "operations/services/sales_report_pdf.h"
 #include "operations/ui/collections/operations_list_model.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "widgets/date_range_dialog.h"
 
 #include <QDateTime>
@@ -64,6 +64,8 @@ public:
         state::AppContext app;
         bool showBack = false;
         std::function<void()> onBack;
+        // The workbook's bytes from the rows shown (none: the collections' own), on the thread pool.
+        std::function<QByteArray(const QList<models::FieldOperation>&)> buildSpreadsheet;
     };
 
     explicit OperationsScreen(Deps deps, QWidget* parent = nullptr);

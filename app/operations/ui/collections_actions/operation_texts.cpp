@@ -1,6 +1,7 @@
 #include "operations/ui/collections_actions/operation_texts.h"
 
 #include "common/documents/document_text.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/formatters.h"
 
@@ -33,8 +34,7 @@ LigneDetail opTxtSeparateur()
 
 QString opTxtDateHeure(const QDateTime& at)
 {
-    const QDateTime local = at.toLocalTime();
-    return documents::dateFr(local) + QStringLiteral(" à ") + documents::timeText(local);
+    return models::dateAHeureTexte(at.toLocalTime());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/toggle_switch.h"
@@ -56,10 +57,8 @@ InterventionSettingsContent::InterventionSettingsContent(InterventionSettingsDep
     m_stack = new QStackedWidget(this);
     root->addWidget(m_stack);
 
-    auto* loading = new QWidget(m_stack);
-    loading->setObjectName(QStringLiteral("interventionSettingsLoading"));
+    auto* loading = loadingPage(m_stack, QStringLiteral("interventionSettingsLoading"));
     loading->setFixedHeight(160);
-    (new QVBoxLayout(loading))->addWidget(new ProgressRing(28, 3, loading), 0, Qt::AlignCenter);
     m_stack->addWidget(loading);
 
     auto* body = new QWidget(m_stack);
@@ -233,7 +232,7 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
         auto* list = new QWidget;
         list->setObjectName(QStringLiteral("interventionTemplatePicker"));
         auto* col = new QVBoxLayout(list);
-        col->setContentsMargins(16, 16, 16, 16);
+        col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         auto* title = new QLabel(QStringLiteral("Choisir le modèle"), list);
         title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
         col->addWidget(title);

@@ -5,8 +5,8 @@
 // carries the notice when the 24-hour window is closed. Every change is
 // written at once.
 
+#include "common/models/whatsapp_template.h"
 #include "operations/data/intervention_repository.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QList>
 #include <QString>

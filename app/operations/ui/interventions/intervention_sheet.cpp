@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "sync/data/collaboration_repository.h"
@@ -76,7 +77,7 @@ QString interventionNoticeText(const QString& mode, const QString& technicianNam
         mode == QLatin1String(models::Intervention::kDistance) ? QStringLiteral("à distance") : QStringLiteral("sur place");
     return QStringLiteral("Bonjour, votre assistance du %1 (%2) a bien été enregistrée par %3. Si vous avez d'autres "
                           "questions ou une difficulté, n'hésitez pas à nous écrire ici. Merci !")
-        .arg(day.toString(QStringLiteral("dd/MM/yyyy")), modeText, technicianName);
+        .arg(models::dateTexte(day), modeText, technicianName);
 }
 
 InterventionForm::InterventionForm(InterventionFormDeps deps, QWidget* parent)
@@ -154,7 +155,7 @@ InterventionForm::InterventionForm(InterventionFormDeps deps, QWidget* parent)
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("interventionDescriptionError"));
-    m_error->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(m_error, theme::TextRole::error);
     m_error->hide();
     root->addWidget(m_error);
 

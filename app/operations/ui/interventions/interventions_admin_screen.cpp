@@ -495,12 +495,12 @@ QWidget* InterventionsAdminScreen::ligne(const models::Intervention& interventio
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("interventionRow"));
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(12, 8, 8, 8);
+    h->setContentsMargins(theme::space::m, theme::space::s, theme::space::s, theme::space::s);
     auto* lead = new QLabel(row);
     lead->setPixmap(icons::pixmap(intervention.isRemote() ? u"headset_mic" : u"build", theme::brandRed(), 24));
     h->addWidget(lead, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new QLabel(intervention.clientLabel(), row);
     title->setObjectName(QStringLiteral("interventionRowTitle"));
     title->setTextFormat(Qt::PlainText);

@@ -4,9 +4,10 @@
 #include "base/completion.h"
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/formatters.h"
+#include "widgets/placeholder_page.h"
 #include "widgets/zerya_app_bar.h"
 #include "common/models/montant_saisi.h"
 
@@ -152,7 +153,7 @@ void MobilePaymentScreen::construire()
 
     auto* corps = new QWidget(this);
     auto* corpsLayout = new QVBoxLayout(corps);
-    corpsLayout->setContentsMargins(16, 16, 16, 16);
+    corpsLayout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
     corpsLayout->setSpacing(10);
     layout->addWidget(corps, 1);
 

@@ -10,9 +10,11 @@
 #include "operations/data/stock_context_loader.h"
 #include "operations/services/mobile_payment_service.h"
 #include "operations/services/receipt_printer.h"
-#include "shell/state/auth_controller.h"
-#include "shell/state/tenant_controller.h"
+#include "session/auth_controller.h"
+#include "session/tenant_controller.h"
+#include "session/workspace_session.h"
 #include "sync/argent_en_file.h"
+#include "sync/file_argent.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/bouton_en_file.h"
@@ -543,13 +545,13 @@ QCoro::Task<void> SaleScreen::encaisser()
     if (paid > 0)
         options.payments = {data::VersementInitial{paid, devise}};
 
-    const data::MiseEnFileArgent file =
-        m_deps.file ? m_deps.file : data::StockRepository::fileDe(m_deps.context.session);
+    sync::SyncCoordinator* queue = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
+    const data::MiseEnFileArgent file = m_deps.file ? m_deps.file : sync::fileArgentDe(queue);
     data::OperationRepository repository(tenant, m_deps.documents, m_deps.client, file);
     if (m_deps.avantAppel)
         repository.setFileAvantAppel(m_deps.avantAppel);
     else if (!m_deps.file)
-        repository.setFileAvantAppel(data::OperationRepository::fileAvantAppelDe(m_deps.context.session));
+        repository.setFileAvantAppel(sync::fileAvantAppelDe(queue));
     const models::InvoiceSettings settings = m_settings;
     const models::TotauxParDevise totaux = m_cart.totaux(m_settings);
     const bool imprimer = m_optionPrint;

@@ -19,7 +19,7 @@
 #include "operations/data/operation_repository.h"
 #include "operations/models/stock_context.h"
 #include "operations/ui/sale/sale_cart.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "stock/data/stock_repository.h"
 #include "widgets/pave_numerique.h"
 

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "base/timeout.h"
 #include "common/cloud/network_service.h"
 #include "common/cloud/storage_media.h"
@@ -10,6 +11,7 @@
 #include "operations/services/invoice_pdf.h"
 #include "operations/services/mobile_payment_service.h"
 #include "operations/services/receipt_printer.h"
+#include "operations/state/operation_registration.h"
 #include "operations/ui/payments/mobile_payment_screen.h"
 #include "operations/ui/sheet/product_picker.h"
 #include "platform/paths/standard_paths.h"
@@ -194,17 +196,6 @@ QString opFormEcartText(const QList<LigneFeuille>& cart, const QList<EcartTarif>
         + totals.join(QStringLiteral(" + ")) + QStringLiteral(" ?</b>");
 }
 
-QString opFormWriteLocal(const QString& folder, const QByteArray& bytes, const QString& name)
-{
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("dossier " + folder.toStdString() + " impossible à créer");
-    const QString path = folder + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw std::runtime_error("écriture de " + path.toStdString() + " impossible");
-    return path;
-}
-
 QCoro::Task<void> opFormPrint(OperationFormDeps deps, models::FieldOperation operation)
 {
     if (deps.imprimerTicket) {
@@ -254,11 +245,26 @@ void opFormPrintAction(SnackBar* bar, OperationFormDeps deps, QPointer<QWidget> 
     }
 }
 
+// The A4 copy kept on this device, over the host while it is there.
+QCoro::Task<void> opFormShowCopy(OperationFormDeps deps, QPointer<QWidget> host, QString path, QString name)
+{
+    if (!host)
+        co_return;
+    if (deps.ouvrirDocument)
+        co_await deps.ouvrirDocument(host, path, name);
+    else
+        co_await opFormOpenViewer(host, path, name);
+}
+
 // Once the operator confirmed: the save, which leaves closing to the caller.
 QCoro::Task<void> opFormOnPaid(QPointer<OperationForm> form, std::shared_ptr<bool> paid, QString transactionId)
 {
-    if (form)
-        co_await form->enregistrer(false, std::move(transactionId));
+    try {
+        if (form)
+            co_await form->enregistrer(false, std::move(transactionId));
+    } catch (const OwnerGone&) {
+        // The form closed while it asked: the payment screen ends as before.
+    }
     *paid = true;
 }
 
@@ -903,12 +909,11 @@ QCoro::Task<void> OperationForm::submit()
         co_return;
     }
     if (services::MobilePaymentService::estMobile(m_mode.code)) {
-        const std::weak_ptr<bool> alive = m_alive;
         const auto ask = m_deps.commentEncaisser ? m_deps.commentEncaisser
                                                  : std::function<QCoro::Task<std::optional<bool>>(
                                                        QWidget*, models::PaymentMode)>(opFormAskMobile);
-        const std::optional<bool> answer = co_await ask(this, m_mode);
-        if (!answer || alive.expired())
+        const std::optional<bool> answer = co_await guarded(this, ask(this, m_mode));
+        if (!answer)
             co_return;
         if (*answer)
             co_await payerParMobile();
@@ -968,10 +973,6 @@ QCoro::Task<void> OperationForm::payerParMobile()
 
 QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatewayTransactionId)
 {
-    const std::weak_ptr<bool> alive = m_alive;
-    QPointer<OperationForm> self(this);
-    const auto open = [&] { return !alive.expired() && self; };
-
     // 1. Prices below the tariff.
     OperationKind kind = m_kind;
     QList<LigneFeuille> cart = m_cart;
@@ -980,8 +981,8 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
         const auto ask = m_deps.demanderEcart
             ? m_deps.demanderEcart
             : std::function<QCoro::Task<std::optional<bool>>(QWidget*, QString)>(opFormAskEcart);
-        const std::optional<bool> answer = co_await ask(this, opFormEcartText(cart, ecarts));
-        if (!answer || !open())
+        const std::optional<bool> answer = co_await guarded(this, ask(this, opFormEcartText(cart, ecarts)));
+        if (!answer)
             co_return;
         if (*answer) {
             for (LigneFeuille& l : cart)
@@ -995,226 +996,92 @@ QCoro::Task<void> OperationForm::enregistrer(bool fermerLaFeuille, QString gatew
 
     // Everything the save needs once the sheet may be gone.
     const OperationFormDeps deps = m_deps;
-    const models::AppUser user = *m_deps.user;
     QPointer<QWidget> host = deps.host ? deps.host : QPointer<QWidget>(window()->parentWidget());
-    const bool whatsapp = m_whatsapp && canWhatsapp();
-    const bool email = m_email && canEmail();
-    const bool nothingToSend = !whatsapp && !email;
-    const bool ticket = m_ticket;
-    const bool a4 = m_a4;
-    const models::PaymentMode mode = m_mode;
     const RemiseType remiseType = m_remiseType;
     const double remiseValeur = remiseType == RemiseType::aucune ? 0.0 : feuilleMontantLu(m_remiseValue->text());
 
-    models::ClientDetails client;
-    client.entreprise = m_entreprise->text();
-    client.telAppel = m_telAppel->text();
-    client.telWhatsapp = m_telWhatsapp->text();
-    client.adresse = m_adresse->toPlainText();
-
-    const QList<models::OperationLine> lines = feuilleLignes(cart, deps.settings);
-    const models::TotauxParDevise totals = feuilleTotaux(cart, remiseType, remiseValeur, deps.settings);
-    QList<data::VersementInitial> payments;
-    for (const QString& devise : totals.keys())
+    operations::OperationEntry entry;
+    entry.conversation = deps.conversation;
+    entry.user = *deps.user;
+    entry.client.entreprise = m_entreprise->text();
+    entry.client.telAppel = m_telAppel->text();
+    entry.client.telWhatsapp = m_telWhatsapp->text();
+    entry.client.adresse = m_adresse->toPlainText();
+    entry.kind = kind;
+    entry.lines = feuilleLignes(cart, deps.settings);
+    entry.totals = feuilleTotaux(cart, remiseType, remiseValeur, deps.settings);
+    for (const QString& devise : entry.totals.keys())
         if (const double amount = paidIn(devise); amount > 0)
-            payments << data::VersementInitial{amount, devise};
-    const QString devise = cart.isEmpty() ? deps.settings.devise : cart.first().item.devise;
-    const double total = totals.value(devise).ttc;
-    const double paid = paidIn(devise);
+            entry.payments << data::VersementInitial{amount, devise};
+    entry.devise = cart.isEmpty() ? deps.settings.devise : cart.first().item.devise;
     // The amount due is the operation's total whatever the kind: an overpaid
     // sale still owes its total, not what was handed over.
-    const double due = total;
-    const std::optional<QDateTime> dueDate = kind == OperationKind::sale ? std::nullopt : m_dueDate;
-    const QString note = m_note->toPlainText();
-    const bool delivered = m_delivered;
-    const QString invoiceNumber = data::OperationRepository::newInvoiceNumber();
-    const QString iu = data::OperationRepository::newIu();
+    entry.due = entry.totals.value(entry.devise).ttc;
+    entry.paid = paidIn(entry.devise);
+    entry.dueDate = kind == OperationKind::sale ? std::nullopt : m_dueDate;
+    entry.note = m_note->toPlainText();
+    entry.delivered = m_delivered;
+    entry.mode = m_mode;
+    entry.remiseType = remiseType;
+    entry.remiseValeur = remiseValeur;
+    entry.invoiceNumber = data::OperationRepository::newInvoiceNumber();
+    entry.iu = data::OperationRepository::newIu();
+    entry.gatewayTransactionId = gatewayTransactionId;
+    entry.whatsapp = m_whatsapp && canWhatsapp();
+    entry.email = m_email && canEmail();
+    entry.ticket = m_ticket;
+    entry.a4 = m_a4;
 
-    data::OperationRepository repository(deps.tenantId, deps.documents, data::CallableClient(), deps.file);
-    repository.setFileAvantAppel(deps.avantAppel);
-    const auto printTicket = [deps, host](models::FieldOperation operation) {
+    operations::OperationRegistrationDeps work;
+    work.tenantId = deps.tenantId;
+    work.documents = deps.documents;
+    work.file = deps.file;
+    work.avantAppel = deps.avantAppel;
+    work.settings = deps.settings;
+    work.attenteMs = deps.attenteMs;
+    work.depotMs = deps.depotMs;
+    work.deposer = deps.deposer;
+    work.dossierLocal = deps.dossierLocal;
+
+    // The save runs on once the sheet is gone: what it shows goes to the
+    // host, the form only while it is open.
+    const QPointer<OperationForm> self(this);
+    operations::OperationRegistrationView view;
+    view.open = [self] { return !self.isNull(); };
+    view.step = [self](QString label) {
+        if (self)
+            self->setBusy(true, label);
+    };
+    view.close = [self, fermerLaFeuille] {
+        if (fermerLaFeuille && self)
+            emit self->fermer();
+    };
+    view.notice = [deps, host](operations::RegistrationNotice notice, models::FieldOperation operation) {
+        const SnackKind kind = notice.tone == operations::RegistrationTone::success ? SnackKind::Success
+            : notice.tone == operations::RegistrationTone::partial                  ? SnackKind::Partial
+                                                                                    : SnackKind::Failure;
+        SnackBar* bar = SnackBar::showMessage(host, notice.text, kind, notice.durationMs, true);
+        if (notice.offerTicket)
+            opFormPrintAction(bar, deps, host, std::move(operation));
+    };
+    view.printTicket = [deps, host](models::FieldOperation operation) {
         return opFormPrintTicket(deps, host, std::move(operation));
     };
-    const auto fermerSiDemande = [&] {
-        if (fermerLaFeuille && open())
-            emit fermer();
+    view.openDocument = [deps, host](QString path, QString name) {
+        return opFormShowCopy(deps, host, std::move(path), std::move(name));
     };
 
-    try {
-        data::RegisterOptions options;
-        options.attenteMs = deps.attenteMs;
-        options.delivered = delivered;
-        options.dueDate = dueDate;
-        options.gatewayTransactionId = gatewayTransactionId;
-        options.invoiceNumber = invoiceNumber;
-        options.iu = iu;
-        options.note = note;
-        options.paymentMode = mode;
-        options.payments = payments;
-        options.remiseType = remiseType;
-        options.remiseValeur = remiseValeur;
-        const QString id = co_await repository.registerOperation(
-            client, deps.conversation.conversationId, devise, kind, lines, due, paid,
-            whatsapp ? QStringLiteral("auto") : QStringLiteral("email"), options);
-        if (open())
-            setBusy(true, QStringLiteral("Édition de la facture…"));
-
-        models::FieldOperation local;
-        local.id = id;
-        local.kind = kind;
-        local.conversationId = deps.conversation.conversationId;
-        local.phone = deps.conversation.phone;
-        local.contactName = deps.conversation.contactName;
-        local.client = client;
-        local.lines = lines;
-        local.devise = devise;
-        local.paid = paid;
-        local.due = due;
-        local.dueDate = dueDate;
-        local.invoiceNumber = invoiceNumber;
-        local.iu = iu;
-        local.userName = user.displayName;
-        local.idSuc = user.idSuc;
-        local.createdAt = zerya::now();
-        for (const data::VersementInitial& p : payments) {
-            models::OperationPayment payment;
-            payment.amount = p.amount;
-            payment.devise = p.devise;
-            payment.at = zerya::now();
-            payment.byName = user.displayName;
-            payment.modeLabel = mode.label;
-            local.payments << payment;
-        }
-        local.paymentMode = mode.code;
-        local.paymentModeLabel = mode.label;
-        local.remiseType = remiseType;
-        local.remiseValeur = remiseValeur;
-        local.totalsDetail = totals;
-
-        if (id.isEmpty()) {
-            // Kept on this device until the network comes back.
-            if (ticket)
-                co_await printTicket(local);
-            if (!open())
-                co_return;
-            fermerSiDemande();
-            QString text = feuilleMotsDuType(kind)
-                + QStringLiteral(" SANS RÉSEAU — elle partira toute seule dès le retour de la connexion. Le reçu au "
-                                 "client suivra.");
-            if (!ticket)
-                text += QStringLiteral(" Imprimez le ticket en attendant.");
-            // Without a printed ticket the bar stays until it is used or closed.
-            SnackBar* bar = SnackBar::showMessage(host, text, SnackKind::Partial,
-                                                  ticket ? 10000 : std::numeric_limits<int>::max(), true);
-            if (!ticket)
-                opFormPrintAction(bar, deps, host, local);
-        } else if (!services::NetworkService::instance().online()) {
-            fermerSiDemande();
-            SnackBar::showMessage(
-                host,
-                nothingToSend ? QStringLiteral("Opération enregistrée. La facture sera à produire depuis Encaissements, "
-                                               "au retour du réseau.")
-                              : QStringLiteral("Opération enregistrée SUR CET APPAREIL. Le reçu partira au client dès "
-                                               "le retour du réseau."),
-                SnackKind::Partial, 8000, true);
-        } else {
-            QString localPath;
-            bool attached = false;
-            bool documentOk = true;
-            const QString fileName = operations::InvoicePdf::fileName(local);
-            const QString folder = deps.dossierLocal.isEmpty()
-                ? QDir(paths::documentsFolder()).filePath(QStringLiteral("zerya_pj"))
-                : deps.dossierLocal;
-            try {
-                const QByteArray bytes = co_await operations::InvoicePdf::build(local, deps.settings);
-                if (open())
-                    setBusy(true, nothingToSend ? QStringLiteral("Dépôt de la facture…")
-                                                : QStringLiteral("Envoi au client…"));
-                if (nothingToSend) {
-                    localPath = opFormWriteLocal(folder, bytes, fileName);
-                } else {
-                    QString url;
-                    if (deps.deposer) {
-                        url = co_await withDeadline(deps.deposer(bytes, fileName), deps.depotMs);
-                    } else {
-                        url = co_await withDeadline(services::uploadConfigMedia(bytes, fileName, QStringLiteral("invoices"),
-                                                                      QStringLiteral("application/pdf"), deps.tenantId),
-                                                    deps.depotMs);
-                    }
-                    const QVariantMap reply = co_await repository.attachInvoice(id, url);
-                    Q_UNUSED(reply);
-                    attached = true;
-                }
-                if (a4 && localPath.isEmpty())
-                    localPath = opFormWriteLocal(folder, bytes, fileName);
-            } catch (...) {
-                const QString failure = zerya::errorText(std::current_exception());
-                qDebug().noquote() << QStringLiteral("Facture ") + invoiceNumber + QStringLiteral(" : ") + failure;
-                documentOk = false;
-                localPath.clear();
-                if (nothingToSend) {
-                    SnackBar::showMessage(host,
-                                          QStringLiteral("Opération enregistrée, mais la facture n'a pas pu être "
-                                                         "produite : ")
-                                              + failure + QStringLiteral(" — réessayez depuis Encaissements."),
-                                          SnackKind::Failure, 8000, true);
-                    fermerSiDemande();
-                    if (open())
-                        setBusy(false);
-                    co_return;
-                }
-            }
-            if (!documentOk) {
-                if (open())
-                    setBusy(true, QStringLiteral("Envoi du reçu…"));
-                const data::ReceiptDelivery delivery = co_await repository.sendReceipt(id, QStringLiteral("auto"));
-                Q_UNUSED(delivery);
-            }
-            QString text;
-            if (nothingToSend)
-                text = QStringLiteral("Facture ") + invoiceNumber + QStringLiteral(" émise — rien n'a été envoyé au client.");
-            else if (attached)
-                text = feuilleMotsDuType(kind) + QStringLiteral(", reçu et facture envoyés ✅");
-            else
-                text = feuilleMotsDuType(kind)
-                    + QStringLiteral(" — reçu envoyé, mais la facture n'a pas pu être jointe. Renvoyez-la depuis "
-                                     "Encaissements.");
-            SnackBar* bar = SnackBar::showMessage(host, text, documentOk ? SnackKind::Success : SnackKind::Partial,
-                                                  documentOk ? 6000 : 8000, true);
-            opFormPrintAction(bar, deps, host, local);
-            fermerSiDemande();
-            if (whatsapp && email) {
-                try {
-                    const data::ReceiptDelivery second = co_await repository.sendReceipt(id, QStringLiteral("email"));
-                    Q_UNUSED(second);
-                } catch (...) {
-                    SnackBar::showMessage(host,
-                                          QStringLiteral("Facture envoyée sur WhatsApp, mais l'e-mail n'est pas parti : ")
-                                              + zerya::errorText(std::current_exception()),
-                                          SnackKind::Partial, 7000, true);
-                }
-            }
-            if (ticket)
-                co_await printTicket(local);
-            if (a4 && !localPath.isEmpty() && host) {
-                if (deps.ouvrirDocument)
-                    co_await deps.ouvrirDocument(host, localPath, fileName);
-                else
-                    co_await opFormOpenViewer(host, localPath, fileName);
-            }
-        }
-    } catch (...) {
-        const QString failure = zerya::errorText(std::current_exception());
-        if (open()) {
-            setBusy(false);
-            setError(failure);
-        } else {
-            SnackBar::showMessage(host, failure, SnackKind::Failure, 6000, true);
-        }
+    const std::optional<QString> failure =
+        co_await operations::OperationRegistration::run(std::move(work), std::move(view), std::move(entry));
+    if (failure && !self) {
+        SnackBar::showMessage(host, *failure, SnackKind::Failure, 6000, true);
         co_return;
     }
-    if (open())
-        setBusy(false);
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (failure)
+        setError(*failure);
 }
 
 } // namespace zerya::ui

@@ -119,19 +119,6 @@ QList<EcartTarif> feuilleSousTarif(const QList<LigneFeuille>& cart)
     return out;
 }
 
-QString feuilleMotsDuType(models::OperationKind kind)
-{
-    switch (kind) {
-    case models::OperationKind::demo:
-        return QStringLiteral("Avance enregistrée");
-    case models::OperationKind::sale:
-        return QStringLiteral("Vente enregistrée");
-    case models::OperationKind::invoice:
-        break;
-    }
-    return QStringLiteral("Facture émise");
-}
-
 QList<models::OperationLine> feuilleLignes(const QList<LigneFeuille>& cart, const models::InvoiceSettings& settings)
 {
     QList<models::OperationLine> out;

@@ -64,8 +64,6 @@ std::optional<QString> feuilleValiderMontants(models::OperationKind kind, const 
 
 // Lines whose price + 0.009 is below their item's price, in cart order.
 QList<EcartTarif> feuilleSousTarif(const QList<LigneFeuille>& cart);
-// "Avance enregistrée", "Vente enregistrée", "Facture émise".
-QString feuilleMotsDuType(models::OperationKind kind);
 
 // The lines as registered; each carries the rate charged, whatever the VAT
 // mode, so that the VAT report reads back what was invoiced.

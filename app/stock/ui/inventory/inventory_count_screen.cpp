@@ -1,9 +1,10 @@
 #include "stock/ui/inventory/inventory_count_screen.h"
 
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
@@ -130,8 +131,20 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
         tenantId = auth->user()->tenantId;
         m_monNom = auth->user()->displayName;
     }
-    if (auth && auth->user() && auth->user()->mayManageStockAnywhere())
-        m_repo.emplace(tenantId, data::InventoryRepository::droitDe(auth), m_deps.documents, m_deps.client);
+    if (auth && auth->user() && auth->user()->mayManageStockAnywhere()) {
+        const QPointer<const state::AuthController> session(auth);
+        auto signedIn = [session] { return session ? session->user() : std::nullopt; };
+        m_repo.emplace(tenantId, data::InventoryRepository::droitDe(signedIn), m_deps.documents, m_deps.client);
+        state::InventoryValidation::ValiderPaquet validerPaquet = [repo = *m_repo](QString inventoryId, bool zero) {
+            return repo.validerPaquet(std::move(inventoryId), zero);
+        };
+        m_validation = new state::InventoryValidation(m_deps.inventoryId, std::move(validerPaquet), this);
+        connect(m_validation, &state::InventoryValidation::progressed, this, [this](int total) {
+            m_progress = QStringLiteral("Application en cours… ") + QString::number(total) + QStringLiteral(" / ")
+                         + QString::number(m_validationLines);
+            redraw();
+        });
+    }
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -252,10 +265,8 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
                              [this](const std::optional<Inventaire>& inv) {
                                  m_inventaire = inv;
                                  // Begun earlier, here or elsewhere: go on with the choice made then.
-                                 if (m_inventaire && m_inventaire->validationEntamee() && !m_reprise &&
-                                     !m_validating)
-                                     m_reprise = Reprise{m_inventaire->nonComptees == u"zero",
-                                                         m_inventaire->appliquees};
+                                 if (m_inventaire)
+                                     m_validation->suivre(*m_inventaire);
                                  if (m_inventaire)
                                      suivreLignes();
                                  redraw();
@@ -316,7 +327,8 @@ void InventoryCountScreen::redraw()
     const Inventaire& inv = *m_inventaire;
     const bool open = inv.status == StatutInventaire::enCours;
     m_bar->setTitle(inv.titre());
-    m_abandon->setVisible(open && !m_validating);
+    const bool validating = isValidating();
+    m_abandon->setVisible(open && !validating);
 
     m_banner->setVisible(!open);
     if (!open) {
@@ -344,15 +356,16 @@ void InventoryCountScreen::redraw()
     m_progressBar->setValue(m_lignes.isEmpty() ? 0 : counted);
 
     m_fab->setVisible(open);
-    m_fab->setEnabled(!m_validating);
-    if (m_validating) {
+    m_fab->setEnabled(!validating);
+    if (validating) {
         m_fab->setText(QStringLiteral("      ")
                        + (m_progress.isEmpty() ? QStringLiteral("Veuillez patienter…") : m_progress));
         m_fab->setIcon({});
         m_fabRing->move(14, (std::max(48, m_fab->height()) - m_fabRing->height()) / 2);
         m_fabRing->show();
     } else {
-        m_fab->setText(m_reprise ? QStringLiteral("Reprendre la validation") : QStringLiteral("Valider l’inventaire"));
+        m_fab->setText(validationUnfinished() ? QStringLiteral("Reprendre la validation")
+                                              : QStringLiteral("Valider l’inventaire"));
         m_fab->setIcon(icons::icon(u"check", theme::ZeryaTheme::current().onPrimary, 20));
         m_fabRing->hide();
     }
@@ -538,18 +551,15 @@ QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
 
 QCoro::Task<void> InventoryCountScreen::valider()
 {
-    if (!m_repo || !m_inventaire || m_inventaire->status != StatutInventaire::enCours || m_validating)
+    if (!m_validation || !m_inventaire || m_inventaire->status != StatutInventaire::enCours || isValidating())
         co_return;
     QPointer<InventoryCountScreen> self(this);
     const Inventaire inv = *m_inventaire;
     const int n = int(m_lignes.size());
 
-    Reprise run;
-    if (m_reprise) {
-        // The server goes on where the last press stopped; the choice made
-        // then holds for the lines left.
-        run = *m_reprise;
-    } else {
+    bool zeroChosen = false;
+    // A validation to take up keeps its choice: nothing is asked.
+    if (!validationUnfinished()) {
         int uncounted = 0;
         for (const LigneInventaire& l : m_lignes)
             if (!l.estComptee())
@@ -620,52 +630,31 @@ QCoro::Task<void> InventoryCountScreen::valider()
         connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
         connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
         lay->addLayout(actions);
-        bool zeroChosen = false;
         const int answer = co_await runAlertDialog(dialog, [&](int) { zeroChosen = zero && zero->isChecked(); });
         if (!self || answer != QDialog::Accepted)
             co_return;
-        run.zero = zeroChosen;
-        run.total = 0;
     }
 
-    m_validating = true;
+    m_validationLines = n;
     m_progress = QStringLiteral("Application en cours…");
+    QCoro::Task<state::InventoryValidation::Issue> running = m_validation->valider(zeroChosen);
     redraw();
-    bool done = false;
-    try {
-        for (int batch = 0; batch < kMaxBatches && !done; ++batch) {
-            const models::PaquetValidation paquet = co_await m_repo->validerPaquet(inv.id, run.zero);
-            if (!self)
-                co_return;
-            run.total += paquet.applique;
-            done = paquet.done;
-            m_progress = QStringLiteral("Application en cours… ") + QString::number(run.total) + QStringLiteral(" / ")
-                         + QString::number(n);
-            redraw();
-        }
-    } catch (...) {
-        const QString failure = inventoryCountFailure(std::current_exception());
-        if (!self)
-            co_return;
-        m_validating = false;
-        m_progress.clear();
-        redraw();
-        message(failure);
+    const state::InventoryValidation::Issue issue = co_await guarded(this, std::move(running));
+    m_progress.clear();
+    redraw();
+    if (issue.fin == state::InventoryValidation::Fin::echec) {
+        if (issue.echec)
+            message(inventoryCountFailure(issue.echec));
         co_return;
     }
-    m_validating = false;
-    m_progress.clear();
-    const QString passed = QString::number(run.total) + QStringLiteral(" référence") + inventoryCountPlural(run.total)
-                           + QStringLiteral(" passée") + inventoryCountPlural(run.total) + QStringLiteral(" en stock");
-    if (done) {
-        m_reprise.reset();
-        redraw();
+    const QString passed = QString::number(issue.total) + QStringLiteral(" référence")
+                           + inventoryCountPlural(issue.total) + QStringLiteral(" passée")
+                           + inventoryCountPlural(issue.total) + QStringLiteral(" en stock");
+    if (issue.fin == state::InventoryValidation::Fin::validee) {
         message(QStringLiteral("Inventaire validé : ") + passed + QStringLiteral("."));
     } else {
         // The server has more lines to apply: say so, and let the next
         // press go on from there.
-        m_reprise = run;
-        redraw();
         message(QStringLiteral("Validation inachevée : ") + passed
                 + QStringLiteral(" jusqu’ici. Appuyez sur « Reprendre la validation » pour terminer."));
     }
@@ -673,7 +662,7 @@ QCoro::Task<void> InventoryCountScreen::valider()
 
 QCoro::Task<void> InventoryCountScreen::annuler()
 {
-    if (!m_repo || !m_inventaire || m_inventaire->status != StatutInventaire::enCours || m_validating)
+    if (!m_repo || !m_inventaire || m_inventaire->status != StatutInventaire::enCours || isValidating())
         co_return;
     QPointer<InventoryCountScreen> self(this);
     QDialog* dialog =

@@ -8,9 +8,10 @@
 
 #include "base/subscription.h"
 #include "common/cloud/callable_client.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "stock/data/inventory_repository.h"
 #include "stock/models/inventory.h"
+#include "stock/state/inventory_validation.h"
 
 #include <QList>
 #include <QString>
@@ -53,7 +54,7 @@ public:
     enum class Filtre { tout, aCompter, comptees };
 
     // How many validation calls one press makes at most.
-    static constexpr int kMaxBatches = 60;
+    static constexpr int kMaxBatches = state::InventoryValidation::kMaxBatches;
 
     struct Deps {
         QString inventoryId;
@@ -72,12 +73,12 @@ public:
     bool refused() const { return !m_repo; }
     const std::optional<models::Inventaire>& inventaire() const { return m_inventaire; }
     const QList<models::LigneInventaire>& lignes() const { return m_lignes; }
-    bool isValidating() const { return m_validating; }
+    bool isValidating() const { return m_validation && m_validation->running(); }
     const QString& progressText() const { return m_progress; }
     // A validation stopped before the server said it was finished (read
     // back from the inventory when the screen opens): the next press goes on
     // with the same choice for uncounted lines.
-    bool validationUnfinished() const { return m_reprise.has_value(); }
+    bool validationUnfinished() const { return m_validation && m_validation->reprise().has_value(); }
 
     void setFiltre(Filtre filtre);
     QCoro::Task<void> saisir(models::LigneInventaire ligne);
@@ -92,11 +93,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Reprise {
-        bool zero = false;
-        int total = 0;
-    };
-
     void suivreLignes();
     void redraw();
     void redrawLines();
@@ -112,9 +108,10 @@ private:
     QList<models::LigneInventaire> m_lignes;
     QString m_search;
     Filtre m_filtre = Filtre::tout;
-    bool m_validating = false;
     QString m_progress;
-    std::optional<Reprise> m_reprise;
+    int m_validationLines = 0; // the lines when the validation began
+    // Null when the user is refused.
+    state::InventoryValidation* m_validation = nullptr;
     Subscription m_inventorySub;
     Subscription m_linesSub;
 

@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/clear_layout.h"
@@ -111,8 +111,11 @@ InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     if (auth && auth->user())
         m_tenantId = auth->user()->tenantId;
     const bool allowed = auth && auth->user() && auth->user()->mayManageStockAnywhere();
-    if (allowed)
-        m_repo.emplace(m_tenantId, data::InventoryRepository::droitDe(auth), m_deps.documents, m_deps.client);
+    if (allowed) {
+        const QPointer<const state::AuthController> session(auth);
+        auto signedIn = [session] { return session ? session->user() : std::nullopt; };
+        m_repo.emplace(m_tenantId, data::InventoryRepository::droitDe(signedIn), m_deps.documents, m_deps.client);
+    }
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

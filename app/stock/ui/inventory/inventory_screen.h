@@ -8,7 +8,7 @@
 #include "base/subscription.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/city.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "stock/data/inventory_repository.h"
 #include "stock/models/inventory.h"
 

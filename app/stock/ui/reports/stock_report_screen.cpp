@@ -6,7 +6,7 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/clear_layout.h"
 #include "widgets/drop_down.h"

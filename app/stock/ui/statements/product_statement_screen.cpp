@@ -5,7 +5,7 @@
 #include "common/documents/pdf_document.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/auth_controller.h"
+#include "session/auth_controller.h"
 #include "stock/services/stock_statement_pdf.h"
 #include "stock/ui/statements/statement_table.h"
 #include "widgets/date_range_dialog.h"

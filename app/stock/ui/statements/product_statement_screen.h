@@ -7,7 +7,7 @@
 // Reads only. Open to the users who manage stock.
 
 #include "base/subscription.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "stock/data/stock_repository.h"
 #include "stock/services/stock_statements.h"
 #include "widgets/formatters.h"

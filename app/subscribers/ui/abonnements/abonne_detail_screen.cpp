@@ -2,13 +2,15 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "shell/state/tenant_controller.h"
+#include "session/tenant_controller.h"
 #include "subscribers/ui/abonnements/saisie_abo_sheets.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/app_nav_menu.h"
 #include "widgets/flow_layout.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
@@ -160,12 +162,7 @@ AbonneDetailScreen::AbonneDetailScreen(Deps deps, QWidget* parent)
     lay->addWidget(m_bar);
 
     m_pile = new QStackedWidget(this);
-    auto* attente = new QWidget(m_pile);
-    auto* al = new QVBoxLayout(attente);
-    auto* anneau = new ProgressRing(28, 3, attente);
-    anneau->setObjectName(QStringLiteral("abonneDetailChargement"));
-    al->addWidget(anneau, 0, Qt::AlignCenter);
-    m_pile->addWidget(attente);
+    m_pile->addWidget(loadingPage(m_pile, {}, 28, QStringLiteral("abonneDetailChargement")));
     auto* absent = aboDetailTexte(QStringLiteral("Cet abonné n'existe plus."), m_pile,
                                   QStringLiteral("abonneDetailAbsent"), 1.0, false,
                                   theme::ZeryaTheme::current().hint);
@@ -177,9 +174,9 @@ AbonneDetailScreen::AbonneDetailScreen(Deps deps, QWidget* parent)
     m_contenu = new QWidget(defile);
     m_contenu->setObjectName(QStringLiteral("abonneDetailContenu"));
     m_liste = new QVBoxLayout(m_contenu);
-    m_liste->setContentsMargins(16, 12, 16, 24);
+    m_liste->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
     m_liste->setSpacing(10);
-    defile->setWidget(m_contenu);
+    defile->setWidget(readableColumn(m_contenu, defile));
     m_pile->addWidget(defile);
     lay->addWidget(m_pile, 1);
 
@@ -422,7 +419,7 @@ QWidget* AbonneDetailScreen::construirePrestations()
     const auto& th = theme::ZeryaTheme::current();
     QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailPrestations"));
     auto* col = new QVBoxLayout(carte);
-    col->setContentsMargins(12, 8, 12, 8);
+    col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     if (m_prestations.isEmpty()) {
         auto* vide = aboDetailTexte(QStringLiteral("Aucune prestation enregistrée."), carte,
                                     QStringLiteral("abonneDetailPrestationsVide"), 0.9, false, th.hint);
@@ -435,7 +432,7 @@ QWidget* AbonneDetailScreen::construirePrestations()
             [this, p] { QCoro::connect(annulerPrestation(p), this, [] {}); }, carte);
         ligne->setObjectName(QStringLiteral("abonneDetailPrestationLigne"));
         auto* rl = new QHBoxLayout(ligne);
-        rl->setContentsMargins(0, 4, 0, 4);
+        rl->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
         auto* textes = new QVBoxLayout;
         textes->addWidget(aboDetailTexte(p.nom, ligne, QStringLiteral("abonneDetailPrestationNom")));
         QString sous = aboDetailDate(p.at) + QStringLiteral(" · ") + texteQuantiteAbo(p.qte) + QStringLiteral(" × ") +
@@ -456,7 +453,7 @@ QWidget* AbonneDetailScreen::construirePaiements()
     const auto& th = theme::ZeryaTheme::current();
     QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailPaiements"));
     auto* col = new QVBoxLayout(carte);
-    col->setContentsMargins(12, 8, 12, 8);
+    col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     if (m_paiements.isEmpty()) {
         auto* vide = aboDetailTexte(QStringLiteral("Aucun règlement enregistré."), carte,
                                     QStringLiteral("abonneDetailPaiementsVide"), 0.9, false, th.hint);
@@ -469,7 +466,7 @@ QWidget* AbonneDetailScreen::construirePaiements()
         auto* ligne = new AboDetailLigne([this, p] { QCoro::connect(annulerPaiement(p), this, [] {}); }, carte);
         ligne->setObjectName(QStringLiteral("abonneDetailPaiementLigne"));
         auto* rl = new QHBoxLayout(ligne);
-        rl->setContentsMargins(0, 4, 0, 4);
+        rl->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
         auto* icone = new QLabel(ligne);
         icone->setPixmap(icons::icon(u"receipt", vert, 20).pixmap(20, 20));
         rl->addWidget(icone);
@@ -526,7 +523,7 @@ QString AbonneDetailScreen::texteRecu(const QString& entreprise, const models::A
         lignes << QStringLiteral("Reste à régler : %1.").arg(models::montantAbo(etat.devise, etat.solde));
     else
         lignes << QStringLiteral("Votre abonnement est à jour jusqu'au %1.")
-                      .arg(etat.echeance.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
+                      .arg(models::dateTexte(etat.echeance.addDays(-1)));
     lignes << QString() << QStringLiteral("Merci de votre confiance.");
     return lignes.join(QLatin1Char('\n'));
 }

@@ -9,7 +9,7 @@
 
 #include "base/subscription.h"
 #include "common/models/write_target.h"
-#include "shell/ui/section_registry.h"
+#include "session/section_registry.h"
 #include "subscribers/data/abonnement_repository.h"
 #include "subscribers/ui/abonnements/facture_abo_sheet.h"
 

@@ -34,8 +34,7 @@ QLabel* aboFormTexte(const QString& text, QWidget* parent, const QString& name, 
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(true);
     if (hint)
-        l->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
     return l;
 }
 
@@ -77,7 +76,7 @@ AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<
     const models::Abonne a = m_abonne.value_or(models::Abonne{});
     m_formuleId = a.formuleId;
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 16);
+    lay->setContentsMargins(0, 0, 0, theme::space::l);
     lay->addWidget(new SheetHeader(edition ? QStringLiteral("Modifier l'abonné") : QStringLiteral("Nouvel abonné"),
                                    {}, {}, SheetHeader::standardInsets(), this));
     auto* corps = new QVBoxLayout;

@@ -5,7 +5,7 @@
 // already taken is refused: the form says who holds it and offers to open
 // that subscriber's page instead.
 
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "subscribers/data/abonnement_repository.h"
 
 #include <QDateTime>

@@ -52,7 +52,7 @@ AbonnementsGraphique::AbonnementsGraphique(QWidget* parent) : QFrame(parent)
     setObjectName(QStringLiteral("abonnementsGraphique"));
     setFrameShape(QFrame::StyledPanel);
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(12, 8, 12, 12);
+    lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::m);
     auto* haut = new QHBoxLayout;
     m_mesures = new QComboBox(this);
     m_mesures->setObjectName(QStringLiteral("abonnementsGraphiqueMesure"));
@@ -281,7 +281,7 @@ QWidget* AbonnementsGraphique::dessinSecteurs()
     cadre->setObjectName(QStringLiteral("abonnementsGraphiqueVue"));
     auto* lay = new QHBoxLayout(cadre);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(8);
+    lay->setSpacing(theme::space::s);
 
     QChart* chart = aboGraphiqueChart();
     auto* serie = new QPieSeries;

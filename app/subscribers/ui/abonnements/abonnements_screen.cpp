@@ -6,7 +6,9 @@
 #include "widgets/app_nav_menu.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/tap_frame.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
@@ -76,12 +78,7 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     root->addWidget(bar);
 
     m_pile = new QStackedWidget(this);
-    auto* attente = new QWidget(m_pile);
-    auto* al = new QVBoxLayout(attente);
-    auto* anneau = new ProgressRing(32, 3, attente);
-    anneau->setObjectName(QStringLiteral("abonnementsAttente"));
-    al->addWidget(anneau, 0, Qt::AlignCenter);
-    m_pile->addWidget(attente);
+    m_pile->addWidget(loadingPage(m_pile, {}, 32, QStringLiteral("abonnementsAttente")));
 
     // First steps: no plan and nobody yet.
     auto* premier = new QWidget(m_pile);
@@ -119,8 +116,8 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     auto* corps = new QWidget(scroll);
     corps->setObjectName(QStringLiteral("abonnementsCorps"));
     auto* col = new QVBoxLayout(corps);
-    col->setContentsMargins(12, 12, 12, 24);
-    col->setSpacing(12);
+    col->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::xl);
+    col->setSpacing(theme::space::m);
 
     // The period bar.
     auto* pb = new QHBoxLayout;
@@ -217,7 +214,7 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
 
     if (m_repo.tenantId().isEmpty()) {
         // Nobody signed in to a workspace: nothing to read.
-        auto* aucune = abonnementsEcranTexte(QStringLiteral("Aucune entreprise."), m_pile,
+        auto* aucune = abonnementsEcranTexte(ui::texts::aucuneEntreprise(), m_pile,
                                              QStringLiteral("abonnementsSansEntreprise"));
         aucune->setAlignment(Qt::AlignCenter);
         m_pile->addWidget(aucune);

@@ -5,7 +5,7 @@
 // today (each per currency), the period's chart and a table per plan.
 
 #include "base/subscription.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "subscribers/data/abonnement_repository.h"
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
 

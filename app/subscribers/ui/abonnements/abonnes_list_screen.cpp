@@ -6,7 +6,9 @@
 #include "widgets/app_nav_menu.h"
 #include "widgets/elided_label.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/zerya_app_bar.h"
@@ -47,12 +49,7 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     root->addWidget(bar);
 
     m_pile = new QStackedWidget(this);
-    auto* attente = new QWidget(m_pile);
-    auto* al = new QVBoxLayout(attente);
-    auto* anneau = new ProgressRing(32, 3, attente);
-    anneau->setObjectName(QStringLiteral("abonnesListChargement"));
-    al->addWidget(anneau, 0, Qt::AlignCenter);
-    m_pile->addWidget(attente);
+    m_pile->addWidget(loadingPage(m_pile, {}, 32, QStringLiteral("abonnesListChargement")));
     auto* page = new QWidget(m_pile);
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +84,7 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     col->addWidget(m_puces);
 
     auto* barre = new QHBoxLayout;
-    barre->setContentsMargins(16, 4, 8, 4);
+    barre->setContentsMargins(theme::space::l, theme::space::xs, theme::space::s, theme::space::xs);
     m_barre = new QLabel(page);
     m_barre->setObjectName(QStringLiteral("abonnesListResume"));
     m_barre->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
@@ -119,14 +116,14 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     m_vide->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
     il->addWidget(m_vide);
     il->addStretch(1);
-    scroll->setWidget(inner);
+    scroll->setWidget(readableColumn(inner, scroll));
     col->addWidget(scroll, 1);
     m_pile->addWidget(page);
     root->addWidget(m_pile, 1);
 
     if (m_repo.tenantId().isEmpty()) {
         // Nobody signed in to a workspace: nothing to read.
-        auto* aucune = new QLabel(QStringLiteral("Aucune entreprise."), m_pile);
+        auto* aucune = new QLabel(ui::texts::aucuneEntreprise(), m_pile);
         aucune->setObjectName(QStringLiteral("abonnesListSansEntreprise"));
         aucune->setAlignment(Qt::AlignCenter);
         m_pile->addWidget(aucune);

@@ -5,7 +5,7 @@
 // way to write to all of them at once.
 
 #include "base/subscription.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
 #include "subscribers/data/abonnement_repository.h"
 

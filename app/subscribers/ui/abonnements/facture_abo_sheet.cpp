@@ -90,7 +90,7 @@ FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page
     const auto& th = theme::ZeryaTheme::current();
 
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 16);
+    lay->setContentsMargins(0, 0, 0, theme::space::l);
     lay->addWidget(new SheetHeader(QStringLiteral("Facture d'abonnement"), {}, {}, SheetHeader::standardInsets(), this));
     auto* corps = new QVBoxLayout;
     corps->setContentsMargins(20, 0, 20, 0);
@@ -185,7 +185,7 @@ FactureAboSheet::Rangee FactureAboSheet::ajouterRangee(const QString& cle, const
     r.bouton->setFlat(true);
     r.bouton->setCursor(Qt::PointingHandCursor);
     auto* rl = new QHBoxLayout(r.bouton);
-    rl->setContentsMargins(4, 8, 4, 8);
+    rl->setContentsMargins(theme::space::xs, theme::space::s, theme::space::xs, theme::space::s);
     r.icone = new QLabel(r.bouton);
     icons::setGlyph(r.icone, icone, th.onSurface, 22);
     rl->addWidget(r.icone, 0, Qt::AlignVCenter);
@@ -193,7 +193,7 @@ FactureAboSheet::Rangee FactureAboSheet::ajouterRangee(const QString& cle, const
     r.anneau->setObjectName(QStringLiteral("factureAboAnneau_") + cle);
     rl->addWidget(r.anneau, 0, Qt::AlignVCenter);
     auto* textes = new QVBoxLayout;
-    textes->setSpacing(2);
+    textes->setSpacing(theme::space::xxs);
     textes->addWidget(factureAboTexte(titre, r.bouton, QStringLiteral("factureAboTitre_") + cle, 14));
     auto* sous = factureAboTexte(sousTitre, r.bouton, QStringLiteral("factureAboSous_") + cle, 11, false, th.hint);
     sous->setWordWrap(true);

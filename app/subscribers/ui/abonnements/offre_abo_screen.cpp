@@ -51,7 +51,7 @@ QLabel* offreAboTexte(const QString& text, QWidget* parent, const QString& name 
 QVBoxLayout* offreAboColonne(QWidget* parent, const QString& titre, QWidget* champ)
 {
     auto* col = new QVBoxLayout;
-    col->setSpacing(4);
+    col->setSpacing(theme::space::xs);
     col->addWidget(offreAboTexte(titre, parent));
     col->addWidget(champ);
     return col;
@@ -60,7 +60,7 @@ QVBoxLayout* offreAboColonne(QWidget* parent, const QString& titre, QWidget* cha
 QVBoxLayout* offreAboCorps(QWidget* sheet, const QString& titre)
 {
     auto* lay = new QVBoxLayout(sheet);
-    lay->setContentsMargins(0, 0, 0, 16);
+    lay->setContentsMargins(0, 0, 0, theme::space::l);
     lay->addWidget(new SheetHeader(titre, {}, {}, SheetHeader::standardInsets(), sheet));
     auto* corps = new QVBoxLayout;
     corps->setContentsMargins(20, 0, 20, 0);
@@ -125,7 +125,7 @@ QWidget* offreAboVide(QWidget* parent, const QString& name, QStringView icone, c
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(32, 32, 32, 32);
+    col->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
     col->addStretch(1);
     auto* ic = new QLabel(w);
     ic->setPixmap(icons::icon(icone, th.hint, 48).pixmap(48, 48));
@@ -558,7 +558,7 @@ OffreAboScreen::OffreAboScreen(Deps deps, QWidget* parent)
         defile->setFrameShape(QFrame::NoFrame);
         auto* contenu = new QWidget(defile);
         liste = new QVBoxLayout(contenu);
-        liste->setContentsMargins(12, 12, 12, 12);
+        liste->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
         defile->setWidget(contenu);
         return defile;
     };

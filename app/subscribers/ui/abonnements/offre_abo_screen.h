@@ -7,7 +7,7 @@
 
 #include "base/subscription.h"
 #include "common/models/catalog_item.h"
-#include "shell/state/app_context.h"
+#include "session/app_context.h"
 #include "subscribers/data/abonnement_repository.h"
 
 #include <QList>

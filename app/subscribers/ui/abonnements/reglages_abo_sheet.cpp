@@ -25,8 +25,7 @@ QLabel* reglagesAboTexte(const QString& text, QWidget* parent, const QString& na
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (hint)
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                 .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -45,7 +44,7 @@ ReglagesAboSheet::ReglagesAboSheet(data::AbonnementRepository repo, ChargeurMode
         };
     }
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(0, 0, 0, 16);
+    lay->setContentsMargins(0, 0, 0, theme::space::l);
     lay->addWidget(new SheetHeader(QStringLiteral("Réglages des abonnements"), {}, {}, SheetHeader::standardInsets(), this));
 
     auto* corps = new QVBoxLayout;
@@ -74,7 +73,7 @@ ReglagesAboSheet::ReglagesAboSheet(data::AbonnementRepository repo, ChargeurMode
     m_formulaire->setObjectName(QStringLiteral("reglagesAboFormulaire"));
     auto* fl = new QVBoxLayout(m_formulaire);
     fl->setContentsMargins(0, 0, 0, 0);
-    fl->setSpacing(8);
+    fl->setSpacing(theme::space::s);
     fl->addWidget(reglagesAboTexte(QStringLiteral("Prévenir combien de jours avant ?"), m_formulaire,
                                    QStringLiteral("reglagesAboSeuilLabel")));
     m_seuil = new QLineEdit(m_formulaire);
@@ -206,8 +205,7 @@ void ReglagesAboSheet::remplirChoix(Choix& c)
     const bool vide = stocke.isEmpty();
     c.note->setText(vide ? kReglagesAboNonChoisi : c.description);
     const QColor orange = theme::warningOrange();
-    c.note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                              .arg(theme::css(vide ? orange : theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(c.note, theme::TextRole::hint);
     c.liste->setStyleSheet(vide ? QStringLiteral("QComboBox { border: 1.4px solid %1; }").arg(theme::css(orange))
                                 : QString());
 }

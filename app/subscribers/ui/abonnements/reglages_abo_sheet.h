@@ -6,8 +6,8 @@
 // receipt). Nothing is written before "Enregistrer". A settings read or a
 // write that fails is shown, with a way to try again.
 
+#include "common/models/whatsapp_template.h"
 #include "subscribers/data/abonnement_repository.h"
-#include "templates/models/whatsapp_template.h"
 
 #include <QList>
 #include <QPointer>

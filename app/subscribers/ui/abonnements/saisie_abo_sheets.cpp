@@ -7,6 +7,7 @@
 #include "widgets/sheet_header.h"
 #include "widgets/zerya_sheet.h"
 #include "common/models/montant_saisi.h"
+#include "common/models/date_texte.h"
 #include "common/models/payment_mode.h"
 
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ QLineEdit* saisieAboChamp(QWidget* parent, const QString& nom, const QString& te
 QVBoxLayout* saisieAboColonne(QWidget* parent, const QString& titre, QWidget* champ)
 {
     auto* col = new QVBoxLayout;
-    col->setSpacing(4);
+    col->setSpacing(theme::space::xs);
     col->addWidget(saisieAboLibelle(titre, parent));
     col->addWidget(champ);
     return col;
@@ -53,7 +54,7 @@ QVBoxLayout* saisieAboColonne(QWidget* parent, const QString& titre, QWidget* ch
 QVBoxLayout* saisieAboCorps(QWidget* sheet, const QString& titre)
 {
     auto* lay = new QVBoxLayout(sheet);
-    lay->setContentsMargins(0, 0, 0, 16);
+    lay->setContentsMargins(0, 0, 0, theme::space::l);
     lay->addWidget(new SheetHeader(titre, {}, {}, SheetHeader::standardInsets(), sheet));
     auto* corps = new QVBoxLayout;
     corps->setContentsMargins(20, 0, 20, 0);
@@ -115,7 +116,7 @@ QString texteQuantiteAbo(double valeur)
 
 QString dateAbo(const QDateTime& d)
 {
-    return d.toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy"));
+    return models::dateTexte(d.toLocalTime().date());
 }
 
 QDateTime joursAvecHeure(const QDate& jour, const QDateTime& avant)

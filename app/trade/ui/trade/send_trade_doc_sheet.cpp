@@ -1,6 +1,7 @@
 #include "trade/ui/trade/send_trade_doc_sheet.h"
 
 #include "base/errors.h"
+#include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
@@ -33,19 +34,18 @@ TapFrame* sendOption(QWidget* parent, const QString& objectName, QStringView gly
     row->setObjectName(objectName);
     row->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(4, 8, 4, 8);
+    h->setContentsMargins(theme::space::xs, theme::space::s, theme::space::xs, theme::space::s);
     auto* icon = new QLabel(row);
     icons::setGlyph(icon, glyph, colour, 24);
     h->addWidget(icon);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* t = new QLabel(title, row);
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(t);
     auto* s = new QLabel(subtitle, row);
     s->setWordWrap(true);
-    s->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(s, theme::TextRole::hint);
     texts->addWidget(s);
     h->addLayout(texts, 1);
     return row;
@@ -95,8 +95,7 @@ SendTradeDocSheet::SendTradeDocSheet(QWidget* context, models::TradeDoc doc, QSt
     layout->addWidget(title);
     auto* subtitle = new QLabel(label + QStringLiteral(" — ") + m_doc.partyName, this);
     subtitle->setObjectName(QStringLiteral("sendTradeSubtitle"));
-    subtitle->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::hint);
     layout->addWidget(subtitle);
 
     layout->addWidget(new QLabel(QStringLiteral("Message d'accompagnement"), this));
@@ -145,7 +144,7 @@ QString SendTradeDocSheet::initialMessage(const models::TradeDoc& doc)
     if (doc.type == TradeDocType::po)
         return QStringLiteral("Bon de commande ") + doc.number + QStringLiteral(" — merci de confirmer réception.");
     const QString validity = doc.validUntil
-                                 ? QStringLiteral("jusqu'au ") + doc.validUntil->toString(QStringLiteral("dd/MM/yyyy"))
+                                 ? QStringLiteral("jusqu'au ") + models::dateTexte(*doc.validUntil)
                                  : QStringLiteral("deux semaines");
     return QStringLiteral("Bonjour, voici votre facture proforma ") + doc.number + QStringLiteral(". Elle reste valable ") +
            validity + QLatin1Char('.');

@@ -5,7 +5,7 @@
 // Purchase orders go through the cloud; a proforma's WhatsApp message is
 // written into its client's conversation, which the cloud then delivers.
 
-#include "templates/models/whatsapp_template.h"
+#include "common/models/whatsapp_template.h"
 #include "trade/models/trade.h"
 #include "trade/ui/trade/trade_ui_parts.h"
 

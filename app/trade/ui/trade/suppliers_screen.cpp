@@ -6,6 +6,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
 #include "widgets/progress_ring.h"
+#include "widgets/shared_texts.h"
 #include "widgets/sheet_header.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
@@ -35,7 +36,7 @@ SuppliersScreen::SuppliersScreen(TradeDeps deps, QWidget* parent) : QWidget(pare
     tradeparts::addAppBar(root, this, QStringLiteral("Fournisseurs"), m_deps);
     if (m_deps.tenantId().isEmpty()) {
         root->addWidget(
-            tradeparts::centredText(QStringLiteral("Aucune entreprise."), QStringLiteral("suppliersNoWorkspace"), this),
+            tradeparts::centredText(ui::texts::aucuneEntreprise(), QStringLiteral("suppliersNoWorkspace"), this),
             1);
         return;
     }
@@ -68,7 +69,7 @@ SuppliersScreen::SuppliersScreen(TradeDeps deps, QWidget* parent) : QWidget(pare
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
     column->addStretch(1);
-    scroll->setWidget(inner);
+    scroll->setWidget(readableColumn(inner, scroll));
     m_listPage = scroll;
     m_stack->addWidget(m_listPage);
 
@@ -138,7 +139,7 @@ QWidget* SuppliersScreen::rowFor(const models::Supplier& supplier)
     h->setContentsMargins(4, 6, 4, 6);
     h->addWidget(tradeparts::roundBadge(u"local_shipping", theme::onBrandRed(), theme::brandRed(), row));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = new QLabel(supplier.name, row);
     title->setObjectName(QStringLiteral("supplierTitle"));
     texts->addWidget(title);
@@ -243,7 +244,7 @@ SupplierForm::SupplierForm(data::TradeRepository repository, std::optional<model
     m_name = suppliersField(layout, this, QStringLiteral("Nom"), QStringLiteral("supplierName"), initial.name);
     m_nameError = new QLabel(QStringLiteral("Champ requis"), this);
     m_nameError->setObjectName(QStringLiteral("supplierNameError"));
-    m_nameError->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(m_nameError, theme::TextRole::error);
     m_nameError->hide();
     layout->addWidget(m_nameError);
     m_phone = suppliersField(layout, this, QStringLiteral("WhatsApp (indicatif compris)"),
@@ -251,8 +252,7 @@ SupplierForm::SupplierForm(data::TradeRepository repository, std::optional<model
     m_phone->setPlaceholderText(QStringLiteral("ex. 243999000000"));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     auto* phoneHelp = new QLabel(QStringLiteral("C'est par ce numéro que partent les bons de commande."), this);
-    phoneHelp->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(phoneHelp, theme::TextRole::hint);
     layout->addWidget(phoneHelp);
     m_email = suppliersField(layout, this, QStringLiteral("E-mail"), QStringLiteral("supplierEmail"), initial.email);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);

@@ -5,12 +5,13 @@
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/cloud/storage_media.h"
+#include "common/models/date_texte.h"
 #include "common/models/montant_saisi.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
-#include "shell/ui/section_registry.h"
-#include "shell/state/auth_controller.h"
+#include "session/section_registry.h"
+#include "session/auth_controller.h"
 #include "trade/services/trade_pdf.h"
 #include "trade/ui/trade/send_trade_doc_sheet.h"
 #include "widgets/app_nav_menu.h"
@@ -153,8 +154,8 @@ void TradeDocEditorScreen::buildForm()
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("tradeEditorForm"));
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 12, 16, 24);
-    column->setSpacing(8);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
+    column->setSpacing(theme::space::s);
     scroll->setWidget(inner);
 
     if (m_inputs.type == TradeDocType::po) {
@@ -203,7 +204,7 @@ void TradeDocEditorScreen::buildForm()
         h->addWidget(new QLabel(QStringLiteral("Valable jusqu'au"), m_validityRow), 1);
         m_validityText = new QLabel(m_validityRow);
         m_validityText->setObjectName(QStringLiteral("tradeEditorValidityText"));
-        m_validityText->setText(m_validity ? m_validity->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—"));
+        m_validityText->setText(m_validity ? models::dateTexte(*m_validity) : QStringLiteral("—"));
         h->addWidget(m_validityText);
         m_validityRow->onTap = [this] { pickValidity(); };
         column->addWidget(m_validityRow);
@@ -241,7 +242,7 @@ void TradeDocEditorScreen::buildForm()
     m_noLines->setAlignment(Qt::AlignCenter);
     column->addWidget(m_noLines);
     m_lineRows = new QVBoxLayout;
-    m_lineRows->setSpacing(4);
+    m_lineRows->setSpacing(theme::space::xs);
     column->addLayout(m_lineRows);
     m_totals = new QLabel(inner);
     m_totals->setObjectName(QStringLiteral("tradeEditorTotals"));
@@ -462,7 +463,7 @@ QCoro::Task<void> TradeDocEditorScreen::pickValidity()
         co_return;
     const QTime time = m_validity ? m_validity->time() : zerya::now().toLocalTime().time();
     m_validity = QDateTime(*chosen, time);
-    m_validityText->setText(m_validity->toString(QStringLiteral("dd/MM/yyyy")));
+    m_validityText->setText(models::dateTexte(*m_validity));
 }
 
 void TradeDocEditorScreen::setSaving(bool saving)

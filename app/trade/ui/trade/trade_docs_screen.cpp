@@ -1,5 +1,6 @@
 #include "trade/ui/trade/trade_docs_screen.h"
 
+#include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 #include "trade/ui/trade/send_trade_doc_sheet.h"
 #include "trade/ui/trade/trade_doc_editor_screen.h"
@@ -7,6 +8,7 @@
 #include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/page_body.h"
+#include "widgets/shared_texts.h"
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/zerya_search_field.h"
@@ -86,7 +88,7 @@ TradeDocsScreen::TradeDocsScreen(TradeDeps deps, TradeDocType type, Hooks hooks,
                           m_deps);
     if (m_deps.tenantId().isEmpty()) {
         root->addWidget(
-            tradeparts::centredText(QStringLiteral("Aucune entreprise."), QStringLiteral("tradeDocsNoWorkspace"), this),
+            tradeparts::centredText(ui::texts::aucuneEntreprise(), QStringLiteral("tradeDocsNoWorkspace"), this),
             1);
         return;
     }
@@ -119,7 +121,7 @@ TradeDocsScreen::TradeDocsScreen(TradeDeps deps, TradeDocType type, Hooks hooks,
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
     column->addStretch(1);
-    scroll->setWidget(inner);
+    scroll->setWidget(readableColumn(inner, scroll));
     m_listPage = scroll;
     m_stack->addWidget(m_listPage);
 
@@ -154,7 +156,7 @@ QString TradeDocsScreen::subtitleOf(const models::TradeDoc& doc)
     QStringList parts;
     if (!totals.isEmpty())
         parts << totals.join(QStringLiteral(" + "));
-    parts << doc.createdAt.toString(QStringLiteral("dd/MM/yyyy"));
+    parts << models::dateTexte(doc.createdAt);
     parts << QStringLiteral("par ") + doc.byName;
     if (!doc.sentChannel.isEmpty())
         parts << QStringLiteral("envoyé (") +
@@ -212,7 +214,7 @@ QWidget* TradeDocsScreen::rowFor(const models::TradeDoc& doc)
     h->addWidget(tradeparts::roundBadge(m_type == TradeDocType::po ? u"local_shipping" : u"description",
                                         theme::onBrandRed(), theme::brandRed(), row));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     const QString titleText = doc.number + QStringLiteral(" — ") + doc.partyName;
     auto* title = new QLabel(row);
     title->setObjectName(QStringLiteral("tradeDocTitle"));

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 using namespace zerya::cloud;
@@ -100,6 +101,11 @@ TEST_F(DeviceCacheTest, KeepsDocumentsAndThoseKnownMissing)
     EXPECT_TRUE(gone->data.isEmpty());
     EXPECT_EQ(gone->readTime, kCacheT0);
     EXPECT_FALSE(cache->document("chats/never"));
+    // Several in one call: those known, present or missing.
+    QStringList known;
+    for (const CachedDocument& doc : cache->documents({"chats/gone", "chats/never", "chats/a"}))
+        known << doc.path + (doc.exists ? "" : " (missing)");
+    EXPECT_EQ(known, (QStringList{"chats/gone (missing)", "chats/a"}));
 
     cache->forgetDocument("chats/a");
     EXPECT_FALSE(cache->document("chats/a"));
@@ -463,5 +469,34 @@ TEST_F(DeviceCacheTest, APendingBatchReachesTheDiskBeforeEnqueueReturns)
         const int before = syncs.walSyncs();
         cache->enqueue({{WriteKind::Set, "ventes/v1", {{"total", 5.0}}}});
         EXPECT_GT(syncs.walSyncs(), before);
+    }
+}
+
+TEST_F(DeviceCacheTest, TheFileIsOpenedReadAndWrittenOnTheCachesOwnThreadAndChangesDoNotWaitForIt)
+{
+    zerya::test::DiskSyncs files;
+    {
+        auto cache = reopen();
+        ASSERT_NE(cache->thread(), QThread::currentThread());
+
+        // The cache's thread held: a change returns at once, and what is
+        // read next comes after it.
+        QSemaphore hold;
+        auto* onCache = new QObject;
+        onCache->moveToThread(cache->thread());
+        QMetaObject::invokeMethod(onCache, [&hold, onCache] {
+            hold.acquire();
+            onCache->deleteLater();
+        });
+        cache->putDocuments({cachedDoc("chats/a", {{"n", 1}})});
+        cache->collectGarbage();
+        hold.release();
+        const auto a = cache->document("chats/a");
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->data, (QVariantMap{{"n", 1}}));
+
+        cache->enqueue({{WriteKind::Set, "ventes/v1", {{"total", 5.0}}}});
+        EXPECT_EQ(cache->pendingBatches().size(), 1);
+        EXPECT_EQ(files.threads(), QSet<QThread*>{cache->thread()});
     }
 }

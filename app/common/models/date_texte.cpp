@@ -1,0 +1,67 @@
+#include "common/models/date_texte.h"
+
+#include <QLocale>
+
+namespace zerya::models {
+
+namespace {
+QString deuxChiffres(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+QString dateTexte(const QDate& day)
+{
+    if (!day.isValid())
+        return {};
+    return deuxChiffres(day.day()) + QLatin1Char('/') + deuxChiffres(day.month()) + QLatin1Char('/')
+           + QString::number(day.year());
+}
+
+QString dateTexte(const QDateTime& at)
+{
+    return dateTexte(at.date());
+}
+
+QString jourMoisTexte(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return deuxChiffres(at.date().day()) + QLatin1Char('/') + deuxChiffres(at.date().month());
+}
+
+QString heureTexte(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return deuxChiffres(at.time().hour()) + QLatin1Char(':') + deuxChiffres(at.time().minute());
+}
+
+QString heureHTexte(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return deuxChiffres(at.time().hour()) + QLatin1Char('h') + deuxChiffres(at.time().minute());
+}
+
+QString dateHeureTexte(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return dateTexte(at) + QLatin1Char(' ') + heureTexte(at);
+}
+
+QString dateAHeureTexte(const QDateTime& at)
+{
+    if (!at.isValid())
+        return {};
+    return dateTexte(at) + QStringLiteral(" à ") + heureHTexte(at);
+}
+
+QString jourLongTexte(const QDate& day)
+{
+    return QLocale(QLocale::French, QLocale::France).toString(day, QStringLiteral("d MMM yyyy"));
+}
+
+} // namespace zerya::models

@@ -1,0 +1,29 @@
+#pragma once
+
+// The one way a date or a time is written, on screens and on paper alike,
+// from the value's own fields: a caller that shows the device's time passes
+// `at.toLocalTime()`. An invalid value gives "".
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace zerya::models {
+
+// "05/03/2025".
+QString dateTexte(const QDate& day);
+QString dateTexte(const QDateTime& at);
+// "05/03".
+QString jourMoisTexte(const QDateTime& at);
+// "09:05".
+QString heureTexte(const QDateTime& at);
+// "09h05".
+QString heureHTexte(const QDateTime& at);
+// "05/03/2025 09:05".
+QString dateHeureTexte(const QDateTime& at);
+// "05/03/2025 à 09h05".
+QString dateAHeureTexte(const QDateTime& at);
+// "5 mars 2025", "12 janv. 2026": the month's short French name.
+QString jourLongTexte(const QDate& day);
+
+} // namespace zerya::models

@@ -1,0 +1,44 @@
+#pragma once
+
+// The inbox module's work for one workspace: the inbox controller with its
+// cloud and local chat repositories, wired to the workspace's sync; made on
+// first use, disposed with the workspace's session.
+
+#include "session/module.h"
+#include "session/workspace_session.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace zerya::data {
+class DriraDudaRepository;
+class FirestoreChatRepository;
+}
+
+namespace zerya::state {
+
+class ChatController;
+
+class InboxWork final : public session::WorkspaceWork {
+public:
+    explicit InboxWork(WorkspaceSession& session);
+    ~InboxWork() override;
+
+    // The session's, when the inbox module is installed.
+    static InboxWork* of(const WorkspaceSession* session);
+
+    // Made on first use; null once the session has ended or without the sync module.
+    ChatController* chat();
+
+    void end() override;
+
+private:
+    WorkspaceSession& m_session;
+    std::shared_ptr<data::FirestoreChatRepository> m_cloudChat;
+    std::shared_ptr<data::DriraDudaRepository> m_localChat;
+    QPointer<ChatController> m_chat;
+    bool m_ended = false;
+};
+
+} // namespace zerya::state
