@@ -664,14 +664,7 @@ TEST_F(CashScreenTest, ClosedWhileTheReportIsMadeTheWaitGoesWithIt)
     signIn("tenant_admin");
     open("Centre Ville");
     bool ended = false;
-    auto run = [&ended](QCoro::Task<void> task) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-        }
-        ended = true;
-    };
-    QCoro::Task<void> report = run(screen->rapport());
+    QCoro::Task<void> report = test::awaitToTheEnd(screen->rapport(), &ended);
     over<QPushButton>("cashReportCash")->click();
     ASSERT_TRUE(over<QDialog>("cashReportPeriodDialog"));
     // The server's worker held busy: the report's reads wait for it.

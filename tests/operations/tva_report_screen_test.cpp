@@ -286,14 +286,7 @@ TEST_F(TvaReportScreenTest, ClosedMidLoadNothingFollows)
     std::shared_future<void> released = release.get_future().share();
     cloud.backend->post([released](cloud::local::LocalBackend&) { released.wait(); }, [](std::exception_ptr) {});
     bool ended = false;
-    auto run = [&ended](QCoro::Task<void> task) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-        }
-        ended = true;
-    };
-    QCoro::Task<void> running = run(screen->charger());
+    QCoro::Task<void> running = test::awaitToTheEnd(screen->charger(), &ended);
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     ASSERT_FALSE(ended);

@@ -150,4 +150,15 @@ private:
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 
+// Awaits `task` whatever it ends with (a failure, its owner gone), then sets
+// `*ended`: for a test that only needs to know the coroutine came to its end.
+inline QCoro::Task<void> awaitToTheEnd(QCoro::Task<void> task, bool* ended)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+    *ended = true;
+}
+
 } // namespace zerya::test

@@ -253,14 +253,7 @@ TEST_F(AudioMessageTest, ClosedWhileTheFileComesNothingFollows)
         server.hold();
         AudioMessage* player = note(QString::fromStdString(path));
         bool ended = false;
-        auto run = [&ended](QCoro::Task<void> task) -> QCoro::Task<void> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-            }
-            ended = true;
-        };
-        QCoro::Task<void> running = run((player->*step)());
+        QCoro::Task<void> running = test::awaitToTheEnd((player->*step)(), &ended);
         ASSERT_TRUE(waitUntil([&] { return server.count(path) > 0; }));
         delete player;
         server.release();
