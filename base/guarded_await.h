@@ -26,6 +26,10 @@
 //     const auto sent = co_await attempt(this, chat->send(text));
 //     if (!sent)
 //         showFailure(this, failureText(sent.error()));
+//
+// A task runs up to its first wait as soon as it is made, before `guarded`
+// starts watching: when that first stretch can destroy the owner, make the
+// task first, check with `endIfGone`, then await it guarded.
 
 #include <QObject>
 #include <QPointer>

@@ -1,11 +1,13 @@
 #include "contacts/register.h"
 
 #include "common/models/app_user.h"
+#include "contacts/city_scope.h"
 #include "contacts/ui/clients_directory_screen.h"
 #include "contacts/ui/clients_sans_ville_screen.h"
 #include "contacts/ui/contact_sheet.h"
 #include "contacts/ui/contacts_screen.h"
 #include "session/auth_controller.h"
+#include "session/home_notices.h"
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "session/sheets.h"
@@ -26,6 +28,18 @@ public:
 
 void ContactsModule::declare() const
 {
+    session::branchScope.provide([](const QString& tenantId, const QString& uid) {
+        return data::CityScope::watch(tenantId, uid).map([](const data::CityScope& scope) {
+            session::BranchScope branch;
+            branch.uid = scope.uid();
+            branch.myCities = scope.ownCities().values();
+            branch.citiesWithAgents = scope.staffedCities().values();
+            branch.allows = [scope](const QString& city, const QString& userUid) {
+                return scope.allows(city, userUid);
+            };
+            return branch;
+        });
+    });
     registerScreen(QStringLiteral("ContactsScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
         return new ContactsScreen(args.context, args.openConversation, parent);
     });

@@ -15,7 +15,6 @@
 #include "inbox/ui/stage_picker.h"
 #include "platform/cloud/cloud_app.h"
 #include "session/auth_controller.h"
-#include "session/home_shell_work.h"
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "session/sheets.h"
@@ -162,12 +161,6 @@ void InboxModule::declare() const
     registerSheet(QStringLiteral("AddContactsSheet"), openAddContacts);
     bindFollowUps();
     session::stagePicker.provide(pickStage);
-    // The default sales stages, then "Intéressé", once the shell has settled.
-    ui::HomeShellWork::instance().ensureDefaultStages = [](QString tenantId) -> QCoro::Task<void> {
-        const data::StageRepository repository(tenantId);
-        co_await repository.ensureDefaults();
-        co_await repository.ensureInterestedStage();
-    };
 }
 
 const session::Module& inboxModule()

@@ -12,6 +12,7 @@
 #include "operations/ui/sheet/operation_form.h"
 #include "operations/ui/tva_report_screen.h"
 #include "session/auth_controller.h"
+#include "session/home_notices.h"
 #include "session/module.h"
 #include "session/section_registry.h"
 #include "session/sheets.h"
@@ -163,8 +164,38 @@ public:
 
 } // namespace
 
+namespace {
+
+// What a colleague's cash-in notice shows of an operation.
+session::OperationNotice operationsNotice(const models::FieldOperation& op)
+{
+    session::OperationNotice notice;
+    notice.id = op.id;
+    notice.userUid = op.userUid;
+    notice.userName = op.userName;
+    notice.city = op.city;
+    notice.kind = models::toText(op.kind);
+    notice.clientCompany = op.client.entreprise;
+    notice.clientContactName = op.contactName;
+    notice.clientPhone = op.phone;
+    const models::MontantsParDevise paid = op.paidByCurrency();
+    for (const QString& currency : paid.keys())
+        notice.paidByCurrency.append({currency, paid.value(currency)});
+    return notice;
+}
+
+} // namespace
+
 void OperationsModule::declare() const
 {
+    session::operationNotices.provide([](const QString& tenantId, const QDateTime& since) {
+        return data::OperationRepository(tenantId).watchSince(since).map([](const QList<models::FieldOperation>& ops) {
+            QList<session::OperationNotice> notices;
+            for (const models::FieldOperation& op : ops)
+                notices.append(operationsNotice(op));
+            return notices;
+        });
+    });
     session::mobilePayment.provide([](QWidget* from, state::AppContext,
                                       session::MobilePaymentArgs args) -> QCoro::Task<std::optional<bool>> {
         return ui::MobilePaymentScreen::ouvrir(from, args.merchantId, args.gatewayBranch, args.modeLabel,

@@ -1,7 +1,7 @@
 #include "sync/register.h"
 
-#include "session/home_shell_work.h"
 #include "session/module.h"
+#include "session/queued_money.h"
 #include "session/workspace_session.h"
 #include "sync/argent_en_file.h"
 #include "sync/push_ingestion.h"
@@ -26,9 +26,7 @@ public:
 void SyncModule::declare() const
 {
     sync::installPushIngestion();
-    ui::HomeShellWork::instance().watchQueuedMoney = [](const QString& tenantId) {
-        return sync::argentEnFile(tenantId);
-    };
+    session::queuedMoney.provide([](const QString& tenantId) { return sync::argentEnFile(tenantId); });
 }
 
 const session::Module& syncModule()

@@ -4,7 +4,7 @@
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
-#include "session/home_shell_work.h"
+#include "session/queued_money.h"
 #include "widgets/formatters.h"
 #include "widgets/material_icons.h"
 #include "widgets/zerya_sheet.h"
@@ -180,12 +180,6 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     return body;
 }
 
-// The workspace's queue as the sync plugs it in; nothing while it is not there.
-Stream<QList<models::ArgentEnFile>> queuedMoney(const QString& tenantId)
-{
-    const auto& watch = HomeShellWork::instance().watchQueuedMoney;
-    return watch ? watch(tenantId) : Stream<QList<models::ArgentEnFile>>();
-}
 
 } // namespace
 
@@ -194,7 +188,7 @@ BoutonEnFile::BoutonEnFile(state::AuthController* auth, bool sansMarge, QWidget*
           [a = QPointer<state::AuthController>(auth)]() -> QString {
               return a && a->user() ? a->user()->tenantId : QString();
           },
-          auth, [](const QString& tenantId) { return queuedMoney(tenantId); }, sansMarge, parent)
+          auth, [](const QString& tenantId) { return session::queuedMoney.watch(tenantId); }, sansMarge, parent)
 {
 }
 

@@ -1,9 +1,8 @@
 #include "contacts/stage_repository.h"
-#include "inbox/register.h"
-
+#include "inbox/state/inbox_work.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
-#include "session/home_shell_work.h"
+
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/fixtures/forwarding_store.h"
@@ -164,14 +163,11 @@ TEST_F(StageRepositoryTest, EmptyPipelineKeepsTheFlagUnset)
     EXPECT_TRUE(store->commits.isEmpty());
 }
 
-TEST_F(StageRepositoryTest, ShellHookSeedsTheWorkspace)
+TEST_F(StageRepositoryTest, InboxWorkSeedsTheWorkspace)
 {
-    registerInbox();
-    ASSERT_TRUE(ui::HomeShellWork::instance().ensureDefaultStages);
-    await(ui::HomeShellWork::instance().ensureDefaultStages(QStringLiteral("t1")));
+    await(state::InboxWork::defaultStages()(QStringLiteral("t1")));
     EXPECT_EQ(pipeline().size(), 8);
     EXPECT_EQ(doc("automations/pipeline").value("interestedStageAdded"), QVariant(true));
-    ui::HomeShellWork::instance().ensureDefaultStages = {};
 }
 
 TEST_F(StageRepositoryTest, LostReasonsReadAndSave)

@@ -7,6 +7,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ TEST_F(DebtScreensTest, ListsFiltersAndReloadsAfterAChange)
     auto* screen = new ui::DebtsScreen(deps, &host);
     screen->show();
     ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == 2; }));
+    test::shootWidget(screen, QStringLiteral("debts-list"));
     auto* remind = screen->findChild<QPushButton*>("debtsRemindAll");
     EXPECT_TRUE(remind->isVisible());
     EXPECT_EQ(remind->text(), "📣 Relancer les 2");

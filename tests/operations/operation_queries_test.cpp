@@ -1,8 +1,10 @@
 #include "operations/data/operation_repository.h"
 
 #include "common/models/record_reading.h"
+#include "operations/register.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "session/home_notices.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/stream_support.h"
 
@@ -141,6 +143,40 @@ TEST_F(OperationQueriesTest, LiveViewsAreNewestFirstAndCapped)
     sub.cancel();
     for (int i = 1600; i < 1610; ++i)
         await(cloud->documents()->doc(QStringLiteral("tenants/t1/operations/n%1").arg(i)).remove());
+}
+
+// The module's cash-in feed: the operations created after a time, as the
+// home shell's notices read them, payments summed per currency in order.
+TEST_F(OperationQueriesTest, TheCashInFeedTellsWhoCashedWhatFromWhom)
+{
+    registerOperations();
+    QVariantMap sale = queriesOperation(kQueriesCount + 100, QStringLiteral("u7"));
+    sale.insert("userName", "Awa");
+    sale.insert("city", "Dakar");
+    sale.insert("contactName", "Moussa");
+    sale.insert("phone", "22177");
+    sale.insert("client", QVariantMap{{"entreprise", "Sodisen"}});
+    sale.insert("payments", QVariantList{QVariantMap{{"amount", 1000.0}, {"devise", "USD"}},
+                                         QVariantMap{{"amount", 2.5}, {"devise", "EUR"}},
+                                         QVariantMap{{"amount", 500.0}, {"devise", "USD"}}});
+    const QString path = QStringLiteral("tenants/t1/operations/cashin");
+    await(cloud->documents()->doc(path).set(sale));
+
+    const QList<session::OperationNotice> notices =
+        test::firstValue(session::operationNotices.watch(QStringLiteral("t1"), queriesAt(kQueriesCount + 50)));
+    ASSERT_EQ(notices.size(), 1);
+    const session::OperationNotice& notice = notices.first();
+    EXPECT_EQ(notice.id, "cashin");
+    EXPECT_EQ(notice.userUid, "u7");
+    EXPECT_EQ(notice.userName, "Awa");
+    EXPECT_EQ(notice.city, "Dakar");
+    EXPECT_EQ(notice.kind, "sale");
+    EXPECT_EQ(notice.clientCompany, "Sodisen");
+    EXPECT_EQ(notice.clientContactName, "Moussa");
+    EXPECT_EQ(notice.clientPhone, "22177");
+    const QList<QPair<QString, double>> paid{{"USD", 1500.0}, {"EUR", 2.5}};
+    EXPECT_EQ(notice.paidByCurrency, paid);
+    await(cloud->documents()->doc(path).remove());
 }
 
 TEST_F(OperationQueriesTest, AnUnreadableOperationFailsTheReadAndABadIdIsRefused)

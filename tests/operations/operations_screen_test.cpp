@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QThread>
@@ -288,6 +289,50 @@ TEST_F(OperationsScreenTest, AWalledUserReadsOnlyTheirBranches)
         read << op.id;
     EXPECT_EQ(read, QStringList{"g1"});
     EXPECT_TRUE(screen->findChild<QLabel*>("operationsBranchNote")->text().contains("Succursale de Goma"));
+}
+
+TEST_F(OperationsScreenTest, AWideListShowsItsFactsInAlignedColumnsAndANarrowOneStacksThem)
+{
+    const test::TestUser admin = cloud.signInAs(QStringLiteral("tenant_admin"));
+    const QDateTime now = zerya::now();
+    put("tenants/t1/operations/o1", opsScreenDoc("sale", "Goma", 10, now.addSecs(-3600)));
+    put("tenants/t1/operations/o2", opsScreenDoc("sale", "Kinshasa-Gombe", 12500, now.addSecs(-7200)));
+    open(admin, "tenant_admin");
+    auto* list = screen->findChild<QListView*>("operationsList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    struct Case {
+        int width;
+        bool columns;
+    };
+    for (const Case& c : {Case{1400, true}, Case{700, false}}) {
+        SCOPED_TRACE(c.width);
+        screen->resize(c.width, 800);
+        ASSERT_TRUE(test::waitUntil([&] { return list->viewport()->width() > c.width - 80; }));
+        const auto first = operations::operationRowLayout(list->visualRect(list->model()->index(0, 0)));
+        const auto second = operations::operationRowLayout(list->visualRect(list->model()->index(1, 0)));
+        EXPECT_EQ(first.columns, c.columns);
+        EXPECT_EQ(second.columns, c.columns);
+        if (c.columns) {
+            // Each fact starts where it starts on the row above, left to right.
+            for (auto part : {&operations::OperationRowLayout::date, &operations::OperationRowLayout::text,
+                              &operations::OperationRowLayout::total, &operations::OperationRowLayout::paid,
+                              &operations::OperationRowLayout::state}) {
+                EXPECT_EQ((first.*part).left(), (second.*part).left());
+                EXPECT_EQ((first.*part).width(), (second.*part).width());
+            }
+            EXPECT_LT(first.date.right(), first.text.left());
+            EXPECT_LT(first.text.right(), first.total.left());
+            EXPECT_LT(first.total.right(), first.paid.left());
+            EXPECT_LT(first.paid.right(), first.state.left());
+            EXPECT_LT(first.state.right(), first.quick.left());
+            EXPECT_GE(first.text.width(), 200) << "room for the client's name";
+        } else {
+            EXPECT_LT(first.text.right(), first.quick.left());
+            EXPECT_GT(first.text.width(), 300);
+        }
+    }
+    test::shootWidget(screen.data(), QStringLiteral("collections-list"));
 }
 
 TEST_F(OperationsScreenTest, TheCapIsShown)

@@ -631,4 +631,26 @@ TEST_F(SaleScreenTest, AnOfflineSaleIsInTheQueueBeforeTheScreenSaysSo)
     coordinator.stop();
 }
 
+// Closed while its sale is out, the screen is left alone; the ticket of the
+// sale taken prints all the same.
+TEST_F(SaleScreenTest, ClosedMidCallTheSaleStillPrints)
+{
+    product("p1", "Pagne", 1500);
+    open([this](QString, QVariantMap) -> QCoro::Task<bool> {
+        delete screen.data();
+        co_return true;
+    });
+    pick("pagne");
+    connectivity->report({network::LinkKind::None});
+    ASSERT_TRUE(waitUntil([&] { return !network.online(); }));
+    bool ended = false;
+    QCoro::Task<void> sale = test::awaitToTheEnd(screen->encaisser(), &ended);
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    drainEvents();
+    EXPECT_TRUE(screen.isNull());
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].id, "");
+    EXPECT_EQ(ui::SnackBar::current(&host), nullptr);
+}
+
 } // namespace

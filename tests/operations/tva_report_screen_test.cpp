@@ -7,6 +7,7 @@
 #include "tests/common/services/services_fixture.h"
 #include "tests/operations/intervention_world.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/app_nav_menu.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,7 @@ TEST_F(TvaReportScreenTest, BranchFilterCardsAndTable)
     // No VAT in the settings: the notice says so.
     EXPECT_TRUE(screen->findChild<QLabel*>("tvaNotActive")->isVisibleTo(screen));
     EXPECT_TRUE(screen->findChild<QToolButton*>("tvaExport")->isVisibleTo(screen));
+    test::shootWidget(screen, QStringLiteral("tva-report"));
 
     auto* box = screen->findChild<QComboBox*>("tvaBranch");
     ASSERT_TRUE(box->isVisibleTo(screen));

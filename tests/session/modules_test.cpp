@@ -1,6 +1,8 @@
 #include "modules.h"
 
+#include "session/home_notices.h"
 #include "session/module.h"
+#include "session/queued_money.h"
 #include "session/section_registry.h"
 #include "session/sheets.h"
 #include "sync/outbox_kind.h"
@@ -94,6 +96,11 @@ TEST_F(ModulesTest, EveryTypedSheetHasItsOwner)
     ASSERT_FALSE(session::SheetHandleBase::all().empty());
     for (const session::SheetHandleBase* handle : session::SheetHandleBase::all())
         EXPECT_TRUE(handle->provided()) << handle->name();
+    EXPECT_TRUE(session::queuedMoney.provided()) << "the outbox button's queue";
+    EXPECT_TRUE(session::operationNotices.provided()) << "colleagues' cash-ins";
+    EXPECT_TRUE(session::branchScope.provided()) << "the user's branch scope";
+    // Planned: the e-mail inbox has no module yet.
+    EXPECT_FALSE(session::emailNotices.provided()) << "new e-mails";
 }
 
 // The money kinds are their owners': each module that declares kinds has

@@ -6,7 +6,7 @@
 #include "common/theme/zerya_theme.h"
 #include "common/services/notification_service.h"
 #include "inbox/state/chat_controller.h"
-#include "session/home_shell_work.h"
+#include "session/home_notices.h"
 #include "shell/ui/zerya_app.h"
 #include "shell_fixture.h"
 #include "store/drira_duda_repository.h"
@@ -80,7 +80,7 @@ TEST(HomeShellRules, BadgesAndCashInTexts)
              {0, ""}, {-2, ""}, {1, "1"}, {99, "99"}, {100, "99+"}, {2500, "99+"}})
         EXPECT_EQ(ui::badgeText(count), QString::fromUtf8(text)) << count;
 
-    ui::OperationNotice sale;
+    session::OperationNotice sale;
     sale.kind = QStringLiteral("sale");
     sale.userName = QStringLiteral("Awa");
     sale.clientContactName = QStringLiteral("Moussa");
@@ -90,7 +90,7 @@ TEST(HomeShellRules, BadgesAndCashInTexts)
     EXPECT_EQ(title, QStringLiteral("Awa vient d'enregistrer un encaissement"));
     EXPECT_EQ(body, QStringLiteral("Vente · 1 500 USD + 2,50 EUR — Moussa"));
 
-    ui::EmailNotice sent;
+    session::EmailNotice sent;
     sent.received = false;
     sent.fromName = QStringLiteral("Nous");
     sent.to = QStringLiteral("client@exemple.sn");
@@ -347,14 +347,23 @@ TEST_F(HomeShellTest, PendingConversationOpensInTheInbox)
     EXPECT_FALSE(services::NotificationService::instance().pendingConversationId().has_value());
 }
 
+// Stands in for a notice feed for one test, then gives it back its provider.
+template<class Feed>
+struct ShellFeedStandIn {
+    const Feed& feed;
+    const typename Feed::Watch previous = feed.provider();
+    ShellFeedStandIn(const Feed& f, typename Feed::Watch watch) : feed(f) { feed.provide(std::move(watch)); }
+    ~ShellFeedStandIn() { feed.provide(previous); }
+};
+
 TEST_F(HomeShellTest, DelayedStartTellsOfColleaguesCashInsOnce)
 {
-    StreamController<QList<ui::OperationNotice>> operations;
+    StreamController<QList<session::OperationNotice>> operations;
     int watched = 0;
-    ui::HomeShellWork::instance().watchOperations = [&](const QString&, const QDateTime&) {
+    const ShellFeedStandIn standIn(session::operationNotices, [&](const QString&, const QDateTime&) {
         ++watched;
         return operations.stream();
-    };
+    });
 
     VirtualClock clock;
     ScopedClock scoped(clock);
@@ -366,17 +375,16 @@ TEST_F(HomeShellTest, DelayedStartTellsOfColleaguesCashInsOnce)
     EXPECT_EQ(watched, 0);
     clock.advance(1);
     EXPECT_EQ(watched, 1);
-    ui::HomeShellWork::instance().watchOperations = {};
 }
 
 TEST_F(HomeShellTest, LeavingBeforeTheDelaysSkipsTheLaterWork)
 {
     int watched = 0;
-    StreamController<QList<ui::EmailNotice>> emails;
-    ui::HomeShellWork::instance().watchInbox = [&](const QString&) {
+    StreamController<QList<session::EmailNotice>> emails;
+    const ShellFeedStandIn standIn(session::emailNotices, [&](const QString&) {
         ++watched;
         return emails.stream();
-    };
+    });
     VirtualClock clock;
     ScopedClock scoped(clock);
     state::AppContext context = signIn(QStringLiteral("tenant_admin"));
@@ -385,7 +393,6 @@ TEST_F(HomeShellTest, LeavingBeforeTheDelaysSkipsTheLaterWork)
     shell.reset();
     clock.advance(5000);
     EXPECT_EQ(watched, 0);
-    ui::HomeShellWork::instance().watchInbox = {};
 }
 
 } // namespace

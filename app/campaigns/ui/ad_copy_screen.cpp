@@ -14,6 +14,7 @@
 #include "widgets/strip_scroller.h"
 #include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -228,7 +229,7 @@ QWidget* AdCopyScreen::buildPage()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 24);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
     column->setSpacing(10);
     const auto& t = theme::ZeryaTheme::current();
 
@@ -283,7 +284,7 @@ QWidget* AdCopyScreen::buildPage()
     m_describeBlock = new QWidget(page);
     auto* describe = new QVBoxLayout(m_describeBlock);
     describe->setContentsMargins(0, 0, 0, 0);
-    describe->setSpacing(4);
+    describe->setSpacing(theme::space::xs);
     describe->addWidget(wrappedText(QStringLiteral("Ce que vous annoncez"), m_describeBlock,
                                     QStringLiteral("font-weight: 600;")));
     m_description = new QLineEdit(m_describeBlock);
@@ -355,7 +356,7 @@ QWidget* AdCopyScreen::buildPage()
     m_results = new QWidget(page);
     m_results->setObjectName(QStringLiteral("adResults"));
     auto* results = new QVBoxLayout(m_results);
-    results->setContentsMargins(0, 8, 0, 0);
+    results->setContentsMargins(0, theme::space::s, 0, 0);
     results->setSpacing(10);
     m_hook = adGrowingEdit(QStringLiteral("adHook"), 2, 0, m_results);
     m_whatsapp = adGrowingEdit(QStringLiteral("adWhatsapp"), 4, 0, m_results);
@@ -388,7 +389,7 @@ QWidget* AdCopyScreen::buildPage()
     column->addWidget(m_results);
     column->addStretch(1);
 
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     return scroll;
 }
 
@@ -424,8 +425,8 @@ QWidget* AdCopyScreen::buildMedia(QWidget* parent)
     const auto& t = theme::ZeryaTheme::current();
     auto* block = new QWidget(parent);
     auto* row = new QHBoxLayout(block);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(12);
+    row->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
+    row->setSpacing(theme::space::m);
     m_mediaTile = new QToolButton(block);
     m_mediaTile->setObjectName(QStringLiteral("adMediaTile"));
     m_mediaTile->setFixedSize(kAdTileSide, kAdTileSide);
@@ -436,7 +437,7 @@ QWidget* AdCopyScreen::buildMedia(QWidget* parent)
     row->addWidget(m_mediaTile, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(theme::space::xs);
     texts->addWidget(wrappedText(QStringLiteral("Votre image ou vidéo (facultatif)"), block,
                                  QStringLiteral("font-weight: 600;")));
     m_mediaHelp = wrappedText(QString(), block, noteStyle());
@@ -457,8 +458,8 @@ QWidget* AdCopyScreen::buildChipRow(const QString& name, const QString& title, c
     auto* row = new QWidget(parent);
     row->setObjectName(name);
     auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(4);
+    layout->setContentsMargins(0, theme::space::xs, 0, 0);
+    layout->setSpacing(theme::space::xs);
     layout->addWidget(wrappedText(title, row, QStringLiteral("font-size: 13px; font-weight: 700;")));
     layout->addWidget(wrappedText(help, row, noteStyle()));
     auto* area = new QScrollArea(row);
@@ -467,8 +468,8 @@ QWidget* AdCopyScreen::buildChipRow(const QString& name, const QString& title, c
     area->setFixedHeight(44);
     auto* chips = new QWidget(area);
     auto* chipsLayout = new QHBoxLayout(chips);
-    chipsLayout->setContentsMargins(0, 2, 0, 2);
-    chipsLayout->setSpacing(8);
+    chipsLayout->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
+    chipsLayout->setSpacing(theme::space::s);
     area->setWidget(chips);
     StripScroller::install(area);
     layout->addWidget(area);

@@ -237,7 +237,7 @@ void AudiencePreviewDialog::fillRows()
         icons::setGlyph(icon, u"business", th.hint, 20);
         h->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
-        texts->setSpacing(2);
+        texts->setSpacing(theme::space::xxs);
         auto* label = new QLabel(line);
         label->setObjectName(QStringLiteral("audienceRowLabel"));
         QFont bold = label->font();

@@ -19,6 +19,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -55,8 +56,7 @@ QLabel* campaignNote(const QString& text, QWidget* parent, const QString& name =
     if (!name.isEmpty())
         l->setObjectName(name);
     l->setWordWrap(true);
-    l->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
     return l;
 }
 
@@ -351,11 +351,8 @@ void CampaignComposerScreen::build()
     auto* holder = new QWidget(this);
     m_stack = new QStackedLayout(holder);
 
-    auto* loadingPage = new QWidget(holder);
-    loadingPage->setObjectName(QStringLiteral("composerLoading"));
-    auto* loadingLayout = new QVBoxLayout(loadingPage);
-    loadingLayout->addWidget(new ProgressRing(32, 3, loadingPage), 0, Qt::AlignCenter);
-    m_stack->addWidget(loadingPage);
+    auto* loading = ui::loadingPage(holder, QStringLiteral("composerLoading"), 32);
+    m_stack->addWidget(loading);
 
     auto* noChannel = new QWidget(holder);
     noChannel->setObjectName(QStringLiteral("composerNoChannel"));
@@ -377,7 +374,7 @@ void CampaignComposerScreen::build()
     scroll->setObjectName(QStringLiteral("composerForm"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(buildForm());
+    scroll->setWidget(readableColumn(buildForm(), scroll));
     m_stack->addWidget(scroll);
     layout->addWidget(holder, 1);
 }

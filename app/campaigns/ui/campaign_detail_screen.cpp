@@ -10,6 +10,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -130,7 +131,7 @@ QFrame* detailFigureCard(QWidget* parent, const CampaignDetailScreen::Figure& fi
                             .arg(theme::css(detailTint(figure.colour, 0.10))));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(4);
+    column->setSpacing(theme::space::xs);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
     head->addWidget(detailIcon(card, figure.icon, figure.colour, 18));
@@ -197,7 +198,7 @@ void addDetailRate(QWidget* parent, QVBoxLayout* into, const CampaignDetailScree
     rowBox->setProperty("title", rate.title);
     auto* column = new QVBoxLayout(rowBox);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(theme::space::xs);
     auto* row = new QHBoxLayout;
     row->addWidget(detailText(rowBox, rate.title, QStringLiteral("font-size: 14px; font-weight: 600;")), 1);
     QLabel* value = detailText(rowBox, CampaignDetailScreen::rateText(rate.value),
@@ -226,7 +227,7 @@ QFrame* detailNotice(QWidget* parent, const QString& objectName, QStringView ico
     QFrame* box = detailBox(parent, objectName);
     const QColor grey = theme::ZeryaTheme::current().hint;
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
     column->setSpacing(10);
     column->addWidget(detailIcon(box, icon, grey, 40), 0, Qt::AlignHCenter);
     QLabel* message = detailText(box, text, QStringLiteral("font-size: 14px;"), Qt::AlignHCenter);
@@ -249,8 +250,8 @@ QWidget* detailLegendEntry(QWidget* parent, const QString& text, const QColor& c
     auto* entry = new QWidget(parent);
     entry->setObjectName(QStringLiteral("legendEntry"));
     auto* row = new QHBoxLayout(entry);
-    row->setContentsMargins(0, 0, 12, 0);
-    row->setSpacing(4);
+    row->setContentsMargins(0, 0, theme::space::m, 0);
+    row->setSpacing(theme::space::xs);
     auto* square = new QFrame(entry);
     square->setFixedSize(10, 10);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(colour)));
@@ -400,10 +401,10 @@ CampaignDetailScreen::CampaignDetailScreen(Deps deps, QWidget* parent)
     auto* content = new QWidget(m_scroll);
     content->setObjectName(QStringLiteral("detailContent"));
     m_content = new QVBoxLayout(content);
-    m_content->setContentsMargins(16, 12, 16, 24);
-    m_content->setSpacing(12);
+    m_content->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
+    m_content->setSpacing(theme::space::m);
     m_content->addStretch();
-    m_scroll->setWidget(content);
+    m_scroll->setWidget(readableColumn(content, m_scroll));
     layout->addWidget(m_scroll, 1);
 
     m_chart = new CampaignDetailChart(this);
@@ -560,7 +561,7 @@ QWidget* CampaignDetailScreen::buildBody()
     view->setObjectName(QStringLiteral("detailBody"));
     auto* list = new QVBoxLayout(view);
     list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(12);
+    list->setSpacing(theme::space::m);
     if (!m_campaign) {
         if (m_loading) {
             auto* ring = new ProgressRing(32, 3, view);
@@ -637,7 +638,7 @@ QWidget* CampaignDetailScreen::buildProgress(const models::Campaign& c)
     QFrame* card = detailBox(nullptr, QStringLiteral("progressCard"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
+    column->setSpacing(theme::space::s);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
     head->addWidget(detailIcon(card, u"hourglass_top", theme::warningOrange(), 18));
@@ -684,7 +685,7 @@ QWidget* CampaignDetailScreen::buildRates(const models::Campaign& c)
     view->setObjectName(QStringLiteral("ratesBlock"));
     auto* list = new QVBoxLayout(view);
     list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(12);
+    list->setSpacing(theme::space::m);
     for (const Rate& rate : rates(c))
         addDetailRate(view, list, rate);
     if (!c.isWhatsApp()) {
@@ -736,7 +737,7 @@ QWidget* CampaignDetailScreen::buildMeta()
         view->setObjectName(QStringLiteral("metaBlock"));
         auto* list = new QVBoxLayout(view);
         list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(12);
+        list->setSpacing(theme::space::m);
         auto* cards = new QHBoxLayout;
         cards->setSpacing(10);
         cards->addWidget(detailFigureCard(view, {QStringLiteral("Envoyés (Meta)"), QStringLiteral("send"), meta.sent,
@@ -811,10 +812,10 @@ QWidget* CampaignDetailScreen::buildFailures(const models::Campaign& c)
     view->setObjectName(QStringLiteral("failuresBlock"));
     auto* list = new QVBoxLayout(view);
     list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
+    list->setSpacing(theme::space::s);
     QFrame* box = detailBox(view, QStringLiteral("failuresBox"));
     auto* rowsColumn = new QVBoxLayout(box);
-    rowsColumn->setContentsMargins(0, 4, 0, 4);
+    rowsColumn->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     rowsColumn->setSpacing(0);
     const QString label = c.isWhatsApp() ? QStringLiteral("Numéro") : QStringLiteral("Adresse");
     const QColor hint = theme::ZeryaTheme::current().hint;
@@ -827,11 +828,11 @@ QWidget* CampaignDetailScreen::buildFailures(const models::Campaign& c)
         row->setProperty("contact", failure.contact);
         row->setCursor(Qt::PointingHandCursor);
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 8, 12, 8);
+        line->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
         line->setSpacing(10);
         line->addWidget(detailIcon(row, u"person_off", kDetailFailures, 20), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(theme::space::xxs);
         QLabel* name = detailText(row, failure.label, QStringLiteral("font-weight: 700;"));
         name->setObjectName(QStringLiteral("failureLabel"));
         texts->addWidget(name);

@@ -127,7 +127,7 @@ CampaignCard::CampaignCard(const models::Campaign& campaign, QWidget* parent) : 
     column->setSpacing(6);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(8);
+    top->setSpacing(theme::space::s);
     auto* channel = new QLabel(this);
     channel->setObjectName(QStringLiteral("campaignChannelIcon"));
     channel->setProperty("symbole", campaign.isWhatsApp() ? QStringLiteral("chat_bubble") : QStringLiteral("alternate_email"));
@@ -161,7 +161,7 @@ CampaignCard::CampaignCard(const models::Campaign& campaign, QWidget* parent) : 
 
     auto* chipsBox = new QWidget(this);
     auto* chips = new FlowLayout(chipsBox, 6);
-    chips->setContentsMargins(0, 2, 0, 2);
+    chips->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
     for (const Stat& stat : stats(campaign))
         chips->addWidget(historyStatChip(stat, chipsBox));
     column->addWidget(chipsBox);
@@ -216,7 +216,7 @@ CampaignsHistoryScreen::CampaignsHistoryScreen(Deps deps, QWidget* parent) : QWi
 
     m_errorPage = new QWidget(m_stack);
     auto* errorColumn = new QVBoxLayout(m_errorPage);
-    errorColumn->setContentsMargins(24, 24, 24, 24);
+    errorColumn->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     m_errorText = historyCentred({}, m_errorPage);
     m_errorText->setObjectName(QStringLiteral("campaignsError"));
     m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
@@ -225,7 +225,7 @@ CampaignsHistoryScreen::CampaignsHistoryScreen(Deps deps, QWidget* parent) : QWi
 
     m_emptyPage = new QWidget(m_stack);
     auto* emptyColumn = new QVBoxLayout(m_emptyPage);
-    emptyColumn->setContentsMargins(24, 24, 24, 24);
+    emptyColumn->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     QLabel* empty = historyCentred(QStringLiteral("Aucune campagne pour le moment.\nAppuyez sur « Nouvelle » pour en "
                                                   "préparer une : chaque diffusion apparaîtra ici avec ses statistiques."),
                                    m_emptyPage);
@@ -246,7 +246,7 @@ CampaignsHistoryScreen::CampaignsHistoryScreen(Deps deps, QWidget* parent) : QWi
     m_cards->setSpacing(10);
     listColumn->addLayout(m_cards);
     listColumn->addStretch(1);
-    scroll->setWidget(m_listPage);
+    scroll->setWidget(readableColumn(m_listPage, scroll));
     m_stack->addWidget(scroll);
 
     if (m_deps.floatingButton) {

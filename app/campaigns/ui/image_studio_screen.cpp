@@ -187,8 +187,8 @@ void ImageStudioScreen::build()
     m_results = new QWidget(page);
     m_results->setObjectName(QStringLiteral("results"));
     m_resultsLayout = new QVBoxLayout(m_results);
-    m_resultsLayout->setContentsMargins(0, 12, 0, 0);
-    m_resultsLayout->setSpacing(8);
+    m_resultsLayout->setContentsMargins(0, theme::space::m, 0, 0);
+    m_resultsLayout->setSpacing(theme::space::s);
     column->addWidget(m_results);
     column->addStretch(1);
 }
@@ -336,8 +336,8 @@ QWidget* ImageStudioScreen::imageBlock(const QString& forme, const QString& url,
     const theme::ThemeData& t = theme::ZeryaTheme::current();
     auto* block = new QWidget(parent);
     auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(4);
+    column->setContentsMargins(0, theme::space::s, 0, 0);
+    column->setSpacing(theme::space::xs);
     auto* row = new QHBoxLayout;
     QLabel* label = imgText(formatLabel(forme), block,
                             QStringLiteral("font-weight: 700; color: %1;").arg(theme::css(t.hint)));

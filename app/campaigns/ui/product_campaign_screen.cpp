@@ -173,7 +173,7 @@ void ProductCampaignScreen::build()
 
     auto* since = new QWidget(page);
     auto* sinceRow = new QHBoxLayout(since);
-    sinceRow->setContentsMargins(0, 4, 0, 4);
+    sinceRow->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     auto* sinceTexts = new QVBoxLayout;
     sinceTexts->addWidget(pcText(QStringLiteral("Depuis N jours"), since));
     m_sinceSubtitle = pcText(QString(), since, pcHintStyle());
@@ -196,7 +196,7 @@ void ProductCampaignScreen::build()
     m_results = new QWidget(page);
     m_results->setObjectName(QStringLiteral("results"));
     auto* results = new QVBoxLayout(m_results);
-    results->setContentsMargins(0, 12, 0, 0);
+    results->setContentsMargins(0, theme::space::m, 0, 0);
     results->setSpacing(6);
     auto* countRow = new QHBoxLayout;
     m_countLine = pcText(QString(), m_results, QStringLiteral("font-weight: 700;"));
@@ -310,7 +310,7 @@ void ProductCampaignScreen::refreshResults()
     for (const models::ProductBuyer& buyer : std::as_const(m_buyers)) {
         auto* row = new QWidget(m_buyerRows);
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 2, 0, 2);
+        line->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
         auto* box = new QCheckBox(row);
         box->setObjectName(QStringLiteral("buyer_") + buyer.conversationId);
         box->setChecked(m_selection.contains(buyer.conversationId));
@@ -546,7 +546,7 @@ QCoro::Task<std::optional<models::WhatsAppTemplate>> ProductCampaignScreen::pick
         auto* body = new QWidget;
         body->setObjectName(QStringLiteral("templateChoice"));
         auto* column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 12);
+        column->setContentsMargins(0, 0, 0, theme::space::m);
         column->addWidget(new SheetHeader(QStringLiteral("Choisir le modèle approuvé"), {}, {},
                                           SheetHeader::standardInsets(), body));
         for (int i = 0; i < approved.size(); ++i) {

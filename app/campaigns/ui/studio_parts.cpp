@@ -29,7 +29,7 @@ StudioPage studioPage(QWidget* screen, const QString& title, bool showBack, cons
     StudioPage out;
     out.page = new QWidget(scroll);
     out.column = new QVBoxLayout(out.page);
-    out.column->setContentsMargins(16, 16, 16, 24);
+    out.column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
     out.column->setSpacing(spacing);
     scroll->setWidget(out.page);
     layout->addWidget(scroll, 1);
@@ -41,7 +41,7 @@ QWidget* studioStep(const QString& number, const QString& title, QWidget* parent
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 14, 0, 4);
-    layout->setSpacing(8);
+    layout->setSpacing(theme::space::s);
     if (!number.isEmpty()) {
         auto* disc = new QLabel(number, row);
         disc->setAlignment(Qt::AlignCenter);
@@ -62,8 +62,7 @@ QLabel* studioNote(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;")
-                             .arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 

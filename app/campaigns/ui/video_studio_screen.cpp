@@ -113,8 +113,8 @@ QWidget* VideoStudioScreen::chips(const QString& title, const QList<std::pair<QS
 {
     auto* group = new QWidget(parent);
     auto* column = new QVBoxLayout(group);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(4);
+    column->setContentsMargins(0, theme::space::s, 0, 0);
+    column->setSpacing(theme::space::xs);
     column->addWidget(vidText(title, group, QStringLiteral("font-size: 12px; font-weight: 700;")));
     auto* row = new QWidget(group);
     auto* flow = new FlowLayout(row, 6);
@@ -257,7 +257,7 @@ void VideoStudioScreen::build()
     m_enCours = new QWidget(page);
     m_enCours->setObjectName(QStringLiteral("inProgress"));
     m_enCoursLayout = new QVBoxLayout(m_enCours);
-    m_enCoursLayout->setContentsMargins(0, 8, 0, 0);
+    m_enCoursLayout->setContentsMargins(0, theme::space::s, 0, 0);
     column->addWidget(m_enCours);
 
     column->addWidget(studioStep(QString(), QStringLiteral("Vos vidéos"), page));
@@ -265,7 +265,7 @@ void VideoStudioScreen::build()
     m_liste->setObjectName(QStringLiteral("videoList"));
     m_listeLayout = new QVBoxLayout(m_liste);
     m_listeLayout->setContentsMargins(0, 0, 0, 0);
-    m_listeLayout->setSpacing(8);
+    m_listeLayout->setSpacing(theme::space::s);
     column->addWidget(m_liste);
     column->addStretch(1);
     showList({});

@@ -48,8 +48,7 @@ QWidget* cashReportSwitchRow(QWidget* parent, const QString& name, char16_t cons
     texts->addWidget(t);
     auto* s = new QLabel(subtitle, row);
     s->setWordWrap(true);
-    s->setStyleSheet(
-        QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(s, theme::TextRole::hint);
     texts->addWidget(s);
     lay->addLayout(texts, 1);
     auto* sw = new ToggleSwitch(row);
@@ -188,7 +187,7 @@ QCoro::Task<void> CashScreen::rapport()
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("cashReportVariantSheet"));
             auto* lay = new QVBoxLayout(box);
-            lay->setContentsMargins(12, 8, 12, 16);
+            lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::l);
             const struct {
                 const char* name;
                 const char16_t* icon;
@@ -237,7 +236,7 @@ QCoro::Task<void> CashScreen::rapport()
             theme::ZeryaTheme::makeTextButton(row);
             row->setMinimumHeight(40);
             auto* inside = new QHBoxLayout(row);
-            inside->setContentsMargins(8, 0, 8, 0);
+            inside->setContentsMargins(theme::space::s, 0, theme::space::s, 0);
             auto* icon = new QLabel(row);
             icon->setPixmap(icons::pixmap(u"calendar_today", theme::ZeryaTheme::current().hint, 20));
             inside->addWidget(icon);

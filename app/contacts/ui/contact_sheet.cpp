@@ -9,10 +9,10 @@
 #include "contacts/city_repository.h"
 #include "contacts/sector_repository.h"
 #include "contacts/ui/contact_details_block.h"
-#include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
+#include "session/contact_conversations.h"
 #include "session/sheets.h"
 #include "session/section_registry.h"
 #include "widgets/date_picker.h"
@@ -158,14 +158,15 @@ QCoro::Task<void> reportWriteFailure(QCoro::Task<void> write, QPointer<QWidget> 
 }
 
 QCoro::Task<void> migrateThenOpen(QCoro::Task<std::optional<QString>> migration,
-                                  QPointer<state::ChatController> chat, QPointer<QWidget> messenger)
+                                  session::ContactConversations* conversations, QPointer<QObject> alive,
+                                  QPointer<QWidget> messenger)
 {
     try {
         const std::optional<QString> moved = co_await std::move(migration);
         if (!moved)
             co_return;
-        if (chat)
-            chat->select(*moved);
+        if (alive)
+            conversations->select(*moved, std::nullopt);
         if (messenger)
             SnackBar::showMessage(messenger, QStringLiteral("Conversation ouverte avec le nouveau numéro 📱"),
                                   SnackKind::Info, 4000);
@@ -815,10 +816,11 @@ QCoro::Task<void> ContactSheet::pickStage(bool immediate)
     m_stageNote = note.isEmpty() ? std::nullopt : std::optional(note);
     m_stageChanged = true;
     refreshStageFields();
-    if (!immediate || !m_app.chat)
+    session::ContactConversations* conversations = session::contactConversations(m_app);
+    if (!immediate || !conversations)
         co_return;
     const std::optional<QString> stage = pick->stage;
-    QCoro::Task<void> write = m_app.chat->setStage(m_conversation.conversationId, stage, m_won, m_lostReason, m_stageNote);
+    QCoro::Task<void> write = conversations->setStage(m_conversation.conversationId, stage, m_won, m_lostReason, m_stageNote);
     try {
         co_await std::move(write);
     } catch (...) {
@@ -909,8 +911,8 @@ void ContactSheet::submit()
         const QString name = m_name->text().trimmed();
         const QString id = m_conversation.conversationId;
         const std::optional<QString> stage = m_stage.isEmpty() ? std::nullopt : std::optional(m_stage);
-        if (state::ChatController* chat = m_app.chat) {
-            QObject* owner = chat;
+        if (session::ContactConversations* chat = session::contactConversations(m_app)) {
+            QObject* owner = chat->lifetime();
             QCoro::connect(reportWriteFailure(chat->updateContact(id, details, name), messenger,
                                          QStringLiteral("Fiche non synchronisée : ")),
                            owner, [] {});
@@ -928,7 +930,7 @@ void ContactSheet::submit()
                                owner, [] {});
             const QString digits = asciiDigitsOf(m_telWhatsapp->text());
             if (digits.size() >= kMinPhoneDigits && digits != id)
-                QCoro::connect(migrateThenOpen(chat->migratePhone(id, details, name), QPointer(chat), messenger),
+                QCoro::connect(migrateThenOpen(chat->migratePhone(id, details, name), chat, QPointer(owner), messenger),
                                owner, [] {});
         }
         Conversation updated = m_conversation.withContact(details, name.isEmpty() ? std::nullopt : std::optional(name));

@@ -51,19 +51,20 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
             return auth ? auth->user() : std::nullopt;
         };
     }
-    QPointer<state::ChatController> chat(m_context.chat);
+    session::ContactConversations* conversations = session::contactConversations(m_context);
+    const QPointer<QObject> alive(conversations ? conversations->lifetime() : nullptr);
     if (!m_sources.listPage) {
-        m_sources.listPage = [chat](std::optional<QString> cursor) -> QCoro::Task<state::ContactsPage> {
-            if (!chat)
+        m_sources.listPage = [conversations, alive](std::optional<QString> cursor) -> QCoro::Task<state::ContactsPage> {
+            if (!alive)
                 throw UserFacingError(ui::texts::aucuneEntreprise());
-            co_return co_await chat->listContactsPage(std::move(cursor));
+            co_return co_await conversations->listContactsPage(std::move(cursor));
         };
     }
     if (!m_sources.listContacts) {
-        m_sources.listContacts = [chat](QString query, int limit) -> QCoro::Task<QList<Conversation>> {
-            if (!chat)
+        m_sources.listContacts = [conversations, alive](QString query, int limit) -> QCoro::Task<QList<Conversation>> {
+            if (!alive)
                 co_return QList<Conversation>{};
-            co_return co_await chat->listContacts(std::move(query), limit);
+            co_return co_await conversations->listContacts(std::move(query), limit);
         };
     }
     if (!m_sources.wonStages) {

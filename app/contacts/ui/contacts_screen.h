@@ -8,8 +8,8 @@
 #include "base/subscription.h"
 #include "common/models/app_user.h"
 #include "common/models/conversation.h"
-#include "inbox/state/chat_controller.h"
 #include "session/app_context.h"
+#include "session/contact_conversations.h"
 
 #include <QList>
 #include <QPoint>

@@ -15,6 +15,7 @@
 #include "widgets/clear_layout.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -226,7 +227,7 @@ void DebtorScreen::construire()
     scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget(scroll);
     m_listLayout = new QVBoxLayout(m_list);
-    scroll->setWidget(m_list);
+    scroll->setWidget(readableColumn(m_list, scroll));
     layout->addWidget(scroll, 1);
 
     auto* floating = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include "widgets/clear_layout.h"
 #include "widgets/elided_label.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,7 +175,7 @@ void DebtsScreen::construire()
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->addWidget(m_list);
     contentLayout->addStretch();
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     layout->addWidget(scroll, 1);
 
     m_remindAll = new QPushButton(this);

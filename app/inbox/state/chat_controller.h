@@ -13,6 +13,7 @@
 #include "common/models/conversation.h"
 #include "common/models/message.h"
 #include "inbox/state/inbox_matching.h"
+#include "session/contact_conversations.h"
 #include "store/cloud_chat_repository.h"
 #include "sync/data/message_search_repository.h"
 
@@ -55,12 +56,6 @@ struct CityCount {
     bool operator==(const CityCount&) const = default;
 };
 
-struct ContactsPage {
-    std::optional<QString> cursor; // lower-case name of the page's last row
-    bool hasMore = false;
-    QList<models::Conversation> page;
-};
-
 // What the controller uses besides the local chat repository. Every member
 // is optional; a missing one falls back to the process's service (or to
 // nothing, as said).
@@ -83,7 +78,7 @@ struct ChatControllerServices {
     std::shared_ptr<data::CollaborationRepository> collaboration;
 };
 
-class ChatController : public QObject {
+class ChatController : public QObject, public session::ContactConversations {
     Q_OBJECT
 
 public:
@@ -164,8 +159,8 @@ public:
     static qint64 countsDelayMs(bool forced, std::optional<qint64> lastStartMs, qint64 nowMs);
 
     // ---- Contacts and other lists -----------------------------------------
-    QCoro::Task<QList<models::Conversation>> listContacts(QString query, int limit = 50);
-    QCoro::Task<ContactsPage> listContactsPage(std::optional<QString> cursor);
+    QCoro::Task<QList<models::Conversation>> listContacts(QString query, int limit = 50) override;
+    QCoro::Task<ContactsPage> listContactsPage(std::optional<QString> cursor) override;
     // The blocked conversations the user may see.
     Stream<QList<models::Conversation>> watchBlocked();
     // Message-search hits the user may open: for a sales agent, only those of
@@ -182,7 +177,7 @@ public:
     const std::optional<QString>& selectedId() const { return m_selectedId; }
     // For a sales agent, a conversation the lists do not hold is looked up in
     // the local store first and refused when assigned to someone else.
-    void select(const QString& conversationId, const std::optional<models::Conversation>& seed = std::nullopt);
+    void select(const QString& conversationId, const std::optional<models::Conversation>& seed = std::nullopt) override;
     void clearSelection();
     const QList<models::Message>& messages() const { return m_messages; }
     bool messagesReady() const { return m_messagesReady; }
@@ -223,13 +218,14 @@ public:
     QCoro::Task<void> deleteConversation(QString conversationId);
     QCoro::Task<void> markUnread(QStringList conversationIds);
     QCoro::Task<void> setStage(QString conversationId, std::optional<QString> stage, bool won,
-                               std::optional<QString> lostReason, std::optional<QString> note);
-    QCoro::Task<void> setWorker(QString conversationId, bool worker);
-    QCoro::Task<void> updateCity(QString conversationId, std::optional<QString> city);
+                               std::optional<QString> lostReason, std::optional<QString> note) override;
+    QCoro::Task<void> setWorker(QString conversationId, bool worker) override;
+    QCoro::Task<void> updateCity(QString conversationId, std::optional<QString> city) override;
     QCoro::Task<void> renameContact(QString conversationId, QString name);
-    QCoro::Task<void> updateContact(QString conversationId, models::ClientDetails details, QString name);
+    QCoro::Task<void> updateContact(QString conversationId, models::ClientDetails details, QString name) override;
     QCoro::Task<std::optional<QString>> migratePhone(QString conversationId, models::ClientDetails details,
-                                                     QString name);
+                                                     QString name) override;
+    QObject* lifetime() override { return this; }
 
     // The quoted text of a reply to this message.
     static QString replyQuoteOf(const models::Message& message);

@@ -1,5 +1,6 @@
 #include "inbox/state/inbox_work.h"
 
+#include "base/log.h"
 #include "common/services/boot_trace.h"
 #include "contacts/stage_repository.h"
 #include "inbox/state/chat_controller.h"
@@ -16,6 +17,32 @@ namespace zerya::state {
 InboxWork::InboxWork(WorkspaceSession& session) : m_session(session) {}
 
 InboxWork::~InboxWork() = default;
+
+InboxWork::DefaultStages& InboxWork::defaultStages()
+{
+    static DefaultStages seed = [](QString tenantId) -> QCoro::Task<void> {
+        const data::StageRepository repository(tenantId);
+        co_await repository.ensureDefaults();
+        co_await repository.ensureInterestedStage();
+    };
+    return seed;
+}
+
+void InboxWork::start()
+{
+    // The session's step: it never runs once the session has ended.
+    m_session.after(kDefaultStagesDelayMs, [tenantId = m_session.tenantId()] {
+        if (!defaultStages())
+            return;
+        [](QString tenantId) -> QCoro::Task<void> {
+            try {
+                co_await defaultStages()(tenantId);
+            } catch (const std::exception& e) {
+                zlog("", QStringLiteral("Étapes par défaut : ") + QString::fromUtf8(e.what()));
+            }
+        }(tenantId);
+    });
+}
 
 InboxWork* InboxWork::of(const WorkspaceSession* session)
 {
@@ -94,3 +121,12 @@ ChatController* WorkspaceSession::chat()
 }
 
 } // namespace zerya::state
+
+namespace zerya::session {
+
+ContactConversations* contactConversations(const state::AppContext& context)
+{
+    return context.chat;
+}
+
+} // namespace zerya::session

@@ -2,12 +2,18 @@
 
 // The inbox module's work for one workspace: the inbox controller with its
 // cloud and local chat repositories, wired to the workspace's sync; made on
-// first use, disposed with the workspace's session.
+// first use, disposed with the workspace's session. Once the home shell has
+// settled, it seeds the workspace's default sales stages.
 
 #include "session/module.h"
 #include "session/workspace_session.h"
 
 #include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 
 #include <memory>
 
@@ -31,6 +37,13 @@ public:
     // Made on first use; null once the session has ended or without the sync module.
     ChatController* chat();
 
+    // Late, so that it does not slow the start.
+    static constexpr qint64 kDefaultStagesDelayMs = 3500;
+    // Default sales stages, then the "Intéressé" stage; replaceable by tests.
+    using DefaultStages = std::function<QCoro::Task<void>(QString tenantId)>;
+    static DefaultStages& defaultStages();
+
+    void start() override;
     void end() override;
 
 private:

@@ -18,6 +18,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -219,7 +220,7 @@ TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_scroll->setWidgetResizable(true);
     auto* content = new QWidget(m_scroll);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 16);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
     column->setSpacing(10);
 
     m_tvaNotice = tvaLabel(QStringLiteral("La TVA n'est pas activée pour cette entreprise. Ce rapport ne montrera que "
@@ -281,7 +282,7 @@ TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_results->setSpacing(10);
     column->addLayout(m_results);
     column->addStretch(1);
-    m_scroll->setWidget(content);
+    m_scroll->setWidget(readableColumn(content, m_scroll));
     m_scroll->viewport()->installEventFilter(this);
     root->addWidget(m_scroll, 1);
 
@@ -441,7 +442,7 @@ void TvaReportScreen::redessiner()
     heading->addStretch(1);
     auto* count = tvaLabel(QString::number(m_rapport.lignes.size()) + QStringLiteral(" ligne(s)"),
                            QStringLiteral("tvaLineCount"), content);
-    count->setStyleSheet(tvaHintStyle(12));
+    theme::ZeryaTheme::setTextRole(count, theme::TextRole::hint);
     heading->addWidget(count);
     m_results->addLayout(heading);
     m_results->addWidget(tableau(content));

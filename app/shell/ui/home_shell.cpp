@@ -5,12 +5,14 @@
 #include "common/cloud/network_service.h"
 #include "common/models/app_tabs.h"
 #include "common/models/conversation.h"
+#include "common/models/montant_texte.h"
 #include "common/models/tenant.h"
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/cloud/cloud_app.h"
 #include "session/auth_controller.h"
+#include "session/home_notices.h"
 #include "session/tenant_controller.h"
 #include "session/workspace_session.h"
 #include "session/section_registry.h"
@@ -40,9 +42,9 @@ namespace zerya::ui {
 namespace {
 
 constexpr int kBarIconSize = 24;
+// After the first frame, so that the start is not slowed.
 constexpr qint64 kSoundDelayMs = 600;
 constexpr qint64 kEmailDelayMs = 900;
-constexpr qint64 kStagesDelayMs = 2000;
 
 // A bar or rail destination: icon over its label, with a count pill. The
 // label is small and the button wide enough for it in bold, so no label is
@@ -700,22 +702,11 @@ void HomeShell::demarrageDiffere()
         if (!self)
             return;
         self->watchOperations(tenantId);
-        session->after(kEmailDelayMs, [self, session, tenantId] {
+        session->after(kEmailDelayMs, [self, tenantId] {
             if (!self)
                 return;
             self->watchEmails(tenantId);
             services::ActivityService::instance().ping();
-            session->after(kStagesDelayMs, [tenantId] {
-                if (!HomeShellWork::instance().ensureDefaultStages)
-                    return;
-                [](QString tenantId) -> QCoro::Task<void> {
-                    try {
-                        co_await HomeShellWork::instance().ensureDefaultStages(tenantId);
-                    } catch (const std::exception& e) {
-                        zlog("", QStringLiteral("Étapes par défaut : ") + QString::fromUtf8(e.what()));
-                    }
-                }(tenantId);
-            });
         });
     });
 }
@@ -723,17 +714,17 @@ void HomeShell::demarrageDiffere()
 void HomeShell::watchOperations(const QString& tenantId)
 {
     const auto& user = m_context.auth->user();
-    HomeShellWork& work = HomeShellWork::instance();
-    if (!user || !user->notifyOperations || !work.watchOperations)
+    if (!user || !user->notifyOperations || !session::operationNotices.provided())
         return;
     const QString uid = user->uid;
-    if (!user->isAdmin() && work.watchScope) {
-        m_scopeSub = work.watchScope(tenantId, uid).listen([this](const BranchScope& scope) { m_scope = scope; });
+    if (!user->isAdmin() && session::branchScope.provided()) {
+        m_scopeSub = session::branchScope.watch(tenantId, uid).listen(
+            [this](const session::BranchScope& scope) { m_scope = scope; });
     }
-    m_opsSub = work.watchOperations(tenantId, zerya::now())
+    m_opsSub = session::operationNotices.watch(tenantId, zerya::now())
                    .listen(
-                       [this, uid](const QList<OperationNotice>& ops) {
-                           for (const OperationNotice& op : ops) {
+                       [this, uid](const QList<session::OperationNotice>& ops) {
+                           for (const session::OperationNotice& op : ops) {
                                if (op.userUid == uid)
                                    continue;
                                if (m_scope.allows && !m_scope.allows(op.city, op.userUid))
@@ -759,13 +750,12 @@ void HomeShell::watchOperations(const QString& tenantId)
 
 void HomeShell::watchEmails(const QString& tenantId)
 {
-    HomeShellWork& work = HomeShellWork::instance();
-    if (!work.watchInbox)
+    if (!session::emailNotices.provided())
         return;
     m_emailsSince = zerya::now();
-    m_emailSub = work.watchInbox(tenantId).listen(
-        [this](const QList<EmailNotice>& emails) {
-            for (const EmailNotice& email : emails) {
+    m_emailSub = session::emailNotices.watch(tenantId).listen(
+        [this](const QList<session::EmailNotice>& emails) {
+            for (const session::EmailNotice& email : emails) {
                 if (email.read || email.date < m_emailsSince || m_notifiedEmails.contains(email.id))
                     continue;
                 m_notifiedEmails.insert(email.id);
@@ -783,6 +773,51 @@ void HomeShell::watchEmails(const QString& tenantId)
             } catch (...) {
             }
         });
+}
+
+QPair<QString, QString> operationNotification(const session::OperationNotice& op)
+{
+    QString client = op.clientCompany;
+    if (client.isEmpty())
+        client = op.clientContactName;
+    if (client.isEmpty())
+        client = op.clientPhone;
+
+    QStringList amounts;
+    for (const auto& [currency, amount] : op.paidByCurrency)
+        amounts << models::montantTexte(amount) + u' ' + currency;
+
+    QString kind;
+    if (op.kind == u"demo")
+        kind = QStringLiteral("Frais de démonstration");
+    else if (op.kind == u"sale")
+        kind = QStringLiteral("Vente");
+    else if (op.kind == u"invoice")
+        kind = QStringLiteral("Facture à payer");
+
+    const QString title = op.userName + QStringLiteral(" vient d'enregistrer un encaissement");
+    const QString body =
+        kind + QStringLiteral(" · ") + amounts.join(QStringLiteral(" + ")) + QStringLiteral(" — ") + client;
+    return {title, body};
+}
+
+QPair<QString, QString> emailNotification(const session::EmailNotice& email)
+{
+    QString name = email.contactName;
+    if (name.isEmpty()) {
+        if (email.received)
+            name = email.fromName.isEmpty() ? email.from : email.fromName;
+        else
+            name = email.to;
+    }
+    return {QStringLiteral("✉️ ") + name, email.subject};
+}
+
+QString badgeText(int count)
+{
+    if (count < 1)
+        return {};
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
 } // namespace zerya::ui

@@ -7,7 +7,7 @@
 
 #include "base/subscription.h"
 #include "session/app_context.h"
-#include "session/home_shell_work.h"
+#include "session/home_notices.h"
 #include "session/section_registry.h"
 
 #include <QHash>
@@ -28,6 +28,13 @@ struct Conversation;
 }
 
 namespace zerya::ui {
+
+// The badge of a tab: empty below 1, "99+" from 100.
+QString badgeText(int count);
+// The cash-in notification's title and body.
+QPair<QString, QString> operationNotification(const session::OperationNotice& op);
+// The e-mail notification's title and body.
+QPair<QString, QString> emailNotification(const session::EmailNotice& email);
 
 struct ShellSection {
     int index;
@@ -96,7 +103,7 @@ private:
     QSet<QString> m_notifiedOps;
     QSet<QString> m_notifiedEmails;
     QDateTime m_emailsSince;
-    BranchScope m_scope;
+    session::BranchScope m_scope;
     Subscription m_pendingSub;
     Subscription m_opsSub;
     Subscription m_scopeSub;

@@ -10,6 +10,7 @@
 #include "widgets/material_icons.h"
 #include "widgets/snack_bar.h"
 #include "widgets/strip_scroller.h"
+#include "widgets/page_body.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -87,15 +88,15 @@ StockMovesTab::StockMovesTab(data::StockRepository repo, bool mayCancel, QWidget
     setObjectName(QStringLiteral("stockMovesTab"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(4);
+    root->setSpacing(theme::space::xs);
     auto* strip = new QScrollArea(this);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setWidgetResizable(true);
     strip->setFixedHeight(44);
     auto* chips = new QWidget(strip);
     m_chips = new QHBoxLayout(chips);
-    m_chips->setContentsMargins(12, 4, 12, 4);
-    m_chips->setSpacing(8);
+    m_chips->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::xs);
+    m_chips->setSpacing(theme::space::s);
     strip->setWidget(chips);
     StripScroller::install(strip);
     root->addWidget(strip);
@@ -107,7 +108,7 @@ StockMovesTab::StockMovesTab(data::StockRepository repo, bool mayCancel, QWidget
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     root->addWidget(scroll, 1);
     redraw();
 }

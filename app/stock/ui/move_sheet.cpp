@@ -34,8 +34,7 @@ QLabel* moveSheetLabel(const QString& text, QWidget* parent, const QString& name
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (hint)
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                 .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -108,7 +107,7 @@ StockMoveSheet::StockMoveSheet(Deps deps, QWidget* below, QWidget* parent)
     const theme::ThemeData& look = theme::ZeryaTheme::current();
 
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(16, 12, 16, 16);
+    lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
     lay->setSpacing(10);
 
     auto* head = new QHBoxLayout;

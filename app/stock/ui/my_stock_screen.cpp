@@ -13,6 +13,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -43,12 +44,12 @@ QWidget* monStockEntete(const QString& title, const QColor& colour, const QStrin
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     auto* lay = new QVBoxLayout(box);
-    lay->setContentsMargins(16, 12, 16, 4);
-    lay->setSpacing(2);
+    lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xs);
+    lay->setSpacing(theme::space::xxs);
     auto* t = plainText(title, box, name + QStringLiteral("Title"));
     t->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(theme::css(colour)));
     auto* s = plainText(text, box, name + QStringLiteral("Text"));
-    s->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(monStockHint()));
+    theme::ZeryaTheme::setTextRole(s, theme::TextRole::hint);
     lay->addWidget(t);
     lay->addWidget(s);
     return box;
@@ -104,17 +105,12 @@ MyStockScreen::MyStockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     root->addWidget(m_bar);
 
     m_body = new QStackedWidget(this);
-    auto* loading = new QWidget(m_body);
-    loading->setObjectName(QStringLiteral("myStockLoading"));
-    auto* ll = new QVBoxLayout(loading);
-    ll->addStretch(1);
-    ll->addWidget(new ProgressRing(36, 3, loading), 0, Qt::AlignHCenter);
-    ll->addStretch(1);
+    auto* loading = ui::loadingPage(m_body, QStringLiteral("myStockLoading"), 36);
     m_body->addWidget(loading);
     auto* empty = new QWidget(m_body);
     empty->setObjectName(QStringLiteral("myStockEmpty"));
     auto* el = new QVBoxLayout(empty);
-    el->setContentsMargins(24, 24, 24, 24);
+    el->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     el->addStretch(1);
     auto* emptyText = plainText(QStringLiteral("Aucune part de stock ne vous est confiée pour le moment.\nLe "
                                                    "gestionnaire de votre succursale peut vous en affecter."),
@@ -130,9 +126,9 @@ MyStockScreen::MyStockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("myStockList"));
     m_list = new QVBoxLayout(inner);
-    m_list->setContentsMargins(0, 0, 0, 12);
-    m_list->setSpacing(4);
-    scroll->setWidget(inner);
+    m_list->setContentsMargins(0, 0, 0, theme::space::m);
+    m_list->setSpacing(theme::space::xs);
+    scroll->setWidget(readableColumn(inner, scroll));
     m_body->addWidget(scroll);
     root->addWidget(m_body, 1);
 
@@ -226,7 +222,7 @@ void MyStockScreen::redraw()
             row->setObjectName(QStringLiteral("myStockShare"));
             auto* lay = new QHBoxLayout(row);
             lay->setContentsMargins(16, 6, 16, 6);
-            lay->setSpacing(12);
+            lay->setSpacing(theme::space::m);
             auto* badge = new QLabel(row);
             badge->setFixedSize(36, 36);
             badge->setAlignment(Qt::AlignCenter);
@@ -238,7 +234,7 @@ void MyStockScreen::redraw()
             texts->addWidget(plainText(s.productName, row, QStringLiteral("myStockShareName")));
             if (!s.cityName.isEmpty()) {
                 auto* city = plainText(s.cityName, row, QStringLiteral("myStockShareCity"));
-                city->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(monStockHint()));
+                theme::ZeryaTheme::setTextRole(city, theme::TextRole::hint);
                 texts->addWidget(city);
             }
             lay->addLayout(texts, 1);
@@ -262,7 +258,7 @@ QWidget* MyStockScreen::remise(const models::StockHandover& h, QWidget* parent)
                             .arg(theme::css(theme::warningOrange())));
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(12, 10, 12, 10);
-    lay->setSpacing(4);
+    lay->setSpacing(theme::space::xs);
     auto* title = plainText(stock::texteQuantite(h.qte) + QStringLiteral(" × ") + h.productName, card,
                                 QStringLiteral("myStockHandoverTitle"));
     title->setStyleSheet(QStringLiteral("font-weight:bold;"));
@@ -277,10 +273,10 @@ QWidget* MyStockScreen::remise(const models::StockHandover& h, QWidget* parent)
     if (!h.motif.isEmpty())
         parts << h.motif;
     auto* sub = plainText(parts.join(QStringLiteral(" · ")), card, QStringLiteral("myStockHandoverSubtitle"));
-    sub->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(monStockHint()));
+    theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
     lay->addWidget(sub);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(theme::space::s);
     auto* accept = new QPushButton(icons::icon(u"check", theme::onBrandRed(), 18), QStringLiteral("J'ai bien reçu"), card);
     accept->setObjectName(QStringLiteral("myStockAccept"));
     accept->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;"
@@ -299,7 +295,7 @@ QWidget* MyStockScreen::remise(const models::StockHandover& h, QWidget* parent)
     lay->addLayout(buttons);
     auto* wrap = new QWidget(parent);
     auto* wl = new QVBoxLayout(wrap);
-    wl->setContentsMargins(12, 4, 12, 4);
+    wl->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::xs);
     wl->addWidget(card);
     return wrap;
 }

@@ -8,6 +8,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/snack_bar.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -30,8 +31,7 @@ QLabel* pendingEntriesLabel(const QString& text, QWidget* parent, const QString&
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (hint)
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                 .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -137,9 +137,9 @@ PendingStockEntriesScreen::PendingStockEntriesScreen(Deps deps, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(12, 12, 12, 12);
+    m_list->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     m_list->setSpacing(10);
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     root->addWidget(scroll, 1);
 
     m_sub = m_deps.repo->watchPendingEntries().listen(
@@ -186,7 +186,7 @@ QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry
                             .arg(theme::css(look.divider)));
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(12, 10, 12, 10);
-    lay->setSpacing(4);
+    lay->setSpacing(theme::space::xs);
 
     double total = 0;
     for (const models::PendingStockLine& l : entry.lines)

@@ -21,6 +21,7 @@
 #include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
+#include "widgets/page_body.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ QWidget* stockScreenNotice(const QStringList& lines, const QString& name, QWidge
     auto* page = new QWidget(parent);
     page->setObjectName(name);
     auto* lay = new QVBoxLayout(page);
-    lay->setContentsMargins(24, 24, 24, 24);
+    lay->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     lay->addStretch(1);
     for (int i = 0; i < lines.size(); ++i) {
         auto* label = plainText(lines.at(i), page, name + QStringLiteral("Text%1").arg(i + 1));
@@ -122,12 +123,7 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     root->addWidget(m_body, 1);
 
     // chargement
-    auto* loading = new QWidget(m_body);
-    loading->setObjectName(QStringLiteral("stockLoadingPage"));
-    auto* ll = new QVBoxLayout(loading);
-    ll->addStretch(1);
-    ll->addWidget(new ProgressRing(36, 3, loading), 0, Qt::AlignHCenter);
-    ll->addStretch(1);
+    auto* loading = ui::loadingPage(m_body, QStringLiteral("stockLoadingPage"), 36);
     m_body->addWidget(loading);
     // erreur
     auto* failure = new QWidget(m_body);
@@ -151,13 +147,13 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     auto* main = new QWidget(m_body);
     main->setObjectName(QStringLiteral("stockMain"));
     auto* ml = new QVBoxLayout(main);
-    ml->setContentsMargins(0, 8, 0, 0);
-    ml->setSpacing(4);
+    ml->setContentsMargins(0, theme::space::s, 0, 0);
+    ml->setSpacing(theme::space::xs);
     auto* pickerBox = new QVBoxLayout;
-    pickerBox->setContentsMargins(12, 0, 12, 0);
-    pickerBox->setSpacing(2);
+    pickerBox->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
+    pickerBox->setSpacing(theme::space::xxs);
     auto* pickerLabel = new QLabel(QStringLiteral("Succursale"), main);
-    pickerLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(stockScreenHint())));
+    theme::ZeryaTheme::setTextRole(pickerLabel, theme::TextRole::hint);
     pickerBox->addWidget(pickerLabel);
     m_picker = new DropDown(main);
     m_picker->setObjectName(QStringLiteral("stockCityPicker"));
@@ -166,7 +162,7 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     pickerBox->addWidget(m_picker);
     m_lockedNote = plainText(QStringLiteral("Votre succursale de rattachement."), main,
                                    QStringLiteral("stockCityLockedNote"));
-    m_lockedNote->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(stockScreenHint())));
+    theme::ZeryaTheme::setTextRole(m_lockedNote, theme::TextRole::hint);
     pickerBox->addWidget(m_lockedNote);
     ml->addLayout(pickerBox);
     m_search = new ZeryaSearchField(
@@ -186,7 +182,7 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     auto* entries = new QWidget(main);
     entries->setObjectName(QStringLiteral("stockMyEntries"));
     m_entriesBox = new QVBoxLayout(entries);
-    m_entriesBox->setContentsMargins(12, 0, 12, 0);
+    m_entriesBox->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
     m_entriesBox->setSpacing(6);
     ml->addWidget(entries);
     m_pages = new QStackedWidget(main);
@@ -208,7 +204,7 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     auto* off = new QWidget(m_body);
     off->setObjectName(QStringLiteral("stockDisabled"));
     auto* ol = new QVBoxLayout(off);
-    ol->setContentsMargins(24, 24, 24, 24);
+    ol->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     ol->setSpacing(10);
     ol->addStretch(1);
     auto* warehouse = new QLabel(off);
@@ -479,7 +475,7 @@ QWidget* StockScreen::ligneEntree(const models::PendingStockEntry& entry)
                             .arg(theme::css(tint), theme::css(border)));
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(10, 6, 6, 8);
-    lay->setSpacing(2);
+    lay->setSpacing(theme::space::xxs);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(card);
     icon->setPixmap(icons::pixmap(refused ? u"cancel" : u"hourglass_top", colour, 18));

@@ -28,8 +28,7 @@ QLabel* settingsSheetLabel(const QString& text, QWidget* parent, const QString& 
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (hint)
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
-                                 .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -39,7 +38,7 @@ QCheckBox* settingsSheetSwitch(QVBoxLayout* lay, QWidget* parent, const QString&
 {
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* heading = settingsSheetLabel(title, parent, name + QStringLiteral("Title"));
     QFont bold = heading->font();
     bold.setBold(true);
@@ -68,7 +67,7 @@ StockSettingsSheet::StockSettingsSheet(Deps deps, QWidget* below, QWidget* paren
         m_entryIds.insert(id);
 
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(16, 12, 16, 16);
+    lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
     lay->setSpacing(10);
     auto* title = settingsSheetLabel(QStringLiteral("Réglages du stock"), this, QStringLiteral("stockSettingsTitle"));
     QFont big = theme::ZeryaTheme::scaled(title->font(), 1.25);

@@ -14,6 +14,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/tap_frame.h"
 #include "widgets/wrapped_text.h"
+#include "widgets/page_body.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ QWidget* stockTabsEmpty(const QStringList& lines, QWidget* parent)
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("stockEmpty"));
     auto* lay = new QVBoxLayout(box);
-    lay->setContentsMargins(24, 32, 24, 32);
+    lay->setContentsMargins(theme::space::xl, theme::space::xxl, theme::space::xl, theme::space::xxl);
     for (int i = 0; i < lines.size(); ++i) {
         auto* label = plainText(lines.at(i), box, QStringLiteral("stockEmptyText%1").arg(i + 1));
         label->setAlignment(Qt::AlignCenter);
@@ -63,7 +64,7 @@ QVBoxLayout* stockTabsColumn(QWidget* tab)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     root->addWidget(scroll);
     return column;
 }
@@ -213,7 +214,7 @@ void StockLevelsTab::redraw()
         tile->setCursor(Qt::PointingHandCursor);
         auto* h = new QHBoxLayout(tile);
         h->setContentsMargins(16, 10, 16, 10);
-        h->setSpacing(12);
+        h->setSpacing(theme::space::m);
         auto* badge = new QLabel(tile);
         badge->setFixedSize(40, 40);
         badge->setAlignment(Qt::AlignCenter);
@@ -222,7 +223,7 @@ void StockLevelsTab::redraw()
         h->addWidget(badge);
 
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(theme::space::xxs);
         auto* title = new ElidedLabel(row.product.name, tile);
         title->setObjectName(QStringLiteral("stockRowTitle"));
         title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
@@ -232,7 +233,7 @@ void StockLevelsTab::redraw()
                             + stockQte(row.level->entrees) + QStringLiteral(" · Sorties ") + stockQte(row.level->sorties)
                       : QStringLiteral("Aucun mouvement dans cette succursale");
         auto* sub = plainText(subtitle, tile, QStringLiteral("stockRowSubtitle"));
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint)));
+        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
         texts->addWidget(sub);
         h->addLayout(texts, 1);
 
@@ -363,7 +364,7 @@ void StockAllocationsTab::redraw()
         auto* head = plainText(QStringLiteral("📤 En attente de confirmation (") + QString::number(waiting.size())
                                         + QStringLiteral(")"),
                                     host, QStringLiteral("stockHandoversHeading"));
-        head->setContentsMargins(16, 12, 16, 0);
+        head->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, 0);
         head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::warningOrange())));
         m_list->addWidget(head);
         auto* explain = plainText(
@@ -379,12 +380,12 @@ void StockAllocationsTab::redraw()
             row->setProperty("handoverId", h.id);
             auto* lay = new QHBoxLayout(row);
             lay->setContentsMargins(16, 6, 8, 6);
-            lay->setSpacing(12);
+            lay->setSpacing(theme::space::m);
             auto* icon = new QLabel(row);
             icon->setPixmap(icons::pixmap(u"hourglass_top", theme::warningOrange(), 22));
             lay->addWidget(icon);
             auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
+            texts->setSpacing(theme::space::xxs);
             texts->addWidget(plainText(stockQte(h.qte) + QStringLiteral(" × ") + h.productName
                                                 + QStringLiteral(" → ") + h.agentName,
                                             row, QStringLiteral("stockHandoverTitle")));
@@ -412,7 +413,7 @@ void StockAllocationsTab::redraw()
     for (const models::AgentStock& s : held) {
         if (first || s.uid != previousUid) {
             auto* head = plainText(s.userName, host, QStringLiteral("stockAgentHeading"));
-            head->setContentsMargins(16, 12, 16, 4);
+            head->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xs);
             head->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(theme::brandRed())));
             m_list->addWidget(head);
         }
@@ -423,12 +424,12 @@ void StockAllocationsTab::redraw()
         tile->setCursor(Qt::PointingHandCursor);
         auto* lay = new QHBoxLayout(tile);
         lay->setContentsMargins(16, 6, 16, 6);
-        lay->setSpacing(12);
+        lay->setSpacing(theme::space::m);
         auto* icon = new QLabel(tile);
         icon->setPixmap(icons::pixmap(u"inventory_2", look.hint, 22));
         lay->addWidget(icon);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(theme::space::xxs);
         auto* shareTitle = new ElidedLabel(s.productName, tile);
         shareTitle->setObjectName(QStringLiteral("stockShareTitle"));
         texts->addWidget(shareTitle);

@@ -4,6 +4,8 @@
 #include "operations/ui/collections_actions/operation_texts.h"
 #include "common/theme/zerya_theme.h"
 
+#include <algorithm>
+
 namespace zerya::operations {
 
 namespace {
@@ -45,13 +47,20 @@ TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now)
     if (!left.isEmpty())
         t.summary += QStringLiteral(" · reste ") + ui::encaissements::montantsJoints(left);
     t.products = produitsTexte(op);
-    t.meta = jourTexte(op.createdAt) + QLatin1Char(' ') + heureTexte(op.createdAt) + QStringLiteral(" · ") + op.userName;
+    t.date = jourTexte(op.createdAt) + QLatin1Char(' ') + heureTexte(op.createdAt);
+    t.details = op.userName;
     if (!op.paymentModeLabel.isEmpty())
-        t.meta += QStringLiteral(" · ") + op.paymentModeLabel;
+        t.details += QStringLiteral(" · ") + op.paymentModeLabel;
     if (!op.idSuc.isEmpty())
-        t.meta += QStringLiteral(" · PDV ") + op.idSuc;
+        t.details += QStringLiteral(" · PDV ") + op.idSuc;
     if (!op.city.isEmpty())
-        t.meta += QStringLiteral(" · 🏢 ") + op.city;
+        t.details += QStringLiteral(" · 🏢 ") + op.city;
+    t.meta = t.date + QStringLiteral(" · ") + t.details;
+    t.kind = ui::encaissements::libelleGenre(op.kind);
+    t.total = ui::encaissements::montantsJoints(op.totalsByCurrency());
+    t.paid = ui::encaissements::montantsJoints(op.paidByCurrency());
+    if (!left.isEmpty())
+        t.left = QStringLiteral("reste ") + ui::encaissements::montantsJoints(left);
     if (op.expiredAt(now))
         t.late = op.kind == models::OperationKind::invoice
                      ? QStringLiteral("⏰ Paiement en retard")
@@ -59,6 +68,46 @@ TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now)
     if (op.crmError)
         t.dosra = QStringLiteral("Dosra : ") + *op.crmError;
     return t;
+}
+
+OperationRowLayout operationRowLayout(const QRect& row)
+{
+    // Below this width of text the columns would cut the client's name short.
+    constexpr int kColumnsFrom = 640;
+    constexpr int kQuickWidth = 150;
+    constexpr int kMenuWidth = 36;
+    constexpr int kDateWidth = 130;
+    constexpr int kAmountWidth = 130;
+    constexpr int kStateWidth = 170;
+    constexpr int kClientWidthMax = 420;
+    using namespace theme;
+    OperationRowLayout out;
+    const QRect r = row.adjusted(space::m, space::s - 2, -space::m, -(space::s - 2));
+    out.menu = QRect(row.right() - space::m - kMenuWidth, row.top() + space::s, kMenuWidth, row.height() - 2 * space::s);
+    out.quick = QRect(out.menu.left() - kQuickWidth, out.menu.top(), kQuickWidth, out.menu.height());
+    out.disc = QRect(r.left(), r.top() + space::xs, 40, 40);
+    const int textLeft = out.disc.right() + space::m;
+    const QRect text(textLeft, r.top(), out.quick.left() - textLeft, r.height());
+    out.columns = text.width() >= kColumnsFrom;
+    if (!out.columns) {
+        out.text = text;
+        return out;
+    }
+    const int gap = space::m;
+    int x = text.left();
+    out.date = QRect(x, text.top(), kDateWidth, text.height());
+    x += kDateWidth + gap;
+    // The client takes what is left up to a readable measure; the state the rest.
+    const int clientWidth =
+        std::min(kClientWidthMax, text.width() - kDateWidth - 2 * kAmountWidth - kStateWidth - 4 * gap);
+    out.text = QRect(x, text.top(), clientWidth, text.height());
+    x += clientWidth + gap;
+    out.total = QRect(x, text.top(), kAmountWidth, text.height());
+    x += kAmountWidth + gap;
+    out.paid = QRect(x, text.top(), kAmountWidth, text.height());
+    x += kAmountWidth + gap;
+    out.state = QRect(x, text.top(), text.right() + 1 - x, text.height());
+    return out;
 }
 
 void OperationsListModel::setOperations(QList<models::FieldOperation> operations)

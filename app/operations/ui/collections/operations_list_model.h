@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QRect>
 
 namespace zerya::operations {
 
@@ -27,7 +28,30 @@ struct TuileOperation {
     QString meta;
     QString late;  // empty: not late
     QString dosra; // empty: no sending error
+    // The same facts one by one, for the columns of a wide list.
+    QString date;
+    QString total;
+    QString paid;
+    QString left; // empty: nothing left to pay
+    QString kind;
+    QString details; // the meta line without its date
 };
+
+// Where a row's parts go in a row of `row`: the facts stacked beside the
+// disc on narrow lists; on wide ones, the date, client, total, paid and state
+// in columns at the same places on every row.
+struct OperationRowLayout {
+    QRect disc;
+    QRect text; // stacked: every line; in columns: the client
+    bool columns = false;
+    QRect date;
+    QRect total;
+    QRect paid;
+    QRect state;
+    QRect quick;
+    QRect menu;
+};
+OperationRowLayout operationRowLayout(const QRect& row);
 
 // "2 × Savon + 1 autre", "Savon", "".
 QString produitsTexte(const models::FieldOperation& op);

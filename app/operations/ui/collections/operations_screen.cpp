@@ -17,6 +17,7 @@
 #include "widgets/bouton_en_file.h"
 #include "widgets/clear_layout.h"
 #include "widgets/material_icons.h"
+#include "widgets/page_body.h"
 #include "widgets/product_picker_sheet.h"
 #include "widgets/progress_ring.h"
 #include "widgets/shared_texts.h"
@@ -53,8 +54,6 @@ namespace {
 
 const QString kOpsScreenPref = QStringLiteral("operations_filtres_ouverts");
 constexpr int kOpsTileHeight = 104;
-constexpr int kOpsQuickWidth = 150;
-constexpr int kOpsMenuWidth = 36;
 
 QString opsScreenHint(int px)
 {
@@ -83,42 +82,53 @@ public:
     {
         const operations::TuileOperation& t = m_model->tuileAt(index.row());
         const auto& look = theme::ZeryaTheme::current();
-        const QRect r = option.rect.adjusted(12, 6, -12, -6);
+        const operations::OperationRowLayout at = operations::operationRowLayout(option.rect);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         QColor disc = t.colour;
         disc.setAlphaF(0.12);
-        const QRect circle(r.left(), r.top() + 4, 40, 40);
+        const QRect circle = at.disc;
         p->setPen(Qt::NoPen);
         p->setBrush(disc);
         p->drawEllipse(circle);
         icons::icon(t.icon, t.colour, 22).paint(p, circle.adjusted(9, 9, -9, -9));
-        const int textLeft = circle.right() + 12;
-        const QRect textRect(textLeft, r.top(), r.width() - (textLeft - r.left()) - kOpsQuickWidth - kOpsMenuWidth,
-                             r.height());
         QFont base = option.font;
         QFont bold = base;
         bold.setBold(true);
         const QFont small = theme::ZeryaTheme::scaled(base, 0.85);
-        int y = textRect.top();
-        auto line = [&](const QString& text, const QFont& font, const QColor& colour) {
-            if (text.isEmpty())
-                return;
-            p->setFont(font);
-            p->setPen(colour);
-            const QFontMetrics fm(font);
-            p->drawText(QRect(textRect.left(), y, textRect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                        fm.elidedText(text, Qt::ElideRight, textRect.width()));
-            y += fm.height() + 1;
-        };
-        line(t.title, bold, look.onSurface);
-        line(t.summary, small, look.onSurface);
         QFont smallBold = small;
         smallBold.setBold(true);
-        line(t.products, smallBold, look.onSurface);
-        line(t.meta, small, look.hint);
-        line(t.late, small, theme::warningOrange());
-        line(t.dosra, small, theme::brandRed());
+        // Lines from the top of `box`, each cut to its width.
+        auto lines = [&](const QRect& box, Qt::Alignment align,
+                         std::initializer_list<std::tuple<QString, QFont, QColor>> texts) {
+            int y = box.top();
+            for (const auto& [text, font, colour] : texts) {
+                if (text.isEmpty())
+                    continue;
+                p->setFont(font);
+                p->setPen(colour);
+                const QFontMetrics fm(font);
+                p->drawText(QRect(box.left(), y, box.width(), fm.height()), align | Qt::AlignVCenter,
+                            fm.elidedText(text, Qt::ElideRight, box.width()));
+                y += fm.height() + 1;
+            }
+        };
+        if (at.columns) {
+            lines(at.date, Qt::AlignLeft, {{t.date, small, look.hint}});
+            lines(at.text, Qt::AlignLeft,
+                  {{t.title, bold, look.onSurface}, {t.products, smallBold, look.onSurface},
+                   {t.details, small, look.hint}});
+            lines(at.total, Qt::AlignRight, {{t.total, base, look.onSurface}});
+            lines(at.paid, Qt::AlignRight, {{t.paid, bold, look.onSurface}, {t.left, small, look.hint}});
+            lines(at.state, Qt::AlignLeft,
+                  {{t.kind, small, look.onSurface}, {t.late, small, theme::warningOrange()},
+                   {t.dosra, small, theme::brandRed()}});
+        } else {
+            lines(at.text, Qt::AlignLeft,
+                  {{t.title, bold, look.onSurface}, {t.summary, small, look.onSurface},
+                   {t.products, smallBold, look.onSurface}, {t.meta, small, look.hint},
+                   {t.late, small, theme::warningOrange()}, {t.dosra, small, theme::brandRed()}});
+        }
 
         const models::FieldOperation& op = m_model->shownAt(index.row());
         const OperationQuickAction quick = quickActionOf(op, m_admin());
@@ -173,14 +183,8 @@ public:
     }
 
 private:
-    static QRect quickRect(const QRect& row)
-    {
-        return {row.right() - 12 - kOpsMenuWidth - kOpsQuickWidth, row.top() + 8, kOpsQuickWidth, row.height() - 16};
-    }
-    static QRect menuRect(const QRect& row)
-    {
-        return {row.right() - 12 - kOpsMenuWidth, row.top() + 8, kOpsMenuWidth, row.height() - 16};
-    }
+    static QRect quickRect(const QRect& row) { return operations::operationRowLayout(row).quick; }
+    static QRect menuRect(const QRect& row) { return operations::operationRowLayout(row).menu; }
 
     const operations::OperationsListModel* m_model;
     std::function<bool()> m_admin;
@@ -223,8 +227,8 @@ QHBoxLayout* opsScreenStrip(QVBoxLayout* into, QWidget* parent, QWidget** strip)
     area->setFixedHeight(40);
     auto* content = new QWidget(area);
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 2, 0, 2);
-    row->setSpacing(6);
+    row->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
+    row->setSpacing(theme::space::s);
     area->setWidget(content);
     StripScroller::install(area);
     into->addWidget(area);
@@ -315,18 +319,15 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_end = now;
 
     m_stack = new QStackedWidget(this);
-    auto* loading = new QWidget(m_stack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new ProgressRing(32, 3, loading), 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
+    m_stack->addWidget(loadingPage(m_stack, {}, 32));
     m_message = opsScreenLabel(QString(), QStringLiteral("operationsError"), m_stack);
     m_message->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_message);
 
     auto* body = new QWidget(m_stack);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 8, 12, 0);
-    column->setSpacing(6);
+    column->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
+    column->setSpacing(theme::space::s);
     auto* first = new QHBoxLayout;
     m_period = opsScreenButton(QString(), QStringLiteral("operationsPeriod"), QStringLiteral("date_range"), body);
     connect(m_period, &QPushButton::clicked, this, [this] { choisirPeriode(); });
@@ -362,7 +363,7 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     panel->addWidget(m_search);
     m_branchRow = opsScreenStrip(panel, m_panel, &m_branchStrip);
     m_branchNote = opsScreenLabel(QString(), QStringLiteral("operationsBranchNote"), m_panel);
-    m_branchNote->setStyleSheet(opsScreenHint(12));
+    theme::ZeryaTheme::setTextRole(m_branchNote, theme::TextRole::hint);
     panel->addWidget(m_branchNote);
     m_productField = opsScreenButton(QString(), QStringLiteral("operationsProduct"), QStringLiteral("inventory_2"),
                                      m_panel);
@@ -445,7 +446,7 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     column->addWidget(m_list, 1);
     m_empty = opsScreenLabel(QString(), QStringLiteral("operationsEmpty"), body);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(opsScreenHint(14));
+    theme::ZeryaTheme::setTextRole(m_empty, theme::TextRole::muted);
     column->addWidget(m_empty, 1);
     m_stack->addWidget(body);
     root->addWidget(m_stack, 1);
@@ -907,7 +908,7 @@ void OperationsScreen::redessiner()
             row->addWidget(text, 1);
             if (!trailing.isEmpty()) {
                 auto* count = opsScreenLabel(trailing, QStringLiteral("operationsCount"), m_stack);
-                count->setStyleSheet(opsScreenHint(12));
+                theme::ZeryaTheme::setTextRole(count, theme::TextRole::hint);
                 row->addWidget(count);
             }
             m_totals->addLayout(row);

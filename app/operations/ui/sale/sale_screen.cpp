@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/errors.h"
+#include "base/guarded_await.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/models/client_phone.h"
 #include "common/models/montant_texte.h"
@@ -9,7 +10,7 @@
 #include "operations/data/operation_repository.h"
 #include "operations/data/stock_context_loader.h"
 #include "operations/services/mobile_payment_service.h"
-#include "operations/services/receipt_printer.h"
+#include "operations/state/counter_sale.h"
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
 #include "session/workspace_session.h"
@@ -78,24 +79,6 @@ QString saleScreenChiffres(const QString& text)
             digits.append(c);
     }
     return digits;
-}
-
-QCoro::Task<QList<models::FieldOperation>> saleScreenUnsettled(std::shared_ptr<cloud::DocumentStore> documents,
-                                                                QString tenantId, QString conversationId, int limit)
-{
-    const data::OperationRepository repository(std::move(tenantId), std::move(documents));
-    QList<models::FieldOperation> found = co_await repository.fetchUnsettled(std::move(conversationId), limit);
-    co_return found;
-}
-
-QCoro::Task<void> saleScreenTicket(std::shared_ptr<cloud::DocumentStore> documents, models::FieldOperation operation,
-                                   models::InvoiceSettings settings, QString tenantId)
-{
-    const operations::OperationsNonSoldees read = [documents](QString t, QString c, int limit) {
-        return saleScreenUnsettled(documents, std::move(t), std::move(c), limit);
-    };
-    co_await operations::ReceiptPrinter::thermique(std::move(operation), std::move(settings), std::move(tenantId),
-                                                   read);
 }
 
 QCoro::Task<QList<models::Conversation>> saleScreenSearch(QString tenantId, QString agentName,
@@ -488,7 +471,6 @@ QCoro::Task<void> SaleScreen::encaisser()
     if (!auth || !auth->user() || tenant.isEmpty() || m_cart.isEmpty() || m_busy || bloque())
         co_return;
     const models::AppUser user = *auth->user();
-    QPointer<SaleScreen> self(this);
 
     const QString chiffres = chiffresWhatsapp();
     const QString nom = m_name->text().trimmed();
@@ -520,105 +502,67 @@ QCoro::Task<void> SaleScreen::encaisser()
     m_progress = QStringLiteral("Enregistrement…");
     redraw();
 
+    operations::CounterSaleEntry entry;
+    entry.user = user;
+    entry.kind = kind;
+    entry.clientName = nom;
+    entry.whatsappDigits = chiffres;
     const QString client = idClient();
-    const bool creerFiche = client.size() >= 8 && m_optionSave;
-    const QString conversationId = creerFiche ? client : QString();
-    const QList<models::OperationLine> lignes = m_cart.lignesEnregistrees(m_settings);
-    const double paid = kind == models::OperationKind::sale ? total : std::clamp(recu, 0.0, total);
-    const QString invoiceNumber = data::OperationRepository::newInvoiceNumber();
-    const QString iu = data::OperationRepository::newIu();
-    models::ClientDetails carte;
-    carte.entreprise = nom;
-    carte.telWhatsapp = chiffres;
-
-    data::RegisterOptions options;
-    options.attenteMs = kAttenteMs;
-    options.avecFacture = false;
-    options.creerFiche = creerFiche;
-    if (kind == models::OperationKind::invoice)
-        options.dueDate = m_echeance;
-    options.invoiceNumber = invoiceNumber;
-    options.iu = iu;
-    options.paymentMode = m_modePaiement;
+    if (client.size() >= 8 && m_optionSave)
+        entry.conversationId = client;
+    entry.lines = m_cart.lignesEnregistrees(m_settings);
+    entry.totals = m_cart.totaux(m_settings);
+    entry.devise = devise;
+    entry.total = total;
+    entry.received = recu;
+    entry.dueDate = m_echeance;
+    entry.mode = m_modePaiement;
     if (m_choixSuccursale)
-        options.stockCityId = m_cityId;
-    if (paid > 0)
-        options.payments = {data::VersementInitial{paid, devise}};
+        entry.stockCityId = m_cityId;
+    entry.whatsappReceipt = recuWhatsapp;
+    entry.ticket = m_optionPrint;
 
     sync::SyncCoordinator* queue = m_deps.context.session ? &m_deps.context.session->sync() : nullptr;
-    const data::MiseEnFileArgent file = m_deps.file ? m_deps.file : sync::fileArgentDe(queue);
-    data::OperationRepository repository(tenant, m_deps.documents, m_deps.client, file);
+    operations::CounterSaleDeps work;
+    work.tenantId = tenant;
+    work.documents = m_deps.documents;
+    work.client = m_deps.client;
+    work.file = m_deps.file ? m_deps.file : sync::fileArgentDe(queue);
     if (m_deps.avantAppel)
-        repository.setFileAvantAppel(m_deps.avantAppel);
+        work.avantAppel = m_deps.avantAppel;
     else if (!m_deps.file)
-        repository.setFileAvantAppel(sync::fileAvantAppelDe(queue));
-    const models::InvoiceSettings settings = m_settings;
-    const models::TotauxParDevise totaux = m_cart.totaux(m_settings);
-    const bool imprimer = m_optionPrint;
-    const QString modeLabel = m_modePaiement.label;
-    const QDateTime echeance = m_echeance;
-    // Kept here: a screen closed meanwhile still prints the ticket.
-    const Imprimeur imprimeur = m_deps.imprimer;
-    const std::shared_ptr<cloud::DocumentStore> documents = m_deps.documents;
+        work.avantAppel = sync::fileAvantAppelDe(queue);
+    work.settings = m_settings;
+    work.attenteMs = kAttenteMs;
+    // Kept by the sale: a screen closed meanwhile still prints the ticket.
+    work.imprimer = m_deps.imprimer;
 
-    QString id;
-    try {
-        // Returns once the server answered, or once the request sits in the
-        // device's queue: only then may the screen say where it went.
-        id = co_await repository.registerOperation(carte, conversationId, devise, kind, lignes, total, paid,
-                                                   recuWhatsapp ? QStringLiteral("auto") : QStringLiteral("email"),
-                                                   options);
-    } catch (...) {
-        const QString why = failureText(std::current_exception());
+    const QPointer<SaleScreen> self(this);
+    operations::CounterSaleView view;
+    view.step = [self](QString label) {
         if (!self)
-            co_return;
-        m_busy = false;
-        m_progress.clear();
-        m_error = why;
+            return;
+        self->m_progress = label;
+        self->redrawBarre();
+    };
+    view.printFailed = [self](QString text) {
+        if (self)
+            SnackBar::failure(self, text);
+    };
+
+    QCoro::Task<operations::CounterSaleOutcome> sale =
+        operations::CounterSale::run(std::move(work), std::move(view), std::move(entry));
+    // The sale runs until its first wait before `guarded` can watch: the
+    // screen may be gone already.
+    endIfGone(self);
+    const operations::CounterSaleOutcome outcome = co_await guarded(this, std::move(sale));
+    m_busy = false;
+    m_progress.clear();
+    if (outcome.result == operations::CounterSaleOutcome::Result::refused) {
+        m_error = outcome.failure;
         redraw();
         co_return;
     }
-
-    models::FieldOperation operation;
-    operation.id = id;
-    operation.kind = kind;
-    operation.conversationId = conversationId;
-    operation.phone = chiffres;
-    operation.contactName = nom;
-    operation.client = carte;
-    operation.lines = lignes;
-    operation.devise = devise;
-    operation.paid = paid;
-    operation.due = total;
-    if (kind == models::OperationKind::invoice)
-        operation.dueDate = echeance;
-    operation.invoiceNumber = invoiceNumber;
-    operation.iu = iu;
-    operation.userName = user.displayName;
-    operation.idSuc = user.idSuc;
-    operation.createdAt = zerya::now();
-    operation.paymentModeLabel = modeLabel;
-    operation.delivered = true;
-    operation.totalsDetail = totaux;
-
-    if (imprimer) {
-        if (self) {
-            m_progress = QStringLiteral("Impression…");
-            redrawBarre();
-        }
-        try {
-            if (imprimeur)
-                co_await imprimeur(operation, settings, tenant);
-            else
-                co_await saleScreenTicket(documents, operation, settings, tenant);
-        } catch (...) {
-            const QString why = failureText(std::current_exception());
-            if (self)
-                SnackBar::failure(this, QStringLiteral("Impression impossible : ") + why);
-        }
-    }
-    if (!self)
-        co_return;
 
     m_cart.vider();
     {
@@ -632,19 +576,11 @@ QCoro::Task<void> SaleScreen::encaisser()
     m_client.reset();
     m_montantSaisi = false;
     m_optionSave = false;
-    m_busy = false;
-    m_progress.clear();
     redraw();
-    const QString debut =
-        kind == models::OperationKind::invoice ? QStringLiteral("Facture émise") : QStringLiteral("Vente enregistrée");
-    if (id.isEmpty()) {
-        SnackBar::showMessage(this,
-                              debut + QStringLiteral(" SUR CET APPAREIL — elle partira toute seule dès le retour du "
-                                                     "réseau. Ne la ressaisissez pas."),
-                              SnackKind::Partial, 8000);
-    } else {
-        SnackBar::showMessage(this, debut + QStringLiteral("."), SnackKind::Success, 3000);
-    }
+    SnackBar::showMessage(this, outcome.notice.text,
+                          outcome.notice.tone == operations::RegistrationTone::success ? SnackKind::Success
+                                                                                       : SnackKind::Partial,
+                          outcome.notice.durationMs);
 }
 
 // Building -----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "common/models/payment_mode.h"
 #include "operations/data/operation_repository.h"
 #include "operations/models/stock_context.h"
+#include "operations/state/counter_sale.h"
 #include "operations/ui/sale/sale_cart.h"
 #include "session/app_context.h"
 #include "stock/data/stock_repository.h"
@@ -58,8 +59,7 @@ class ZeryaSearchField;
 class SaleScreen : public QWidget {
     Q_OBJECT
 public:
-    using Imprimeur = std::function<QCoro::Task<void>(models::FieldOperation operation,
-                                                      models::InvoiceSettings settings, QString tenantId)>;
+    using Imprimeur = operations::CounterSaleDeps::Imprimeur;
     using Pave = std::function<QCoro::Task<std::optional<double>>(QWidget* from, QString sousTitre, QString titre,
                                                                   double initial, PaveOptions options)>;
     using ChercheClients = std::function<QCoro::Task<QList<models::Conversation>>(QString text, int limit)>;
@@ -94,7 +94,8 @@ public:
     // Empty when added; else why not (also shown in red).
     QString ajouter(const models::CatalogItem& article);
     void setNature(models::OperationKind kind);
-    // Records the cart; see the class comment.
+    // Records the cart (operations::CounterSale); ends early, the sale going
+    // on, when the screen is closed meanwhile.
     QCoro::Task<void> encaisser();
     QCoro::Task<void> modifierQte(int index);
     QCoro::Task<void> modifierPrix(int index);

@@ -23,7 +23,7 @@ ProductPicker::ProductPicker(QList<models::CatalogItem> catalogue,
     setObjectName(QStringLiteral("operationProductPicker"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(4);
+    root->setSpacing(theme::space::xs);
     m_field = new ZeryaSearchField([this](const QString& text) { fill(text); },
                                    QStringLiteral("Rechercher un produit ou service…"));
     m_field->setObjectName(QStringLiteral("operationProductSearch"));

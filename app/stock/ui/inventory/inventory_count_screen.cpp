@@ -14,6 +14,7 @@
 #include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
 #include "widgets/zerya_search_field.h"
+#include "widgets/page_body.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -165,12 +166,7 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
 
     m_body = new QStackedWidget(this);
     root->addWidget(m_body, 1);
-    auto* waiting = new QWidget(m_body);
-    waiting->setObjectName(QStringLiteral("inventoryCountWaiting"));
-    auto* wl = new QVBoxLayout(waiting);
-    wl->addStretch(1);
-    wl->addWidget(new ProgressRing(36, 3, waiting), 0, Qt::AlignHCenter);
-    wl->addStretch(1);
+    auto* waiting = ui::loadingPage(m_body, QStringLiteral("inventoryCountWaiting"), 36);
     m_body->addWidget(waiting);
 
     auto* sheet = new QWidget(m_body);
@@ -178,10 +174,10 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     sl->setContentsMargins(0, 0, 0, 0);
     sl->setSpacing(6);
     m_banner = plainText({}, sheet, QStringLiteral("inventoryBanner"));
-    m_banner->setContentsMargins(16, 12, 16, 12);
+    m_banner->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     sl->addWidget(m_banner);
     auto* head = new QVBoxLayout;
-    head->setContentsMargins(12, 8, 12, 0);
+    head->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
     head->setSpacing(6);
     m_summary = plainText({}, sheet, QStringLiteral("inventorySummary"));
     QFont bold = m_summary->font();
@@ -204,7 +200,7 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     search->setObjectName(QStringLiteral("inventorySearch"));
     sl->addWidget(search);
     auto* chips = new QHBoxLayout;
-    chips->setContentsMargins(12, 0, 12, 0);
+    chips->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
     const struct {
         const char* name;
         const char* label;
@@ -232,14 +228,14 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     content->setObjectName(QStringLiteral("inventoryLines"));
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(12, 0, 12, 96);
-    m_list->setSpacing(2);
-    scroll->setWidget(content);
+    m_list->setSpacing(theme::space::xxs);
+    scroll->setWidget(readableColumn(content, scroll));
     sl->addWidget(scroll, 1);
     m_body->addWidget(sheet);
 
     auto* refusedPage = new QWidget(m_body);
     auto* rl = new QVBoxLayout(refusedPage);
-    rl->setContentsMargins(24, 24, 24, 24);
+    rl->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     auto* refusedText =
         plainText(data::InventoryRepository::refus(), refusedPage, QStringLiteral("inventoryRefused"));
     refusedText->setAlignment(Qt::AlignCenter);
@@ -418,7 +414,7 @@ QWidget* InventoryCountScreen::ligne(const LigneInventaire& l, bool countable)
                                    : icons::pixmap(u"radio_button_unchecked", inventoryCountHint(), 22));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     QString name = l.name.isEmpty() ? l.productId : l.name;
     auto* title = plainText(name, tile, QStringLiteral("inventoryLineTitle"));
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);

@@ -14,6 +14,7 @@
 #include "widgets/tap_frame.h"
 #include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -128,12 +129,7 @@ InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), 
 
     m_body = new QStackedWidget(this);
     root->addWidget(m_body, 1);
-    auto* loading = new QWidget(m_body);
-    loading->setObjectName(QStringLiteral("inventoryListLoading"));
-    auto* ll = new QVBoxLayout(loading);
-    ll->addStretch(1);
-    ll->addWidget(new ProgressRing(36, 3, loading), 0, Qt::AlignHCenter);
-    ll->addStretch(1);
+    auto* loading = ui::loadingPage(m_body, QStringLiteral("inventoryListLoading"), 36);
     m_body->addWidget(loading);
 
     auto* failure = new QWidget(m_body);
@@ -151,12 +147,12 @@ InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(12, 12, 12, 96);
     m_list->setSpacing(6);
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     m_body->addWidget(scroll);
 
     auto* refusedPage = new QWidget(m_body);
     auto* rl = new QVBoxLayout(refusedPage);
-    rl->setContentsMargins(24, 24, 24, 24);
+    rl->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     auto* refusedText =
         plainText(data::InventoryRepository::refus(), refusedPage, QStringLiteral("inventoryRefused"));
     refusedText->setAlignment(Qt::AlignCenter);
@@ -258,13 +254,13 @@ QWidget* InventoryScreen::tuile(const Inventaire& inventaire)
     tile->setProperty("inventoryId", inventaire.id);
     tile->setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
+    row->setSpacing(theme::space::m);
     auto* icon = new QLabel(tile);
     icon->setPixmap(icons::pixmap(inventoryListStatusIcon(inventaire.status), colour, 24));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(theme::space::xxs);
     auto* title = plainText(inventaire.titre(), tile, QStringLiteral("inventoryTileTitle"));
     QFont f = title->font();
     f.setWeight(QFont::DemiBold);

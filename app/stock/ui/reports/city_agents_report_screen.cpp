@@ -17,6 +17,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -127,8 +128,8 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
 
     auto* main = new QWidget(m_pages);
     auto* ml = new QVBoxLayout(main);
-    ml->setContentsMargins(12, 8, 12, 0);
-    ml->setSpacing(4);
+    ml->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
+    ml->setSpacing(theme::space::xs);
     const QString hintCss =
         QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint));
     auto* pickerLabel = plainText(QStringLiteral("Succursale"), main, QStringLiteral("agentsCityLabel"));
@@ -145,7 +146,7 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
     ml->addWidget(m_lockedNote);
     m_body = new QWidget(main);
     m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(0, 8, 0, 0);
+    m_bodyLayout->setContentsMargins(0, theme::space::s, 0, 0);
     ml->addWidget(m_body, 1);
     m_pages->addWidget(main);
 
@@ -284,8 +285,8 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the table scrolls sideways itself
     auto* content = new QWidget(scroll);
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 0, 12);
-    col->setSpacing(8);
+    col->setContentsMargins(0, 0, 0, theme::space::m);
+    col->setSpacing(theme::space::s);
 
     if (agents.size() >= 2) {
         auto* chips = new QWidget(content);
@@ -370,7 +371,7 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
         QStringLiteral("color: %1; font-size: 11.5px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
     col->addWidget(note);
     col->addStretch(1);
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     return scroll;
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,15 +23,6 @@
 #include <cmath>
 
 namespace zerya::ui {
-
-namespace {
-
-QString stockAuditHintCss(int px)
-{
-    return QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
-}
-
-} // namespace
 
 QString stockAuditQte(double value)
 {
@@ -70,22 +62,22 @@ StockAuditScreen::StockAuditScreen(Deps deps, QWidget* parent) : QWidget(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 12, 16, 16);
-    col->setSpacing(12);
+    col->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
+    col->setSpacing(theme::space::m);
     auto* intro = plainText(
         QStringLiteral("Le solde de chaque référence est comparé au dernier mouvement de son journal. Rien n'est "
                        "modifié : ce contrôle constate, il ne corrige pas — une correction se fait par un inventaire, "
                        "qui laisse sa propre trace."),
         content, QStringLiteral("stockAuditIntro"));
-    intro->setStyleSheet(stockAuditHintCss(12));
+    theme::ZeryaTheme::setTextRole(intro, theme::TextRole::hint);
     col->addWidget(intro);
 
     m_pickerBox = new QWidget(content);
     auto* pl = new QVBoxLayout(m_pickerBox);
     pl->setContentsMargins(0, 0, 0, 0);
-    pl->setSpacing(2);
+    pl->setSpacing(theme::space::xxs);
     auto* pickerLabel = plainText(QStringLiteral("Succursale"), m_pickerBox, QStringLiteral("stockAuditCityLabel"));
-    pickerLabel->setStyleSheet(stockAuditHintCss(12));
+    theme::ZeryaTheme::setTextRole(pickerLabel, theme::TextRole::hint);
     pl->addWidget(pickerLabel);
     m_picker = new DropDown(m_pickerBox);
     m_picker->setObjectName(QStringLiteral("stockAuditCity"));
@@ -101,7 +93,7 @@ StockAuditScreen::StockAuditScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* ring = new ProgressRing(16, 2, m_run);
     ring->setObjectName(QStringLiteral("stockAuditRunning"));
     auto* rl = new QHBoxLayout(m_run);
-    rl->setContentsMargins(12, 0, 0, 0);
+    rl->setContentsMargins(theme::space::m, 0, 0, 0);
     rl->addWidget(ring, 0, Qt::AlignVCenter);
     rl->addStretch(1);
     col->addWidget(m_run);
@@ -109,10 +101,10 @@ StockAuditScreen::StockAuditScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* out = new QWidget(content);
     m_out = new QVBoxLayout(out);
     m_out->setContentsMargins(0, 0, 0, 0);
-    m_out->setSpacing(8);
+    m_out->setSpacing(theme::space::s);
     col->addWidget(out);
     col->addStretch(1);
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     root->addWidget(scroll, 1);
 
     redraw();
@@ -201,7 +193,7 @@ QWidget* StockAuditScreen::ligneEcart(const models::StockAuditEcart& e)
                                        "border-radius: 10px; }")
                             .arg(theme::css(look.surface), theme::css(look.divider)));
     auto* lay = new QHBoxLayout(card);
-    lay->setContentsMargins(12, 8, 12, 8);
+    lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     auto* texts = new QVBoxLayout;
     auto* name = plainText(e.productName.isEmpty() ? e.productId : e.productName, card,
                                  QStringLiteral("stockAuditGapName"));
@@ -211,11 +203,11 @@ QWidget* StockAuditScreen::ligneEcart(const models::StockAuditEcart& e)
     auto* detail = plainText(e.cityName + QStringLiteral(" · compteur ") + stockAuditQte(e.compteur)
                                        + QStringLiteral(" · journal ") + stockAuditQte(e.journal),
                                    card, QStringLiteral("stockAuditGapDetail"));
-    detail->setStyleSheet(stockAuditHintCss(12));
+    theme::ZeryaTheme::setTextRole(detail, theme::TextRole::hint);
     texts->addWidget(detail);
     if (!e.raison.isEmpty()) {
         auto* reason = plainText(e.raison, card, QStringLiteral("stockAuditGapReason"));
-        reason->setStyleSheet(stockAuditHintCss(12));
+        theme::ZeryaTheme::setTextRole(reason, theme::TextRole::hint);
         texts->addWidget(reason);
     }
     lay->addLayout(texts, 1);
@@ -278,7 +270,7 @@ void StockAuditScreen::redraw()
                                              + QStringLiteral(" référence(s) sans aucun mouvement au journal. Normal "
                                                               "pour un stock à zéro jamais mouvementé."),
                                          nullptr, QStringLiteral("stockAuditNoJournal"));
-            line->setStyleSheet(stockAuditHintCss(12));
+            theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);
             m_out->addWidget(line);
         }
     }

@@ -17,6 +17,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/wrapped_text.h"
 #include "widgets/zerya_app_bar.h"
+#include "widgets/page_body.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -137,8 +138,8 @@ StockReportScreen::StockReportScreen(Deps deps, QWidget* parent) : QWidget(paren
 
     auto* main = new QWidget(m_pages);
     auto* ml = new QVBoxLayout(main);
-    ml->setContentsMargins(12, 8, 12, 0);
-    ml->setSpacing(4);
+    ml->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
+    ml->setSpacing(theme::space::xs);
     const QString hintCss =
         QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint));
     auto* scopeLabel = plainText(QStringLiteral("Portée"), main, QStringLiteral("stockReportScopeLabel"));
@@ -156,7 +157,7 @@ StockReportScreen::StockReportScreen(Deps deps, QWidget* parent) : QWidget(paren
     ml->addWidget(m_lockedNote);
     m_body = new QWidget(main);
     m_bodyLayout = new QVBoxLayout(m_body);
-    m_bodyLayout->setContentsMargins(0, 8, 0, 0);
+    m_bodyLayout->setContentsMargins(0, theme::space::s, 0, 0);
     ml->addWidget(m_body, 1);
     m_pages->addWidget(main);
 
@@ -258,8 +259,8 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the table scrolls sideways itself
     auto* content = new QWidget(scroll);
     auto* cl = new QVBoxLayout(content);
-    cl->setContentsMargins(0, 0, 0, 12);
-    cl->setSpacing(8);
+    cl->setContentsMargins(0, 0, 0, theme::space::m);
+    cl->setSpacing(theme::space::s);
 
     QStringList headings{QStringLiteral("Produit"), QStringLiteral("Initial"), QStringLiteral("Entrées"),
                          QStringLiteral("Sorties"), QStringLiteral("Reste")};
@@ -326,7 +327,7 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
                                  QStringLiteral("La différence, produit par produit, totalisée."), totaux,
                                  &stock::StockReportTotal::benefice, true));
     cl->addStretch(1);
-    scroll->setWidget(content);
+    scroll->setWidget(readableColumn(content, scroll));
     m_bodyLayout->addWidget(scroll, 1);
     emit redrawn();
 }
@@ -351,7 +352,7 @@ QWidget* StockReportScreen::totalsCard(const QString& key, const QString& title,
     t->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(t);
     auto* s = plainText(subtitle, card, QStringLiteral("stockReportCardSubtitle"));
-    s->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(s, theme::TextRole::hint);
     texts->addWidget(s);
     lay->addLayout(texts, 1);
     QStringList lines;

@@ -92,8 +92,8 @@ AgentStatementScreen::AgentStatementScreen(Deps deps, QWidget* parent) : QWidget
 
     auto* content = new QWidget(m_body);
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(12, 8, 12, 8);
-    col->setSpacing(8);
+    col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
+    col->setSpacing(theme::space::s);
     m_enMain = plainText({}, content, QStringLiteral("statementHoldings"));
     m_enMain->setStyleSheet(QStringLiteral("QLabel{font-weight:bold;background:%1;border-radius:10px;padding:10px;}")
                                 .arg(theme::css(theme::brandRed(0.08))));

@@ -118,7 +118,7 @@ ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWi
     auto* chips = new QWidget(chipsScroll);
     auto* cl = new QHBoxLayout(chips);
     cl->setContentsMargins(12, 6, 12, 6);
-    cl->setSpacing(8);
+    cl->setSpacing(theme::space::s);
     for (const ProduitChip& c : produitChips()) {
         auto* chip = statementChip(QString::fromLatin1(c.label), QString::fromLatin1(c.name), chips);
         connect(chip, &QPushButton::clicked, this, [this, p = c.periode] { choisirPeriode(p); });
@@ -143,8 +143,8 @@ ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWi
 
     auto* content = new QWidget(m_body);
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(12, 4, 12, 8);
-    col->setSpacing(8);
+    col->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::s);
+    col->setSpacing(theme::space::s);
     auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("statementSummary"));
     card->setStyleSheet(QStringLiteral("#statementSummary{border:1px solid %1;border-radius:10px;}")
@@ -153,7 +153,7 @@ ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWi
     m_resumeTitle = plainText({}, card, QStringLiteral("statementSummaryTitle"));
     m_resumeTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
     m_resumeText = plainText({}, card, QStringLiteral("statementSummaryText"));
-    m_resumeText->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(produitHint()));
+    theme::ZeryaTheme::setTextRole(m_resumeText, theme::TextRole::hint);
     cardLay->addWidget(m_resumeTitle);
     cardLay->addWidget(m_resumeText);
     col->addWidget(card);

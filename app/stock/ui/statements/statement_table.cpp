@@ -113,7 +113,7 @@ void StatementRows::setDetail(int row, int column, const QString& label, const Q
     auto* cell = new QWidget(m_table);
     cell->setObjectName(QStringLiteral("statementOperationCell"));
     auto* lay = new QVBoxLayout(cell);
-    lay->setContentsMargins(12, 2, 12, 2);
+    lay->setContentsMargins(theme::space::m, theme::space::xxs, theme::space::m, theme::space::xxs);
     lay->setSpacing(0);
     auto* top = new QLabel(cell);
     top->setTextFormat(Qt::PlainText);
@@ -151,7 +151,7 @@ QWidget* statementRefusal(const QString& text, QWidget* parent)
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("statementRefused"));
     auto* lay = new QVBoxLayout(page);
-    lay->setContentsMargins(24, 24, 24, 24);
+    lay->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     lay->addStretch(1);
     auto* label = plainText(text, page, QStringLiteral("statementRefusedText"));
     label->setAlignment(Qt::AlignCenter);

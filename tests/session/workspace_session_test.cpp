@@ -11,12 +11,13 @@
 #include "common/services/notification_service.h"
 #include "contracts/ui/contract_generator.h"
 #include "inbox/state/chat_controller.h"
+#include "inbox/state/inbox_work.h"
 #include "modules.h"
 #include "platform/cloud/storage.h"
 #include "platform/prefs/preferences.h"
-#include "session/home_shell_work.h"
+#include "session/home_notices.h"
 #include "shell/ui/zerya_app.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 #include "store/app_database.h"
 #include "sync/data/quick_reply_cache.h"
 #include "sync/data/transferts.h"
@@ -41,14 +42,17 @@ qint64 outboxRows(db::AppDatabase& database)
         .toLongLong();
 }
 
-// The shell's delayed steps, counted as they run.
+// The modules' delayed steps, counted as they run.
 struct CountedSteps {
     int sounds = 0;
     int emails = 0;
     int stages = 0;
     StreamController<data::NotificationSound> sound;
-    StreamController<QList<ui::EmailNotice>> inbox;
+    StreamController<QList<session::EmailNotice>> inbox;
     const automations::NotificationSoundWork::Source previousSound = automations::NotificationSoundWork::source();
+    const state::InboxWork::DefaultStages previousStages = state::InboxWork::defaultStages();
+    const session::NoticeFeed<QList<session::EmailNotice>, QString>::Watch previousInbox =
+        session::emailNotices.provider();
 
     CountedSteps()
     {
@@ -56,12 +60,11 @@ struct CountedSteps {
             ++sounds;
             return sound.stream();
         };
-        auto& work = ui::HomeShellWork::instance();
-        work.watchInbox = [this](const QString&) {
+        session::emailNotices.provide([this](const QString&) {
             ++emails;
             return inbox.stream();
-        };
-        work.ensureDefaultStages = [this](QString) -> QCoro::Task<void> {
+        });
+        state::InboxWork::defaultStages() = [this](QString) -> QCoro::Task<void> {
             ++stages;
             co_return;
         };
@@ -69,9 +72,8 @@ struct CountedSteps {
     ~CountedSteps()
     {
         automations::NotificationSoundWork::source() = previousSound;
-        auto& work = ui::HomeShellWork::instance();
-        work.watchInbox = {};
-        work.ensureDefaultStages = {};
+        state::InboxWork::defaultStages() = previousStages;
+        session::emailNotices.provide(previousInbox);
     }
 };
 
@@ -130,7 +132,7 @@ protected:
     }
 };
 
-// Signing out while each of the shell's delayed steps (0.6, 1.5 and 3.5 s) or
+// Signing out while each of the delayed steps (0.6, 1.5 and 3.5 s) or
 // the sync's own (warm-up at 3 s, backfill from 6 s) is still to come, then
 // back into the same workspace: only the new session's steps run, and what
 // waits in the outbox is neither lost nor doubled.
