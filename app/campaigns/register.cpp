@@ -57,15 +57,7 @@ QWidget* makeCampaignComposer(const ui::ScreenArgs& args, QWidget* parent)
 
 namespace {
 
-class CampaignsModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("campaigns"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void CampaignsModule::declare() const
+void campaignsDeclare()
 {
     using ui::ScreenArgs;
 
@@ -130,9 +122,11 @@ void CampaignsModule::declare() const
     ui::registerSheet(QStringLiteral("AudiencePreviewDialog"), openAudiencePreview);
 }
 
+} // namespace
+
 const session::Module& campaignsModule()
 {
-    static const CampaignsModule module;
+    static const session::DeclaringModule module(QStringLiteral("campaigns"), campaignsDeclare);
     return module;
 }
 

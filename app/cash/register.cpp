@@ -29,15 +29,7 @@ ui::CashLedgerDeps cashLedgerDeps(const ui::ScreenArgs& args)
 
 namespace {
 
-class CashModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("cash"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void CashModule::declare() const
+void cashDeclare()
 {
     using ui::ScreenArgs;
 
@@ -66,9 +58,11 @@ void CashModule::declare() const
     });
 }
 
+} // namespace
+
 const session::Module& cashModule()
 {
-    static const CashModule module;
+    static const session::DeclaringModule module(QStringLiteral("cash"), cashDeclare);
     return module;
 }
 

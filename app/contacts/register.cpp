@@ -18,15 +18,7 @@ using namespace ui;
 
 namespace {
 
-class ContactsModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("contacts"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void ContactsModule::declare() const
+void contactsDeclare()
 {
     session::branchScope.provide([](const QString& tenantId, const QString& uid) {
         return data::CityScope::watch(tenantId, uid).map([](const data::CityScope& scope) {
@@ -75,9 +67,11 @@ void ContactsModule::declare() const
     session::contactRecord.provide(ui::ContactSheet::show);
 }
 
+} // namespace
+
 const session::Module& contactsModule()
 {
-    static const ContactsModule module;
+    static const session::DeclaringModule module(QStringLiteral("contacts"), contactsDeclare);
     return module;
 }
 

@@ -9,15 +9,7 @@ namespace zerya {
 
 namespace {
 
-class ConversationModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("conversation"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void ConversationModule::declare() const
+void conversationDeclare()
 {
     using namespace ui;
     registerScreen(QStringLiteral("ConversationScreen"), [](const ScreenArgs& args, QWidget* parent) -> QWidget* {
@@ -46,9 +38,11 @@ void ConversationModule::declare() const
     });
 }
 
+} // namespace
+
 const session::Module& conversationModule()
 {
-    static const ConversationModule module;
+    static const session::DeclaringModule module(QStringLiteral("conversation"), conversationDeclare);
     return module;
 }
 

@@ -22,15 +22,7 @@ std::optional<models::TenantModules> debtsModules(const ui::ScreenArgs& args)
 
 namespace {
 
-class DebtsModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("debts"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void DebtsModule::declare() const
+void debtsDeclare()
 {
     ui::registerScreen(QStringLiteral("DebtsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::DebtsScreen::Deps deps;
@@ -53,9 +45,11 @@ void DebtsModule::declare() const
     });
 }
 
+} // namespace
+
 const session::Module& debtsModule()
 {
-    static const DebtsModule module;
+    static const session::DeclaringModule module(QStringLiteral("debts"), debtsDeclare);
     return module;
 }
 

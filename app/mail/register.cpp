@@ -12,15 +12,7 @@ namespace zerya {
 
 namespace {
 
-class MailModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("mail"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void MailModule::declare() const
+void mailDeclare()
 {
     using namespace ui;
     // Parameters: path (a local file), title (its name) and mimeType (may be empty).
@@ -48,9 +40,11 @@ void MailModule::declare() const
     });
 }
 
+} // namespace
+
 const session::Module& mailModule()
 {
-    static const MailModule module;
+    static const session::DeclaringModule module(QStringLiteral("mail"), mailDeclare);
     return module;
 }
 

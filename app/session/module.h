@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zerya::state {
@@ -40,6 +41,19 @@ public:
     virtual void declare() const {}
     // Its work for one workspace, from sign-in to sign-out; none by default.
     virtual std::unique_ptr<WorkspaceWork> openWorkspace(state::WorkspaceSession& session) const;
+};
+
+// A module that only declares: its name and what it puts in the registry,
+// with no work of its own for a workspace.
+class DeclaringModule final : public Module {
+public:
+    DeclaringModule(QString name, void (*declarer)()) : m_name(std::move(name)), m_declarer(declarer) {}
+    QString name() const override { return m_name; }
+    void declare() const override { m_declarer(); }
+
+private:
+    QString m_name;
+    void (*m_declarer)();
 };
 
 // Declares the module and makes every workspace session opened from now on

@@ -52,15 +52,7 @@ void openHistoryImport(const state::AppContext& context, const data::CompteSocia
 
 namespace {
 
-class SettingsModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("settings"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void SettingsModule::declare() const
+void settingsDeclare()
 {
     using ui::ScreenArgs;
     using namespace ui::settings;
@@ -134,9 +126,11 @@ void SettingsModule::declare() const
     });
 }
 
+} // namespace
+
 const session::Module& settingsModule()
 {
-    static const SettingsModule module;
+    static const session::DeclaringModule module(QStringLiteral("settings"), settingsDeclare);
     return module;
 }
 

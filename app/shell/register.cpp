@@ -6,22 +6,16 @@ namespace zerya {
 
 namespace {
 
-class ShellModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("shell"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void ShellModule::declare() const
+void shellDeclare()
 {
     // Nothing to plug in: its screens are reached through the root view.
 }
 
+} // namespace
+
 const session::Module& shellModule()
 {
-    static const ShellModule module;
+    static const session::DeclaringModule module(QStringLiteral("shell"), shellDeclare);
     return module;
 }
 

@@ -6,22 +6,16 @@ namespace zerya {
 
 namespace {
 
-class StoreModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("store"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void StoreModule::declare() const
+void storeDeclare()
 {
     // Nothing to plug in: the local store is opened by the sync coordinator.
 }
 
+} // namespace
+
 const session::Module& storeModule()
 {
-    static const StoreModule module;
+    static const session::DeclaringModule module(QStringLiteral("store"), storeDeclare);
     return module;
 }
 

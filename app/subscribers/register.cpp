@@ -53,15 +53,7 @@ QCoro::Task<QVariant> subscribersOpenForm(QWidget* from, const ui::ScreenArgs& a
 
 namespace {
 
-class SubscribersModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("subscribers"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void SubscribersModule::declare() const
+void subscribersDeclare()
 {
     // A home-shell section without "Retour", a hub page with it.
     ui::registerScreen(QStringLiteral("AbonnementsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
@@ -98,9 +90,11 @@ void SubscribersModule::declare() const
     });
 }
 
+} // namespace
+
 const session::Module& subscribersModule()
 {
-    static const SubscribersModule module;
+    static const session::DeclaringModule module(QStringLiteral("subscribers"), subscribersDeclare);
     return module;
 }
 

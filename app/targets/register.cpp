@@ -7,22 +7,16 @@ namespace zerya {
 
 namespace {
 
-class TargetsModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("targets"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void TargetsModule::declare() const
+void targetsDeclare()
 {
     // Nothing to declare yet.
 }
 
+} // namespace
+
 const session::Module& targetsModule()
 {
-    static const TargetsModule module;
+    static const session::DeclaringModule module(QStringLiteral("targets"), targetsDeclare);
     return module;
 }
 

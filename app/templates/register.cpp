@@ -60,15 +60,7 @@ std::optional<models::WhatsAppTemplate> templateParam(const ui::ScreenArgs& args
 
 namespace {
 
-class TemplatesModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("templates"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void TemplatesModule::declare() const
+void templatesDeclare()
 {
     ui::registerScreen(QStringLiteral("TemplatesScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
         ui::TemplatesScreen::Deps deps;
@@ -124,9 +116,11 @@ void TemplatesModule::declare() const
     });
 }
 
+} // namespace
+
 const session::Module& templatesModule()
 {
-    static const TemplatesModule module;
+    static const session::DeclaringModule module(QStringLiteral("templates"), templatesDeclare);
     return module;
 }
 

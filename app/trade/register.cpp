@@ -26,15 +26,7 @@ ui::TradeDeps tradeDepsOf(const ui::ScreenArgs& args)
 
 namespace {
 
-class TradeModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("trade"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void TradeModule::declare() const
+void tradeDeclare()
 {
     // Params: "kind", "purchase_order" (the default) or "proforma".
     ui::registerScreen(QStringLiteral("TradeDocsScreen"), [](const ui::ScreenArgs& args, QWidget* parent) -> QWidget* {
@@ -49,9 +41,11 @@ void TradeModule::declare() const
     ui::registerScreen(QStringLiteral("TradeDocEditorScreen"), &ui::createTradeDocEditorScreen);
 }
 
+} // namespace
+
 const session::Module& tradeModule()
 {
-    static const TradeModule module;
+    static const session::DeclaringModule module(QStringLiteral("trade"), tradeDeclare);
     return module;
 }
 

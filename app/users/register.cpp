@@ -9,15 +9,7 @@ namespace zerya {
 
 namespace {
 
-class UsersModule final : public session::Module {
-public:
-    QString name() const override { return QStringLiteral("users"); }
-    void declare() const override;
-};
-
-} // namespace
-
-void UsersModule::declare() const
+void usersDeclare()
 {
     // The bar of tabs of an account, or of every account of the workspace:
     // answers the chosen keys, nothing when closed without saving.
@@ -36,9 +28,11 @@ void UsersModule::declare() const
                       });
 }
 
+} // namespace
+
 const session::Module& usersModule()
 {
-    static const UsersModule module;
+    static const session::DeclaringModule module(QStringLiteral("users"), usersDeclare);
     return module;
 }
 
