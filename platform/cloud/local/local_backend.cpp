@@ -15,6 +15,7 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace zerya::cloud::local {
 
@@ -98,6 +99,22 @@ struct LocalBackend::Worker {
     }
 };
 
+namespace {
+
+// The last reference can be let go on the worker itself (a job's captures
+// ending there): ending the backend waits for its worker, so it is then
+// ended from a thread of its own.
+void localBackendDelete(LocalBackend* backend)
+{
+    if (backend->onWorker()) {
+        std::thread([backend] { delete backend; }).detach();
+        return;
+    }
+    delete backend;
+}
+
+} // namespace
+
 std::shared_ptr<LocalBackend> LocalBackend::open(const QString& dataFolder)
 {
     QDir folder(dataFolder);
@@ -106,14 +123,16 @@ std::shared_ptr<LocalBackend> LocalBackend::open(const QString& dataFolder)
     if (!paths::makePrivateFolder(folder.filePath(QStringLiteral("storage"))))
         throw sqlite::SqliteError(0, QStringLiteral("dossier de données inaccessible : %1").arg(dataFolder));
     paths::tightenTree(folder.absolutePath());
-    return std::shared_ptr<LocalBackend>(new LocalBackend(
-        folder.filePath(QStringLiteral("cloud.sqlite")), folder.filePath(QStringLiteral("storage")), false));
+    return std::shared_ptr<LocalBackend>(new LocalBackend(folder.filePath(QStringLiteral("cloud.sqlite")),
+                                                          folder.filePath(QStringLiteral("storage")), false),
+                                         localBackendDelete);
 }
 
 std::shared_ptr<LocalBackend> LocalBackend::inMemory(const QString& storageFolder)
 {
     QDir().mkpath(storageFolder);
-    return std::shared_ptr<LocalBackend>(new LocalBackend(QStringLiteral(":memory:"), storageFolder, true));
+    return std::shared_ptr<LocalBackend>(new LocalBackend(QStringLiteral(":memory:"), storageFolder, true),
+                                         localBackendDelete);
 }
 
 LocalBackend::LocalBackend(const QString& databasePath, QString storageFolder, bool inMemory)

@@ -119,3 +119,15 @@ TEST_F(LocalStoreTest, PasswordsAreCheckedOnTheWorker)
     ASSERT_TRUE(test::waitUntil([&] { return uid.has_value(); }));
     EXPECT_EQ(auth.currentUser().value().uid, *uid);
 }
+
+// A reference let go on the worker itself may be the last one: the backend
+// still ends, off its worker.
+TEST(LocalBackendEnd, TheLastReferenceLetGoOnTheWorkerStillEndsTheBackend)
+{
+    QTemporaryDir dir;
+    auto* last = new std::shared_ptr<local::LocalBackend>(local::LocalBackend::inMemory(dir.filePath("storage")));
+    const std::weak_ptr<local::LocalBackend> watch = *last;
+    local::LocalBackend* backend = last->get();
+    backend->post([last](local::LocalBackend&) { delete last; }, {});
+    ASSERT_TRUE(test::waitUntil([&] { return watch.expired(); }));
+}
