@@ -5,8 +5,8 @@
 // Goal: under 16 per step.
 
 #include "bench/thread_cpu.h"
-#include "settings/settings_entries.h"
-#include "settings/settings_screen.h"
+#include "settings/ui/settings_entries.h"
+#include "settings/ui/settings_screen.h"
 
 #include <benchmark/benchmark.h>
 

@@ -17,7 +17,7 @@
 #include "subscribers/ui/abonnements/abonnements_screen.h"
 #include "subscribers/ui/abonnements/abonnes_list_screen.h"
 #include "tests/fixtures/cloud_fixture.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "mail/ui/attachment_viewer_screen.h"
 #include "session/module.h"
 #include "session/section_registry.h"
-#include "widgets/app_nav_menu.h"
+#include "widgets/controls/app_nav_menu.h"
 
 #include <QPointer>
 

@@ -18,7 +18,7 @@
 #include "stock/ui/stock_screen.h"
 #include "stock/ui/stock_settings_sheet.h"
 #include "sync/outbox_kind.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QPointer>
 

@@ -10,7 +10,7 @@
 #include "subscribers/ui/abonnements/abonnes_list_screen.h"
 #include "subscribers/ui/abonnements/offre_abo_screen.h"
 #include "subscribers/ui/abonnements/reglages_abo_sheet.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 namespace zerya {
 

@@ -13,7 +13,7 @@
 #include "templates/ui/templates_screen.h"
 #include "templates/ui/whatsapp_admin_screen.h"
 #include "templates/ui/write_to_client.h"
-#include "widgets/help_sheet.h"
+#include "widgets/sheets/help_sheet.h"
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 
 #include "common/models/app_tabs.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

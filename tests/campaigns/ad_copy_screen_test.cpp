@@ -5,9 +5,9 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/bouton_ia.h"
-#include "widgets/product_picker_sheet.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/bouton_ia.h"
+#include "widgets/sheets/product_picker_sheet.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QApplication>
 #include <QClipboard>

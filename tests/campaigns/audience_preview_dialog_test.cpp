@@ -2,7 +2,7 @@
 
 #include "tests/campaigns/composer_world.h"
 #include "templates/ui/send_template_sheet.h"
-#include "widgets/app_nav_menu.h"
+#include "widgets/controls/app_nav_menu.h"
 
 #include <gtest/gtest.h>
 

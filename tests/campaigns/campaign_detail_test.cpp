@@ -5,9 +5,9 @@
 #include "session/section_registry.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/snack_bar.h"
-#include "widgets/tap_frame.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/tap_frame.h"
 
 #include <gtest/gtest.h>
 

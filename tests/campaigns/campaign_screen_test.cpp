@@ -7,8 +7,8 @@
 #include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "common/services/image_cache.h"
 #include "session/section_registry.h"
 #include "tests/campaigns/studios_world.h"
-#include "widgets/app_nav_menu.h"
+#include "widgets/controls/app_nav_menu.h"
 
 #include <gtest/gtest.h>
 

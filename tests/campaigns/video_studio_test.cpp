@@ -6,7 +6,7 @@
 #include "common/models/record_reading.h"
 #include "platform/cloud/cloud_value.h"
 #include "tests/campaigns/studios_world.h"
-#include "widgets/bouton_ia.h"
+#include "widgets/controls/bouton_ia.h"
 
 #include <gtest/gtest.h>
 

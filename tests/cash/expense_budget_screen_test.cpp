@@ -1,7 +1,7 @@
 #include "cash/ui/expense_budget_screen.h"
 
 #include "tests/cash/ledger_world.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -7,7 +7,7 @@
 #include "tests/fixtures/log_capture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QApplication>
 #include <QFileDialog>

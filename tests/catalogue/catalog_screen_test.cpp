@@ -5,9 +5,9 @@
 #include "common/cloud/storage_media.h"
 #include "session/section_registry.h"
 #include "tests/settings/settings_world.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_search_field.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

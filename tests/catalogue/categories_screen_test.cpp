@@ -2,8 +2,8 @@
 
 #include "catalogue/data/category_repository.h"
 #include "tests/settings/settings_world.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <gtest/gtest.h>
 

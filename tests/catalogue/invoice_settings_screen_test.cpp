@@ -2,8 +2,8 @@
 
 #include "common/cloud/storage_media.h"
 #include "common/documents/logo_cache.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include "tests/settings/settings_world.h"
 

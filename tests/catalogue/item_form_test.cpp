@@ -3,8 +3,8 @@
 #include "base/errors.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/drop_down.h"
-#include "widgets/snack_bar.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

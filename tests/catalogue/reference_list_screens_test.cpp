@@ -11,8 +11,8 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "contacts/ui/contact_details_block.h"
 
 #include "base/clock.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "store/daos/conversation_dao.h"
 #include "store/daos/outbox_dao.h"
 #include "tests/conversation/sending_world.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

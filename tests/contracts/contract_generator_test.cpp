@@ -3,7 +3,7 @@
 #include "platform/prefs/preferences.h"
 #include "tests/contracts/contracts_world.h"
 #include "tests/operations/operations_pdf_read_back.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 #include "contracts/ui/contract_send_sheet.h"
 #include "tests/contracts/contracts_world.h"
 #include "tests/fixtures/fake_functions_server.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QClipboard>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "contracts/ui/contract_templates_screen.h"
 #include "tests/contracts/contracts_world.h"
 #include "tests/operations/operations_pdf_read_back.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QDialog>
 #include <QLabel>

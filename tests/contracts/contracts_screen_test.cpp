@@ -1,6 +1,6 @@
 #include "contracts/ui/contracts_screen.h"
 #include "tests/contracts/contracts_world.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QDialog>
 #include <QLabel>

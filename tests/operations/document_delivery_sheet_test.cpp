@@ -13,7 +13,7 @@
 #include "tests/operations/operations_pdf_read_back.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/app_nav_menu.h"
+#include "widgets/controls/app_nav_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "operations/ui/interventions/intervention_settings_sheet.h"
 
 #include "tests/operations/intervention_world.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
 
 #include <gtest/gtest.h>
 

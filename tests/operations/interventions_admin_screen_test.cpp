@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "tests/operations/intervention_world.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "session/section_registry.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <QDir>
 #include <QLabel>

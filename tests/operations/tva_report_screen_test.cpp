@@ -8,7 +8,7 @@
 #include "tests/operations/intervention_world.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/app_nav_menu.h"
+#include "widgets/controls/app_nav_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/cloud/cloud_error.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/local/local_auth.h"
-#include "settings/data_deletion_repository.h"
+#include "settings/data/data_deletion_repository.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "base/clock.h"
 #include "server/subscriber_reminders.h"
 #include "server/templates_store.h"
-#include "settings/subscriber_reminder_repository.h"
+#include "settings/data/subscriber_reminder_repository.h"
 
 namespace zerya::test {
 namespace {

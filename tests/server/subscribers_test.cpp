@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "server/subscriber_reminders.h"
-#include "settings/subscriber_reminder_repository.h"
+#include "settings/data/subscriber_reminder_repository.h"
 
 namespace zerya::test {
 namespace {

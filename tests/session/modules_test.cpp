@@ -6,7 +6,7 @@
 #include "session/section_registry.h"
 #include "session/sheets.h"
 #include "sync/outbox_kind.h"
-#include "widgets/app_nav_menu.h"
+#include "widgets/controls/app_nav_menu.h"
 
 #include <QDir>
 #include <QDirIterator>

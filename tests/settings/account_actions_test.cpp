@@ -1,4 +1,4 @@
-#include "settings/account_actions.h"
+#include "settings/ui/account_actions.h"
 
 #include "base/ids.h"
 #include "platform/cloud/cloud_app.h"
@@ -14,7 +14,7 @@
 #include "tests/support/test_support.h"
 #include "users/register.h"
 #include "users/tab_layout_sheet.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QApplication>
 #include <QLabel>

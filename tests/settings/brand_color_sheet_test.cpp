@@ -1,4 +1,4 @@
-#include "settings/brand_color_sheet.h"
+#include "settings/ui/brand_color_sheet.h"
 
 #include "platform/cloud/cloud_error.h"
 #include "tests/fixtures/cloud_fixture.h"

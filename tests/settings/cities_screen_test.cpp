@@ -1,13 +1,13 @@
-#include "settings/cities_screen.h"
+#include "settings/ui/cities_screen.h"
 
 #include "base/values.h"
 #include "platform/cloud/cloud_error.h"
-#include "settings/sector_picker.h"
-#include "settings/subscriber_reminders_screen.h"
+#include "settings/ui/sector_picker.h"
+#include "settings/ui/subscriber_reminders_screen.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/settings/settings_world.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "settings/city_form.h"
+#include "settings/ui/city_form.h"
 
 #include "tests/settings/settings_world.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

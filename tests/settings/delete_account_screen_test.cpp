@@ -1,8 +1,8 @@
-#include "settings/delete_account_screen.h"
+#include "settings/ui/delete_account_screen.h"
 
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

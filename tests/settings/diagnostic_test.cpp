@@ -1,6 +1,6 @@
-#include "settings/diagnostic.h"
+#include "settings/data/diagnostic.h"
 
-#include "settings/diagnostic_screen.h"
+#include "settings/ui/diagnostic_screen.h"
 
 #include "base/clock.h"
 #include "base/completion.h"

@@ -1,4 +1,4 @@
-#include "settings/dosra_import_screen.h"
+#include "settings/ui/dosra_import_screen.h"
 
 #include "base/clock.h"
 #include "platform/cloud/cloud_app.h"

@@ -1,4 +1,4 @@
-#include "settings/email_screen.h"
+#include "settings/ui/email_screen.h"
 
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"

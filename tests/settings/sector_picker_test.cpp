@@ -1,7 +1,7 @@
-#include "settings/sector_picker.h"
+#include "settings/ui/sector_picker.h"
 
 #include "tests/settings/settings_world.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "settings/settings_entries.h"
+#include "settings/ui/settings_entries.h"
 
-#include "settings/settings_screen.h"
+#include "settings/ui/settings_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "settings/settings_screen.h"
+#include "settings/ui/settings_screen.h"
 
-#include "settings/settings_entries.h"
+#include "settings/ui/settings_entries.h"
 #include "tests/shell/shell_fixture.h"
-#include "widgets/app_nav_menu.h"
+#include "widgets/controls/app_nav_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "settings/social_networks_screen.h"
+#include "settings/ui/social_networks_screen.h"
 
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

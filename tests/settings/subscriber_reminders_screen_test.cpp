@@ -1,4 +1,4 @@
-#include "settings/subscriber_reminders_screen.h"
+#include "settings/ui/subscriber_reminders_screen.h"
 
 #include "tests/settings/settings_world.h"
 

@@ -1,4 +1,4 @@
-#include "settings/targets_sheet.h"
+#include "settings/ui/targets_sheet.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,12 +1,12 @@
-#include "settings/team_targets_screen.h"
+#include "settings/ui/team_targets_screen.h"
 
 #include "base/clock.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
 #include "tests/fixtures/cloud_fixture.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -13,9 +13,9 @@
 #include "store/local_database.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/sync_coordinator.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/zerya_app_bar.h"
-#include "widgets/zerya_logo.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/zerya_logo.h"
 
 #include <QAction>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "platform/cloud/local/local_auth.h"
 #include "store/daos/account_dao.h"
 #include "tests/fixtures/fake_functions_server.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QAction>
 #include <QCheckBox>

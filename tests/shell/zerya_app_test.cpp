@@ -4,7 +4,7 @@
 #include "shell/ui/zerya_app.h"
 
 #include "shell_fixture.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QDir>
 #include <QFile>

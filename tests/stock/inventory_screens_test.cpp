@@ -10,9 +10,9 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/drop_down.h"
-#include "widgets/snack_bar.h"
-#include "widgets/tap_frame.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/tap_frame.h"
 
 #include <gtest/gtest.h>
 

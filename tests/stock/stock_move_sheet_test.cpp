@@ -7,8 +7,8 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/drop_down.h"
-#include "widgets/snack_bar.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -17,8 +17,8 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QApplication>
 #include <QComboBox>

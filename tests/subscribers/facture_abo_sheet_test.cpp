@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "tests/support/sheet_host.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QLabel>
 #include <QPushButton>

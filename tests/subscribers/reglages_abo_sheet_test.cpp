@@ -7,7 +7,7 @@
 #include "tests/fixtures/forwarding_store.h"
 #include "templates/data/template_repository.h"
 #include "tests/support/sheet_host.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "subscribers/ui/abonnements/abonnements_graphique.h"
 #include "subscribers/ui/abonnements/abonnements_screen.h"
 #include "subscribers/ui/abonnements/abonnes_list_screen.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"

@@ -4,8 +4,8 @@
 #include "trade/ui/trade/trade_doc_editor_screen.h"
 #include "trade/ui/trade/trade_docs_screen.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/formatters.h"
-#include "widgets/snack_bar.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "common/models/app_user.h"
 #include "common/models/tenant.h"
 #include "tests/support/test_support.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/material_icons.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QAbstractButton>
 #include <QAction>

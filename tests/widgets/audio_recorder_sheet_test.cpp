@@ -1,10 +1,10 @@
-#include "widgets/audio_recorder_sheet.h"
+#include "widgets/sheets/audio_recorder_sheet.h"
 
 #include "base/clock.h"
 #include "common/services/audio_recorder.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

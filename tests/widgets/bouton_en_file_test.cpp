@@ -2,10 +2,10 @@
 #include "store/daos/outbox_dao.h"
 #include "tests/common/db/db_fixture.h"
 #include "tests/support/test_support.h"
-#include "widgets/bouton_en_file.h"
+#include "widgets/sheets/bouton_en_file.h"
 
 #include "sync/argent_en_file.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

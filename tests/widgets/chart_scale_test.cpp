@@ -1,4 +1,4 @@
-#include "widgets/chart_scale.h"
+#include "widgets/basics/chart_scale.h"
 
 #include <gtest/gtest.h>
 

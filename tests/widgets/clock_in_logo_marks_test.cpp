@@ -1,6 +1,6 @@
-#include "widgets/clock_in_logo_marks.h"
+#include "widgets/controls/clock_in_logo_marks.h"
 
-#include "widgets/zerya_logo.h"
+#include "widgets/controls/zerya_logo.h"
 
 #include <QHBoxLayout>
 #include <QImage>

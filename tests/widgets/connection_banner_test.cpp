@@ -4,7 +4,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
-#include "widgets/connection_banner.h"
+#include "widgets/pages/connection_banner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "tests/support/test_support.h"
-#include "widgets/date_range_dialog.h"
+#include "widgets/sheets/date_range_dialog.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
 #include "base/clock.h"
-#include "widgets/formatters.h"
-#include "widgets/time_format.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/time_format.h"
 
 #include <gtest/gtest.h>
 

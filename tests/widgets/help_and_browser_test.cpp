@@ -5,11 +5,11 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
 #include "tests/support/test_support.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/help_button.h"
-#include "widgets/help_sheet.h"
-#include "widgets/in_app_browser.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/sheets/help_button.h"
+#include "widgets/sheets/help_sheet.h"
+#include "widgets/controls/in_app_browser.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "widgets/pave_numerique.h"
+#include "widgets/sheets/pave_numerique.h"
 
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include "tests/support/test_support.h"
 

@@ -1,6 +1,6 @@
-#include "widgets/product_picker_sheet.h"
+#include "widgets/sheets/product_picker_sheet.h"
 
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include "tests/support/test_support.h"
 

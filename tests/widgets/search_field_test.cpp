@@ -1,4 +1,4 @@
-#include "widgets/zerya_search_field.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <QLineEdit>
 #include <QTest>

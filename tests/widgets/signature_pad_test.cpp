@@ -1,4 +1,4 @@
-#include "widgets/signature_pad.h"
+#include "widgets/sheets/signature_pad.h"
 
 #include "tests/support/test_support.h"
 

@@ -1,5 +1,5 @@
 #include "base/clock.h"
-#include "widgets/rafraichissement_silencieux.h"
+#include "widgets/basics/rafraichissement_silencieux.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #include "tests/support/test_support.h"
-#include "widgets/strip_scroller.h"
+#include "widgets/controls/strip_scroller.h"
 
 #include <QAbstractButton>
 #include <QApplication>

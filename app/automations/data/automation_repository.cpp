@@ -6,7 +6,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_value.h"
 #include "platform/cloud/document_store.h"
-#include "settings/notification_scope_repository.h"
+#include "settings/data/notification_scope_repository.h"
 
 namespace zerya::data {
 

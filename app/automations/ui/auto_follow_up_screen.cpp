@@ -5,14 +5,14 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
 #include "templates/data/template_repository.h"
-#include "widgets/drop_down.h"
-#include "widgets/progress_ring.h"
-#include "widgets/shared_texts.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/wrapped_text.h"
-#include "widgets/zerya_app_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/shared_texts.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/basics/wrapped_text.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QFrame>

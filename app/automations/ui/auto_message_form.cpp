@@ -6,10 +6,10 @@
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
-#include "widgets/clear_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QButtonGroup>
 #include <QFile>

@@ -5,7 +5,7 @@
 // signalled to the caller, which saves it. It uploads media itself.
 
 #include "common/models/auto_message_content.h"
-#include "widgets/audio_recorder_sheet.h"
+#include "widgets/sheets/audio_recorder_sheet.h"
 
 #include <QByteArray>
 #include <QList>

@@ -6,14 +6,14 @@
 #include "contacts/city_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "sync/data/collaboration_repository.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/drop_down.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/shared_texts.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/shared_texts.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,13 +1,13 @@
 #include "automations/ui/calling_screen.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/wrapped_text.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/basics/wrapped_text.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "automations/models/message_preview.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -4,14 +4,14 @@
 #include "common/theme/zerya_theme.h"
 #include "session/tenant_controller.h"
 #include "templates/data/template_repository.h"
-#include "widgets/date_picker.h"
-#include "widgets/drop_down.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/tap_frame.h"
-#include "widgets/time_picker.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/date_picker.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/tap_frame.h"
+#include "widgets/controls/time_picker.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QDialog>

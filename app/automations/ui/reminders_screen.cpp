@@ -6,14 +6,14 @@
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "sync/data/firestore_chat_repository.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/tap_frame.h"
-#include "widgets/zerya_app_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/tap_frame.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QDialog>
 #include <QGridLayout>

@@ -2,12 +2,12 @@
 
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/shared_texts.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/basics/shared_texts.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

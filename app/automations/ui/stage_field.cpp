@@ -2,8 +2,8 @@
 
 #include "automations/models/stage_choice.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/drop_down.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

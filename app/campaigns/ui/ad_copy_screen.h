@@ -11,7 +11,7 @@
 #include "common/models/catalog_item.h"
 #include "common/models/city.h"
 #include "session/app_context.h"
-#include "widgets/product_picker_sheet.h"
+#include "widgets/sheets/product_picker_sheet.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,9 +3,9 @@
 #include "base/errors.h"
 #include "base/values.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

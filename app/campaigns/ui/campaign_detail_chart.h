@@ -4,7 +4,7 @@
 // deliveries, reads and clicks as the platform counts them.
 
 #include "templates/models/template_analytics.h"
-#include "widgets/day_line_chart.h"
+#include "widgets/controls/day_line_chart.h"
 
 #include <QColor>
 #include <QList>

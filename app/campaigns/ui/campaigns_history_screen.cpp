@@ -2,11 +2,11 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/flow_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "campaigns/data/campaign_repository.h"
 #include "campaigns/models/campaign.h"
 #include "session/app_context.h"
-#include "widgets/tap_frame.h"
+#include "widgets/basics/tap_frame.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -10,7 +10,7 @@
 #include "campaigns/models/ad_copy.h"
 #include "common/models/catalog_item.h"
 #include "session/app_context.h"
-#include "widgets/product_picker_sheet.h"
+#include "widgets/sheets/product_picker_sheet.h"
 
 #include <QSet>
 #include <QString>

@@ -5,13 +5,13 @@
 #include "campaigns/ui/studio_parts.h"
 #include "common/models/whatsapp_template.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/clear_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/sheet_header.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "campaigns/ui/studio_parts.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

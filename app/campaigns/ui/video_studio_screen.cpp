@@ -5,12 +5,12 @@
 #include "campaigns/ui/studio_parts.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/bouton_ia.h"
-#include "widgets/clear_layout.h"
-#include "widgets/flow_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/bouton_ia.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -4,7 +4,7 @@
 // chosen range. Presets end today at 23:59:59, never at the end of the week
 // or month.
 
-#include "widgets/formatters.h"
+#include "widgets/basics/formatters.h"
 
 #include <QDateTime>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "cash/services/cash_format.h"
 #include "cash/services/cash_ledger_pdf.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,11 +6,11 @@
 #include "common/documents/spreadsheet_reader.h"
 #include "common/theme/zerya_theme.h"
 #include "platform/files/open_dialog.h"
-#include "widgets/flow_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QFile>
 #include <QFileInfo>

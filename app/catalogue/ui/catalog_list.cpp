@@ -2,8 +2,8 @@
 
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -1,7 +1,7 @@
 #include "catalogue/ui/category_editor.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/alert_dialog.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

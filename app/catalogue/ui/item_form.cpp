@@ -7,14 +7,14 @@
 #include "common/models/montant_saisi.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/drop_down.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/tap_frame.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/tap_frame.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QButtonGroup>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "catalogue/ui/list_screen_parts.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -10,13 +10,13 @@
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "sync/data/collaboration_repository.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/contact_avatar.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_app_bar.h"
-#include "widgets/zerya_search_field.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/contact_avatar.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "base/subscription.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
-#include "widgets/snack_bar.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

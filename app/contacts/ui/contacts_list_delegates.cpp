@@ -2,9 +2,9 @@
 
 #include "common/theme/zerya_theme.h"
 #include "contacts/ui/contacts_list_model.h"
-#include "widgets/contact_avatar.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
+#include "widgets/controls/contact_avatar.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>

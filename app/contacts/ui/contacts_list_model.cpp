@@ -2,7 +2,7 @@
 
 #include "common/services/image_cache.h"
 #include "contacts/ui/clients_directory_screen.h"
-#include "widgets/contact_avatar.h"
+#include "widgets/controls/contact_avatar.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
 #include "contacts/ui/list_page.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -14,10 +14,10 @@
 #include "contracts/services/contract_variables.h"
 #include "contracts/ui/contract_ui_parts.h"
 #include "platform/prefs/preferences.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -8,11 +8,11 @@
 #include "contracts/data/contract_paths.h"
 #include "contracts/ui/contract_ui_parts.h"
 #include "templates/data/template_repository.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/signature_pad.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/signature_pad.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QBuffer>
 #include <QFile>

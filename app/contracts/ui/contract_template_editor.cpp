@@ -8,13 +8,13 @@
 #include "contracts/services/contract_pdf.h"
 #include "contracts/services/contract_variables.h"
 #include "contracts/ui/contract_ui_parts.h"
-#include "widgets/drop_down.h"
-#include "widgets/material_icons.h"
-#include "widgets/pdf_pages_view.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/pdf_pages_view.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QEvent>
 #include <QFrame>

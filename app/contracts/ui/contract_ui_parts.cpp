@@ -1,7 +1,7 @@
 #include "contracts/ui/contract_ui_parts.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

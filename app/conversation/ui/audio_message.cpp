@@ -5,10 +5,10 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QFile>
 #include <QHBoxLayout>

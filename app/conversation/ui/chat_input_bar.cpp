@@ -11,12 +11,12 @@
 #include "conversation/ui/composer_rules.h"
 #include "inbox/state/chat_controller.h"
 #include "store/drira_duda_repository.h"
-#include "widgets/clear_layout.h"
-#include "widgets/load_failure.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/pages/load_failure.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

@@ -13,9 +13,9 @@
 #include "conversation/ui/interactive_composer.h"
 #include "inbox/state/chat_controller.h"
 #include "platform/paths/standard_paths.h"
-#include "widgets/material_icons.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

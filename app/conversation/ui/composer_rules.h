@@ -9,7 +9,7 @@
 #include "common/models/message.h"
 #include "common/models/quick_reply.h"
 #include "sync/data/quick_reply_cache.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QDateTime>
 #include <QList>

@@ -7,8 +7,8 @@
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/delete_client_dialog.h"
 #include "inbox/state/chat_controller.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -16,9 +16,9 @@
 #include "session/tenant_controller.h"
 #include "session/workspace_session.h"
 #include "session/section_registry.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/contact_avatar.h"
-#include "widgets/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/contact_avatar.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "common/cloud/callable_client.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QCheckBox>
 #include <QDate>

@@ -7,11 +7,11 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/sector_repository.h"
 #include "conversation/ui/dosra_rules.h"
-#include "widgets/sheet_labels.h"
-#include "widgets/material_icons.h"
-#include "widgets/password_toggle.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/sheet_labels.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/password_toggle.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QAction>
 #include <QComboBox>

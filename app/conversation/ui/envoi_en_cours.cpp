@@ -3,8 +3,8 @@
 #include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
 #include "sync/data/transferts.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>

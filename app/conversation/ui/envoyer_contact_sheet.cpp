@@ -1,10 +1,10 @@
 #include "conversation/ui/envoyer_contact_sheet.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheet_labels.h"
-#include "widgets/material_icons.h"
-#include "widgets/sheet_header.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/sheet_labels.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -7,11 +7,11 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_services.h"
 #include "sync/data/collaboration_repository.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/progress_ring.h"
-#include "widgets/time_format.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/time_format.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
 #include "conversation/ui/audio_message.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QDesktopServices>
 #include <QFile>

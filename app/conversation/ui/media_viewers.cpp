@@ -9,10 +9,10 @@
 #include "conversation/ui/share_target.h"
 #include "conversation/ui/zoomable_image.h"
 #include "platform/media/media_support.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -8,11 +8,11 @@
 #include "conversation/ui/composer_rules.h"
 #include "conversation/ui/share_target.h"
 #include "inbox/state/chat_controller.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_search_field.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QClipboard>
 #include <QFile>

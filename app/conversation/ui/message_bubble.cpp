@@ -12,11 +12,11 @@
 #include "conversation/ui/media_preview.h"
 #include "conversation/ui/media_viewers.h"
 #include "inbox/state/chat_controller.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/time_format.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/time_format.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "conversation/ui/message_list.h"
 
 #include "base/clock.h"
-#include "widgets/progress_ring.h"
+#include "widgets/controls/progress_ring.h"
 
 #include <QApplication>
 #include <QEasingCurve>

@@ -1,9 +1,9 @@
 #include "conversation/ui/report_sheet.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheet_labels.h"
-#include "widgets/material_icons.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/sheet_labels.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

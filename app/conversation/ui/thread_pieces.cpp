@@ -5,11 +5,11 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
 #include "inbox/state/chat_controller.h"
-#include "widgets/flow_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/mini_tile.h"
-#include "widgets/progress_ring.h"
-#include "widgets/time_format.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/mini_tile.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/time_format.h"
 
 #include <QApplication>
 #include <QCursor>

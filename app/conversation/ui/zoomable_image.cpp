@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/data/media_cache.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QEasingCurve>
 #include <QGestureEvent>

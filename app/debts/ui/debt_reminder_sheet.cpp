@@ -4,10 +4,10 @@
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
 #include "templates/data/template_repository.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/load_failure.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/pages/load_failure.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

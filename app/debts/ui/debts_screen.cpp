@@ -8,11 +8,11 @@
 #include "debts/ui/debtor_screen.h"
 #include "debts/ui/import_debt_sheet.h"
 #include "session/section_registry.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/clear_layout.h"
-#include "widgets/elided_label.h"
-#include "widgets/zerya_app_bar.h"
-#include "widgets/page_body.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/elided_label.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/pages/page_body.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

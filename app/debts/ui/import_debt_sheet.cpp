@@ -9,11 +9,11 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/contact_repository.h"
 #include "sync/data/firestore_chat_repository.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/clear_layout.h"
-#include "widgets/date_picker.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/controls/date_picker.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -4,10 +4,10 @@
 #include "base/guarded_await.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/services/mobile_payment_service.h"
-#include "widgets/clear_layout.h"
-#include "widgets/flow_layout.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

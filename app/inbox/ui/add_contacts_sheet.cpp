@@ -13,11 +13,11 @@
 #include "contacts/sector_repository.h"
 #include "contacts/stage_repository.h"
 #include "inbox/data/inbox_paths.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/date_picker.h"
-#include "widgets/material_icons.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/controls/date_picker.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QAction>
 #include <QButtonGroup>

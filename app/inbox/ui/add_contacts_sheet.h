@@ -6,7 +6,7 @@
 
 #include "common/cloud/callable_client.h"
 #include "inbox/data/contact_repository.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QDate>
 #include <QPointer>

@@ -5,7 +5,7 @@
 // model over the loaded conversations and are painted by a delegate.
 
 #include "common/models/conversation.h"
-#include "widgets/mini_tile.h"
+#include "widgets/controls/mini_tile.h"
 
 #include <QAbstractListModel>
 #include <QCache>

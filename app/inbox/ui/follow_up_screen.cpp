@@ -8,13 +8,13 @@
 #include "inbox/ui/bulk_follow_up_sheet.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
-#include "widgets/contact_avatar.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/progress_ring.h"
-#include "widgets/shared_texts.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/controls/contact_avatar.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/shared_texts.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "common/theme/zerya_theme.h"
 #include "inbox/ui/conversation_tile.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
-#include "widgets/strip_scroller.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/strip_scroller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

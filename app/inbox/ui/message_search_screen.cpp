@@ -5,10 +5,10 @@
 #include "common/cloud/network_service.h"
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/inbox_matching.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -2,9 +2,9 @@
 
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QDialog>
 #include <QFrame>

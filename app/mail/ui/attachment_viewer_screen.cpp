@@ -7,12 +7,12 @@
 #include "common/services/file_export.h"
 #include "common/services/print_service.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/clear_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/pdf_pages_view.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/pdf_pages_view.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QAudioOutput>
 #include <QDesktopServices>

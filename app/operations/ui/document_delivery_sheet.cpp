@@ -5,8 +5,8 @@
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
 #include "operations/services/receipt_printer.h"
-#include "widgets/material_icons.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

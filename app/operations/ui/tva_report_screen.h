@@ -9,7 +9,7 @@
 #include "common/models/city.h"
 #include "common/models/invoice_settings.h"
 #include "operations/models/tva_report.h"
-#include "widgets/formatters.h"
+#include "widgets/basics/formatters.h"
 
 #include <QDateTime>
 #include <QList>

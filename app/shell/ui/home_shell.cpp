@@ -17,14 +17,14 @@
 #include "session/workspace_session.h"
 #include "session/section_registry.h"
 #include "store/local_database.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/connection_banner.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
-#include "widgets/responsive.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_app_bar.h"
-#include "widgets/zerya_logo.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/pages/connection_banner.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/basics/responsive.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/zerya_logo.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

@@ -6,10 +6,10 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/cloud/cloud_error.h"
 #include "session/auth_controller.h"
-#include "widgets/material_icons.h"
-#include "widgets/password_toggle.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_logo.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/password_toggle.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/zerya_logo.h"
 
 #include <QAction>
 #include <QCheckBox>

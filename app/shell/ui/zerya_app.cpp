@@ -17,8 +17,8 @@
 #include "shell/ui/login_screen.h"
 #include "store/local_account_repository.h"
 #include "store/local_database.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_logo.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_logo.h"
 
 #include <QDate>
 #include <QGraphicsOpacityEffect>

@@ -8,7 +8,7 @@
 #include "base/subscription.h"
 #include "stock/data/stock_repository.h"
 #include "stock/models/stock.h"
-#include "widgets/formatters.h"
+#include "widgets/basics/formatters.h"
 
 #include <QDateTime>
 #include <QList>

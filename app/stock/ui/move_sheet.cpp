@@ -4,13 +4,13 @@
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "stock/ui/stock_tabs.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/drop_down.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

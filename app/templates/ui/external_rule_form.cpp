@@ -4,10 +4,10 @@
 #include "contacts/stage_repository.h"
 #include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_templates_screen.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/sheet_labels.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/sheet_labels.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

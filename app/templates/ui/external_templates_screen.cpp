@@ -4,13 +4,13 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_rule_form.h"
-#include "widgets/page_body.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/shared_texts.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/shared_texts.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

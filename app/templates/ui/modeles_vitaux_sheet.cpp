@@ -6,12 +6,12 @@
 #include "platform/cloud/cloud_app.h"
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
-#include "widgets/drop_down.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/sheet_header.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

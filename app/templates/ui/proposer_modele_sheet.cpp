@@ -3,9 +3,9 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/modele_partage_repository.h"
-#include "widgets/sheet_header.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -4,11 +4,11 @@
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
 
-#include "widgets/app_nav_menu.h"
-#include "widgets/date_picker.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/date_picker.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QFrame>
 #include <QGridLayout>

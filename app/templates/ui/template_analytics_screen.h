@@ -9,7 +9,7 @@
 #include "session/app_context.h"
 #include "templates/data/template_repository.h"
 #include "templates/models/template_analytics.h"
-#include "widgets/day_line_chart.h"
+#include "widgets/controls/day_line_chart.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -7,8 +7,8 @@
 #include "common/theme/zerya_theme.h"
 #include "templates/models/modele_partage.h"
 
-#include "widgets/material_icons.h"
-#include "widgets/toggle_switch.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/toggle_switch.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "common/theme/zerya_theme.h"
 
-#include "widgets/material_icons.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -3,14 +3,14 @@
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/models/whatsapp_diagnostic.h"
-#include "widgets/clear_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
-#include "widgets/zerya_app_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

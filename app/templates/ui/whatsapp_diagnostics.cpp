@@ -7,10 +7,10 @@
 #include "platform/cloud/cloud_app.h"
 #include "templates/data/template_repository.h"
 #include "templates/models/whatsapp_diagnostic.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QClipboard>
 #include <QFrame>

@@ -6,11 +6,11 @@
 #include "inbox/state/chat_controller.h"
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -4,8 +4,8 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
-#include "widgets/toggle_switch.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

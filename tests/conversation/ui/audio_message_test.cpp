@@ -5,7 +5,7 @@
 #include "tests/conversation/media_server.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

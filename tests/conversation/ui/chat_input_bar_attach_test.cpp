@@ -6,8 +6,8 @@
 #include "conversation/ui/chat_input_bar.h"
 #include "conversation/ui/envoyer_contact_sheet.h"
 #include "tests/conversation/sending_world.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

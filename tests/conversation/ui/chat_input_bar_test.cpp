@@ -14,8 +14,8 @@
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QApplication>
 #include <QFileInfo>

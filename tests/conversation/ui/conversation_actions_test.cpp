@@ -13,8 +13,8 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

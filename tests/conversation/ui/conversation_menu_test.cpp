@@ -11,8 +11,8 @@
 #include "tests/conversation/sending_world.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

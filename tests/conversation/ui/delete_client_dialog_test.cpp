@@ -3,7 +3,7 @@
 #include "common/cloud/callable_client.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

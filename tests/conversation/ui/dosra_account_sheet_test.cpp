@@ -3,8 +3,8 @@
 #include "common/models/app_user.h"
 #include "conversation/ui/dosra_rules.h"
 #include "tests/conversation/operator_world.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "conversation/ui/envoyer_contact_sheet.h"
 
 #include "tests/conversation/sending_world.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "conversation/ui/envoyer_position_sheet.h"
 
 #include "tests/conversation/sending_world.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "sync/data/collaboration_repository.h"
 #include "tests/conversation/sending_world.h"
-#include "widgets/progress_ring.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

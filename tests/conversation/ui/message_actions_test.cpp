@@ -17,9 +17,9 @@
 #include "tests/support/hostile_labels.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_search_field.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

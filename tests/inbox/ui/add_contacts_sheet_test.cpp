@@ -6,7 +6,7 @@
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
 #include "store/local_database.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"

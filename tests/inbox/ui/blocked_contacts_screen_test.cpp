@@ -3,7 +3,7 @@
 #include "inbox/ui/blocked_contacts_screen.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/progress_ring.h"
+#include "widgets/controls/progress_ring.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "inbox/ui/conversation_tile.h"
 #include "inbox/ui/inbox_panel.h"
 #include "session/app_context.h"
-#include "widgets/contact_avatar.h"
+#include "widgets/controls/contact_avatar.h"
 
 #include "tests/fixtures/picture_threads.h"
 #include "tests/support/test_support.h"

@@ -4,8 +4,8 @@
 #include "inbox/ui/inbox_panel.h"
 #include "session/section_registry.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QApplication>
 #include <QLabel>

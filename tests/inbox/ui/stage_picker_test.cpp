@@ -5,7 +5,7 @@
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

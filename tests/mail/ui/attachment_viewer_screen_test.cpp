@@ -8,8 +8,8 @@
 #include "session/section_registry.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QAction>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "templates/ui/external_rule_form.h"
 #include "tests/settings/settings_world.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "templates/register.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <QImage>
 #include <QLabel>

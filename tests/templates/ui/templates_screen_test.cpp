@@ -1,7 +1,7 @@
 #include "templates/ui/templates_screen.h"
 
 #include "tests/templates/ui/templates_world.h"
-#include "widgets/snack_bar.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

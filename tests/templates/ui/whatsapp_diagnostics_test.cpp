@@ -7,8 +7,8 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QLabel>
 #include <QLineEdit>

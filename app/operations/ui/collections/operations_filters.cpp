@@ -1,10 +1,10 @@
 #include "operations/ui/collections/operations_filters.h"
 #include "common/models/date_texte.h"
-#include "widgets/shared_texts.h"
+#include "widgets/basics/shared_texts.h"
 
 #include "operations/models/tva_report.h"
-#include "widgets/formatters.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <QSet>
 

@@ -14,7 +14,7 @@
 #include "operations/services/sales_report_pdf.h"
 #include "operations/ui/collections/operations_list_model.h"
 #include "session/app_context.h"
-#include "widgets/date_range_dialog.h"
+#include "widgets/sheets/date_range_dialog.h"
 
 #include <QDateTime>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "common/documents/document_text.h"
 #include "common/models/date_texte.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/formatters.h"
+#include "widgets/basics/formatters.h"
 
 namespace zerya::ui::encaissements {
 

@@ -5,10 +5,10 @@
 #include "contacts/city_repository.h"
 #include "operations/data/operation_repository.h"
 #include "operations/ui/collections_actions/operation_texts.h"
-#include "widgets/drop_down.h"
-#include "widgets/material_icons.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -8,10 +8,10 @@
 #include "operations/services/mobile_payment_service.h"
 #include "operations/ui/collections_actions/operation_texts.h"
 #include "operations/ui/payments/mobile_payment_screen.h"
-#include "widgets/flow_layout.h"
-#include "widgets/material_icons.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/flow_layout.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 #include "common/models/montant_saisi.h"
 
 #include <QDoubleValidator>

@@ -6,7 +6,7 @@
 
 #include "common/models/app_user.h"
 #include "operations/data/intervention_repository.h"
-#include "widgets/formatters.h"
+#include "widgets/basics/formatters.h"
 
 #include <QDateTime>
 #include <QList>

@@ -5,10 +5,10 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/formatters.h"
-#include "widgets/placeholder_page.h"
-#include "widgets/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/pages/placeholder_page.h"
+#include "widgets/pages/zerya_app_bar.h"
 #include "common/models/montant_saisi.h"
 
 #include <QCloseEvent>

@@ -22,7 +22,7 @@
 #include "operations/ui/sale/sale_cart.h"
 #include "session/app_context.h"
 #include "stock/data/stock_repository.h"
-#include "widgets/pave_numerique.h"
+#include "widgets/sheets/pave_numerique.h"
 
 #include <QDateTime>
 #include <QList>

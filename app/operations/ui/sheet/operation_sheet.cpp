@@ -2,8 +2,8 @@
 #include "catalogue/data/catalog_repository.h"
 #include "operations/data/stock_context_loader.h"
 #include "operations/ui/sheet/operation_form.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QPointer>
 #include <QScrollArea>

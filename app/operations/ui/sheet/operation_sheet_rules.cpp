@@ -2,7 +2,7 @@
 
 #include "common/models/montant_saisi.h"
 
-#include "widgets/formatters.h"
+#include "widgets/basics/formatters.h"
 
 #include <cmath>
 

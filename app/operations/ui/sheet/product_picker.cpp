@@ -2,8 +2,8 @@
 
 #include "common/theme/zerya_theme.h"
 #include "operations/ui/sheet/operation_sheet_rules.h"
-#include "widgets/material_icons.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <QEvent>
 #include <QLineEdit>

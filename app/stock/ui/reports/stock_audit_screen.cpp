@@ -4,13 +4,13 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "stock/data/stock_repository.h"
-#include "widgets/clear_layout.h"
-#include "widgets/drop_down.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/wrapped_text.h"
-#include "widgets/zerya_app_bar.h"
-#include "widgets/page_body.h"
+#include "widgets/basics/clear_layout.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/wrapped_text.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/pages/page_body.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

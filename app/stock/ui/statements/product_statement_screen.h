@@ -10,7 +10,7 @@
 #include "session/app_context.h"
 #include "stock/data/stock_repository.h"
 #include "stock/services/stock_statements.h"
-#include "widgets/formatters.h"
+#include "widgets/basics/formatters.h"
 
 #include <QMap>
 #include <QSet>

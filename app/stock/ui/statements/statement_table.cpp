@@ -2,7 +2,7 @@
 
 #include "common/theme/zerya_theme.h"
 
-#include "widgets/wrapped_text.h"
+#include "widgets/basics/wrapped_text.h"
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>

@@ -2,12 +2,12 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/app_nav_menu.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/sheet_header.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 #include "common/models/montant_saisi.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
 
-#include "widgets/zerya_search_field.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <QHash>
 

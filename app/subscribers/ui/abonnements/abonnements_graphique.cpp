@@ -1,7 +1,7 @@
 #include "subscribers/ui/abonnements/abonnements_graphique.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/material_icons.h"
+#include "widgets/basics/material_icons.h"
 
 #include <QAreaSeries>
 #include <QBarSeries>

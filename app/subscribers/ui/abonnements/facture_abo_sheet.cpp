@@ -8,11 +8,11 @@
 #include "common/theme/zerya_theme.h"
 #include "subscribers/services/abo_invoice_pdf.h"
 #include "sync/data/firestore_chat_repository.h"
-#include "widgets/material_icons.h"
-#include "widgets/progress_ring.h"
-#include "widgets/sheet_header.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,11 +3,11 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
-#include "widgets/drop_down.h"
-#include "widgets/progress_ring.h"
-#include "widgets/sheet_header.h"
-#include "widgets/snack_bar.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/basics/drop_down.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,16 +2,16 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/progress_ring.h"
-#include "widgets/shared_texts.h"
-#include "widgets/sheet_header.h"
-#include "widgets/snack_bar.h"
-#include "widgets/tap_frame.h"
-#include "widgets/zerya_search_field.h"
-#include "widgets/zerya_sheet.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/shared_texts.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/tap_frame.h"
+#include "widgets/controls/zerya_search_field.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,14 +4,14 @@
 #include "common/theme/zerya_theme.h"
 #include "trade/ui/trade/send_trade_doc_sheet.h"
 #include "trade/ui/trade/trade_doc_editor_screen.h"
-#include "widgets/alert_dialog.h"
-#include "widgets/formatters.h"
-#include "widgets/material_icons.h"
-#include "widgets/page_body.h"
-#include "widgets/shared_texts.h"
-#include "widgets/snack_bar.h"
-#include "widgets/tap_frame.h"
-#include "widgets/zerya_search_field.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/basics/formatters.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/basics/shared_texts.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/tap_frame.h"
+#include "widgets/controls/zerya_search_field.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>

@@ -1,0 +1,257 @@
+#include "settings/ui/diagnostic_screen.h"
+
+#include "common/cloud/network_service.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/pages/page_body.h"
+
+#include "base/errors.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zerya::ui::settings {
+
+namespace {
+
+const QColor kRed(0xE4, 0x32, 0x2B);
+const QColor kOrange(0xE6, 0x51, 0x00);
+
+struct DiagCard {
+    QFrame* frame;
+    QVBoxLayout* rows;
+};
+
+DiagCard diagCard(QWidget* parent, const QString& title, const QString& subtitle = {})
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("diagCard"));
+    const theme::ThemeData& look = theme::ZeryaTheme::current();
+    frame->setStyleSheet(QStringLiteral("QFrame#diagCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(theme::css(look.surface), theme::css(look.divider)));
+    auto* rows = new QVBoxLayout(frame);
+    rows->setContentsMargins(16, 14, 16, 14);
+    rows->setSpacing(theme::space::s);
+    auto* heading = new QLabel(title, frame);
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    rows->addWidget(heading);
+    if (!subtitle.isEmpty()) {
+        auto* sub = new QLabel(subtitle, frame);
+        sub->setWordWrap(true);
+        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
+        rows->addWidget(sub);
+    }
+    return {frame, rows};
+}
+
+QLabel* diagRow(const DiagCard& card, const QString& label, const QString& objectName)
+{
+    auto* row = new QHBoxLayout;
+    auto* name = new QLabel(label, card.frame);
+    row->addWidget(name);
+    auto* value = new QLabel(card.frame);
+    value->setObjectName(objectName);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setWordWrap(true);
+    row->addWidget(value, 1);
+    card.rows->addLayout(row);
+    return value;
+}
+
+void showValue(QLabel* label, const QString& text, std::optional<QColor> color = std::nullopt)
+{
+    label->setText(text);
+    label->setProperty("couleur", color ? color->name() : QString());
+    label->setStyleSheet(color ? QStringLiteral("font-weight: 600; color: %1;").arg(color->name())
+                               : QStringLiteral("font-weight: 600;"));
+}
+
+} // namespace
+
+DiagnosticScreen::DiagnosticScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* options = new QToolButton(this);
+    options->setObjectName(QStringLiteral("optionsButton"));
+    options->setToolTip(QStringLiteral("Options"));
+    options->setPopupMode(QToolButton::InstantPopup);
+    options->setAutoRaise(true);
+    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    auto* menu = new QMenu(options);
+    QAction* copy = menu->addAction(icons::icon(u"content_copy", theme::ZeryaTheme::current().onSurface, 20),
+                                    QStringLiteral("Copier le rapport"));
+    copy->setObjectName(QStringLiteral("copyReport"));
+    copy->setToolTip(QStringLiteral("Pour le coller dans un message"));
+    copy->setStatusTip(QStringLiteral("Pour le coller dans un message"));
+    menu->setToolTipsVisible(true);
+    connect(copy, &QAction::triggered, this, &DiagnosticScreen::copyReport);
+    options->setMenu(menu);
+
+    auto* bar = new ZeryaAppBar(QStringLiteral("Diagnostic"), {options}, nullptr, m_deps.showBack, this);
+    if (m_deps.onBack)
+        connect(bar, &ZeryaAppBar::backRequested, this, m_deps.onBack);
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* list = new QVBoxLayout(body);
+    list->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+    list->setSpacing(theme::space::m);
+
+    const DiagCard connection = diagCard(body, QStringLiteral("Connexion"));
+    m_linkValue = diagRow(connection, QStringLiteral("Type de réseau"), QStringLiteral("linkValue"));
+    m_serverValue = diagRow(connection, QStringLiteral("Serveur Zerya"), QStringLiteral("serverValue"));
+    m_tokenValue = diagRow(connection, QStringLiteral("Jeton de session"), QStringLiteral("tokenValue"));
+    m_roundTripValue = diagRow(connection, QStringLiteral("Aller-retour mesuré"), QStringLiteral("roundTripValue"));
+    auto* buttons = new QHBoxLayout;
+    m_test = new QPushButton(icons::icon(u"speed", theme::ZeryaTheme::current().onSurface, 18),
+                             QStringLiteral("Tester le serveur"), connection.frame);
+    m_test->setObjectName(QStringLiteral("testButton"));
+    theme::ZeryaTheme::makeOutlined(m_test);
+    connect(m_test, &QPushButton::clicked, this, [this] { testServer(); });
+    auto* reconnect = new QPushButton(icons::icon(u"refresh", theme::ZeryaTheme::current().onSurface, 18),
+                                      QStringLiteral("Reconnecter"), connection.frame);
+    reconnect->setObjectName(QStringLiteral("reconnectButton"));
+    theme::ZeryaTheme::makeOutlined(reconnect);
+    connect(reconnect, &QPushButton::clicked, this, [this] {
+        if (m_deps.reconnect)
+            m_deps.reconnect();
+        else
+            services::NetworkService::instance().recycle(true);
+    });
+    buttons->addWidget(m_test, 1);
+    buttons->addWidget(reconnect, 1);
+    connection.rows->addLayout(buttons);
+    list->addWidget(connection.frame);
+
+    const DiagCard boot = diagCard(
+        body, QStringLiteral("Démarrage de l'application"),
+        QStringLiteral("Temps écoulé depuis le lancement, étape par étape. « cache local » signifie que rien n'a été "
+                       "attendu du réseau."));
+    const QList<data::BootStep> steps = data::bootSteps();
+    for (int i = 0; i < steps.size(); ++i)
+        m_stepValues.append(diagRow(boot, steps.at(i).name, QStringLiteral("step_%1").arg(i)));
+    list->addWidget(boot.frame);
+
+    auto* note = new QLabel(
+        QStringLiteral("Un réseau peut se déclarer connecté tout en bloquant Zerya : certains partages de connexion et "
+                       "certains VPN ne laissent pas passer les paquets de grande taille, ce qui suffit à rendre le "
+                       "serveur injoignable alors que les pages web et les notifications, plus légères, continuent "
+                       "d'arriver. Si le serveur « ne répond pas » alors que le réseau est là, c'est presque toujours "
+                       "cela : changez de réseau pour vérifier."),
+        body);
+    note->setWordWrap(true);
+    theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
+    list->addWidget(note);
+    list->addStretch();
+    scroll->setWidget(readableColumn(body, scroll));
+    layout->addWidget(scroll, 1);
+
+    QPointer<DiagnosticScreen> self(this);
+    m_health = services::FirestoreHealth::instance().onJoignableChanged([self](std::optional<bool>) {
+        if (self)
+            self->refresh();
+    });
+    readLink();
+    refresh();
+}
+
+void DiagnosticScreen::readLink()
+{
+    try {
+        m_link = data::linkLabel(m_deps.readLinks ? m_deps.readLinks() : QList<data::LinkType>());
+    } catch (...) {
+        m_link = QStringLiteral("Inconnu");
+    }
+}
+
+QString DiagnosticScreen::report() const
+{
+    return data::diagnosticReport({m_link, m_measuredMs, m_failure, data::bootSteps()});
+}
+
+void DiagnosticScreen::copyReport()
+{
+    QGuiApplication::clipboard()->setText(report());
+    SnackBar::showMessage(this, QStringLiteral("Rapport copié."), SnackKind::Info, 4000);
+}
+
+QCoro::Task<void> DiagnosticScreen::testServer()
+{
+    if (m_deps.tenantId.isEmpty() || m_measuring)
+        co_return;
+    QPointer<DiagnosticScreen> self(this);
+    m_measuring = true;
+    m_measuredMs.reset();
+    m_failure.reset();
+    refresh();
+    const data::DiagnosticProbe probe = m_deps.probe;
+    const QString tenantId = m_deps.tenantId;
+    const QString token = co_await probe.checkToken();
+    if (!self)
+        co_return;
+    m_token = token;
+    refresh();
+    std::optional<qint64> measured;
+    std::optional<QString> failure;
+    try {
+        measured = co_await probe.measureServer(tenantId);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_measuredMs = measured;
+    m_failure = failure;
+    m_measuring = false;
+    refresh();
+}
+
+void DiagnosticScreen::refresh()
+{
+    showValue(m_linkValue, m_link.value_or(QStringLiteral("…")));
+
+    const std::optional<bool> reachable = services::FirestoreHealth::instance().joignable();
+    if (!reachable)
+        showValue(m_serverValue, QStringLiteral("en cours de vérification…"));
+    else if (*reachable)
+        showValue(m_serverValue, QStringLiteral("répond"));
+    else
+        showValue(m_serverValue, QStringLiteral("NE RÉPOND PAS"), kRed);
+
+    const QString token = m_token.value_or(QStringLiteral("non vérifié"));
+    showValue(m_tokenValue, token,
+              token.startsWith(QStringLiteral("EXPIRÉ")) ? std::optional<QColor>(kRed) : std::nullopt);
+
+    if (m_measuring)
+        showValue(m_roundTripValue, QStringLiteral("mesure en cours…"));
+    else if (m_measuredMs)
+        showValue(m_roundTripValue, QStringLiteral("%1 ms").arg(*m_measuredMs));
+    else if (m_failure)
+        showValue(m_roundTripValue, *m_failure, kRed);
+    else
+        showValue(m_roundTripValue, QStringLiteral("non testé"));
+    m_test->setEnabled(!m_measuring);
+
+    const QList<data::BootStep> steps = data::bootSteps();
+    for (int i = 0; i < steps.size() && i < m_stepValues.size(); ++i)
+        showValue(m_stepValues.at(i), data::stepOnPage(steps.at(i)),
+                  data::stepIsSlow(steps.at(i)) ? std::optional<QColor>(kOrange) : std::nullopt);
+}
+
+} // namespace zerya::ui::settings

@@ -1,0 +1,686 @@
+#include "settings/ui/team_targets_screen.h"
+
+#include "base/errors.h"
+#include "base/tasks.h"
+#include "common/theme/zerya_theme.h"
+#include "contacts/stage_repository.h"
+#include "session/auth_controller.h"
+#include "settings/ui/settings_parts.h"
+#include "settings/ui/targets_sheet.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/basics/shared_texts.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/zerya_sheet.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zerya::ui {
+
+using models::SalesTargets;
+using models::TargetIndicator;
+using models::TargetPeriod;
+
+namespace {
+
+const QColor kTargetsGreen = QColor(0x2E, 0x7D, 0x32);
+const QColor kTargetsAmber = QColor(0xEF, 0x6C, 0x00);
+
+QLabel* sectionTitle(const QString& text, QWidget* parent)
+{
+    auto* label = settings::wrappedText(text, parent, 15, true);
+    label->setContentsMargins(0, theme::space::m, 0, theme::space::xxs);
+    return label;
+}
+
+QLabel* iconLabel(const QString& name, QWidget* parent, int size = 22)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(icons::pixmap(name, theme::ZeryaTheme::current().hint, size));
+    return label;
+}
+
+} // namespace
+
+TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::shared_ptr<cloud::DocumentStore> documents)
+    : QWidget(parent)
+    , m_documents(std::move(documents))
+{
+    setObjectName(QStringLiteral("targetsScreen"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    std::optional<models::AppUser> user;
+    if (args.context.auth)
+        user = args.context.auth->user();
+    const bool hasWorkspace = user && !user->tenantId.isEmpty();
+    const QString title = hasWorkspace ? QStringLiteral("Objectifs de l'équipe") : QStringLiteral("Objectifs");
+    auto* bar = new ZeryaAppBar(title, {}, nullptr, args.showBack, this);
+    connect(bar, &ZeryaAppBar::backRequested, this, &TargetsScreen::closeRequested);
+    if (args.onBack)
+        connect(this, &TargetsScreen::closeRequested, this, args.onBack);
+    root->addWidget(bar);
+
+    // Only an administrator writes the workspace's settings.
+    if (!hasWorkspace || !user->isAdmin()) {
+        auto* text = new QLabel(hasWorkspace ? ui::texts::reserveAdministrateur()
+                                             : ui::texts::aucuneEntreprise(),
+                                this);
+        text->setObjectName(QStringLiteral("targetsUnavailable"));
+        root->addWidget(text, 1, Qt::AlignCenter);
+        return;
+    }
+    m_tenantId = user->tenantId;
+
+    auto* refresh = new QToolButton(this);
+    refresh->setObjectName(QStringLiteral("targetsRefresh"));
+    refresh->setIcon(icons::icon(u"refresh", theme::ZeryaTheme::current().hint, 22));
+    refresh->setToolTip(QStringLiteral("Actualiser"));
+    refresh->setAutoRaise(true);
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        if (!m_loading)
+            startLoad();
+    });
+    bar->addActionWidget(refresh);
+
+    m_spinner = new ProgressRing(28, 3, this);
+    m_spinner->setObjectName(QStringLiteral("targetsLoading"));
+    root->addWidget(m_spinner, 1, Qt::AlignCenter);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->hide();
+    root->addWidget(m_scroll, 1);
+
+    auto* fabRow = new QHBoxLayout;
+    fabRow->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::l);
+    fabRow->addStretch(1);
+    m_fab = new QPushButton(icons::icon(u"add", Qt::white, 20), QStringLiteral("Objectif"), this);
+    m_fab->setObjectName(QStringLiteral("targetsAdd"));
+    m_fab->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;"
+                                        "padding:10px 18px;font-size:14px;font-weight:bold;}"
+                                        "QPushButton:disabled{background:#BDBDBD;}")
+                             .arg(theme::brandRed().name()));
+    m_fab->setEnabled(false);
+    connect(m_fab, &QPushButton::clicked, this, [this] { add(); });
+    fabRow->addWidget(m_fab);
+    root->addLayout(fabRow);
+
+    m_repo.emplace(m_tenantId, m_documents);
+    startLoad();
+}
+
+void TargetsScreen::startLoad()
+{
+    load();
+}
+
+QCoro::Task<void> TargetsScreen::load()
+{
+    QPointer<TargetsScreen> self(this);
+    m_loading = true;
+    m_fab->setEnabled(false);
+    m_scroll->hide();
+    m_spinner->show();
+    const data::TargetRepository repo = *m_repo;
+    const data::StageRepository stages(m_tenantId, m_documents);
+    std::exception_ptr failure;
+    try {
+        models::TargetsBundle bundle = co_await repo.fetchBundle();
+        QList<models::TeamMember> staff = co_await repo.team();
+        const QList<models::SaleStage> saleStages = co_await stages.fetch();
+        const Stream<QString> commercial = repo.watchCommercialStage();
+        QString stage = co_await firstOf(commercial);
+        if (!self)
+            co_return;
+        m_bundle = std::move(bundle);
+        m_indicators = m_bundle.indicators;
+        m_staff = std::move(staff);
+        m_stages.clear();
+        for (const auto& s : saleStages)
+            m_stages << s.name;
+        m_commercialStage = std::move(stage);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    m_fab->setEnabled(true);
+    if (failure)
+        SnackBar::failure(this, errorText(failure));
+    rebuild();
+    emit loaded();
+}
+
+QString TargetsScreen::nameOf(const QString& uid) const
+{
+    for (const auto& m : m_staff) {
+        if (m.uid == uid)
+            return m.name;
+    }
+    return QStringLiteral("Compte supprimé");
+}
+
+int TargetsScreen::countOfRole(const QString& role) const
+{
+    return int(std::count_if(m_staff.cbegin(), m_staff.cend(), [&](const auto& m) { return m.role == role; }));
+}
+
+QStringList TargetsScreen::rolesPresent() const
+{
+    QStringList roles;
+    for (const auto& m : m_staff) {
+        if (!m.role.isEmpty() && !roles.contains(m.role))
+            roles << m.role;
+    }
+    std::sort(roles.begin(), roles.end());
+    return roles;
+}
+
+int TargetsScreen::companyFollowers() const
+{
+    return int(std::count_if(m_staff.cbegin(), m_staff.cend(), [this](const auto& m) {
+        return m_bundle.origineFor(m.uid, m.role) == QLatin1String("entreprise");
+    }));
+}
+
+int TargetsScreen::roleFollowers(const QString& role) const
+{
+    return int(std::count_if(m_staff.cbegin(), m_staff.cend(), [&](const auto& m) {
+        return m.role == role && m_bundle.origineFor(m.uid, m.role) == QLatin1String("role");
+    }));
+}
+
+void TargetsScreen::rebuild()
+{
+    if (m_loading)
+        return;
+    m_spinner->hide();
+    auto* body = new QWidget(m_scroll);
+    auto* lay = new QVBoxLayout(body);
+    lay->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::xl);
+    lay->setSpacing(theme::space::s);
+
+    lay->addWidget(sectionTitle(QStringLiteral("Objectifs enregistrés"), body));
+    const SalesTargets& company = m_bundle.company;
+    std::optional<QString> companyScope;
+    if (!company.isEmpty())
+        companyScope = targetsScopeSentence(companyFollowers(), int(m_staff.size()), QStringLiteral("comptes"));
+    lay->addWidget(card(QStringLiteral("targetsCard_company"), QStringLiteral("groups"),
+                        QStringLiteral("Toute l'équipe"), QStringLiteral("Valeur par défaut"), company,
+                        !company.isEmpty(), std::nullopt, std::nullopt, companyScope));
+
+    QStringList shownRoles;
+    for (const QString& role : rolesPresent()) {
+        if (m_bundle.byRole.contains(role))
+            shownRoles << role;
+    }
+    if (!shownRoles.isEmpty()) {
+        lay->addWidget(sectionTitle(QStringLiteral("Objectifs par rôle"), body));
+        lay->addWidget(settings::wrappedText(QStringLiteral("Une barre par métier. Elle prime sur celle de l'équipe et s'efface "
+                                                 "devant un objectif personnel."),
+                                  body, 12));
+        for (const QString& role : shownRoles) {
+            const QString plural = targetsRolePlural(role);
+            lay->addWidget(card(QStringLiteral("targetsCard_role_") + role, QStringLiteral("badge"),
+                                QStringLiteral("Tous les ") + plural, QStringLiteral("Prime sur la valeur de l'équipe"),
+                                m_bundle.byRole.value(role), true, role, std::nullopt,
+                                targetsScopeSentence(roleFollowers(role), countOfRole(role), plural)));
+        }
+    }
+
+    if (!m_bundle.byUser.isEmpty()) {
+        lay->addWidget(sectionTitle(QStringLiteral("Objectifs personnalisés"), body));
+        QStringList uids = m_bundle.byUser.keys();
+        std::stable_sort(uids.begin(), uids.end(),
+                         [this](const QString& a, const QString& b) { return nameOf(a) < nameOf(b); });
+        for (const QString& uid : uids)
+            lay->addWidget(card(QStringLiteral("targetsCard_user_") + uid, QStringLiteral("person"), nameOf(uid),
+                                QStringLiteral("Remplace la valeur de l'équipe"), m_bundle.byUser.value(uid), true,
+                                std::nullopt, uid, std::nullopt));
+    } else if (shownRoles.isEmpty()) {
+        auto* none = settings::wrappedText(QStringLiteral("Aucun objectif personnalisé. Tous les comptes suivent la valeur de "
+                                               "l'équipe."),
+                                body, 12);
+        none->setObjectName(QStringLiteral("targetsNoPersonal"));
+        lay->addWidget(none);
+    }
+
+    lay->addWidget(sectionTitle(QStringLiteral("Vos indicateurs"), body));
+    lay->addWidget(settings::wrappedText(QStringLiteral("Ce que votre entreprise décide de suivre. Le nom est libre ; la mesure "
+                                             "est toujours automatique — rien ne se compte à la main."),
+                              body, 12));
+    lay->addWidget(indicatorChips());
+
+    lay->addWidget(sectionTitle(QStringLiteral("Étape des contacts commerciaux"), body));
+    lay->addWidget(settings::wrappedText(QStringLiteral("Étape posée sur les contacts importés par un commercial. C'est elle qui "
+                                             "permet de filtrer ce qui vient du porte-à-porte."),
+                              body, 12));
+    lay->addWidget(commercialStagePicker());
+
+    if (m_staff.isEmpty()) {
+        auto* warning = settings::wrappedText(QStringLiteral("Aucun compte agent pour le moment. Créez-en dans Gérer les "
+                                                  "utilisateurs."),
+                                   body);
+        warning->setObjectName(QStringLiteral("targetsNoStaff"));
+        warning->setStyleSheet(QStringLiteral("QLabel{background:#FFF3E0;color:%1;border-radius:8px;padding:10px;}")
+                                   .arg(kTargetsAmber.name()));
+        lay->addWidget(warning);
+    }
+    lay->addStretch(1);
+
+    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    delete m_scroll->takeWidget();
+    m_scroll->setWidget(body);
+    m_scroll->show();
+    if (m_scroll->verticalScrollBar())
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* TargetsScreen::card(const QString& name, const QString& icon, const QString& title, const QString& subtitle,
+                             const SalesTargets& targets, bool deletable, std::optional<QString> role,
+                             std::optional<QString> uid, std::optional<QString> scope)
+{
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid rgba(128,128,128,60);border-radius:12px;}")
+                             .arg(name));
+    auto* lay = new QVBoxLayout(frame);
+    lay->setContentsMargins(14, 12, 14, 8);
+    lay->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(iconLabel(icon, frame), 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(settings::wrappedText(title, frame, 14, true));
+    titles->addWidget(settings::wrappedText(subtitle, frame, 12));
+    header->addLayout(titles, 1);
+    const bool empty = targets.isEmpty();
+    if (!empty && !targets.enabled) {
+        auto* badge = new QLabel(QStringLiteral("Suspendu"), frame);
+        badge->setObjectName(QStringLiteral("targetsSuspended"));
+        badge->setStyleSheet(QStringLiteral("QLabel{background:#FFE0B2;color:%1;border-radius:8px;padding:2px 8px;"
+                                            "font-size:11px;font-weight:bold;}")
+                                 .arg(kTargetsAmber.name()));
+        header->addWidget(badge, 0, Qt::AlignTop);
+    }
+    lay->addLayout(header);
+
+    QStringList lines;
+    if (empty) {
+        lines << QStringLiteral("Aucune valeur fixée.");
+    } else {
+        for (TargetPeriod period : models::kTargetPeriods) {
+            const auto& set = targets.period(period);
+            const bool any = std::any_of(set.values().cbegin(), set.values().cend(), [](qint64 v) { return v != 0; });
+            if (any)
+                lines << models::periodLabel(period) + QStringLiteral(" : ") + targetsSummary(m_indicators, set);
+        }
+    }
+    auto* values = settings::wrappedText(lines.join(QLatin1Char('\n')), frame);
+    values->setObjectName(QStringLiteral("targetsValues"));
+    lay->addWidget(values);
+
+    if (scope) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(iconLabel(QStringLiteral("people"), frame, 16));
+        auto* text = settings::wrappedText(*scope, frame, 12);
+        text->setObjectName(QStringLiteral("targetsScope"));
+        row->addWidget(text, 1);
+        lay->addLayout(row);
+    }
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    if (!empty) {
+        auto* toggleButton =
+            new QPushButton(targets.enabled ? QStringLiteral("Suspendre") : QStringLiteral("Réactiver"), frame);
+        toggleButton->setObjectName(QStringLiteral("targetsToggle"));
+        theme::ZeryaTheme::makeTextButton(toggleButton);
+        const bool next = !targets.enabled;
+        connect(toggleButton, &QPushButton::clicked, this, [this, next, role, uid] { toggle(next, role, uid); });
+        actions->addWidget(toggleButton);
+    }
+    auto* editButton = new QPushButton(empty ? QStringLiteral("Fixer") : QStringLiteral("Modifier"), frame);
+    editButton->setObjectName(QStringLiteral("targetsEdit"));
+    editButton->setFlat(true);
+    connect(editButton, &QPushButton::clicked, this, [this, role, uid] { edit(role, uid); });
+    actions->addWidget(editButton);
+    if (deletable) {
+        auto* deleteButton = new QToolButton(frame);
+        deleteButton->setObjectName(QStringLiteral("targetsDelete"));
+        deleteButton->setIcon(icons::icon(u"delete_outline", theme::brandRed(), 20));
+        deleteButton->setToolTip(QStringLiteral("Supprimer"));
+        deleteButton->setAutoRaise(true);
+        connect(deleteButton, &QToolButton::clicked, this, [this, role, uid] { remove(role, uid); });
+        actions->addWidget(deleteButton);
+    }
+    lay->addLayout(actions);
+    return frame;
+}
+
+QWidget* TargetsScreen::indicatorChips()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("indicatorChips"));
+    auto* lay = new QHBoxLayout(box);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(6);
+    const bool deletable = indicatorChipDeletable(int(m_indicators.size()));
+    const QString chipStyle = QStringLiteral(
+        "QToolButton{border:1px solid rgba(128,128,128,90);border-radius:14px;padding:4px 10px;font-size:13px;}");
+    for (const TargetIndicator& indicator : m_indicators) {
+        auto* chip = new QToolButton(box);
+        chip->setObjectName(QStringLiteral("indicatorChip_") + indicator.id);
+        chip->setText(indicator.label);
+        chip->setToolTip(models::sourceLabel(indicator.source));
+        chip->setStyleSheet(chipStyle);
+        connect(chip, &QToolButton::clicked, this, [this, indicator] { editIndicator(indicator); });
+        lay->addWidget(chip);
+        if (deletable) {
+            auto* cross = new QToolButton(box);
+            cross->setObjectName(QStringLiteral("indicatorChipDelete_") + indicator.id);
+            cross->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 14));
+            cross->setToolTip(QStringLiteral("Supprimer"));
+            cross->setAutoRaise(true);
+            connect(cross, &QToolButton::clicked, this, [this, indicator] { deleteIndicator(indicator); });
+            lay->addWidget(cross);
+        }
+    }
+    auto* addChip = new QToolButton(box);
+    addChip->setObjectName(QStringLiteral("indicatorChipAdd"));
+    addChip->setText(QStringLiteral("Ajouter"));
+    addChip->setIcon(icons::icon(u"add", theme::ZeryaTheme::current().hint, 16));
+    addChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addChip->setStyleSheet(chipStyle);
+    connect(addChip, &QToolButton::clicked, this, [this] { editIndicator(std::nullopt); });
+    lay->addWidget(addChip);
+    lay->addStretch(1);
+    return box;
+}
+
+QWidget* TargetsScreen::commercialStagePicker()
+{
+    auto* box = new QWidget;
+    auto* lay = new QVBoxLayout(box);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(settings::wrappedText(QStringLiteral("Étape de vente"), box, 12));
+    auto* picker = new QComboBox(box);
+    picker->setObjectName(QStringLiteral("commercialStage"));
+    picker->addItem(QStringLiteral("— Aucune —"), QString());
+    for (const QString& stage : m_stages)
+        picker->addItem(stage, stage);
+    picker->setCurrentIndex(m_commercialStage.isEmpty() ? -1 : picker->findData(m_commercialStage));
+    connect(picker, &QComboBox::activated, this, [this, picker](int index) {
+        const QString stage = picker->itemData(index).toString();
+        m_commercialStage = stage;
+        setCommercialStage(stage);
+    });
+    lay->addWidget(picker);
+    return box;
+}
+
+QCoro::Task<void> TargetsScreen::edit(std::optional<QString> role, std::optional<QString> uid)
+{
+    QPointer<TargetsScreen> self(this);
+    TargetsSheetInput input;
+    input.indicators = m_indicators;
+    if (uid) {
+        input.title = QStringLiteral("Objectifs de ") + nameOf(*uid);
+        input.targets = m_bundle.savedFor(*uid).value_or(SalesTargets{});
+    } else if (role) {
+        const QString plural = targetsRolePlural(*role);
+        input.title = QStringLiteral("Objectifs des ") + plural;
+        input.note = QStringLiteral("Vaut pour les %1 %2 qui n'ont pas d'objectif personnel. Une barre posée à "
+                                    "quelqu'un en particulier reste la sienne.")
+                         .arg(countOfRole(*role))
+                         .arg(plural);
+        input.targets = m_bundle.savedForRole(*role).value_or(SalesTargets{});
+    } else {
+        input.title = QStringLiteral("Objectifs de toute l'équipe");
+        input.company = true;
+        input.targets = m_bundle.company;
+    }
+    const std::optional<SalesTargets> answer = co_await showTargetsSheet(this, input);
+    if (!self || !answer)
+        co_return;
+    const data::TargetRepository repo = *m_repo;
+    std::exception_ptr failure;
+    try {
+        if (uid)
+            co_await repo.saveForUser(*uid, *answer);
+        else if (role)
+            co_await repo.saveForRole(*role, *answer);
+        else
+            co_await repo.save(*answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        SnackBar::failure(this, errorText(failure));
+        co_return;
+    }
+    co_await load();
+    if (!self)
+        co_return;
+    if (answer->isEmpty())
+        SnackBar::showMessage(this, QStringLiteral("Objectifs effacés"));
+    else
+        SnackBar::success(this, QStringLiteral("Objectifs enregistrés ✅"));
+}
+
+QCoro::Task<void> TargetsScreen::remove(std::optional<QString> role, std::optional<QString> uid)
+{
+    QPointer<TargetsScreen> self(this);
+    ConfirmSheet question;
+    question.objectName = QStringLiteral("targetsDeleteConfirm");
+    question.cancelLabel = QStringLiteral("Annuler");
+    question.confirmLabel = QStringLiteral("Supprimer");
+    question.confirmColor = theme::brandRed();
+    if (role) {
+        const QString plural = targetsRolePlural(*role);
+        question.title = QStringLiteral("Supprimer les objectifs des %1 ?").arg(plural);
+        question.text = QStringLiteral("Les %1 reprendront la barre de toute l'équipe. Ceux qui ont un objectif "
+                                       "personnel gardent le leur.\n\nPour arrêter la mesure sans perdre les chiffres, "
+                                       "utilisez plutôt « Suspendre ».")
+                            .arg(plural);
+    } else if (uid) {
+        question.title = QStringLiteral("Supprimer les objectifs de %1 ?").arg(nameOf(*uid));
+        question.text = QStringLiteral("Ce compte reprendra les objectifs de l'équipe.\n\nPour l'exempter "
+                                       "temporairement sans perdre ses chiffres, utilisez plutôt « Suspendre ».");
+    } else {
+        question.title = QStringLiteral("Supprimer les objectifs de toute l'équipe ?");
+        question.text = QStringLiteral("Les valeurs seront effacées. Plus aucune barre ne sera fixée aux comptes qui "
+                                       "n'ont pas d'objectif personnalisé.\n\nPour arrêter la mesure sans perdre les "
+                                       "chiffres, utilisez plutôt « Suspendre ».");
+    }
+    const bool confirmed = co_await confirmInSheet(this, question);
+    if (!self || !confirmed)
+        co_return;
+    const data::TargetRepository repo = *m_repo;
+    try {
+        if (role)
+            co_await repo.deleteForRole(*role);
+        else if (uid)
+            co_await repo.deleteForUser(*uid);
+        else
+            co_await repo.clearCompany();
+    } catch (...) {
+        if (self)
+            SnackBar::failure(self, errorText(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        co_await load();
+}
+
+QCoro::Task<void> TargetsScreen::toggle(bool enabled, std::optional<QString> role, std::optional<QString> uid)
+{
+    QPointer<TargetsScreen> self(this);
+    const data::TargetRepository repo = *m_repo;
+    try {
+        if (role)
+            co_await repo.setRoleEnabled(*role, enabled);
+        else if (uid)
+            co_await repo.setUserEnabled(*uid, enabled);
+        else
+            co_await repo.setCompanyEnabled(enabled);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(self, errorText(std::current_exception()));
+        co_return;
+    }
+    if (self)
+        co_await load();
+}
+
+QCoro::Task<void> TargetsScreen::add()
+{
+    QPointer<TargetsScreen> self(this);
+    QList<models::TeamMember> candidates;
+    for (const auto& m : m_staff) {
+        if (!m_bundle.byUser.contains(m.uid))
+            candidates << m;
+    }
+    QList<std::pair<QString, int>> roles;
+    for (const QString& role : rolesPresent())
+        roles << std::make_pair(role, countOfRole(role));
+
+    SheetOptions options;
+    options.closeButton = false;
+    options.useSafeArea = true;
+    SheetBuilder builder = [candidates, roles](ZeryaSheet& sheet) -> QWidget* {
+        sheet.setObjectName(QStringLiteral("targetsAddSheet"));
+        auto* w = new QWidget;
+        auto* lay = new QVBoxLayout(w);
+        lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+        lay->setSpacing(theme::space::xs);
+        lay->addWidget(settings::wrappedText(QStringLiteral("Fixer des objectifs à…"), w, 16, true));
+        auto entry = [&sheet, w, lay](const QString& name, const QString& title, const QString& subtitle,
+                                      const QString& answer) {
+            auto* b = new QPushButton(w);
+            b->setObjectName(name);
+            b->setFlat(true);
+            b->setText(subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle);
+            b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:8px;font-size:14px;}"));
+            QObject::connect(b, &QPushButton::clicked, &sheet, [&sheet, answer] { sheet.pop(answer); });
+            lay->addWidget(b);
+        };
+        auto divider = [w, lay] {
+            auto* line = new QFrame(w);
+            line->setFrameShape(QFrame::HLine);
+            lay->addWidget(line);
+        };
+        entry(QStringLiteral("addTargetCompany"), QStringLiteral("Toute l'équipe"),
+              QStringLiteral("La valeur par défaut, pour qui n'a rien de personnalisé"), QStringLiteral("*"));
+        if (!roles.isEmpty()) {
+            divider();
+            lay->addWidget(settings::wrappedText(QStringLiteral("PAR RÔLE"), w, 11, true));
+            for (const auto& [role, count] : roles)
+                entry(QStringLiteral("addTargetRole_") + role, QStringLiteral("Tous les ") + targetsRolePlural(role),
+                      QStringLiteral("%1 compte(s) concerné(s)").arg(count), QStringLiteral("role:") + role);
+        }
+        divider();
+        if (candidates.isEmpty())
+            lay->addWidget(settings::wrappedText(QStringLiteral("Chaque agent a déjà ses propres objectifs. Modifiez-les depuis "
+                                                     "la liste."),
+                                      w, 12));
+        for (const auto& m : candidates)
+            entry(QStringLiteral("addTargetUser_") + m.uid, m.name, targetsRoleLabel(m.role), m.uid);
+        return w;
+    };
+    const QVariant answer = co_await showZeryaSheet(this, builder, options);
+    if (!self || !answer.isValid())
+        co_return;
+    const QString picked = answer.toString();
+    if (picked.startsWith(QLatin1String("role:")))
+        co_await edit(picked.mid(5), std::nullopt);
+    else if (picked == QLatin1String("*"))
+        co_await edit(std::nullopt, std::nullopt);
+    else
+        co_await edit(std::nullopt, picked);
+}
+
+QCoro::Task<void> TargetsScreen::editIndicator(std::optional<TargetIndicator> indicator)
+{
+    QPointer<TargetsScreen> self(this);
+    const std::optional<TargetIndicator> answer = co_await showIndicatorDialog(this, indicator, m_stages);
+    if (!self || !answer)
+        co_return;
+    QList<TargetIndicator> next = m_indicators;
+    const auto same = std::find_if(next.begin(), next.end(), [&](const auto& i) { return i.id == answer->id; });
+    if (same != next.end())
+        *same = *answer;
+    else
+        next << *answer;
+    co_await storeIndicators(std::move(next));
+}
+
+QCoro::Task<void> TargetsScreen::deleteIndicator(TargetIndicator indicator)
+{
+    QPointer<TargetsScreen> self(this);
+    ConfirmSheet question;
+    question.objectName = QStringLiteral("indicatorDeleteConfirm");
+    question.title = QStringLiteral("Supprimer « %1 » ?").arg(indicator.label);
+    question.text = QStringLiteral("Les objectifs déjà fixés sur cet indicateur ne seront plus affichés. Les données "
+                                   "mesurées, elles, ne sont pas touchées.");
+    question.cancelLabel = QStringLiteral("Annuler");
+    question.confirmLabel = QStringLiteral("Supprimer");
+    question.confirmColor = theme::brandRed();
+    const bool confirmed = co_await confirmInSheet(this, question);
+    if (!self || !confirmed)
+        co_return;
+    QList<TargetIndicator> next = m_indicators;
+    next.removeIf([&](const TargetIndicator& i) { return i.id == indicator.id; });
+    co_await storeIndicators(std::move(next));
+}
+
+// Writes the indicators; the screen shows them once written, else the failure.
+QCoro::Task<void> TargetsScreen::storeIndicators(QList<TargetIndicator> next)
+{
+    QPointer<TargetsScreen> self(this);
+    const data::TargetRepository repo = *m_repo;
+    try {
+        co_await repo.saveIndicators(next);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(self, errorText(std::current_exception()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_indicators = next;
+    rebuild();
+}
+
+QCoro::Task<void> TargetsScreen::setCommercialStage(QString stage)
+{
+    QPointer<TargetsScreen> self(this);
+    const data::TargetRepository repo = *m_repo;
+    try {
+        co_await repo.setCommercialStage(stage);
+    } catch (...) {
+        if (self)
+            SnackBar::failure(self, errorText(std::current_exception()));
+    }
+}
+
+} // namespace zerya::ui
