@@ -1,11 +1,11 @@
 // Sync at workspace scale, on the embedded backend:
 // - the history backfill: 20 000 conversations read page by page into an
-//   empty local store (the 400 ms pauses between pages are pacing and are
-//   skipped, so the rate is that of reading, mapping and storing);
+//   empty local store (pages are paced only while someone uses the
+//   program, so none is here: the rate is that of reading, mapping and
+//   storing);
 // - the live list catching up after 1 000 conversations changed in the cloud;
 // - the outbox drain sending 1 000 texts typed offline.
 
-#include "base/clock.h"
 #include "common/db/connection.h"
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_document_store.h"
@@ -34,23 +34,6 @@ namespace {
 
 constexpr int kConversations = 20'000;
 const QString kTenant = QStringLiteral("bench");
-
-// Timers fire on the next turn of the event loop, whatever their delay.
-class ImmediateClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    Subscription singleShot(qint64, std::function<void()> callback) override
-    {
-        return m_system.singleShot(0, std::move(callback));
-    }
-    Subscription periodic(qint64, std::function<void()> callback) override
-    {
-        return m_system.periodic(1, std::move(callback));
-    }
-
-private:
-    SystemClock m_system;
-};
 
 template<class T>
 T run(QCoro::Task<T>&& task)
@@ -118,8 +101,6 @@ struct Cloud {
 void BM_BackfillIntoEmptyStore(benchmark::State& state)
 {
     Cloud source;
-    ImmediateClock clock;
-    ScopedClock clockScope(clock);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir local;
@@ -135,9 +116,14 @@ void BM_BackfillIntoEmptyStore(benchmark::State& state)
 
         state.PauseTiming();
         const qint64 stored = run(db->conversationDao().count(kTenant));
-        if (!complete || stored != kConversations)
-            state.SkipWithError("rattrapage incomplet");
         prefs::Preferences::useFile({});
+        if (!complete || stored != kConversations) {
+            // Timing stays stopped: the library refuses to resume it after an error.
+            const QByteArray why =
+                QStringLiteral("rattrapage incomplet : %1 fiches sur %2").arg(stored).arg(kConversations).toUtf8();
+            state.SkipWithError(why.constData());
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["conversations/s"] =
@@ -190,8 +176,8 @@ BENCHMARK(BM_LiveListCatchUpAfterThousandChanges)->Unit(benchmark::kMillisecond)
 
 void BM_OutboxDrainOfThousandTexts(benchmark::State& state)
 {
-    ImmediateClock clock;
-    ScopedClock clockScope(clock);
+    // The real clock: a text is due at once, and a call's 8 s time-out must
+    // not end as soon as it starts.
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;

@@ -64,7 +64,7 @@ SheetOpener sheetOpener(const QString& name);
 // Never null: unknown names give the placeholder page.
 QWidget* createScreen(const QString& name, const ScreenArgs& args, QWidget* parent = nullptr);
 // The page of a screen not built yet, drawn by the shared widgets
-// (`widgets/placeholder_page.h`) with the screen's name, title and icon.
+// (`widgets/pages/placeholder_page.h`) with the screen's name, title and icon.
 using PlaceholderFactory = std::function<QWidget*(const QString& name, const QString& title, const QString& icon,
                                                   const ScreenArgs& args, QWidget* parent)>;
 void setPlaceholderFactory(PlaceholderFactory factory);
