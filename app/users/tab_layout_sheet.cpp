@@ -57,7 +57,7 @@ QLabel* heading(const QString& text, QWidget* parent)
     label->setObjectName(QStringLiteral("tabSheetHeading"));
     QFont f = label->font();
     f.setBold(true);
-    f.setPixelSize(14);
+    f.setPixelSize(theme::text::body);
     label->setFont(f);
     return label;
 }
@@ -84,7 +84,7 @@ TabLayoutSheet::TabLayoutSheet(models::AppUser account, const QStringList& initi
     titleLabel->setObjectName(QStringLiteral("tabSheetTitle"));
     QFont tf = titleLabel->font();
     tf.setBold(true);
-    tf.setPixelSize(17);
+    tf.setPixelSize(theme::text::title);
     titleLabel->setFont(tf);
     titleLabel->setWordWrap(true);
     root->addWidget(titleLabel);
@@ -121,7 +121,8 @@ TabLayoutSheet::TabLayoutSheet(models::AppUser account, const QStringList& initi
     connect(m_reset, &QPushButton::clicked, this, &TabLayoutSheet::revenirAuDefaut);
     connect(save, &QPushButton::clicked, this, [this] { emit saved(m_choix); });
 
-    rebuild();
+    // The preview and the rows draw their icons in colours of the look.
+    theme::ZeryaTheme::follow(this, [this] { rebuild(); });
 }
 
 QStringList TabLayoutSheet::proposables() const
@@ -221,7 +222,7 @@ QWidget* TabLayoutSheet::buildBody()
         cellLay->addWidget(icon);
         auto* label = new ElidedTabLabel(tab->libelle, cell);
         QFont f = label->font();
-        f.setPixelSize(11);
+        f.setPixelSize(theme::text::caption);
         label->setFont(f);
         QPalette pal = label->palette();
         pal.setColor(QPalette::WindowText, colour);
@@ -312,12 +313,7 @@ QWidget* TabLayoutSheet::buildBody()
         if (!tab->description.isEmpty()) {
             auto* description = new QLabel(tab->description, row);
             description->setWordWrap(true);
-            QFont f = description->font();
-            f.setPixelSize(12);
-            description->setFont(f);
-            QPalette pal = description->palette();
-            pal.setColor(QPalette::WindowText, colours.hint);
-            description->setPalette(pal);
+            theme::ZeryaTheme::setTextRole(description, theme::TextRole::hint);
             texts->addWidget(description);
         }
         rowLay->addLayout(texts, 1);

@@ -5,6 +5,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/bouton_ia.h"
 #include "widgets/sheets/product_picker_sheet.h"
 #include "widgets/controls/snack_bar.h"
@@ -184,6 +185,7 @@ TEST_F(AdCopyScreenTest, OpensEmptyOnTheCatalogueWithTheFourGoals)
         EXPECT_EQ(AdCopyScreen::objectifs().at(i).code, goals[i].first);
         EXPECT_EQ(find<QPushButton>("adObjectif_" + goals[i].first)->text(), goals[i].second);
     }
+    test::shootWidget(&s, QStringLiteral("ad_copy_screen"));
 
     // The goal chosen is the one sent; with no branches, no "ville".
     click("adObjectif_faire_connaitre");

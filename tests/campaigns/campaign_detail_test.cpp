@@ -2,9 +2,11 @@
 
 #include "campaigns/register.h"
 #include "campaigns/ui/campaign_detail_chart.h"
+#include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
@@ -497,4 +499,31 @@ TEST_F(CampaignDetailTest, OpenedByNameWithTheRecordHandedOver)
     ASSERT_TRUE(waitUntil([&] { return !detail->isLoading(); }));
     EXPECT_EQ(detail->findChild<QLabel*>("campaignTitle")->text(), "Soldes d'été");
     EXPECT_EQ(detail->findChild<QWidget*>("metaError")->findChild<QLabel*>("noticeText")->text(), "Aucune entreprise.");
+}
+
+// The open screen takes the lines and greys of a new theme.
+TEST_F(CampaignDetailTest, AThemeChangeReachesTheOpenScreen)
+{
+    QVariantList rows{QVariantMap{{"convId", "2250701020304"}, {"name", "Awa"}, {"error", "Numéro invalide"}}};
+    answerDetail(whatsappRecord({{"failed", 1}, {"failedContacts", rows}}));
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    ASSERT_NE(light.divider, dark.divider);
+    theme::ZeryaTheme::apply(light, false);
+    open();
+    const auto looks = [&](const theme::ThemeData& t) {
+        for (const char* box : {"headerCard", "failuresBox"})
+            EXPECT_TRUE(part(box)->styleSheet().contains(theme::css(t.divider))) << box;
+        for (const char* grey : {"templateLine", "failureError"})
+            EXPECT_EQ(screen->findChild<QLabel*>(grey)->palette().color(QPalette::WindowText), t.hint) << grey;
+        EXPECT_EQ(screen->findChild<QLabel*>("failureError")->font().pixelSize(), theme::text::hint);
+    };
+    looks(light);
+    test::shootWidget(screen.get(), QStringLiteral("campaign_detail_light"));
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(screen.get(), QStringLiteral("campaign_detail_dark"));
+    theme::ZeryaTheme::apply(light, false);
 }

@@ -3,6 +3,7 @@
 #include "common/services/image_cache.h"
 #include "session/section_registry.h"
 #include "tests/campaigns/studios_world.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/app_nav_menu.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,7 @@ TEST_F(ImageStudioTest, ShowsImagesFailuresAndCarriesThePictureToTheVideoStudio)
     EXPECT_EQ(find<QLabel>(*screen, "failure_1")->text(), QStringLiteral("carrousel : inconnu"));
     auto* picture = image->findChild<QLabel*>("picture");
     EXPECT_TRUE(test::waitUntil([&] { return picture->text() == u"Image indisponible"; }));
+    test::shootWidget(screen.get(), QStringLiteral("image_studio_results"));
 
     find<QPushButton>(*screen, "videoButton")->click();
     ASSERT_EQ(opened.size(), 1);

@@ -2,6 +2,7 @@
 
 #include "platform/paths/standard_paths.h"
 #include "tests/cash/ledger_world.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
 
@@ -120,6 +121,54 @@ TEST_F(CashLedgerScreenTest, AdministratorSeesEveryBranchThenNarrowsBySearchAndB
     EXPECT_TRUE(chip("cashLedgerBranch_Goma")->isChecked());
     EXPECT_FALSE(rows().at(0)->findChild<QLabel*>("cashLedgerRowMeta")->text().contains(QStringLiteral("Goma")));
     EXPECT_EQ(label("cashLedgerCount"), QStringLiteral("Goma · Ce mois  ·  1 écriture"));
+}
+
+TEST_F(CashLedgerScreenTest, AWideListShowsItsFactsInAlignedColumnsAndANarrowOneStacksThem)
+{
+    seedCities({QStringLiteral("Goma")});
+    CashEntry rent = expense(QStringLiteral("Goma"), QStringLiteral("Loyer du dépôt principal"), 1500);
+    seed({rent, expense(QStringLiteral("Goma"), QStringLiteral("Eau"), 12.5, QStringLiteral("CDF"))});
+    open(admin());
+    waitLoaded(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return rows().size() == 2; }));
+    const auto xOf = [&](QWidget* w) { return w->mapTo(screen, QPoint(0, 0)).x(); };
+    const auto yIn = [](QWidget* w, QWidget* row) { return w->mapTo(row, QPoint(0, 0)).y(); };
+    struct Case {
+        int width;
+        bool columns;
+    };
+    for (const Case& c : {Case{1400, true}, Case{480, false}}) {
+        SCOPED_TRACE(c.width);
+        screen->resize(c.width, 800);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return rows().size() == 2 &&
+                   (rows().at(0)->findChild<QWidget*>("cashLedgerRowAmounts") != nullptr) == c.columns;
+        }));
+        test::drainEvents();
+        const QList<QWidget*> shown = rows();
+        for (QWidget* row : shown) {
+            auto* title = row->findChild<QLabel*>("cashLedgerRowTitle");
+            auto* meta = row->findChild<QLabel*>("cashLedgerRowMeta");
+            ASSERT_TRUE(title && meta);
+            if (c.columns) {
+                EXPECT_GT(xOf(meta), xOf(title) + title->width() - 1) << "beside the title";
+            } else {
+                EXPECT_EQ(xOf(meta), xOf(title));
+                EXPECT_GT(yIn(meta, row), yIn(title, row)) << "under the title";
+            }
+        }
+        if (c.columns) {
+            // Each fact starts where it starts on the other row.
+            for (const char* fact : {"cashLedgerRowTitle", "cashLedgerRowMeta", "cashLedgerRowAmounts"}) {
+                SCOPED_TRACE(fact);
+                QWidget* first = shown.at(0)->findChild<QWidget*>(fact);
+                QWidget* second = shown.at(1)->findChild<QWidget*>(fact);
+                EXPECT_EQ(xOf(first), xOf(second));
+                EXPECT_EQ(first->width(), second->width());
+            }
+        }
+    }
+    test::shootWidget(screen, QStringLiteral("cash-ledger-columns"));
 }
 
 TEST_F(CashLedgerScreenTest, ExchangeRowsShowBothAmountsAndTheRate)

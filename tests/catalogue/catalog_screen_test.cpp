@@ -4,7 +4,9 @@
 #include "catalogue/ui/catalog_list.h"
 #include "common/cloud/storage_media.h"
 #include "session/section_registry.h"
+#include "common/theme/zerya_theme.h"
 #include "tests/settings/settings_world.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
 #include "widgets/sheets/zerya_sheet.h"
@@ -220,6 +222,91 @@ TEST_F(CatalogScreenTest, SearchFiltersInLowerCaseAndSaysWhatMatchedNothing)
     catalogType(search, "  XYZ ");
     EXPECT_EQ(screen->query(), "xyz");
     EXPECT_EQ(centreText(), "Aucune référence ne correspond à « xyz ».");
+}
+
+// A change of look made while the catalogue is open reaches its banner and
+// its message.
+TEST_F(CatalogScreenTest, AThemeChangeReachesTheOpenScreen)
+{
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    ASSERT_NE(light.primaryContainer, dark.primaryContainer);
+    theme::ZeryaTheme::apply(light, false);
+    addItem("Terminal");
+    openScreen(user());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->model()->rowCount() == 1; }));
+    catalogType(screen->findChild<ui::ZeryaSearchField*>("catalogSearch")->lineEdit(), "xyz");
+    ASSERT_FALSE(centreText().isEmpty());
+
+    const auto looks = [&](const theme::ThemeData& t) {
+        auto* banner = screen->findChild<QWidget*>("catalogBanner");
+        EXPECT_TRUE(banner->styleSheet().contains(theme::css(t.primaryContainer))) << banner->styleSheet().toStdString();
+        EXPECT_EQ(screen->findChild<QLabel*>("catalogEmpty")->palette().color(QPalette::WindowText), t.hint);
+    };
+    looks(light);
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    theme::ZeryaTheme::apply(light, false);
+}
+
+// On a wide list an item's type, price, stock and barcode stand in columns
+// under their titles, at the same places on every card; on a narrow one
+// they stay in the summary under the name.
+TEST_F(CatalogScreenTest, AWideListShowsTheFactsInColumnsAndANarrowOneStacksThem)
+{
+    addItem("Terminal", {{"nature", "produit"}, {"qte", 4}, {"barcode", "555"}});
+    addItem("Pose murale d'un terminal de paiement avec câblage", {{"nature", "service"}, {"pv", 1250}});
+    openScreen(user());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->model()->rowCount() == 2; }));
+    QListView* view = screen->listView();
+    auto* header = screen->findChild<QWidget*>("catalogListHeader");
+    ASSERT_NE(header, nullptr);
+    const struct {
+        int width;
+        bool columns;
+    } cases[] = {{1400, true}, {700, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        screen->resize(c.width, 800);
+        ASSERT_TRUE(test::waitUntil([&] { return header->isVisible() == c.columns; }));
+        ASSERT_TRUE(test::waitUntil([&] { return view->viewport()->width() > c.width - 80; }));
+        const auto layoutOf = [&](int row) {
+            const QModelIndex index = screen->model()->index(row);
+            return CatalogCardDelegate::rowLayout(CatalogCardDelegate::cardRect(view->visualRect(index), index, view->font()));
+        };
+        const ui::CatalogRowLayout first = layoutOf(0);
+        const ui::CatalogRowLayout second = layoutOf(1);
+        EXPECT_EQ(first.columns, c.columns);
+        EXPECT_EQ(second.columns, c.columns);
+        if (!c.columns)
+            continue;
+        const std::initializer_list<std::pair<const char*, QRect ui::CatalogRowLayout::*>> columns{
+            {"catalogColumnName", &ui::CatalogRowLayout::name},
+            {"catalogColumnType", &ui::CatalogRowLayout::nature},
+            {"catalogColumnPrice", &ui::CatalogRowLayout::price},
+            {"catalogColumnStock", &ui::CatalogRowLayout::stock},
+            {"catalogColumnCode", &ui::CatalogRowLayout::code}};
+        int previous = -1;
+        for (const auto& [title, part] : columns) {
+            SCOPED_TRACE(title);
+            const QRect column = first.*part;
+            EXPECT_EQ(column.left(), (second.*part).left()) << "the same place on every card";
+            EXPECT_GT(column.left(), previous) << "left to right";
+            previous = column.left();
+            auto* label = header->findChild<QLabel*>(title);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->mapTo(screen, QPoint(0, 0)).x(), view->viewport()->mapTo(screen, column.topLeft()).x());
+            EXPECT_EQ(label->width(), column.width());
+        }
+        // The facts leave room for the card's buttons.
+        EXPECT_LT(first.code.right(),
+                  CatalogCardDelegate::buttonRect(view->visualRect(screen->model()->index(0)),
+                                                  CatalogCardDelegate::AdButton)
+                      .left());
+    }
+    test::shootWidget(screen, QStringLiteral("catalog_screen"));
 }
 
 TEST_F(CatalogScreenTest, CardButtonsSetTheAdProductAndTheOnlineList)

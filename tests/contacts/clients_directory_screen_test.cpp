@@ -2,12 +2,15 @@
 #include "common/cloud/callable_client.h"
 #include "contacts/directory_repository.h"
 #include "contacts/ui/clients_directory_screen.h"
+#include "contacts/ui/contacts_list_delegates.h"
 #include "contacts/ui/contacts_list_model.h"
 
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/fixtures/inbox_store.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 
@@ -283,6 +286,73 @@ TEST_F(ClientsDirectoryTest, OpeningClaimsUnassignedClientsAndShowsOthersRecordT
     theirs.assignedToName = "Paul";
     EXPECT_TRUE(ClientsDirectoryScreen::followedNote(theirs).startsWith("Ce client est suivi par Paul. Sa DISCUSSION"));
     EXPECT_TRUE(ClientsDirectoryScreen::followedNote(free).startsWith("Ce client est suivi par un autre agent."));
+}
+
+// On a wide window each client's name, company, number and e-mail stand in
+// columns, at the same places on every row and under their titles; on a
+// narrow one they stack beside the avatar.
+TEST_F(ClientsDirectoryTest, AWideDirectoryShowsItsFactsInAlignedColumnsAndANarrowOneStacksThem)
+{
+    server.on("listDirectoryContacts", [](const FakeFunctionsServer::Request&) {
+        QVariantMap first = clientMap(1);
+        first.insert("entreprise", "Savonnerie du Katanga");
+        first.insert("email", "achats@savonnerie.cd");
+        QVariantMap second = clientMap(2);
+        second.insert("contactName", "Jean-Baptiste Mukendi wa Kalala");
+        return FakeFunctionsServer::Reply::ok(QVariantMap{{"contacts", QVariantList{first, second}}});
+    });
+    auto* s = make(userOf("agent"));
+    s->resize(700, 700);
+    s->show();
+    ASSERT_TRUE(test::waitUntil([&] { return s->loaded().size() == 2; }));
+    auto* list = s->findChild<QListView*>("directoryList");
+    auto* header = s->findChild<QWidget*>("directoryListHeader");
+    ASSERT_NE(header, nullptr);
+    const QModelIndex first = s->listModel()->index(0, 0);
+    EXPECT_EQ(first.data(DirectoryListModel::CompanyRole).toString(), "Savonnerie du Katanga");
+    EXPECT_EQ(first.data(DirectoryListModel::PhoneRole).toString(), "+243810000001");
+    EXPECT_EQ(first.data(DirectoryListModel::EmailRole).toString(), "achats@savonnerie.cd");
+
+    struct Case {
+        int width;
+        bool columns;
+    };
+    for (const Case& c : {Case{1400, true}, Case{700, false}}) {
+        SCOPED_TRACE(c.width);
+        s->resize(c.width, 700);
+        ASSERT_TRUE(test::waitUntil([&] { return list->viewport()->width() > c.width - 80; }));
+        const DirectoryRowLayout one = directoryRowLayout(list->visualRect(first));
+        const DirectoryRowLayout two = directoryRowLayout(list->visualRect(s->listModel()->index(1, 0)));
+        EXPECT_EQ(one.columns, c.columns);
+        EXPECT_EQ(two.columns, c.columns);
+        EXPECT_TRUE(test::waitUntil([&] { return header->isVisible() == c.columns; }));
+        if (!c.columns) {
+            // Stacked: the title and subtitle share the width beside the avatar.
+            EXPECT_EQ(one.text.left(), two.text.left());
+            EXPECT_GT(one.text.width(), list->viewport()->width() / 2);
+            continue;
+        }
+        const std::initializer_list<std::tuple<const char*, const char*, QRect DirectoryRowLayout::*>> columns{
+            {"directoryColumnName", "Nom", &DirectoryRowLayout::text},
+            {"directoryColumnCompany", "Entreprise", &DirectoryRowLayout::company},
+            {"directoryColumnPhone", "Téléphone", &DirectoryRowLayout::phone},
+            {"directoryColumnEmail", "E-mail", &DirectoryRowLayout::email}};
+        int before = one.avatar.right();
+        for (const auto& [name, text, part] : columns) {
+            SCOPED_TRACE(name);
+            const QRect column = one.*part;
+            EXPECT_EQ(column.left(), (two.*part).left()) << "the same place on every row";
+            EXPECT_GT(column.left(), before) << "left to right";
+            EXPECT_GT(column.width(), 0);
+            before = column.right();
+            auto* title = header->findChild<QLabel*>(name);
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->text(), QString::fromUtf8(text));
+            EXPECT_EQ(title->mapTo(s, QPoint(0, 0)).x(), list->viewport()->mapTo(s, column.topLeft()).x());
+        }
+        EXPECT_LE(header->geometry().bottom(), list->geometry().top()) << "above the rows";
+    }
+    test::shootWidget(s, QStringLiteral("clients_directory"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/settings/app_settings.h"
 #include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/widget_shots.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 #include "widgets/controls/snack_bar.h"
@@ -234,6 +235,7 @@ TEST_F(ClientsSansVilleScreenTest, AttachesTheTickedThenEveryRecord)
     EXPECT_FALSE(button("sansVilleAssignTicked")->isEnabled());
     screen->chooseBranch("bunia");
     EXPECT_TRUE(button("sansVilleAssignTicked")->isEnabled());
+    test::shootWidget(screen, QStringLiteral("clients_sans_ville"));
 
     EXPECT_EQ(confirm(screen->affecterCoches()), "Affecter 2 fiche(s) à « Bunia » ?");
     QVariantMap sent = server.requests().last().data.toMap();

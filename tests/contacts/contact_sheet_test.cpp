@@ -4,6 +4,7 @@
 #include "store/daos/conversation_dao.h"
 #include "store/daos/outbox_dao.h"
 #include "tests/conversation/sending_world.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
@@ -154,6 +155,7 @@ TEST_F(ContactSheetTest, SavingWritesEachChangeAndReturnsTheUpdatedConversation)
     start.business.latitude = -10.7;
     ContactSheet* sheet = open(start);
     ASSERT_NE(sheet, nullptr);
+    test::shootWidget(sheet, QStringLiteral("contact_sheet"));
     field<QLineEdit>(sheet, "contactName")->setText(QStringLiteral(" Ben Mukendi "));
     field<QLineEdit>(sheet, "contactEntreprise")->setText(QStringLiteral(" Mukendi SARL "));
     choose(field<QComboBox>(sheet, "contactCity"), QStringLiteral("Likasi"));

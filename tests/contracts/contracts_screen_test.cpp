@@ -1,8 +1,11 @@
+#include "common/theme/zerya_theme.h"
 #include "contracts/ui/contracts_screen.h"
 #include "tests/contracts/contracts_world.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -138,6 +141,68 @@ TEST_F(ContractsScreenTest, TapOpensTheSendSheetAndNoWorkspaceSaysSo)
     ui::ContractsScreen::Deps none;
     ui::ContractsScreen bare(std::move(none), &host);
     EXPECT_EQ(bare.findChild<QLabel*>("contractsMessage")->text(), "Aucune entreprise.");
+}
+
+// On a wide list each fact of a contract stands in its own column, at the
+// same place on every row; on a narrow one they share the grey line.
+TEST_F(ContractsScreenTest, FactsStandInColumnsOnAWideList)
+{
+    seed();
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
+    open();
+    const auto xs = [&](const char* name) {
+        QList<int> out;
+        for (QLabel* fact : screen->findChildren<QLabel*>(name))
+            if (fact->isVisibleTo(screen))
+                out << fact->mapTo(screen, QPoint()).x();
+        return out;
+    };
+    for (const auto& [width, wide] : QList<std::pair<int, bool>>{{1400, true}, {700, false}}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 800);
+        test::drainEvents();
+        for (const char* fact : {"contractRowTemplate", "contractRowDate", "contractRowBy", "contractRowState"}) {
+            const QList<int> at = xs(fact);
+            if (!wide && fact != std::string_view("contractRowState")) {
+                EXPECT_TRUE(at.isEmpty()) << fact;
+                continue;
+            }
+            ASSERT_EQ(at.size(), 2) << fact;
+            EXPECT_EQ(at[0], at[1]) << fact;
+        }
+        EXPECT_EQ(xs("contractRowSubtitle").size(), wide ? 0 : 2);
+    }
+    EXPECT_TRUE(xs("contractRowSigned").isEmpty()) << "no signature yet on the pending tab";
+    test::shootWidget(screen, QStringLiteral("contracts_list"));
+}
+
+// The rows of an open list take the greys and lines of a new theme.
+TEST_F(ContractsScreenTest, AThemeChangeReachesTheOpenList)
+{
+    seed();
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    ASSERT_NE(light.divider, dark.divider);
+    theme::ZeryaTheme::apply(light, false);
+    open();
+    test::drainEvents();
+    const auto looks = [&](const theme::ThemeData& t) {
+        auto* subtitle = screen->findChild<QLabel*>("contractRowSubtitle");
+        EXPECT_EQ(subtitle->palette().color(QPalette::WindowText), t.hint);
+        EXPECT_EQ(subtitle->font().pixelSize(), theme::text::hint);
+        EXPECT_EQ(screen->findChild<QLabel*>("contractRowDate")->palette().color(QPalette::WindowText), t.hint);
+        bool line = false;
+        for (QFrame* f : screen->findChildren<QFrame*>())
+            line = line || (f->frameShape() == QFrame::HLine && f->styleSheet().contains(theme::css(t.divider)));
+        EXPECT_TRUE(line);
+    };
+    looks(light);
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(screen, QStringLiteral("contracts_list_dark"));
+    theme::ZeryaTheme::apply(light, false);
 }
 
 } // namespace

@@ -98,6 +98,73 @@ TEST_F(DebtScreensTest, ListsFiltersAndReloadsAfterAChange)
     delete screen;
 }
 
+TEST_F(DebtScreensTest, AWideListShowsTheDebtorsInAlignedColumnsAndANarrowOneStacksThem)
+{
+    server.on("listDebts", [](const auto&) {
+        QVariantMap acme = debtScreensClient("24381", "Acme", 10);
+        acme.insert("city", "Goma");
+        return FakeFunctionsServer::Reply::ok(QVariantMap{
+            {"clients", QVariantList{acme, debtScreensClient("24399", "Bazar et fils", 12500)}},
+            {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 12510}}}}}});
+    });
+    ui::DebtsScreen::Deps deps;
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    auto* screen = new ui::DebtsScreen(deps, &host);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == 2; }));
+    const auto cards = [&] { return screen->findChildren<QPushButton*>("debtorCard"); };
+    const auto xOf = [&](QWidget* w) { return w->mapTo(screen, QPoint(0, 0)).x(); };
+    struct Case {
+        int width;
+        bool columns;
+    };
+    for (const Case& c : {Case{1400, true}, Case{480, false}}) {
+        SCOPED_TRACE(c.width);
+        screen->resize(c.width, 800);
+        ASSERT_TRUE(waitUntil([&] {
+            return cards().size() == 2 && (cards().at(0)->findChild<QLabel*>("debtorAge") != nullptr) == c.columns;
+        }));
+        test::drainEvents();
+        auto* header = screen->findChild<QWidget*>("debtsHeader");
+        EXPECT_EQ(header != nullptr, c.columns);
+        const QList<QPushButton*> rows = cards();
+        if (c.columns) {
+            // Every fact sits under its title, at the same place on both rows.
+            const std::initializer_list<std::pair<const char*, const char*>> columns{
+                {"debtorName", "debtsColumnClient"},   {"debtorCity", "debtsColumnCity"},
+                {"debtorInvoices", "debtsColumnInvoices"}, {"debtorAge", "debtsColumnAge"},
+                {"debtorAmount", "debtsColumnAmount"}};
+            int previous = -1;
+            for (const auto& [fact, title] : columns) {
+                SCOPED_TRACE(fact);
+                auto* first = rows.at(0)->findChild<QLabel*>(fact);
+                auto* second = rows.at(1)->findChild<QLabel*>(fact);
+                auto* heading = header->findChild<QLabel*>(title);
+                ASSERT_TRUE(first && second && heading);
+                EXPECT_EQ(xOf(first), xOf(second));
+                EXPECT_EQ(xOf(first), xOf(heading));
+                EXPECT_EQ(first->width(), heading->width());
+                EXPECT_GT(xOf(first), previous);
+                previous = xOf(first) + first->width() - 1;
+            }
+            EXPECT_EQ(rows.at(0)->findChild<QLabel*>("debtorCity")->text(), "Goma");
+        } else {
+            // The name, then the details under it; the amount beside the name.
+            for (QPushButton* row : rows) {
+                auto* name = row->findChild<QLabel*>("debtorName");
+                auto* details = row->findChild<QLabel*>("debtorDetails");
+                ASSERT_TRUE(name && details);
+                EXPECT_GE(details->mapTo(row, QPoint(0, 0)).y(), name->mapTo(row, QPoint(0, name->height())).y());
+                EXPECT_GT(xOf(row->findChild<QLabel*>("debtorAmount")), xOf(name));
+            }
+            EXPECT_TRUE(rows.at(0)->findChild<QLabel*>("debtorDetails")->text().contains("Goma"));
+        }
+    }
+    test::shootWidget(screen, QStringLiteral("debts-columns"));
+    delete screen;
+}
+
 TEST_F(DebtScreensTest, EmptyWorkspaceAndFailures)
 {
     server.on("listDebts", [](const auto&) {

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "common/models/write_target.h"
 #include "common/services/file_export.h"
+#include "common/theme/zerya_theme.h"
 #include "operations/ui/collections/operations_export.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <tuple>
 
 using namespace zerya;
 using data::OperationRepository;
@@ -313,7 +315,31 @@ TEST_F(OperationsScreenTest, AWideListShowsItsFactsInAlignedColumnsAndANarrowOne
         const auto second = operations::operationRowLayout(list->visualRect(list->model()->index(1, 0)));
         EXPECT_EQ(first.columns, c.columns);
         EXPECT_EQ(second.columns, c.columns);
+        // The actions keep a readable measure rather than spanning a wide window.
+        const int actionsEnd =
+            screen->findChild<QToolButton*>("operationsFilterToggle")->geometry().right() + 1;
+        EXPECT_LE(screen->findChild<QWidget*>("operationsHead")->mapTo(screen, QPoint(actionsEnd, 0)).x(),
+                  theme::space::m + theme::kReadableWidth);
+        auto* header = screen->findChild<QWidget*>("operationsListHeader");
+        ASSERT_NE(header, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] { return header->isVisible() == c.columns; }));
         if (c.columns) {
+            // Each title stands over its column, as wide as it.
+            const std::initializer_list<std::tuple<const char*, const char*, QRect>> titles{
+                {"operationsColumnDate", "Date", first.date},   {"operationsColumnClient", "Client", first.text},
+                {"operationsColumnTotal", "Total", first.total}, {"operationsColumnPaid", "Payé", first.paid},
+                {"operationsColumnState", "État", first.state}};
+            for (const auto& [name, text, column] : titles) {
+                SCOPED_TRACE(name);
+                auto* title = header->findChild<QLabel*>(name);
+                ASSERT_NE(title, nullptr);
+                EXPECT_EQ(title->text(), QString::fromUtf8(text));
+                EXPECT_EQ(title->mapTo(screen, QPoint(0, 0)).x(),
+                          list->viewport()->mapTo(screen, column.topLeft()).x());
+                EXPECT_EQ(title->width(), column.width());
+            }
+            EXPECT_LE(header->geometry().bottom(), list->geometry().top()) << "above the rows";
+
             // Each fact starts where it starts on the row above, left to right.
             for (auto part : {&operations::OperationRowLayout::date, &operations::OperationRowLayout::text,
                               &operations::OperationRowLayout::total, &operations::OperationRowLayout::paid,
@@ -333,6 +359,37 @@ TEST_F(OperationsScreenTest, AWideListShowsItsFactsInAlignedColumnsAndANarrowOne
         }
     }
     test::shootWidget(screen.data(), QStringLiteral("collections-list"));
+}
+
+TEST_F(OperationsScreenTest, AThemeChangeReachesTheOpenScreen)
+{
+    const test::TestUser admin = cloud.signInAs(QStringLiteral("tenant_admin"));
+    put("tenants/t1/cities/c1", {{"name", "Goma"}});
+    put("tenants/t1/operations/o1", opsScreenDoc("sale", "Goma", 10, zerya::now().addSecs(-3600)));
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    ASSERT_NE(light.divider, dark.divider);
+    theme::ZeryaTheme::apply(light, false);
+    open(admin, "tenant_admin");
+    screen->resize(1400, 800);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->findChild<QPushButton*>("operationsBranch_Goma"); }));
+    const auto looks = [&](const theme::ThemeData& t) {
+        auto* chip = screen->findChild<QPushButton*>("operationsBranch_Goma");
+        EXPECT_TRUE(chip->styleSheet().contains(theme::css(t.divider))) << chip->styleSheet().toStdString();
+        EXPECT_EQ(screen->findChild<QLabel*>("operationsSummary")->palette().color(QPalette::WindowText), t.hint);
+        auto* header = screen->findChild<QWidget*>("operationsListHeader");
+        EXPECT_TRUE(header->styleSheet().contains(theme::css(t.divider))) << header->styleSheet().toStdString();
+        auto* ventes = screen->findChild<QLabel*>("operationsVentes");
+        EXPECT_TRUE(ventes->text().contains(theme::css(t.hint))) << ventes->text().toStdString();
+    };
+    looks(light);
+    test::shootWidget(screen.data(), QStringLiteral("collections-light"));
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(screen.data(), QStringLiteral("collections-dark"));
+    theme::ZeryaTheme::apply(light, false);
 }
 
 TEST_F(OperationsScreenTest, TheCapIsShown)

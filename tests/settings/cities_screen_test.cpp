@@ -1,6 +1,7 @@
 #include "settings/ui/cities_screen.h"
 
 #include "base/values.h"
+#include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_error.h"
 #include "settings/ui/sector_picker.h"
 #include "settings/ui/subscriber_reminders_screen.h"
@@ -115,6 +116,51 @@ TEST_F(CitiesScreenTest, SavesTheFormsBranchAndKeepsTheMirrorsInStep)
     });
     EXPECT_TRUE(values::asStringList(cities().at(0).get("cashierUids")).isEmpty());
     EXPECT_TRUE(values::asStringList(read("users/u2").get("cashCities")).isEmpty());
+}
+
+// On a wide window each branch's facts stand in columns, each at the same
+// place on every row; on a narrow one they share the line under the name.
+TEST_F(CitiesScreenTest, AWideListShowsTheFactsInAlignedColumnsAndANarrowOneOnOneLine)
+{
+    test::await(cloud.documents()->doc("tenants/t1/cities/c1").set(
+        {{"name", "Kinshasa"}, {"utcOffsetHours", 1}, {"keywords", QVariantList{"kin", "gombe"}}}));
+    test::await(cloud.documents()->doc("tenants/t1/cities/c2").set(
+        {{"name", "Lubumbashi, succursale du Haut-Katanga"}, {"utcOffsetHours", 2}}));
+    openScreen(user());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->findChildren<QLabel*>("citySubtitle").size() == 2; }));
+    const QStringList columns{"cityColumnUtc", "cityColumnAgents", "cityColumnAds", "cityColumnKeywords",
+                              "cityColumnTeam"};
+    struct Case {
+        int width;
+        bool columns;
+    };
+    for (const Case& c : {Case{1400, true}, Case{700, false}}) {
+        SCOPED_TRACE(c.width);
+        host.resize(c.width, 800);
+        screen->resize(host.size());
+        auto* first = screen->findChild<QWidget*>("cityTile_c1");
+        auto* second = screen->findChild<QWidget*>("cityTile_c2");
+        ASSERT_TRUE(first && second);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return first->findChild<QLabel*>("cityColumnUtc")->isVisible() == c.columns
+                   && second->findChild<QLabel*>("citySubtitle")->isVisible() != c.columns;
+        }));
+        if (!c.columns)
+            continue;
+        EXPECT_LE(first->width(), theme::kReadableWidth);
+        int before = 0;
+        for (const QString& name : columns) {
+            SCOPED_TRACE(name.toStdString());
+            auto* one = first->findChild<QLabel*>(name);
+            auto* two = second->findChild<QLabel*>(name);
+            EXPECT_EQ(one->x(), two->x()) << "the same place on every row";
+            EXPECT_GT(one->x(), before) << "left to right";
+            before = one->x();
+        }
+        EXPECT_EQ(first->findChild<QLabel*>("cityColumnKeywords")->text(), QStringLiteral("2 mot(s)-clé(s)"));
+        EXPECT_EQ(second->findChild<QLabel*>("cityColumnUtc")->text(), QStringLiteral("UTC+2"));
+    }
+    test::shootWidget(screen, QStringLiteral("cities_screen"));
 }
 
 TEST_F(CitiesScreenTest, FailedSaveShowsTheFailure)

@@ -5,11 +5,14 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "common/theme/zerya_theme.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include <QClipboard>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -195,6 +198,41 @@ TEST(DiagnosticScreen, AFailingLinkReadShowsUnknown)
     deps.readLinks = []() -> QList<LinkType> { throw std::runtime_error("no backend"); };
     ui::settings::DiagnosticScreen screen(std::move(deps));
     EXPECT_EQ(screen.findChild<QLabel*>(QStringLiteral("linkValue"))->text(), QStringLiteral("Inconnu"));
+}
+
+// The cards of a diagnostic opened in the light look take the dark one's
+// colours when the look changes under it.
+TEST(DiagnosticScreen, AThemeChangeReachesTheOpenScreen)
+{
+    test::CloudFixture cloud;
+    ui::settings::DiagnosticScreen::Deps deps;
+    deps.probe = data::DiagnosticProbe(cloud.auth(), cloud.documents());
+    deps.readLinks = [] { return QList<LinkType>{LinkType::Wifi}; };
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.surface, dark.surface);
+    ASSERT_NE(light.divider, dark.divider);
+    theme::ZeryaTheme::apply(light, false);
+    ui::settings::DiagnosticScreen screen(std::move(deps));
+    screen.resize(700, 900);
+    screen.show();
+    test::drainEvents();
+
+    const auto looks = [&](const theme::ThemeData& t) {
+        const QList<QFrame*> cards = screen.findChildren<QFrame*>(QStringLiteral("diagCard"));
+        ASSERT_FALSE(cards.isEmpty());
+        for (QFrame* card : cards) {
+            EXPECT_TRUE(card->styleSheet().contains(theme::css(t.surface))) << card->styleSheet().toStdString();
+            EXPECT_TRUE(card->styleSheet().contains(theme::css(t.divider))) << card->styleSheet().toStdString();
+        }
+    };
+    looks(light);
+    test::shootWidget(&screen, QStringLiteral("diagnostic_light"));
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(&screen, QStringLiteral("diagnostic_dark"));
+    theme::ZeryaTheme::apply(light, false);
 }
 
 } // namespace

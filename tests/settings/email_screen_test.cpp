@@ -1,6 +1,7 @@
 #include "settings/ui/email_screen.h"
 
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/widget_shots.h"
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>
@@ -111,6 +112,7 @@ TEST_F(EmailScreenTest, SavesWhatWasTypedAndForgetsThePassword)
     EXPECT_TRUE(child<QCheckBox>(*screen, QStringLiteral("enabledSwitch"))->isChecked());
     EXPECT_EQ(screen->addresses().size(), 3);
 
+    test::shootWidget(screen.get(), QStringLiteral("email_screen"));
     child<QLineEdit>(*screen, QStringLiteral("host"))->setText(QStringLiteral("  mail.kora.com "));
     child<QLineEdit>(*screen, QStringLiteral("port"))->setText(QStringLiteral("abc"));
     child<QLineEdit>(*screen, QStringLiteral("imapPort"))->setText(QStringLiteral(" 143 "));

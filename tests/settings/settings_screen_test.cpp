@@ -2,6 +2,7 @@
 
 #include "settings/ui/settings_entries.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/app_nav_menu.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,7 @@ TEST_F(SettingsHubTest, AdministratorTapsRowsThatOpenTheirScreensByName)
     EXPECT_GT(rows().size(), 70);
     EXPECT_EQ(hub->model()->item(0).kind, SettingsModel::Heading);
     EXPECT_EQ(hub->model()->item(0).text, QStringLiteral("Apparence"));
+    test::shootWidget(hub.get(), QStringLiteral("settings_screen"));
 
     struct Case {
         const char* title;

@@ -1,6 +1,7 @@
 #include "settings/ui/social_networks_screen.h"
 
 #include "tests/fixtures/fake_functions_server.h"
+#include "tests/support/widget_shots.h"
 #include "tests/support/test_support.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
@@ -123,6 +124,7 @@ TEST_F(SocialNetworksScreenTest, AccountStatesShowOnTheirCards)
     EXPECT_NE(fb->findChild<QWidget*>("historyButton"), nullptr);
     EXPECT_EQ(textOf(fb, "brancherButton"), QStringLiteral("Remplacer le jeton"));
 
+    test::shootWidget(screen.data(), QStringLiteral("social_networks_screen"));
     QWidget* ig = card("instagram");
     EXPECT_EQ(textOf(ig, "tokenLine"), QStringLiteral("warn: Boutique IG | Le jeton n'ouvre plus cette page — Session "
                                                       "expirée. Générez-en un nouveau et remplacez-le."));

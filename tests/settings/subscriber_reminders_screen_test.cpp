@@ -1,6 +1,7 @@
 #include "settings/ui/subscriber_reminders_screen.h"
 
 #include "tests/settings/settings_world.h"
+#include "tests/support/widget_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,7 @@ TEST_F(SubscriberRemindersTest, FailedReadBlocksSavingUntilARetrySucceeds)
     EXPECT_TRUE(child<QWidget>("rappelReadFailure")->isVisible());
     EXPECT_FALSE(child<QLabel>("rappelReadMessage")->text().isEmpty());
     EXPECT_FALSE(child<QPushButton>("rappelSave")->isEnabled());
+    test::shootWidget(screen, QStringLiteral("subscriber_reminders_screen"));
     test::await(screen->save());
     device->faults->clear();
     EXPECT_EQ(days(stored()), (QList<int>{2, 9}));

@@ -5,6 +5,7 @@
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
 #include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
@@ -148,6 +149,7 @@ TEST_F(TargetsScreenTest, LevelsCardsAndScopes)
     EXPECT_FALSE(card("targetsCard_role_technicien")); // nobody has that role
     EXPECT_EQ(cardText("targetsCard_user_a1", "targetsValues"), "Semaine : 3 Démos · 1 indicateur(s) retiré(s)");
     EXPECT_EQ(screen->nameOf("zz"), "Compte supprimé");
+    test::shootWidget(screen.get(), QStringLiteral("team_targets_screen"));
     ASSERT_TRUE(card("targetsCard_user_zz"));
     EXPECT_FALSE(screen->findChild<QLabel*>("targetsNoStaff"));
 

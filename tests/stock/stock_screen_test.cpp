@@ -13,6 +13,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/controls/snack_bar.h"
@@ -390,6 +391,101 @@ TEST_F(StockScreenTest, LevelsIncludeThisBranchsQueuedMoves)
     EXPECT_EQ(subtitles, (QStringList{"Initial 1 · Entrées 5 · Sorties 1", "Aucun mouvement dans cette succursale",
                                       "Initial 1 · Entrées -1 · Sorties 1"}));
     EXPECT_EQ(colours.at(2), theme::brandRed().name());
+}
+
+// A change of look made while the list is open reaches its texts and
+// figures, not only the new ones.
+TEST_F(StockScreenTest, AThemeChangeReachesTheOpenScreen)
+{
+    branch("c1", "Goma");
+    stockOn();
+    product("p1", "Savon");
+    product("p2", "Sucre");
+    level("c1", "p1", "Savon", 5);
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    theme::ZeryaTheme::apply(light, false);
+    signIn("tenant_admin");
+    open();
+    ASSERT_TRUE(waitUntil([&] { return levelRows() == QStringList{"Savon=5/en stock", "Sucre=0/en stock"}; }))
+        << qPrintable(levelRows().join('|'));
+
+    const auto looks = [&](const theme::ThemeData& t) {
+        const QList<QWidget*> rows = screen->levelsTab()->findChildren<QWidget*>("stockRow");
+        ASSERT_EQ(rows.size(), 2);
+        // The empty product's quantity and note are in the theme's grey.
+        auto* qte = rows.at(1)->findChild<QLabel*>("stockRowQte");
+        auto* note = rows.at(1)->findChild<QLabel*>("stockRowNote");
+        EXPECT_TRUE(qte->styleSheet().contains(theme::css(t.hint))) << qte->styleSheet().toStdString();
+        EXPECT_EQ(note->palette().color(QPalette::WindowText), t.hint);
+        EXPECT_EQ(note->font().pixelSize(), theme::text::hint);
+    };
+    looks(light);
+    test::shootWidget(screen.data(), QStringLiteral("stock_screen_light"));
+    theme::ZeryaTheme::apply(dark, false);
+    drainEvents();
+    looks(dark);
+    test::shootWidget(screen.data(), QStringLiteral("stock_screen_dark"));
+    theme::ZeryaTheme::apply(light, false);
+}
+
+// On a wide list a product's figures stand in columns under their titles,
+// at the same places on every row; on a narrow one they stay in the line
+// under its name.
+TEST_F(StockScreenTest, AWideListShowsTheFiguresInColumnsAndANarrowOneStacksThem)
+{
+    branch("c1", "Goma");
+    stockOn();
+    product("p1", "Savon");
+    product("p2", "Sucre de canne en poudre, sac de cinquante kilos");
+    level("c1", "p1", "Savon", 5);
+    level("c1", "p2", "Sucre de canne en poudre, sac de cinquante kilos", 1250);
+    signIn("tenant_admin");
+    open();
+    ASSERT_TRUE(waitUntil([&] { return levelRows().size() == 2; }));
+    const struct {
+        int width;
+        bool columns;
+    } cases[] = {{1400, true}, {700, true}, {500, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        screen->resize(c.width, 800);
+        // Found again after each wait: a snapshot redraws the list.
+        const auto headerShown = [&] {
+            auto* header = screen->levelsTab()->findChild<QWidget*>("stockLevelsHeader");
+            return header && header->isVisible() == c.columns;
+        };
+        ASSERT_TRUE(waitUntil(headerShown));
+        drainEvents();
+        auto* header = screen->levelsTab()->findChild<QWidget*>("stockLevelsHeader");
+        const QList<QWidget*> rows = screen->levelsTab()->findChildren<QWidget*>("stockRow");
+        ASSERT_EQ(rows.size(), 2);
+        for (QWidget* row : rows) {
+            EXPECT_EQ(row->findChild<QWidget*>("stockRowFacts")->isVisible(), c.columns);
+            EXPECT_EQ(row->findChild<QLabel*>("stockRowSubtitle")->isVisible(), !c.columns);
+        }
+        if (!c.columns)
+            continue;
+        // The three tabs keep a readable measure rather than spanning a wide window.
+        EXPECT_LE(find<QTabBar>("stockTabs")->width(), theme::kReadableWidth);
+        const auto left = [&](const QWidget* w) { return w->mapTo(screen.data(), QPoint(0, 0)).x(); };
+        const std::initializer_list<std::pair<const char*, const char*>> columns{
+            {"stockColumnInitial", "stockRowInitial"},
+            {"stockColumnEntrees", "stockRowEntrees"},
+            {"stockColumnSorties", "stockRowSorties"},
+            {"stockColumnQte", "stockRowTrailing"}};
+        for (const auto& [title, fact] : columns) {
+            SCOPED_TRACE(fact);
+            const QWidget* first = rows.at(0)->findChild<QWidget*>(fact);
+            const QWidget* second = rows.at(1)->findChild<QWidget*>(fact);
+            EXPECT_EQ(left(first), left(second));
+            EXPECT_EQ(left(header->findChild<QWidget*>(title)), left(first)) << "under its title";
+            EXPECT_EQ(header->findChild<QWidget*>(title)->width(), first->width());
+        }
+        EXPECT_EQ(rows.at(1)->findChild<QLabel*>("stockRowEntrees")->text(), ui::stockQte(1250));
+    }
+    test::shootWidget(screen.data(), QStringLiteral("stock_levels"));
 }
 
 TEST_F(StockScreenTest, AllocationsShowPendingHandOversAndAgentsShares)

@@ -9,7 +9,9 @@
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
+#include "common/theme/zerya_theme.h"
 #include "tests/support/sheet_host.h"
+#include "tests/support/widget_shots.h"
 
 #include <QAreaSeries>
 #include <QBarSeries>
@@ -551,6 +553,80 @@ TEST_F(SubscribersScreensCloud, FormWarnsFromEightCharactersAndClearsBelow)
         EXPECT_EQ(form.doublon().has_value(), e.averti) << e.texte;
         EXPECT_EQ(form.findChild<QWidget*>("abonneFormDoublon")->isVisibleTo(&form), e.averti) << e.texte;
     }
+}
+
+// On a wide list a subscriber's plan and due date stand in columns, at the
+// same place on every row, the balance at the right; narrow, they share
+// the grey line under the name.
+TEST_F(SubscribersScreensCloud, ListFactsStandInColumnsOnAWideWindow)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    f.montantFixe = 20;
+    const QString formule = await(repo->saveFormule(f));
+    for (const char* nom : {"Maman Rose", "Jean-Pierre Kabongo Mukendi"}) {
+        models::Abonne a;
+        a.nom = nom;
+        a.formuleId = formule;
+        a.debut = QDateTime::currentDateTime().addDays(-40);
+        await(repo->saveAbonne(a));
+    }
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
+    auto* screen = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == 2; }));
+    const auto xs = [&](const char* name) {
+        QList<int> out;
+        for (QLabel* fait : screen->findChildren<QLabel*>(name))
+            if (fait->isVisibleTo(screen))
+                out << fait->mapTo(screen, QPoint()).x();
+        return out;
+    };
+    for (const auto& [largeur, large] : QList<std::pair<int, bool>>{{1400, true}, {700, false}}) {
+        SCOPED_TRACE(largeur);
+        screen->resize(largeur, 800);
+        test::drainEvents();
+        for (const char* fait : {"abonneLigneFormule", "abonneLigneEcheance", "abonneLigneSolde"}) {
+            const QList<int> at = xs(fait);
+            if (!large && fait != std::string_view("abonneLigneSolde")) {
+                EXPECT_TRUE(at.isEmpty()) << fait;
+                continue;
+            }
+            ASSERT_EQ(at.size(), 2) << fait;
+            EXPECT_EQ(at[0], at[1]) << fait;
+        }
+        EXPECT_EQ(xs("abonneLigneSousTitre").size(), large ? 0 : 2);
+    }
+    EXPECT_EQ(screen->findChild<QLabel*>("abonneLigneFormule")->text(), "Mensuel");
+    test::shootWidget(screen, QStringLiteral("abonnes_list"));
+}
+
+// The open dashboard takes the greys of a new theme.
+TEST_F(SubscribersScreensCloud, AThemeChangeReachesTheOpenDashboard)
+{
+    models::FormuleAbo f;
+    f.nom = "Mensuel";
+    await(repo->saveFormule(f));
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    theme::ZeryaTheme::apply(light, false);
+    auto* screen = new ui::AbonnementsScreen(*repo, {}, true, {}, &host.host);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement(); }));
+    test::drainEvents();
+    const auto looks = [&](const theme::ThemeData& t) {
+        for (const char* nom : {"abonnementsTuileAbonnesSous", "abonnementsTableauTitre"})
+            EXPECT_EQ(screen->findChild<QLabel*>(nom)->palette().color(QPalette::WindowText), t.hint) << nom;
+        EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileAbonnesSous")->font().pixelSize(), theme::text::caption);
+    };
+    looks(light);
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(screen, QStringLiteral("abonnements_dark"));
+    theme::ZeryaTheme::apply(light, false);
+    test::shootWidget(screen, QStringLiteral("abonnements_light"));
 }
 
 } // namespace

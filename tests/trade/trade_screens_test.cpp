@@ -1,5 +1,6 @@
 #include "tests/trade/trade_world.h"
 
+#include "common/theme/zerya_theme.h"
 #include "trade/ui/trade/suppliers_screen.h"
 #include "trade/ui/trade/trade_doc_editor_screen.h"
 #include "trade/ui/trade/trade_docs_screen.h"
@@ -10,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -67,6 +70,36 @@ protected:
     QString poNumberOf(const QString& id)
     {
         return await(cloud.documents()->doc("tenants/t1/purchaseOrders/" + id).get()).data.value("number").toString();
+    }
+
+    // Where the shown labels of that name start, across the screen.
+    QList<int> shownAt(const char* name) const
+    {
+        QList<int> out;
+        for (QLabel* fact : screen->findChildren<QLabel*>(name))
+            if (fact->isVisibleTo(screen))
+                out << fact->mapTo(screen, QPoint()).x();
+        return out;
+    }
+    // At each width, the facts named stand in one column across the rows
+    // when wide, and are hidden, the stacked line shown instead, when narrow.
+    void expectColumns(const QStringList& facts, const char* stacked, int rows)
+    {
+        for (const auto& [width, wide] : QList<std::pair<int, bool>>{{1400, true}, {700, false}}) {
+            SCOPED_TRACE(width);
+            screen->resize(width, 800);
+            test::drainEvents();
+            for (const QString& fact : facts) {
+                const QList<int> at = shownAt(qPrintable(fact));
+                if (!wide) {
+                    EXPECT_TRUE(at.isEmpty()) << fact.toStdString();
+                    continue;
+                }
+                ASSERT_EQ(at.size(), rows) << fact.toStdString();
+                EXPECT_EQ(at.count(at.value(0)), rows) << fact.toStdString();
+            }
+            EXPECT_EQ(shownAt(stacked).size(), wide ? 0 : rows);
+        }
     }
 
     QWidget* screen = nullptr;
@@ -190,6 +223,94 @@ TEST_F(TradeScreensTest, TradeDocsListSearchAndDeletion)
     answer("tradeDocRemoveConfirm");
     await(std::move(again));
     EXPECT_EQ(docs("tenants/t1/proformas").size(), 1);
+}
+
+// On a wide list each fact of a document stands in its own column, at the
+// same place on every row; on a narrow one they share the grey line.
+TEST_F(TradeScreensTest, TradeDocsStandInColumnsOnAWideList)
+{
+    const data::TradeRepository repo = repository();
+    TradeDoc a;
+    a.type = TradeDocType::proforma;
+    a.number = "PF1001";
+    a.partyName = "Kin Bureau";
+    a.byName = "Awa";
+    a.sentChannel = "email";
+    models::TradeLine l;
+    l.price = 2.5;
+    l.qte = 4;
+    l.devise = "USD";
+    a.lines = {l};
+    await(repo.saveDoc(a));
+    TradeDoc b = a;
+    b.number = "PF2002";
+    b.partyName = "Lubumbashi Market International";
+    b.byName = "Jean-Pierre";
+    b.sentChannel.clear();
+    b.lines[0].qte = 400;
+    await(repo.saveDoc(b));
+
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
+    auto* s = show(new TradeDocsScreen(deps(), TradeDocType::proforma));
+    ASSERT_TRUE(test::waitUntil([&] { return s->findChildren<QLabel*>("tradeDocTitle").size() == 2; }));
+    expectColumns({"tradeDocTotal", "tradeDocDate", "tradeDocBy", "tradeDocState"}, "tradeDocSubtitle", 2);
+    s->resize(1400, 800);
+    test::drainEvents();
+    QStringList states;
+    for (QLabel* state : s->findChildren<QLabel*>("tradeDocState"))
+        states << state->text();
+    states.sort();
+    EXPECT_EQ(states, QStringList({"Envoyé (e-mail)", "Non envoyé"}));
+    test::shootWidget(s, QStringLiteral("trade_docs"));
+}
+
+// Suppliers' phones, e-mails and addresses in columns on a wide list.
+TEST_F(TradeScreensTest, SuppliersStandInColumnsOnAWideList)
+{
+    const data::TradeRepository repo = repository();
+    await(repo.saveSupplier({"", "Bralima", "243810000001", "ventes@bralima.cd", "Gombe", ""}));
+    await(repo.saveSupplier({"", "Émeraude SARL Kinshasa", "243990000002", "", "Limete, 7e rue", ""}));
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
+    auto* s = show(new SuppliersScreen(deps()));
+    ASSERT_TRUE(test::waitUntil([&] { return s->findChildren<QLabel*>("supplierTitle").size() == 2; }));
+    expectColumns({"supplierRowPhone", "supplierRowEmail", "supplierRowAddress"}, "supplierSubtitle", 2);
+    test::shootWidget(s, QStringLiteral("suppliers"));
+}
+
+// The rows of an open list take the greys of a new theme.
+TEST_F(TradeScreensTest, AThemeChangeReachesTheOpenList)
+{
+    TradeDoc a;
+    a.type = TradeDocType::proforma;
+    a.number = "PF1001";
+    a.partyName = "Kin Bureau";
+    a.byName = "Awa";
+    await(repository().saveDoc(a));
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    theme::ZeryaTheme::apply(light, false);
+    auto* s = show(new TradeDocsScreen(deps(), TradeDocType::proforma));
+    ASSERT_TRUE(test::waitUntil([&] { return s->findChild<QLabel*>("tradeDocSubtitle") != nullptr; }));
+    test::drainEvents();
+    const auto looks = [&](const theme::ThemeData& t) {
+        // The glyph's colour: its most opaque pixel.
+        const QImage glyph = s->findChild<QLabel*>("tradeDocUnsent")->pixmap().toImage();
+        QColor unsent(Qt::transparent);
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x)
+                if (glyph.pixelColor(x, y).alpha() > unsent.alpha())
+                    unsent = glyph.pixelColor(x, y);
+        EXPECT_EQ(s->findChild<QLabel*>("tradeDocSubtitle")->palette().color(QPalette::WindowText), t.hint);
+        EXPECT_EQ(s->findChild<QLabel*>("tradeDocState")->palette().color(QPalette::WindowText), t.hint);
+        EXPECT_EQ(unsent.rgb() & 0xffffff, t.hint.rgb() & 0xffffff);
+    };
+    looks(light);
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(s, QStringLiteral("trade_docs_dark"));
+    theme::ZeryaTheme::apply(light, false);
 }
 
 TEST_F(TradeScreensTest, EmptyPurchaseOrdersOfferCreationAndHandOverToSending)

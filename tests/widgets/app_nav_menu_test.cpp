@@ -2,6 +2,7 @@
 #include "common/models/app_user.h"
 #include "common/models/tenant.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/pages/zerya_app_bar.h"
@@ -263,6 +264,8 @@ TEST(NavMenuOpen, EveryPlaceholderPageIsTitledAsItsEntry)
         EXPECT_EQ(page->findChild<QLabel*>("placeholderTitle")->text(), entry.libelle);
         EXPECT_EQ(page->findChild<QLabel*>("placeholderIcon")->property("symbole").toString(), entry.icone);
         EXPECT_EQ(page->findChild<QLabel*>("placeholderText")->text(), "Cet écran arrive bientôt.");
+        if (entry.cle == kEntreesNav().first().cle)
+            test::shootWidget(page, QStringLiteral("placeholder_page"));
         delete page;
     }
 }

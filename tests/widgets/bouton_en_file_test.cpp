@@ -2,6 +2,7 @@
 #include "store/daos/outbox_dao.h"
 #include "tests/common/db/db_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/sheets/bouton_en_file.h"
 
 #include "sync/argent_en_file.h"
@@ -187,9 +188,10 @@ TEST_F(BoutonEnFileTest, RefusedOperations)
     ASSERT_EQ(details.size(), 4);
     EXPECT_EQ(details[2], "il y a 40 min") << "no reason given: its age";
     EXPECT_EQ(details[3], "Stock insuffisant") << "the server's reason alone";
+    test::shootWidget(sheet, QStringLiteral("bouton_en_file_detail"));
     const auto lines = sheet->findChildren<QLabel*>("ligneDetail");
-    EXPECT_TRUE(lines[2]->styleSheet().contains("#ffe4322b")) << "a refused line's age is red";
-    EXPECT_FALSE(lines[0]->styleSheet().contains("#ffe4322b"));
+    EXPECT_EQ(lines[2]->property("textRole").toString(), "error") << "a refused line's age is red";
+    EXPECT_EQ(lines[0]->property("textRole").toString(), "hint");
     ZeryaSheet::of(lines[0])->pop();
 }
 

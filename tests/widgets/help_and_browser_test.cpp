@@ -5,6 +5,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/prefs/preferences.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/sheets/help_button.h"
 #include "widgets/sheets/help_sheet.h"
@@ -211,6 +212,7 @@ TEST_F(HelpSheetTest, ShowsVersionThemeChoiceAndOpensTheGuide)
     EXPECT_LT(y("helpThemeSelector"), y("helpPitchList"));
     EXPECT_LT(y("helpPitchList"), y("helpGuide"));
     EXPECT_EQ(sheet->height(), static_cast<int>(window.height() * 0.62));
+    test::shootWidget(sheet, QStringLiteral("help_sheet"));
 
     auto* dark = sheet->findChild<QToolButton*>(QStringLiteral("themeDark"));
     auto* light = sheet->findChild<QToolButton*>(QStringLiteral("themeLight"));

@@ -1,8 +1,10 @@
 #include "widgets/sheets/pave_numerique.h"
 
+#include "common/theme/zerya_theme.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +189,42 @@ TEST_F(PaveSheetTest, AnnulerAndTheCrossReturnNothing)
     body = open(3, {});
     ui::ZeryaSheet::dropFocusAndPop(body);
     EXPECT_EQ(test::await(std::move(*result)), std::nullopt);
+}
+
+// The keypad open while the look changes takes the new one: its keys, its
+// display and its stock line.
+TEST_F(PaveSheetTest, AThemeChangeReachesTheOpenKeypad)
+{
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.onSurface, dark.onSurface);
+    ASSERT_NE(light.surfaceHighest, dark.surfaceHighest);
+    ASSERT_NE(light.hint, dark.hint);
+    theme::ZeryaTheme::apply(light, false);
+    PaveBody* body = open(2, PaveOptions{5.0, "XOF"});
+    ASSERT_NE(body, nullptr);
+    pressKeys(*body, {"+", "1"});
+    test::drainEvents();
+
+    const auto looks = [&](const theme::ThemeData& t) {
+        QColor display = t.surfaceHighest;
+        display.setAlphaF(0.5);
+        auto* key = body->findChild<QPushButton*>("paveKey7");
+        auto* box = body->findChild<QWidget*>("paveDisplay");
+        auto* stock = body->findChild<QLabel*>("paveStockText");
+        auto* pending = body->findChild<QLabel*>("pavePending");
+        EXPECT_TRUE(key->styleSheet().contains(theme::css(t.onSurface))) << key->styleSheet().toStdString();
+        EXPECT_TRUE(box->styleSheet().contains(theme::css(display))) << box->styleSheet().toStdString();
+        EXPECT_EQ(stock->palette().color(QPalette::WindowText), t.hint);
+        EXPECT_EQ(stock->font().pixelSize(), theme::text::hint);
+        EXPECT_EQ(pending->palette().color(QPalette::WindowText), t.hint);
+    };
+    looks(light);
+    test::shootWidget(body->window(), QStringLiteral("pave_light"));
+
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(body->window(), QStringLiteral("pave_dark"));
+    theme::ZeryaTheme::apply(light, false);
 }

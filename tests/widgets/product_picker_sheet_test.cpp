@@ -3,6 +3,7 @@
 #include "widgets/sheets/zerya_sheet.h"
 
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,7 @@ TEST_F(ProductPickerTest, FollowsTheCatalogueAndFilters)
     EXPECT_EQ(rows(Qt::DisplayRole), (QStringList{"Panneau Solaire 100W", "Pose de panneau", "Batterie gel"}));
     EXPECT_EQ(rows(ProductPickerModel::DetailRole).at(1), QStringLiteral("Service · désactivé · SOL-77"));
     EXPECT_EQ(rows(ProductPickerModel::ChosenRole), (QStringList{"false", "false", "true"}));
+    test::shootWidget(body->window(), QStringLiteral("product_picker"));
 
     type("  PANNEAU ");
     EXPECT_EQ(body->query(), QStringLiteral("panneau"));

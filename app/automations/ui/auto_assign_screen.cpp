@@ -34,13 +34,6 @@ using models::TimeOfDay;
 
 namespace {
 
-QString assignHintCss(int pixels)
-{
-    return QStringLiteral("font-size: %1px; color: %2;")
-        .arg(pixels)
-        .arg(theme::css(theme::ZeryaTheme::current().hint));
-}
-
 QLabel* assignCentred(const QString& text, const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -128,11 +121,12 @@ AutoAssignScreen::AutoAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
                              header);
     intro->setObjectName(QStringLiteral("autoAssignIntro"));
     intro->setWordWrap(true);
-    intro->setStyleSheet(assignHintCss(12));
+    theme::ZeryaTheme::setTextRole(intro, theme::TextRole::hint);
     h->addWidget(intro);
     auto* zone = new QHBoxLayout;
     auto* globe = new QLabel(header);
-    icons::setGlyph(globe, u"public", theme::ZeryaTheme::current().hint, 20);
+    theme::ZeryaTheme::follow(globe,
+                              [globe] { icons::setGlyph(globe, u"public", theme::ZeryaTheme::current().hint, 20); });
     zone->addWidget(globe);
     zone->addWidget(new QLabel(QStringLiteral("Fuseau horaire : "), header));
     m_offsetBox = new DropDown(header);
@@ -157,12 +151,12 @@ AutoAssignScreen::AutoAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("autoAssignList"));
     auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(16, 0, 16, 90);
+    v->setContentsMargins(theme::space::l, 0, theme::space::l, 90); // the floating button never hides the last one
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
     v->addLayout(m_rows);
     v->addStretch(1);
-    scroll->setWidget(list);
+    scroll->setWidget(readableColumn(list, scroll));
     m_stack->addWidget(scroll);
 
     m_add = new QPushButton(icons::icon(u"add", theme::onBrandRed(), 20), QStringLiteral("Nouvelle plage"), page.widget);
@@ -270,8 +264,8 @@ void AutoAssignScreen::showRules(const QList<AssignmentRule>& rules)
         auto* none = assignCentred(QStringLiteral("Aucune plage définie.\nAjoutez une plage horaire et choisissez "
                                                   "l'agent qui recevra les nouveaux contacts."),
                                    QStringLiteral("autoAssignEmpty"), this);
-        none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;")
-                                .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(none, theme::TextRole::muted);
+        none->setStyleSheet(QStringLiteral("padding: %1px;").arg(theme::space::xl));
         m_rows->addWidget(none);
     }
     for (int i = 0; i < rules.size(); ++i) {
@@ -301,7 +295,7 @@ QWidget* AutoAssignScreen::row(const AssignmentRule& rule)
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     auto* subtitle = new QLabel(QStringLiteral("→ ") + rule.agentName, tile);
     subtitle->setObjectName(QStringLiteral("autoAssignRuleAgent"));
-    subtitle->setStyleSheet(assignHintCss(12));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::hint);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     h->addLayout(texts, 1);
@@ -371,11 +365,11 @@ QCoro::Task<void> AutoAssignScreen::openForm(std::optional<AssignmentRule> rule)
         auto* form = new QWidget;
         form->setObjectName(QStringLiteral("autoAssignForm"));
         auto* v = new QVBoxLayout(form);
-        v->setContentsMargins(20, 8, 20, 16);
+        v->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::l);
         v->setSpacing(theme::space::m);
         auto* title = new QLabel(isNew ? QStringLiteral("Nouvelle plage") : QStringLiteral("Modifier la plage"), form);
         title->setObjectName(QStringLiteral("autoAssignFormTitle"));
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
         v->addWidget(title);
 
         auto* times = new QHBoxLayout;

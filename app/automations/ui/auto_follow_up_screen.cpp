@@ -11,6 +11,7 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/basics/wrapped_text.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
@@ -42,7 +43,25 @@ enum FollowUpPage { FollowUpLoadingPage, FollowUpNoWorkspacePage, FollowUpSettin
 
 const QString kFollowUpSaveFailed = QStringLiteral("Les réglages de relance n'ont pas pu être enregistrés. Réessayez.");
 
-const QString kFollowUpSection = QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 12px;");
+const QString kFollowUpSection = QStringLiteral("font-size: %1px; font-weight: 700; margin-top: %2px;")
+                                     .arg(theme::text::subtitle)
+                                     .arg(theme::space::m);
+const QString kFollowUpSmall = QStringLiteral("font-size: %1px;").arg(theme::text::hint);
+
+QColor followUpWarningTint()
+{
+    QColor tint = theme::warningOrange();
+    tint.setAlpha(30);
+    return tint;
+}
+
+// Small grey text, for the notes under a setting.
+QLabel* followUpNote(const QString& text, QWidget* parent)
+{
+    auto* label = wrappedText(text, parent, QStringLiteral("font-size: %1px;").arg(theme::text::label));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    return label;
+}
 
 // The switch row: title, subtitle and the switch.
 QHBoxLayout* followUpSwitchRow(const QString& title, QLabel* subtitle, ToggleSwitch* toggle, QWidget* parent)
@@ -210,40 +229,40 @@ QWidget* AutoFollowUpScreen::buildPage()
 
     m_enabled = new ToggleSwitch(page);
     m_enabled->setObjectName(QStringLiteral("followUpEnabled"));
-    column->addLayout(followUpSwitchRow(QStringLiteral("Activer les relances automatiques"),
-                                        wrappedText(QStringLiteral("Sinon, les relances restent à faire à la main"),
-                                                     page, noteStyle()),
-                                        m_enabled, page));
+    column->addLayout(followUpSwitchRow(
+        QStringLiteral("Activer les relances automatiques"),
+        followUpNote(QStringLiteral("Sinon, les relances restent à faire à la main"), page), m_enabled, page));
     connect(m_enabled, &QAbstractButton::clicked, this,
             edit([](FollowUpConfig& c, bool on) { c.enabled = on; }));
     m_editors << m_enabled;
 
     if (!m_deps.canEdit) {
-        auto* readOnly = wrappedText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page,
-                                      noteStyle());
+        auto* readOnly = followUpNote(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page);
         readOnly->setObjectName(QStringLiteral("followUpReadOnly"));
         column->addWidget(readOnly);
     }
 
     auto* warning = new QFrame(page);
     warning->setObjectName(QStringLiteral("followUpWarning"));
-    warning->setStyleSheet(QStringLiteral("#followUpWarning { background: rgba(239, 108, 0, 30); border-radius: 10px; }"));
+    warning->setStyleSheet(QStringLiteral("#followUpWarning { background: %1; border-radius: %2px; }")
+                               .arg(theme::css(followUpWarningTint()))
+                               .arg(theme::radius::l));
     auto* warningRow = new QHBoxLayout(warning);
     warningRow->addWidget(wrappedText(
         QStringLiteral("Au-delà de 24 h sans message du client, WhatsApp refuse le texte libre. Une étape sans modèle "
                        "approuvé ne sera donc PAS envoyée : la conversation reste dans « À relancer » pour qu'un agent "
                        "la traite. Renseignez un modèle sur chaque étape au-delà de J+1."),
-        warning, QStringLiteral("font-size: 13px;")));
+        warning, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
     column->addWidget(warning);
 
     column->addWidget(wrappedText(QStringLiteral("Progression automatique"), page, kFollowUpSection));
-    column->addWidget(wrappedText(
+    column->addWidget(followUpNote(
         QStringLiteral("Le dossier se classe tout seul selon la réaction du contact. Un dossier n'est jamais "
                        "rétrogradé, et un dossier « Client » ou « Perdu » n'est plus touché : ces décisions restent "
                        "humaines.\n\nNe visez ici que des étapes qu'un message PROUVE — « Intéressé », « Sans "
                        "réponse ». Une étape qui atteste d'un acte hors WhatsApp (démo réalisée, visite d'un "
                        "technicien, devis signé) doit rester posée à la main par l'agent : aucun clic ne la garantit."),
-        page, noteStyle()));
+        page));
 
     auto* numbers = new QHBoxLayout;
     numbers->addWidget(numberField(
@@ -262,15 +281,15 @@ QWidget* AutoFollowUpScreen::buildPage()
          [](const FollowUpConfig& c, int v) { return c.copyWith({.stopAfterDays = v}); }}));
     column->addLayout(numbers);
 
-    column->addWidget(wrappedText(
+    column->addWidget(followUpNote(
         QStringLiteral("Une relance ne part QUE si notre dernier message attendait une réponse — une question posée "
                        "au client. Quand un conseiller a répondu à SA question et qu'il n'a rien ajouté, son silence "
                        "n'est pas un oubli : personne n'est relancé."),
-        page, noteStyle()));
+        page));
 
     m_autoStart = new ToggleSwitch(page);
     m_autoStart->setObjectName(QStringLiteral("followUpAutoStart"));
-    m_autoStartHelp = wrappedText({}, page, noteStyle());
+    m_autoStartHelp = followUpNote({}, page);
     m_autoStartHelp->setObjectName(QStringLiteral("followUpAutoStartHelp"));
     column->addLayout(followUpSwitchRow(QStringLiteral("Compte à rebours dès le premier contact"), m_autoStartHelp,
                                         m_autoStart, page));
@@ -297,7 +316,7 @@ QWidget* AutoFollowUpScreen::buildPage()
 
     auto* fastRow = new QHBoxLayout;
     auto* fastBox = new QVBoxLayout;
-    fastBox->addWidget(wrappedText(QStringLiteral("Réponse en"), page, QStringLiteral("font-size: 12px;")));
+    fastBox->addWidget(wrappedText(QStringLiteral("Réponse en"), page, kFollowUpSmall));
     m_fastReply = new DropDown(page);
     m_fastReply->setObjectName(QStringLiteral("followUpFastReply"));
     const QList<std::pair<QString, int>> fast{{QStringLiteral("—"), 0},
@@ -319,16 +338,16 @@ QWidget* AutoFollowUpScreen::buildPage()
              [](const FollowUpConfig& c) { return c.stageOnFastReply; },
              [](FollowUpConfig& c, const QString& v) { c.stageOnFastReply = v; });
     column->addLayout(fastRow);
-    column->addWidget(wrappedText(
+    column->addWidget(followUpNote(
         QStringLiteral("Un prospect qui répond en dix minutes n'est pas au même endroit qu'un prospect qui répond le "
                        "lendemain : ce réglage prend le pas sur la ligne précédente."),
-        page, noteStyle()));
+        page));
 
     column->addWidget(wrappedText(QStringLiteral("Séquence"), page, kFollowUpSection));
-    column->addWidget(wrappedText(QStringLiteral("Chaque étape part après le délai indiqué, compté depuis l'étape "
+    column->addWidget(followUpNote(QStringLiteral("Chaque étape part après le délai indiqué, compté depuis l'étape "
                                                   "précédente. La séquence s'arrête d'elle-même dès que le client "
                                                   "répond."),
-                                   page, noteStyle()));
+                                   page));
     m_emptySteps = new QWidget(page);
     auto* emptyLayout = new QVBoxLayout(m_emptySteps);
     emptyLayout->setContentsMargins(0, 0, 0, 0);
@@ -359,7 +378,7 @@ QWidget* AutoFollowUpScreen::buildPage()
 
     column->addWidget(
         wrappedText(QStringLiteral("Séquence — prospects venus de la publicité"), page, kFollowUpSection));
-    m_pubText = wrappedText({}, page, noteStyle());
+    m_pubText = followUpNote({}, page);
     m_pubText->setObjectName(QStringLiteral("followUpPubText"));
     column->addWidget(m_pubText);
     m_pubTiles = new QVBoxLayout;
@@ -378,7 +397,7 @@ QWidget* AutoFollowUpScreen::buildPage()
          [](const FollowUpConfig& c, int v) { return c.copyWith({.stopAfterDaysPub = v}); }});
     column->addWidget(m_pubStopBox);
     column->addStretch(1);
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     return scroll;
 }
 
@@ -387,13 +406,13 @@ QWidget* AutoFollowUpScreen::numberField(const QString& label, const QString& he
     auto* box = new QWidget(m_stack);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(wrappedText(label, box, QStringLiteral("font-size: 12px;")));
+    layout->addWidget(wrappedText(label, box, kFollowUpSmall));
     field.edit = new QLineEdit(box);
     field.edit->setObjectName(QStringLiteral("followUpNumber_") + label);
     field.edit->setAlignment(Qt::AlignCenter);
     field.edit->setInputMethodHints(Qt::ImhDigitsOnly);
     layout->addWidget(field.edit);
-    layout->addWidget(wrappedText(help, box, noteStyle()));
+    layout->addWidget(followUpNote(help, box));
     m_numbers << field;
     m_editors << field.edit;
     // Focus loss and submission both emit editingFinished.
@@ -447,7 +466,6 @@ void AutoFollowUpScreen::fillSteps(QVBoxLayout* into, const QList<FollowUpStep>&
         delete item;
     }
     const bool editable = m_deps.canEdit && m_repo.has_value();
-    const auto& t = theme::ZeryaTheme::current();
     for (int i = 0; i < steps.size(); ++i) {
         const FollowUpStep& step = steps[i];
         auto* tile = new QPushButton(m_stack);
@@ -459,12 +477,13 @@ void AutoFollowUpScreen::fillSteps(QVBoxLayout* into, const QList<FollowUpStep>&
         auto* circle = new QLabel(step.delayLabel(), tile);
         circle->setAlignment(Qt::AlignCenter);
         circle->setFixedSize(44, 44);
-        circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px; font-size: 11px; font-weight: 700;")
-                                  .arg(theme::css(theme::brandRed(0.12))));
+        circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px; font-size: %2px; font-weight: 700;")
+                                  .arg(theme::css(theme::brandRed(0.12)))
+                                  .arg(theme::text::caption));
         row->addWidget(circle);
         auto* texts = new QVBoxLayout;
         texts->addWidget(wrappedText(QStringLiteral("Étape %1").arg(i + 1), tile, QStringLiteral("font-weight: 600;")));
-        auto* subtitle = wrappedText(stepSubtitle(step), tile, noteStyle());
+        auto* subtitle = followUpNote(stepSubtitle(step), tile);
         subtitle->setObjectName(QStringLiteral("followUpStepSubtitle"));
         subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
         texts->addWidget(subtitle);
@@ -473,7 +492,8 @@ void AutoFollowUpScreen::fillSteps(QVBoxLayout* into, const QList<FollowUpStep>&
         remove->setObjectName(QStringLiteral("followUpRemoveStep"));
         remove->setText(QStringLiteral("✕"));
         remove->setToolTip(QStringLiteral("Retirer"));
-        remove->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(t.hint)));
+        theme::ZeryaTheme::styleWith(
+            remove, [](const theme::ThemeData& t) { return QStringLiteral("color: %1;").arg(theme::css(t.hint)); });
         row->addWidget(remove);
         connect(remove, &QToolButton::clicked, this, [this, advertisement, i] { removeStep(advertisement, i); });
         connect(tile, &QPushButton::clicked, this, [this, advertisement, i] { editStep(advertisement, i); });
@@ -567,11 +587,12 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         column->setSpacing(theme::space::s);
-        auto* heading = wrappedText(title, content, QStringLiteral("font-size: 17px; font-weight: 700;"));
+        auto* heading = wrappedText(title, content);
+        theme::ZeryaTheme::setTextRole(heading, theme::TextRole::title);
         heading->setObjectName(QStringLiteral("followUpStepTitle"));
         column->addWidget(heading);
 
-        column->addWidget(wrappedText(QStringLiteral("Envoyer après"), content, QStringLiteral("font-size: 12px;")));
+        column->addWidget(wrappedText(QStringLiteral("Envoyer après"), content, kFollowUpSmall));
         auto* delay = new DropDown(content);
         delay->setObjectName(QStringLiteral("followUpStepDelay"));
         for (const FollowUpDelayChoice& choice : kFollowUpDelays)
@@ -587,16 +608,15 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
         column->addWidget(wrappedText(QStringLiteral("Si elle est fermée — modèle approuvé"), content,
                                        QStringLiteral("font-weight: 600;")));
         if (templateNames.isEmpty()) {
-            column->addWidget(wrappedText(QStringLiteral("Nom du modèle"), content, QStringLiteral("font-size: 12px;")));
+            column->addWidget(wrappedText(QStringLiteral("Nom du modèle"), content, kFollowUpSmall));
             auto* name = new QLineEdit(draft->step.templateName, content);
             name->setObjectName(QStringLiteral("followUpStepTemplateName"));
             column->addWidget(name);
-            column->addWidget(
-                wrappedText(QStringLiteral("Laissez vide pour ne rien envoyer hors fenêtre"), content, noteStyle()));
+            column->addWidget(followUpNote(QStringLiteral("Laissez vide pour ne rien envoyer hors fenêtre"), content));
             QObject::connect(name, &QLineEdit::textChanged, content,
                              [draft](const QString& text) { draft->step.templateName = text; });
         } else {
-            column->addWidget(wrappedText(QStringLiteral("Modèle approuvé"), content, QStringLiteral("font-size: 12px;")));
+            column->addWidget(wrappedText(QStringLiteral("Modèle approuvé"), content, kFollowUpSmall));
             auto* menu = new DropDown(content);
             menu->setObjectName(QStringLiteral("followUpStepTemplate"));
             menu->addItem(QStringLiteral("Aucun"), QString());
@@ -605,8 +625,8 @@ QCoro::Task<void> AutoFollowUpScreen::editStep(bool advertisement, std::optional
             const int at = templateNames.indexOf(draft->step.templateName);
             menu->setCurrentIndex(at < 0 ? 0 : at + 1);
             column->addWidget(menu);
-            column->addWidget(wrappedText(QStringLiteral("Sans modèle, cette étape sera sautée hors fenêtre"), content,
-                                           noteStyle()));
+            column->addWidget(
+                followUpNote(QStringLiteral("Sans modèle, cette étape sera sautée hors fenêtre"), content));
             QObject::connect(menu, &QComboBox::activated, content, [draft, menu](int i) {
                 draft->step.templateName = menu->itemData(i).toString();
             });

@@ -139,7 +139,7 @@ AutoMessageForm::AutoMessageForm(Options options, QWidget* parent)
     m_textHelp = new QLabel(QStringLiteral("Obligatoire : c'est le texte affiché au-dessus des options."), this);
     m_textHelp->setObjectName(QStringLiteral("autoMessageTextHelp"));
     m_textHelp->setWordWrap(true);
-    m_textHelp->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(m_textHelp, theme::TextRole::caption);
     layout->addWidget(m_textHelp);
     auto syncText = [this] {
         if (m_text->toPlainText() != m_content.text)
@@ -189,7 +189,7 @@ AutoMessageForm::AutoMessageForm(Options options, QWidget* parent)
     // The media.
     layout->addWidget(sectionLabel(QStringLiteral("Média (optionnel)"), this));
     auto* mediaRow = new QHBoxLayout;
-    mediaRow->setSpacing(6);
+    mediaRow->setSpacing(theme::space::xs);
     const std::pair<AutoMediaType, QString> media[] = {{AutoMediaType::Image, QStringLiteral("Image")},
                                                        {AutoMediaType::Video, QStringLiteral("Vidéo")},
                                                        {AutoMediaType::Document, QStringLiteral("Document")},
@@ -418,7 +418,7 @@ void AutoMessageForm::redrawMedia()
         auto* label = new QLabel(QStringLiteral("ℹ️ ") + note, this);
         label->setObjectName(QStringLiteral("autoMessageMediaNote"));
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("font-size: 12px;"));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::caption);
         addShown(m_mediaSlot, label);
     }
     auto* remove = new QPushButton(QStringLiteral("Retirer le média"), this);

@@ -40,19 +40,14 @@ namespace {
 
 const QString kRuleRefused = QStringLiteral("Ajoutez au moins un mot-clé, puis une réponse ou une étape.");
 
-QString automationHintCss(int pixels)
-{
-    return QStringLiteral("font-size: %1px; color: %2;")
-        .arg(pixels)
-        .arg(theme::css(theme::ZeryaTheme::current().hint));
-}
-
 QLabel* automationNote(const QString& text, const QString& name, int pixels, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setStyleSheet(automationHintCss(pixels));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    if (pixels != theme::text::hint)
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(pixels));
     return label;
 }
 
@@ -74,7 +69,7 @@ QWidget* automationSectionTitle(QStringView icon, const QString& title, const QS
     heading->setObjectName(QStringLiteral("automationSectionTitle"));
     heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
     texts->addWidget(heading);
-    texts->addWidget(automationNote(subtitle, QStringLiteral("automationSectionSubtitle"), 12, row));
+    texts->addWidget(automationNote(subtitle, QStringLiteral("automationSectionSubtitle"), theme::text::hint, row));
     h->addLayout(texts, 1);
     if (trailing) {
         trailing->setParent(row);
@@ -95,7 +90,7 @@ QWidget* automationFallbackField(QLineEdit* edit, const QString& help)
     edit->setParent(box);
     edit->setPlaceholderText(QStringLiteral("l'équipe Brevlo"));
     v->addWidget(edit);
-    QLabel* helpText = automationNote(help, QStringLiteral("automationFallbackHelp"), 11, box);
+    QLabel* helpText = automationNote(help, QStringLiteral("automationFallbackHelp"), theme::text::caption, box);
     helpText->setMaximumHeight(QFontMetrics(helpText->font()).lineSpacing() * 2 + 2);
     v->addWidget(helpText);
     return box;
@@ -196,7 +191,7 @@ void AutomationScreen::build()
     if (!m_canEdit)
         v->addWidget(automationNote(QStringLiteral("Lecture seule : seul un administrateur peut modifier les "
                                                    "réponses automatiques."),
-                                    QStringLiteral("automationReadOnly"), 13, list));
+                                    QStringLiteral("automationReadOnly"), theme::text::label, list));
     v->addWidget(messageSection(true));
     v->addWidget(theme::ZeryaTheme::divider(list));
     v->addWidget(messageSection(false));
@@ -212,7 +207,7 @@ void AutomationScreen::build()
     v->addWidget(theme::ZeryaTheme::divider(list));
     v->addWidget(rulesSection());
     v->addStretch(1);
-    scroll->setWidget(list);
+    scroll->setWidget(readableColumn(list, scroll));
     m_stack->addWidget(scroll);
     m_stack->setCurrentWidget(scroll);
 }
@@ -321,7 +316,7 @@ QWidget* AutomationScreen::hoursBox()
     chips->addStretch(1);
     details->addLayout(chips);
     details->addWidget(automationNote(QStringLiteral("Jours ouvrés (par défaut : tous)."),
-                                      QStringLiteral("automationDaysNote"), 11, m_hoursDetails));
+                                      QStringLiteral("automationDaysNote"), theme::text::caption, m_hoursDetails));
     v->addWidget(m_hoursDetails);
     m_hoursDetails->setVisible(m_config.hoursEnabled);
     connect(check, &QCheckBox::toggled, this, [this](bool on) {
@@ -451,7 +446,7 @@ void AutomationScreen::showRules(const QList<KeywordRule>& rules)
     if (rules.isEmpty())
         m_ruleRows->addWidget(automationNote(QStringLiteral("Aucune règle. Ex. : mot-clé « facture » → répondre le "
                                                             "solde et placer le contact à l'étape « Client »."),
-                                             QStringLiteral("automationRulesEmpty"), 12, nullptr));
+                                             QStringLiteral("automationRulesEmpty"), theme::text::hint, nullptr));
     for (const KeywordRule& rule : rules)
         m_ruleRows->addWidget(ruleCard(rule));
 }
@@ -484,7 +479,8 @@ QWidget* AutomationScreen::ruleCard(const KeywordRule& rule)
     QStringList meta{rule.matchType == KeywordRule::kExact ? QStringLiteral("exact") : QStringLiteral("contient")};
     if (!rule.applyStage.isEmpty())
         meta << QStringLiteral("📈 ") + StageField::describe(rule.applyStage);
-    texts->addWidget(automationNote(meta.join(QStringLiteral(" · ")), QStringLiteral("automationRuleMeta"), 12, card));
+    texts->addWidget(automationNote(meta.join(QStringLiteral(" · ")), QStringLiteral("automationRuleMeta"),
+                                    theme::text::hint, card));
     h->addLayout(texts, 1);
 
     auto* toggle = new ToggleSwitch(card);
@@ -569,15 +565,15 @@ QCoro::Task<void> AutomationScreen::openRuleForm(std::optional<KeywordRule> rule
         auto* form = new QWidget;
         form->setObjectName(QStringLiteral("automationRuleForm"));
         auto* v = new QVBoxLayout(form);
-        v->setContentsMargins(20, 8, 20, 16);
+        v->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::l);
         v->setSpacing(theme::space::m);
         auto* title = new QLabel(isNew ? QStringLiteral("Nouvelle règle") : QStringLiteral("Modifier la règle"), form);
         title->setObjectName(QStringLiteral("automationRuleFormTitle"));
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
         v->addWidget(title);
 
         v->addWidget(automationNote(QStringLiteral("Mots-clés (séparés par des virgules)"),
-                                    QStringLiteral("automationRuleKeywordsLabel"), 12, form));
+                                    QStringLiteral("automationRuleKeywordsLabel"), theme::text::hint, form));
         auto* keywords = new QLineEdit(values->keywordsText, form);
         keywords->setObjectName(QStringLiteral("automationRuleKeywords"));
         keywords->setPlaceholderText(QStringLiteral("facture, solde, paiement"));

@@ -10,6 +10,7 @@
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/basics/shared_texts.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
@@ -54,6 +55,9 @@ bool bulkNamesBranch(const QString& scope)
     return scope == QLatin1String("is") || scope == QLatin1String("not");
 }
 
+// Blue-grey, translucent: reads on both looks.
+const QColor kBulkCountTint(0x60, 0x7D, 0x8B, 0x26);
+
 QLabel* bulkText(const QString& text, const QString& name, QWidget* parent, const QString& style = {})
 {
     auto* label = new QLabel(text, parent);
@@ -64,11 +68,14 @@ QLabel* bulkText(const QString& text, const QString& name, QWidget* parent, cons
     return label;
 }
 
-QString bulkGrey(int pixels)
+// Grey text at `pixels`, in the hint colour of the look of the moment.
+QLabel* bulkNote(const QString& text, const QString& name, QWidget* parent, int pixels)
 {
-    return QStringLiteral("font-size: %1px; color: %2;")
-        .arg(pixels)
-        .arg(theme::css(theme::ZeryaTheme::current().hint));
+    auto* label = bulkText(text, name, parent);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    if (pixels != theme::text::hint)
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(pixels));
+    return label;
 }
 
 void bulkSelect(QComboBox* box, const std::optional<QString>& value)
@@ -126,11 +133,13 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* form = new QWidget(scroll);
     auto* v = new QVBoxLayout(form);
     v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
-    v->setSpacing(10);
-    v->addWidget(bulkText(QStringLiteral("Confier d'un coup un lot de conversations à un agent, selon leur succursale. "
+    v->setSpacing(theme::space::s);
+    v->addWidget(bulkNote(QStringLiteral("Confier d'un coup un lot de conversations à un agent, selon leur succursale. "
                                          "Comptez d'abord : vous verrez exactement combien de fiches bougeront."),
-                          QStringLiteral("bulkAssignIntro"), form, bulkGrey(13)));
-    const QString sectionCss = QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;");
+                          QStringLiteral("bulkAssignIntro"), form, theme::text::label));
+    const QString sectionCss = QStringLiteral("font-size: %1px; font-weight: 700; margin-top: %2px;")
+                                   .arg(theme::text::subtitle)
+                                   .arg(theme::space::s);
     v->addWidget(bulkText(QStringLiteral("Conversations visées"), QStringLiteral("bulkAssignTargets"), form, sectionCss));
     m_scopeBox = new DropDown(form);
     m_scopeBox->setObjectName(QStringLiteral("bulkAssignScope"));
@@ -145,9 +154,9 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_cityBox = new DropDown(m_cityRow);
     m_cityBox->setObjectName(QStringLiteral("bulkAssignCity"));
     cityLayout->addWidget(m_cityBox);
-    m_notNote = bulkText(QStringLiteral("Les fiches SANS succursale sont incluses : elles ne sont pas de cette "
+    m_notNote = bulkNote(QStringLiteral("Les fiches SANS succursale sont incluses : elles ne sont pas de cette "
                                         "succursale non plus."),
-                         QStringLiteral("bulkAssignNotNote"), m_cityRow, bulkGrey(12));
+                         QStringLiteral("bulkAssignNotNote"), m_cityRow, theme::text::hint);
     cityLayout->addWidget(m_notNote);
     v->addWidget(m_cityRow);
 
@@ -160,7 +169,7 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* onlyRow = new QHBoxLayout;
     auto* onlyTexts = new QVBoxLayout;
     onlyTexts->addWidget(new QLabel(QStringLiteral("Ne toucher qu'aux fiches sans agent"), form));
-    m_onlySubtitle = bulkText(kBulkOnlyOn, QStringLiteral("bulkAssignOnlySubtitle"), form, bulkGrey(12));
+    m_onlySubtitle = bulkNote(kBulkOnlyOn, QStringLiteral("bulkAssignOnlySubtitle"), form, theme::text::hint);
     onlyTexts->addWidget(m_onlySubtitle);
     onlyRow->addLayout(onlyTexts, 1);
     m_onlySwitch = new ToggleSwitch(form);
@@ -170,15 +179,18 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     v->addLayout(onlyRow);
 
     m_errorBox = bulkText(QString(), QStringLiteral("bulkAssignError"), form,
-                          QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
-                              .arg(theme::css(theme::brandRed(0.12)), theme::css(theme::brandRed())));
+                          QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: %4px;")
+                              .arg(theme::css(theme::brandRed(0.12)), theme::css(theme::brandRed()))
+                              .arg(theme::radius::m)
+                              .arg(theme::space::s));
     v->addWidget(m_errorBox);
 
     m_countBox = new QWidget(form);
     m_countBox->setObjectName(QStringLiteral("bulkAssignCountBox"));
     m_countBox->setAttribute(Qt::WA_StyledBackground);
-    m_countBox->setStyleSheet(QStringLiteral("#bulkAssignCountBox { background: %1; border-radius: 8px; }")
-                                  .arg(theme::css(QColor(0x60, 0x7D, 0x8B, 0x26))));
+    m_countBox->setStyleSheet(QStringLiteral("#bulkAssignCountBox { background: %1; border-radius: %2px; }")
+                                  .arg(theme::css(kBulkCountTint))
+                                  .arg(theme::radius::m));
     auto* countLayout = new QVBoxLayout(m_countBox);
     m_countTitle = bulkText(QString(), QStringLiteral("bulkAssignCountTitle"), m_countBox,
                             QStringLiteral("font-weight: 700;"));
@@ -195,11 +207,11 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_applyButton->setObjectName(QStringLiteral("bulkAssignApply"));
     theme::ZeryaTheme::makeFilled(m_applyButton);
     v->addWidget(m_applyButton);
-    m_note = bulkText(QString(), QStringLiteral("bulkAssignNote"), form, bulkGrey(12));
+    m_note = bulkNote(QString(), QStringLiteral("bulkAssignNote"), form, theme::text::hint);
     m_note->setAlignment(Qt::AlignCenter);
     v->addWidget(m_note);
     v->addStretch(1);
-    scroll->setWidget(form);
+    scroll->setWidget(readableColumn(form, scroll));
     m_stack->addWidget(scroll);
 
     connect(m_scopeBox, &QComboBox::activated, this, [this](int index) {
@@ -215,7 +227,8 @@ BulkAssignScreen::BulkAssignScreen(Deps deps, QWidget* parent) : QWidget(parent)
     connect(m_countButton, &QPushButton::clicked, this, [this] { run(true); });
     connect(m_applyButton, &QPushButton::clicked, this, [this] { confirmApply(); });
 
-    refresh();
+    // The count button's icon takes the colours of the look of the moment.
+    theme::ZeryaTheme::follow(m_countButton, [this] { refresh(); });
     if (!m_tenantId.isEmpty() && m_deps.documents)
         load();
 }

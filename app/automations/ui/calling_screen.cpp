@@ -28,11 +28,14 @@ enum CallingPage { CallingLoadingPage, CallingErrorPage, CallingSettingsPage };
 const QColor kCallingGreen(0x2E, 0x7D, 0x32);
 const QColor kCallingOrange(0xEF, 0x6C, 0x00);
 
-QString callingGrey(int pixels = 13)
+// Grey text at `pixels`, in the hint colour of the look of the moment.
+QLabel* callingNote(const QString& text, QWidget* parent, int pixels = theme::text::label)
 {
-    return QStringLiteral("font-size: %1px; color: %2;")
-        .arg(pixels)
-        .arg(theme::css(theme::ZeryaTheme::current().hint));
+    auto* label = wrappedText(text, parent);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    if (pixels != theme::text::hint)
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(pixels));
+    return label;
 }
 
 QLabel* callingIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
@@ -79,15 +82,17 @@ QWidget* CallingScreen::buildErrorCard()
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(theme::space::xxl, theme::space::xl, theme::space::xxl, theme::space::xl);
     column->addStretch(1);
-    column->addWidget(callingIcon(u"phone_disabled", theme::ZeryaTheme::current().hint, 64, card), 0,
-                      Qt::AlignHCenter);
-    m_errorText = wrappedText(QString(), card, QStringLiteral("font-size: 15px;"));
+    auto* icon = new QLabel(card);
+    theme::ZeryaTheme::follow(
+        icon, [icon] { icons::setGlyph(icon, u"phone_disabled", theme::ZeryaTheme::current().hint, 64); });
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    m_errorText = wrappedText(QString(), card, QStringLiteral("font-size: %1px;").arg(theme::text::subtitle));
     m_errorText->setObjectName(QStringLiteral("callingError"));
     m_errorText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_errorText);
-    auto* note = wrappedText(QStringLiteral("La fonctionnalité Appels WhatsApp Business est déployée progressivement "
+    auto* note = callingNote(QStringLiteral("La fonctionnalité Appels WhatsApp Business est déployée progressivement "
                                             "par Meta. Réessayez plus tard."),
-                             card, callingGrey(12));
+                             card, theme::text::hint);
     note->setAlignment(Qt::AlignCenter);
     column->addWidget(note);
     auto* retry = new QPushButton(icons::icon(u"refresh", theme::brandRed(), 18), QStringLiteral("Réessayer"), card);
@@ -111,7 +116,11 @@ QWidget* CallingScreen::buildSettings()
 
     auto* banner = new QFrame(page);
     banner->setObjectName(QStringLiteral("callingWarning"));
-    banner->setStyleSheet(QStringLiteral("#callingWarning { background: rgba(239, 108, 0, 30); border-radius: 10px; }"));
+    QColor warningTint = kCallingOrange;
+    warningTint.setAlpha(30);
+    banner->setStyleSheet(QStringLiteral("#callingWarning { background: %1; border-radius: %2px; }")
+                              .arg(theme::css(warningTint))
+                              .arg(theme::radius::l));
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->addWidget(callingIcon(u"warning", kCallingOrange, 22, banner), 0, Qt::AlignTop);
     bannerRow->addWidget(
@@ -119,18 +128,22 @@ QWidget* CallingScreen::buildSettings()
                                    "aucune app WhatsApp ne sonne : il faut le module vocal (à venir). N'activez "
                                    "durablement qu'une fois ce module en place — sinon vos clients appellent sans "
                                    "réponse. Ceci sert à confirmer que Meta autorise l'activation (réversible)."),
-                    banner, QStringLiteral("font-size: 13px;")),
+                    banner, QStringLiteral("font-size: %1px;").arg(theme::text::label)),
         1);
     column->addWidget(banner);
 
     auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("callingCard"));
-    card->setStyleSheet(QStringLiteral("#callingCard { border: 1px solid #E0E0E0; border-radius: 10px; }"));
+    theme::ZeryaTheme::styleWith(card, [](const theme::ThemeData& t) {
+        return QStringLiteral("#callingCard { border: 1px solid %1; border-radius: %2px; }")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* cardRow = new QHBoxLayout(card);
     auto* texts = new QVBoxLayout;
     texts->addWidget(
         wrappedText(QStringLiteral("Activer les appels sur mon numéro"), card, QStringLiteral("font-weight: 600;")));
-    m_subtitle = wrappedText(QString(), card, callingGrey());
+    m_subtitle = callingNote(QString(), card);
     m_subtitle->setObjectName(QStringLiteral("callingSubtitle"));
     texts->addWidget(m_subtitle);
     cardRow->addLayout(texts, 1);
@@ -146,16 +159,16 @@ QWidget* CallingScreen::buildSettings()
     column->addWidget(ring, 0, Qt::AlignHCenter);
 
     if (!m_deps.canEdit) {
-        auto* readOnly = wrappedText(QStringLiteral("Seuls les administrateurs peuvent modifier ce réglage."), page,
-                                     callingGrey(12));
+        auto* readOnly = callingNote(QStringLiteral("Seuls les administrateurs peuvent modifier ce réglage."), page,
+                                     theme::text::hint);
         readOnly->setObjectName(QStringLiteral("callingReadOnly"));
         column->addWidget(readOnly);
     }
-    m_statusLine = wrappedText(QString(), page, callingGrey(12));
+    m_statusLine = callingNote(QString(), page, theme::text::hint);
     m_statusLine->setObjectName(QStringLiteral("callingStatus"));
     column->addWidget(m_statusLine);
     column->addStretch(1);
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     return scroll;
 }
 

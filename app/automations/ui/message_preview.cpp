@@ -29,11 +29,6 @@ ChatColours chatColours(bool dark)
             QColor(0x66, 0x77, 0x81), QColor(0x02, 0x7E, 0xB5), QColor(0, 0, 0, 30)};
 }
 
-QColor warningOrange()
-{
-    return {0xEF, 0x6C, 0x00};
-}
-
 constexpr int kBubbleMaxWidth = 300;
 constexpr int kBubblePadding = 8;
 
@@ -57,7 +52,7 @@ QFrame* makeBubble(const models::PreviewBubble& content, const ChatColours& colo
                                          "border-bottom-right-radius: 0px; }")
                               .arg(theme::css(colours.bubble)));
     auto* lay = new QVBoxLayout(bubble);
-    lay->setContentsMargins(kBubblePadding, 6, kBubblePadding, 6);
+    lay->setContentsMargins(kBubblePadding, theme::space::xs, kBubblePadding, theme::space::xs);
     lay->setSpacing(theme::space::xs);
     const QString textStyle = QStringLiteral("color: %1;").arg(theme::css(colours.text));
     if (!content.mediaChip.isEmpty())
@@ -87,7 +82,7 @@ QFrame* makeBubble(const models::PreviewBubble& content, const ChatColours& colo
         line->setStyleSheet(lineStyle);
         lay->addWidget(line);
         auto* row = new QHBoxLayout;
-        row->setSpacing(6);
+        row->setSpacing(theme::space::xs);
         row->addStretch(1);
         auto* icon = new QLabel(bubble);
         icons::setGlyph(icon, u"list", colours.replyBlue, 18);
@@ -100,9 +95,10 @@ QFrame* makeBubble(const models::PreviewBubble& content, const ChatColours& colo
         row->addStretch(1);
         lay->addLayout(row);
         if (!content.list->options.isEmpty())
-            lay->addWidget(bubbleLabel(QStringLiteral("previewBubbleOptions"), content.list->options,
-                                       QStringLiteral("font-size: 11px; color: %1;").arg(theme::css(colours.grey)),
-                                       bubble));
+            lay->addWidget(bubbleLabel(
+                QStringLiteral("previewBubbleOptions"), content.list->options,
+                QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::caption).arg(theme::css(colours.grey)),
+                bubble));
     }
     return bubble;
 }
@@ -117,22 +113,21 @@ MessagePreview::MessagePreview(models::AutoMessageContent content, QString fallb
       m_companyName(std::move(companyName))
 {
     setObjectName(QStringLiteral("messagePreview"));
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(theme::space::s);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header->setSpacing(theme::space::xs);
     auto* eye = new QLabel(this);
-    icons::setGlyph(eye, u"visibility", look.primary, 18);
     header->addWidget(eye);
     auto* title = new QLabel(QStringLiteral("Ce que le client verra"), this);
     title->setStyleSheet(QStringLiteral("font-weight: bold;"));
     header->addWidget(title);
     header->addStretch(1);
+    QPushButton* test = nullptr;
     if (onTest) {
-        auto* test = new QPushButton(icons::icon(u"send", look.primary, 16), QStringLiteral("Tester"), this);
+        test = new QPushButton(QStringLiteral("Tester"), this);
         test->setObjectName(QStringLiteral("messagePreviewTest"));
         theme::ZeryaTheme::makeTextButton(test);
         connect(test, &QPushButton::clicked, this, [onTest = std::move(onTest)] { onTest(); });
@@ -140,18 +135,23 @@ MessagePreview::MessagePreview(models::AutoMessageContent content, QString fallb
     }
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("messagePreviewCount"));
-    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 9px; padding: 1px 8px; "
-                                          "font-size: 11px; font-weight: bold;")
-                               .arg(theme::css(warningOrange())));
+    m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 1px %3px; "
+                                          "font-size: %4px; font-weight: bold;")
+                               .arg(theme::css(theme::warningOrange()), theme::css(theme::onBrandRed()))
+                               .arg(theme::space::s)
+                               .arg(theme::text::caption));
     header->addWidget(m_badge);
     lay->addLayout(header);
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("messagePreviewPanel"));
-    m_panel->setStyleSheet(QStringLiteral("#messagePreviewPanel { background: %1; border-radius: 12px; }")
-                               .arg(theme::css(chatColours(look.dark).background)));
+    theme::ZeryaTheme::styleWith(m_panel, [](const theme::ThemeData& t) {
+        return QStringLiteral("#messagePreviewPanel { background: %1; border-radius: %2px; }")
+            .arg(theme::css(chatColours(t.dark).background))
+            .arg(theme::radius::xl);
+    });
     m_panelLayout = new QVBoxLayout(m_panel);
-    m_panelLayout->setContentsMargins(10, 10, 10, 10);
+    m_panelLayout->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     lay->addWidget(m_panel);
 
     m_note = new QLabel(this);
@@ -163,14 +163,21 @@ MessagePreview::MessagePreview(models::AutoMessageContent content, QString fallb
 
     m_clientBox = new QCheckBox(this);
     m_clientBox->setObjectName(QStringLiteral("messagePreviewClientKnown"));
-    m_clientBox->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(m_clientBox, theme::TextRole::caption);
     connect(m_clientBox, &QCheckBox::toggled, this, [this](bool known) {
         m_clientKnown = known;
         rebuild();
     });
     lay->addWidget(m_clientBox);
 
-    rebuild();
+    // The bubbles take WhatsApp's colours of the look of the moment.
+    theme::ZeryaTheme::follow(this, [this, eye, test] {
+        const QColor primary = theme::ZeryaTheme::current().primary;
+        icons::setGlyph(eye, u"visibility", primary, 18);
+        if (test)
+            test->setIcon(icons::icon(u"send", primary, 16));
+        rebuild();
+    });
 }
 
 void MessagePreview::setInputs(models::AutoMessageContent content, QString fallbackAgent, QString companyName)
@@ -191,7 +198,7 @@ void MessagePreview::rebuild()
     m_bubbles = new QWidget(m_panel);
     auto* column = new QVBoxLayout(m_bubbles);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(theme::space::xs);
     if (plan.bubbles.isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("Rien à envoyer pour l'instant."), m_bubbles);
         empty->setObjectName(QStringLiteral("messagePreviewEmpty"));

@@ -121,7 +121,6 @@ void trackVariableFocus(QWidget* editor)
 
 QDialog* openMessageVariablesHelp(QWidget* from)
 {
-    const theme::ThemeData& colours = theme::ZeryaTheme::current();
     QDialog* dialog = alertDialog(from, QStringLiteral("messageVariablesHelp"), QStringLiteral("Personnaliser vos messages"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
 
@@ -131,17 +130,19 @@ QDialog* openMessageVariablesHelp(QWidget* from)
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(theme::space::s);
     column->addWidget(helpTextLabel(QStringLiteral("Ces variables sont remplacées au moment de l'envoi. Vous écrivez un "
                                                   "seul message, chaque client reçoit le sien."),
                                    body));
     for (const models::MessageVariable& variable : MessageVariables::all()) {
         auto* token = new QLabel(variable.token, body);
         token->setTextFormat(Qt::PlainText);
-        token->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(theme::css(colours.primary)));
+        theme::ZeryaTheme::styleWith(token, [](const theme::ThemeData& t) {
+            return QStringLiteral("font-weight: bold; color: %1;").arg(theme::css(t.primary));
+        });
         column->addWidget(token);
         auto* help = helpTextLabel(variable.help, body);
-        help->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colours.hint)));
+        theme::ZeryaTheme::setTextRole(help, theme::TextRole::muted);
         column->addWidget(help);
     }
     column->addWidget(theme::ZeryaTheme::divider(body));
@@ -156,12 +157,15 @@ QDialog* openMessageVariablesHelp(QWidget* from)
         QStringLiteral("devient « Bonjour Luano, je suis Mme Mabéla de Brevlo. Quelle est votre activité ? »"), body));
     auto* box = new QFrame(body);
     box->setObjectName(QStringLiteral("messageVariablesCivility"));
-    QColor tint = colours.primary;
-    tint.setAlphaF(0.08);
-    box->setStyleSheet(QStringLiteral("#messageVariablesCivility { background: %1; border-radius: 8px; }")
-                           .arg(theme::css(tint)));
+    theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
+        QColor tint = t.primary;
+        tint.setAlphaF(0.08);
+        return QStringLiteral("#messageVariablesCivility { background: %1; border-radius: %2px; }")
+            .arg(theme::css(tint))
+            .arg(theme::radius::m);
+    });
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(10, 8, 10, 8);
+    boxLayout->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     boxLayout->addWidget(helpTextLabel(
         QStringLiteral("La civilité (M. / Mme) se règle sur chaque compte, dans « Gérer les utilisateurs ». Sans agent "
                        "attribué, c'est le nom de repli de la règle qui est utilisé."),
@@ -186,23 +190,23 @@ MessageVariablesBar::MessageVariablesBar(QWidget* editor, std::function<void()> 
 {
     setObjectName(QStringLiteral("messageVariablesBar"));
     trackVariableFocus(editor);
-    const theme::ThemeData& colours = theme::ZeryaTheme::current();
-
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(theme::space::xs);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header->setSpacing(theme::space::xs);
     auto* sparkle = new QLabel(this);
-    icons::setGlyph(sparkle, u"auto_awesome", colours.primary, 14);
     header->addWidget(sparkle);
     auto* caption = new QLabel(QStringLiteral("Personnaliser : touchez pour insérer"), this);
     theme::ZeryaTheme::setTextRole(caption, theme::TextRole::hint);
     header->addWidget(caption, 1);
     auto* help = new QToolButton(this);
     help->setObjectName(QStringLiteral("messageVariablesHelpButton"));
-    help->setIcon(icons::icon(u"help_outline", colours.hint, 18));
+    theme::ZeryaTheme::follow(this, [sparkle, help] {
+        icons::setGlyph(sparkle, u"auto_awesome", theme::ZeryaTheme::current().primary, 14);
+        help->setIcon(icons::icon(u"help_outline", theme::ZeryaTheme::current().hint, 18));
+    });
     help->setToolTip(QStringLiteral("À quoi servent ces variables ?"));
     help->setAutoRaise(true);
     connect(help, &QToolButton::clicked, this, [this] { openMessageVariablesHelp(this); });
@@ -210,7 +214,7 @@ MessageVariablesBar::MessageVariablesBar(QWidget* editor, std::function<void()> 
     lay->addLayout(header);
 
     auto* chips = new QHBoxLayout;
-    chips->setSpacing(6);
+    chips->setSpacing(theme::space::xs);
     for (const models::MessageVariable& variable : MessageVariables::all()) {
         auto* chip = new QPushButton(variable.token, this);
         chip->setObjectName(QStringLiteral("variableChip_") + variable.token.mid(1, variable.token.size() - 2));

@@ -42,7 +42,6 @@ using models::MissedCallAgent;
 using models::MissedCallSettings;
 
 const char kMissedCallTag[] = "[APPEL MANQUE]";
-const QColor kMissedGrey(0x75, 0x75, 0x75);
 const QString kMissedDefaultCountry = QStringLiteral("République démocratique du Congo");
 
 QLabel* missedText(const QString& text, QWidget* parent, const QString& name = {}, const QString& style = {})
@@ -56,9 +55,18 @@ QLabel* missedText(const QString& text, QWidget* parent, const QString& name = {
     return label;
 }
 
+QLabel* missedText(const QString& text, QWidget* parent, const QString& name, theme::TextRole role)
+{
+    auto* label = missedText(text, parent, name);
+    theme::ZeryaTheme::setTextRole(label, role);
+    return label;
+}
+
 QLabel* missedHeading(const QString& text, QWidget* parent)
 {
-    return missedText(text, parent, {}, QStringLiteral("font-weight: 700; font-size: 15px; padding-top: 8px;"));
+    auto* label = missedText(text, parent, {}, theme::TextRole::subtitle);
+    label->setStyleSheet(QStringLiteral("font-weight: 700; padding-top: %1px;").arg(theme::space::s));
+    return label;
 }
 
 struct MissedFormState {
@@ -139,8 +147,8 @@ MissedCallScreen::MissedCallScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_page->setObjectName(QStringLiteral("missedCallPage"));
     m_column = new QVBoxLayout(m_page);
     m_column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
-    m_column->setSpacing(10);
-    scroll->setWidget(m_page);
+    m_column->setSpacing(theme::space::s);
+    scroll->setWidget(readableColumn(m_page, scroll));
     m_stack->addWidget(scroll);
 
     QPointer<MissedCallScreen> self(this);
@@ -205,7 +213,6 @@ void MissedCallScreen::redraw()
     const MissedCallSettings& settings = *m_settings;
     const bool agentMode = settings.mode == MissedCallSettings::kModeAgent;
     const bool editable = m_deps.canEdit;
-    const QString hint = QStringLiteral("color: %1;").arg(theme::css(kMissedGrey));
 
     m_column->addWidget(missedText(
         QStringLiteral("Quand un contact appelle et que personne ne décroche, Zerya lui envoie automatiquement ce "
@@ -214,7 +221,7 @@ void MissedCallScreen::redraw()
         m_page));
     if (!editable)
         m_column->addWidget(missedText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."),
-                                       m_page, QStringLiteral("missedCallReadOnly"), hint));
+                                       m_page, QStringLiteral("missedCallReadOnly"), theme::TextRole::muted));
 
     auto* switchRow = new QWidget(m_page);
     auto* switchLayout = new QHBoxLayout(switchRow);
@@ -223,7 +230,7 @@ void MissedCallScreen::redraw()
     switchTexts->addWidget(missedText(QStringLiteral("Réponse automatique active"), switchRow));
     switchTexts->addWidget(missedText(settings.enabled ? QStringLiteral("Envoyée à chaque appel manqué.")
                                                        : QStringLiteral("Aucun message n'est envoyé."),
-                                      switchRow, QStringLiteral("missedCallEnabledHelp"), hint));
+                                      switchRow, QStringLiteral("missedCallEnabledHelp"), theme::TextRole::muted));
     switchLayout->addLayout(switchTexts, 1);
     auto* enabled = new ToggleSwitch(switchRow);
     enabled->setObjectName(QStringLiteral("missedCallEnabled"));
@@ -265,9 +272,9 @@ void MissedCallScreen::redraw()
     defaultLayout->addWidget(missedText(agentMode ? QStringLiteral("Message par défaut") : QStringLiteral("Message envoyé"),
                                         defaultTile, QStringLiteral("missedCallDefaultTitle"),
                                         QStringLiteral("font-weight: 600;")));
-    defaultLayout->addWidget(missedText(settings.content.isValid() ? settings.content.preview()
-                                                                   : QStringLiteral("(vide) — appuyez pour configurer"),
-                                        defaultTile, QStringLiteral("missedCallDefaultPreview"), hint));
+    defaultLayout->addWidget(missedText(
+        settings.content.isValid() ? settings.content.preview() : QStringLiteral("(vide) — appuyez pour configurer"),
+        defaultTile, QStringLiteral("missedCallDefaultPreview"), theme::TextRole::muted));
     if (editable) {
         defaultTile->setCursor(Qt::PointingHandCursor);
         defaultTile->onTap = [this] { openForm(std::nullopt); };
@@ -281,7 +288,7 @@ void MissedCallScreen::redraw()
                            "succursale. L'agent retenu est celui assigné à la conversation (routage par campagne, "
                            "attribution horaire ou assignation manuelle). Sans message propre, l'agent reçoit le "
                            "message par défaut ci-dessus."),
-            m_page, {}, hint));
+            m_page, {}, theme::TextRole::muted));
         if (m_members.isEmpty()) {
             m_column->addWidget(
                 missedText(QStringLiteral("Aucun agent dans cette entreprise."), m_page, QStringLiteral("missedCallNoAgent")));
@@ -291,7 +298,9 @@ void MissedCallScreen::redraw()
                 if (!first) {
                     auto* divider = new QFrame(m_page);
                     divider->setFrameShape(QFrame::HLine);
-                    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+                    theme::ZeryaTheme::styleWith(divider, [](const theme::ThemeData& t) {
+                        return QStringLiteral("color: %1;").arg(theme::css(t.divider));
+                    });
                     m_column->addWidget(divider);
                 }
                 first = false;
@@ -314,7 +323,7 @@ void MissedCallScreen::redraw()
         QStringLiteral("WhatsApp n'autorise les messages libres que dans la fenêtre de service de 24 h. Si un contact "
                        "appelle sans avoir jamais écrit, l'envoi peut être refusé : le message apparaîtra alors en "
                        "échec dans la conversation."),
-        m_page, {}, hint + QStringLiteral(" font-size: 12px;")));
+        m_page, {}, theme::TextRole::hint));
     m_column->addStretch(1);
     m_stack->setCurrentIndex(1);
 }
@@ -326,20 +335,19 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
         found != m_agents.constEnd() ? std::optional<MissedCallAgent>(*found) : std::nullopt;
     const bool ownMessage = agent && agent->content.isValid();
     const bool editable = m_deps.canEdit;
-    const QString hint = QStringLiteral("color: %1;").arg(theme::css(kMissedGrey));
 
     auto* tile = new TapFrame(parent);
     tile->setObjectName(QStringLiteral("missedCallAgent"));
     tile->setProperty("uid", member.uid);
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(0, 6, 0, 6);
+    row->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     row->setSpacing(theme::space::m);
     auto* avatar = new QLabel(member.name.isEmpty() ? QStringLiteral("?") : member.name.left(1).toUpper(), tile);
     avatar->setObjectName(QStringLiteral("missedCallAgentInitial"));
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: #FDECEA; color: %1; border-radius: 18px; font-weight: 700;")
-                              .arg(theme::css(theme::brandRed())));
+    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; font-weight: 700;")
+                              .arg(theme::css(theme::errorBackground()), theme::css(theme::brandRed())));
     row->addWidget(avatar, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
@@ -350,13 +358,13 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
         line = agent->enabled ? agent->content.preview() : QStringLiteral("Désactivé — message par défaut");
     else
         line = QStringLiteral("Message par défaut");
-    auto* first = missedText(line, tile, QStringLiteral("missedCallAgentMessage"), hint);
+    auto* first = missedText(line, tile, QStringLiteral("missedCallAgentMessage"), theme::TextRole::muted);
     first->setMaximumHeight(first->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(first);
     if (agent && !agent->branch.isEmpty()) {
         auto* branch = new QLabel(QStringLiteral("📍 ") + agent->branch.summary(), tile);
         branch->setObjectName(QStringLiteral("missedCallAgentBranch"));
-        branch->setStyleSheet(hint);
+        theme::ZeryaTheme::setTextRole(branch, theme::TextRole::muted);
         texts->addWidget(branch);
     }
     row->addLayout(texts, 1);
@@ -380,7 +388,9 @@ QWidget* MissedCallScreen::agentTile(const Member& member, QWidget* parent)
         }
     } else {
         auto* add = new QLabel(tile);
-        add->setPixmap(icons::icon(QStringLiteral("add"), kMissedGrey, 20).pixmap(20, 20));
+        theme::ZeryaTheme::follow(add, [add] {
+            add->setPixmap(icons::icon(QStringLiteral("add"), theme::ZeryaTheme::current().hint, 20).pixmap(20, 20));
+        });
         row->addWidget(add, 0, Qt::AlignVCenter);
     }
     if (editable) {
@@ -461,11 +471,11 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
         auto* form = new QWidget;
         form->setObjectName(QStringLiteral("missedCallForm"));
         auto* v = new QVBoxLayout(form);
-        v->setContentsMargins(20, 8, 20, 16);
+        v->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::l);
         v->setSpacing(theme::space::m);
         auto* heading = new QLabel(title, form);
         heading->setObjectName(QStringLiteral("missedCallFormTitle"));
-        heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+        theme::ZeryaTheme::setTextRole(heading, theme::TextRole::title);
         v->addWidget(heading);
 
         auto* editorWidget = new AutoMessageForm(editor, form);
@@ -483,7 +493,7 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
             v->addWidget(missedText(QStringLiteral("Ces informations sont envoyées au CRM lorsqu'un prospect assigné à "
                                                    "cet agent est enregistré. Laissées vides, les valeurs par défaut "
                                                    "de l'API s'appliquent."),
-                                    form, {}, QStringLiteral("color: %1;").arg(theme::css(kMissedGrey))));
+                                    form, {}, theme::TextRole::muted));
             v->addWidget(new QLabel(QStringLiteral("Pays"), form));
             auto* country = new DropDown(form);
             country->setObjectName(QStringLiteral("missedCallCountry"));
@@ -514,7 +524,7 @@ QCoro::Task<void> MissedCallScreen::openForm(std::optional<QString> uid)
                 field(QStringLiteral("id_suc (succursale CRM)"), QStringLiteral("missedCallIdSuc"), storedBranch.idSuc);
             idSuc->setInputMethodHints(Qt::ImhDigitsOnly);
             auto* idHelp = missedText(QStringLiteral("Remplace l'identifiant par défaut dans clients_crm."), form, {},
-                                      QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(kMissedGrey)));
+                                      theme::TextRole::hint);
             v->addWidget(idHelp);
             state->country = country;
             state->ville = ville;

@@ -75,7 +75,6 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
             m_repo.emplace(*m_deps.tenantId, std::move(documents));
     }
 
-    const auto& th = theme::ZeryaTheme::current();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -103,9 +102,7 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
         body);
     explanation->setObjectName(QStringLiteral("soundExplanation"));
     explanation->setWordWrap(true);
-    QPalette grey = explanation->palette();
-    grey.setColor(QPalette::WindowText, th.hint);
-    explanation->setPalette(grey);
+    theme::ZeryaTheme::setTextRole(explanation, theme::TextRole::muted);
     list->addWidget(explanation);
 
     auto* card = new QFrame(body);
@@ -136,8 +133,11 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
     list->addWidget(card);
 
     auto* row = new QHBoxLayout;
-    m_choose = soundButton(u"upload", th.onPrimary, QStringLiteral("Choisir un son"), QStringLiteral("soundChoose"),
-                           body);
+    m_choose = soundButton(u"upload", theme::ZeryaTheme::current().onPrimary, QStringLiteral("Choisir un son"),
+                           QStringLiteral("soundChoose"), body);
+    theme::ZeryaTheme::follow(m_choose, [choose = m_choose] {
+        choose->setIcon(icons::icon(u"upload", theme::ZeryaTheme::current().onPrimary, 18));
+    });
     theme::ZeryaTheme::makeFilled(m_choose);
     connect(m_choose, &QPushButton::clicked, this, [this] { chooseSound(); });
     row->addWidget(m_choose);
@@ -158,7 +158,7 @@ NotificationSoundScreen::NotificationSoundScreen(Deps deps, QWidget* parent)
             new QLabel(QStringLiteral("Seul un administrateur peut modifier le son de notification."), body);
         readOnly->setObjectName(QStringLiteral("soundReadOnly"));
         readOnly->setWordWrap(true);
-        readOnly->setPalette(grey);
+        theme::ZeryaTheme::setTextRole(readOnly, theme::TextRole::muted);
         list->addWidget(readOnly);
     }
     list->addStretch(1);

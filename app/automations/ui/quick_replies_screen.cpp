@@ -38,8 +38,7 @@ using models::AutoMessageContent;
 using models::QuickReply;
 
 const char kQuickRepliesTag[] = "[REPONSES RAPIDES]";
-const QColor kMissingOrange(0xEF, 0x6C, 0x00);
-const QColor kQuickHint(0x9E, 0x9E, 0x9E);
+const QColor kMissingOrange = theme::warningOrange();
 
 // The icon the composer's "/" menu gives the same quick reply.
 QString quickReplyIconName(const AutoMessageContent& content)
@@ -211,7 +210,7 @@ QuickRepliesScreen::QuickRepliesScreen(Deps deps, QWidget* parent) : QWidget(par
     m_lines = new QVBoxLayout(lines);
     m_lines->setContentsMargins(0, 0, 0, 88); // room for the floating button
     m_lines->setSpacing(0);
-    scroll->setWidget(lines);
+    scroll->setWidget(readableColumn(lines, scroll));
     listLayout->addWidget(scroll, 1);
     m_stack->addWidget(m_listPage);
 
@@ -308,7 +307,9 @@ void QuickRepliesScreen::redraw()
         if (any) {
             auto* divider = new QFrame(parent);
             divider->setFrameShape(QFrame::HLine);
-            divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+            theme::ZeryaTheme::styleWith(divider, [](const theme::ThemeData& t) {
+                return QStringLiteral("color: %1;").arg(theme::css(t.divider));
+            });
             m_lines->addWidget(divider);
         }
         any = true;
@@ -318,7 +319,8 @@ void QuickRepliesScreen::redraw()
         auto* none = quickCentredText(QStringLiteral("Aucune réponse rapide ne correspond à « ") + m_query +
                                           QStringLiteral(" »."),
                                       parent, QStringLiteral("quickNoMatch"));
-        none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(theme::css(kQuickHint)));
+        theme::ZeryaTheme::setTextRole(none, theme::TextRole::muted);
+        none->setStyleSheet(QStringLiteral("padding: %1px;").arg(theme::space::xl));
         m_lines->addWidget(none);
     }
     m_lines->addStretch(1);
@@ -357,8 +359,8 @@ QWidget* QuickRepliesScreen::lineFor(const QuickReply& reply, QWidget* parent)
         subtitle = new QLabel(QStringLiteral("Fichier joint introuvable — WhatsApp refusera d'envoyer ce message. Ouvrez "
                                              "pour le remettre."),
                               line);
-        subtitle->setStyleSheet(
-            QStringLiteral("color: %1; font-weight: 600; font-size: 12px;").arg(theme::css(kMissingOrange)));
+        theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::warning);
+        subtitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
         subtitle->setWordWrap(true);
     } else {
         // Two lines at most, cut with an ellipsis.
@@ -380,7 +382,8 @@ QWidget* QuickRepliesScreen::lineFor(const QuickReply& reply, QWidget* parent)
     edit->setObjectName(QStringLiteral("quickEdit"));
     edit->setToolTip(QStringLiteral("Modifier"));
     edit->setAutoRaise(true);
-    edit->setIcon(icons::icon(QStringLiteral("edit"), theme::ZeryaTheme::current().primary, 20));
+    theme::ZeryaTheme::follow(
+        edit, [edit] { edit->setIcon(icons::icon(QStringLiteral("edit"), theme::ZeryaTheme::current().primary, 20)); });
     connect(edit, &QToolButton::clicked, this, [this, reply] { openForm(reply); });
     row->addWidget(edit, 0, Qt::AlignVCenter);
     if (m_deps.isAdmin) {
@@ -424,13 +427,13 @@ QCoro::Task<void> QuickRepliesScreen::openForm(std::optional<QuickReply> reply)
         auto* form = new QWidget;
         form->setObjectName(QStringLiteral("quickForm"));
         auto* v = new QVBoxLayout(form);
-        v->setContentsMargins(20, 16, 20, 16);
+        v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         v->setSpacing(theme::space::m);
         auto* title = new QLabel(editing ? QStringLiteral("Modifier la réponse rapide")
                                          : QStringLiteral("Nouvelle réponse rapide"),
                                  form);
         title->setObjectName(QStringLiteral("quickFormTitle"));
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
         v->addWidget(title);
 
         v->addWidget(new QLabel(QStringLiteral("Raccourci"), form));
@@ -442,7 +445,7 @@ QCoro::Task<void> QuickRepliesScreen::openForm(std::optional<QuickReply> reply)
         shortcutRow->addWidget(shortcut, 1);
         v->addLayout(shortcutRow);
         auto* help = new QLabel(QStringLiteral("Tapez « / » dans une discussion pour le retrouver."), form);
-        help->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(kQuickHint)));
+        theme::ZeryaTheme::setTextRole(help, theme::TextRole::hint);
         v->addWidget(help);
         state->shortcut = shortcut;
 
@@ -455,7 +458,7 @@ QCoro::Task<void> QuickRepliesScreen::openForm(std::optional<QuickReply> reply)
         auto* expandHelp = new QLabel(quickExpandHelp(state->expand, initialShortcut), form);
         expandHelp->setObjectName(QStringLiteral("quickFormExpandHelp"));
         expandHelp->setWordWrap(true);
-        expandHelp->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(kQuickHint)));
+        theme::ZeryaTheme::setTextRole(expandHelp, theme::TextRole::hint);
         expandTexts->addWidget(expandHelp);
         expandRow->addLayout(expandTexts, 1);
         auto* expand = new ToggleSwitch(form);

@@ -56,7 +56,7 @@ QLabel* reminderHint(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -126,14 +126,14 @@ ReminderForm::ReminderForm(data::ReminderRepository repository, models::Conversa
     setObjectName(QStringLiteral("reminderForm"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kReminderFormMargin, 0, kReminderFormMargin, kReminderFormMargin);
-    column->setSpacing(10);
+    column->setSpacing(theme::space::s);
 
     auto* title = new QLabel(QStringLiteral("Relancer ") + m_conversation.contactName, this);
     title->setObjectName(QStringLiteral("reminderTitle"));
     title->setWordWrap(true);
     QFont bold = title->font();
     bold.setBold(true);
-    bold.setPixelSize(18);
+    bold.setPixelSize(theme::text::title);
     title->setFont(bold);
     column->addWidget(title);
 
@@ -148,7 +148,7 @@ ReminderForm::ReminderForm(data::ReminderRepository repository, models::Conversa
         lay->addWidget(radio);
         auto* description = reminderHint(reminderChannelDescription(channel, email), entry);
         description->setObjectName(QStringLiteral("reminderChannelHelp_") + reminderChannelKey(channel));
-        description->setContentsMargins(26, 0, 0, 0);
+        description->setContentsMargins(theme::space::xl + theme::space::xxs, 0, 0, 0); // under the radio's text
         lay->addWidget(description);
         connect(radio, &QRadioButton::clicked, this, [this, channel] { setChannel(channel); });
         m_channelButtons << radio;
@@ -160,9 +160,10 @@ ReminderForm::ReminderForm(data::ReminderRepository repository, models::Conversa
     dueRow->setObjectName(QStringLiteral("reminderDue"));
     dueRow->setCursor(Qt::PointingHandCursor);
     auto* dueLay = new QHBoxLayout(dueRow);
-    dueLay->setContentsMargins(0, 6, 0, 6);
+    dueLay->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     auto* dueIcon = new QLabel(dueRow);
-    icons::setGlyph(dueIcon, u"event", theme::ZeryaTheme::current().onSurface, 20);
+    theme::ZeryaTheme::follow(
+        dueIcon, [dueIcon] { icons::setGlyph(dueIcon, u"event", theme::ZeryaTheme::current().onSurface, 20); });
     dueLay->addWidget(dueIcon);
     auto* dueTitle = new QLabel(QStringLiteral("Échéance"), dueRow);
     dueLay->addWidget(dueTitle, 1);
@@ -224,7 +225,9 @@ ReminderForm::ReminderForm(data::ReminderRepository repository, models::Conversa
     m_saveButton = new QPushButton(this);
     m_saveButton->setObjectName(QStringLiteral("reminderSave"));
     theme::ZeryaTheme::makeFilled(m_saveButton);
-    m_saveButton->setIcon(icons::icon(u"alarm", theme::ZeryaTheme::current().onPrimary, 18));
+    theme::ZeryaTheme::follow(m_saveButton, [save = m_saveButton] {
+        save->setIcon(icons::icon(u"alarm", theme::ZeryaTheme::current().onPrimary, 18));
+    });
     saveRow->addWidget(m_saveButton, 1);
     m_savingRing = new ProgressRing(16, 2, this);
     m_savingRing->setObjectName(QStringLiteral("reminderSaving"));
@@ -253,12 +256,15 @@ QWidget* ReminderForm::buildTemplatePart(QWidget* parent)
     auto* notice = new QWidget(part);
     notice->setObjectName(QStringLiteral("reminderTemplateNotice"));
     notice->setAttribute(Qt::WA_StyledBackground);
-    notice->setStyleSheet(QStringLiteral("#reminderTemplateNotice { background: %1; border-radius: 8px; }")
-                              .arg(theme::css(amber)));
+    notice->setStyleSheet(QStringLiteral("#reminderTemplateNotice { background: %1; border-radius: %2px; }")
+                              .arg(theme::css(amber))
+                              .arg(theme::radius::m));
     auto* noticeLay = new QHBoxLayout(notice);
-    noticeLay->setContentsMargins(10, 8, 10, 8);
+    noticeLay->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     auto* infoIcon = new QLabel(notice);
-    icons::setGlyph(infoIcon, u"info_outline", theme::ZeryaTheme::current().onSurface, 18);
+    theme::ZeryaTheme::follow(infoIcon, [infoIcon] {
+        icons::setGlyph(infoIcon, u"info_outline", theme::ZeryaTheme::current().onSurface, 18);
+    });
     noticeLay->addWidget(infoIcon, 0, Qt::AlignTop);
     auto* noticeText = new QLabel(
         QStringLiteral("Hors des 24 h suivant le dernier message du client, seul un modèle approuvé peut partir."),

@@ -31,6 +31,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace zerya::ui {
 
 using models::Reminder;
@@ -51,11 +54,18 @@ const QColor kRemGreen700 = remindersShade(0x388E3C);
 const QColor kRemOrange800 = remindersShade(0xEF6C00);
 const QColor kRemGrey600 = remindersShade(0x757575);
 const QColor kRemGrey700 = remindersShade(0x616161);
-const QColor kRemGrey = remindersShade(0x9E9E9E);
 
 QString remindersCss(const QColor& c)
 {
     return QStringLiteral("color: %1;").arg(c.name());
+}
+
+// An icon in the hint colour of the look of the moment.
+void remindersHintIcon(QAbstractButton* button, QStringView glyph, int size)
+{
+    theme::ZeryaTheme::follow(button, [button, glyph = glyph.toString(), size] {
+        button->setIcon(icons::icon(glyph, theme::ZeryaTheme::current().hint, size));
+    });
 }
 
 // The icon and its colour for a reminder's status.
@@ -103,7 +113,8 @@ QWidget* remindersCentered(const QString& icon, const QString& text, QWidget* pa
     v->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
     v->addStretch(1);
     auto* glyph = new QLabel(box);
-    icons::setGlyph(glyph, icon, kRemGrey, 46);
+    theme::ZeryaTheme::follow(glyph,
+                              [glyph, icon] { icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().hint, 46); });
     v->addWidget(glyph, 0, Qt::AlignHCenter);
     auto* label = new QLabel(text, box);
     label->setObjectName(QStringLiteral("remindersCenteredText"));
@@ -114,6 +125,15 @@ QWidget* remindersCentered(const QString& icon, const QString& text, QWidget* pa
     return box;
 }
 
+// From this width of the list a reminder's name, state and details sit
+// side by side, at the same x on every row; below it they are stacked.
+constexpr int kRemindersColumnsFrom = 640;
+// The two first columns take these shares of the row, within their bounds.
+constexpr std::pair<int, int> kRemindersNameWidth{140, 240};
+constexpr std::pair<int, int> kRemindersStatusWidth{160, 260};
+constexpr qreal kRemindersNameShare = 0.2;
+constexpr qreal kRemindersStatusShare = 0.24;
+
 // A tile that opens its conversation when clicked.
 class RemindersTile : public TapFrame {
 public:
@@ -122,6 +142,58 @@ public:
         onTap = std::move(onClick);
         setCursor(Qt::PointingHandCursor);
     }
+
+    // The facts' layout, and its two first labels (their columns keep a width of their own).
+    void setFacts(QBoxLayout* facts, QLabel* name, QLabel* status)
+    {
+        m_facts = facts;
+        m_name = name;
+        m_status = status;
+        // The columns' widths never hold the list wider than its window.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        TapFrame::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    void arrange()
+    {
+        if (!m_facts)
+            return;
+        const bool columns = width() >= kRemindersColumnsFrom;
+        if (!m_arranged || columns != m_columns) {
+            m_arranged = true;
+            m_columns = columns;
+            m_facts->setDirection(columns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            m_facts->setSpacing(columns ? theme::space::m : theme::space::xxs);
+            m_name->setWordWrap(columns);
+        }
+        // Every row has the list's width, so the same widths on each.
+        const auto share = [this](qreal part, std::pair<int, int> bounds) {
+            return std::clamp(int(width() * part), bounds.first, bounds.second);
+        };
+        for (const auto& [label, wide] : {std::pair{m_name, share(kRemindersNameShare, kRemindersNameWidth)},
+                                          std::pair{m_status, share(kRemindersStatusShare, kRemindersStatusWidth)}}) {
+            if (columns) {
+                label->setFixedWidth(wide);
+            } else {
+                label->setMinimumWidth(0);
+                label->setMaximumWidth(QWIDGETSIZE_MAX);
+            }
+        }
+    }
+
+    QBoxLayout* m_facts = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_status = nullptr;
+    bool m_arranged = false;
+    bool m_columns = false;
 };
 
 // The sheet that ticks a pending reminder done or not done.
@@ -139,7 +211,7 @@ public:
     {
         setObjectName(QStringLiteral("reminderCloseSheet"));
         auto* v = new QVBoxLayout(this);
-        v->setContentsMargins(18, 0, 18, 18);
+        v->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::l);
         auto* name = new QLabel(m_reminder.displayName(), this);
         QFont bold = name->font();
         bold.setBold(true);
@@ -148,12 +220,12 @@ public:
         auto* due = new QLabel(QStringLiteral("Échéance : ") + RemindersScreen::stamp(m_reminder.dueAt, zerya::now()),
                                this);
         due->setObjectName(QStringLiteral("reminderCloseDue"));
-        due->setStyleSheet(remindersCss(kRemGrey600));
+        theme::ZeryaTheme::setTextRole(due, theme::TextRole::muted);
         v->addWidget(due);
         if (!m_reminder.note.isEmpty()) {
             auto* note = new QLabel(m_reminder.note, this);
             note->setWordWrap(true);
-            note->setStyleSheet(remindersCss(kRemGrey600));
+            theme::ZeryaTheme::setTextRole(note, theme::TextRole::muted);
             v->addWidget(note);
         }
         v->addWidget(new QLabel(QStringLiteral("Compte rendu"), this));
@@ -362,16 +434,12 @@ private:
             row->setObjectName(QStringLiteral("reminderContactRow"));
             row->setProperty("conversationId", c.conversationId);
             auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(4, 6, 4, 6);
+            h->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
             auto* avatar = new QLabel(c.contactName.isEmpty() ? QStringLiteral("?") : c.contactName.left(1).toUpper(), row);
             avatar->setFixedSize(36, 36);
             avatar->setAlignment(Qt::AlignCenter);
-            const QColor tint = theme::brandRed(0.14);
-            avatar->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2, %3, %4, 0.14); border-radius: 18px;")
-                                      .arg(theme::brandRed().name())
-                                      .arg(tint.red())
-                                      .arg(tint.green())
-                                      .arg(tint.blue()));
+            avatar->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 18px;")
+                                      .arg(theme::css(theme::brandRed()), theme::css(theme::brandRed(0.14))));
             h->addWidget(avatar);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
@@ -540,18 +608,17 @@ private:
         icons::setGlyph(icon, iconName, iconColour, 24);
         h->addWidget(icon, 0, Qt::AlignTop);
 
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(theme::space::xxs);
+        auto* texts = new QBoxLayout(QBoxLayout::TopToBottom);
         auto* title = new QLabel(r.displayName(), tile);
         title->setObjectName(QStringLiteral("reminderTitle"));
         QFont titleFont = title->font();
         titleFont.setWeight(QFont::DemiBold);
         if (r.status == ReminderStatus::Canceled) {
             titleFont.setStrikeOut(true);
-            title->setStyleSheet(remindersCss(kRemGrey600));
+            theme::ZeryaTheme::setTextRole(title, theme::TextRole::muted);
         }
         title->setFont(titleFont);
-        texts->addWidget(title);
+        texts->addWidget(title, 0, Qt::AlignTop);
         const QColor statusColour = remindersStatusColour(r, now);
         auto* status = new QLabel(RemindersScreen::statusLine(r, now), tile);
         status->setObjectName(QStringLiteral("reminderStatus"));
@@ -561,21 +628,22 @@ private:
         medium.setWeight(QFont::Medium);
         status->setFont(medium);
         status->setStyleSheet(remindersCss(statusColour));
-        texts->addWidget(status);
+        texts->addWidget(status, 0, Qt::AlignTop);
         auto* details = new QLabel(RemindersScreen::detailsLine(r), tile);
         details->setObjectName(QStringLiteral("reminderDetails"));
         details->setWordWrap(true);
         details->setFont(theme::ZeryaTheme::scaled(details->font(), 0.9));
-        details->setStyleSheet(remindersCss(kRemGrey600));
-        texts->addWidget(details);
+        theme::ZeryaTheme::setTextRole(details, theme::TextRole::muted);
+        texts->addWidget(details, 1, Qt::AlignTop);
         h->addLayout(texts, 1);
+        tile->setFacts(texts, title, status);
 
         auto button = [&](const char* name, const QString& tip, const QString& glyph, auto run) {
             auto* b = new QToolButton(tile);
             b->setObjectName(QString::fromLatin1(name));
             b->setToolTip(tip);
             b->setAutoRaise(true);
-            b->setIcon(icons::icon(glyph, kRemGrey700, 22));
+            remindersHintIcon(b, glyph, 22);
             QObject::connect(b, &QToolButton::clicked, tile, [screen, r, run] {
                 if (screen)
                     run(screen.data(), r);
@@ -645,7 +713,8 @@ RemindersScreen::RemindersScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     fv->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     auto* searchRow = new QHBoxLayout;
     auto* searchIcon = new QLabel(filters);
-    icons::setGlyph(searchIcon, u"search", kRemGrey700, 20);
+    theme::ZeryaTheme::follow(
+        searchIcon, [searchIcon] { icons::setGlyph(searchIcon, u"search", theme::ZeryaTheme::current().hint, 20); });
     searchRow->addWidget(searchIcon);
     m_search = new QLineEdit(filters);
     m_search->setObjectName(QStringLiteral("remindersSearch"));
@@ -654,7 +723,7 @@ RemindersScreen::RemindersScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_clear = new QToolButton(filters);
     m_clear->setObjectName(QStringLiteral("remindersClearSearch"));
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(icons::icon(u"close", kRemGrey700, 18));
+    remindersHintIcon(m_clear, u"close", 18);
     m_clear->hide();
     searchRow->addWidget(m_clear);
     fv->addLayout(searchRow);
@@ -942,7 +1011,7 @@ QCoro::Task<void> RemindersScreen::otherActions(Reminder reminder)
         remove->setStyleSheet(remindersCss(theme::brandRed()));
         v->addWidget(remove);
         auto* note = new QLabel(QStringLiteral("Efface la trace : préférez l'annulation."), box);
-        note->setStyleSheet(remindersCss(kRemGrey600));
+        theme::ZeryaTheme::setTextRole(note, theme::TextRole::muted);
         v->addWidget(note);
         QPointer<ZeryaSheet> s(&sheet);
         QObject::connect(open, &QPushButton::clicked, box, [s] {

@@ -21,6 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace zerya::ui {
 
 namespace {
@@ -28,6 +31,8 @@ namespace {
 const char kScheduledTag[] = "[PROGRAMMES]";
 constexpr char32_t kChatBubbleGlyph = 0xE0CB;   // chat_bubble_outline
 constexpr char32_t kDeleteOutlineGlyph = 0xE92E; // delete_outline
+// Queued or cancelled sends: the same grey in both themes.
+const QColor kScheduledWaitingGrey(0x9E, 0x9E, 0x9E);
 
 // One line, cut with an ellipsis at the width it is given.
 class ScheduledTitleLabel : public QLabel {
@@ -51,6 +56,74 @@ private:
     QString m_full;
 };
 
+// From this width of the list a message's title, date and target sit side by
+// side, at the same x on every line; below it they are stacked.
+constexpr int kScheduledColumnsFrom = 640;
+// The two first columns take these shares of the line, within their bounds.
+constexpr std::pair<int, int> kScheduledTitleWidth{150, 300};
+constexpr std::pair<int, int> kScheduledWhenWidth{170, 260};
+constexpr qreal kScheduledTitleShare = 0.25;
+constexpr qreal kScheduledWhenShare = 0.24;
+
+class ScheduledLine : public QWidget {
+public:
+    explicit ScheduledLine(QWidget* parent) : QWidget(parent)
+    {
+        // The columns' widths never hold the list wider than its window.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    void setFacts(QBoxLayout* facts, QLabel* title, QLabel* when)
+    {
+        m_facts = facts;
+        m_title = title;
+        m_when = when;
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    void arrange()
+    {
+        if (!m_facts)
+            return;
+        const bool columns = width() >= kScheduledColumnsFrom;
+        if (!m_arranged || columns != m_columns) {
+            m_arranged = true;
+            m_columns = columns;
+            m_facts->setDirection(columns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            m_facts->setSpacing(columns ? theme::space::m : theme::space::xxs);
+            // A box gives no room to an ignored width: the title's column holds its own.
+            m_title->setSizePolicy(columns ? QSizePolicy::Fixed : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+        // Every line has the list's width, so the same widths on each.
+        const auto share = [this](qreal part, std::pair<int, int> bounds) {
+            return std::clamp(int(width() * part), bounds.first, bounds.second);
+        };
+        for (const auto& [label, wide] : {std::pair{m_title, share(kScheduledTitleShare, kScheduledTitleWidth)},
+                                          std::pair{m_when, share(kScheduledWhenShare, kScheduledWhenWidth)}}) {
+            if (columns) {
+                label->setFixedWidth(wide);
+            } else {
+                label->setMinimumWidth(0);
+                label->setMaximumWidth(QWIDGETSIZE_MAX);
+            }
+        }
+    }
+
+    QBoxLayout* m_facts = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_when = nullptr;
+    bool m_arranged = false;
+    bool m_columns = false;
+};
+
 QLabel* scheduledCentredText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -66,7 +139,11 @@ QLabel* scheduledSectionHeader(const QString& title, QWidget* parent)
     QFont font = header->font();
     font.setBold(true);
     header->setFont(theme::ZeryaTheme::scaled(font, 0.85));
-    header->setStyleSheet(QStringLiteral("color: %1; padding: 12px 16px 4px 16px;").arg(theme::css(theme::brandRed())));
+    header->setStyleSheet(QStringLiteral("color: %1; padding: %2px %3px %4px %3px;")
+                              .arg(theme::css(theme::brandRed()))
+                              .arg(theme::space::m)
+                              .arg(theme::space::l)
+                              .arg(theme::space::xs));
     return header;
 }
 
@@ -104,7 +181,7 @@ ScheduledMessagesScreen::ScheduledMessagesScreen(Deps deps, QWidget* parent) : Q
                                                  "« Programmer l'envoi » pour planifier une campagne."),
                                   m_emptyPage);
     emptyText->setObjectName(QStringLiteral("scheduledEmptyText"));
-    emptyText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(QColor(0x9E, 0x9E, 0x9E))));
+    theme::ZeryaTheme::setTextRole(emptyText, theme::TextRole::muted);
     emptyLayout->addWidget(emptyText);
     emptyLayout->addStretch(1);
     m_stack->addWidget(m_emptyPage);
@@ -142,12 +219,12 @@ ScheduledMessagesScreen::~ScheduledMessagesScreen() = default;
 QColor ScheduledMessagesScreen::statusColor(const QString& status)
 {
     if (status == QLatin1String("pending"))
-        return QColor(0xEF, 0x6C, 0x00);
+        return theme::warningOrange();
     if (status == QLatin1String("sent"))
-        return QColor(0x2E, 0x7D, 0x32);
+        return theme::successGreen();
     if (status == QLatin1String("failed"))
-        return QColor(0xE4, 0x32, 0x2B);
-    return QColor(0x9E, 0x9E, 0x9E);
+        return theme::brandRed();
+    return kScheduledWaitingGrey;
 }
 
 QString ScheduledMessagesScreen::whenText(const models::ScheduledMessage& message)
@@ -188,7 +265,7 @@ void ScheduledMessagesScreen::showMessages(const QList<models::ScheduledMessage>
 QWidget* ScheduledMessagesScreen::lineFor(const models::ScheduledMessage& message)
 {
     const QColor colour = statusColor(message.status);
-    auto* line = new QWidget(m_listPage);
+    auto* line = new ScheduledLine(m_listPage);
     line->setObjectName(QStringLiteral("scheduledLine"));
     line->setProperty("messageId", message.id);
     auto* row = new QHBoxLayout(line);
@@ -213,8 +290,7 @@ QWidget* ScheduledMessagesScreen::lineFor(const models::ScheduledMessage& messag
     badge->setPixmap(icon.pixmap(22, 22));
     row->addWidget(badge, 0, Qt::AlignTop);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(theme::space::xxs);
+    auto* texts = new QBoxLayout(QBoxLayout::TopToBottom);
     const QString title =
         message.isTemplate() ? message.templateName.value_or(QString()) : message.body;
     auto* titleLabel = new ScheduledTitleLabel(
@@ -222,20 +298,21 @@ QWidget* ScheduledMessagesScreen::lineFor(const models::ScheduledMessage& messag
     QFont titleFont = titleLabel->font();
     titleFont.setWeight(QFont::DemiBold);
     titleLabel->setFont(titleFont);
-    texts->addWidget(titleLabel);
+    texts->addWidget(titleLabel, 0, Qt::AlignTop);
 
     auto* when = new QLabel(whenText(message), line);
     when->setObjectName(QStringLiteral("scheduledWhen"));
-    texts->addWidget(when);
+    texts->addWidget(when, 0, Qt::AlignTop);
 
     auto* meta = new QLabel(message.targetStage() + QStringLiteral(" · ") +
                                 models::scheduledStatusLabel(message.status),
                             line);
     meta->setObjectName(QStringLiteral("scheduledMeta"));
     meta->setFont(theme::ZeryaTheme::scaled(meta->font(), 0.85));
-    meta->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(QColor(0x75, 0x75, 0x75))));
-    texts->addWidget(meta);
+    theme::ZeryaTheme::setTextRole(meta, theme::TextRole::muted);
+    texts->addWidget(meta, 1, Qt::AlignTop);
     row->addLayout(texts, 1);
+    line->setFacts(texts, titleLabel, when);
 
     if (message.isPending() && m_deps.isAdmin) {
         auto* cancel = new QToolButton(line);

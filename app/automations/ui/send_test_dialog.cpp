@@ -20,12 +20,17 @@ namespace {
 
 constexpr int kSendIconSize = 18;
 
+// Without a text colour, the note's text takes the theme's.
 QLabel* tintedNote(const QString& text, const QColor& tint, const QColor& textColour, QWidget* parent)
 {
     auto* note = new QLabel(text, parent);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 10px; }")
-                            .arg(theme::css(tint), theme::css(textColour)));
+    theme::ZeryaTheme::styleWith(note, [tint, textColour](const theme::ThemeData& t) {
+        return QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; padding: %4px; }")
+            .arg(theme::css(tint), theme::css(textColour.isValid() ? textColour : t.onSurface))
+            .arg(theme::radius::m)
+            .arg(theme::space::s);
+    });
     return note;
 }
 
@@ -50,12 +55,12 @@ SendTestDialog::SendTestDialog(QWidget* parent, models::AutoMessageContent conte
     setObjectName(QStringLiteral("sendTestDialog"));
     setWindowTitle(title);
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(20, 16, 20, 12);
+    lay->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::m);
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     QFont f = heading->font();
     f.setBold(true);
-    f.setPixelSize(18);
+    f.setPixelSize(theme::text::title);
     heading->setFont(f);
     lay->addWidget(heading);
 
@@ -95,7 +100,7 @@ SendTestDialog::SendTestDialog(QWidget* parent, models::AutoMessageContent conte
     column->addWidget(tintedNote(
         QStringLiteral("Ce numéro doit avoir écrit à votre WhatsApp Business dans les 24 dernières heures. Au-delà, "
                        "WhatsApp n'autorise que les modèles approuvés — envoyez-lui un simple « test » d'abord."),
-        orangeTint, theme::ZeryaTheme::current().onSurface, body));
+        orangeTint, QColor(), body));
 
     m_error = tintedNote(QString(), theme::brandRed(0.08), theme::brandRed(), body);
     m_error->setObjectName(QStringLiteral("sendTestError"));
@@ -120,7 +125,8 @@ SendTestDialog::SendTestDialog(QWidget* parent, models::AutoMessageContent conte
     connect(m_phone, &QLineEdit::returnPressed, this, &SendTestDialog::submit);
 
     resize(440, 420);
-    refresh();
+    // The send button's icon takes the colours of the look of the moment.
+    theme::ZeryaTheme::follow(m_send, [this] { refresh(); });
     m_phone->setFocus();
     QCoro::connect(loadLastPhone(), this, [] {});
 }

@@ -29,10 +29,21 @@ enum SlaPage { SlaLoadingPage, SlaNoWorkspacePage, SlaSettingsPage };
 
 const QString kSlaSaveFailed = QStringLiteral("Les alertes de réactivité n'ont pas pu être enregistrées. Réessayez.");
 
-QLabel* slaIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
+// An icon in the hint colour of the look of the moment.
+QLabel* slaIcon(QStringView name, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    icons::setGlyph(label, name, colour, size);
+    theme::ZeryaTheme::follow(label, [label, name = name.toString(), size] {
+        icons::setGlyph(label, name, theme::ZeryaTheme::current().hint, size);
+    });
+    return label;
+}
+
+// Small grey text, for the notes under a setting.
+QLabel* slaNote(const QString& text, QWidget* parent)
+{
+    auto* label = wrappedText(text, parent, QStringLiteral("font-size: %1px;").arg(theme::text::label));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -108,13 +119,11 @@ QWidget* SlaScreen::buildPage()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
     column->setSpacing(theme::space::s);
-    const auto& t = theme::ZeryaTheme::current();
-
     auto* switchRow = new QHBoxLayout;
-    switchRow->addWidget(slaIcon(u"timer", t.hint, 24, page));
+    switchRow->addWidget(slaIcon(u"timer", 24, page));
     auto* switchTexts = new QVBoxLayout;
     switchTexts->addWidget(wrappedText(QStringLiteral("Activer les alertes"), page, QStringLiteral("font-weight: 600;")));
-    switchTexts->addWidget(wrappedText(QStringLiteral("Notifier quand un client attend trop longtemps"), page, noteStyle()));
+    switchTexts->addWidget(slaNote(QStringLiteral("Notifier quand un client attend trop longtemps"), page));
     switchRow->addLayout(switchTexts, 1);
     m_switch = new ToggleSwitch(page);
     m_switch->setObjectName(QStringLiteral("slaEnabled"));
@@ -127,8 +136,7 @@ QWidget* SlaScreen::buildPage()
     });
 
     if (!m_deps.canEdit) {
-        auto* readOnly = wrappedText(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page,
-                                 noteStyle());
+        auto* readOnly = slaNote(QStringLiteral("Seuls les administrateurs peuvent modifier ces réglages."), page);
         readOnly->setObjectName(QStringLiteral("slaReadOnly"));
         column->addWidget(readOnly);
     }
@@ -137,35 +145,39 @@ QWidget* SlaScreen::buildPage()
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
 
-    const QString sectionStyle = QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;");
+    const QString sectionStyle = QStringLiteral("font-size: %1px; font-weight: 700; margin-top: %2px;")
+                                     .arg(theme::text::subtitle)
+                                     .arg(theme::space::s);
     column->addWidget(wrappedText(QStringLiteral("Palier 1 — l'agent responsable"), page, sectionStyle));
-    column->addWidget(wrappedText(QStringLiteral("Au bout de ce délai sans réponse, l'agent à qui la conversation est "
+    column->addWidget(slaNote(QStringLiteral("Au bout de ce délai sans réponse, l'agent à qui la conversation est "
                                              "attribuée reçoit une notification. Si personne n'est responsable, "
                                              "toute l'équipe est prévenue."),
-                              page, noteStyle()));
+                              page));
     column->addWidget(minutePicker(m_warnChips, QStringLiteral("slaWarn_"), false));
 
     column->addWidget(wrappedText(QStringLiteral("Palier 2 — escalade vers l'administration"), page, sectionStyle));
-    column->addWidget(wrappedText(QStringLiteral("Si le client attend toujours après ce délai, les administrateurs de "
+    column->addWidget(slaNote(QStringLiteral("Si le client attend toujours après ce délai, les administrateurs de "
                                              "l'entreprise sont alertés à leur tour."),
-                              page, noteStyle()));
+                              page));
     column->addWidget(minutePicker(m_escalateChips, QStringLiteral("slaEscalate_"), true));
 
     auto* note = new QFrame(page);
     note->setObjectName(QStringLiteral("slaNote"));
-    note->setStyleSheet(QStringLiteral("#slaNote { background: %1; border-radius: 10px; }")
-                            .arg(theme::css(theme::brandRed(0.06))));
+    note->setStyleSheet(QStringLiteral("#slaNote { background: %1; border-radius: %2px; }")
+                            .arg(theme::css(theme::brandRed(0.06)))
+                            .arg(theme::radius::l));
     auto* noteRow = new QHBoxLayout(note);
-    noteRow->addWidget(slaIcon(u"info_outline", t.hint, 20, note), 0, Qt::AlignTop);
-    noteRow->addWidget(wrappedText(QStringLiteral("Une conversation cesse d'être surveillée dès qu'un agent y répond ou "
-                                              "l'ouvre. Les alertes sont vérifiées toutes les 5 minutes : un délai "
-                                              "réglé à 5 minutes peut donc sonner jusqu'à 10 minutes après le message."),
-                               note, QStringLiteral("font-size: 13px;")),
-                       1);
-    column->addSpacing(12);
+    noteRow->addWidget(slaIcon(u"info_outline", 20, note), 0, Qt::AlignTop);
+    noteRow->addWidget(
+        wrappedText(QStringLiteral("Une conversation cesse d'être surveillée dès qu'un agent y répond ou "
+                                   "l'ouvre. Les alertes sont vérifiées toutes les 5 minutes : un délai "
+                                   "réglé à 5 minutes peut donc sonner jusqu'à 10 minutes après le message."),
+                    note, QStringLiteral("font-size: %1px;").arg(theme::text::label)),
+        1);
+    column->addSpacing(theme::space::m);
     column->addWidget(note);
     column->addStretch(1);
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     return scroll;
 }
 
@@ -175,16 +187,21 @@ QWidget* SlaScreen::minutePicker(QList<QAbstractButton*>& into, const QString& p
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     layout->setSpacing(theme::space::s);
-    const QString style = QStringLiteral(
-        "QPushButton { border: 1px solid #BDBDBD; border-radius: 14px; padding: 4px 12px; }"
-        "QPushButton:checked { background: %1; border-color: %2; font-weight: 600; }"
-        "QPushButton:disabled { color: #9E9E9E; }")
-                              .arg(theme::css(theme::brandRed(0.14)), theme::css(theme::brandRed()));
+    const auto style = [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton { border: 1px solid %3; border-radius: %5px; padding: %6px %7px; }"
+                              "QPushButton:checked { background: %1; border-color: %2; font-weight: 600; }"
+                              "QPushButton:disabled { color: %4; }")
+            .arg(theme::css(theme::brandRed(0.14)), theme::css(theme::brandRed()), theme::css(t.divider),
+                 theme::css(t.hint))
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m);
+    };
     for (const int minutes : delays()) {
         auto* chip = new QPushButton(delayLabel(minutes), row);
         chip->setObjectName(prefix + QString::number(minutes));
         chip->setCheckable(true);
-        chip->setStyleSheet(style);
+        theme::ZeryaTheme::styleWith(chip, style);
         chip->setProperty("minutes", minutes);
         layout->addWidget(chip);
         into << chip;

@@ -31,15 +31,19 @@ StageField::StageField(QString value, QList<models::SaleStage> stages, OnChanged
     auto* frame = new QWidget(this);
     frame->setObjectName(QStringLiteral("stageFieldBox"));
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#stageFieldBox { border: 1px solid %1; border-radius: 6px; }")
-                             .arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::styleWith(frame, [](const theme::ThemeData& t) {
+        return QStringLiteral("#stageFieldBox { border: 1px solid %1; border-radius: %2px; }")
+            .arg(theme::css(t.hint))
+            .arg(theme::radius::s);
+    });
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(theme::space::s, theme::space::xxs, theme::space::xs, theme::space::xxs);
-    row->setSpacing(6);
+    row->setSpacing(theme::space::xs);
     if (!icon.isEmpty()) {
         auto* glyph = new QLabel(frame);
         glyph->setObjectName(QStringLiteral("stageFieldIcon"));
-        icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().hint, 20);
+        theme::ZeryaTheme::follow(
+            glyph, [glyph, icon] { icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().hint, 20); });
         row->addWidget(glyph);
     }
     m_combo = new DropDown(frame);
@@ -53,8 +57,8 @@ StageField::StageField(QString value, QList<models::SaleStage> stages, OnChanged
         auto* helpText = new QLabel(help, this);
         helpText->setObjectName(QStringLiteral("stageFieldHelp"));
         helpText->setWordWrap(true);
-        helpText->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;")
-                                    .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(helpText, theme::TextRole::hint);
+        helpText->setStyleSheet(QStringLiteral("font-size: %1px;").arg(theme::text::caption));
         // At most three lines.
         helpText->setMaximumHeight(QFontMetrics(helpText->font()).lineSpacing() * 3 + 2);
         column->addWidget(helpText);

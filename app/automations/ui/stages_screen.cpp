@@ -47,24 +47,29 @@ constexpr int kDescriptionMax = 600;
 const QString kStageSaveFailed = QStringLiteral("L'étape n'a pas pu être enregistrée. Réessayez.");
 const QString kStageDeleteFailed = QStringLiteral("L'étape n'a pas pu être supprimée. Réessayez.");
 const QString kStageOrderFailed = QStringLiteral("Le nouvel ordre des étapes n'a pas pu être enregistré. Réessayez.");
+// The lost stages' badge, the same grey in both themes.
+const QColor kStagesLostGrey(0x75, 0x75, 0x75);
 const QString kReasonsFailed = QStringLiteral("Les motifs de perte n'ont pas pu être enregistrés. Réessayez.");
 
-QString stagesGrey(int pixels = 13)
+// Grey text at `pixels`, in the hint colour of the look of the moment.
+QLabel* stagesNote(const QString& text, QWidget* parent, int pixels)
 {
-    return QStringLiteral("font-size: %1px; color: %2;")
-        .arg(pixels)
-        .arg(theme::css(theme::ZeryaTheme::current().hint));
+    auto* label = wrappedText(text, parent);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    if (pixels != theme::text::hint)
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(pixels));
+    return label;
 }
 
 // The badge a stage shows: winning first, then losing, then Dosra.
 std::optional<std::pair<QString, QColor>> stageBadge(const SaleStage& s)
 {
     if (s.isWon)
-        return std::make_pair(QStringLiteral("Gagnée"), QColor(0x2E, 0x7D, 0x32));
+        return std::make_pair(QStringLiteral("Gagnée"), theme::successGreen());
     if (s.isLost)
-        return std::make_pair(QStringLiteral("Perdue"), QColor(0x75, 0x75, 0x75));
+        return std::make_pair(QStringLiteral("Perdue"), kStagesLostGrey);
     if (s.isDosra)
-        return std::make_pair(QStringLiteral("Prospects Dosra"), QColor(0x15, 0x65, 0xC0));
+        return std::make_pair(QStringLiteral("Prospects Dosra"), theme::infoBlue());
     return std::nullopt;
 }
 
@@ -93,16 +98,16 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(16, 12, 16, 88);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, 88); // room for the floating button
     column->setSpacing(theme::space::s);
-    column->addWidget(wrappedText(
+    column->addWidget(stagesNote(
         QStringLiteral("Les étapes se lisent de haut en bas, comme l'entonnoir du tableau de bord. Faites glisser "
                        "pour réordonner. L'étape est LA classification du contact : elle alimente les filtres de la "
                        "boîte, les campagnes et le tableau de bord."),
-        page, stagesGrey()));
+        page, theme::text::label));
     if (!m_deps.canEdit) {
-        auto* readOnly =
-            wrappedText(QStringLiteral("Seuls les administrateurs peuvent modifier les étapes."), page, stagesGrey());
+        auto* readOnly = stagesNote(QStringLiteral("Seuls les administrateurs peuvent modifier les étapes."), page,
+                                    theme::text::label);
         readOnly->setObjectName(QStringLiteral("stagesReadOnly"));
         column->addWidget(readOnly);
     }
@@ -129,17 +134,19 @@ StagesScreen::StagesScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps
     divider->setFrameShape(QFrame::HLine);
     column->addWidget(divider);
     column->addWidget(wrappedText(QStringLiteral("Motifs de perte"), page,
-                                 QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;")));
-    column->addWidget(wrappedText(QStringLiteral("Demandés quand un dossier passe à une étape perdante. C'est la "
+                                  QStringLiteral("font-size: %1px; font-weight: 700; margin-top: %2px;")
+                                      .arg(theme::text::subtitle)
+                                      .arg(theme::space::s)));
+    column->addWidget(stagesNote(QStringLiteral("Demandés quand un dossier passe à une étape perdante. C'est la "
                                                 "seule donnée qui dit pourquoi vous perdez."),
-                                 page, stagesGrey()));
+                                 page, theme::text::label));
     m_reasonChips = new QWidget(page);
     m_reasonChips->setObjectName(QStringLiteral("lostReasons"));
     auto* chips = new QGridLayout(m_reasonChips);
     chips->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     column->addWidget(m_reasonChips);
     column->addStretch(1);
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     m_stack->addWidget(scroll);
     layout->addWidget(body.widget, 1);
 
@@ -197,11 +204,11 @@ QWidget* StagesScreen::tile(const SaleStage& stage)
     auto* row = new TapFrame(m_list);
     row->setObjectName(QStringLiteral("stage_") + stage.id);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 6, 4, 6);
-    const QColor hint = theme::ZeryaTheme::current().hint;
+    layout->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
     if (m_deps.canEdit) {
         auto* handle = new QLabel(row);
-        icons::setGlyph(handle, u"drag_indicator", hint, 22);
+        theme::ZeryaTheme::follow(
+            handle, [handle] { icons::setGlyph(handle, u"drag_indicator", theme::ZeryaTheme::current().hint, 22); });
         handle->setCursor(Qt::OpenHandCursor);
         layout->addWidget(handle);
     }
@@ -216,16 +223,18 @@ QWidget* StagesScreen::tile(const SaleStage& stage)
     if (const auto badge = stageBadge(stage)) {
         auto* label = new QLabel(badge->first, row);
         label->setObjectName(QStringLiteral("stageBadge"));
-        label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: %1; border: 1px solid %1; "
-                                            "border-radius: 8px; padding: 1px 6px;")
-                                 .arg(theme::css(badge->second)));
+        label->setStyleSheet(QStringLiteral("font-size: %2px; font-weight: 600; color: %1; border: 1px solid %1; "
+                                            "border-radius: %3px; padding: 1px 6px;")
+                                 .arg(theme::css(badge->second))
+                                 .arg(theme::text::caption)
+                                 .arg(theme::radius::m));
         titleRow->addWidget(label);
     }
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
     const QString description = stage.description.trimmed();
     if (!description.isEmpty()) {
-        auto* desc = wrappedText(description, row, stagesGrey(12));
+        auto* desc = stagesNote(description, row, theme::text::hint);
         desc->setObjectName(QStringLiteral("stageDescription"));
         desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(desc);
@@ -234,7 +243,9 @@ QWidget* StagesScreen::tile(const SaleStage& stage)
     if (m_deps.canEdit) {
         auto* editButton = new QToolButton(row);
         editButton->setObjectName(QStringLiteral("stageEdit"));
-        editButton->setIcon(icons::icon(u"edit", hint, 20));
+        theme::ZeryaTheme::follow(editButton, [editButton] {
+            editButton->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, 20));
+        });
         editButton->setToolTip(QStringLiteral("Modifier"));
         editButton->setAutoRaise(true);
         connect(editButton, &QToolButton::clicked, this, [this, stage] { edit(stage); });
@@ -273,21 +284,25 @@ void StagesScreen::rebuildReasons()
     const bool removable = m_deps.canEdit && m_reasons.size() >= 2;
     constexpr int kPerRow = 3;
     int at = 0;
-    const QString chipStyle =
-        QStringLiteral("#reasonChip { border: 1px solid #BDBDBD; border-radius: 14px; }");
+    const auto chipStyle = [](const theme::ThemeData& t) {
+        return QStringLiteral("#reasonChip { border: 1px solid %1; border-radius: %2px; }")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::pill);
+    };
     for (const QString& reason : std::as_const(m_reasons)) {
         auto* chip = new QFrame(m_reasonChips);
         chip->setObjectName(QStringLiteral("reasonChip"));
-        chip->setStyleSheet(chipStyle);
+        theme::ZeryaTheme::styleWith(chip, chipStyle);
         auto* row = new QHBoxLayout(chip);
-        row->setContentsMargins(10, 2, 4, 2);
+        row->setContentsMargins(theme::space::s, theme::space::xxs, theme::space::xs, theme::space::xxs);
         auto* text = new QLabel(reason, chip);
         text->setObjectName(QStringLiteral("reasonText"));
         row->addWidget(text);
         if (removable) {
             auto* cross = new QToolButton(chip);
             cross->setObjectName(QStringLiteral("reasonRemove"));
-            cross->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 16));
+            theme::ZeryaTheme::follow(
+                cross, [cross] { cross->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 16)); });
             cross->setAutoRaise(true);
             connect(cross, &QToolButton::clicked, this, [this, reason] { removeReason(reason); });
             row->addWidget(cross);
@@ -444,7 +459,8 @@ QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)
     auto* counter = new QLabel(dialog);
     counter->setObjectName(QStringLiteral("stageDescriptionCounter"));
     counter->setAlignment(Qt::AlignRight);
-    counter->setStyleSheet(stagesGrey(11));
+    theme::ZeryaTheme::setTextRole(counter, theme::TextRole::hint);
+    counter->setStyleSheet(QStringLiteral("font-size: %1px;").arg(theme::text::caption));
     lay->addWidget(counter);
     const auto count = [description, counter] {
         QString text = description->toPlainText();
@@ -463,7 +479,7 @@ QCoro::Task<void> StagesScreen::edit(std::optional<SaleStage> stage)
         check->setObjectName(objectName);
         check->setChecked(on);
         lay->addWidget(check);
-        lay->addWidget(wrappedText(note, dialog, stagesGrey(11)));
+        lay->addWidget(stagesNote(note, dialog, theme::text::caption));
         return check;
     };
     QCheckBox* won = box(QStringLiteral("stageWon"), QStringLiteral("Étape gagnante"),

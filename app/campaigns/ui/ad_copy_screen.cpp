@@ -1,6 +1,7 @@
 #include "campaigns/ui/ad_copy_screen.h"
 
 #include "base/errors.h"
+#include "campaigns/ui/studio_parts.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/cloud/storage_media.h"
 #include "common/services/image_cache.h"
@@ -88,10 +89,11 @@ QPlainTextEdit* adGrowingEdit(const QString& name, int minLines, int maxLines, Q
     return edit;
 }
 
-QLabel* adIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
+// In the theme's primary colour.
+QLabel* adIcon(QStringView name, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    icons::setGlyph(label, name, colour, size);
+    studioGlyph(label, name, size, &theme::ThemeData::primary);
     return label;
 }
 
@@ -99,20 +101,28 @@ QFrame* adCard(const QString& name, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    const auto& t = theme::ZeryaTheme::current();
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                            .arg(name, theme::css(t.surface), theme::css(t.divider)));
+    studioCardStyle(card, name, theme::radius::xl);
     return card;
 }
 
 QString adTitleStyle()
 {
-    return QStringLiteral("font-size: 15px; font-weight: 700;");
+    return QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::subtitle);
 }
 
+// Colours of their own, the same in both themes.
 QString adColouredStyle(const QColor& colour)
 {
-    return QStringLiteral("font-size: 13px; color: %1;").arg(theme::css(colour));
+    return QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::label).arg(theme::css(colour));
+}
+
+// The grey notes under a field, in the grey of the theme of the moment.
+QLabel* adNote(QLabel* label)
+{
+    theme::ZeryaTheme::styleWith(label, [](const theme::ThemeData& t) {
+        return QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::label).arg(theme::css(t.hint));
+    });
+    return label;
 }
 
 // Shows the picture of the URL in the label, at most width wide; failed()
@@ -230,8 +240,7 @@ QWidget* AdCopyScreen::buildPage()
     auto* page = new QWidget(scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
-    column->setSpacing(10);
-    const auto& t = theme::ZeryaTheme::current();
+    column->setSpacing(theme::space::m);
 
     column->addWidget(buildIntro(page));
     column->addWidget(wrappedText(QStringLiteral("Remplissez ce qui suit, puis touchez « Écrire les annonces ». Chaque "
@@ -243,16 +252,20 @@ QWidget* AdCopyScreen::buildPage()
     segments->setSpacing(0);
     m_modes = new QButtonGroup(this);
     m_modes->setExclusive(true);
-    const QString segmentStyle =
-        QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px 14px; }"
-                       "QPushButton:checked { background: %2; }"
-                       "QPushButton:disabled { color: %3; }")
-            .arg(theme::css(t.divider), theme::css(t.primaryContainer), theme::css(t.hint));
+    const auto segmentStyle = [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton { border: 1px solid %1; padding: %4px %5px; }"
+                              "QPushButton:checked { background: %2; }"
+                              "QPushButton:disabled { color: %3; }")
+            .arg(theme::css(t.divider), theme::css(t.primaryContainer), theme::css(t.hint))
+            .arg(theme::space::s)
+            .arg(theme::space::l);
+    };
     auto segment = [&](const QString& name, const QString& icon, const QString& label, bool article) {
-        auto* button = new QPushButton(icons::icon(icon, t.onSurface, 18), label, page);
+        auto* button = new QPushButton(label, page);
+        studioIcon(button, icon, 18, &theme::ThemeData::onSurface);
         button->setObjectName(name);
         button->setCheckable(true);
-        button->setStyleSheet(segmentStyle);
+        theme::ZeryaTheme::styleWith(button, segmentStyle);
         m_modes->addButton(button);
         segments->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, article] {
@@ -271,11 +284,12 @@ QWidget* AdCopyScreen::buildPage()
                                 QStringLiteral("Décrire moi-même"), false);
     segments->addStretch(1);
     column->addLayout(segments);
-    m_modeHelp = wrappedText(QString(), page, noteStyle());
+    m_modeHelp = adNote(wrappedText(QString(), page));
     m_modeHelp->setObjectName(QStringLiteral("adModeHelp"));
     column->addWidget(m_modeHelp);
 
-    m_articleButton = new QPushButton(icons::icon(u"search", t.onSurface, 18), QString(), page);
+    m_articleButton = new QPushButton(page);
+    studioIcon(m_articleButton, u"search", 18, &theme::ThemeData::onSurface);
     m_articleButton->setObjectName(QStringLiteral("adArticle"));
     theme::ZeryaTheme::makeOutlined(m_articleButton);
     connect(m_articleButton, &QPushButton::clicked, this, [this] { QCoro::connect(choisirArticle(), this, [] {}); });
@@ -291,9 +305,10 @@ QWidget* AdCopyScreen::buildPage()
     m_description->setObjectName(QStringLiteral("adDescription"));
     m_description->setPlaceholderText(QStringLiteral("Formation en comptabilité, 3 mois, 200 $"));
     describe->addWidget(m_description);
-    describe->addWidget(wrappedText(QStringLiteral("Le nom de l'offre et son prix, en une ligne. N'écrivez pas de "
-                                                   "phrase de vente : c'est justement ce que le modèle va produire."),
-                                    m_describeBlock, noteStyle()));
+    describe->addWidget(
+        adNote(wrappedText(QStringLiteral("Le nom de l'offre et son prix, en une ligne. N'écrivez pas de "
+                                          "phrase de vente : c'est justement ce que le modèle va produire."),
+                           m_describeBlock)));
     column->addWidget(m_describeBlock);
 
     column->addWidget(wrappedText(QStringLiteral("À dire absolument (facultatif)"), page,
@@ -302,10 +317,11 @@ QWidget* AdCopyScreen::buildPage()
     m_mustSay->setPlaceholderText(
         QStringLiteral("Livraison gratuite en ville · garantie 12 mois · inscriptions jusqu'au 15 · places limitées"));
     column->addWidget(m_mustSay);
-    column->addWidget(wrappedText(QStringLiteral("Les arguments et conditions que l'annonce doit contenir. Le modèle "
-                                                 "N'INVENTE RIEN : ce qui n'est écrit ni ici ni sur la fiche article ne "
-                                                 "sera pas dit."),
-                                  page, noteStyle()));
+    column->addWidget(
+        adNote(wrappedText(QStringLiteral("Les arguments et conditions que l'annonce doit contenir. Le modèle "
+                                          "N'INVENTE RIEN : ce qui n'est écrit ni ici ni sur la fiche article ne "
+                                          "sera pas dit."),
+                           page)));
 
     column->addWidget(buildMedia(page));
 
@@ -357,7 +373,7 @@ QWidget* AdCopyScreen::buildPage()
     m_results->setObjectName(QStringLiteral("adResults"));
     auto* results = new QVBoxLayout(m_results);
     results->setContentsMargins(0, theme::space::s, 0, 0);
-    results->setSpacing(10);
+    results->setSpacing(theme::space::m);
     m_hook = adGrowingEdit(QStringLiteral("adHook"), 2, 0, m_results);
     m_whatsapp = adGrowingEdit(QStringLiteral("adWhatsapp"), 4, 0, m_results);
     m_subject = new QLineEdit(m_results);
@@ -383,9 +399,10 @@ QWidget* AdCopyScreen::buildPage()
     results->addWidget(buildCorrection(m_results));
     results->addWidget(buildVisualsCard(m_results));
     results->addWidget(buildLaunchCard(m_results));
-    results->addWidget(wrappedText(QStringLiteral("Relisez avant d'envoyer. Ces textes viennent de ce que vous avez "
-                                                  "saisi — un prix changé au catalogue restera faux ici."),
-                                   m_results, noteStyle()));
+    results->addWidget(
+        adNote(wrappedText(QStringLiteral("Relisez avant d'envoyer. Ces textes viennent de ce que vous avez "
+                                          "saisi — un prix changé au catalogue restera faux ici."),
+                           m_results)));
     column->addWidget(m_results);
     column->addStretch(1);
 
@@ -397,11 +414,12 @@ QWidget* AdCopyScreen::buildIntro(QWidget* parent)
 {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("adIntro"));
-    box->setStyleSheet(QStringLiteral("QFrame#adIntro { background: %1; border-radius: 12px; }")
-                           .arg(theme::css(theme::brandRed(0.06))));
+    box->setStyleSheet(QStringLiteral("QFrame#adIntro { background: %1; border-radius: %2px; }")
+                           .arg(theme::css(theme::brandRed(0.06)))
+                           .arg(theme::radius::xl));
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(6);
+    layout->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    layout->setSpacing(theme::space::s);
     layout->addWidget(wrappedText(QStringLiteral("À quoi ça sert"), box, adTitleStyle()));
     layout->addWidget(wrappedText(
         QStringLiteral("Vous lancez une promotion et il vous faut trois textes : un court pour la pub Facebook, un pour "
@@ -409,20 +427,20 @@ QWidget* AdCopyScreen::buildIntro(QWidget* parent)
                        "chaque nouveauté. Ici, dix secondes, puis vous corrigez."),
         box));
     layout->addWidget(wrappedText(QStringLiteral("Un exemple"), box, adTitleStyle()));
-    layout->addWidget(wrappedText(
-        QStringLiteral("Vous ouvrez une promotion de comptabilité, 200 $, trois mois, démarrage le 15 à Lubumbashi. Vous "
-                       "la choisissez au catalogue, but « Vendre maintenant », succursale « Lubumbashi ». Vous "
-                       "recevez :\n\n• « Comptable en 3 mois. Les inscriptions ferment le 15. »\n• « Bonjour ! La "
-                       "promotion démarre le 15 à Lubumbashi, 200 $ les trois mois. C'est pour vous ou pour "
-                       "quelqu'un ? »\n• un courriel avec son objet.\n\nVous corrigez ce qui ne va pas, puis « Lancer "
-                       "la campagne » vous emmène choisir à qui l'envoyer."),
-        box, noteStyle()));
+    layout->addWidget(adNote(wrappedText(
+        QStringLiteral(
+            "Vous ouvrez une promotion de comptabilité, 200 $, trois mois, démarrage le 15 à Lubumbashi. Vous "
+            "la choisissez au catalogue, but « Vendre maintenant », succursale « Lubumbashi ». Vous "
+            "recevez :\n\n• « Comptable en 3 mois. Les inscriptions ferment le 15. »\n• « Bonjour ! La "
+            "promotion démarre le 15 à Lubumbashi, 200 $ les trois mois. C'est pour vous ou pour "
+            "quelqu'un ? »\n• un courriel avec son objet.\n\nVous corrigez ce qui ne va pas, puis « Lancer "
+            "la campagne » vous emmène choisir à qui l'envoyer."),
+        box)));
     return box;
 }
 
 QWidget* AdCopyScreen::buildMedia(QWidget* parent)
 {
-    const auto& t = theme::ZeryaTheme::current();
     auto* block = new QWidget(parent);
     auto* row = new QHBoxLayout(block);
     row->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
@@ -431,8 +449,16 @@ QWidget* AdCopyScreen::buildMedia(QWidget* parent)
     m_mediaTile->setObjectName(QStringLiteral("adMediaTile"));
     m_mediaTile->setFixedSize(kAdTileSide, kAdTileSide);
     m_mediaTile->setIconSize(QSize(kAdTileSide - 4, kAdTileSide - 4));
-    m_mediaTile->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                   .arg(theme::css(t.inputFill), theme::css(t.divider)));
+    theme::ZeryaTheme::styleWith(m_mediaTile, [](const theme::ThemeData& t) {
+        return QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(theme::css(t.inputFill), theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
+    // Its icons in the grey of the theme of the moment.
+    theme::ZeryaTheme::follow(m_mediaTile, [this] {
+        m_tileShows.clear();
+        showMediaTile();
+    });
     connect(m_mediaTile, &QToolButton::clicked, this, [this] { QCoro::connect(joindre(), this, [] {}); });
     row->addWidget(m_mediaTile, 0, Qt::AlignTop);
 
@@ -440,10 +466,11 @@ QWidget* AdCopyScreen::buildMedia(QWidget* parent)
     texts->setSpacing(theme::space::xs);
     texts->addWidget(wrappedText(QStringLiteral("Votre image ou vidéo (facultatif)"), block,
                                  QStringLiteral("font-weight: 600;")));
-    m_mediaHelp = wrappedText(QString(), block, noteStyle());
+    m_mediaHelp = adNote(wrappedText(QString(), block));
     m_mediaHelp->setObjectName(QStringLiteral("adMediaHelp"));
     texts->addWidget(m_mediaHelp);
-    m_removeMedia = new QPushButton(icons::icon(u"delete_outline", t.onSurface, 18), QStringLiteral("Retirer"), block);
+    m_removeMedia = new QPushButton(QStringLiteral("Retirer"), block);
+    studioIcon(m_removeMedia, u"delete_outline", 18, &theme::ThemeData::onSurface);
     m_removeMedia->setObjectName(QStringLiteral("adRemoveMedia"));
     theme::ZeryaTheme::makeTextButton(m_removeMedia);
     connect(m_removeMedia, &QPushButton::clicked, this, [this] { retirerMedia(); });
@@ -460,8 +487,9 @@ QWidget* AdCopyScreen::buildChipRow(const QString& name, const QString& title, c
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, theme::space::xs, 0, 0);
     layout->setSpacing(theme::space::xs);
-    layout->addWidget(wrappedText(title, row, QStringLiteral("font-size: 13px; font-weight: 700;")));
-    layout->addWidget(wrappedText(help, row, noteStyle()));
+    layout->addWidget(
+        wrappedText(title, row, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::label)));
+    layout->addWidget(adNote(wrappedText(help, row)));
     auto* area = new QScrollArea(row);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
@@ -479,15 +507,19 @@ QWidget* AdCopyScreen::buildChipRow(const QString& name, const QString& title, c
 
 QPushButton* AdCopyScreen::chip(const QString& label, const QString& name, QWidget* parent)
 {
-    const auto& t = theme::ZeryaTheme::current();
     auto* c = new QPushButton(label, parent);
     c->setObjectName(name);
     c->setCheckable(true);
-    c->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; }"
-                                    "QPushButton:checked { background: %2; border-color: %3; }"
-                                    "QPushButton:disabled { color: %4; }")
-                         .arg(theme::css(t.divider), theme::css(theme::brandRed(0.14)), theme::css(theme::brandRed()),
-                              theme::css(t.hint)));
+    theme::ZeryaTheme::styleWith(c, [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %5px; padding: %6px %7px; }"
+                              "QPushButton:checked { background: %2; border-color: %3; }"
+                              "QPushButton:disabled { color: %4; }")
+            .arg(theme::css(t.divider), theme::css(theme::brandRed(0.14)), theme::css(theme::brandRed()),
+                 theme::css(t.hint))
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m);
+    });
     parent->layout()->addWidget(c);
     return c;
 }
@@ -495,15 +527,15 @@ QPushButton* AdCopyScreen::chip(const QString& label, const QString& name, QWidg
 QWidget* AdCopyScreen::buildTextCard(const QString& name, const QString& icon, const QString& title,
                                      const QString& help, QWidget* field, QWidget* parent)
 {
-    const auto& t = theme::ZeryaTheme::current();
     QFrame* card = adCard(name, parent);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(12, 10, 12, 12);
-    layout->setSpacing(6);
+    layout->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    layout->setSpacing(theme::space::s);
     auto* head = new QHBoxLayout;
-    head->addWidget(adIcon(icon, t.primary, 20, card));
+    head->addWidget(adIcon(icon, 20, card));
     head->addWidget(wrappedText(title, card, QStringLiteral("font-weight: 700;")), 1);
-    auto* copy = new QPushButton(icons::icon(u"content_copy", t.onSurface, 16), QStringLiteral("Copier"), card);
+    auto* copy = new QPushButton(QStringLiteral("Copier"), card);
+    studioIcon(copy, u"content_copy", 16, &theme::ThemeData::onSurface);
     copy->setObjectName(name + QStringLiteral("Copy"));
     theme::ZeryaTheme::makeTextButton(copy);
     connect(copy, &QPushButton::clicked, this, [this, field] {
@@ -518,7 +550,7 @@ QWidget* AdCopyScreen::buildTextCard(const QString& name, const QString& icon, c
     });
     head->addWidget(copy);
     layout->addLayout(head);
-    layout->addWidget(wrappedText(help, card, noteStyle()));
+    layout->addWidget(adNote(wrappedText(help, card)));
     field->setParent(card);
     layout->addWidget(field);
     return card;
@@ -528,13 +560,14 @@ QWidget* AdCopyScreen::buildCorrection(QWidget* parent)
 {
     QFrame* card = adCard(QStringLiteral("adCorrectionCard"), parent);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(12, 10, 12, 12);
-    layout->setSpacing(6);
+    layout->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    layout->setSpacing(theme::space::s);
     layout->addWidget(wrappedText(QStringLiteral("Demander une correction"), card, QStringLiteral("font-weight: 700;")));
-    layout->addWidget(wrappedText(QStringLiteral("Vous pouvez corriger les textes ci-dessus vous-même, ou dire ici ce "
-                                                 "qu'il faut changer. La reprise part de VOTRE version, et ne touche "
-                                                 "qu'à ce que vous demandez."),
-                                  card, noteStyle()));
+    layout->addWidget(
+        adNote(wrappedText(QStringLiteral("Vous pouvez corriger les textes ci-dessus vous-même, ou dire ici ce "
+                                          "qu'il faut changer. La reprise part de VOTRE version, et ne touche "
+                                          "qu'à ce que vous demandez."),
+                           card)));
     m_correction = new QLineEdit(card);
     m_correction->setObjectName(QStringLiteral("adCorrection"));
     m_correction->setPlaceholderText(
@@ -550,75 +583,82 @@ QWidget* AdCopyScreen::buildCorrection(QWidget* parent)
 
 QWidget* AdCopyScreen::buildVisualsCard(QWidget* parent)
 {
-    const auto& t = theme::ZeryaTheme::current();
     QFrame* card = adCard(QStringLiteral("adVisualsCard"), parent);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(12, 10, 12, 12);
-    layout->setSpacing(6);
+    layout->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    layout->setSpacing(theme::space::s);
     layout->addWidget(wrappedText(QStringLiteral("Les visuels"), card, QStringLiteral("font-weight: 700;")));
-    layout->addWidget(wrappedText(QStringLiteral("Trois formats : carré pour le fil, portrait pour les stories et le "
-                                                 "statut, paysage pour la bannière. Un carré publié en story se fait "
-                                                 "rogner."),
-                                  card, noteStyle()));
+    layout->addWidget(
+        adNote(wrappedText(QStringLiteral("Trois formats : carré pour le fil, portrait pour les stories et le "
+                                          "statut, paysage pour la bannière. Un carré publié en story se fait "
+                                          "rogner."),
+                           card)));
     m_scene = new QLineEdit(card);
     m_scene->setObjectName(QStringLiteral("adScene"));
     m_scene->setPlaceholderText(QStringLiteral("Sur un comptoir en bois · fond clair · en extérieur"));
     layout->addWidget(m_scene);
     m_compose = new QPushButton(card);
     m_compose->setObjectName(QStringLiteral("adCompose"));
-    m_compose->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
-                                            " padding: 8px 16px; font-weight: 600; }"
-                                            "QPushButton:disabled { color: %3; }")
-                                 .arg(theme::css(t.primaryContainer), theme::css(t.onPrimaryContainer),
-                                      theme::css(t.hint)));
+    theme::ZeryaTheme::styleWith(m_compose, [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px;"
+                              " padding: %4px %5px; font-weight: 600; }"
+                              "QPushButton:disabled { color: %3; }")
+            .arg(theme::css(t.primaryContainer), theme::css(t.onPrimaryContainer), theme::css(t.hint))
+            .arg(theme::space::s)
+            .arg(theme::space::l);
+    });
     connect(m_compose, &QPushButton::clicked, this, [this] { QCoro::connect(composerVisuels(), this, [] {}); });
     layout->addWidget(m_compose);
-    m_composingNote = wrappedText(QStringLiteral("Une image met une trentaine de secondes. Les trois arrivent "
-                                                 "ensemble."),
-                                  card, noteStyle());
+    m_composingNote = adNote(wrappedText(QStringLiteral("Une image met une trentaine de secondes. Les trois arrivent "
+                                                        "ensemble."),
+                                         card));
     m_composingNote->setObjectName(QStringLiteral("adComposingNote"));
     layout->addWidget(m_composingNote);
     auto* visuals = new QWidget(card);
     visuals->setObjectName(QStringLiteral("adVisuals"));
     m_visualsBox = new QVBoxLayout(visuals);
     m_visualsBox->setContentsMargins(0, 0, 0, 0);
-    m_visualsBox->setSpacing(6);
+    m_visualsBox->setSpacing(theme::space::s);
     layout->addWidget(visuals);
     return card;
 }
 
 QWidget* AdCopyScreen::buildLaunchCard(QWidget* parent)
 {
-    const auto& t = theme::ZeryaTheme::current();
     QFrame* card = adCard(QStringLiteral("adLaunchCard"), parent);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(12, 10, 12, 12);
-    layout->setSpacing(6);
+    layout->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    layout->setSpacing(theme::space::s);
     layout->addWidget(wrappedText(QStringLiteral("Lancer la campagne"), card, QStringLiteral("font-weight: 700;")));
-    layout->addWidget(wrappedText(QStringLiteral("Le texte et le visuel partent au compositeur, où vous choisissez "
-                                                 "l'audience. Rien n'est envoyé avant que vous ne le validiez là-bas."),
-                                  card, noteStyle()));
+    layout->addWidget(
+        adNote(wrappedText(QStringLiteral("Le texte et le visuel partent au compositeur, où vous choisissez "
+                                          "l'audience. Rien n'est envoyé avant que vous ne le validiez là-bas."),
+                           card)));
     auto* channels = new QHBoxLayout;
-    auto* byEmail = new QPushButton(icons::icon(u"mail_outline", t.onPrimary, 18), QStringLiteral("Par courriel"), card);
+    auto* byEmail = new QPushButton(QStringLiteral("Par courriel"), card);
+    studioIcon(byEmail, u"mail_outline", 18, &theme::ThemeData::onPrimary);
     byEmail->setObjectName(QStringLiteral("adLaunchEmail"));
     theme::ZeryaTheme::makeFilled(byEmail);
     connect(byEmail, &QPushButton::clicked, this, [this] { ouvrirCompositeur(QStringLiteral("email")); });
-    auto* byWhatsapp = new QPushButton(icons::icon(u"chat", t.onPrimary, 18), QStringLiteral("Par WhatsApp"), card);
+    auto* byWhatsapp = new QPushButton(QStringLiteral("Par WhatsApp"), card);
+    studioIcon(byWhatsapp, u"chat", 18, &theme::ThemeData::onPrimary);
     byWhatsapp->setObjectName(QStringLiteral("adLaunchWhatsapp"));
     theme::ZeryaTheme::makeFilled(byWhatsapp);
     connect(byWhatsapp, &QPushButton::clicked, this, [this] { ouvrirCompositeur(QStringLiteral("whatsapp")); });
     channels->addWidget(byEmail, 1);
     channels->addWidget(byWhatsapp, 1);
     layout->addLayout(channels);
-    auto* video = new QPushButton(icons::icon(u"movie", t.onSurface, 18), QStringLiteral("En faire une vidéo"), card);
+    auto* video = new QPushButton(QStringLiteral("En faire une vidéo"), card);
+    studioIcon(video, u"movie", 18, &theme::ThemeData::onSurface);
     video->setObjectName(QStringLiteral("adLaunchVideo"));
     theme::ZeryaTheme::makeOutlined(video);
     connect(video, &QPushButton::clicked, this, [this] { ouvrirStudioVideo(); });
     layout->addWidget(video);
-    layout->addWidget(wrappedText(QStringLiteral("Par WhatsApp, vous choisirez un modèle approuvé : hors des 24 h suivant "
-                                                 "le dernier message du contact, Meta n'accepte rien d'autre. Pour que le "
-                                                 "visuel parte avec, ce modèle doit avoir un en-tête IMAGE."),
-                                  card, noteStyle()));
+    layout->addWidget(
+        adNote(wrappedText(QStringLiteral("Par WhatsApp, vous choisirez un modèle approuvé : hors des 24 h suivant "
+                                          "le dernier message du contact, Meta n'accepte rien d'autre. Pour que le "
+                                          "visuel parte avec, ce modèle doit avoir un en-tête IMAGE."),
+                           card)));
     m_noSquare = wrappedText(QStringLiteral("Le visuel carré a manqué : la campagne WhatsApp partira sans image."), card,
                              adColouredStyle(theme::warningOrange()));
     m_noSquare->setObjectName(QStringLiteral("adNoSquare"));
@@ -772,10 +812,12 @@ void AdCopyScreen::rebuildVisuals()
     const QColor tone = v.avecReference ? theme::successGreen() : theme::warningOrange();
     auto* box = new QFrame(host);
     box->setObjectName(QStringLiteral("adReference"));
-    box->setStyleSheet(QStringLiteral("QFrame#adReference { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(theme::css(QColor(tone.red(), tone.green(), tone.blue(), 24)), theme::css(tone)));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#adReference { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(theme::css(QColor(tone.red(), tone.green(), tone.blue(), 24)), theme::css(tone))
+            .arg(theme::radius::l));
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(10, 8, 10, 8);
+    boxLayout->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     const QString text = v.avecReference
                              ? QStringLiteral("Composé autour de votre photo : le produit montré est bien le vôtre.")
                              : QStringLiteral("Produit RECRÉÉ, pas photographié. ") + v.raisonSansReference
@@ -786,7 +828,6 @@ void AdCopyScreen::rebuildVisuals()
     boxLayout->addWidget(reference);
     m_visualsBox->addWidget(box);
 
-    const auto& t = theme::ZeryaTheme::current();
     for (int i = 0; i < v.images.size(); ++i) {
         const auto& [forme, url] = v.images.at(i);
         m_visualsBox->addWidget(wrappedText(formatLabel(forme), host, QStringLiteral("font-weight: 700;")));
@@ -794,8 +835,11 @@ void AdCopyScreen::rebuildVisuals()
         picture->setObjectName(QStringLiteral("adVisual_%1").arg(i));
         picture->setAlignment(Qt::AlignCenter);
         picture->setMinimumHeight(120);
-        picture->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: %2;")
-                                   .arg(theme::css(t.inputFill), theme::css(t.hint)));
+        theme::ZeryaTheme::styleWith(picture, [](const theme::ThemeData& t) {
+            return QStringLiteral("background: %1; border-radius: %3px; color: %2;")
+                .arg(theme::css(t.inputFill), theme::css(t.hint))
+                .arg(theme::radius::m);
+        });
         m_visualsBox->addWidget(picture);
         const QPointer<QLabel> guard = picture;
         adShowPicture(picture, url, kAdVisualWidth, [guard] {

@@ -22,12 +22,12 @@ namespace {
 constexpr int kAudiencePreviewWidth = 440;
 constexpr int kAudiencePreviewHeight = 420;
 
-QLabel* audiencePreviewNote(const QString& name, const QColor& colour, QWidget* parent)
+QLabel* audiencePreviewNote(const QString& name, theme::TextRole role, QWidget* parent)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colour)));
+    theme::ZeryaTheme::setTextRole(l, role);
     return l;
 }
 
@@ -71,14 +71,13 @@ AudiencePreviewDialog::AudiencePreviewDialog(PageLoader load, std::function<void
     : QWidget(parent), m_load(std::move(load)), m_close(std::move(close))
 {
     setObjectName(QStringLiteral("audiencePreview"));
-    const auto& th = theme::ZeryaTheme::current();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 12);
+    layout->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::m);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("audienceTitle"));
     QFont tf = m_title->font();
-    tf.setPixelSize(20);
+    tf.setPixelSize(theme::text::headline);
     tf.setBold(true);
     m_title->setFont(tf);
     layout->addWidget(m_title);
@@ -87,8 +86,8 @@ AudiencePreviewDialog::AudiencePreviewDialog(PageLoader load, std::function<void
     box->setFixedSize(kAudiencePreviewWidth, kAudiencePreviewHeight);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    m_noDateNote = audiencePreviewNote(QStringLiteral("audienceNoDate"), th.hint, box);
-    m_cappedNote = audiencePreviewNote(QStringLiteral("audienceCapped"), theme::warningOrange(), box);
+    m_noDateNote = audiencePreviewNote(QStringLiteral("audienceNoDate"), theme::TextRole::hint, box);
+    m_cappedNote = audiencePreviewNote(QStringLiteral("audienceCapped"), theme::TextRole::warning, box);
     m_cappedNote->setText(QStringLiteral("Aperçu limité aux 4 000 premières fiches lues."));
     boxLayout->addWidget(m_noDateNote);
     boxLayout->addWidget(m_cappedNote);
@@ -224,7 +223,6 @@ void AudiencePreviewDialog::fillRows()
         delete item->widget();
         delete item;
     }
-    const auto& th = theme::ZeryaTheme::current();
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const data::AudienceRow& row = m_rows[i];
         if (i > 0)
@@ -232,9 +230,10 @@ void AudiencePreviewDialog::fillRows()
         auto* line = new QWidget(m_list);
         line->setObjectName(QStringLiteral("audienceRow"));
         auto* h = new QHBoxLayout(line);
-        h->setContentsMargins(0, 6, 0, 6);
+        h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
         auto* icon = new QLabel(line);
-        icons::setGlyph(icon, u"business", th.hint, 20);
+        theme::ZeryaTheme::follow(
+            icon, [icon] { icons::setGlyph(icon, u"business", theme::ZeryaTheme::current().hint, 20); });
         h->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(theme::space::xxs);
@@ -246,7 +245,7 @@ void AudiencePreviewDialog::fillRows()
         label->setText(QFontMetrics(bold).elidedText(row.label(), Qt::ElideRight, kAudiencePreviewWidth - 60));
         label->setToolTip(row.label());
         texts->addWidget(label);
-        auto* detail = audiencePreviewNote(QStringLiteral("audienceRowDetail"), th.hint, line);
+        auto* detail = audiencePreviewNote(QStringLiteral("audienceRowDetail"), theme::TextRole::hint, line);
         detail->setText(detailLine(row));
         detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2 + 2);
         texts->addWidget(detail);

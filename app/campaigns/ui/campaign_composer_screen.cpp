@@ -6,6 +6,7 @@
 #include "base/values.h"
 #include "campaigns/state/campaign_sending.h"
 #include "common/services/image_cache.h"
+#include "campaigns/ui/studio_parts.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "contacts/stage_repository.h"
@@ -46,7 +47,9 @@ constexpr int kComposerThumb = 64;
 QLabel* campaignSection(const QString& title, QWidget* parent)
 {
     auto* l = new QLabel(title, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 13pt; color: %1;").arg(theme::css(theme::brandRed())));
+    l->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px; color: %2;")
+                         .arg(theme::text::title)
+                         .arg(theme::css(theme::brandRed())));
     return l;
 }
 
@@ -71,14 +74,17 @@ QLabel* campaignHeading(const QString& text, QWidget* parent)
 
 QPushButton* campaignChip(const QString& text, QWidget* parent)
 {
-    const auto& th = theme::ZeryaTheme::current();
     auto* chip = new QPushButton(text, parent);
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 12px; }"
-                                       "QPushButton:checked { background: %2; border-color: %3; }")
-                            .arg(theme::css(th.divider), theme::css(theme::brandRed(0.12)),
-                                 theme::css(theme::brandRed())));
+    theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& th) {
+        return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %4px; padding: %5px %6px; }"
+                              "QPushButton:checked { background: %2; border-color: %3; }")
+            .arg(theme::css(th.divider), theme::css(theme::brandRed(0.12)), theme::css(theme::brandRed()))
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m);
+    });
     return chip;
 }
 
@@ -279,7 +285,8 @@ CampaignComposerScreen::CampaignComposerScreen(Deps deps, QWidget* parent) : QWi
         applyResume();
     if (m_deps.tenant)
         connect(m_deps.tenant, &state::TenantController::changed, this, &CampaignComposerScreen::updateView);
-    updateView();
+    // The send button's icon takes the colours of the theme of the moment.
+    theme::ZeryaTheme::follow(this, [this] { updateView(); });
     QCoro::connect(load(), this, [] {});
 }
 
@@ -359,7 +366,7 @@ void CampaignComposerScreen::build()
     auto* noChannelLayout = new QVBoxLayout(noChannel);
     noChannelLayout->addStretch(1);
     auto* icon = new QLabel(noChannel);
-    icons::setGlyph(icon, u"campaign", theme::ZeryaTheme::current().hint, 48);
+    studioGlyph(icon, u"campaign", 48, &theme::ThemeData::hint);
     noChannelLayout->addWidget(icon, 0, Qt::AlignCenter);
     auto* noChannelText =
         new QLabel(QStringLiteral("Aucun canal ouvert — activez WhatsApp ou l'e-mail dans les Réglages."), noChannel);
@@ -381,11 +388,10 @@ void CampaignComposerScreen::build()
 
 QWidget* CampaignComposerScreen::buildForm()
 {
-    const auto& th = theme::ZeryaTheme::current();
     m_formContent = new QWidget();
     auto* form = new QVBoxLayout(m_formContent);
-    form->setContentsMargins(20, 16, 20, 24);
-    form->setSpacing(10);
+    form->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
+    form->setSpacing(theme::space::m);
 
     m_resumeLabel = new QLabel(m_formContent);
     m_resumeLabel->setObjectName(QStringLiteral("resumeNotice"));
@@ -439,7 +445,7 @@ QWidget* CampaignComposerScreen::buildForm()
     stageLayout->addWidget(campaignHeading(QStringLiteral("Par étape de vente"), m_stagePart));
     m_stageChips = new QWidget(m_stagePart);
     m_stageChips->setObjectName(QStringLiteral("stageChips"));
-    new FlowLayout(m_stageChips, 6);
+    new FlowLayout(m_stageChips, theme::space::s);
     stageLayout->addWidget(m_stageChips);
     form->addWidget(m_stagePart);
 
@@ -534,8 +540,12 @@ QWidget* CampaignComposerScreen::buildForm()
     m_templateBody = new QLabel(m_whatsappPart);
     m_templateBody->setObjectName(QStringLiteral("templateBody"));
     m_templateBody->setWordWrap(true);
-    m_templateBody->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 10px;")
-                                      .arg(theme::css(th.inputFill)));
+    theme::ZeryaTheme::styleWith(m_templateBody, [](const theme::ThemeData& th) {
+        return QStringLiteral("background: %1; border-radius: %2px; padding: %3px;")
+            .arg(theme::css(th.inputFill))
+            .arg(theme::radius::m)
+            .arg(theme::space::m);
+    });
     wa->addWidget(m_templateBody);
     m_imagePart = new QWidget(m_whatsappPart);
     m_imagePart->setObjectName(QStringLiteral("headerImagePart"));
@@ -555,9 +565,11 @@ QWidget* CampaignComposerScreen::buildForm()
         m_whatsappPart);
     m_imageWarning->setObjectName(QStringLiteral("imageWarning"));
     m_imageWarning->setWordWrap(true);
-    m_imageWarning->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
-                                      .arg(theme::css(SnackBar::colorFor(SnackKind::Partial).lighter(185)),
-                                           theme::css(theme::warningOrange())));
+    m_imageWarning->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: %4px;")
+            .arg(theme::css(SnackBar::colorFor(SnackKind::Partial).lighter(185)), theme::css(theme::warningOrange()))
+            .arg(theme::radius::m)
+            .arg(theme::space::m));
     wa->addWidget(m_imageWarning);
     m_noTemplateNote = campaignNote(QStringLiteral("Aucun modèle approuvé. Créez-en un dans l'onglet Modèles — "
                                                    "l'approbation Meta prend quelques heures."),
@@ -618,9 +630,10 @@ QWidget* CampaignComposerScreen::buildForm()
     theme::ZeryaTheme::makeFilled(m_sendButton);
     connect(m_sendButton, &QPushButton::clicked, this, [this] { QCoro::connect(send(), this, [] {}); });
     auto* buttonLayout = new QHBoxLayout(m_sendButton);
-    buttonLayout->setContentsMargins(14, 0, 0, 0);
-    m_sendSpinner = new ProgressRing(18, 2, m_sendButton);
-    static_cast<ProgressRing*>(m_sendSpinner)->setColor(th.onPrimary);
+    buttonLayout->setContentsMargins(theme::space::l, 0, 0, 0);
+    auto* spinner = new ProgressRing(18, 2, m_sendButton);
+    theme::ZeryaTheme::follow(spinner, [spinner] { spinner->setColor(theme::ZeryaTheme::current().onPrimary); });
+    m_sendSpinner = spinner;
     m_sendSpinner->setObjectName(QStringLiteral("sendSpinner"));
     buttonLayout->addWidget(m_sendSpinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
     buttonLayout->addStretch(1);
@@ -637,13 +650,12 @@ void CampaignComposerScreen::rebuildStageChips()
         delete item->widget();
         delete item;
     }
-    const auto& th = theme::ZeryaTheme::current();
     for (const models::SaleStage& stage : m_stages) {
         auto* chip = campaignChip(stage.name, m_stageChips);
         chip->setObjectName(QStringLiteral("stageChip"));
         chip->setProperty("stageName", stage.name);
         if (stage.isWon)
-            chip->setIcon(icons::icon(u"emoji_events", th.onSurface, 16));
+            studioIcon(chip, u"emoji_events", 16, &theme::ThemeData::onSurface);
         const QString name = stage.name;
         connect(chip, &QPushButton::clicked, this, [this, name](bool on) {
             changeAudience([this, name, on] {

@@ -1,6 +1,7 @@
 #include "campaigns/ui/campaign_detail_screen.h"
 
 #include "campaigns/ui/campaign_detail_chart.h"
+#include "campaigns/ui/studio_parts.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "widgets/controls/app_nav_menu.h"
@@ -61,11 +62,6 @@ QColor detailTint(const QColor& colour, qreal opacity)
     return tint;
 }
 
-QString detailHintStyle(int px)
-{
-    return QStringLiteral("font-size: %1px; color: %2;").arg(px).arg(theme::css(theme::ZeryaTheme::current().hint));
-}
-
 QLabel* detailText(QWidget* parent, const QString& text, const QString& style = {},
                    Qt::Alignment align = Qt::AlignLeft)
 {
@@ -78,6 +74,19 @@ QLabel* detailText(QWidget* parent, const QString& text, const QString& style = 
     return label;
 }
 
+// Grey text of `px` pixels, in the grey of the theme of the moment.
+QLabel* detailGrey(QLabel* label, int px)
+{
+    if (px == theme::text::hint) {
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+        return label;
+    }
+    theme::ZeryaTheme::styleWith(label, [px](const theme::ThemeData& t) {
+        return QStringLiteral("font-size: %1px; color: %2;").arg(px).arg(theme::css(t.hint));
+    });
+    return label;
+}
+
 QLabel* detailIcon(QWidget* parent, QStringView name, const QColor& colour, int size)
 {
     auto* icon = new QLabel(parent);
@@ -86,19 +95,33 @@ QLabel* detailIcon(QWidget* parent, QStringView name, const QColor& colour, int 
     return icon;
 }
 
-QFrame* detailBox(QWidget* parent, const QString& objectName, int radius = 12)
+// In a colour of the theme, redrawn after a change of theme.
+QLabel* detailIcon(QWidget* parent, QStringView name, QColor theme::ThemeData::*colour, int size)
+{
+    auto* icon = new QLabel(parent);
+    icon->setProperty("symbole", name.toString());
+    studioGlyph(icon, name, size, colour);
+    return icon;
+}
+
+QFrame* detailBox(QWidget* parent, const QString& objectName, int radius = theme::radius::xl)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: %3px; }")
-                             .arg(objectName, theme::css(theme::ZeryaTheme::current().divider))
-                             .arg(radius));
+    theme::ZeryaTheme::styleWith(frame, [objectName, radius](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: %3px; }")
+            .arg(objectName, theme::css(t.divider))
+            .arg(radius);
+    });
     return frame;
 }
 
 QLabel* detailSection(QWidget* parent, const QString& title)
 {
-    QLabel* label = detailText(parent, title, QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;"));
+    QLabel* label = detailText(parent, title,
+                               QStringLiteral("font-size: %1px; font-weight: 700; margin-top: %2px;")
+                                   .arg(theme::text::subtitle)
+                                   .arg(theme::space::s));
     label->setObjectName(QStringLiteral("detailSection"));
     return label;
 }
@@ -127,33 +150,37 @@ QFrame* detailFigureCard(QWidget* parent, const CampaignDetailScreen::Figure& fi
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("figureCard"));
     card->setProperty("title", figure.title);
-    card->setStyleSheet(QStringLiteral("QFrame#figureCard { background: %1; border-radius: 12px; }")
-                            .arg(theme::css(detailTint(figure.colour, 0.10))));
+    card->setStyleSheet(QStringLiteral("QFrame#figureCard { background: %1; border-radius: %2px; }")
+                            .arg(theme::css(detailTint(figure.colour, 0.10)))
+                            .arg(theme::radius::xl));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
+    column->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     column->setSpacing(theme::space::xs);
     auto* head = new QHBoxLayout;
-    head->setSpacing(6);
+    head->setSpacing(theme::space::s);
     head->addWidget(detailIcon(card, figure.icon, figure.colour, 18));
     QLabel* title = detailText(card, figure.title,
-                               QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(theme::css(figure.colour)));
+                               QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
+                                   .arg(theme::text::hint)
+                                   .arg(theme::css(figure.colour)));
     head->addWidget(title, 1);
     column->addLayout(head);
-    QLabel* number = detailText(card, detailCount(figure.value), QStringLiteral("font-size: 22px; font-weight: 700;"));
+    QLabel* number = detailText(card, detailCount(figure.value),
+                                QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
     number->setObjectName(QStringLiteral("figureValue"));
     number->setWordWrap(false);
     column->addWidget(number);
     return card;
 }
 
-// Cards three to a row from 560 wide, else two, 10 apart.
+// Cards three to a row from 560 wide, else two, 12 apart.
 class DetailFigureGrid : public QWidget {
 public:
     explicit DetailFigureGrid(QWidget* parent) : QWidget(parent), m_grid(new QGridLayout(this))
     {
         setObjectName(QStringLiteral("figureGrid"));
         m_grid->setContentsMargins(0, 0, 0, 0);
-        m_grid->setSpacing(10);
+        m_grid->setSpacing(theme::space::m);
     }
 
     void addCard(QWidget* card)
@@ -200,9 +227,12 @@ void addDetailRate(QWidget* parent, QVBoxLayout* into, const CampaignDetailScree
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::space::xs);
     auto* row = new QHBoxLayout;
-    row->addWidget(detailText(rowBox, rate.title, QStringLiteral("font-size: 14px; font-weight: 600;")), 1);
+    row->addWidget(
+        detailText(rowBox, rate.title, QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::body)), 1);
     QLabel* value = detailText(rowBox, CampaignDetailScreen::rateText(rate.value),
-                               QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(theme::css(rate.colour)),
+                               QStringLiteral("font-size: %1px; font-weight: 700; color: %2;")
+                                   .arg(theme::text::body)
+                                   .arg(theme::css(rate.colour)),
                                Qt::AlignRight);
     value->setObjectName(QStringLiteral("rateValue"));
     value->setWordWrap(false);
@@ -212,7 +242,7 @@ void addDetailRate(QWidget* parent, QVBoxLayout* into, const CampaignDetailScree
     bar->setObjectName(QStringLiteral("rateBar"));
     column->addWidget(bar);
     if (!rate.detail.isEmpty()) {
-        QLabel* detail = detailText(rowBox, rate.detail, detailHintStyle(12));
+        QLabel* detail = detailGrey(detailText(rowBox, rate.detail), theme::text::hint);
         detail->setObjectName(QStringLiteral("rateDetail"));
         column->addWidget(detail);
     }
@@ -225,12 +255,12 @@ QFrame* detailNotice(QWidget* parent, const QString& objectName, QStringView ico
                      QWidget* action = nullptr, const QString& footer = {})
 {
     QFrame* box = detailBox(parent, objectName);
-    const QColor grey = theme::ZeryaTheme::current().hint;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-    column->setSpacing(10);
-    column->addWidget(detailIcon(box, icon, grey, 40), 0, Qt::AlignHCenter);
-    QLabel* message = detailText(box, text, QStringLiteral("font-size: 14px;"), Qt::AlignHCenter);
+    column->setSpacing(theme::space::m);
+    column->addWidget(detailIcon(box, icon, &theme::ThemeData::hint, 40), 0, Qt::AlignHCenter);
+    QLabel* message =
+        detailText(box, text, QStringLiteral("font-size: %1px;").arg(theme::text::body), Qt::AlignHCenter);
     message->setObjectName(QStringLiteral("noticeText"));
     column->addWidget(message);
     if (action) {
@@ -238,7 +268,7 @@ QFrame* detailNotice(QWidget* parent, const QString& objectName, QStringView ico
         column->addWidget(action, 0, Qt::AlignHCenter);
     }
     if (!footer.isEmpty()) {
-        QLabel* foot = detailText(box, footer, detailHintStyle(11), Qt::AlignHCenter);
+        QLabel* foot = detailGrey(detailText(box, footer, {}, Qt::AlignHCenter), theme::text::caption);
         foot->setObjectName(QStringLiteral("noticeFooter"));
         column->addWidget(foot);
     }
@@ -256,7 +286,7 @@ QWidget* detailLegendEntry(QWidget* parent, const QString& text, const QColor& c
     square->setFixedSize(10, 10);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(colour)));
     row->addWidget(square);
-    row->addWidget(detailText(entry, text, QStringLiteral("font-size: 12px;")));
+    row->addWidget(detailText(entry, text, QStringLiteral("font-size: %1px;").arg(theme::text::hint)));
     return entry;
 }
 
@@ -264,9 +294,9 @@ QWidget* detailLegendEntry(QWidget* parent, const QString& text, const QColor& c
 void addHeaderLine(QWidget* parent, QVBoxLayout* into, QStringView icon, const QString& text, const QString& objectName)
 {
     auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(detailIcon(parent, icon, theme::ZeryaTheme::current().hint, 16), 0, Qt::AlignTop);
-    QLabel* label = detailText(parent, text, QStringLiteral("font-size: 13px;"));
+    row->setSpacing(theme::space::s);
+    row->addWidget(detailIcon(parent, icon, &theme::ThemeData::hint, 16), 0, Qt::AlignTop);
+    QLabel* label = detailText(parent, text, QStringLiteral("font-size: %1px;").arg(theme::text::label));
     label->setObjectName(objectName);
     row->addWidget(label, 1);
     into->addLayout(row);
@@ -375,10 +405,10 @@ CampaignDetailScreen::CampaignDetailScreen(Deps deps, QWidget* parent)
     options->setToolTip(QStringLiteral("Options"));
     options->setAutoRaise(true);
     options->setPopupMode(QToolButton::InstantPopup);
-    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    studioIcon(options, u"more_vert", 22, &theme::ThemeData::appBarForeground);
     auto* menu = new QMenu(options);
-    m_refreshAction = menu->addAction(icons::icon(u"refresh", theme::ZeryaTheme::current().onSurface, 20),
-                                      QStringLiteral("Actualiser les chiffres"));
+    m_refreshAction = menu->addAction(QStringLiteral("Actualiser les chiffres"));
+    studioIcon(m_refreshAction, u"refresh", 20, &theme::ThemeData::onSurface);
     m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
     connect(m_refreshAction, &QAction::triggered, this, [this] {
         if (!m_loading)
@@ -593,10 +623,10 @@ QWidget* CampaignDetailScreen::buildHeader(const models::Campaign& c)
 {
     QFrame* card = detailBox(nullptr, QStringLiteral("headerCard"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(6);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    column->setSpacing(theme::space::s);
     auto* channel = new QHBoxLayout;
-    channel->setSpacing(6);
+    channel->setSpacing(theme::space::s);
     if (c.isWhatsApp()) {
         channel->addWidget(detailIcon(card, u"chat_bubble", kDetailWhatsappGreen, 18));
         QLabel* text = detailText(card, QStringLiteral("Diffusion WhatsApp"),
@@ -611,11 +641,12 @@ QWidget* CampaignDetailScreen::buildHeader(const models::Campaign& c)
         channel->addWidget(text, 1);
     }
     column->addLayout(channel);
-    QLabel* title = detailText(card, c.title(), QStringLiteral("font-size: 17px; font-weight: 700;"));
+    QLabel* title =
+        detailText(card, c.title(), QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::title));
     title->setObjectName(QStringLiteral("campaignTitle"));
     column->addWidget(title);
     if (c.isWhatsApp() && !c.templateName.isEmpty()) {
-        QLabel* model = detailText(card, QStringLiteral("Modèle : ") + c.templateName, detailHintStyle(13));
+        QLabel* model = detailGrey(detailText(card, QStringLiteral("Modèle : ") + c.templateName), theme::text::label);
         model->setObjectName(QStringLiteral("templateLine"));
         column->addWidget(model);
     }
@@ -637,10 +668,10 @@ QWidget* CampaignDetailScreen::buildProgress(const models::Campaign& c)
     const qint64 n = c.recipients;
     QFrame* card = detailBox(nullptr, QStringLiteral("progressCard"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     column->setSpacing(theme::space::s);
     auto* head = new QHBoxLayout;
-    head->setSpacing(6);
+    head->setSpacing(theme::space::s);
     head->addWidget(detailIcon(card, u"hourglass_top", theme::warningOrange(), 18));
     head->addWidget(detailText(card, QStringLiteral("Campagne en cours"), QStringLiteral("font-weight: 700;")), 1);
     QLabel* left = detailText(card, QStringLiteral("%1 restant%2").arg(r).arg(r >= 2 ? QStringLiteral("s") : QString()),
@@ -659,7 +690,7 @@ QWidget* CampaignDetailScreen::buildProgress(const models::Campaign& c)
                                              "l'envoi ».")
                                   .arg(n - r)
                                   .arg(n),
-                              QStringLiteral("font-size: 13px;"));
+                              QStringLiteral("font-size: %1px;").arg(theme::text::label));
     text->setObjectName(QStringLiteral("progressText"));
     column->addWidget(text);
     auto* resumeButton = new QPushButton(icons::icon(u"play_arrow", theme::onBrandRed(), 18),
@@ -689,32 +720,35 @@ QWidget* CampaignDetailScreen::buildRates(const models::Campaign& c)
     for (const Rate& rate : rates(c))
         addDetailRate(view, list, rate);
     if (!c.isWhatsApp()) {
-        list->addWidget(detailText(view,
-                                   QStringLiteral("Le canal e-mail ne renvoie ni accusé de réception ni accusé de "
-                                                  "lecture : seuls les refus du serveur d'envoi sont connus."),
-                                   detailHintStyle(12)));
+        list->addWidget(
+            detailGrey(detailText(view, QStringLiteral("Le canal e-mail ne renvoie ni accusé de réception ni accusé de "
+                                                       "lecture : seuls les refus du serveur d'envoi sont connus.")),
+                       theme::text::hint));
         return view;
     }
     if (!c.reactionEmojis.isEmpty()) {
         auto* chipsBox = new QWidget(view);
         chipsBox->setObjectName(QStringLiteral("emojiChips"));
-        auto* chips = new FlowLayout(chipsBox, 8);
+        auto* chips = new FlowLayout(chipsBox, theme::space::s);
         chips->setContentsMargins(0, 0, 0, 0);
         for (const auto& [emoji, count] : topEmojis(c.reactionEmojis)) {
             QLabel* chip = detailText(chipsBox, emoji + QStringLiteral(" ") + QString::number(count),
-                                      QStringLiteral("background: %1; border-radius: 12px; padding: 4px 10px;")
-                                          .arg(theme::css(detailTint(detailReactions(), 0.10))));
+                                      QStringLiteral("background: %1; border-radius: %2px; padding: %3px %4px;")
+                                          .arg(theme::css(detailTint(detailReactions(), 0.10)))
+                                          .arg(theme::radius::xl)
+                                          .arg(theme::space::xs)
+                                          .arg(theme::space::m));
             chip->setObjectName(QStringLiteral("emojiChip"));
             chip->setWordWrap(false);
             chips->addWidget(chip);
         }
         list->addWidget(chipsBox);
     }
-    list->addWidget(detailText(view,
-                               QStringLiteral("Le taux de réaction est calculé par Zerya : Meta ne le fournit pas — "
-                                              "chaque emoji posé sur un message de cette campagne est compté ici, une "
-                                              "seule fois par message."),
-                               detailHintStyle(12)));
+    list->addWidget(detailGrey(
+        detailText(view, QStringLiteral("Le taux de réaction est calculé par Zerya : Meta ne le fournit pas — "
+                                        "chaque emoji posé sur un message de cette campagne est compté ici, une "
+                                        "seule fois par message.")),
+        theme::text::hint));
     return view;
 }
 
@@ -739,7 +773,7 @@ QWidget* CampaignDetailScreen::buildMeta()
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(theme::space::m);
         auto* cards = new QHBoxLayout;
-        cards->setSpacing(10);
+        cards->setSpacing(theme::space::m);
         cards->addWidget(detailFigureCard(view, {QStringLiteral("Envoyés (Meta)"), QStringLiteral("send"), meta.sent,
                                                  kDetailSent}),
                          1);
@@ -760,13 +794,13 @@ QWidget* CampaignDetailScreen::buildMeta()
         list->addWidget(m_chart);
         m_chart->show();
         const QString templateName = m_campaign ? m_campaign->templateName : QString();
-        QLabel* note = detailText(view,
-                                  QStringLiteral("Données Meta pour le modèle « %1 », de la date d'envoi à 7 jours "
-                                                 "après. Elles couvrent TOUS les envois de ce modèle sur la période, "
-                                                 "campagne comprise — les chiffres ci-dessus, eux, ne comptent que "
-                                                 "cette campagne.")
-                                      .arg(templateName),
-                                  detailHintStyle(11));
+        QLabel* note = detailGrey(
+            detailText(view, QStringLiteral("Données Meta pour le modèle « %1 », de la date d'envoi à 7 jours "
+                                            "après. Elles couvrent TOUS les envois de ce modèle sur la période, "
+                                            "campagne comprise — les chiffres ci-dessus, eux, ne comptent que "
+                                            "cette campagne.")
+                                 .arg(templateName)),
+            theme::text::caption);
         note->setObjectName(QStringLiteral("metaNote"));
         list->addWidget(note);
         return view;
@@ -802,7 +836,8 @@ QWidget* CampaignDetailScreen::buildFailures(const models::Campaign& c)
     const qint64 rows = c.failures.size();
     if (rows == 0) {
         if (c.failed < 1) {
-            QLabel* none = detailText(nullptr, QStringLiteral("Aucun échec — tout est parti."), detailHintStyle(13));
+            QLabel* none =
+                detailGrey(detailText(nullptr, QStringLiteral("Aucun échec — tout est parti.")), theme::text::label);
             none->setObjectName(QStringLiteral("noFailures"));
             return none;
         }
@@ -818,7 +853,6 @@ QWidget* CampaignDetailScreen::buildFailures(const models::Campaign& c)
     rowsColumn->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     rowsColumn->setSpacing(0);
     const QString label = c.isWhatsApp() ? QStringLiteral("Numéro") : QStringLiteral("Adresse");
-    const QColor hint = theme::ZeryaTheme::current().hint;
     for (qint64 i = 0; i < rows; ++i) {
         const models::CampaignFailure& failure = c.failures[i];
         if (i > 0)
@@ -829,7 +863,7 @@ QWidget* CampaignDetailScreen::buildFailures(const models::Campaign& c)
         row->setCursor(Qt::PointingHandCursor);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-        line->setSpacing(10);
+        line->setSpacing(theme::space::m);
         line->addWidget(detailIcon(row, u"person_off", kDetailFailures, 20), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(theme::space::xxs);
@@ -837,29 +871,29 @@ QWidget* CampaignDetailScreen::buildFailures(const models::Campaign& c)
         name->setObjectName(QStringLiteral("failureLabel"));
         texts->addWidget(name);
         if (!failure.error.isEmpty()) {
-            QLabel* why = detailText(row, failure.error, detailHintStyle(12));
+            QLabel* why = detailGrey(detailText(row, failure.error), theme::text::hint);
             why->setObjectName(QStringLiteral("failureError"));
             texts->addWidget(why);
         }
         line->addLayout(texts, 1);
-        line->addWidget(detailIcon(row, u"content_copy", hint, 18), 0, Qt::AlignVCenter);
+        line->addWidget(detailIcon(row, u"content_copy", &theme::ThemeData::hint, 18), 0, Qt::AlignVCenter);
         const QString contact = failure.contact;
         row->onTap = [this, contact, label] { copy(contact, label); };
         rowsColumn->addWidget(row);
     }
     list->addWidget(box);
-    list->addWidget(detailText(view,
-                               c.isWhatsApp()
-                                   ? QStringLiteral("Appuyez sur une ligne pour copier le numéro et rappeler le contact. "
-                                                    "Détail limité aux 200 premiers échecs.")
-                                   : QStringLiteral("Appuyez sur une ligne pour copier l'adresse. Détail limité aux 200 "
-                                                    "premiers échecs."),
-                               detailHintStyle(12)));
+    list->addWidget(detailGrey(
+        detailText(view, c.isWhatsApp()
+                             ? QStringLiteral("Appuyez sur une ligne pour copier le numéro et rappeler le contact. "
+                                              "Détail limité aux 200 premiers échecs.")
+                             : QStringLiteral("Appuyez sur une ligne pour copier l'adresse. Détail limité aux 200 "
+                                              "premiers échecs.")),
+        theme::text::hint));
     if (c.failed > rows) {
-        QLabel* beyond = detailText(view,
-                                    QStringLiteral("%1 échec(s) supplémentaire(s) comptés au-delà du plafond de détail.")
-                                        .arg(c.failed - rows),
-                                    detailHintStyle(12));
+        QLabel* beyond = detailGrey(
+            detailText(view, QStringLiteral("%1 échec(s) supplémentaire(s) comptés au-delà du plafond de détail.")
+                                 .arg(c.failed - rows)),
+            theme::text::hint);
         beyond->setObjectName(QStringLiteral("failuresBeyond"));
         list->addWidget(beyond);
     }

@@ -1,6 +1,7 @@
 #include "campaigns/ui/campaigns_history_screen.h"
 
 #include "base/errors.h"
+#include "campaigns/ui/studio_parts.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/flow_layout.h"
@@ -45,6 +46,19 @@ QLabel* historyLabel(const QString& text, QWidget* parent, const QString& style 
     return label;
 }
 
+// Grey text of `px` pixels, in the grey of the theme of the moment.
+QLabel* historyGrey(QLabel* label, int px)
+{
+    if (px == theme::text::hint) {
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+        return label;
+    }
+    theme::ZeryaTheme::styleWith(label, [px](const theme::ThemeData& t) {
+        return QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(t.hint)).arg(px);
+    });
+    return label;
+}
+
 QLabel* historyCentred(const QString& text, QWidget* parent)
 {
     QLabel* label = historyLabel(text, parent);
@@ -57,19 +71,23 @@ QWidget* historyStatChip(const CampaignCard::Stat& stat, QWidget* parent)
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("campaignStat"));
     chip->setProperty("label", stat.label);
-    chip->setStyleSheet(QStringLiteral("QFrame#campaignStat { background: %1; border-radius: 8px; }")
-                            .arg(theme::css(QColor::fromRgbF(stat.colour.redF(), stat.colour.greenF(),
-                                                             stat.colour.blueF(), 0.10))));
+    chip->setStyleSheet(
+        QStringLiteral("QFrame#campaignStat { background: %1; border-radius: %2px; }")
+            .arg(theme::css(QColor::fromRgbF(stat.colour.redF(), stat.colour.greenF(), stat.colour.blueF(), 0.10)))
+            .arg(theme::radius::m));
     auto* column = new QVBoxLayout(chip);
-    column->setContentsMargins(10, 6, 10, 6);
+    column->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     column->setSpacing(0);
     QLabel* value = historyLabel(stat.value, chip,
-                                 QStringLiteral("color: %1; font-weight: 800; font-size: 14px;").arg(theme::css(stat.colour)));
+                                 QStringLiteral("color: %1; font-weight: 800; font-size: %2px;")
+                                     .arg(theme::css(stat.colour))
+                                     .arg(theme::text::body));
     value->setObjectName(QStringLiteral("campaignStatValue"));
     value->setWordWrap(false);
     column->addWidget(value);
-    QLabel* label =
-        historyLabel(stat.label, chip, QStringLiteral("color: %1; font-size: 11px;").arg(theme::css(stat.colour)));
+    QLabel* label = historyLabel(
+        stat.label, chip,
+        QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(stat.colour)).arg(theme::text::caption));
     label->setWordWrap(false);
     column->addWidget(label);
     return chip;
@@ -116,15 +134,17 @@ QString CampaignCard::remainingText(const models::Campaign& campaign)
 
 CampaignCard::CampaignCard(const models::Campaign& campaign, QWidget* parent) : TapFrame(parent), m_campaign(campaign)
 {
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     setObjectName(QStringLiteral("campaignCard"));
     setProperty("campaignId", campaign.id);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QFrame#campaignCard { border: 1px solid %1; border-radius: 12px; }")
-                      .arg(theme::css(look.divider)));
+    theme::ZeryaTheme::styleWith(this, [](const theme::ThemeData& look) {
+        return QStringLiteral("QFrame#campaignCard { border: 1px solid %1; border-radius: %2px; }")
+            .arg(theme::css(look.divider))
+            .arg(theme::radius::xl);
+    });
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(6);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    column->setSpacing(theme::space::s);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(theme::space::s);
@@ -134,19 +154,19 @@ CampaignCard::CampaignCard(const models::Campaign& campaign, QWidget* parent) : 
     icons::setGlyph(channel, campaign.isWhatsApp() ? u"chat_bubble" : u"alternate_email",
                     campaign.isWhatsApp() ? kHistoryGreen700 : theme::brandRed(), 18);
     top->addWidget(channel, 0, Qt::AlignTop);
-    QLabel* title = historyLabel(campaign.title(), this, QStringLiteral("font-weight: 700; font-size: 14px;"));
+    QLabel* title = historyLabel(campaign.title(), this,
+                                 QStringLiteral("font-weight: 700; font-size: %1px;").arg(theme::text::body));
     title->setObjectName(QStringLiteral("campaignTitle"));
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 6); // two lines at most
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + theme::space::s); // two lines at most
     top->addWidget(title, 1);
     if (campaign.at) {
-        QLabel* when = historyLabel(dateText(*campaign.at), this,
-                                    QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint)));
+        QLabel* when = historyGrey(historyLabel(dateText(*campaign.at), this), theme::text::hint);
         when->setObjectName(QStringLiteral("campaignDate"));
         when->setWordWrap(false);
         top->addWidget(when, 0, Qt::AlignTop);
     }
     auto* chevron = new QLabel(this);
-    icons::setGlyph(chevron, u"chevron_right", look.hint, 18);
+    studioGlyph(chevron, u"chevron_right", 18, &theme::ThemeData::hint);
     top->addWidget(chevron, 0, Qt::AlignTop);
     column->addLayout(top);
 
@@ -154,13 +174,12 @@ CampaignCard::CampaignCard(const models::Campaign& campaign, QWidget* parent) : 
                        + (campaign.audience.isEmpty() ? QStringLiteral("—") : campaign.audience);
     if (!campaign.byName.isEmpty())
         audience += QStringLiteral(" · par ") + campaign.byName;
-    QLabel* audienceLine =
-        historyLabel(audience, this, QStringLiteral("color: %1; font-size: 11.5px;").arg(theme::css(look.hint)));
+    QLabel* audienceLine = historyGrey(historyLabel(audience, this), theme::text::hint);
     audienceLine->setObjectName(QStringLiteral("campaignAudience"));
     column->addWidget(audienceLine);
 
     auto* chipsBox = new QWidget(this);
-    auto* chips = new FlowLayout(chipsBox, 6);
+    auto* chips = new FlowLayout(chipsBox, theme::space::s);
     chips->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
     for (const Stat& stat : stats(campaign))
         chips->addWidget(historyStatChip(stat, chipsBox));
@@ -168,8 +187,7 @@ CampaignCard::CampaignCard(const models::Campaign& campaign, QWidget* parent) : 
 
     if (campaign.remaining > 0) {
         auto* row = new QHBoxLayout;
-        QLabel* remaining =
-            historyLabel(remainingText(campaign), this, QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint)));
+        QLabel* remaining = historyGrey(historyLabel(remainingText(campaign), this), theme::text::hint);
         remaining->setObjectName(QStringLiteral("campaignRemaining"));
         row->addWidget(remaining, 1);
         auto* resume = new QPushButton(icons::icon(u"play_arrow", theme::brandRed(), 18),
@@ -187,7 +205,6 @@ CampaignCard::CampaignCard(const models::Campaign& campaign, QWidget* parent) : 
 CampaignsHistoryScreen::CampaignsHistoryScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("campaignsHistoryScreen"));
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -230,7 +247,7 @@ CampaignsHistoryScreen::CampaignsHistoryScreen(Deps deps, QWidget* parent) : QWi
                                                   "préparer une : chaque diffusion apparaîtra ici avec ses statistiques."),
                                    m_emptyPage);
     empty->setObjectName(QStringLiteral("campaignsEmpty"));
-    empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(empty, theme::TextRole::muted);
     emptyColumn->addWidget(empty, 1);
     m_stack->addWidget(m_emptyPage);
 
@@ -241,9 +258,10 @@ CampaignsHistoryScreen::CampaignsHistoryScreen(Deps deps, QWidget* parent) : QWi
     m_listPage = new QWidget(scroll);
     m_listPage->setObjectName(QStringLiteral("campaignsList"));
     auto* listColumn = new QVBoxLayout(m_listPage);
-    listColumn->setContentsMargins(16, 12, 16, 90); // room for the floating button
+    listColumn->setContentsMargins(theme::space::l, theme::space::m, theme::space::l,
+                                   90); // room for the floating button
     m_cards = new QVBoxLayout;
-    m_cards->setSpacing(10);
+    m_cards->setSpacing(theme::space::m);
     listColumn->addLayout(m_cards);
     listColumn->addStretch(1);
     scroll->setWidget(readableColumn(m_listPage, scroll));

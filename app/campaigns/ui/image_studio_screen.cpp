@@ -46,10 +46,11 @@ QLineEdit* imgField(QVBoxLayout* into, QWidget* parent, const QString& name, con
                     const QString& hint, const QString& help = {})
 {
     if (!label.isEmpty())
-        into->addWidget(imgText(label, parent, QStringLiteral("font-weight: 600; margin-top: 8px;")));
+        into->addWidget(
+            imgText(label, parent, QStringLiteral("font-weight: 600; margin-top: %1px;").arg(theme::space::s)));
     if (!help.isEmpty()) {
         QLabel* note = studioNote(help, parent);
-        note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + 4);
+        note->setMaximumHeight(note->fontMetrics().lineSpacing() * 2 + theme::space::xs);
         into->addWidget(note);
     }
     auto* field = new QLineEdit(parent);
@@ -127,7 +128,8 @@ ImageStudioScreen::~ImageStudioScreen() = default;
 
 void ImageStudioScreen::build()
 {
-    const StudioPage frame = studioPage(this, QStringLiteral("Studio image avec IA"), m_deps.showBack, m_deps.onBack, 6);
+    const StudioPage frame =
+        studioPage(this, QStringLiteral("Studio image avec IA"), m_deps.showBack, m_deps.onBack, theme::space::s);
     QWidget* page = frame.page;
     QVBoxLayout* column = frame.column;
 
@@ -137,7 +139,7 @@ void ImageStudioScreen::build()
     m_articleButton = new QPushButton(icons::icon(u"inventory_2", theme::brandRed(), 20), kImgNoArticle, page);
     m_articleButton->setObjectName(QStringLiteral("articleButton"));
     m_articleButton->setFixedHeight(46);
-    m_articleButton->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+    m_articleButton->setStyleSheet(QStringLiteral("text-align: left; padding-left: %1px;").arg(theme::space::m));
     theme::ZeryaTheme::makeOutlined(m_articleButton);
     connect(m_articleButton, &QPushButton::clicked, this, [this] { choisirArticle(); });
     column->addWidget(m_articleButton);
@@ -177,9 +179,8 @@ void ImageStudioScreen::build()
     m_composeRing = studioButtonRing(m_compose);
     connect(m_compose, &QPushButton::clicked, this, [this] { composer(); });
     column->addWidget(m_compose);
-    m_busyLine = imgText(QStringLiteral("Une trentaine de secondes par image."), page,
-                         QStringLiteral("font-size: 12px; color: %1;")
-                             .arg(theme::css(theme::ZeryaTheme::current().hint)));
+    m_busyLine = imgText(QStringLiteral("Une trentaine de secondes par image."), page);
+    theme::ZeryaTheme::setTextRole(m_busyLine, theme::TextRole::hint);
     m_busyLine->setObjectName(QStringLiteral("busyLine"));
     m_busyLine->setAlignment(Qt::AlignCenter);
     column->addWidget(m_busyLine);
@@ -288,16 +289,17 @@ void ImageStudioScreen::refreshResults()
     if (!m_result)
         return;
     const models::AdVisuelsResultat& r = *m_result;
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
 
     auto* banner = new QFrame(m_results);
     banner->setObjectName(QStringLiteral("referenceBanner"));
     const QColor tone = r.avecReference ? theme::successGreen() : theme::warningOrange();
     QColor tint = tone;
     tint.setAlphaF(0.12);
-    banner->setStyleSheet(QStringLiteral("#referenceBanner { background: %1; border-radius: 8px; }").arg(theme::css(tint)));
+    banner->setStyleSheet(QStringLiteral("#referenceBanner { background: %1; border-radius: %2px; }")
+                              .arg(theme::css(tint))
+                              .arg(theme::radius::m));
     auto* bannerRow = new QHBoxLayout(banner);
-    bannerRow->setContentsMargins(12, 10, 12, 10);
+    bannerRow->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* icon = new QLabel(banner);
     icons::setGlyph(icon, r.avecReference ? u"check_circle" : u"warning", tone, 20);
     bannerRow->addWidget(icon, 0, Qt::AlignTop);
@@ -322,8 +324,8 @@ void ImageStudioScreen::refreshResults()
         m_resultsLayout->addWidget(line);
     }
     if (!r.images.isEmpty()) {
-        auto* video = new QPushButton(icons::icon(u"movie", t.primary, 18), QStringLiteral("En faire une vidéo"),
-                                      m_results);
+        auto* video = new QPushButton(QStringLiteral("En faire une vidéo"), m_results);
+        studioIcon(video, u"movie", 18, &theme::ThemeData::primary);
         video->setObjectName(QStringLiteral("videoButton"));
         theme::ZeryaTheme::makeOutlined(video);
         connect(video, &QPushButton::clicked, this, [this] { ouvrirVideo(); });
@@ -333,20 +335,21 @@ void ImageStudioScreen::refreshResults()
 
 QWidget* ImageStudioScreen::imageBlock(const QString& forme, const QString& url, QWidget* parent)
 {
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
     auto* block = new QWidget(parent);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, theme::space::s, 0, 0);
     column->setSpacing(theme::space::xs);
     auto* row = new QHBoxLayout;
-    QLabel* label = imgText(formatLabel(forme), block,
-                            QStringLiteral("font-weight: 700; color: %1;").arg(theme::css(t.hint)));
+    QLabel* label = imgText(formatLabel(forme), block);
+    theme::ZeryaTheme::styleWith(label, [](const theme::ThemeData& t) {
+        return QStringLiteral("font-weight: 700; color: %1;").arg(theme::css(t.hint));
+    });
     label->setObjectName(QStringLiteral("formatLabel"));
     row->addWidget(label, 1);
     auto* copy = new QToolButton(block);
     copy->setObjectName(QStringLiteral("copyLink"));
     copy->setToolTip(QStringLiteral("Copier le lien"));
-    copy->setIcon(icons::icon(u"link", t.onSurface, 20));
+    studioIcon(copy, u"link", 20, &theme::ThemeData::onSurface);
     copy->setAutoRaise(true);
     connect(copy, &QToolButton::clicked, this, [this, url] {
         QGuiApplication::clipboard()->setText(url);
@@ -356,7 +359,7 @@ QWidget* ImageStudioScreen::imageBlock(const QString& forme, const QString& url,
     auto* open = new QToolButton(block);
     open->setObjectName(QStringLiteral("openLarge"));
     open->setToolTip(QStringLiteral("Ouvrir en grand"));
-    open->setIcon(icons::icon(u"open_in_new", t.onSurface, 20));
+    studioIcon(open, u"open_in_new", 20, &theme::ThemeData::onSurface);
     open->setAutoRaise(true);
     connect(open, &QToolButton::clicked, this, [this, url] { m_deps.ouvrirUrl(QUrl(url)); });
     row->addWidget(open);
@@ -366,17 +369,27 @@ QWidget* ImageStudioScreen::imageBlock(const QString& forme, const QString& url,
     picture->setObjectName(QStringLiteral("picture"));
     picture->setAlignment(Qt::AlignCenter);
     picture->setMinimumHeight(120);
-    picture->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(theme::css(t.inputFill)));
+    // Its text, when the image is missing, in the grey.
+    const auto pictureStyle = [](bool missing) {
+        return [missing](const theme::ThemeData& t) {
+            QString css = QStringLiteral("background: %1; border-radius: %2px;")
+                              .arg(theme::css(t.inputFill))
+                              .arg(theme::radius::l);
+            if (missing)
+                css += QStringLiteral(" color: %1;").arg(theme::css(t.hint));
+            return css;
+        };
+    };
+    theme::ZeryaTheme::styleWith(picture, pictureStyle(false));
     column->addWidget(picture);
     const QPointer<QLabel> target(picture);
-    const QString hintCss = theme::css(t.hint);
-    auto show = [target, hintCss](const QImage& image) {
+    auto show = [target, pictureStyle](const QImage& image) {
         if (!target)
             return;
         if (image.isNull()) {
             target->setText(QStringLiteral("Image indisponible"));
             target->setFixedHeight(120);
-            target->setStyleSheet(target->styleSheet() + QStringLiteral(" color: %1;").arg(hintCss));
+            theme::ZeryaTheme::styleWith(target, pictureStyle(true));
             return;
         }
         const int width = qMax(120, target->width());

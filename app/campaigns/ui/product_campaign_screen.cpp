@@ -42,9 +42,11 @@ QLabel* pcText(const QString& text, QWidget* parent, const QString& style = {})
     return label;
 }
 
-QString pcHintStyle()
+QLabel* pcHint(const QString& text, QWidget* parent)
 {
-    return QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
+    QLabel* label = pcText(text, parent);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    return label;
 }
 
 bool pcHasDocumentHeader(const models::WhatsAppTemplate& modele)
@@ -136,16 +138,16 @@ QCoro::Task<void> ProductCampaignScreen::chargerCatalogue()
 
 void ProductCampaignScreen::build()
 {
-    const StudioPage frame = studioPage(this, QStringLiteral("Campagne par produit acheté"), m_deps.showBack, m_deps.onBack, 8);
+    const StudioPage frame = studioPage(this, QStringLiteral("Campagne par produit acheté"), m_deps.showBack,
+                                        m_deps.onBack, theme::space::s);
     QWidget* page = frame.page;
     QVBoxLayout* column = frame.column;
 
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
     column->addWidget(pcText(QStringLiteral("Produit ou service"), page, QStringLiteral("font-weight: 600;")));
     m_productField = new QLineEdit(page);
     m_productField->setObjectName(QStringLiteral("productField"));
     m_productField->setPlaceholderText(QStringLiteral("Rechercher au catalogue…"));
-    m_productField->addAction(icons::icon(u"search", t.hint, 18), QLineEdit::LeadingPosition);
+    studioIcon(m_productField->addAction(QIcon(), QLineEdit::LeadingPosition), u"search", 18, &theme::ThemeData::hint);
     m_optionNames = new QStringListModel(this);
     m_completer = new QCompleter(m_optionNames, this);
     // The options are chosen here; the completer only shows them.
@@ -161,7 +163,7 @@ void ProductCampaignScreen::build()
             choisirProduit(m_options.at(row));
     });
     column->addWidget(m_productField);
-    m_target = pcText(QString(), page, pcHintStyle());
+    m_target = pcHint(QString(), page);
     m_target->setObjectName(QStringLiteral("targetLine"));
     column->addWidget(m_target);
 
@@ -176,7 +178,7 @@ void ProductCampaignScreen::build()
     sinceRow->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     auto* sinceTexts = new QVBoxLayout;
     sinceTexts->addWidget(pcText(QStringLiteral("Depuis N jours"), since));
-    m_sinceSubtitle = pcText(QString(), since, pcHintStyle());
+    m_sinceSubtitle = pcHint(QString(), since);
     m_sinceSubtitle->setObjectName(QStringLiteral("sinceSubtitle"));
     sinceTexts->addWidget(m_sinceSubtitle);
     sinceRow->addLayout(sinceTexts, 1);
@@ -197,7 +199,7 @@ void ProductCampaignScreen::build()
     m_results->setObjectName(QStringLiteral("results"));
     auto* results = new QVBoxLayout(m_results);
     results->setContentsMargins(0, theme::space::m, 0, 0);
-    results->setSpacing(6);
+    results->setSpacing(theme::space::s);
     auto* countRow = new QHBoxLayout;
     m_countLine = pcText(QString(), m_results, QStringLiteral("font-weight: 700;"));
     m_countLine->setObjectName(QStringLiteral("countLine"));
@@ -220,8 +222,8 @@ void ProductCampaignScreen::build()
                              QStringLiteral("color: %1;").arg(theme::css(theme::warningOrange())));
     m_truncatedLine->setObjectName(QStringLiteral("truncatedLine"));
     results->addWidget(m_truncatedLine);
-    m_noBuyer = pcText(QStringLiteral("Personne n'a acheté ce produit sur cette période."), m_results,
-                       QStringLiteral("color: %1;").arg(theme::css(t.hint)));
+    m_noBuyer = pcText(QStringLiteral("Personne n'a acheté ce produit sur cette période."), m_results);
+    theme::ZeryaTheme::setTextRole(m_noBuyer, theme::TextRole::muted);
     m_noBuyer->setObjectName(QStringLiteral("noBuyer"));
     results->addWidget(m_noBuyer);
     m_buyerRows = new QWidget(m_results);
@@ -238,8 +240,8 @@ void ProductCampaignScreen::build()
     m_message->setObjectName(QStringLiteral("messageField"));
     m_message->setFixedHeight(m_message->fontMetrics().lineSpacing() * 4 + 16);
     results->addWidget(m_message);
-    results->addWidget(pcText(QStringLiteral("Sert d'e-mail, de message libre, ou de variable {{1}} du modèle choisi."),
-                              m_results, pcHintStyle()));
+    results->addWidget(
+        pcHint(QStringLiteral("Sert d'e-mail, de message libre, ou de variable {{1}} du modèle choisi."), m_results));
 
     struct SendRow {
         const char* name;
@@ -262,15 +264,17 @@ void ProductCampaignScreen::build()
          [this] { sendEmail(); }},
     };
     for (const SendRow& row : rows) {
-        auto* button = new QPushButton(icons::icon(QString::fromLatin1(row.icon), t.primary, 20), row.title, m_results);
+        auto* button = new QPushButton(row.title, m_results);
+        studioIcon(button, QString::fromLatin1(row.icon), 20, &theme::ThemeData::primary);
         button->setObjectName(QString::fromLatin1(row.name));
-        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 8px;"));
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: %1px;").arg(theme::space::s));
         theme::ZeryaTheme::makeTextButton(button);
         connect(button, &QPushButton::clicked, this, row.action);
         m_sendButtons << button;
         results->addWidget(button);
-        QLabel* subtitle = pcText(row.subtitle, m_results, pcHintStyle());
-        subtitle->setContentsMargins(36, 0, 0, 4);
+        QLabel* subtitle = pcHint(row.subtitle, m_results);
+        // Under the button's text: past its padding, its icon and the gap after it.
+        subtitle->setContentsMargins(2 * theme::space::s + 20, 0, 0, theme::space::xs);
         results->addWidget(subtitle);
     }
     m_busyRing = new ProgressRing(20, 2, m_results);
@@ -327,7 +331,7 @@ void ProductCampaignScreen::refreshResults()
         auto* texts = new QVBoxLayout;
         auto* name = new QLabel(buyer.name, row);
         texts->addWidget(name);
-        QLabel* detail = pcText(buyerLine(buyer), row, pcHintStyle());
+        QLabel* detail = pcHint(buyerLine(buyer), row);
         detail->setObjectName(QStringLiteral("buyerLine"));
         texts->addWidget(detail);
         line->addLayout(texts, 1);
@@ -552,12 +556,14 @@ QCoro::Task<std::optional<models::WhatsAppTemplate>> ProductCampaignScreen::pick
         for (int i = 0; i < approved.size(); ++i) {
             const models::WhatsAppTemplate& modele = approved.at(i);
             const bool fits = modele.variableCount() <= 1;
-            const QIcon icon = modele.variableCount() == 1
-                ? icons::icon(u"check_circle", theme::successGreen(), 22)
-                : icons::icon(u"notes", theme::ZeryaTheme::current().hint, 22);
-            auto* row = new QPushButton(icon, modele.name() + QLatin1Char('\n') + templateLine(modele), body);
+            auto* row = new QPushButton(modele.name() + QLatin1Char('\n') + templateLine(modele), body);
+            if (modele.variableCount() == 1)
+                row->setIcon(icons::icon(u"check_circle", theme::successGreen(), 22));
+            else
+                studioIcon(row, u"notes", 22, &theme::ThemeData::hint);
             row->setObjectName(QStringLiteral("template_") + modele.name());
-            row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 16px;"));
+            row->setStyleSheet(
+                QStringLiteral("text-align: left; padding: %1px %2px;").arg(theme::space::s).arg(theme::space::l));
             theme::ZeryaTheme::makeTextButton(row);
             row->setEnabled(fits);
             QObject::connect(row, &QPushButton::clicked, body, [&sheet, i] { sheet.pop(i); });

@@ -54,9 +54,7 @@ QFrame* vidCard(QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("videoCard"));
-    card->setStyleSheet(QStringLiteral("#videoCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                            .arg(theme::css(theme::ZeryaTheme::current().surface),
-                                 theme::css(theme::ZeryaTheme::current().divider)));
+    studioCardStyle(card, card->objectName(), theme::radius::l);
     return card;
 }
 
@@ -115,9 +113,10 @@ QWidget* VideoStudioScreen::chips(const QString& title, const QList<std::pair<QS
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(0, theme::space::s, 0, 0);
     column->setSpacing(theme::space::xs);
-    column->addWidget(vidText(title, group, QStringLiteral("font-size: 12px; font-weight: 700;")));
+    column->addWidget(
+        vidText(title, group, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::hint)));
     auto* row = new QWidget(group);
-    auto* flow = new FlowLayout(row, 6);
+    auto* flow = new FlowLayout(row, theme::space::s);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto& [value, label] : options) {
         auto* chip = new QPushButton(label, row);
@@ -139,8 +138,8 @@ QWidget* VideoStudioScreen::chips(const QString& title, const QList<std::pair<QS
 
 void VideoStudioScreen::build()
 {
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
-    const StudioPage frame = studioPage(this, QStringLiteral("Studio vidéo avec IA"), m_deps.showBack, m_deps.onBack, 6);
+    const StudioPage frame =
+        studioPage(this, QStringLiteral("Studio vidéo avec IA"), m_deps.showBack, m_deps.onBack, theme::space::s);
     QWidget* page = frame.page;
     QVBoxLayout* column = frame.column;
 
@@ -160,7 +159,7 @@ void VideoStudioScreen::build()
     QLabel* moodHelp = studioNote(QStringLiteral("Un modèle vidéo comprend ce qu'on VOIT : décrivez la lumière et le "
                                                  "décor plutôt qu'un sentiment."),
                                   page);
-    moodHelp->setMaximumHeight(moodHelp->fontMetrics().lineSpacing() * 2 + 4);
+    moodHelp->setMaximumHeight(moodHelp->fontMetrics().lineSpacing() * 2 + theme::space::xs);
     column->addWidget(moodHelp);
     m_mood = new QLineEdit(page);
     m_mood->setObjectName(QStringLiteral("moodField"));
@@ -184,7 +183,7 @@ void VideoStudioScreen::build()
         auto* reference = new QWidget(page);
         reference->setObjectName(QStringLiteral("referenceRow"));
         auto* row = new QHBoxLayout(reference);
-        row->setContentsMargins(0, 6, 0, 6);
+        row->setContentsMargins(0, theme::space::s, 0, theme::space::s);
         auto* thumb = new QLabel(reference);
         thumb->setObjectName(QStringLiteral("referenceThumb"));
         thumb->setFixedSize(52, 52);
@@ -195,12 +194,11 @@ void VideoStudioScreen::build()
                                reference),
                        1);
         const QPointer<QLabel> target(thumb);
-        const QColor hint = t.hint;
-        auto show = [target, hint](const QImage& image) {
+        auto show = [target](const QImage& image) {
             if (!target)
                 return;
             if (image.isNull()) {
-                icons::setGlyph(target, u"broken_image", hint, 28);
+                studioGlyph(target, u"broken_image", 28, &theme::ThemeData::hint);
                 return;
             }
             target->setPixmap(QPixmap::fromImage(
@@ -428,7 +426,7 @@ void VideoStudioScreen::showFollowed(const std::optional<models::AdVideo>& video
     }
     QFrame* card = vidCard(m_enCours);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     auto* head = new QHBoxLayout;
     if (video->plans <= 1) {
         auto* ring = new ProgressRing(18, 2, card);
@@ -473,10 +471,9 @@ void VideoStudioScreen::showList(const QList<models::AdVideo>& videos)
 
 QWidget* VideoStudioScreen::carteVideo(const models::AdVideo& video, QWidget* parent)
 {
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
     QFrame* card = vidCard(parent);
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 12, 10);
+    row->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* icon = new QLabel(card);
     icon->setObjectName(QStringLiteral("statusIcon"));
     const QString glyph = video.pret() ? QStringLiteral("play_circle")
@@ -519,7 +516,7 @@ QWidget* VideoStudioScreen::carteVideo(const models::AdVideo& video, QWidget* pa
         auto* copy = new QToolButton(card);
         copy->setObjectName(QStringLiteral("copyLink"));
         copy->setToolTip(QStringLiteral("Copier le lien"));
-        copy->setIcon(icons::icon(u"link", t.onSurface, 20));
+        studioIcon(copy, u"link", 20, &theme::ThemeData::onSurface);
         copy->setAutoRaise(true);
         connect(copy, &QToolButton::clicked, this, [this, url] {
             QGuiApplication::clipboard()->setText(url);

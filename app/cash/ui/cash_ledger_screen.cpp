@@ -25,6 +25,10 @@ namespace {
 
 // Rows are built by batches as the list scrolls down.
 constexpr int kLedgerBatch = 80;
+// From this width of list a row's when and who, and its amounts, stand in columns.
+constexpr int kLedgerColumnsFrom = 640;
+constexpr int kLedgerMetaWidth = 260;
+constexpr int kLedgerAmountWidth = 150;
 
 QString ledgerMinus()
 {
@@ -46,6 +50,13 @@ QString ledgerColour(const QColor& c)
     return QStringLiteral("color:%1;").arg(theme::css(c));
 }
 
+QLabel* ledgerHint(const QString& text, const QString& objectName, QWidget* parent)
+{
+    QLabel* label = ledgerLabel(text, objectName, {}, parent);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    return label;
+}
+
 } // namespace
 
 CashLedgerScreen::CashLedgerScreen(CashLedgerDeps deps, CashKind kind, QWidget* parent)
@@ -62,13 +73,11 @@ CashLedgerScreen::CashLedgerScreen(CashLedgerDeps deps, CashKind kind, QWidget* 
     m_summary->setStyleSheet(QStringLiteral("QFrame#cashLedgerSummary{background:%1;}")
                                  .arg(theme::brandRed(0.07).name(QColor::HexArgb)));
     auto* summary = new QVBoxLayout(m_summary);
-    summary->setContentsMargins(14, 8, 14, 8);
+    summary->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
     summary->setSpacing(theme::space::xxs);
     m_totals = ledgerLabel({}, QStringLiteral("cashLedgerTotals"), QStringLiteral("font-weight:bold;"), m_summary);
     m_totals->setWordWrap(true);
-    m_count = ledgerLabel({}, QStringLiteral("cashLedgerCount"),
-                          ledgerColour(theme::ZeryaTheme::current().hint) + QStringLiteral("font-size:12px;"),
-                          m_summary);
+    m_count = ledgerHint({}, QStringLiteral("cashLedgerCount"), m_summary);
     summary->addWidget(m_totals);
     summary->addWidget(m_count);
     m_summary->hide();
@@ -88,6 +97,7 @@ CashLedgerScreen::CashLedgerScreen(CashLedgerDeps deps, CashKind kind, QWidget* 
     column->addLayout(m_rows);
     column->addStretch(1);
     m_list->setWidget(inner);
+    m_list->viewport()->installEventFilter(this);
     m_stack->addWidget(m_list);
     m_content = m_list;
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -100,6 +110,28 @@ CashLedgerScreen::CashLedgerScreen(CashLedgerDeps deps, CashKind kind, QWidget* 
 }
 
 CashLedgerScreen::~CashLedgerScreen() = default;
+
+bool CashLedgerScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // Crossing the width of the columns lays the built rows out again.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize &&
+        (m_list->viewport()->width() >= kLedgerColumnsFrom) != m_columns) {
+        const int built = m_built;
+        clearRows();
+        addRows(built);
+    }
+    return CashLedgerBase::eventFilter(watched, event);
+}
+
+void CashLedgerScreen::clearRows()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_built = 0;
+    m_columns = m_list->viewport()->width() >= kLedgerColumnsFrom;
+}
 
 QString CashLedgerScreen::titre(CashKind kind)
 {
@@ -202,11 +234,7 @@ void CashLedgerScreen::refresh()
                      (n < 2 ? QStringLiteral("écriture") : QStringLiteral("écritures")) +
                      (query().isEmpty() ? QString() : QStringLiteral(" trouvées")));
 
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_built = 0;
+    clearRows();
     addRows(kLedgerBatch);
     m_list->verticalScrollBar()->setValue(0);
     m_stack->setCurrentWidget(m_list);
@@ -225,7 +253,6 @@ void CashLedgerScreen::addRows(int count)
 
 QWidget* CashLedgerScreen::ligne(const CashEntry& e, QWidget* parent) const
 {
-    const auto& t = theme::ZeryaTheme::current();
     const bool outgoing = e.amountOut > 0;
     const bool exchange = e.kind == CashKind::change;
     const QColor red = theme::brandRed();
@@ -234,23 +261,28 @@ QWidget* CashLedgerScreen::ligne(const CashEntry& e, QWidget* parent) const
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("cashLedgerRow"));
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(14, 6, 14, 6);
+    h->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
     h->setSpacing(theme::space::m);
 
-    const QColor accent = exchange ? t.hint : (outgoing ? red : green);
-    QColor disc = accent;
-    disc.setAlphaF(0.15);
     auto* badge = new QLabel(row);
     badge->setObjectName(QStringLiteral("cashLedgerBadge"));
     badge->setFixedSize(34, 34);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(icons::pixmap(exchange ? u"swap_horiz" : (outgoing ? u"arrow_upward" : u"arrow_downward"),
-                                   accent, 18));
-    badge->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:17px;}").arg(disc.name(QColor::HexArgb)));
+    // An exchange is drawn in the hint colour of the look of the moment.
+    theme::ZeryaTheme::follow(badge, [badge, exchange, outgoing, red, green] {
+        const QColor accent = exchange ? theme::ZeryaTheme::current().hint : (outgoing ? red : green);
+        QColor disc = accent;
+        disc.setAlphaF(0.15);
+        badge->setPixmap(icons::pixmap(exchange ? u"swap_horiz" : (outgoing ? u"arrow_upward" : u"arrow_downward"),
+                                       accent, 18));
+        badge->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:%2px;}")
+                                 .arg(disc.name(QColor::HexArgb))
+                                 .arg(badge->width() / 2));
+    });
     h->addWidget(badge, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(theme::space::xxs);
     const QString title = e.label.isEmpty() ? models::label(e.kind) : e.label;
     texts->addWidget(ledgerLabel(title, QStringLiteral("cashLedgerRowTitle"), QStringLiteral("font-weight:600;"), row));
     QStringList detail;
@@ -267,16 +299,23 @@ QWidget* CashLedgerScreen::ligne(const CashEntry& e, QWidget* parent) const
         meta << e.byName;
     if (!exchange)
         meta << e.modeLabel;
-    texts->addWidget(ledgerLabel(meta.join(QStringLiteral(" · ")), QStringLiteral("cashLedgerRowMeta"),
-                                 ledgerColour(t.hint) + QStringLiteral("font-size:12px;"), row));
+    // What, then when and who, then the amounts: in columns at the same
+    // places on every row of a wide list, stacked on a narrow one.
+    QLabel* metaLabel = ledgerHint(meta.join(QStringLiteral(" · ")), QStringLiteral("cashLedgerRowMeta"), row);
+    if (!m_columns)
+        texts->addWidget(metaLabel);
     for (int i = 0; i < texts->count(); ++i) {
         if (auto* label = qobject_cast<QLabel*>(texts->itemAt(i)->widget()))
             label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // one line, cut by the row
     }
     h->addLayout(texts, 1);
+    if (m_columns) {
+        metaLabel->setFixedWidth(kLedgerMetaWidth);
+        h->addWidget(metaLabel, 0, Qt::AlignVCenter);
+    }
 
     auto* trailing = new QVBoxLayout;
-    trailing->setSpacing(1);
+    trailing->setSpacing(theme::space::xxs);
     const QString out = ledgerMinus() + cash::montantSimple(e.amountOut) + QLatin1Char(' ') + e.deviseOut;
     const QString in = QStringLiteral("+ ") + cash::montantSimple(e.amountIn) + QLatin1Char(' ') + e.deviseIn;
     const QString bold = QStringLiteral("font-weight:bold;");
@@ -284,9 +323,8 @@ QWidget* CashLedgerScreen::ligne(const CashEntry& e, QWidget* parent) const
         trailing->addWidget(ledgerLabel(out, QStringLiteral("cashLedgerRowOut"), ledgerColour(red) + bold, row));
         trailing->addWidget(ledgerLabel(in, QStringLiteral("cashLedgerRowIn"), ledgerColour(green) + bold, row));
         if (e.rate > 0)
-            trailing->addWidget(ledgerLabel(QStringLiteral("taux ") + cash::montantSimple(e.rate),
-                                            QStringLiteral("cashLedgerRowRate"),
-                                            ledgerColour(t.hint) + QStringLiteral("font-size:12px;"), row));
+            trailing->addWidget(ledgerHint(QStringLiteral("taux ") + cash::montantSimple(e.rate),
+                                           QStringLiteral("cashLedgerRowRate"), row));
     } else if (outgoing) {
         trailing->addWidget(ledgerLabel(out, QStringLiteral("cashLedgerRowOut"), ledgerColour(red) + bold, row));
     } else {
@@ -294,7 +332,16 @@ QWidget* CashLedgerScreen::ligne(const CashEntry& e, QWidget* parent) const
     }
     for (int i = 0; i < trailing->count(); ++i)
         trailing->itemAt(i)->setAlignment(Qt::AlignRight);
-    h->addLayout(trailing);
+    if (m_columns) {
+        auto* amounts = new QWidget(row);
+        amounts->setObjectName(QStringLiteral("cashLedgerRowAmounts"));
+        amounts->setFixedWidth(kLedgerAmountWidth);
+        trailing->setContentsMargins(0, 0, 0, 0);
+        amounts->setLayout(trailing);
+        h->addWidget(amounts, 0, Qt::AlignVCenter);
+    } else {
+        h->addLayout(trailing);
+    }
     return row;
 }
 

@@ -37,13 +37,16 @@ public:
 
 protected:
     void refresh() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* ligne(const models::CashEntry& entry, QWidget* parent) const;
+    void clearRows();
     void addRows(int count);
 
     QList<models::CashEntry> m_shown;
     int m_built = 0;
+    bool m_columns = false; // the rows' facts in columns, on a wide list
     QWidget* m_summary = nullptr;
     QLabel* m_totals = nullptr;
     QLabel* m_count = nullptr;

@@ -36,9 +36,11 @@ QWidget* cashReportSwitchRow(QWidget* parent, const QString& name, char16_t cons
 {
     auto* row = new QWidget(parent);
     auto* lay = new QHBoxLayout(row);
-    lay->setContentsMargins(0, 6, 0, 6);
+    lay->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     auto* glyph = new QLabel(row);
-    glyph->setPixmap(icons::pixmap(QStringView(icon), theme::ZeryaTheme::current().hint, 22));
+    theme::ZeryaTheme::follow(glyph, [glyph, icon] {
+        glyph->setPixmap(icons::pixmap(QStringView(icon), theme::ZeryaTheme::current().hint, 22));
+    });
     lay->addWidget(glyph, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* t = new QLabel(title, row);
@@ -100,11 +102,11 @@ QCoro::Task<void> CashScreen::ouvrirReglages()
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("cashSettingsSheet"));
             auto* lay = new QVBoxLayout(box);
-            lay->setContentsMargins(20, 16, 20, 20);
+            lay->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
             auto* title = new QLabel(QStringLiteral("Réglages de la caisse"), box);
             QFont f = title->font();
             f.setBold(true);
-            f.setPixelSize(18);
+            f.setPixelSize(theme::text::title);
             title->setFont(f);
             lay->addWidget(title);
             ToggleSwitch* approval = nullptr;
@@ -238,7 +240,9 @@ QCoro::Task<void> CashScreen::rapport()
             auto* inside = new QHBoxLayout(row);
             inside->setContentsMargins(theme::space::s, 0, theme::space::s, 0);
             auto* icon = new QLabel(row);
-            icon->setPixmap(icons::pixmap(u"calendar_today", theme::ZeryaTheme::current().hint, 20));
+            theme::ZeryaTheme::follow(icon, [icon] {
+                icon->setPixmap(icons::pixmap(u"calendar_today", theme::ZeryaTheme::current().hint, 20));
+            });
             inside->addWidget(icon);
             inside->addWidget(new QLabel(label, row));
             inside->addStretch(1);

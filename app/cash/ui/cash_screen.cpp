@@ -177,7 +177,7 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
                                  .arg(theme::radius::m));
     {
         auto* row = new QHBoxLayout(m_warning);
-        row->setContentsMargins(10, theme::space::s, 10, theme::space::s);
+        row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
         auto* icon = new QLabel(m_warning);
         icon->setPixmap(icons::pixmap(u"warning_amber", theme::warningOrange(), 20));
         row->addWidget(icon, 0, Qt::AlignTop);
@@ -256,7 +256,7 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
         auto* rows = new QWidget(m_history);
         m_rows = new QVBoxLayout(rows);
         m_rows->setContentsMargins(0, 0, 0, 0);
-        m_rows->setSpacing(6);
+        m_rows->setSpacing(theme::space::s);
         hl->addWidget(rows);
     }
     lay->addWidget(m_history);
@@ -554,7 +554,7 @@ QCoro::Task<QString> CashScreen::demanderSuccursale()
         auto* title = new QLabel(QStringLiteral("Dans quelle caisse ?"), box);
         QFont f = title->font();
         f.setBold(true);
-        f.setPixelSize(18);
+        f.setPixelSize(theme::text::title);
         title->setFont(f);
         lay->addWidget(title);
         lay->addWidget(cashScreenText(QStringLiteral("Une écriture appartient toujours à un tiroir précis — c'est lui "
@@ -753,7 +753,7 @@ QWidget* CashScreen::carteDevise(const QString& devise, const CashBalance& o, co
             .arg(theme::radius::l);
     });
     auto* lay = new QVBoxLayout(card);
-    lay->setContentsMargins(14, 10, 14, 10);
+    lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     auto* head = new QLabel(devise, card);
     head->setObjectName(QStringLiteral("cashCardCurrency"));
     QFont hf = head->font();

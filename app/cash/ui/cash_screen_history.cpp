@@ -87,7 +87,7 @@ void CashScreen::buildRequests()
     box->setObjectName(QStringLiteral("cashMine"));
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(6);
+    lay->setSpacing(theme::space::s);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(box);
     icon->setPixmap(icons::pixmap(u"hourglass_top", theme::warningOrange(), 20));
@@ -116,10 +116,11 @@ QWidget* CashScreen::ligneDemande(const data::PendingExpense& request)
     const QColor colour = refused ? theme::brandRed() : theme::warningOrange();
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("cashMineRow"));
-    row->setStyleSheet(QStringLiteral("#cashMineRow{background:%1;border-radius:8px;}")
-                           .arg(theme::css(cashHistoryTint(colour, 0.10))));
+    row->setStyleSheet(QStringLiteral("#cashMineRow{background:%1;border-radius:%2px;}")
+                           .arg(theme::css(cashHistoryTint(colour, 0.10)))
+                           .arg(theme::radius::m));
     auto* lay = new QVBoxLayout(row);
-    lay->setContentsMargins(10, 8, 10, 8);
+    lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     lay->setSpacing(theme::space::xxs);
     const QString colourCss = QStringLiteral("color:%1;").arg(theme::css(colour));
 
@@ -260,9 +261,10 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
     row->setProperty("entryId", e.id);
     row->setProperty("queueId", e.queueId);
     if (e.queued)
-        row->setStyleSheet(QStringLiteral("#cashLine{background:%1;border:1px solid %2;border-radius:8px;}")
+        row->setStyleSheet(QStringLiteral("#cashLine{background:%1;border:1px solid %2;border-radius:%3px;}")
                                .arg(theme::css(cashHistoryTint(theme::warningOrange(), 0.10)),
-                                    theme::css(theme::warningOrange())));
+                                    theme::css(theme::warningOrange()))
+                               .arg(theme::radius::m));
     else
         theme::ZeryaTheme::styleWith(row, [](const theme::ThemeData& t) {
             return QStringLiteral("#cashLine{border:1px solid %1;border-radius:%2px;}")
@@ -270,7 +272,7 @@ QWidget* CashScreen::ligneHistorique(const CashEntry& e)
                 .arg(theme::radius::m);
         });
     auto* outer = new QHBoxLayout(row);
-    outer->setContentsMargins(10, 8, 6, 8);
+    outer->setContentsMargins(theme::space::m, theme::space::s, theme::space::s, theme::space::s);
     auto* lay = new QVBoxLayout;
     lay->setSpacing(theme::space::xxs);
     outer->addLayout(lay, 1);

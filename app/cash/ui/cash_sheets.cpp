@@ -261,8 +261,8 @@ public:
         root->addLayout(m_headerSlot);
         auto* body = new QWidget(this);
         m_body = new QVBoxLayout(body);
-        m_body->setContentsMargins(20, 4, 20, 0);
-        m_body->setSpacing(10);
+        m_body->setContentsMargins(theme::space::xl, theme::space::xs, theme::space::xl, 0);
+        m_body->setSpacing(theme::space::m);
         root->addWidget(body);
     }
 
@@ -288,7 +288,7 @@ protected:
         v->setSpacing(theme::space::xxs);
         auto* title = new QLabel(label, column);
         title->setObjectName(editor->objectName() + QStringLiteral("Label"));
-        title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+        title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::hint));
         v->addWidget(title);
         editor->setParent(column);
         v->addWidget(editor);
@@ -370,10 +370,8 @@ protected:
                           .arg(mode.label.toLower(), cash::montantCaisse(dispo), devise));
         const bool empty = !(dispo > 0);
         line->setProperty("empty", empty);
-        line->setStyleSheet(
-            empty ? QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(theme::css(theme::brandRed()))
-                  : QStringLiteral("font-size: 12px; color: %1;")
-                        .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(line, empty ? theme::TextRole::error : theme::TextRole::hint);
+        line->setStyleSheet(empty ? QStringLiteral("font-weight: 700;") : QString());
     }
 
     QPushButton* submitButton(const QString& label)
@@ -386,7 +384,7 @@ protected:
         m_ring->setColor(theme::onBrandRed());
         m_ring->setFixedSize(18, 18);
         m_ring->hide();
-        m_body->addSpacing(6);
+        m_body->addSpacing(theme::space::s);
         m_body->addWidget(m_submit);
         return m_submit;
     }
@@ -526,7 +524,7 @@ QWidget* cashSheetRow(QWidget* parent, QWidget* wide, QWidget* narrow)
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(10);
+    h->setSpacing(theme::space::m);
     h->addWidget(wide, 3);
     h->addWidget(narrow, 2);
     return row;
@@ -763,21 +761,26 @@ public:
         m_suspect->setObjectName(QStringLiteral("cashSuspect"));
         m_suspect->setWordWrap(true);
         m_suspect->setTextFormat(Qt::PlainText);
-        m_suspect->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
-                                     .arg(theme::css(theme::cautionAmber(0.13)), theme::css(theme::cautionAmber())));
+        m_suspect->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: %4px;")
+                                     .arg(theme::css(theme::cautionAmber(0.13)), theme::css(theme::cautionAmber()))
+                                     .arg(theme::radius::m)
+                                     .arg(theme::space::m));
         m_body->addWidget(m_suspect);
 
         auto* result = new QWidget(this);
         result->setObjectName(QStringLiteral("cashResultBox"));
         result->setAttribute(Qt::WA_StyledBackground);
-        result->setStyleSheet(QStringLiteral("QWidget#cashResultBox { background: %1; border-radius: 8px; }")
-                                  .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+        theme::ZeryaTheme::styleWith(result, [](const theme::ThemeData& t) {
+            return QStringLiteral("QWidget#cashResultBox { background: %1; border-radius: %2px; }")
+                .arg(theme::css(t.inputFill))
+                .arg(theme::radius::m);
+        });
         auto* rv = new QVBoxLayout(result);
         // The entry takes the amount out of the drawer and puts the result in.
         rv->addWidget(cashSheetSmall(QStringLiteral("La caisse recevra"), QStringLiteral("cashResultTitle"), result));
         m_result = new QLabel(result);
         m_result->setObjectName(QStringLiteral("cashResult"));
-        m_result->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+        m_result->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
         rv->addWidget(m_result);
         m_given = cashSheetSmall({}, QStringLiteral("cashResultGiven"), result);
         rv->addWidget(m_given);

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zerya::ui {
 
 using models::CashEntry;
@@ -47,7 +49,7 @@ QWidget* budgetRow(const QString& objectName, const QColor& background, QWidget*
     row->setFixedHeight(ExpenseBudgetScreen::kRowHeight);
     row->setStyleSheet(QStringLiteral("QWidget#%1{background:%2;border-bottom:1px solid %3;}")
                            .arg(objectName, background.name(QColor::HexArgb),
-                                theme::css(theme::ZeryaTheme::current().divider)));
+                                theme::css(theme::ZeryaTheme::current().divider))); // redrawn on a change of look
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(theme::space::s, 0, theme::space::s, 0);
     h->setSpacing(0);
@@ -75,9 +77,16 @@ ExpenseBudgetScreen::ExpenseBudgetScreen(CashLedgerDeps deps, QWidget* parent)
     m_table->setWidgetResizable(true);
     m_stack->addWidget(m_table);
     m_content = m_table;
-    m_export->setIcon(icons::icon(u"description", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(m_export, [w = m_export] {
+        w->setIcon(icons::icon(u"description", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     connect(m_export, &QToolButton::clicked, this, [this] { exporter(); });
     start();
+    // The table is drawn with the look of the moment: a change of look draws it again.
+    theme::ZeryaTheme::follow(this, [this, built = false]() mutable {
+        if (std::exchange(built, true))
+            refresh();
+    });
 }
 
 ExpenseBudgetScreen::~ExpenseBudgetScreen() = default;
@@ -122,14 +131,15 @@ void ExpenseBudgetScreen::refresh()
     const QString boldRed = red + QStringLiteral("font-weight:bold;");
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(12, 10, 12, 10);
+    column->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     auto* caption = new QLabel(legende(), inner);
     caption->setObjectName(QStringLiteral("expenseBudgetCaption"));
     caption->setTextFormat(Qt::PlainText);
-    caption->setStyleSheet(QStringLiteral("QLabel{%1padding-bottom:8px;}").arg(budgetColour(t.hint)));
+    theme::ZeryaTheme::setTextRole(caption, theme::TextRole::muted);
+    caption->setStyleSheet(QStringLiteral("QLabel{padding-bottom:%1px;}").arg(theme::space::s));
     column->addWidget(caption);
 
     QWidget* head = budgetRow(QStringLiteral("expenseBudgetHeader"), theme::brandRed(0.08), inner);

@@ -37,14 +37,16 @@ QString ledgerBaseRgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-QString ledgerBaseChipStyle()
+QString ledgerBaseChipStyle(const theme::ThemeData& t)
 {
-    const auto& t = theme::ZeryaTheme::current();
-    return QStringLiteral("QPushButton{border:1px solid %1;border-radius:15px;padding:5px 12px;color:%2;"
+    return QStringLiteral("QPushButton{border:1px solid %1;border-radius:%5px;padding:%6px %7px;color:%2;"
                           "background:transparent;}"
                           "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
         .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-             ledgerBaseRgba(theme::brandRed(0.12)));
+             ledgerBaseRgba(theme::brandRed(0.12)))
+        .arg(theme::radius::pill)
+        .arg(theme::space::xs)
+        .arg(theme::space::m);
 }
 
 QPushButton* ledgerBaseChip(const QString& text, const QString& objectName, QWidget* parent)
@@ -54,7 +56,7 @@ QPushButton* ledgerBaseChip(const QString& text, const QString& objectName, QWid
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setAccessibleName(text);
-    chip->setStyleSheet(ledgerBaseChipStyle());
+    theme::ZeryaTheme::styleWith(chip, ledgerBaseChipStyle);
     return chip;
 }
 
@@ -96,14 +98,15 @@ CashLedgerBase::CashLedgerBase(CashLedgerDeps deps, models::CashKind kind, Texts
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
 
-    const auto& t = theme::ZeryaTheme::current();
     m_export = new QToolButton(this);
     m_export->setObjectName(m_texts.prefix + QStringLiteral("Export"));
     m_export->setToolTip(QStringLiteral("Exporter en PDF"));
     m_export->setAccessibleName(QStringLiteral("Exporter en PDF"));
     m_export->setAutoRaise(true);
     m_export->setCursor(Qt::PointingHandCursor);
-    m_export->setIcon(icons::icon(u"picture_as_pdf", t.appBarForeground, 24));
+    theme::ZeryaTheme::follow(m_export, [button = m_export] {
+        button->setIcon(icons::icon(u"picture_as_pdf", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     m_export->setIconSize(QSize(24, 24));
     m_export->setEnabled(false);
     m_bar = new ZeryaAppBar(m_texts.title, {m_export}, nullptr, true, this);
@@ -117,8 +120,8 @@ CashLedgerBase::CashLedgerBase(CashLedgerDeps deps, models::CashKind kind, Texts
     // Period chips.
     m_periodRow = new QWidget(this);
     auto* periods = new QHBoxLayout(m_periodRow);
-    periods->setContentsMargins(12, 6, 12, 6);
-    periods->setSpacing(6);
+    periods->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
+    periods->setSpacing(theme::space::s);
     for (const cash::Periode p : cash::periodes()) {
         QPushButton* chip = ledgerBaseChip(cash::periodeLabel(p),
                                            m_texts.prefix + QStringLiteral("Period_") + ledgerBasePeriodKey(p),
@@ -138,14 +141,15 @@ CashLedgerBase::CashLedgerBase(CashLedgerDeps deps, models::CashKind kind, Texts
     // Branch chips, filled once the branches are known.
     m_branchRow = new QWidget(this);
     auto* branchLayout = new QHBoxLayout(m_branchRow);
-    branchLayout->setContentsMargins(12, 0, 12, 6);
-    branchLayout->setSpacing(6);
+    branchLayout->setContentsMargins(theme::space::m, 0, theme::space::m, theme::space::s);
+    branchLayout->setSpacing(theme::space::s);
     m_branchStrip = ledgerBaseStrip(m_texts.prefix + QStringLiteral("BranchBar"), m_branchRow, this);
     m_branchStrip->hide();
     m_root->addWidget(m_branchStrip);
 
     m_search = new ZeryaSearchField([this](const QString& text) { onSearch(text); }, m_texts.searchHint,
-                                    QMargins(12, 4, 12, 6), {}, this);
+                                    QMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::s),
+                                    {}, this);
     m_search->setObjectName(m_texts.prefix + QStringLiteral("Search"));
     m_search->setTrailing(false, false);
     m_root->addWidget(m_search);
@@ -155,8 +159,10 @@ CashLedgerBase::CashLedgerBase(CashLedgerDeps deps, models::CashKind kind, Texts
     m_warning = new QLabel(m_texts.warning, this);
     m_warning->setObjectName(m_texts.prefix + QStringLiteral("Warning"));
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;padding:10px 12px;}")
-                                 .arg(ledgerBaseRgba(orange), theme::css(theme::warningOrange())));
+    m_warning->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;padding:%3px %4px;}")
+                                 .arg(ledgerBaseRgba(orange), theme::css(theme::warningOrange()))
+                                 .arg(theme::space::m)
+                                 .arg(theme::space::m));
     m_warning->hide();
     m_root->addWidget(m_warning);
 
@@ -383,8 +389,7 @@ QLabel* CashLedgerBase::centredMessage(const QString& objectName, QWidget* paren
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
-    label->setStyleSheet(
-        QStringLiteral("QLabel{color:%1;}").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 

@@ -40,7 +40,7 @@ QLabel* pendingCentred(const QString& text, const QString& name, QWidget* parent
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setMargin(24);
+    label->setMargin(theme::space::xl);
     return label;
 }
 
@@ -49,8 +49,14 @@ QLabel* pendingChip(const QString& text, const QString& name, QWidget* parent)
     auto* chip = new QLabel(text, parent);
     chip->setObjectName(name);
     chip->setTextFormat(Qt::PlainText);
-    chip->setStyleSheet(QStringLiteral("font-size: 11px; border: 1px solid %1; border-radius: 8px; padding: 2px 8px;")
-                            .arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& t) {
+        return QStringLiteral("font-size: %2px; border: 1px solid %1; border-radius: %3px; padding: %4px %5px;")
+            .arg(theme::css(t.divider))
+            .arg(theme::text::caption)
+            .arg(theme::radius::m)
+            .arg(theme::space::xxs)
+            .arg(theme::space::s);
+    });
     return chip;
 }
 
@@ -114,7 +120,7 @@ PendingExpensesScreen::PendingExpensesScreen(Deps deps, QWidget* parent) : QWidg
     m_listBox->setObjectName(QStringLiteral("pendingList"));
     m_list = new QVBoxLayout(m_listBox);
     m_list->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::xl);
-    m_list->setSpacing(10);
+    m_list->setSpacing(theme::space::m);
     scroll->setWidget(readableColumn(m_listBox, scroll));
     page.stack->addWidget(scroll);
 
@@ -158,11 +164,12 @@ void PendingExpensesScreen::redraw()
 
     clearLayout(m_list);
     if (m_shown.isEmpty()) {
-        const theme::ThemeData& look = theme::ZeryaTheme::current();
         auto* icon = new QLabel(m_listBox);
-        icon->setPixmap(icons::icon(u"inbox", look.hint, 48).pixmap(48, 48));
+        theme::ZeryaTheme::follow(icon, [icon] {
+            icon->setPixmap(icons::icon(u"inbox", theme::ZeryaTheme::current().hint, 48).pixmap(48, 48));
+        });
         icon->setAlignment(Qt::AlignCenter);
-        m_list->addSpacing(40);
+        m_list->addSpacing(theme::space::xxl + theme::space::s);
         m_list->addWidget(icon);
         m_list->addWidget(pendingCentred(m_query.isEmpty() ? QStringLiteral("Aucune dépense n'attend votre validation.")
                                                            : QStringLiteral("Aucune dépense ne correspond."),
@@ -203,7 +210,6 @@ QCoro::Task<void> PendingExpensesScreen::lireSolde(QString city)
 
 QWidget* PendingExpensesScreen::carte(const PendingExpense& request, QWidget* parent)
 {
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     std::optional<double> available;
     if (m_soldes.contains(request.city))
         available = disponible(m_soldes.value(request.city), request);
@@ -213,17 +219,22 @@ QWidget* PendingExpensesScreen::carte(const PendingExpense& request, QWidget* pa
     card->setObjectName(QStringLiteral("pendingCard"));
     card->setProperty("pendingId", request.id);
     card->setProperty("insuffisant", short_);
-    card->setStyleSheet(QStringLiteral("QFrame#pendingCard { border: 1px solid %1; border-radius: 12px; }")
-                            .arg(theme::css(short_ ? theme::brandRed(0.5) : look.divider)));
+    theme::ZeryaTheme::styleWith(card, [short_](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#pendingCard { border: 1px solid %1; border-radius: %2px; }")
+            .arg(theme::css(short_ ? theme::brandRed(0.5) : t.divider))
+            .arg(theme::radius::xl);
+    });
     auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(14, 12, 14, 12);
-    v->setSpacing(6);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    v->setSpacing(theme::space::s);
 
     auto* top = new QHBoxLayout;
     auto* amount = new QLabel(cash::montantCaisse(request.amount) + QLatin1Char(' ') + request.devise, card);
     amount->setObjectName(QStringLiteral("pendingAmount"));
     amount->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(theme::css(theme::brandRed())));
+        QStringLiteral("font-size: %2px; font-weight: 700; color: %1;")
+            .arg(theme::css(theme::brandRed()))
+            .arg(theme::text::headline));
     top->addWidget(amount);
     top->addWidget(pendingChip(request.modeLabel, QStringLiteral("pendingMode"), card));
     top->addStretch(1);
@@ -272,9 +283,9 @@ QWidget* PendingExpensesScreen::carte(const PendingExpense& request, QWidget* pa
     balanceLine->setObjectName(QStringLiteral("pendingBalance"));
     balanceLine->setTextFormat(Qt::PlainText);
     balanceLine->setWordWrap(true);
-    balanceLine->setStyleSheet(short_ ? QStringLiteral("font-size: 12px; font-weight: 700; color: %1;")
-                                            .arg(theme::css(theme::brandRed()))
-                                      : QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(balanceLine, short_ ? theme::TextRole::error : theme::TextRole::hint);
+    if (short_)
+        balanceLine->setStyleSheet(QStringLiteral("font-weight: 700;"));
     v->addWidget(balanceLine);
 
     auto* buttons = new QHBoxLayout;

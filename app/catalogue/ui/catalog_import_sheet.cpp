@@ -38,8 +38,9 @@ QLabel* cisLabel(const QString& text, QWidget* parent, bool wrap = true)
 QLabel* cisSmallGrey(const QString& text, QWidget* parent)
 {
     QLabel* label = cisLabel(text, parent);
+    // Nine tenths of the font, whatever its size; the grey comes from the theme.
     label->setFont(theme::ZeryaTheme::scaled(label->font(), 0.9));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(label->palette().color(QPalette::PlaceholderText))));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -48,14 +49,16 @@ QWidget* cisEtape(int number, const QString& title, const QString& explanation, 
 {
     auto* step = new QWidget(parent);
     auto* row = new QHBoxLayout(step);
-    row->setContentsMargins(0, 6, 0, 6);
+    row->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     row->setSpacing(theme::space::m);
     auto* badge = new QLabel(QString::number(number), step);
     badge->setObjectName(QStringLiteral("stepBadge"));
     badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(26, 26);
-    badge->setStyleSheet(QStringLiteral("QLabel#stepBadge { background: %1; color: %2; border-radius: 13px; font-weight: bold; }")
-                             .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+    constexpr int badgeSize = 26;
+    badge->setFixedSize(badgeSize, badgeSize);
+    badge->setStyleSheet(QStringLiteral("QLabel#stepBadge { background: %1; color: %2; border-radius: %3px; font-weight: bold; }")
+                             .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                             .arg(badgeSize / 2));
     row->addWidget(badge, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(theme::space::xs);
@@ -77,12 +80,13 @@ QWidget* cisCompteur(const QString& objectName, int count, const QString& label,
     auto* chip = new QFrame(parent);
     chip->setObjectName(objectName);
     chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 8px; } QLabel { color: %3; }")
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %4px; } QLabel { color: %3; }")
                             .arg(objectName, theme::css(QColor(colour.red(), colour.green(), colour.blue(), 30)),
-                                 theme::css(colour)));
+                                 theme::css(colour))
+                            .arg(theme::radius::m));
     auto* row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(6);
+    row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
+    row->setSpacing(theme::space::s);
     QLabel* number = cisLabel(QString::number(count), chip, false);
     number->setObjectName(QStringLiteral("count"));
     QFont bold = number->font();
@@ -102,13 +106,14 @@ QFrame* cisEncart(const QString& objectName, const QString& icon, const QColor& 
     auto* box = new QFrame(parent);
     box->setObjectName(objectName);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; } "
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; } "
                                       "QFrame#%1 QLabel { color: %3; }")
                            .arg(objectName, theme::css(QColor(colour.red(), colour.green(), colour.blue(), 20)),
-                                theme::css(colour)));
+                                theme::css(colour))
+                           .arg(theme::radius::l));
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    row->setSpacing(theme::space::m);
     auto* glyph = new QLabel(box);
     icons::setGlyph(glyph, icon, colour, 20);
     row->addWidget(glyph, 0, Qt::AlignTop);
@@ -158,8 +163,8 @@ CatalogImportSheet::CatalogImportSheet(Services services, std::function<void(boo
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(20, 12, 20, 20);
-    layout->setSpacing(10);
+    layout->setContentsMargins(theme::space::xl, theme::space::m, theme::space::xl, theme::space::xl);
+    layout->setSpacing(theme::space::m);
 
     QLabel* title = cisLabel(QStringLiteral("Importer depuis Excel"), body);
     title->setObjectName(QStringLiteral("title"));
@@ -200,7 +205,7 @@ CatalogImportSheet::CatalogImportSheet(Services services, std::function<void(boo
     m_planBox->setObjectName(QStringLiteral("planBox"));
     m_planLayout = new QVBoxLayout(m_planBox);
     m_planLayout->setContentsMargins(0, 0, 0, 0);
-    m_planLayout->setSpacing(10);
+    m_planLayout->setSpacing(theme::space::m);
     layout->addWidget(m_planBox);
 
     m_importButton = new QPushButton(body);
@@ -208,7 +213,7 @@ CatalogImportSheet::CatalogImportSheet(Services services, std::function<void(boo
     theme::ZeryaTheme::makeRaised(m_importButton);
     m_importButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_importButton, &QPushButton::clicked, this, [this] { importer(); });
-    layout->addSpacing(6);
+    layout->addSpacing(theme::space::s);
     layout->addWidget(m_importButton);
     layout->addStretch(1);
 
@@ -282,7 +287,7 @@ void CatalogImportSheet::rebuildPlan()
 
     auto* counters = new QWidget(m_planBox);
     counters->setObjectName(QStringLiteral("counters"));
-    auto* flow = new FlowLayout(counters, 8);
+    auto* flow = new FlowLayout(counters, theme::space::s);
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(cisCompteur(QStringLiteral("counterCreations"), int(plan.creations.size()),
                                 QStringLiteral("à ajouter"), theme::successGreen(), counters));
@@ -321,14 +326,17 @@ void CatalogImportSheet::rebuildPlan()
         m_planLayout->addWidget(cisSmallGrey(QStringLiteral("Nouvelles catégories"), m_planBox));
         auto* chips = new QWidget(m_planBox);
         chips->setObjectName(QStringLiteral("newCategories"));
-        auto* chipFlow = new FlowLayout(chips, 6);
+        auto* chipFlow = new FlowLayout(chips, theme::space::s);
         chipFlow->setContentsMargins(0, 0, 0, 0);
         for (const models::ProductCategory& category : plan.nouvellesCategories) {
             QLabel* chip = cisLabel(category.name, chips, false);
             chip->setObjectName(QStringLiteral("categoryChip"));
-            chip->setStyleSheet(QStringLiteral("QLabel#categoryChip { border: 1px solid %1; border-radius: 6px; "
-                                               "padding: 2px 8px; }")
-                                    .arg(theme::css(theme::accentPurple())));
+            chip->setStyleSheet(QStringLiteral("QLabel#categoryChip { border: 1px solid %1; border-radius: %2px; "
+                                               "padding: %3px %4px; }")
+                                    .arg(theme::css(theme::accentPurple()))
+                                    .arg(theme::radius::s)
+                                    .arg(theme::space::xxs)
+                                    .arg(theme::space::s));
             chipFlow->addWidget(chip);
         }
         m_planLayout->addWidget(chips);
@@ -353,8 +361,10 @@ void CatalogImportSheet::rebuildPlan()
             QLabel* more = cisLabel(QStringLiteral("… et %1 autre(s).").arg(plan.erreurs.size() - kErreursMontrees),
                                     content);
             more->setObjectName(QStringLiteral("moreErrors"));
-            more->setStyleSheet(
-                QStringLiteral("QLabel#moreErrors { color: %1; }").arg(theme::css(palette().color(QPalette::PlaceholderText))));
+            // Its own sheet, over the red the notice gives its texts.
+            theme::ZeryaTheme::styleWith(more, [](const theme::ThemeData& t) {
+                return QStringLiteral("QLabel#moreErrors { color: %1; }").arg(theme::css(t.hint));
+            });
             lines->addWidget(more);
         }
         m_planLayout->addWidget(

@@ -21,7 +21,7 @@ using models::CatalogItem;
 
 namespace {
 
-constexpr int kCatalogPad = 12;
+constexpr int kCatalogPad = theme::space::m;
 constexpr int kCatalogRoom = 90; // under the last card, for the floating button
 constexpr int kCatalogPhotoWidth = 80;
 
@@ -45,7 +45,7 @@ QFont catalogNameFont(QFont font)
 
 QFont catalogSmallFont(QFont font)
 {
-    font.setPixelSize(12);
+    font.setPixelSize(theme::text::hint);
     return font;
 }
 
@@ -97,6 +97,15 @@ CatalogCardTexts catalogTextsOf(const QModelIndex& index, const QFont& base, int
     const int textWidth = catalogTextWidth(width, ad);
     const QFont nameFont = catalogNameFont(base);
     const QFont small = catalogSmallFont(base);
+    const CatalogRowLayout layout = CatalogCardDelegate::rowLayout(QRect(0, 0, width, CatalogCardDelegate::kThumb));
+    if (layout.columns) {
+        // The facts have their columns: the name keeps to its own.
+        t.name = catalogLines(index.data(Qt::DisplayRole).toString(), nameFont,
+                              std::max(40, layout.name.width() - (ad ? 22 : 0)), 2);
+        t.textHeight = int(t.name.size()) * QFontMetrics(nameFont).lineSpacing();
+        t.cardHeight = kCatalogPad + std::max(CatalogCardDelegate::kThumb, t.textHeight) + kCatalogPad;
+        return t;
+    }
     t.name = catalogLines(index.data(Qt::DisplayRole).toString(), nameFont, textWidth, 3);
     t.summary = catalogLines(index.data(CatalogListModel::SummaryRole).toString(), small, catalogTextWidth(width, false),
                              2);
@@ -115,7 +124,7 @@ void catalogIconTile(QPainter* p, const QRectF& r, bool product, const QColor& c
     tint.setAlphaF(0.12);
     p->setPen(Qt::NoPen);
     p->setBrush(tint);
-    p->drawRoundedRect(r, 8, 8);
+    p->drawRoundedRect(r, theme::radius::m, theme::radius::m);
     const QPixmap glyph =
         icons::pixmap(product ? u"inventory_2" : u"handyman", colour, 22, p->device()->devicePixelRatioF());
     p->drawPixmap(QPointF(r.center().x() - 11, r.center().y() - 11), glyph);
@@ -150,6 +159,15 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const
         return isAdProduct(item.id);
     case OnlineRole:
         return m_online.contains(item.id);
+    case NatureRole:
+        return QString((item.isProduct() ? QStringLiteral("Produit") : QStringLiteral("Service"))
+                       + (item.inCrm ? QStringLiteral(" · Dosra") : QString()));
+    case PriceRole:
+        return formatMoney(item.pv, item.devise);
+    case StockRole:
+        return item.isProduct() && item.qte > 0 ? QString::number(item.qte) : QString();
+    case CodeRole:
+        return item.barcode;
     default:
         return {};
     }
@@ -208,6 +226,40 @@ QRect CatalogCardDelegate::buttonRect(const QRect& cardRect, Button button)
     const int top = catalogNarrow(cardRect.width()) ? cardRect.bottom() - kCatalogPad - kButtonSide + 6
                                                     : cardRect.top() + kCatalogPad + (kThumb - kButtonSide) / 2;
     return {left, top, kButtonSide, kButtonSide};
+}
+
+CatalogRowLayout CatalogCardDelegate::rowLayout(const QRect& cardRect)
+{
+    constexpr int kNatureWidth = 120;
+    constexpr int kPriceWidth = 130;
+    constexpr int kStockWidth = 80;
+    constexpr int kCodeWidth = 150;
+    constexpr int kNameWidthMax = 420;
+    CatalogRowLayout out;
+    const int width = cardRect.width();
+    const int left = cardRect.left() + kCatalogPad + kThumb + kCatalogPad;
+    const int textWidth = catalogTextWidth(width, false);
+    const QRect text(left, cardRect.top() + kCatalogPad, textWidth, kThumb);
+    out.columns = !catalogNarrow(width) && textWidth >= kColumnsFrom;
+    if (!out.columns) {
+        out.name = text;
+        return out;
+    }
+    const int gap = theme::space::m;
+    const int facts = kNatureWidth + kPriceWidth + kStockWidth + kCodeWidth + 4 * gap;
+    // The name takes what is left up to a readable measure.
+    const int nameWidth = std::min(kNameWidthMax, textWidth - facts);
+    int x = text.left();
+    out.name = QRect(x, text.top(), nameWidth, text.height());
+    x += nameWidth + gap;
+    out.nature = QRect(x, text.top(), kNatureWidth, text.height());
+    x += kNatureWidth + gap;
+    out.price = QRect(x, text.top(), kPriceWidth, text.height());
+    x += kPriceWidth + gap;
+    out.stock = QRect(x, text.top(), kStockWidth, text.height());
+    x += kStockWidth + gap;
+    out.code = QRect(x, text.top(), kCodeWidth, text.height());
+    return out;
 }
 
 int CatalogCardDelegate::buttonAt(const QRect& cardRect, const QPoint& pos)
@@ -280,7 +332,7 @@ void CatalogCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
     if (picture && !picture->isNull()) {
         QPainterPath clip;
-        clip.addRoundedRect(thumb, 8, 8);
+        clip.addRoundedRect(thumb, theme::radius::m, theme::radius::m);
         p->save();
         p->setClipPath(clip);
         p->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -295,7 +347,11 @@ void CatalogCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     // Texts.
     const int left = int(thumb.right()) + kCatalogPad;
+    const CatalogRowLayout layout = rowLayout(card);
     int y = card.top() + kCatalogPad;
+    // In columns the name stands level with its facts, beside the thumbnail's middle.
+    if (layout.columns)
+        y += std::max(0, (kThumb - texts.textHeight) / 2);
     const QFont nameFont = catalogNameFont(option.font);
     QFont shownName = nameFont;
     shownName.setStrikeOut(!active);
@@ -321,6 +377,19 @@ void CatalogCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     for (const QString& line : texts.summary) {
         p->drawText(QPoint(left, y + smallMetrics.ascent()), line);
         y += smallMetrics.lineSpacing();
+    }
+    if (layout.columns) {
+        const auto fact = [&](const QRect& r, int role, Qt::Alignment side) {
+            const QString value = index.data(role).toString();
+            p->drawText(r, side | Qt::AlignVCenter,
+                        p->fontMetrics().elidedText(value, Qt::ElideRight, r.width()));
+        };
+        fact(layout.nature, CatalogListModel::NatureRole, Qt::AlignLeft);
+        fact(layout.stock, CatalogListModel::StockRole, Qt::AlignRight);
+        fact(layout.code, CatalogListModel::CodeRole, Qt::AlignLeft);
+        p->setFont(option.font);
+        p->setPen(active ? option.palette.color(QPalette::Text) : look.hint);
+        fact(layout.price, CatalogListModel::PriceRole, Qt::AlignRight);
     }
 
     // Buttons.

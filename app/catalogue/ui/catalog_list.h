@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -18,7 +19,19 @@ namespace zerya::ui {
 class CatalogListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { SummaryRole = Qt::UserRole + 1, ActiveRole, ProductRole, PhotoRole, AdRole, OnlineRole };
+    enum Role {
+        SummaryRole = Qt::UserRole + 1,
+        ActiveRole,
+        ProductRole,
+        PhotoRole,
+        AdRole,
+        OnlineRole,
+        // The summary's facts one by one, for the columns of a wide list.
+        NatureRole,
+        PriceRole,
+        StockRole,
+        CodeRole,
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -45,6 +58,18 @@ private:
     QString m_adProductId;
 };
 
+// Where a card's texts go: on a narrow list the name and the summary under
+// it; on a wide one the name, type, price, stock and barcode in columns at
+// the same places on every card.
+struct CatalogRowLayout {
+    bool columns = false;
+    QRect name; // stacked: every line
+    QRect nature;
+    QRect price;
+    QRect stock;
+    QRect code;
+};
+
 class CatalogCardDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -53,6 +78,8 @@ public:
     static constexpr int kNarrowWidth = 480;
     static constexpr int kButtonSide = 36;
     static constexpr int kThumb = 40;
+    // From this width of texts on, the facts stand in columns.
+    static constexpr int kColumnsFrom = 640;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -62,6 +89,7 @@ public:
     static QRect buttonRect(const QRect& cardRect, Button button);
     // The button under `pos`, -1 when none.
     static int buttonAt(const QRect& cardRect, const QPoint& pos);
+    static CatalogRowLayout rowLayout(const QRect& cardRect);
     static QString tooltipOf(Button button, bool on);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

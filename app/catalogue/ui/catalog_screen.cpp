@@ -148,15 +148,19 @@ CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     lay->addWidget(m_search);
 
     // The product ads promote.
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     m_banner = new QFrame(this);
     m_banner->setObjectName(QStringLiteral("catalogBanner"));
-    m_banner->setStyleSheet(QStringLiteral("QFrame#catalogBanner { background: %1; border-radius: 10px; }")
-                                .arg(theme::css(look.primaryContainer)));
+    theme::ZeryaTheme::styleWith(m_banner, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#catalogBanner { background: %1; border-radius: %2px; }")
+            .arg(theme::css(t.primaryContainer))
+            .arg(theme::radius::l);
+    });
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(theme::space::m, theme::space::s, theme::space::s, theme::space::s);
     auto* megaphone = new QLabel(m_banner);
-    icons::setGlyph(megaphone, u"campaign", look.primary, 22);
+    theme::ZeryaTheme::follow(megaphone, [megaphone] {
+        icons::setGlyph(megaphone, u"campaign", theme::ZeryaTheme::current().primary, 22);
+    });
     bannerRow->addWidget(megaphone);
     auto* bannerTexts = new QVBoxLayout;
     bannerTexts->setSpacing(0);
@@ -194,7 +198,8 @@ CatalogScreen::CatalogScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     theme::ZeryaTheme::makeRaised(m_new);
     placeFloatingButton(page.grid, m_new);
     connect(m_new, &QPushButton::clicked, this, [this] { QCoro::connect(edit(std::nullopt), this, [] {}); });
-    setBusy(false);
+    // The menu's icon is drawn in the bar's colour of the theme.
+    theme::ZeryaTheme::follow(m_menuButton, [this] { setBusy(m_busy); });
 
     QPointer<CatalogScreen> self(this);
     m_itemsSub = m_repository->watch().listen(
@@ -230,7 +235,32 @@ CatalogScreen::~CatalogScreen() = default;
 void CatalogScreen::buildList(QWidget* body)
 {
     m_model = new CatalogListModel(this);
-    m_view = new QListView(m_stack);
+    auto* listPage = new QWidget(m_stack);
+    auto* listLay = new QVBoxLayout(listPage);
+    listLay->setContentsMargins(0, 0, 0, 0);
+    listLay->setSpacing(0);
+    // The titles of the columns, over a wide list.
+    m_header = new QWidget(listPage);
+    m_header->setObjectName(QStringLiteral("catalogListHeader"));
+    const struct {
+        const char* name;
+        const char* text;
+        bool right;
+    } titles[] = {{"catalogColumnName", "Référence", false},
+                  {"catalogColumnType", "Type", false},
+                  {"catalogColumnPrice", "Prix", true},
+                  {"catalogColumnStock", "Stock", true},
+                  {"catalogColumnCode", "Code-barres", false}};
+    for (const auto& t : titles) {
+        auto* title = new QLabel(QString::fromUtf8(t.text), m_header);
+        title->setObjectName(QString::fromLatin1(t.name));
+        title->setAlignment((t.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::hint);
+    }
+    m_header->setFixedHeight(m_header->fontMetrics().height() + theme::space::m);
+    m_header->hide();
+    listLay->addWidget(m_header);
+    m_view = new QListView(listPage);
     m_view->setObjectName(QStringLiteral("catalogList"));
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setModel(m_model);
@@ -242,12 +272,13 @@ void CatalogScreen::buildList(QWidget* body)
     m_view->viewport()->setCursor(Qt::PointingHandCursor);
     m_view->viewport()->installEventFilter(this);
     connect(m_view, &QListView::clicked, this, [this](const QModelIndex& index) { tapRow(index, m_lastRelease); });
-    m_stack->addWidget(m_view);
+    listLay->addWidget(m_view, 1);
+    m_stack->addWidget(listPage);
     m_message = new QLabel(body);
     m_message->setObjectName(QStringLiteral("catalogEmpty"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
-    m_message->setMargin(24);
+    m_message->setMargin(theme::space::xl);
     m_stack->addWidget(m_message);
 }
 
@@ -255,7 +286,29 @@ bool CatalogScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_view && watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease)
         m_lastRelease = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize)
+        placeHeader();
     return QWidget::eventFilter(watched, event);
+}
+
+void CatalogScreen::placeHeader()
+{
+    const QWidget* viewport = m_view->viewport();
+    const CatalogRowLayout layout = CatalogCardDelegate::rowLayout(QRect(0, 0, viewport->width(), 1));
+    m_header->setVisible(layout.columns);
+    if (!layout.columns)
+        return;
+    // The header and the viewport start at the same x: the titles take their columns' places.
+    const int dx = viewport->mapTo(m_header->parentWidget(), QPoint(0, 0)).x() - m_header->x();
+    const std::pair<const char*, QRect> places[] = {{"catalogColumnName", layout.name},
+                                                    {"catalogColumnType", layout.nature},
+                                                    {"catalogColumnPrice", layout.price},
+                                                    {"catalogColumnStock", layout.stock},
+                                                    {"catalogColumnCode", layout.code}};
+    for (const auto& [name, column] : places) {
+        if (auto* title = m_header->findChild<QLabel*>(QString::fromLatin1(name)))
+            title->setGeometry(column.left() + dx, 0, column.width(), m_header->height());
+    }
 }
 
 void CatalogScreen::tapRow(const QModelIndex& index, const QPoint& at)
@@ -290,9 +343,8 @@ void CatalogScreen::redrawList()
 {
     if (!m_stack)
         return;
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     if (!m_streamError.isEmpty()) {
-        m_message->setStyleSheet(QString());
+        theme::ZeryaTheme::setTextRole(m_message, theme::TextRole::body);
         m_message->setText(QStringLiteral("Catalogue illisible : ") + m_streamError);
         m_stack->setCurrentIndex(CatalogMessagePage);
         return;
@@ -311,10 +363,10 @@ void CatalogScreen::redrawList()
         return;
     }
     if (!m_query.isEmpty()) {
-        m_message->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+        theme::ZeryaTheme::setTextRole(m_message, theme::TextRole::muted);
         m_message->setText(QStringLiteral("Aucune référence ne correspond à « ") + m_query + QStringLiteral(" »."));
     } else {
-        m_message->setStyleSheet(QString());
+        theme::ZeryaTheme::setTextRole(m_message, theme::TextRole::body);
         m_message->setText(QStringLiteral("Aucun produit.\nAjoutez ce que vos techniciens vendent : le prix qu'ils "
                                           "verront sur le terrain vient d'ici."));
     }

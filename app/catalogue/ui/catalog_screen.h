@@ -75,6 +75,7 @@ protected:
 
 private:
     void buildList(QWidget* body);
+    void placeHeader();
     void setQuery(const QString& text);
     void redrawList();
     void redrawBanner();
@@ -94,6 +95,7 @@ private:
 
     CatalogListModel* m_model = nullptr;
     QListView* m_view = nullptr;
+    QWidget* m_header = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_message = nullptr;
     ZeryaSearchField* m_search = nullptr;

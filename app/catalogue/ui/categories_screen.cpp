@@ -5,6 +5,7 @@
 #include "base/tasks.h"
 #include "catalogue/data/catalog_repository.h"
 #include "catalogue/ui/category_editor.h"
+#include "catalogue/ui/list_screen_parts.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/elided_label.h"
@@ -94,7 +95,7 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("categoriesList"));
     auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(16, 12, 16, 90);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, 90); // room for the floating button
     auto* note = new QLabel(QStringLiteral("Ces catégories sont proposées à l'enregistrement d'une référence du "
                                            "catalogue. Elles servent aussi à répartir les ventes dans le tableau de "
                                            "bord."),
@@ -105,7 +106,7 @@ CategoriesScreen::CategoriesScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_noticeLabel = new QLabel(list);
     m_noticeLabel->setObjectName(QStringLiteral("categoriesNotice"));
     m_noticeLabel->setWordWrap(true);
-    m_noticeLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700;"));
+    m_noticeLabel->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::hint));
     m_noticeLabel->hide();
     v->addWidget(m_noticeLabel);
     m_searchField = new ZeryaSearchField(
@@ -235,22 +236,27 @@ void CategoriesScreen::redraw()
 
 QWidget* CategoriesScreen::row(const ProductCategory& category, QWidget* parent)
 {
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-    const QColor disabled = palette().color(QPalette::Disabled, QPalette::Text);
+    const bool active = category.active;
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("categoryRow_") + category.id);
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     h->setSpacing(theme::space::m);
     auto* tag = new QLabel(w);
-    icons::setGlyph(tag, u"sell", category.active ? theme::brandRed() : disabled, 22);
+    listparts::themedGlyph(tag, u"sell",
+                           [active](const theme::ThemeData& t) {
+                               return active ? theme::brandRed() : listparts::disabledText(t);
+                           },
+                           22);
     h->addWidget(tag);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* title = new ElidedLabel(category.name, w);
     title->setObjectName(QStringLiteral("categoryName"));
     if (!category.active)
-        title->setStyleSheet(QStringLiteral("text-decoration: line-through; color: %1;").arg(theme::css(disabled)));
+        theme::ZeryaTheme::styleWith(title, [](const theme::ThemeData& t) {
+            return QStringLiteral("text-decoration: line-through; color: %1;").arg(theme::css(listparts::disabledText(t)));
+        });
     texts->addWidget(title);
     auto* subtitle = new QLabel(category.active ? QStringLiteral("Code ") + category.id
                                                 : QStringLiteral("Retirée des listes · code ") + category.id,
@@ -263,7 +269,9 @@ QWidget* CategoriesScreen::row(const ProductCategory& category, QWidget* parent)
     rename->setObjectName(QStringLiteral("categoryRename"));
     rename->setToolTip(QStringLiteral("Renommer"));
     rename->setAutoRaise(true);
-    rename->setIcon(icons::icon(u"edit", look.hint, 20));
+    theme::ZeryaTheme::follow(rename, [rename] {
+        rename->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().hint, 20));
+    });
     connect(rename, &QToolButton::clicked, this,
             [this, category] { QCoro::connect(editCategory(category), this, [] {}); });
     h->addWidget(rename);

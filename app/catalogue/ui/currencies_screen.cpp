@@ -34,11 +34,6 @@ namespace {
 // More currencies than this and the search field shows.
 constexpr int kCurrencySearchFrom = 6;
 
-QColor currencyDisabledColour(const QWidget* w)
-{
-    return w->palette().color(QPalette::Disabled, QPalette::Text);
-}
-
 } // namespace
 
 CurrenciesScreen::CurrenciesScreen(ReferenceListDeps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
@@ -78,7 +73,7 @@ CurrenciesScreen::CurrenciesScreen(ReferenceListDeps deps, QWidget* parent) : QW
     errorTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
     errorLayout->addWidget(errorTitle);
     m_errorText = listparts::centredText({}, QStringLiteral("currenciesErrorText"), m_errorPage);
-    m_errorText->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(m_errorText, theme::TextRole::caption);
     errorLayout->addWidget(m_errorText);
     errorLayout->addStretch(1);
     m_stack->addWidget(m_errorPage);
@@ -180,7 +175,7 @@ void CurrenciesScreen::redraw()
                                                   "saisie de montant.")
                                  : QStringLiteral("Aucune devise ne correspond à « ") + m_search + QStringLiteral(" ».");
         auto* none = listparts::centredText(text, QStringLiteral("currenciesEmpty"), parent);
-        none->setStyleSheet(QStringLiteral("padding: 24px;"));
+        none->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
         m_rows->addWidget(none);
     }
 }
@@ -191,9 +186,10 @@ QWidget* CurrenciesScreen::rowFor(const Currency& currency)
     row->setObjectName(QStringLiteral("currencyRow_") + currency.code);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
-    const QColor off = currencyDisabledColour(this);
-    const QColor badgeColour = currency.active ? theme::brandRed() : theme::ZeryaTheme::current().hint;
-    h->addWidget(listparts::roundBadge({}, currency.code, theme::onBrandRed(), badgeColour, row));
+    const bool active = currency.active;
+    h->addWidget(listparts::roundBadge({}, currency.code, theme::onBrandRed(),
+                                       [active](const theme::ThemeData& t) { return active ? theme::brandRed() : t.hint; },
+                                       row));
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
@@ -204,18 +200,19 @@ QWidget* CurrenciesScreen::rowFor(const Currency& currency)
     f.setStrikeOut(!currency.active);
     title->setFont(f);
     if (!currency.active)
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(off)));
+        theme::ZeryaTheme::styleWith(title, [](const theme::ThemeData& t) {
+            return QStringLiteral("color: %1;").arg(theme::css(listparts::disabledText(t)));
+        });
     texts->addWidget(title);
     auto* subtitle = new QLabel(currency.active ? QStringLiteral("Code ") + currency.code
                                                 : QStringLiteral("Retirée des listes · code ") + currency.code,
                                 row);
     subtitle->setObjectName(QStringLiteral("currencySubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::caption);
     texts->addWidget(subtitle);
     h->addLayout(texts, 1);
 
-    QToolButton* rename = listparts::rowButton(u"edit", theme::ZeryaTheme::current().primary,
-                                               QStringLiteral("Renommer"), QStringLiteral("currencyEdit"), row);
+    QToolButton* rename = listparts::editButton(QStringLiteral("Renommer"), QStringLiteral("currencyEdit"), row);
     connect(rename, &QToolButton::clicked, this, [this, currency] { edit(currency); });
     h->addWidget(rename);
     auto* toggle = new ToggleSwitch(row);

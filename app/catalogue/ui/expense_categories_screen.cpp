@@ -137,7 +137,8 @@ void ExpenseCategoriesScreen::redraw()
                                    : QStringLiteral("Aucun poste ne correspond à « ") + m_search + QStringLiteral(" ».");
         auto* none = listparts::centredText(QStringLiteral("Aucune catégorie.\n") + second,
                                             QStringLiteral("expenseCategoriesEmpty"), parent);
-        none->setStyleSheet(QStringLiteral("color: %1; padding: 24px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        none->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
+        theme::ZeryaTheme::setTextRole(none, theme::TextRole::muted);
         m_rows->addWidget(none);
     }
 }
@@ -168,8 +169,7 @@ QWidget* ExpenseCategoriesScreen::rowFor(const ExpenseCategoryRow& category)
     texts->addWidget(subtitle);
     h->addLayout(texts, 1);
 
-    QToolButton* editButton = listparts::rowButton(u"edit", theme::ZeryaTheme::current().primary,
-                                                   QStringLiteral("Modifier"), QStringLiteral("expenseCategoryEdit"), row);
+    QToolButton* editButton = listparts::editButton(QStringLiteral("Modifier"), QStringLiteral("expenseCategoryEdit"), row);
     connect(editButton, &QToolButton::clicked, this,
             [this, category] { edit(category.id, category.name, category.nature); });
     h->addWidget(editButton);
@@ -200,7 +200,10 @@ QCoro::Task<void> ExpenseCategoriesScreen::edit(QString id, QString nom, QString
     auto* group = new QButtonGroup(dialog);
     group->setExclusive(true);
     auto segment = [&](QStringView glyph, const QString& label, const QString& objectName) {
-        auto* button = new QPushButton(icons::icon(glyph, theme::ZeryaTheme::current().onSurface, 18), label, dialog);
+        auto* button = new QPushButton(label, dialog);
+        theme::ZeryaTheme::follow(button, [button, name = glyph.toString()] {
+            button->setIcon(icons::icon(name, theme::ZeryaTheme::current().onSurface, 18));
+        });
         button->setObjectName(objectName);
         button->setCheckable(true);
         button->setAutoDefault(false);

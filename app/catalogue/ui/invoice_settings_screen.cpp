@@ -52,11 +52,6 @@ const QString kInvoiceLogoFolder = QStringLiteral("branding");
 constexpr int kInvoiceLogoPreview = 64;
 constexpr int kInvoiceSnackMs = 4000;
 
-QString invoiceHintStyle()
-{
-    return QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
-}
-
 QLabel* invoiceLabel(const QString& text, QWidget* parent, const QString& style = {})
 {
     auto* label = new QLabel(text, parent);
@@ -67,14 +62,20 @@ QLabel* invoiceLabel(const QString& text, QWidget* parent, const QString& style 
     return label;
 }
 
+QLabel* invoiceRole(QLabel* label, theme::TextRole role)
+{
+    theme::ZeryaTheme::setTextRole(label, role);
+    return label;
+}
+
 QLabel* invoiceHint(const QString& text, QWidget* parent)
 {
-    return invoiceLabel(text, parent, invoiceHintStyle());
+    return invoiceRole(invoiceLabel(text, parent), theme::TextRole::hint);
 }
 
 QLabel* invoiceSection(const QString& title, QWidget* parent)
 {
-    auto* label = invoiceLabel(title, parent, QStringLiteral("font-size: 15px; font-weight: bold;"));
+    auto* label = invoiceRole(invoiceLabel(title, parent), theme::TextRole::subtitle);
     label->setContentsMargins(0, theme::space::m, 0, 0);
     return label;
 }
@@ -84,7 +85,7 @@ QVBoxLayout* invoiceLabelled(const QString& label, QWidget* field, QWidget* pare
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(theme::space::xs);
-    column->addWidget(invoiceLabel(label, parent, QStringLiteral("font-size: 12px;")));
+    column->addWidget(invoiceRole(invoiceLabel(label, parent), theme::TextRole::caption));
     column->addWidget(field);
     return column;
 }
@@ -142,13 +143,11 @@ QCoro::Task<std::optional<int>> invoiceTemplateSheet(QWidget* context, QList<mod
 {
     SheetBuilder builder = [templates](ZeryaSheet& sheet) -> QWidget* {
         sheet.setObjectName(QStringLiteral("invoiceTemplatesSheet"));
-        const theme::ThemeData& look = theme::ZeryaTheme::current();
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, theme::space::m, 0, theme::space::m);
         column->setSpacing(0);
-        auto* title = invoiceLabel(QStringLiteral("Modèles approuvés"), body,
-                                  QStringLiteral("font-size: 17px; font-weight: bold;"));
+        auto* title = invoiceRole(invoiceLabel(QStringLiteral("Modèles approuvés"), body), theme::TextRole::title);
         title->setContentsMargins(theme::space::l, 0, theme::space::xxl, theme::space::s);
         column->addWidget(title);
         for (int i = 0; i < templates.size(); ++i) {
@@ -161,8 +160,10 @@ QCoro::Task<std::optional<int>> invoiceTemplateSheet(QWidget* context, QList<mod
             h->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
             h->setSpacing(theme::space::l);
             auto* icon = new QLabel(row);
-            icons::setGlyph(icon, document ? u"picture_as_pdf" : u"notes",
-                            document ? SnackBar::colorFor(SnackKind::Success) : look.hint, 24);
+            theme::ZeryaTheme::follow(icon, [icon, document] {
+                icons::setGlyph(icon, document ? u"picture_as_pdf" : u"notes",
+                                document ? SnackBar::colorFor(SnackKind::Success) : theme::ZeryaTheme::current().hint, 24);
+            });
             h->addWidget(icon);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(theme::space::xxs);
@@ -357,10 +358,9 @@ InvoiceSettingsScreen::~InvoiceSettingsScreen()
 
 void InvoiceSettingsScreen::buildForm(QWidget* page)
 {
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
-    v->setSpacing(10);
+    v->setSpacing(theme::space::m);
 
     v->addWidget(invoiceHint(QStringLiteral("Ces informations apparaissent en haut de chaque facture et de chaque reçu "
                                             "envoyé au client. Le nom saisi ici n'a pas à être celui validé par Meta : "
@@ -378,8 +378,9 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
         m_logoPreview->setObjectName(QStringLiteral("invoiceLogoPreview"));
         m_logoPreview->setFixedSize(kInvoiceLogoPreview, kInvoiceLogoPreview);
         m_logoPreview->setAlignment(Qt::AlignCenter);
-        m_logoPreview->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 8px;").arg(theme::css(look.inputFill)));
+        theme::ZeryaTheme::styleWith(m_logoPreview, [](const theme::ThemeData& t) {
+            return QStringLiteral("background: %1; border-radius: %2px;").arg(theme::css(t.inputFill)).arg(theme::radius::m);
+        });
         m_logoRing = new ProgressRing(22, 2, frame);
         m_logoRing->setObjectName(QStringLiteral("invoiceLogoUploading"));
         m_logoRing->move((kInvoiceLogoPreview - 22) / 2, (kInvoiceLogoPreview - 22) / 2);
@@ -471,7 +472,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
     {
         auto* column = new QVBoxLayout(m_tvaBlock);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(10);
+        column->setSpacing(theme::space::m);
         auto* row = new QHBoxLayout;
         row->setSpacing(theme::space::m);
         m_tvaModeBox = new DropDown(m_tvaBlock);
@@ -492,7 +493,7 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
         rateRow->addWidget(invoiceLabel(QStringLiteral("%"), m_tvaBlock));
         auto* rateColumn = new QVBoxLayout;
         rateColumn->setSpacing(theme::space::xs);
-        rateColumn->addWidget(invoiceLabel(QStringLiteral("Taux"), m_tvaBlock, QStringLiteral("font-size: 12px;")));
+        rateColumn->addWidget(invoiceRole(invoiceLabel(QStringLiteral("Taux"), m_tvaBlock), theme::TextRole::caption));
         rateColumn->addLayout(rateRow);
         row->addLayout(rateColumn, 1);
         column->addLayout(row);
@@ -531,7 +532,9 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
         m_templatePick->setToolTip(QStringLiteral("Choisir parmi les modèles approuvés"));
         m_templatePick->setAccessibleName(QStringLiteral("Choisir parmi les modèles approuvés"));
         m_templatePick->setAutoRaise(true);
-        m_templatePick->setIcon(icons::icon(u"list", look.onSurface, 22));
+        theme::ZeryaTheme::follow(m_templatePick, [pick = m_templatePick] {
+            pick->setIcon(icons::icon(u"list", theme::ZeryaTheme::current().onSurface, 22));
+        });
         m_templatePick->setIconSize(QSize(22, 22));
         connect(m_templatePick, &QToolButton::clicked, this, [this] { QCoro::connect(pickTemplate(), this, [] {}); });
         row->addWidget(m_templatePick, 0, Qt::AlignBottom);
@@ -559,8 +562,13 @@ void InvoiceSettingsScreen::buildForm(QWidget* page)
     m_saveRing = new ProgressRing(18, 2, page);
     m_saveRing->setObjectName(QStringLiteral("invoiceSaving"));
     saveRow->addWidget(m_saveRing);
-    v->addSpacing(8);
+    v->addSpacing(theme::space::s);
     v->addLayout(saveRow);
+    // The placeholder of the logo is drawn in the theme's grey: drawn again on a change of look.
+    theme::ZeryaTheme::follow(m_logoPreview, [this] {
+        m_logoPreview->setProperty("logoShown", false);
+        refreshLogo();
+    });
     v->addStretch(1);
 }
 

@@ -163,16 +163,14 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     }
     m_nature = m_item.nature;
     m_photo = m_item.photoUrl;
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 16, 20, 20);
+    v->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
     v->setSpacing(theme::space::s);
 
     auto* title = new QLabel(m_isNew ? QStringLiteral("Nouvelle référence") : QStringLiteral("Modifier la référence"),
                              this);
     title->setObjectName(QStringLiteral("itemFormTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     v->addWidget(title);
 
     // Product or service.
@@ -192,7 +190,10 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
          QStringLiteral("itemFormService")},
     };
     for (const auto& s : segments) {
-        auto* b = new QPushButton(icons::icon(s.icon, look.onSurface, 18), s.label, this);
+        auto* b = new QPushButton(s.label, this);
+        theme::ZeryaTheme::follow(b, [b, icon = s.icon] {
+            b->setIcon(icons::icon(icon, theme::ZeryaTheme::current().onSurface, 18));
+        });
         b->setObjectName(s.name);
         b->setCheckable(true);
         b->setProperty("nature", s.value);
@@ -212,9 +213,11 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     tileFrame->setObjectName(QStringLiteral("itemFormPhotoTile"));
     tileFrame->setFixedSize(kItemFormPhotoSide, kItemFormPhotoSide);
     tileFrame->setCursor(Qt::PointingHandCursor);
-    tileFrame->setStyleSheet(
-        QStringLiteral("QFrame#itemFormPhotoTile { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(theme::css(look.inputFill), theme::css(look.divider)));
+    theme::ZeryaTheme::styleWith(tileFrame, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#itemFormPhotoTile { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(theme::css(t.inputFill), theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* tileLay = new QVBoxLayout(tileFrame);
     tileLay->setContentsMargins(0, 0, 0, 0);
     m_photoTile = new QStackedWidget(tileFrame);
@@ -231,7 +234,9 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     m_photoTile->addWidget(m_photoImage);
     auto* add = new QLabel(m_photoTile);
     add->setAlignment(Qt::AlignCenter);
-    add->setPixmap(icons::pixmap(u"add_a_photo", look.hint, 30, devicePixelRatioF()));
+    theme::ZeryaTheme::follow(add, [add] {
+        add->setPixmap(icons::pixmap(u"add_a_photo", theme::ZeryaTheme::current().hint, 30, add->devicePixelRatioF()));
+    });
     m_photoTile->addWidget(add);
     tileFrame->onTap = [this] {
         if (!m_uploading)
@@ -247,7 +252,10 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
                        "compose un visuel publicitaire. Une photo prise de travers vaut mieux qu'une belle image "
                        "inventée."),
         QStringLiteral("itemFormPhotoText"), this));
-    m_photoRemove = new QPushButton(icons::icon(u"delete", look.hint, 18), QStringLiteral("Retirer"), this);
+    m_photoRemove = new QPushButton(QStringLiteral("Retirer"), this);
+    theme::ZeryaTheme::follow(m_photoRemove, [remove = m_photoRemove] {
+        remove->setIcon(icons::icon(u"delete", theme::ZeryaTheme::current().hint, 18));
+    });
     m_photoRemove->setObjectName(QStringLiteral("itemFormPhotoRemove"));
     theme::ZeryaTheme::makeTextButton(m_photoRemove);
     connect(m_photoRemove, &QPushButton::clicked, this, &ItemForm::removePhoto);
@@ -314,7 +322,10 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     auto* codesTitle = new QLabel(QStringLiteral("Identifiants Dosra"), this);
     codesTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
     codesHead->addWidget(codesTitle, 1);
-    auto* regenerate = new QPushButton(icons::icon(u"casino", look.primary, 18), QStringLiteral("Régénérer"), this);
+    auto* regenerate = new QPushButton(QStringLiteral("Régénérer"), this);
+    theme::ZeryaTheme::follow(regenerate, [regenerate] {
+        regenerate->setIcon(icons::icon(u"casino", theme::ZeryaTheme::current().primary, 18));
+    });
     regenerate->setObjectName(QStringLiteral("itemFormRegenerate"));
     theme::ZeryaTheme::makeTextButton(regenerate);
     codesHead->addWidget(regenerate);
@@ -340,7 +351,10 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     if (m_options.createCategory) {
         // Without a category the form cannot be saved: one can be made here.
         auto* addCategoryButton =
-            new QPushButton(icons::icon(u"add", look.primary, 18), QStringLiteral("Nouvelle catégorie"), this);
+            new QPushButton(QStringLiteral("Nouvelle catégorie"), this);
+        theme::ZeryaTheme::follow(addCategoryButton, [addCategoryButton] {
+            addCategoryButton->setIcon(icons::icon(u"add", theme::ZeryaTheme::current().primary, 18));
+        });
         addCategoryButton->setObjectName(QStringLiteral("itemFormAddCategory"));
         theme::ZeryaTheme::makeTextButton(addCategoryButton);
         connect(addCategoryButton, &QPushButton::clicked, this,
@@ -365,12 +379,14 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     });
 
     // Switches.
-    auto addSwitch = [this, v, &look](const QString& titleText, const QString& subtitle, const QString& name,
+    auto addSwitch = [this, v](const QString& titleText, const QString& subtitle, const QString& name,
                                       const QString& icon) {
         auto* row = new QHBoxLayout;
         if (!icon.isEmpty()) {
             auto* glyph = new QLabel(this);
-            icons::setGlyph(glyph, icon, look.hint, 22);
+            theme::ZeryaTheme::follow(glyph, [glyph, icon] {
+                icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().hint, 22);
+            });
             row->addWidget(glyph, 0, Qt::AlignTop);
         }
         auto* texts = new QVBoxLayout;
@@ -411,7 +427,7 @@ ItemForm::ItemForm(QList<ProductCategory> categories, std::optional<CatalogItem>
     save->setObjectName(QStringLiteral("itemFormSave"));
     theme::ZeryaTheme::makeFilled(save);
     connect(save, &QPushButton::clicked, this, &ItemForm::submit);
-    v->addSpacing(8);
+    v->addSpacing(theme::space::s);
     v->addWidget(save);
     v->addStretch(1);
 

@@ -52,7 +52,7 @@ ScrollColumn scrollColumn(QWidget* parent, const QString& objectName)
     auto* inner = new QWidget(scroll);
     inner->setObjectName(objectName);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(16, 12, 16, 90); // room for the floating button
+    column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, 90); // room for the floating button
     scroll->setWidget(readableColumn(inner, scroll));
     return {scroll, column};
 }
@@ -91,16 +91,56 @@ QToolButton* rowButton(QStringView glyph, const QColor& colour, const QString& t
     return button;
 }
 
+QToolButton* editButton(const QString& tooltip, const QString& objectName, QWidget* parent)
+{
+    QToolButton* button = rowButton(u"edit", theme::ZeryaTheme::current().primary, tooltip, objectName, parent);
+    theme::ZeryaTheme::follow(button, [button] {
+        button->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().primary, 20));
+    });
+    return button;
+}
+
+QColor disabledText(const theme::ThemeData& look)
+{
+    return look.palette().color(QPalette::Disabled, QPalette::Text);
+}
+
+void themedGlyph(QLabel* label, QStringView glyph, ThemeColour colour, int size)
+{
+    theme::ZeryaTheme::follow(label, [label, name = glyph.toString(), colour = std::move(colour), size] {
+        icons::setGlyph(label, name, colour(theme::ZeryaTheme::current()), size);
+    });
+}
+
+namespace {
+
+QString listPartsBadgeCss(const QColor& background, const QColor& foreground, int size)
+{
+    return QStringLiteral("background: %1; color: %2; border-radius: %3px; font-weight: 600; font-size: %4px;")
+        .arg(theme::css(background), theme::css(foreground))
+        .arg(size / 2)
+        .arg(theme::text::caption);
+}
+
+} // namespace
+
+QLabel* roundBadge(QStringView glyph, const QString& text, const QColor& foreground, ThemeColour background,
+                   QWidget* parent, int size)
+{
+    QLabel* badge = roundBadge(glyph, text, foreground, background(theme::ZeryaTheme::current()), parent, size);
+    theme::ZeryaTheme::styleWith(badge, [foreground, background = std::move(background), size](const theme::ThemeData& t) {
+        return listPartsBadgeCss(background(t), foreground, size);
+    });
+    return badge;
+}
+
 QLabel* roundBadge(QStringView glyph, const QString& text, const QColor& foreground, const QColor& background,
                    QWidget* parent, int size)
 {
     auto* badge = new QLabel(parent);
     badge->setFixedSize(size, size);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; font-weight: 600;"
-                                        " font-size: 11px;")
-                             .arg(theme::css(background), theme::css(foreground))
-                             .arg(size / 2));
+    badge->setStyleSheet(listPartsBadgeCss(background, foreground, size));
     if (glyph.isEmpty())
         badge->setText(text);
     else
@@ -114,7 +154,7 @@ QLineEdit* dialogField(QVBoxLayout* layout, QWidget* dialog, const QString& labe
                        const QString& objectName, const QString& help)
 {
     auto* caption = new QLabel(label, dialog);
-    caption->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(caption, theme::TextRole::caption);
     layout->addWidget(caption);
     auto* field = new QLineEdit(dialog);
     field->setObjectName(objectName);
@@ -131,9 +171,12 @@ QPushButton* filledRedAction(QWidget* dialog, const QString& label, const QStrin
     auto* button = new QPushButton(label, dialog);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                                         " padding: 8px 16px; font-weight: 600; }")
-                              .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                                         " padding: %4px %5px; font-weight: 600; }")
+                              .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                              .arg(theme::radius::m)
+                              .arg(theme::space::s)
+                              .arg(theme::space::l));
     return button;
 }
 

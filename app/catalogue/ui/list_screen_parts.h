@@ -30,6 +30,10 @@ namespace zerya::cloud {
 class DocumentStore;
 }
 
+namespace zerya::theme {
+struct ThemeData;
+}
+
 namespace zerya::ui {
 
 struct ReferenceListDeps {
@@ -61,8 +65,19 @@ void clearRows(QVBoxLayout* rows);
 QPushButton* floatingAdd(QGridLayout* grid, QWidget* parent, const QString& label, const QString& objectName);
 QToolButton* rowButton(QStringView glyph, const QColor& colour, const QString& tooltip, const QString& objectName,
                        QWidget* parent);
+// The pencil of a row, in the theme's primary colour.
+QToolButton* editButton(const QString& tooltip, const QString& objectName, QWidget* parent);
+// A colour taken from the look, worked out again at each change of theme.
+using ThemeColour = std::function<QColor(const theme::ThemeData&)>;
+// The grey of a row taken off the lists.
+QColor disabledText(const theme::ThemeData& look);
+// The label's glyph, drawn in `colour` now and after each change of theme.
+void themedGlyph(QLabel* label, QStringView glyph, ThemeColour colour, int size);
 // A round badge of `size` pixels with a glyph, or a text when glyph is empty.
 QLabel* roundBadge(QStringView glyph, const QString& text, const QColor& foreground, const QColor& background,
+                   QWidget* parent, int size = 40);
+// The same, its disc in a colour of the theme.
+QLabel* roundBadge(QStringView glyph, const QString& text, const QColor& foreground, ThemeColour background,
                    QWidget* parent, int size = 40);
 // A titled field of a dialog: the label, the line edit, then an optional help line.
 QLineEdit* dialogField(QVBoxLayout* layout, QWidget* dialog, const QString& label, const QString& hint,

@@ -130,13 +130,17 @@ QWidget* PaymentModesScreen::rowFor(const ListedPaymentMode& listed)
 {
     const PaymentMode& mode = listed.mode;
     const bool cash = mode.code == PaymentMode::kCash;
-    const QColor off = palette().color(QPalette::Disabled, QPalette::Text);
+    const bool active = listed.active;
     auto* row = new TapFrame;
     row->setObjectName(QStringLiteral("paymentModeRow_%1").arg(mode.code));
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     auto* icon = new QLabel(row);
-    icons::setGlyph(icon, cash ? u"payments" : u"account_balance_wallet", listed.active ? theme::brandRed() : off, 24);
+    listparts::themedGlyph(icon, cash ? u"payments" : u"account_balance_wallet",
+                           [active](const theme::ThemeData& t) {
+                               return active ? theme::brandRed() : listparts::disabledText(t);
+                           },
+                           24);
     h->addWidget(icon);
 
     auto* texts = new QVBoxLayout;
@@ -148,19 +152,20 @@ QWidget* PaymentModesScreen::rowFor(const ListedPaymentMode& listed)
     f.setStrikeOut(!listed.active);
     title->setFont(f);
     if (!listed.active)
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(off)));
+        theme::ZeryaTheme::styleWith(title, [](const theme::ThemeData& t) {
+            return QStringLiteral("color: %1;").arg(theme::css(listparts::disabledText(t)));
+        });
     texts->addWidget(title);
     const QString subtitleText = subtitleOf(listed);
     if (!subtitleText.isEmpty()) {
         auto* subtitle = new QLabel(subtitleText, row);
         subtitle->setObjectName(QStringLiteral("paymentModeSubtitle"));
-        subtitle->setStyleSheet(QStringLiteral("font-size: 12px;"));
+        theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::caption);
         texts->addWidget(subtitle);
     }
     h->addLayout(texts, 1);
 
-    QToolButton* editButton = listparts::rowButton(u"edit", theme::ZeryaTheme::current().primary,
-                                                   QStringLiteral("Modifier"), QStringLiteral("paymentModeEdit"), row);
+    QToolButton* editButton = listparts::editButton(QStringLiteral("Modifier"), QStringLiteral("paymentModeEdit"), row);
     connect(editButton, &QToolButton::clicked, this, [this, listed] { edit(listed.mode, listed.order); });
     h->addWidget(editButton);
     if (!cash) {

@@ -118,15 +118,14 @@ QWidget* SectorsScreen::rowFor(const SectorDoc& sector)
     row->setCursor(Qt::PointingHandCursor);
     row->onTap = [this, sector] { edit(sector.first, sector.second); };
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 6, 0, 6);
+    h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     auto* icon = new QLabel(row);
-    icons::setGlyph(icon, u"storefront", theme::ZeryaTheme::current().hint, 24);
+    listparts::themedGlyph(icon, u"storefront", [](const theme::ThemeData& t) { return t.hint; }, 24);
     h->addWidget(icon);
     auto* title = new ElidedLabel(sector.second, row);
     title->setObjectName(QStringLiteral("sectorTitle"));
     h->addWidget(title, 1);
-    QToolButton* editButton =
-        listparts::rowButton(u"edit", theme::ZeryaTheme::current().primary, {}, QStringLiteral("sectorEdit"), row);
+    QToolButton* editButton = listparts::editButton({}, QStringLiteral("sectorEdit"), row);
     connect(editButton, &QToolButton::clicked, this, [this, sector] { edit(sector.first, sector.second); });
     h->addWidget(editButton);
     QToolButton* bin =

@@ -122,6 +122,7 @@ struct ThemeFollower {
 struct CurrentTheme {
     ThemeData data = ZeryaTheme::light(QColor());
     bool applied = false;
+    QString sheet; // the application style sheet last set
     std::optional<QPalette> systemPalette;
     std::vector<ThemeFollower> followers;
     std::size_t pruneAt = 64;
@@ -408,7 +409,9 @@ void ZeryaTheme::apply(const ThemeData& theme, bool animate)
         return;
     rememberSystemPalette();
     auto& s = state();
-    if (s.applied && s.data.dark == theme.dark && s.data.seed == theme.seed)
+    // The same look again changes nothing, unless someone replaced the
+    // application's style sheet since.
+    if (s.applied && s.data.dark == theme.dark && s.data.seed == theme.seed && app->styleSheet() == s.sheet)
         return;
     if (animate && s.applied) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -421,7 +424,8 @@ void ZeryaTheme::apply(const ThemeData& theme, bool animate)
     s.applied = true;
     QApplication::setFont(theme.font());
     QApplication::setPalette(theme.palette());
-    app->setStyleSheet(theme.styleSheet());
+    s.sheet = theme.styleSheet();
+    app->setStyleSheet(s.sheet);
     // Followers may add followers (a restyle that rebuilds its rows): those
     // were built with the new look already.
     const std::vector<ThemeFollower> followers = s.followers;

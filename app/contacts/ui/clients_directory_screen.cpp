@@ -35,6 +35,63 @@ namespace zerya::ui {
 
 using data::DirectoryContact;
 
+namespace {
+
+// Names the columns above a wide directory, each title where its column
+// starts on the rows; hidden while the rows stack their facts.
+class DirectoryListHeader : public QWidget {
+public:
+    DirectoryListHeader(QListView* list, QWidget* parent) : QWidget(parent), m_list(list)
+    {
+        setObjectName(QStringLiteral("directoryListHeader"));
+        setAttribute(Qt::WA_StyledBackground);
+        theme::ZeryaTheme::styleWith(this, [](const theme::ThemeData& t) {
+            return QStringLiteral("#directoryListHeader{border-bottom:1px solid %1;}").arg(theme::css(t.divider));
+        });
+        const std::initializer_list<std::pair<const char*, QString>> titles{
+            {"Name", QStringLiteral("Nom")},
+            {"Company", QStringLiteral("Entreprise")},
+            {"Phone", QStringLiteral("Téléphone")},
+            {"Email", QStringLiteral("E-mail")}};
+        for (const auto& [name, text] : titles) {
+            auto* title = new QLabel(text, this);
+            title->setObjectName(QStringLiteral("directoryColumn") + QLatin1String(name));
+            theme::ZeryaTheme::setTextRole(title, theme::TextRole::hint);
+            m_titles << title;
+        }
+        setFixedHeight(fontMetrics().height() + 2 * theme::space::s);
+        hide();
+        list->viewport()->installEventFilter(this);
+    }
+
+    // Shown, and its titles placed, for the list's width now.
+    void follow()
+    {
+        const DirectoryRowLayout at = directoryRowLayout(QRect(0, 0, m_list->viewport()->width(), 60));
+        setVisible(at.columns);
+        if (!at.columns)
+            return;
+        const int x = m_list->viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - this->x();
+        int i = 0;
+        for (const QRect& column : {at.text, at.company, at.phone, at.email})
+            m_titles[i++]->setGeometry(x + column.left(), 0, column.width(), height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            follow();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QListView* m_list;
+    QList<QLabel*> m_titles;
+};
+
+} // namespace
+
 QList<FieldAction> fieldActionsFor(const models::AppUser* user, const QString& phone)
 {
     QList<FieldAction> out;
@@ -136,8 +193,16 @@ ClientsDirectoryScreen::ClientsDirectoryScreen(Options options, QWidget* parent)
 
     m_model = new DirectoryListModel(this);
     m_model->setPager({[this] { return m_query.isEmpty() && m_hasMore && !m_loading; }, [this] { loadNextPage(); }});
-    m_list = new QListView(m_stack);
+    // The list under the titles of its columns, which show only when it is wide.
+    auto* listBox = new QWidget(m_stack);
+    listBox->setObjectName(QStringLiteral("directoryListBox"));
+    auto* listColumn = new QVBoxLayout(listBox);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    m_list = new QListView(listBox);
     m_list->setObjectName(QStringLiteral("directoryList"));
+    listColumn->addWidget(new DirectoryListHeader(m_list, listBox));
+    listColumn->addWidget(m_list, 1);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new DirectoryRowDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -151,7 +216,7 @@ ClientsDirectoryScreen::ClientsDirectoryScreen(Options options, QWidget* parent)
         if (index.isValid() && !m_model->isProgressRow(index.row()))
             ouvrir(m_model->contactAt(index.row()));
     });
-    m_stack->addWidget(m_list);
+    m_stack->addWidget(listBox);
     QScrollBar* scroll = m_list->verticalScrollBar();
     connect(scroll, &QScrollBar::valueChanged, this, [this, scroll](int value) { onScroll(value, scroll->maximum()); });
 
@@ -430,14 +495,14 @@ void ClientsDirectoryScreen::ficheSheet(const DirectoryContact& contact)
         auto* body = new QWidget();
         body->setObjectName(QStringLiteral("directoryFiche"));
         auto* v = new QVBoxLayout(body);
-        v->setContentsMargins(20, 16, 20, 16);
+        v->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::l);
         auto* head = new QHBoxLayout();
         head->addWidget(new ContactAvatar(contact.initials(), std::nullopt, 22, body));
         auto* name = new QLabel(contact.contactName.isEmpty() ? QStringLiteral("+") + contact.phone : contact.contactName,
                                 body);
         name->setTextFormat(Qt::PlainText);
         QFont big = name->font();
-        big.setPixelSize(20);
+        big.setPixelSize(theme::text::headline);
         big.setBold(true);
         name->setFont(big);
         head->addWidget(name, 1);
@@ -451,7 +516,9 @@ void ClientsDirectoryScreen::ficheSheet(const DirectoryContact& contact)
                 continue;
             auto* row = new QHBoxLayout();
             auto* glyph = new QLabel(body);
-            icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().hint, 18);
+            theme::ZeryaTheme::follow(glyph, [glyph, icon] {
+                icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().hint, 18);
+            });
             row->addWidget(glyph);
             auto* label = new QLabel(text, body);
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -468,7 +535,8 @@ void ClientsDirectoryScreen::ficheSheet(const DirectoryContact& contact)
             auto* button = new QPushButton(icons::icon(action.icon, theme::brandRed(), 20), action.label, body);
             button->setObjectName(QStringLiteral("directoryAction_") + action.key);
             button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("text-align:left;padding:6px 4px;"));
+            button->setStyleSheet(
+                QStringLiteral("text-align:left;padding:%1px %2px;").arg(theme::space::s).arg(theme::space::xs));
             const QString key = action.key;
             QObject::connect(button, &QPushButton::clicked, body, [owner, key] {
                 if (owner)
@@ -512,7 +580,7 @@ void ClientsDirectoryScreen::render()
         m_emptyLabel->setText(emptyText());
         m_stack->setCurrentWidget(m_emptyLabel);
     } else {
-        m_stack->setCurrentWidget(m_list);
+        m_stack->setCurrentWidget(m_list->parentWidget());
     }
 }
 

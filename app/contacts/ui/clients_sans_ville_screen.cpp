@@ -6,6 +6,7 @@
 #include "common/models/record_reading.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
@@ -44,11 +45,6 @@ QString withoutExceptionPrefix(QString text)
 QString failureOf(const std::exception_ptr& error)
 {
     return withoutExceptionPrefix(errorText(error));
-}
-
-QColor sansVilleHint(const QWidget* w)
-{
-    return w->palette().color(QPalette::PlaceholderText);
 }
 
 // A reply's fields; a field of another type fails the reply.
@@ -248,7 +244,7 @@ ClientsSansVilleScreen::ClientsSansVilleScreen(Deps deps, QWidget* parent)
 
     auto* head = new QVBoxLayout;
     head->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::s);
-    head->setSpacing(6);
+    head->setSpacing(theme::space::s);
     auto* label = new QLabel(QStringLiteral("Rattacher à la succursale"), this);
     label->setFont(theme::ZeryaTheme::scaled(label->font(), 0.85));
     m_branchBox = new QComboBox(this);
@@ -265,10 +261,7 @@ ClientsSansVilleScreen::ClientsSansVilleScreen(Deps deps, QWidget* parent)
     auto* summaryRow = new QHBoxLayout;
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("sansVilleSummary"));
-    m_summary->setFont(theme::ZeryaTheme::scaled(m_summary->font(), 0.85));
-    QPalette grey = m_summary->palette();
-    grey.setColor(QPalette::WindowText, sansVilleHint(this));
-    m_summary->setPalette(grey);
+    theme::ZeryaTheme::setTextRole(m_summary, theme::TextRole::hint);
     m_summaryRing = new ProgressRing(14, 2, this);
     summaryRow->addWidget(m_summary, 1);
     summaryRow->addWidget(m_summaryRing);
@@ -322,10 +315,12 @@ ClientsSansVilleScreen::ClientsSansVilleScreen(Deps deps, QWidget* parent)
     m_empty = new QLabel(QStringLiteral("Toutes les fiches portent une succursale."), this);
     m_empty->setObjectName(QStringLiteral("sansVilleEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setPalette(grey);
+    theme::ZeryaTheme::setTextRole(m_empty, theme::TextRole::muted);
     lay->addWidget(m_empty, 1);
 
-    auto* panel = new QVBoxLayout;
+    // The buttons keep a readable measure on a wide window.
+    auto* panelBox = new QWidget(this);
+    auto* panel = new QVBoxLayout(panelBox);
     panel->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::m);
     panel->setSpacing(theme::space::s);
     m_progress = new QWidget(this);
@@ -344,17 +339,21 @@ ClientsSansVilleScreen::ClientsSansVilleScreen(Deps deps, QWidget* parent)
     panel->addWidget(m_progress);
     m_assignTicked = new QPushButton(this);
     m_assignTicked->setObjectName(QStringLiteral("sansVilleAssignTicked"));
-    m_assignTicked->setIcon(icons::icon(u"check", theme::ZeryaTheme::current().onPrimary, 18));
+    theme::ZeryaTheme::follow(m_assignTicked, [button = m_assignTicked] {
+        button->setIcon(icons::icon(u"check", theme::ZeryaTheme::current().onPrimary, 18));
+    });
     theme::ZeryaTheme::makeFilled(m_assignTicked);
     connect(m_assignTicked, &QPushButton::clicked, this, [this] { QCoro::connect(affecterCoches(), this, [] {}); });
     m_assignAll = new QPushButton(QStringLiteral("Affecter TOUTES les fiches sans ville"), this);
     m_assignAll->setObjectName(QStringLiteral("sansVilleAssignAll"));
-    m_assignAll->setIcon(icons::icon(u"done_all", theme::ZeryaTheme::current().primary, 18));
+    theme::ZeryaTheme::follow(m_assignAll, [button = m_assignAll] {
+        button->setIcon(icons::icon(u"done_all", theme::ZeryaTheme::current().primary, 18));
+    });
     theme::ZeryaTheme::makeOutlined(m_assignAll);
     connect(m_assignAll, &QPushButton::clicked, this, [this] { QCoro::connect(affecterTout(), this, [] {}); });
     panel->addWidget(m_assignTicked);
     panel->addWidget(m_assignAll);
-    lay->addLayout(panel);
+    lay->addWidget(readableColumn(panelBox, this));
 
     refresh();
     QCoro::connect(demarrer(), this, [] {});

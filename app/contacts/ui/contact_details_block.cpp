@@ -97,7 +97,9 @@ public:
         if (!row.mapUrl.isEmpty()) {
             auto* map = new QPushButton(QStringLiteral("Carte"), this);
             map->setObjectName(QStringLiteral("detailMap"));
-            map->setIcon(icons::icon(u"map", theme::ZeryaTheme::current().primary, 16));
+            theme::ZeryaTheme::follow(map, [map] {
+                map->setIcon(icons::icon(u"map", theme::ZeryaTheme::current().primary, 16));
+            });
             theme::ZeryaTheme::makeTextButton(map);
             const QString url = row.mapUrl;
             connect(map, &QPushButton::clicked, this, [this, url] {
@@ -259,7 +261,6 @@ QList<Section> ContactDetailsBlock::sectionsFor(const Conversation& c, const QDa
 ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("contactDetailsBlock"));
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     const QDateTime now = zerya::now();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -274,10 +275,12 @@ ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidg
     m_toggle->setCursor(Qt::PointingHandCursor);
     m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; background: transparent; }"));
     auto* head = new QHBoxLayout(m_toggle);
-    head->setContentsMargins(8, 6, 8, 6);
+    head->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     head->setSpacing(theme::space::m);
     auto* icon = new QLabel(m_toggle);
-    icons::setGlyph(icon, u"checklist", look.primary, 22);
+    theme::ZeryaTheme::follow(icon, [icon] {
+        icons::setGlyph(icon, u"checklist", theme::ZeryaTheme::current().primary, 22);
+    });
     head->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -290,7 +293,6 @@ ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidg
     texts->addWidget(subtitle);
     head->addLayout(texts, 1);
     auto* arrow = new QLabel(m_toggle);
-    icons::setGlyph(arrow, u"expand_more", look.hint, 22);
     head->addWidget(arrow);
     for (QLabel* l : {icon, title, subtitle, arrow})
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -305,24 +307,35 @@ ContactDetailsBlock::ContactDetailsBlock(const Conversation& conversation, QWidg
     for (const Section& section : sectionsFor(conversation, now)) {
         auto* title = new QLabel(section.title.toUpper(), m_body);
         title->setObjectName(QStringLiteral("detailSection"));
-        title->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: bold; color: %1; margin-top: 8px;")
-                                 .arg(theme::css(look.hint)));
+        theme::ZeryaTheme::styleWith(title, [](const theme::ThemeData& t) {
+            return QStringLiteral("font-size: %1px; font-weight: bold; color: %2; margin-top: %3px;")
+                .arg(theme::text::caption)
+                .arg(theme::css(t.hint))
+                .arg(theme::space::s);
+        });
         body->addWidget(title);
         for (const Row& row : section.rows)
             body->addWidget(new ContactDetailRow(row, m_body));
         if (!section.footnote.isEmpty()) {
             auto* note = new QLabel(section.footnote, m_body);
             note->setWordWrap(true);
-            note->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(theme::css(look.hint)));
+            theme::ZeryaTheme::styleWith(note, [](const theme::ThemeData& t) {
+                return QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::caption).arg(theme::css(t.hint));
+            });
             body->addWidget(note);
         }
     }
     outer->addWidget(m_body);
     m_body->setVisible(false);
-    connect(m_toggle, &QPushButton::toggled, this, [this, arrow, look](bool on) {
+    const auto drawArrow = [this, arrow] {
+        icons::setGlyph(arrow, m_toggle->isChecked() ? u"expand_less" : u"expand_more",
+                        theme::ZeryaTheme::current().hint, 22);
+    };
+    connect(m_toggle, &QPushButton::toggled, this, [this, drawArrow](bool on) {
         m_body->setVisible(on);
-        icons::setGlyph(arrow, on ? u"expand_less" : u"expand_more", look.hint, 22);
+        drawArrow();
     });
+    theme::ZeryaTheme::follow(arrow, drawArrow);
 }
 
 bool ContactDetailsBlock::isExpanded() const

@@ -68,7 +68,7 @@ QString sheetDigits(const QString& text)
 QLabel* sheetFieldLabel(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::caption);
     return l;
 }
 
@@ -97,8 +97,12 @@ QLabel* sheetShadedBox(const QString& objectName, QWidget* parent)
     l->setObjectName(objectName);
     l->setWordWrap(true);
     l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 10px;")
-                         .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+    theme::ZeryaTheme::styleWith(l, [](const theme::ThemeData& t) {
+        return QStringLiteral("background: %1; border-radius: %2px; padding: %3px;")
+            .arg(theme::css(t.inputFill))
+            .arg(theme::radius::m)
+            .arg(theme::space::m);
+    });
     return l;
 }
 
@@ -128,9 +132,12 @@ QPushButton* sheetChip(const QString& objectName, const QString& text, QStringVi
     b->setObjectName(objectName);
     b->setIcon(icons::icon(icon, colour, 16));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px; "
-                                    "padding: 4px 10px; background: transparent; }")
-                         .arg(theme::css(colour)));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: %2px; "
+                                    "padding: %3px %4px; background: transparent; }")
+                         .arg(theme::css(colour))
+                         .arg(theme::radius::pill)
+                         .arg(theme::space::xs)
+                         .arg(theme::space::m));
     return b;
 }
 
@@ -322,8 +329,8 @@ ContactSheet::ContactSheet(state::AppContext app, Conversation conversation, QSt
     auto* body = new QWidget(scroll);
     scroll->setWidget(body);
     auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(20, 8, 20, 20);
-    lay->setSpacing(10);
+    lay->setContentsMargins(theme::space::xl, theme::space::s, theme::space::xl, theme::space::xl);
+    lay->setSpacing(theme::space::m);
     m_readOnly = buildReadOnly();
     m_readOnly->setParent(body);
     lay->addWidget(m_readOnly);
@@ -337,6 +344,11 @@ ContactSheet::ContactSheet(state::AppContext app, Conversation conversation, QSt
     if (m_app.auth)
         connect(m_app.auth, &state::AuthController::changed, this, &ContactSheet::refresh);
     refresh();
+    // The stage icons and the date button are drawn in colours of the look.
+    theme::ZeryaTheme::follow(this, [this] {
+        refreshStageFields();
+        refreshDateButton();
+    });
     QCoro::connect(loadSectors(), this, [] {});
     QCoro::connect(loadCities(), this, [] {});
 }
@@ -349,7 +361,6 @@ ContactSheet::~ContactSheet()
 void ContactSheet::buildHeader(QWidget* head)
 {
     const Conversation& c = m_conversation;
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     // From the stored numbers, not the ones being edited.
     QString whatsapp = sheetDigits(c.business.telWhatsapp);
     if (whatsapp.size() < kMinPhoneDigits)
@@ -360,8 +371,8 @@ void ContactSheet::buildHeader(QWidget* head)
     const QString email = c.business.email.trimmed();
 
     auto* lay = new QVBoxLayout(head);
-    lay->setContentsMargins(20, 12, 8, 0);
-    lay->setSpacing(6);
+    lay->setContentsMargins(theme::space::xl, theme::space::m, theme::space::s, 0);
+    lay->setSpacing(theme::space::s);
     auto* top = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -369,7 +380,7 @@ void ContactSheet::buildHeader(QWidget* head)
     auto* title = new QLabel(name.isEmpty() ? QStringLiteral("Fiche du contact") : c.contactName, head);
     title->setObjectName(QStringLiteral("contactSheetTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
     auto* phone = new QLabel(c.phone, head);
@@ -381,7 +392,9 @@ void ContactSheet::buildHeader(QWidget* head)
     close->setObjectName(QStringLiteral("contactSheetClose"));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Fermer"));
-    close->setIcon(icons::icon(u"close", look.onSurface, 22));
+    theme::ZeryaTheme::follow(close, [close] {
+        close->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().onSurface, 22));
+    });
     connect(close, &QToolButton::clicked, this, [this] { ZeryaSheet::dropFocusAndPop(this); });
     top->addWidget(close, 0, Qt::AlignTop);
     lay->addLayout(top);
@@ -420,14 +433,16 @@ QWidget* ContactSheet::stageField(bool immediate, QWidget* parent)
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(10, 4, 10, 4);
+    row->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::xs);
     row->setSpacing(theme::space::s);
     auto* icon = new QLabel(button);
     auto* text = new QLabel(button);
     text->setObjectName(QStringLiteral("stageText"));
     text->setTextFormat(Qt::PlainText);
     auto* arrow = new QLabel(button);
-    icons::setGlyph(arrow, u"chevron_right", theme::ZeryaTheme::current().hint, 20);
+    theme::ZeryaTheme::follow(arrow, [arrow] {
+        icons::setGlyph(arrow, u"chevron_right", theme::ZeryaTheme::current().hint, 20);
+    });
     row->addWidget(icon);
     row->addWidget(text, 1);
     row->addWidget(arrow);
@@ -446,11 +461,13 @@ void ContactSheet::refreshStageFields()
         if (m_stage.isEmpty()) {
             f.text->setText(QStringLiteral("Hors pipeline"));
             icons::setGlyph(f.icon, u"radio_button_unchecked", look.hint, 18);
-            f.text->setStyleSheet(QStringLiteral("color: %1; font-weight: normal;").arg(theme::css(look.hint)));
+            f.text->setStyleSheet(QStringLiteral("font-weight: normal;"));
+            theme::ZeryaTheme::setTextRole(f.text, theme::TextRole::muted);
         } else {
             f.text->setText(m_stage);
             icons::setGlyph(f.icon, u"timeline", theme::brandRed(), 18);
             f.text->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            theme::ZeryaTheme::setTextRole(f.text, theme::TextRole::body);
         }
     }
     const QString note = m_stageNote.value_or(QString()).trimmed();
@@ -469,7 +486,7 @@ QWidget* ContactSheet::buildReadOnly()
     pane->setObjectName(QStringLiteral("contactReadOnly"));
     auto* lay = new QVBoxLayout(pane);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(10);
+    lay->setSpacing(theme::space::m);
     QLabel* lock = sheetShadedBox(QStringLiteral("readOnlyNotice"), pane);
     lock->setText(QStringLiteral("🔒 Lecture seule — la modification des fiches est une tâche que l'administrateur attribue."));
     lay->addWidget(lock);
@@ -486,7 +503,7 @@ QWidget* ContactSheet::buildForm()
     form->setObjectName(QStringLiteral("contactForm"));
     auto* lay = new QVBoxLayout(form);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(10);
+    lay->setSpacing(theme::space::m);
 
     m_noteBox = sheetShadedBox(QStringLiteral("stageNoteBox"), form);
     lay->addWidget(m_noteBox);
@@ -568,7 +585,7 @@ QWidget* ContactSheet::buildForm()
     home->setObjectName(QStringLiteral("homeTenantSection"));
     auto* homeLay = new QVBoxLayout(home);
     homeLay->setContentsMargins(0, 0, 0, 0);
-    homeLay->setSpacing(10);
+    homeLay->setSpacing(theme::space::m);
 
     m_brevloSwitch = new ToggleSwitch(home);
     m_brevloSwitch->setObjectName(QStringLiteral("brevloSwitch"));
@@ -604,7 +621,9 @@ QWidget* ContactSheet::buildForm()
         texts->addWidget(sheetHint(QStringLiteral("Le second téléphone du gérant, celui du comptable…"), numbers));
         row->addLayout(texts, 1);
         auto* arrow = new QLabel(numbers);
-        icons::setGlyph(arrow, u"chevron_right", theme::ZeryaTheme::current().hint, 20);
+        theme::ZeryaTheme::follow(arrow, [arrow] {
+            icons::setGlyph(arrow, u"chevron_right", theme::ZeryaTheme::current().hint, 20);
+        });
         row->addWidget(arrow);
         numbers->setMinimumHeight(48);
     }
@@ -648,7 +667,6 @@ QWidget* ContactSheet::buildForm()
                 refreshDateButton();
             }
         });
-        refreshDateButton();
         dosra->addWidget(sheetLabelled(QStringLiteral("Fin d'abonnement"), dateRow, home), 1, Qt::AlignTop);
     }
     homeLay->addLayout(dosra);

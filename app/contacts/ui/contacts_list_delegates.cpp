@@ -58,7 +58,7 @@ void paintListAvatar(QPainter* p, const QRectF& circle, const QString& initials,
 
 QFont listChipFont(QFont font)
 {
-    font.setPixelSize(11);
+    font.setPixelSize(theme::text::caption);
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -185,7 +185,7 @@ void ContactCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         y += 20;
     }
     QFont small = option.font;
-    small.setPixelSize(12);
+    small.setPixelSize(theme::text::hint);
     paintListText(p, QRect(left, y, width, 18), index.data(ContactsListModel::NumberRole).toString(), small, theme.hint);
     y += 18;
     const QString stage = index.data(ContactsListModel::StageRole).toString();
@@ -276,12 +276,54 @@ void ContactsTableDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     p->restore();
 }
 
+DirectoryRowLayout directoryRowLayout(const QRect& row)
+{
+    // Below this width of text the name and the e-mail would be cut short.
+    constexpr int kColumnsFrom = 640;
+    constexpr int kAvatar = 44;
+    constexpr int kPhoneWidth = 160;
+    using namespace theme;
+    DirectoryRowLayout out;
+    out.avatar = QRect(row.left() + space::l, row.top() + (row.height() - kAvatar) / 2, kAvatar, kAvatar);
+    const int left = out.avatar.right() + 1 + space::l;
+    const QRect text(left, row.top(), std::max(0, row.right() - space::l - left), row.height());
+    out.columns = text.width() >= kColumnsFrom;
+    if (!out.columns) {
+        out.text = text;
+        return out;
+    }
+    const int gap = space::m;
+    const int shared = text.width() - kPhoneWidth - 3 * gap;
+    const int nameWidth = shared * 35 / 100;
+    const int companyWidth = shared * 30 / 100;
+    int x = text.left();
+    out.text = QRect(x, text.top(), nameWidth, text.height());
+    x += nameWidth + gap;
+    out.company = QRect(x, text.top(), companyWidth, text.height());
+    x += companyWidth + gap;
+    out.phone = QRect(x, text.top(), kPhoneWidth, text.height());
+    x += kPhoneWidth + gap;
+    out.email = QRect(x, text.top(), text.right() + 1 - x, text.height());
+    return out;
+}
+
+namespace {
+
+int directoryRowHeight(const QModelIndex& index, int width)
+{
+    if (index.data(DirectoryListModel::ProgressRole).toBool())
+        return DirectoryRowDelegate::kProgressHeight;
+    if (directoryRowLayout(QRect(0, 0, width, 60)).columns)
+        return 60;
+    return index.data(DirectoryListModel::SubtitleRole).toString().isEmpty() ? 60 : 64;
+}
+
+} // namespace
+
 QSize DirectoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    int height = kProgressHeight;
-    if (!index.data(DirectoryListModel::ProgressRole).toBool())
-        height = index.data(DirectoryListModel::SubtitleRole).toString().isEmpty() ? 60 : 64;
-    return {listViewWidth(this, option), height + (lastListRow(index) ? kRoom : 0)};
+    const int width = listViewWidth(this, option);
+    return {width, directoryRowHeight(index, width) + (lastListRow(index) ? kRoom : 0)};
 }
 
 void DirectoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -290,20 +332,27 @@ void DirectoryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         return;
     const QRect r = option.rect;
     const QString subtitle = index.data(DirectoryListModel::SubtitleRole).toString();
-    const int height = subtitle.isEmpty() ? 60 : 64;
+    const int height = directoryRowHeight(index, r.width());
+    const DirectoryRowLayout at = directoryRowLayout(QRect(r.left(), r.top(), r.width(), height));
     p->save();
     paintListHover(p, option, height);
     if (index.row() > 0)
-        paintListDivider(p, r, 72);
-    const int top = r.top() + (height - 44) / 2;
-    paintListAvatar(p, QRectF(r.left() + 16, top, 44, 44), index.data(DirectoryListModel::InitialsRole).toString(),
-                    QImage(), option.font);
-    const int left = r.left() + 16 + 44 + 16;
-    const QRect texts(left, r.top(), std::max(0, r.right() - 16 - left), height);
+        paintListDivider(p, r, at.avatar.right() + 1 - r.left() + theme::space::m);
+    paintListAvatar(p, QRectF(at.avatar), index.data(DirectoryListModel::InitialsRole).toString(), QImage(),
+                    option.font);
+    const QRect texts = at.text;
+    const int left = texts.left();
     QFont titleFont = option.font;
     titleFont.setWeight(QFont::DemiBold);
     const QString title = index.data(Qt::DisplayRole).toString();
-    if (subtitle.isEmpty()) {
+    const QColor ink = option.palette.color(QPalette::Text);
+    const QColor hint = theme::ZeryaTheme::current().hint;
+    if (at.columns) {
+        paintListText(p, texts, title, titleFont, ink);
+        paintListText(p, at.company, index.data(DirectoryListModel::CompanyRole).toString(), option.font, ink);
+        paintListText(p, at.phone, index.data(DirectoryListModel::PhoneRole).toString(), option.font, hint);
+        paintListText(p, at.email, index.data(DirectoryListModel::EmailRole).toString(), option.font, hint);
+    } else if (subtitle.isEmpty()) {
         paintListText(p, texts, title, titleFont, option.palette.color(QPalette::Text));
     } else {
         paintListText(p, QRect(left, texts.center().y() - 21, texts.width(), 22), title, titleFont,

@@ -4,6 +4,7 @@
 // cards, table cells and directory rows. The trailing progress row is left
 // to the index widget the screen puts there.
 
+#include <QRect>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -45,7 +46,22 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-// A clients directory row: avatar with the initials, title and subtitle.
+// Where a directory row's parts go in a row of `row` (without the room under
+// the last one): on a narrow list the title over the subtitle beside the
+// avatar; on a wide one the name, company, number and e-mail in columns at
+// the same places on every row.
+struct DirectoryRowLayout {
+    QRect avatar;
+    QRect text; // stacked: title and subtitle; in columns: the name
+    bool columns = false;
+    QRect company;
+    QRect phone;
+    QRect email;
+};
+DirectoryRowLayout directoryRowLayout(const QRect& row);
+
+// A clients directory row: avatar with the initials, title and subtitle, or
+// its facts in columns on a wide list.
 class DirectoryRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

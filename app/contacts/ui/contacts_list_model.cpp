@@ -186,6 +186,12 @@ QVariant DirectoryListModel::data(const QModelIndex& index, int role) const
         return c.initials();
     case SubtitleRole:
         return ClientsDirectoryScreen::subtitleOf(c);
+    case CompanyRole:
+        return c.entreprise;
+    case PhoneRole:
+        return c.phone.isEmpty() ? QString() : QStringLiteral("+") + c.phone;
+    case EmailRole:
+        return c.email;
     default:
         return {};
     }

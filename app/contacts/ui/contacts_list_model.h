@@ -144,6 +144,9 @@ public:
         ProgressRole,
         InitialsRole,
         SubtitleRole, // "" when there is none
+        CompanyRole,
+        PhoneRole, // "+243…", "" without a number
+        EmailRole,
     };
 
     explicit DirectoryListModel(QObject* parent = nullptr);

@@ -107,12 +107,15 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
     if (mayEdit) {
         auto* more = new QToolButton(this);
         more->setObjectName(QStringLiteral("contactsMenu"));
-        more->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
         more->setPopupMode(QToolButton::InstantPopup);
         more->setAutoRaise(true);
         auto* menu = new QMenu(more);
-        QAction* villes = menu->addAction(icons::icon(u"location_off", theme::ZeryaTheme::current().onSurface, 20),
-                                          QStringLiteral("Clients sans succursale\nLes rattacher d'un coup"));
+        QAction* villes = menu->addAction(QStringLiteral("Clients sans succursale\nLes rattacher d'un coup"));
+        theme::ZeryaTheme::follow(more, [more, villes] {
+            const theme::ThemeData& t = theme::ZeryaTheme::current();
+            more->setIcon(icons::icon(u"more_vert", t.appBarForeground, 24));
+            villes->setIcon(icons::icon(u"location_off", t.onSurface, 20));
+        });
         villes->setData(QStringLiteral("villes"));
         connect(villes, &QAction::triggered, this, [this] {
             ScreenArgs args;
@@ -169,15 +172,14 @@ ContactsScreen::ContactsScreen(state::AppContext context, Open open, QWidget* pa
     m_table->horizontalHeader()->setFixedHeight(40);
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setShowGrid(false);
-    {
-        const theme::ThemeData& look = theme::ZeryaTheme::current();
-        m_table->setStyleSheet(
-            QStringLiteral("QTableView#contactsTable { border: none; }"
-                           "QTableView#contactsTable::item { padding: 0 12px; border-bottom: 1px solid %1; }"
-                           "QHeaderView::section { padding: 0 12px; font-weight: 600; border: none;"
-                           " border-bottom: 1px solid %1; background: %2; color: %3; }")
-                .arg(theme::css(look.divider), theme::css(look.surface), theme::css(look.hint)));
-    }
+    theme::ZeryaTheme::styleWith(m_table, [](const theme::ThemeData& t) {
+        return QStringLiteral("QTableView#contactsTable { border: none; }"
+                              "QTableView#contactsTable::item { padding: 0 %4px; border-bottom: 1px solid %1; }"
+                              "QHeaderView::section { padding: 0 %4px; font-weight: 600; border: none;"
+                              " border-bottom: 1px solid %1; background: %2; color: %3; }")
+            .arg(theme::css(t.divider), theme::css(t.surface), theme::css(t.hint))
+            .arg(theme::space::m);
+    });
     // The name takes the room left; the other columns fit their contents.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(ContactsListModel::NameColumn, QHeaderView::Stretch);

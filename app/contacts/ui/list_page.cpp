@@ -17,7 +17,7 @@ namespace zerya::ui {
 QLabel* greyLine(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -49,7 +49,9 @@ ListPage ListPage::build(QWidget* owner, QVBoxLayout* root, const QString& prefi
     auto* error = new QVBoxLayout(p.errorPage);
     error->addStretch(1);
     auto* cloudOff = new QLabel(p.errorPage);
-    icons::setGlyph(cloudOff, u"cloud_off", theme::ZeryaTheme::current().hint, 48);
+    theme::ZeryaTheme::follow(cloudOff, [cloudOff] {
+        icons::setGlyph(cloudOff, u"cloud_off", theme::ZeryaTheme::current().hint, 48);
+    });
     error->addWidget(cloudOff, 0, Qt::AlignHCenter);
     auto* title = new QLabel(errorTitle, p.errorPage);
     title->setStyleSheet(QStringLiteral("font-weight:bold;"));

@@ -139,7 +139,7 @@ QDialog* contractProgressDialog(QWidget* context)
     dialog->setModal(true);
     dialog->setWindowFlag(Qt::WindowCloseButtonHint, false);
     auto* row = new QHBoxLayout(dialog);
-    row->setContentsMargins(24, 20, 24, 20);
+    row->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     row->addWidget(new ProgressRing(24, 3, dialog));
     row->addWidget(new QLabel(QStringLiteral("Génération du contrat…"), dialog));
     // Neither the back action nor a tap outside closes it.
@@ -298,23 +298,22 @@ QCoro::Task<QString> ContractGenerator::resolveCity(QWidget* context, models::Co
     if (cities.isEmpty() || !screen)
         co_return current;
     SheetBuilder builder = [cities, current](ZeryaSheet& sheet) -> QWidget* {
-        const theme::ThemeData& look = theme::ZeryaTheme::current();
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("contractCitySheet"));
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         auto* title = new QLabel(QStringLiteral("Succursale du contrat"), box);
-        title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
         col->addWidget(title);
         auto* hint = new QLabel(
             QStringLiteral("Le client sera rattaché à cette succursale, et le contrat comptera dans son suivi."), box);
         hint->setWordWrap(true);
-        hint->setStyleSheet(contractHintStyle(12));
+        setContractHint(hint);
         col->addWidget(hint);
         for (const models::City& city : cities) {
             const QString name = city.name.trimmed();
-            auto* row = new ContractRow(QStringLiteral("contractCityChoice"), u"location_city", look.onSurface, name,
-                                        QString(), box);
+            auto* row =
+                new ContractRow(QStringLiteral("contractCityChoice"), u"location_city", QColor(), name, QString(), box);
             if (name == current) {
                 auto* mark = new QLabel(row);
                 mark->setObjectName(QStringLiteral("contractCityCurrent"));
@@ -329,9 +328,9 @@ QCoro::Task<QString> ContractGenerator::resolveCity(QWidget* context, models::Co
         auto* line = new QFrame(box);
         line->setFrameShape(QFrame::HLine);
         col->addWidget(line);
-        auto* none = new ContractRow(QStringLiteral("contractCityNone"), u"block", look.onSurface,
-                                     QStringLiteral("Sans succursale"),
-                                     QStringLiteral("Le contrat ne comptera dans aucun suivi de succursale."), box);
+        auto* none =
+            new ContractRow(QStringLiteral("contractCityNone"), u"block", QColor(), QStringLiteral("Sans succursale"),
+                            QStringLiteral("Le contrat ne comptera dans aucun suivi de succursale."), box);
         QObject::connect(none, &QPushButton::clicked, &sheet, [&sheet] { sheet.pop(QString()); });
         col->addWidget(none);
         return box;
@@ -384,11 +383,11 @@ QCoro::Task<std::optional<models::Contract>> ContractGenerator::generate(QWidget
             auto* col = new QVBoxLayout(box);
             col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
             auto* title = new QLabel(QStringLiteral("Choisir le modèle de contrat"), box);
-            title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+            theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
             col->addWidget(title);
             for (int i = 0; i < templates.size(); ++i) {
-                auto* row = new ContractRow(QStringLiteral("contractTemplateSheetChoice"), u"draw",
-                                            theme::ZeryaTheme::current().onSurface, templates.at(i).name, QString(), box);
+                auto* row = new ContractRow(QStringLiteral("contractTemplateSheetChoice"), u"draw", QColor(),
+                                            templates.at(i).name, QString(), box);
                 QObject::connect(row, &QPushButton::clicked, &sheet, [&sheet, i] { sheet.pop(i); });
                 col->addWidget(row);
             }

@@ -40,7 +40,8 @@ QFrame* contractSendDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(
+        line, [](const theme::ThemeData& t) { return QStringLiteral("color:%1;").arg(theme::css(t.divider)); });
     return line;
 }
 
@@ -76,15 +77,13 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
     setObjectName(QStringLiteral("contractSendSheet"));
     const models::Contract& c = m_deps.contract;
     m_link = m_deps.repository->signUrl(c);
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(20, 16, 20, 20);
+    col->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
     col->setSpacing(theme::space::s);
     auto* title = new QLabel(c.number + QStringLiteral(" — ") + c.clientName, this);
     title->setObjectName(QStringLiteral("contractSendTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     col->addWidget(title);
 
     QString state;
@@ -100,7 +99,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
     auto* stateLine = new QLabel(state, this);
     stateLine->setObjectName(QStringLiteral("contractSendState"));
     stateLine->setWordWrap(true);
-    stateLine->setStyleSheet(contractHintStyle(12));
+    setContractHint(stateLine);
     col->addWidget(stateLine);
 
     // Without its PDF the client would sign a contract nobody can read.
@@ -116,7 +115,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
     }
     if (canSign) {
         auto* textLabel = new QLabel(QStringLiteral("Message d'accompagnement (le lien est dedans)"), this);
-        textLabel->setStyleSheet(contractHintStyle(12));
+        setContractHint(textLabel);
         col->addWidget(textLabel);
         m_text = new QPlainTextEdit(services::contractLinkText(c.number, m_link), this);
         m_text->setObjectName(QStringLiteral("contractSendText"));
@@ -137,7 +136,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
         col->addWidget(contractSendDivider(this));
 
         auto* emailLabel = new QLabel(QStringLiteral("E-mail du client"), this);
-        emailLabel->setStyleSheet(contractHintStyle(12));
+        setContractHint(emailLabel);
         col->addWidget(emailLabel);
         m_email = new QLineEdit(c.clientEmail, this);
         m_email->setObjectName(QStringLiteral("contractSendEmailField"));
@@ -154,7 +153,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
                                      QStringLiteral("Copier le lien de signature"), QString(), this);
         copy->subtitleLabel()->setVisible(true);
         copy->subtitleLabel()->setWordWrap(false);
-        copy->subtitleLabel()->setStyleSheet(contractHintStyle(10.5));
+        setContractHint(copy->subtitleLabel(), theme::text::caption);
         copy->subtitleLabel()->setText(m_link);
         copy->subtitleLabel()->setMinimumWidth(0);
         copy->subtitleLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -163,7 +162,7 @@ ContractSendPanel::ContractSendPanel(ContractSendDeps deps, QWidget* parent) : Q
         m_controls << free << viaTemplate << m_email << email << copy;
     }
 
-    m_openPdf = new ContractRow(QStringLiteral("contractSendOpenPdf"), u"picture_as_pdf", look.onSurface,
+    m_openPdf = new ContractRow(QStringLiteral("contractSendOpenPdf"), u"picture_as_pdf", QColor(),
                                 QStringLiteral("Ouvrir le contrat (non signé)"), QString(), this);
     connect(m_openPdf, &QPushButton::clicked, this, [this] { openPdf(m_deps.contract.pdfUrl, QString()); });
     col->addWidget(m_openPdf);
@@ -355,14 +354,13 @@ QCoro::Task<std::optional<models::WhatsAppTemplate>> ContractSendPanel::pickTemp
         auto* col = new QVBoxLayout(list);
         col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         auto* title = new QLabel(QStringLiteral("Choisir le modèle approuvé"), list);
-        title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
         col->addWidget(title);
         for (int i = 0; i < approved.size(); ++i) {
             const models::WhatsAppTemplate& t = approved.at(i);
-            auto* row = new ContractRow(QStringLiteral("contractTemplateChoice"), u"description",
-                                        theme::ZeryaTheme::current().onSurface, t.name(),
+            auto* row = new ContractRow(QStringLiteral("contractTemplateChoice"), u"description", QColor(), t.name(),
                                         t.language() + QStringLiteral(" · ") + services::contractTemplateHint(t), list);
-            row->subtitleLabel()->setStyleSheet(contractHintStyle(11.5));
+            setContractHint(row->subtitleLabel());
             // A template that cannot carry the link would send the client
             // nothing to sign: it cannot be chosen.
             row->setEnabled(services::contractTemplateCarriesLink(t));

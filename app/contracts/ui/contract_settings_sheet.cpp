@@ -71,8 +71,6 @@ ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget*
             return services::uploadConfigMedia(std::move(bytes), std::move(fileName), std::move(folder),
                                                std::move(contentType), std::move(tenantId));
         };
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -85,16 +83,16 @@ ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget*
 
     auto* body = new QWidget(m_stack);
     auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(20, 16, 20, 20);
-    col->setSpacing(10);
+    col->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
+    col->setSpacing(theme::space::m);
     auto* title = new QLabel(QStringLiteral("Cachet et signature de l'entreprise"), body);
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     col->addWidget(title);
     auto* intro = new QLabel(QStringLiteral("Posés D'AVANCE sur chaque contrat émis : le client, lui, signe via son "
                                             "lien — dessin ou image, une seule fois."),
                              body);
     intro->setWordWrap(true);
-    intro->setStyleSheet(contractHintStyle(12));
+    setContractHint(intro);
     col->addWidget(intro);
 
     auto* stampRow = new QHBoxLayout;
@@ -102,16 +100,20 @@ ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget*
     m_stampPreview->setObjectName(QStringLiteral("contractSettingsStamp"));
     m_stampPreview->setFixedSize(120, 80);
     m_stampPreview->setAlignment(Qt::AlignCenter);
-    m_stampPreview->setStyleSheet(
-        QStringLiteral("border:1px solid %1;border-radius:8px;").arg(theme::css(look.divider)));
+    theme::ZeryaTheme::styleWith(m_stampPreview, [](const theme::ThemeData& t) {
+        return QStringLiteral("border:1px solid %1;border-radius:%2px;")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::m);
+    });
     stampRow->addWidget(m_stampPreview);
     auto* buttons = new QVBoxLayout;
-    m_pick = new QPushButton(icons::icon(u"upload", look.onSurface, 18), QStringLiteral("Choisir le cachet (PNG)"),
-                             body);
+    m_pick = new QPushButton(QStringLiteral("Choisir le cachet (PNG)"), body);
+    setContractIcon(m_pick, u"upload", 18);
     m_pick->setObjectName(QStringLiteral("contractSettingsPick"));
     connect(m_pick, &QPushButton::clicked, this, [this] { pickStamp(); });
     buttons->addWidget(m_pick);
-    m_draw = new QPushButton(icons::icon(u"gesture", look.onSurface, 18), QStringLiteral("Signer en dessinant"), body);
+    m_draw = new QPushButton(QStringLiteral("Signer en dessinant"), body);
+    setContractIcon(m_draw, u"gesture", 18);
     m_draw->setObjectName(QStringLiteral("contractSettingsDraw"));
     connect(m_draw, &QPushButton::clicked, this, [this] { drawStamp(); });
     buttons->addWidget(m_draw);
@@ -124,7 +126,7 @@ ContractSettingsPanel::ContractSettingsPanel(ContractSettingsDeps deps, QWidget*
     m_signatory->setAccessibleName(QStringLiteral("Nom du signataire de l'entreprise"));
     col->addWidget(m_signatory);
 
-    m_templateRow = new ContractRow(QStringLiteral("contractSettingsTemplate"), u"chat", look.onSurface,
+    m_templateRow = new ContractRow(QStringLiteral("contractSettingsTemplate"), u"chat", QColor(),
                                     QStringLiteral("Modèle WhatsApp des contrats"), QStringLiteral(" "), body);
     connect(m_templateRow, &QPushButton::clicked, this, [this] { pickWaTemplate(); });
     col->addWidget(m_templateRow);
@@ -275,9 +277,8 @@ QCoro::Task<void> ContractSettingsPanel::pickWaTemplate()
         auto* col = new QVBoxLayout(list);
         col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         for (int i = 0; i < approved.size(); ++i) {
-            auto* row = new ContractRow(QStringLiteral("contractSettingsTemplateChoice"), u"description",
-                                        theme::ZeryaTheme::current().onSurface, approved.at(i).name(),
-                                        approved.at(i).language(), list);
+            auto* row = new ContractRow(QStringLiteral("contractSettingsTemplateChoice"), u"description", QColor(),
+                                        approved.at(i).name(), approved.at(i).language(), list);
             QObject::connect(row, &QPushButton::clicked, &sheet, [&sheet, i] { sheet.pop(i); });
             col->addWidget(row);
         }

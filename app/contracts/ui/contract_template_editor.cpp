@@ -61,7 +61,7 @@ QToolButton* contractToolButton(QWidget* parent, const QString& name, QStringVie
     button->setToolTip(tip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(icons::icon(icon, theme::ZeryaTheme::current().onSurface, 20));
+    setContractIcon(button, icon, 20);
     return button;
 }
 
@@ -69,7 +69,8 @@ QFrame* contractToolSeparator(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::VLine);
-    line->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(
+        line, [](const theme::ThemeData& t) { return QStringLiteral("color:%1;").arg(theme::css(t.divider)); });
     return line;
 }
 
@@ -97,14 +98,14 @@ ContractTemplateEditorScreen::ContractTemplateEditorScreen(Deps deps, QWidget* p
     options->setToolTip(QStringLiteral("Options"));
     options->setAutoRaise(true);
     options->setPopupMode(QToolButton::InstantPopup);
-    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    setContractIcon(options, u"more_vert", 22, &theme::ThemeData::appBarForeground);
     auto* menu = new QMenu(options);
-    QAction* bold = menu->addAction(icons::icon(u"format_bold", theme::ZeryaTheme::current().onSurface, 20),
-                                    QStringLiteral("Tout mettre en gras"));
+    QAction* bold = menu->addAction(QStringLiteral("Tout mettre en gras"));
+    setContractIcon(bold, u"format_bold", 20);
     bold->setObjectName(QStringLiteral("contractEditorBoldAll"));
     connect(bold, &QAction::triggered, this, [this] { boldAll(); });
-    QAction* saveAction = menu->addAction(icons::icon(u"save", theme::ZeryaTheme::current().onSurface, 20),
-                                          QStringLiteral("Enregistrer le modèle"));
+    QAction* saveAction = menu->addAction(QStringLiteral("Enregistrer le modèle"));
+    setContractIcon(saveAction, u"save", 20);
     saveAction->setObjectName(QStringLiteral("contractEditorSaveAction"));
     connect(saveAction, &QAction::triggered, this, [this] { save(); });
     options->setMenu(menu);
@@ -193,7 +194,7 @@ QWidget* ContractTemplateEditorScreen::editionTab()
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(theme::space::s);
     auto* nameLabel = new QLabel(QStringLiteral("Nom du modèle"), m_tools);
-    nameLabel->setStyleSheet(contractHintStyle(12));
+    setContractHint(nameLabel);
     tools->addWidget(nameLabel);
     m_name = new QLineEdit(m_deps.edited ? m_deps.edited->name : QString(), m_tools);
     m_name->setObjectName(QStringLiteral("contractEditorName"));
@@ -206,7 +207,7 @@ QWidget* ContractTemplateEditorScreen::editionTab()
     headerTexts->addWidget(new QLabel(QStringLiteral("Inclure l'en-tête de l'entreprise"), m_tools));
     m_headerSubtitle = new QLabel(m_tools);
     m_headerSubtitle->setObjectName(QStringLiteral("contractEditorHeaderSubtitle"));
-    m_headerSubtitle->setStyleSheet(contractHintStyle(12));
+    setContractHint(m_headerSubtitle);
     m_headerSubtitle->setWordWrap(true);
     headerTexts->addWidget(m_headerSubtitle);
     headerRow->addLayout(headerTexts, 1);
@@ -232,8 +233,13 @@ QWidget* ContractTemplateEditorScreen::editionTab()
         chip->setToolTip(v.tooltip);
         chip->setAccessibleName(v.token);
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setStyleSheet(QStringLiteral("border:1px solid %1;border-radius:12px;padding:3px 10px;")
-                                .arg(theme::css(theme::ZeryaTheme::current().divider)));
+        theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& t) {
+            return QStringLiteral("border:1px solid %1;border-radius:%2px;padding:%3px %4px;")
+                .arg(theme::css(t.divider))
+                .arg(theme::radius::xl)
+                .arg(theme::space::xs)
+                .arg(theme::space::m);
+        });
         const QString token = v.token;
         connect(chip, &QPushButton::clicked, this, [this, token] { insertVariable(token); });
         chipRow->addWidget(chip);
@@ -244,7 +250,7 @@ QWidget* ContractTemplateEditorScreen::editionTab()
 
     auto* fontRow = new QHBoxLayout;
     auto* fontLabel = new QLabel(QStringLiteral("Police (sélection)"), m_tools);
-    fontLabel->setStyleSheet(contractHintStyle(12));
+    setContractHint(fontLabel);
     fontRow->addWidget(fontLabel);
     m_fontBox = new DropDown(m_tools);
     m_fontBox->setObjectName(QStringLiteral("contractEditorFont"));
@@ -323,11 +329,12 @@ QWidget* ContractTemplateEditorScreen::toolbar(QWidget* parent)
         [this] { toggleInline(QStringLiteral("underline")); });
     add("contractToolStrike", u"strikethrough_s", QStringLiteral("Barré"),
         [this] { toggleInline(QStringLiteral("strike")); });
-    const QList<QPair<QString, QString>> colours{{QStringLiteral("Noir"), QStringLiteral("#000000")},
-                                                 {QStringLiteral("Rouge"), QStringLiteral("#e4322b")},
-                                                 {QStringLiteral("Vert"), QStringLiteral("#2e7d32")},
-                                                 {QStringLiteral("Bleu"), QStringLiteral("#1565c0")},
-                                                 {QStringLiteral("Orange"), QStringLiteral("#ef6c00")}};
+    // The inks of the contract itself, stored as "#rrggbb": the same whatever the screen's theme.
+    const QList<QPair<QString, QString>> colours{{QStringLiteral("Noir"), theme::css(Qt::black)},
+                                                 {QStringLiteral("Rouge"), theme::css(theme::brandRed())},
+                                                 {QStringLiteral("Vert"), theme::css(theme::successGreen())},
+                                                 {QStringLiteral("Bleu"), theme::css(theme::infoBlue())},
+                                                 {QStringLiteral("Orange"), theme::css(theme::warningOrange())}};
     QList<QPair<QString, std::function<void()>>> textColours, backColours;
     for (const auto& [label, hex] : colours) {
         textColours.append({label, [this, hex] { inlineFormat(QStringLiteral("color"), hex); }});

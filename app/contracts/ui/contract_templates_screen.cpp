@@ -53,11 +53,11 @@ ContractTemplatesScreen::ContractTemplatesScreen(Deps deps, QWidget* parent) : Q
         options->setObjectName(QStringLiteral("contractTemplatesOptions"));
         options->setToolTip(QStringLiteral("Options"));
         options->setAutoRaise(true);
-        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+        setContractIcon(options, u"more_vert", 22, &theme::ThemeData::appBarForeground);
         options->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(options);
-        QAction* stamp = menu->addAction(icons::icon(u"approval", theme::ZeryaTheme::current().onSurface, 20),
-                                         QStringLiteral("Cachet et signature de l'entreprise"));
+        QAction* stamp = menu->addAction(QStringLiteral("Cachet et signature de l'entreprise"));
+        setContractIcon(stamp, u"approval", 20);
         stamp->setObjectName(QStringLiteral("contractTemplatesSettings"));
         stamp->setToolTip(QStringLiteral("Posés d'avance sur chaque contrat émis"));
         stamp->setStatusTip(QStringLiteral("Posés d'avance sur chaque contrat émis"));
@@ -127,19 +127,20 @@ void ContractTemplatesScreen::redraw()
         empty->setObjectName(QStringLiteral("contractTemplatesEmpty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
-        empty->setMargin(24);
-        empty->setStyleSheet(contractHintStyle(13));
+        empty->setMargin(theme::space::xl);
+        setContractHint(empty, theme::text::label);
         m_list->addWidget(empty);
         m_list->addStretch(1);
         return;
     }
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     for (qsizetype i = 0; i < m_templates.size(); ++i) {
         const models::ContractTemplate t = m_templates.at(i);
         if (i > 0) {
             auto* line = new QFrame(m_listBox);
             line->setFrameShape(QFrame::HLine);
-            line->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(look.divider)));
+            theme::ZeryaTheme::styleWith(line, [](const theme::ThemeData& look) {
+                return QStringLiteral("color:%1;").arg(theme::css(look.divider));
+            });
             m_list->addWidget(line);
         }
         auto* row = new ContractRow(QStringLiteral("contractTemplateRow"), u"draw", theme::brandRed(), t.name,
@@ -150,7 +151,7 @@ void ContractTemplatesScreen::redraw()
         pencil->setObjectName(QStringLiteral("contractTemplateEdit"));
         pencil->setToolTip(QStringLiteral("Modifier"));
         pencil->setAutoRaise(true);
-        pencil->setIcon(icons::icon(u"edit", look.onSurface, 20));
+        setContractIcon(pencil, u"edit", 20);
         connect(pencil, &QToolButton::clicked, this, [this, t] { edit(t); });
         auto* bin = new QToolButton(row);
         bin->setObjectName(QStringLiteral("contractTemplateDelete"));

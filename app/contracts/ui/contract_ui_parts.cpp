@@ -3,15 +3,36 @@
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
 
-QString contractHintStyle(double px)
+void setContractHint(QWidget* label, int px)
 {
-    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
+    if (px == theme::text::hint) {
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+        return;
+    }
+    theme::ZeryaTheme::styleWith(label, [px](const theme::ThemeData& t) {
+        return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(t.hint)).arg(px);
+    });
+}
+
+void setContractIcon(QAbstractButton* button, QStringView glyph, int size, QColor theme::ThemeData::*colour)
+{
+    theme::ZeryaTheme::follow(button, [button, glyph = glyph.toString(), size, colour] {
+        button->setIcon(icons::icon(glyph, theme::ZeryaTheme::current().*colour, size));
+    });
+}
+
+void setContractIcon(QAction* action, QStringView glyph, int size, QColor theme::ThemeData::*colour)
+{
+    theme::ZeryaTheme::follow(action, [action, glyph = glyph.toString(), size, colour] {
+        action->setIcon(icons::icon(glyph, theme::ZeryaTheme::current().*colour, size));
+    });
 }
 
 ContractRow::ContractRow(const QString& objectName, QStringView icon, const QColor& iconColor, const QString& title,
@@ -21,14 +42,19 @@ ContractRow::ContractRow(const QString& objectName, QStringView icon, const QCol
     setObjectName(objectName);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;background:transparent;padding:0;}"
-                                 "QPushButton:hover{background:%1;}")
-                      .arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(this, [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton{text-align:left;border:none;background:transparent;padding:0;}"
+                              "QPushButton:hover{background:%1;}")
+            .arg(theme::css(t.divider));
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(theme::space::xs, theme::space::s, theme::space::xs, theme::space::s);
     row->setSpacing(theme::space::m);
     auto* glyph = new QLabel(this);
-    glyph->setPixmap(icons::pixmap(icon, iconColor, 22));
+    theme::ZeryaTheme::follow(glyph, [glyph, icon = icon.toString(), iconColor] {
+        glyph->setPixmap(
+            icons::pixmap(icon, iconColor.isValid() ? iconColor : theme::ZeryaTheme::current().onSurface, 22));
+    });
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(glyph, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -38,7 +64,7 @@ ContractRow::ContractRow(const QString& objectName, QStringView icon, const QCol
     texts->addWidget(m_title);
     m_subtitle = new QLabel(subtitle, this);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(contractHintStyle(12));
+    setContractHint(m_subtitle);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setVisible(!subtitle.isEmpty());
     texts->addWidget(m_subtitle);

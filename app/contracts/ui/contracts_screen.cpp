@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -37,8 +38,8 @@ QLabel* contractsCentred(const QString& text, const QString& name, QWidget* pare
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setMargin(24);
-    label->setStyleSheet(contractHintStyle(13));
+    label->setMargin(theme::space::xl);
+    setContractHint(label, theme::text::label);
     return label;
 }
 
@@ -47,13 +48,33 @@ QString contractsDay(const QDateTime& at)
     return models::dateTexte(at);
 }
 
-// A row that tells a long press from a tap.
+// A row that tells a long press from a tap. From kColumnsFrom pixels beside
+// its badge, state and bin, its facts stand in columns at the same places on
+// every row; below, they share one grey line under the title.
 class ContractsRowFrame : public QFrame {
 public:
+    static constexpr int kColumnsFrom = 640;
+    static constexpr int kBadge = 36;
+    static constexpr int kState = 84;
+    static constexpr int kBin = 36;
+
     std::function<void()> onTap;
     std::function<void()> onLongPress;
+    QWidget* stacked = nullptr;
+    QList<QWidget*> columns;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        const int facts = width() - kBadge - kState - kBin - 2 * theme::space::l - 3 * theme::space::m;
+        const bool wide = facts >= kColumnsFrom;
+        if (!stacked || stacked->isHidden() == wide)
+            return;
+        stacked->setVisible(!wide);
+        for (QWidget* w : columns)
+            w->setVisible(wide);
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         m_pressed.start();
@@ -123,7 +144,7 @@ ContractsScreen::ContractsScreen(Deps deps, QWidget* parent) : QWidget(parent), 
         m_lists[i] = new QVBoxLayout(m_boxes[i]);
         m_lists[i]->setContentsMargins(0, 0, 0, theme::space::l);
         m_lists[i]->setSpacing(0);
-        scroll->setWidget(m_boxes[i]);
+        scroll->setWidget(readableColumn(m_boxes[i], scroll));
         m_stack->addWidget(scroll);
     }
     lay->addWidget(m_stack, 1);
@@ -190,8 +211,9 @@ void ContractsScreen::fill(QVBoxLayout* list, QWidget* box, bool signedTab)
             if (i > 0) {
                 auto* line = new QFrame(box);
                 line->setFrameShape(QFrame::HLine);
-                line->setStyleSheet(
-                    QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().divider)));
+                theme::ZeryaTheme::styleWith(line, [](const theme::ThemeData& t) {
+                    return QStringLiteral("color:%1;").arg(theme::css(t.divider));
+                });
                 list->addWidget(line);
             }
             list->addWidget(row(contracts.at(i), box));
@@ -209,15 +231,20 @@ QWidget* ContractsScreen::row(const models::Contract& contract, QWidget* parent)
     frame->setAccessibleName(contract.number);
     frame->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(frame);
-    h->setContentsMargins(16, 10, 12, 10);
+    // The columns' widths never hold the row wide: narrower, it stacks them.
+    h->setSizeConstraint(QLayout::SetNoConstraint);
+    frame->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->setContentsMargins(theme::space::l, theme::space::m, theme::space::m, theme::space::m);
     h->setSpacing(theme::space::m);
 
     const bool isSigned = contract.isSigned();
     const QColor badgeColor = isSigned ? theme::successGreen() : theme::brandRed();
     auto* badge = new QLabel(frame);
-    badge->setFixedSize(36, 36);
+    badge->setFixedSize(ContractsRowFrame::kBadge, ContractsRowFrame::kBadge);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:18px;").arg(theme::css(badgeColor)));
+    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;")
+                             .arg(theme::css(badgeColor))
+                             .arg(ContractsRowFrame::kBadge / 2));
     badge->setPixmap(icons::pixmap(isSigned ? u"check" : u"draw", theme::onBrandRed(), 20));
     h->addWidget(badge);
 
@@ -237,15 +264,48 @@ QWidget* ContractsScreen::row(const models::Contract& contract, QWidget* parent)
     auto* subtitle = new QLabel(parts.join(QStringLiteral(" · ")), frame);
     subtitle->setObjectName(QStringLiteral("contractRowSubtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setMaximumHeight(QFontMetrics(subtitle->font()).lineSpacing() * 2 + 4);
-    subtitle->setStyleSheet(contractHintStyle(11.5));
+    setContractHint(subtitle);
+    subtitle->setMaximumHeight(QFontMetrics(subtitle->font()).lineSpacing() * 2 + theme::space::xs);
     texts->addWidget(subtitle);
+    frame->stacked = subtitle;
     h->addLayout(texts, 1);
+
+    // The same facts one by one, for the columns of a wide list.
+    struct Fact {
+        const char* name;
+        QString text;
+        int width;
+    };
+    const Fact facts[] = {
+        {"contractRowTemplate", contract.templateName, 150},
+        {"contractRowDate", contractsDay(contract.createdAt), 100},
+        {"contractRowBy", QStringLiteral("par ") + contract.byName, 120},
+        {"contractRowSigned",
+         isSigned && contract.signedAt ? QStringLiteral("signé le ") + contractsDay(*contract.signedAt) : QString(),
+         130},
+    };
+    // The signed tab alone has a date of signature.
+    for (const Fact& f : facts) {
+        if (!isSigned && qstrcmp(f.name, "contractRowSigned") == 0)
+            continue;
+        auto* fact = new QLabel(frame);
+        fact->setObjectName(QString::fromLatin1(f.name));
+        fact->setFixedWidth(f.width);
+        fact->setText(fact->fontMetrics().elidedText(f.text, Qt::ElideRight, f.width));
+        fact->setToolTip(f.text);
+        setContractHint(fact, theme::text::label);
+        fact->hide();
+        frame->columns << fact;
+        h->addWidget(fact);
+    }
 
     auto* state = new QLabel(isSigned ? QStringLiteral("SIGNÉ") : QStringLiteral("EN ATTENTE"), frame);
     state->setObjectName(QStringLiteral("contractRowState"));
-    state->setStyleSheet(QStringLiteral("color:%1;font-size:10.5px;font-weight:900;")
-                             .arg(theme::css(isSigned ? theme::successGreen() : theme::warningOrange())));
+    state->setFixedWidth(ContractsRowFrame::kState);
+    state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    state->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:900;")
+                             .arg(theme::css(isSigned ? theme::successGreen() : theme::warningOrange()))
+                             .arg(theme::text::caption));
     h->addWidget(state);
 
     const std::weak_ptr<bool> alive = m_alive;

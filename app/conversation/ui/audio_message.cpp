@@ -99,7 +99,7 @@ AudioMessage::AudioMessage(QUrl url, QColor textColor, std::optional<qint64> siz
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(theme::space::xs);
 
     m_lead = new QStackedWidget(this);
     m_lead->setFixedSize(36, 36);

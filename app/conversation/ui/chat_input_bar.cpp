@@ -52,9 +52,11 @@ QWidget* explanationFace(QWidget* parent, const QString& iconName, const QString
     auto* face = new QWidget(parent);
     face->setObjectName(objectName);
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(12, 10, 12, 10);
+    row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     auto* icon = new QLabel(face);
-    icons::setGlyph(icon, iconName, QColor(0x8a, 0x8a, 0x8a), kIconSize);
+    theme::ZeryaTheme::follow(icon, [icon, iconName] {
+        icons::setGlyph(icon, iconName, theme::ZeryaTheme::current().hint, kIconSize);
+    });
     row->addWidget(icon, 0, Qt::AlignVCenter);
     auto* label = new QLabel(text, face);
     label->setObjectName(objectName + QStringLiteral("Text"));
@@ -101,7 +103,7 @@ QCoro::Task<std::optional<QStringList>> askTemplateVariables(QWidget* context, i
         content->setObjectName(QStringLiteral("variablesModele"));
         auto* layout = new QVBoxLayout(content);
         auto* title = new QLabel(QStringLiteral("Variables du modèle"), content);
-        title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::subtitle);
         layout->addWidget(title);
         for (int i = 1; i <= count; ++i) {
             auto* field = new QLineEdit(content);
@@ -153,7 +155,8 @@ ChatInputBar::ChatInputBar(Deps deps, QWidget* parent)
                 refreshSlashPanel();
         });
     }
-    refresh();
+    // Its icons take the text colour of the look: drawn again on a change.
+    theme::ZeryaTheme::follow(this, [this] { refresh(); });
 }
 
 // A note in progress is abandoned, not sent.
@@ -172,11 +175,16 @@ void ChatInputBar::build()
                                    composer::windowClosedText());
     auto* pickTemplate = new QPushButton(QStringLiteral("Envoyer un modèle"), m_lockedFace);
     pickTemplate->setObjectName(QStringLiteral("envoyerUnModele"));
-    pickTemplate->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:6px;padding:8px;}")
-                                    .arg(theme::css(theme::brandRed())));
+    pickTemplate->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:%2px;padding:%3px;}")
+                                    .arg(theme::css(theme::brandRed()))
+                                    .arg(theme::radius::s)
+                                    .arg(theme::space::s));
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(12, 0, 12, 10);
-    buttonRow->addWidget(pickTemplate);
+    buttonRow->setContentsMargins(theme::space::m, 0, theme::space::m, theme::space::s);
+    // Across a narrow bar; centred at a button's width on a wide one.
+    pickTemplate->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    pickTemplate->setMaximumWidth(theme::kReadableWidth / 2);
+    buttonRow->addWidget(pickTemplate, 0, Qt::AlignHCenter);
     static_cast<QVBoxLayout*>(m_lockedFace->layout())->addLayout(buttonRow);
     connect(pickTemplate, &QPushButton::clicked, this, [this] { openTemplatePicker(); });
     m_faces->addWidget(m_lockedFace);
@@ -193,9 +201,11 @@ QWidget* ChatInputBar::buildRecordingFace()
     auto* face = new QWidget(this);
     face->setObjectName(QStringLiteral("barreEnregistrement"));
     auto* row = new QHBoxLayout(face);
-    row->setContentsMargins(8, 6, 8, 6);
+    row->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
     auto* discard = roundButton(face, QStringLiteral("annulerVocal"), QStringLiteral("Annuler"));
-    discard->setIcon(icons::icon(u"delete", palette().color(QPalette::WindowText), kIconSize));
+    theme::ZeryaTheme::follow(discard, [discard] {
+        discard->setIcon(icons::icon(u"delete", theme::ZeryaTheme::current().onSurface, kIconSize));
+    });
     connect(discard, &QToolButton::clicked, this, [this] { cancelRecording(); });
     row->addWidget(discard);
     auto* dot = new QLabel(face);
@@ -221,7 +231,7 @@ QWidget* ChatInputBar::buildComposer()
     auto* face = new QWidget(this);
     face->setObjectName(QStringLiteral("barreSaisie"));
     auto* column = new QVBoxLayout(face);
-    column->setContentsMargins(8, 4, 8, 6);
+    column->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
     column->setSpacing(theme::space::xs);
 
     m_slashPanel = new QFrame(face);
@@ -268,7 +278,8 @@ QWidget* ChatInputBar::buildComposer()
     m_pendingText->setTextFormat(Qt::PlainText);
     pendingRow->addWidget(m_pendingText, 1);
     auto* remove = roundButton(m_pendingBar, QStringLiteral("retirerContenu"), QStringLiteral("Retirer"));
-    remove->setIcon(icons::icon(u"close", palette().color(QPalette::WindowText), 18));
+    theme::ZeryaTheme::follow(
+        remove, [remove] { remove->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().onSurface, 18)); });
     pendingRow->addWidget(remove);
     connect(remove, &QToolButton::clicked, this, [this] {
         m_attached.reset();
@@ -289,8 +300,9 @@ QWidget* ChatInputBar::buildComposer()
     m_field->setFrameShape(QFrame::NoFrame);
     // The fields' common padding (10 px) would leave one line no room: the
     // height below counts this one.
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#champMessage { padding: %1px 10px; border-radius: 18px; }")
-                               .arg(kFieldPadding));
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#champMessage { padding: %1px %2px; border-radius: 18px; }")
+                               .arg(kFieldPadding)
+                               .arg(theme::space::s));
     m_field->setTabChangesFocus(true);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, &ChatInputBar::onChanged);
@@ -308,7 +320,9 @@ QWidget* ChatInputBar::buildComposer()
     row->addWidget(m_suggestButton, 0, Qt::AlignBottom);
 
     m_attachButton = roundButton(face, QStringLiteral("joindre"), QStringLiteral("Joindre"));
-    m_attachButton->setIcon(icons::icon(u"attach_file", palette().color(QPalette::WindowText), kIconSize));
+    theme::ZeryaTheme::follow(m_attachButton, [this] {
+        m_attachButton->setIcon(icons::icon(u"attach_file", theme::ZeryaTheme::current().onSurface, kIconSize));
+    });
     connect(m_attachButton, &QToolButton::clicked, this, &ChatInputBar::attachRequested);
     connect(this, &ChatInputBar::attachRequested, this, [this] { openAttachSheet(); });
     row->addWidget(m_attachButton, 0, Qt::AlignBottom);
@@ -331,7 +345,7 @@ QWidget* ChatInputBar::buildComposer()
     m_tooLong->setObjectName(QStringLiteral("texteTropLong"));
     m_tooLong->setWordWrap(true);
     m_tooLong->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
-    m_tooLong->setStyleSheet(QStringLiteral("color:#EF6C00;"));
+    theme::ZeryaTheme::setTextRole(m_tooLong, theme::TextRole::warning);
     m_tooLong->hide();
     column->addWidget(m_tooLong);
 
@@ -441,7 +455,7 @@ void ChatInputBar::refresh()
         break;
     }
     m_recordingText->setText(QStringLiteral("Enregistrement…  ") + formatElapsed(m_elapsedSeconds));
-    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor ink = theme::ZeryaTheme::current().onSurface;
     m_emojiToggle->setIcon(icons::icon(m_emojiOpen ? u"keyboard" : u"emoji_emotions", ink, kIconSize));
     m_emojiToggle->setToolTip(m_emojiOpen ? QStringLiteral("Revenir au clavier")
                                           : QStringLiteral("Frimousses — baisse le clavier"));
@@ -474,7 +488,7 @@ void ChatInputBar::refreshSlashPanel()
         m_deps.quickReplies
             ? composer::slashEntries(m_deps.quickReplies->templates(), m_deps.quickReplies->replies(), m_slashQuery)
             : QList<composer::SlashEntry>{};
-    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor ink = theme::ZeryaTheme::current().onSurface;
     for (int i = 0; i < entries.size(); ++i) {
         QString title;
         QString subtitle;
@@ -498,7 +512,7 @@ void ChatInputBar::refreshSlashPanel()
         auto* rowWidget = new QWidget;
         rowWidget->setObjectName(QStringLiteral("ligneSlash"));
         auto* rowLayout = new QHBoxLayout(rowWidget);
-        rowLayout->setContentsMargins(10, 4, 10, 4);
+        rowLayout->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
         auto* iconLabel = new QLabel(rowWidget);
         icons::setGlyph(iconLabel, icon, ink, kIconSize);
         rowLayout->addWidget(iconLabel);
@@ -533,7 +547,7 @@ void ChatInputBar::refreshPendingBar()
     m_pendingBar->setVisible(m_attached.has_value());
     if (!m_attached)
         return;
-    icons::setGlyph(m_pendingIcon, composer::contentIcon(*m_attached), palette().color(QPalette::WindowText), 18);
+    icons::setGlyph(m_pendingIcon, composer::contentIcon(*m_attached), theme::ZeryaTheme::current().onSurface, 18);
     QString preview = m_attached->preview();
     preview.replace(QLatin1Char('\n'), QLatin1Char(' '));
     m_pendingText->setText(QStringLiteral("Joint à ce message : ") + preview);
@@ -833,7 +847,7 @@ QCoro::Task<void> ChatInputBar::openTemplatePicker()
                 return;
             }
             auto* title = new QLabel(QStringLiteral("Choisir un modèle"), content);
-            title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
+            theme::ZeryaTheme::setTextRole(title, theme::TextRole::subtitle);
             layout->addWidget(title);
             auto* list = new QListWidget(content);
             list->setObjectName(QStringLiteral("modelesDisponibles"));

@@ -6,6 +6,7 @@
 #include "base/guarded_await.h"
 #include "base/log.h"
 #include "common/cloud/storage_media.h"
+#include "common/theme/zerya_theme.h"
 #include "conversation/ui/attachment_rules.h"
 #include "conversation/ui/chat_input_bar.h"
 #include "conversation/ui/envoyer_contact_sheet.h"
@@ -49,8 +50,8 @@ QWidget* attachMenu(ZeryaSheet& sheet)
     auto* menu = new QWidget;
     menu->setObjectName(QStringLiteral("attachMenu"));
     auto* layout = new QVBoxLayout(menu);
-    layout->setContentsMargins(12, 8, 12, 12);
-    layout->setSpacing(2);
+    layout->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::m);
+    layout->setSpacing(theme::space::xxs);
     ZeryaSheet* owner = &sheet;
     for (const AttachEntry& entry : entries) {
         QString text = entry.title;
@@ -61,7 +62,7 @@ QWidget* attachMenu(ZeryaSheet& sheet)
         row->setFlat(true);
         row->setIcon(icons::icon(entry.icon, menu->palette().color(QPalette::WindowText), 24));
         row->setIconSize(QSize(24, 24));
-        row->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
+        row->setStyleSheet(QStringLiteral("text-align:left;padding:%1px;").arg(theme::space::s));
         const QString key = entry.key;
         QObject::connect(row, &QPushButton::clicked, menu, [owner, key] { owner->pop(key); });
         layout->addWidget(row);

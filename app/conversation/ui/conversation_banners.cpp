@@ -36,7 +36,7 @@ constexpr QRgb kBannerBlueGrey = 0xFF607D8B;
 QFont bannerFont(const QFont& base)
 {
     QFont font = base;
-    font.setPixelSize(12); // 11.5, rounded
+    font.setPixelSize(theme::text::hint);
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -55,9 +55,10 @@ QPushButton* relanceChoice(const QString& icon, const QString& title, const QStr
     button->setAccessibleName(title);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
-    row->setSpacing(14);
+    row->setSpacing(theme::space::m);
     auto* glyph = new QLabel(button);
-    icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().onSurface, 24);
+    theme::ZeryaTheme::follow(
+        glyph, [glyph, icon] { icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().onSurface, 24); });
     row->addWidget(glyph);
     auto* column = new QVBoxLayout;
     column->setSpacing(theme::space::xxs);
@@ -220,7 +221,7 @@ BannerStrip::BannerStrip(const QColor& color, const QString& icon, QWidget* pare
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(theme::space::m, theme::space::xs, theme::space::s, theme::space::xs);
-    row->setSpacing(6);
+    row->setSpacing(theme::space::xs);
     auto* glyph = new QLabel(this);
     icons::setGlyph(glyph, icon, color, 16);
     row->addWidget(glyph);
@@ -287,7 +288,9 @@ SubscriptionBanner::SubscriptionBanner(SubscriptionState state, QString conversa
     m_relaunch->setAutoRaise(true);
     m_relaunch->setCursor(Qt::PointingHandCursor);
     m_relaunch->setFont(bannerFont(font()));
-    m_relaunch->setStyleSheet(QStringLiteral("QToolButton { color: %1; padding: 0 6px; }").arg(theme::css(m_state.color)));
+    m_relaunch->setStyleSheet(QStringLiteral("QToolButton { color: %1; padding: 0 %2px; }")
+                                  .arg(theme::css(m_state.color))
+                                  .arg(theme::space::xs));
     addTrailing(m_relaunch);
     QPointer<SubscriptionBanner> self(this);
     connect(m_relaunch, &QToolButton::clicked, this, [self] {
@@ -384,21 +387,26 @@ FollowUpBanner::FollowUpBanner(const models::Conversation& conversation, QWidget
 
 WhatsappOffBar::WhatsappOffBar(QWidget* parent) : QFrame(parent)
 {
-    const bool dark = theme::ZeryaTheme::current().dark;
-    const QColor background = dark ? QColor(66, 66, 66, 200) : QColor(0xEE, 0xEE, 0xEE);
-    const QColor foreground = dark ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x61, 0x61, 0x61);
+    // A quiet grey bar: raised fill, secondary text (the text's own colour in the dark).
+    const auto foreground = [](const theme::ThemeData& t) { return t.dark ? t.onSurface : t.hint; };
     setObjectName(QStringLiteral("whatsappOffBar"));
-    setStyleSheet(QStringLiteral("QFrame#whatsappOffBar { background: %1; }").arg(theme::css(background)));
+    theme::ZeryaTheme::styleWith(this, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#whatsappOffBar { background: %1; }").arg(theme::css(t.surfaceHighest));
+    });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
+    row->setSpacing(theme::space::s);
     auto* glyph = new QLabel(this);
-    icons::setGlyph(glyph, QStringLiteral("speaker_notes_off"), foreground, 20);
+    theme::ZeryaTheme::follow(glyph, [glyph, foreground] {
+        icons::setGlyph(glyph, QStringLiteral("speaker_notes_off"), foreground(theme::ZeryaTheme::current()), 20);
+    });
     row->addWidget(glyph, 0, Qt::AlignTop);
     m_label = new QLabel(QString::fromUtf8(kWhatsappOffText), this);
     m_label->setWordWrap(true);
-    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(foreground)));
+    theme::ZeryaTheme::styleWith(m_label, [foreground](const theme::ThemeData& t) {
+        return QStringLiteral("color: %1;").arg(theme::css(foreground(t)));
+    });
     row->addWidget(m_label, 1);
 }
 

@@ -105,7 +105,7 @@ QPixmap letterAvatar(const QString& name)
     p.setPen(theme::brandRed());
     QFont f = p.font();
     f.setBold(true);
-    f.setPixelSize(15);
+    f.setPixelSize(theme::text::body);
     p.setFont(f);
     p.drawText(pix.rect(), Qt::AlignCenter, letter);
     return pix;
@@ -126,7 +126,7 @@ QCoro::Task<std::optional<QString>> chooseInSheet(QWidget* context, QString obje
         auto* heading = new QLabel(title, body);
         QFont f = heading->font();
         f.setBold(true);
-        f.setPixelSize(16);
+        f.setPixelSize(theme::text::subtitle);
         heading->setFont(f);
         layout->addWidget(heading);
         QPointer<ZeryaSheet> owner(&sheet);
@@ -138,8 +138,10 @@ QCoro::Task<std::optional<QString>> chooseInSheet(QWidget* context, QString obje
             row->setChecked(choice.selected);
             row->setMinimumHeight(kMenuItemHeight);
             row->setIconSize(QSize(32, 32));
-            row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:4px 8px;}"
-                                              "QPushButton:checked{font-weight:bold;}"));
+            row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:%1px %2px;}"
+                                              "QPushButton:checked{font-weight:bold;}")
+                                   .arg(theme::space::xs)
+                                   .arg(theme::space::s));
             auto* line = new QHBoxLayout;
             line->addWidget(row, 1);
             if (choice.selected) {
@@ -256,7 +258,8 @@ QMenu* buildConversationMenu(const QList<ConversationMenuEntry>& entries, std::f
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("conversationMenu"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:%1px;padding:0 16px;}").arg(kMenuItemHeight));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu::item{min-height:%1px;padding:0 %2px;}").arg(kMenuItemHeight).arg(theme::space::l));
     for (const ConversationMenuEntry& e : entries) {
         if (e.divider) {
             menu->addSeparator();

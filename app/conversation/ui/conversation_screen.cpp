@@ -65,7 +65,9 @@ QToolButton* barButton(const QString& icon, const QString& tip, const QString& n
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setIconSize({24, 24});
-    button->setIcon(icons::icon(icon, ZeryaTheme::current().appBarForeground, 24));
+    ZeryaTheme::follow(button, [button, icon] {
+        button->setIcon(icons::icon(icon, ZeryaTheme::current().appBarForeground, 24));
+    });
     button->setToolTip(tip);
     return button;
 }
@@ -158,15 +160,16 @@ ConversationScreen::~ConversationScreen() = default;
 
 QWidget* ConversationScreen::buildAppBar()
 {
-    const theme::ThemeData& look = ZeryaTheme::current();
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("conversationAppBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#conversationAppBar { background: %1; border-bottom: 1px solid %2; }")
-                           .arg(theme::css(look.appBarBackground), theme::css(look.divider)));
+    ZeryaTheme::styleWith(bar, [](const theme::ThemeData& t) {
+        return QStringLiteral("#conversationAppBar { background: %1; border-bottom: 1px solid %2; }")
+            .arg(theme::css(t.appBarBackground), theme::css(t.divider));
+    });
     bar->setFixedHeight(60);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(m_inputs.showBack ? 4 : 16, 0, 4, 0);
+    row->setContentsMargins(m_inputs.showBack ? theme::space::xs : theme::space::l, 0, theme::space::xs, 0);
     row->setSpacing(0);
     if (m_inputs.showBack) {
         QToolButton* back = barButton(QStringLiteral("arrow_back"), QStringLiteral("Retour"),
@@ -187,7 +190,7 @@ QWidget* ConversationScreen::buildAppBar()
     title->setObjectName(QStringLiteral("conversationTitle"));
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(0, 0, 0, 0);
-    titleRow->setSpacing(10);
+    titleRow->setSpacing(theme::space::s);
     m_avatarSlot = new QWidget(title);
     auto* avatarLayout = new QHBoxLayout(m_avatarSlot);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +208,7 @@ QWidget* ConversationScreen::buildAppBar()
     m_phone->setObjectName(QStringLiteral("conversationPhone"));
     m_phone->setTextFormat(Qt::PlainText);
     m_phone->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_phone->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    ZeryaTheme::setTextRole(m_phone, theme::TextRole::muted);
     texts->addWidget(m_title);
     texts->addWidget(m_phone);
     titleRow->addLayout(texts, 1);
@@ -346,7 +349,7 @@ void ConversationScreen::redraw()
                     if (weak)
                         weak->cancelReply();
                 },
-                ZeryaTheme::current().dark, this);
+                this);
             m_replySlot->addWidget(m_replyPreview);
         }
         m_replyShownId = replyId;

@@ -54,10 +54,10 @@ DeleteClientDialog::DeleteClientDialog(QString contactName, QString idmClient, Q
 {
     setObjectName(QStringLiteral("deleteClientDialog"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 16, 20, 16);
+    root->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
     auto* title = new QLabel(QStringLiteral("Supprimer le client"), this);
     title->setObjectName(QStringLiteral("deleteClientTitle"));
-    title->setStyleSheet(QStringLiteral("font-size:18px;font-weight:bold;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     root->addWidget(title);
 
     auto* scroll = new QScrollArea(this);
@@ -66,7 +66,7 @@ DeleteClientDialog::DeleteClientDialog(QString contactName, QString idmClient, Q
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, theme::space::s, 0, theme::space::s);
-    layout->setSpacing(10);
+    layout->setSpacing(theme::space::s);
     scroll->setWidget(body);
     root->addWidget(scroll, 1);
 
@@ -127,10 +127,13 @@ DeleteClientDialog::DeleteClientDialog(QString contactName, QString idmClient, Q
     buttons->addWidget(cancel);
     m_delete = new QPushButton(this);
     m_delete->setObjectName(QStringLiteral("deleteClientConfirmButton"));
-    m_delete->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;padding:8px 14px;border-radius:6px;}"
+    m_delete->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;padding:%4px %5px;border-radius:%6px;}"
                                            "QPushButton:disabled{background:%3;}")
                                 .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
-                                     theme::css(theme::brandRed(0.38))));
+                                     theme::css(theme::brandRed(0.38)))
+                                .arg(theme::space::s)
+                                .arg(theme::space::m)
+                                .arg(theme::radius::s));
     connect(m_delete, &QPushButton::clicked, this, [this] {
         if (!armed())
             return;
@@ -251,10 +254,13 @@ void DeleteClientDialog::fillInventory()
         return;
     auto* box = new QFrame(m_inventory);
     box->setObjectName(QStringLiteral("deleteClientInventoryBox"));
-    box->setStyleSheet(QStringLiteral("#deleteClientInventoryBox{background:%1;border-radius:8px;}")
-                           .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+    theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
+        return QStringLiteral("#deleteClientInventoryBox{background:%1;border-radius:%2px;}")
+            .arg(theme::css(t.inputFill))
+            .arg(theme::radius::m);
+    });
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(12, 10, 12, 10);
+    v->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     v->setSpacing(theme::space::xs);
     for (const Line& line : inventoryLines(*m_count)) {
         if (line.style == Line::Style::Table) {

@@ -33,7 +33,7 @@ QLabel* dosraFieldError(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("font-size:11px;color:%1;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::error);
     label->hide();
     return label;
 }
@@ -66,13 +66,13 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
     auto* body = new QWidget(scroll);
     scroll->setWidget(body);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(20, 16, 20, 20);
-    layout->setSpacing(6);
+    layout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+    layout->setSpacing(theme::space::xs);
 
     auto* title = new QLabel(QStringLiteral("Créer le compte Dosra"), body);
     QFont f = title->font();
     f.setBold(true);
-    f.setPixelSize(17);
+    f.setPixelSize(theme::text::title);
     title->setFont(f);
     layout->addWidget(title);
     auto* intro = new QLabel(QStringLiteral("Le compte est créé sur le serveur Dosra comme si le client s'inscrivait "
@@ -104,7 +104,7 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
                            client.entreprise);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(theme::space::s);
     m_telephone = addLine(row, QStringLiteral("Téléphone (WhatsApp)"), QStringLiteral("dosraTelephone"),
                           client.telWhatsapp.isEmpty() ? m_conversation.phone : client.telWhatsapp);
     m_telephone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -145,8 +145,10 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
     m_mdp = addLine(layout, QStringLiteral("Mot de passe Dosra (min. 6 caractères)"), QStringLiteral("dosraMdp"),
                     dosra::generatePassword());
     addPasswordToggle(m_mdp, theme::ZeryaTheme::current().hint);
-    auto* regenerer = m_mdp->addAction(icons::icon(u"refresh", theme::ZeryaTheme::current().hint, 18),
-                                       QLineEdit::TrailingPosition);
+    QAction* regenerer = m_mdp->addAction(QIcon(), QLineEdit::TrailingPosition);
+    theme::ZeryaTheme::follow(regenerer, [regenerer] {
+        regenerer->setIcon(icons::icon(u"refresh", theme::ZeryaTheme::current().hint, 18));
+    });
     regenerer->setObjectName(QStringLiteral("dosraRegenerer"));
     regenerer->setToolTip(QStringLiteral("Régénérer"));
     connect(regenerer, &QAction::triggered, this, [this] { m_mdp->setText(dosra::generatePassword()); });
@@ -154,16 +156,18 @@ DosraAccountSheet::DosraAccountSheet(models::Conversation conversation, QString 
     m_erreurLabel = new QLabel(body);
     m_erreurLabel->setObjectName(QStringLiteral("dosraErreur"));
     m_erreurLabel->setWordWrap(true);
-    m_erreurLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(m_erreurLabel, theme::TextRole::error);
     m_erreurLabel->hide();
     layout->addWidget(m_erreurLabel);
 
     m_creer = new QPushButton(body);
     m_creer->setObjectName(QStringLiteral("dosraCreer"));
-    m_creer->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;padding:10px;border-radius:6px;}"
+    m_creer->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;padding:%4px;border-radius:%5px;}"
                                           "QPushButton:disabled{background:%3;}")
                                .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
-                                    theme::css(theme::brandRed(0.38))));
+                                    theme::css(theme::brandRed(0.38)))
+                               .arg(theme::space::s)
+                               .arg(theme::radius::s));
     connect(m_creer, &QPushButton::clicked, this, [this] { QCoro::connect(submit(), this, [] {}); });
     layout->addWidget(m_creer);
     layout->addStretch(1);
@@ -235,7 +239,7 @@ void DosraAccountSheet::setBusy(bool busy)
     m_busy = busy;
     m_creer->setEnabled(!busy);
     m_creer->setText(busy ? QStringLiteral("Création en cours…") : QStringLiteral("Créer le compte Dosra"));
-    m_creer->setIcon(busy ? icons::icon(u"hourglass_empty", Qt::white, 16)
+    m_creer->setIcon(busy ? icons::icon(u"hourglass_empty", theme::onBrandRed(), 16)
                           : icons::icon(u"person_add", theme::onBrandRed(), 18));
 }
 

@@ -27,10 +27,10 @@ constexpr int kBordAnneau = 14; // room around the ring for the pause control
 constexpr int kCadreAnneau = kAnneau + 2 * kBordAnneau;
 constexpr int kLargeurApercu = 240;
 
-QColor gris()
-{
-    return theme::ZeryaTheme::current().dark ? QColor(0x86, 0x96, 0xA0) : QColor(0x66, 0x77, 0x81);
-}
+// The grey fill of a picture that can no longer be read, the same in both looks.
+const QColor kEnvoiManquantGris(0x9E, 0x9E, 0x9E);
+// The near-black tile behind a video being sent.
+const QColor kEnvoiFondVideo(0x10, 0x10, 0x10);
 
 } // namespace
 
@@ -189,7 +189,7 @@ EnvoiEnCours::~EnvoiEnCours() = default;
 
 QWidget* EnvoiEnCours::construireAnneau(bool surApercu)
 {
-    const QColor couleur = surApercu ? QColor(Qt::white) : theme::brandRed();
+    const QColor couleur = surApercu ? theme::onMediaViewer() : theme::brandRed();
     auto* cadre = new QWidget(this);
     cadre->setObjectName(QStringLiteral("envoiAnneau"));
     cadre->setFixedSize(kCadreAnneau, kCadreAnneau);
@@ -246,14 +246,18 @@ QLabel* EnvoiEnCours::construireTaille(bool surApercu)
     m_taille = new QLabel(this);
     m_taille->setObjectName(QStringLiteral("envoiTaille"));
     if (surApercu) {
-        m_taille->setStyleSheet(QStringLiteral("color: white; font-size: 10px; font-weight: 600;"));
+        m_taille->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
+                                    .arg(theme::css(theme::onMediaViewer()))
+                                    .arg(theme::text::caption));
         auto* ombre = new QGraphicsDropShadowEffect(m_taille);
         ombre->setBlurRadius(4);
         ombre->setOffset(0, 1);
         ombre->setColor(QColor(0, 0, 0, 140));
         m_taille->setGraphicsEffect(ombre);
     } else {
-        m_taille->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(theme::css(gris())));
+        theme::ZeryaTheme::styleWith(m_taille, [](const theme::ThemeData& t) {
+            return QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(t.hint)).arg(theme::text::caption);
+        });
     }
     return m_taille;
 }
@@ -274,7 +278,7 @@ void EnvoiEnCours::construire()
                                                                            : m_message.text;
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("envoiTitre"));
-        label->setStyleSheet(QStringLiteral("font-size: 14px;"));
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(theme::text::body));
         label->setText(label->fontMetrics().elidedText(titre, Qt::ElideRight, 220));
         label->setProperty("texteComplet", titre);
         colonne->addStretch();
@@ -294,7 +298,9 @@ void EnvoiEnCours::construire()
     fond->setAlignment(Qt::AlignCenter);
     if (m_forme == Forme::Video) {
         fond->setFixedSize(220, 130);
-        fond->setStyleSheet(QStringLiteral("background: #101010; border-radius: 8px;"));
+        fond->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                .arg(theme::css(kEnvoiFondVideo))
+                                .arg(theme::radius::m));
     } else {
         m_image = fond;
     }
@@ -303,10 +309,10 @@ void EnvoiEnCours::construire()
     voile->setObjectName(QStringLiteral("envoiVoile"));
     voile->setAttribute(Qt::WA_StyledBackground);
     voile->setAttribute(Qt::WA_TransparentForMouseEvents);
-    voile->setStyleSheet(QStringLiteral("background: rgba(0,0,0,97); border-radius: 8px;"));
+    voile->setStyleSheet(QStringLiteral("background: rgba(0,0,0,97); border-radius: %1px;").arg(theme::radius::m));
     apercu->poser(voile, Superposition::Place::Tout);
     apercu->poser(construireAnneau(true), Superposition::Place::Centre);
-    apercu->poser(construireTaille(true), Superposition::Place::BasDroite, 8);
+    apercu->poser(construireTaille(true), Superposition::Place::BasDroite, theme::space::s);
     layout->addWidget(apercu, 0, Qt::AlignLeft);
 }
 
@@ -406,7 +412,9 @@ void EnvoiEnCours::montrerManquant()
     m_imageChargee.clear();
     m_manquant = true;
     m_image->setFixedSize(kLargeurApercu, 160);
-    m_image->setStyleSheet(QStringLiteral("background: #9E9E9E; border-radius: 8px;"));
+    m_image->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                               .arg(theme::css(kEnvoiManquantGris))
+                               .arg(theme::radius::m));
     m_image->setPixmap(icons::pixmap(QStringLiteral("image"), QColor(255, 255, 255, 200), 40));
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +90,6 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget
     : QWidget(parent), m_staff(std::move(staff))
 {
     setObjectName(QStringLiteral("envoyerContactSheet"));
-    const theme::ThemeData& colours = theme::ZeryaTheme::current();
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, theme::space::l);
     root->addWidget(
@@ -100,7 +100,7 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setContentsMargins(theme::space::l, 0, theme::space::l, 0);
     layout->setSpacing(theme::space::s);
 
     m_staffSection = new QWidget(body);
@@ -110,7 +110,9 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget
     m_search = new QLineEdit(m_staffSection);
     m_search->setObjectName(QStringLiteral("carteRecherche"));
     m_search->setPlaceholderText(QStringLiteral("Chercher dans l'équipe"));
-    m_search->addAction(icons::icon(u"search", colours.hint, 18), QLineEdit::LeadingPosition);
+    QAction* glass = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    theme::ZeryaTheme::follow(
+        glass, [glass] { glass->setIcon(icons::icon(u"search", theme::ZeryaTheme::current().hint, 18)); });
     staffLayout->addWidget(m_search);
     m_list = new QListWidget(m_staffSection);
     m_list->setObjectName(QStringLiteral("carteListe"));
@@ -125,8 +127,11 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget
     layout->addWidget(m_staffSection);
 
     auto* caption = new QLabel(QStringLiteral("OU UNE FICHE LIBRE"), body);
-    caption->setStyleSheet(
-        QStringLiteral("font-size:11px;font-weight:bold;color:%1;").arg(theme::css(colours.hint)));
+    theme::ZeryaTheme::styleWith(caption, [](const theme::ThemeData& t) {
+        return QStringLiteral("font-size:%1px;font-weight:bold;color:%2;")
+            .arg(theme::text::caption)
+            .arg(theme::css(t.hint));
+    });
     layout->addWidget(caption);
     m_nom = carteField(QStringLiteral("Nom"), QStringLiteral("carteNom"), body, layout);
     m_numeros = carteField(QStringLiteral("Numéro(s), séparés par une virgule"), QStringLiteral("carteNumeros"), body,
@@ -138,7 +143,7 @@ EnvoyerContactSheet::EnvoyerContactSheet(QList<data::Travailleur> staff, QWidget
 
     m_envoyer = new QPushButton(body);
     m_envoyer->setObjectName(QStringLiteral("carteEnvoyer"));
-    m_envoyer->setIcon(icons::icon(u"person_add", QColor(Qt::white), 20));
+    m_envoyer->setIcon(icons::icon(u"person_add", theme::onBrandRed(), 20));
     layout->addSpacing(8);
     layout->addWidget(m_envoyer);
     layout->addStretch(1);

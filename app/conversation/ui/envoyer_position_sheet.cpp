@@ -48,7 +48,7 @@ EnvoyerPositionSheet::EnvoyerPositionSheet(state::ChatController& chat, QWidget*
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setContentsMargins(theme::space::l, 0, theme::space::l, 0);
     layout->setSpacing(theme::space::s);
     root->addWidget(body);
 
@@ -89,10 +89,12 @@ EnvoyerPositionSheet::EnvoyerPositionSheet(state::ChatController& chat, QWidget*
     m_envoyer = new QPushButton(QStringLiteral("Envoyer la position"), body);
     m_envoyer->setObjectName(QStringLiteral("positionEnvoyer"));
     m_envoyer->setIcon(icons::icon(u"place", theme::onBrandRed(), 18));
-    m_envoyer->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;padding:10px;border-radius:6px;}"
+    m_envoyer->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;padding:%4px;border-radius:%5px;}"
                                             "QPushButton:disabled{background:%3;}")
                                  .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
-                                      theme::css(theme::brandRed(0.38))));
+                                      theme::css(theme::brandRed(0.38)))
+                                 .arg(theme::space::s)
+                                 .arg(theme::radius::s));
     connect(m_envoyer, &QPushButton::clicked, this, [this] { QCoro::connect(send(), this, [] {}); });
     layout->addWidget(m_envoyer);
     root->addStretch(1);

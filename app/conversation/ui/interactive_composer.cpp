@@ -35,7 +35,7 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
 
     auto* title = new QLabel(QStringLiteral("Message interactif"), this);
     title->setObjectName(QStringLiteral("composerTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     root->addWidget(title);
     root->addWidget(sheetHint(
         QStringLiteral("Proposez un menu au client (il tape sur une option). Utilisable dans la fenêtre de 24h."), this));
@@ -92,7 +92,7 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
     root->addLayout(optionsBar);
 
     m_optionRows = new QVBoxLayout();
-    m_optionRows->setSpacing(6);
+    m_optionRows->setSpacing(theme::space::xs);
     root->addLayout(m_optionRows);
     for (int i = 0; i < 2; ++i) {
         m_options.append(makeOption());
@@ -101,8 +101,10 @@ InteractiveComposer::InteractiveComposer(state::ChatController& chat, QWidget* p
 
     m_sendButton = new QPushButton(this);
     m_sendButton->setObjectName(QStringLiteral("composerSend"));
-    m_sendButton->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:10px;border-radius:6px;")
-                                    .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+    m_sendButton->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:%3px;border-radius:%4px;")
+                                    .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                                    .arg(theme::space::s)
+                                    .arg(theme::radius::s));
     // The small ring that stands for the icon while sending.
     auto* inButton = new QHBoxLayout(m_sendButton);
     inButton->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
@@ -145,7 +147,10 @@ InteractiveComposer::Opt InteractiveComposer::makeOption()
     opt.remove->setObjectName(QStringLiteral("optionRemove"));
     opt.remove->setToolTip(QStringLiteral("Retirer"));
     opt.remove->setAutoRaise(true);
-    opt.remove->setIcon(icons::icon(u"remove_circle_outline", theme::ZeryaTheme::current().hint, 20));
+    QToolButton* remove = opt.remove;
+    theme::ZeryaTheme::follow(remove, [remove] {
+        remove->setIcon(icons::icon(u"remove_circle_outline", theme::ZeryaTheme::current().hint, 20));
+    });
     QWidget* row = opt.row;
     connect(opt.remove, &QToolButton::clicked, this, [this, row] {
         for (int i = 0; i < m_options.size(); ++i) {

@@ -38,16 +38,10 @@ constexpr int kNoteFieldPadding = 9; // above and below the note's text
 constexpr double kNotesStartShare = 0.7;
 constexpr int kPanelRadius = 18;
 constexpr int kSendSize = 36;
+constexpr int kNoteEdge = 3; // the orange bar down a card's left side
 
-QColor panelColour(bool dark)
-{
-    return dark ? QColor(0x11, 0x1B, 0x21) : QColor(Qt::white);
-}
-
-QColor noteTextColour(bool dark)
-{
-    return dark ? QColor(0xE9, 0xED, 0xEF) : QColor(0x11, 0x1B, 0x21);
-}
+// The amber of a note card and the orange of its edge, the same in both looks.
+const QColor kNoteCardAmber(0xFF, 0xF8, 0xE1);
 
 // The grey pill at the top of the panel.
 class NotesHandle : public QWidget {
@@ -64,7 +58,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x9E, 0x9E, 0x9E, 150));
+        QColor grip = theme::ZeryaTheme::current().hint;
+        grip.setAlphaF(0.5);
+        p.setBrush(grip);
         p.drawRoundedRect(QRectF((width() - 40) / 2.0, 10, 40, 4), 2, 2);
     }
 };
@@ -72,7 +68,7 @@ protected:
 // A pale amber card with an orange bar down its left edge.
 class NoteCard : public QWidget {
 public:
-    NoteCard(bool dark, QWidget* parent) : QWidget(parent), m_dark(dark)
+    explicit NoteCard(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("internalNoteCard"));
     }
@@ -83,14 +79,14 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        shape.addRoundedRect(QRectF(rect()), theme::radius::l, theme::radius::l);
         p.setClipPath(shape);
-        p.fillRect(rect(), m_dark ? QColor(0xFF, 0xF8, 0xE1, 26) : QColor(0xFF, 0xF8, 0xE1));
-        p.fillRect(QRect(0, 0, 3, height()), QColor(0xEF, 0x6C, 0x00));
+        QColor fill = kNoteCardAmber;
+        if (theme::ZeryaTheme::current().dark)
+            fill.setAlpha(26);
+        p.fillRect(rect(), fill);
+        p.fillRect(QRect(0, 0, kNoteEdge, height()), theme::warningOrange());
     }
-
-private:
-    bool m_dark;
 };
 
 // The button's own task: a failed write is logged, the sheet already shows
@@ -125,18 +121,16 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     , m_authorUid(std::move(authorUid))
     , m_authorName(std::move(authorName))
     , m_isAdmin(isAdmin)
-    , m_dark(theme::ZeryaTheme::current().dark)
     , m_repo(std::move(repo))
 {
     setObjectName(QStringLiteral("internalNotesSheet"));
-    const auto& look = theme::ZeryaTheme::current();
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, theme::space::m);
     root->setSpacing(0);
     root->addWidget(new NotesHandle(this));
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 2, 16, 10);
+    header->setContentsMargins(theme::space::l, theme::space::xxs, theme::space::l, theme::space::s);
     header->setSpacing(theme::space::s);
     auto* noteIcon = new QLabel(this);
     noteIcon->setObjectName(QStringLiteral("internalNotesIcon"));
@@ -145,17 +139,18 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     auto* title = new QLabel(QStringLiteral("Notes internes"), this);
     title->setObjectName(QStringLiteral("internalNotesTitle"));
     QFont titleFont = title->font();
-    titleFont.setPixelSize(16);
+    titleFont.setPixelSize(theme::text::subtitle);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(noteTextColour(m_dark))));
+    theme::ZeryaTheme::styleWith(
+        title, [](const theme::ThemeData& t) { return QStringLiteral("color:%1;").arg(theme::css(t.onSurface)); });
     header->addWidget(title);
     auto* subtitle = new QLabel(QStringLiteral("privées à l'équipe"), this);
     subtitle->setObjectName(QStringLiteral("internalNotesSubtitle"));
     QFont subtitleFont = subtitle->font();
-    subtitleFont.setPixelSize(12); // 11.5, rounded
+    subtitleFont.setPixelSize(theme::text::hint);
     subtitle->setFont(subtitleFont);
-    subtitle->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::muted);
     header->addWidget(subtitle);
     header->addStretch(1);
     root->addLayout(header);
@@ -171,7 +166,7 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     m_empty->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
-    m_empty->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(m_empty, theme::TextRole::muted);
     m_body->addWidget(m_empty);
 
     auto* scroll = new QScrollArea(m_body);
@@ -203,11 +198,13 @@ InternalNotesSheet::InternalNotesSheet(QString tenantId, QString conversationId,
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(true);
     // Its own padding, counted in fitFieldHeight, instead of the application's.
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit#internalNoteField{background:%1;color:%2;border:none;"
-                                          "border-radius:20px;padding:%3px 14px;}")
-                               .arg(theme::css(m_dark ? QColor(0x20, 0x2C, 0x33) : QColor(0xF0, 0xF2, 0xF5)),
-                                    theme::css(noteTextColour(m_dark)))
-                               .arg(kNoteFieldPadding));
+    theme::ZeryaTheme::styleWith(m_field, [](const theme::ThemeData& t) {
+        return QStringLiteral("QPlainTextEdit#internalNoteField{background:%1;color:%2;border:none;"
+                              "border-radius:20px;padding:%3px %4px;}")
+            .arg(theme::css(t.dark ? t.inputFill : t.pageBackground), theme::css(t.onSurface))
+            .arg(kNoteFieldPadding)
+            .arg(theme::space::m);
+    });
     m_field->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { fitFieldHeight(); });
@@ -271,10 +268,9 @@ void InternalNotesSheet::fitFieldHeight()
 
 QWidget* InternalNotesSheet::noteCard(const models::InternalNote& note)
 {
-    const auto& look = theme::ZeryaTheme::current();
-    auto* card = new NoteCard(m_dark, m_list);
+    auto* card = new NoteCard(m_list);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(3 + 12, 10, 8, 6);
+    column->setContentsMargins(kNoteEdge + theme::space::m, theme::space::s, theme::space::s, theme::space::xs);
     column->setSpacing(theme::space::xs);
     auto* text = new QLabel(note.text, card);
     text->setObjectName(QStringLiteral("internalNoteText"));
@@ -282,9 +278,11 @@ QWidget* InternalNotesSheet::noteCard(const models::InternalNote& note)
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont textFont = text->font();
-    textFont.setPixelSize(14);
+    textFont.setPixelSize(theme::text::body);
     text->setFont(textFont);
-    text->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(theme::css(noteTextColour(m_dark))));
+    theme::ZeryaTheme::styleWith(text, [](const theme::ThemeData& t) {
+        return QStringLiteral("color:%1;background:transparent;").arg(theme::css(t.onSurface));
+    });
     column->addWidget(text);
 
     auto* line = new QHBoxLayout;
@@ -295,14 +293,16 @@ QWidget* InternalNotesSheet::noteCard(const models::InternalNote& note)
     meta->setObjectName(QStringLiteral("internalNoteMeta"));
     meta->setTextFormat(Qt::PlainText);
     QFont metaFont = meta->font();
-    metaFont.setPixelSize(11);
+    metaFont.setPixelSize(theme::text::caption);
     meta->setFont(metaFont);
-    meta->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(meta, theme::TextRole::muted);
     line->addWidget(meta, 1);
     if (mayDelete(note)) {
         auto* remove = new QToolButton(card);
         remove->setObjectName(QStringLiteral("internalNoteDelete"));
-        remove->setIcon(icons::icon(u"delete_outline", look.hint, 18));
+        theme::ZeryaTheme::follow(remove, [remove] {
+            remove->setIcon(icons::icon(u"delete_outline", theme::ZeryaTheme::current().hint, 18));
+        });
         remove->setIconSize(QSize(18, 18));
         remove->setAutoRaise(true);
         remove->setToolTip(QStringLiteral("Supprimer la note"));
@@ -374,7 +374,7 @@ QCoro::Task<void> InternalNotesSheet::show(QWidget* parent, QString authorName, 
     options.isScrollControlled = true;
     options.useSafeArea = true;
     // The panel's colour, under the resize grip too.
-    options.backgroundColor = panelColour(theme::ZeryaTheme::current().dark);
+    options.backgroundColor = theme::ZeryaTheme::current().surface;
     options.cornerRadius = kPanelRadius;
     options.heightRange = std::make_pair(0.4, 0.95);
     const int height = parent ? int(parent->window()->height() * kNotesStartShare) : 0;

@@ -64,7 +64,6 @@ private:
     const QString m_authorUid;
     const QString m_authorName;
     const bool m_isAdmin;
-    const bool m_dark; // the theme it was built in
     std::shared_ptr<data::CollaborationRepository> m_repo;
     QList<models::InternalNote> m_notes;
     Subscription m_watch;

@@ -58,7 +58,9 @@ MediaPreview::MediaPreview(QString type, QUrl url, QString fileName, std::option
     else if (m_type == u"audio") {
         auto* box = new QWidget(this);
         box->setObjectName(QStringLiteral("mediaAudioBox"));
-        box->setStyleSheet(QStringLiteral("#mediaAudioBox { background: %1; border-radius: 8px; }").arg(tinted(0.06)));
+        box->setStyleSheet(QStringLiteral("#mediaAudioBox { background: %1; border-radius: %2px; }")
+                               .arg(tinted(0.06))
+                               .arg(theme::radius::m));
         auto* inner = new QVBoxLayout(box);
         inner->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
         QColor text = palette().color(QPalette::WindowText);
@@ -97,8 +99,13 @@ void MediaPreview::addBadge(QVBoxLayout* layout)
         return;
     m_badge = new QLabel(text, layout->parentWidget());
     m_badge->setObjectName(QStringLiteral("mediaBadge"));
-    m_badge->setStyleSheet(QStringLiteral("color: white; font-size: 10px; background: rgba(0,0,0,140); "
-                                          "border-radius: 6px; padding: 2px 6px;"));
+    m_badge->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: rgba(0,0,0,140); "
+                                          "border-radius: %3px; padding: %4px %5px;")
+                               .arg(theme::css(theme::onMediaViewer()))
+                               .arg(theme::text::caption)
+                               .arg(theme::radius::s)
+                               .arg(theme::space::xxs)
+                               .arg(theme::space::xs));
     layout->addWidget(m_badge, 0, Qt::AlignLeft | Qt::AlignBottom);
 }
 
@@ -109,10 +116,11 @@ void MediaPreview::buildImage()
     picture->setMaximumHeight(180);
     picture->setMinimumHeight(60);
     picture->setAlignment(Qt::AlignCenter);
-    picture->setStyleSheet(QStringLiteral("border-radius: 8px; background: %1;").arg(tinted(0.06)));
+    picture->setStyleSheet(
+        QStringLiteral("border-radius: %2px; background: %1;").arg(tinted(0.06)).arg(theme::radius::m));
     layout()->addWidget(picture);
     auto* over = new QVBoxLayout(picture);
-    over->setContentsMargins(6, 6, 6, 6);
+    over->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
     over->addStretch();
     addBadge(over);
     QPointer<QLabel> target(picture);
@@ -143,15 +151,16 @@ void MediaPreview::buildVideo()
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("mediaVideo"));
     box->setFixedHeight(150);
-    box->setStyleSheet(QStringLiteral("#mediaVideo { background: rgba(0,0,0,222); border-radius: 8px; }"));
+    box->setStyleSheet(
+        QStringLiteral("#mediaVideo { background: rgba(0,0,0,222); border-radius: %1px; }").arg(theme::radius::m));
     auto* play = new QToolButton(box);
-    play->setIcon(ui::icons::icon(QStringLiteral("play_arrow"), Qt::white, 34));
+    play->setIcon(ui::icons::icon(QStringLiteral("play_arrow"), theme::onMediaViewer(), 34));
     play->setIconSize(QSize(34, 34));
     play->setStyleSheet(QStringLiteral("background: rgba(255,255,255,77); border-radius: 27px; padding: 10px;"));
     connect(play, &QToolButton::clicked, this, &MediaPreview::open);
     layout()->addWidget(box);
     auto* over = new QVBoxLayout(box);
-    over->setContentsMargins(6, 6, 6, 6);
+    over->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
     over->addStretch();
     over->addWidget(play, 0, Qt::AlignCenter);
     over->addStretch();
@@ -162,10 +171,12 @@ void MediaPreview::buildDocument()
 {
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("mediaDocument"));
-    box->setStyleSheet(QStringLiteral("#mediaDocument { background: %1; border-radius: 8px; }").arg(tinted(0.06)));
+    box->setStyleSheet(QStringLiteral("#mediaDocument { background: %1; border-radius: %2px; }")
+                           .arg(tinted(0.06))
+                           .arg(theme::radius::m));
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 10, 10, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
+    row->setSpacing(theme::space::s);
     auto* icon = new QLabel(box);
     icon->setPixmap(ui::icons::icon(QStringLiteral("description"), theme::brandRed(), 26).pixmap(26, 26));
     row->addWidget(icon, 0, Qt::AlignTop);
@@ -173,14 +184,14 @@ void MediaPreview::buildDocument()
     auto* name = new QLabel(m_fileName.isEmpty() ? QStringLiteral("Document") : m_fileName, box);
     name->setObjectName(QStringLiteral("mediaDocumentName"));
     name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
+    name->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::body));
     name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 4);
     column->addWidget(name);
     const QString size = ui::formatBytes(m_size);
     if (!size.isEmpty()) {
         auto* sizeLabel = new QLabel(size, box);
         sizeLabel->setObjectName(QStringLiteral("mediaDocumentSize"));
-        sizeLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: #667781;"));
+        theme::ZeryaTheme::setTextRole(sizeLabel, theme::TextRole::hint);
         column->addWidget(sizeLabel);
     }
     row->addLayout(column, 1);

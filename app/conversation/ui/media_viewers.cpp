@@ -61,7 +61,8 @@ QToolButton* viewerBarButton(QWidget* parent, const QString& icon, const QString
     button->setIconSize(QSize(24, 24));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 8px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; border: none; padding: %1px; }").arg(theme::space::s));
     return button;
 }
 
@@ -74,7 +75,7 @@ public:
     {
         const QColor ink = theme::ZeryaTheme::current().onSurface;
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 8, 18, 8);
+        row->setContentsMargins(theme::space::m, theme::space::s, theme::space::l, theme::space::s);
         row->setSpacing(theme::space::m);
         auto* glyph = new QLabel(this);
         icons::setGlyph(glyph, icon, ink, 20);
@@ -85,7 +86,7 @@ public:
         if (!detail.isEmpty()) {
             auto* small = new QLabel(detail, this);
             small->setFont(theme::ZeryaTheme::scaled(small->font(), 0.85));
-            small->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+            theme::ZeryaTheme::setTextRole(small, theme::TextRole::muted);
             column->addWidget(small);
         }
         row->addLayout(column, 1);
@@ -186,7 +187,8 @@ MediaViewerPage::MediaViewerPage(QUrl url, conversation::MediaCache& cache, QWid
 {
     setObjectName(QStringLiteral("mediaViewer"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#mediaViewer, QWidget#mediaViewerBar { background: black; }"));
+    setStyleSheet(QStringLiteral("QWidget#mediaViewer, QWidget#mediaViewerBar { background: %1; }")
+                      .arg(theme::css(theme::mediaViewerBackground())));
     setFocusPolicy(Qt::StrongFocus);
 
     auto* column = new QVBoxLayout(this);
@@ -426,7 +428,7 @@ VideoPlayerScreen::VideoPlayerScreen(QUrl url, conversation::MediaCache& cache, 
     m_playbackError->setWordWrap(true);
     m_playbackError->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     m_playbackError->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 13px;").arg(theme::css(kViewerLightGrey)));
+        QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(kViewerLightGrey)).arg(theme::text::label));
     m_playbackError->hide();
     videoColumn->addWidget(m_playbackError, 1);
     m_stack->addWidget(m_videoPage);
@@ -507,7 +509,7 @@ void VideoPlayerScreen::buildControls(QMediaPlayer* player)
     auto* toggle = viewerBarButton(controls, QStringLiteral("pause"), QStringLiteral("Pause"));
     row->addWidget(toggle);
     auto* position = new QLabel(controls);
-    position->setStyleSheet(QStringLiteral("color: white;"));
+    position->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::onMediaViewer())));
     row->addWidget(position);
     auto* slider = new QSlider(Qt::Horizontal, controls);
     QColor rest = theme::onMediaViewer();
@@ -520,13 +522,14 @@ void VideoPlayerScreen::buildControls(QMediaPlayer* player)
                               .arg(theme::css(theme::brandRed()), theme::css(rest)));
     row->addWidget(slider, 1);
     auto* duration = new QLabel(controls);
-    duration->setStyleSheet(QStringLiteral("color: white;"));
+    duration->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::onMediaViewer())));
     row->addWidget(duration);
     auto* speed = new QToolButton(controls);
     speed->setText(QStringLiteral("1x"));
     speed->setToolTip(QStringLiteral("Vitesse de lecture"));
     speed->setPopupMode(QToolButton::InstantPopup);
-    speed->setStyleSheet(QStringLiteral("QToolButton { color: white; background: transparent; border: none; }"));
+    speed->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }")
+                             .arg(theme::css(theme::onMediaViewer())));
     auto* speeds = new QMenu(speed);
     for (double rate : conversation::kVideoSpeeds) {
         const QString label = QLocale(QLocale::French).toString(rate) + QLatin1Char('x');

@@ -223,7 +223,7 @@ QWidget* forwardRow(const models::Conversation& conversation, QWidget* parent, s
     auto* phone = new QLabel(conversation.phone, row);
     phone->setTextFormat(Qt::PlainText);
     phone->setObjectName(QStringLiteral("forwardPhone"));
-    phone->setStyleSheet(QStringLiteral("color: gray;"));
+    theme::ZeryaTheme::setTextRole(phone, theme::TextRole::muted);
     texts->addWidget(name);
     texts->addWidget(phone);
     layout->addLayout(texts, 1);
@@ -307,9 +307,10 @@ MessageActionSheet::MessageActionSheet(QList<MessageActionEntry> entries, ZeryaS
         row->setCursor(Qt::PointingHandCursor);
         row->setIcon(icons::icon(entry.icon, entry.alert ? theme::brandRed() : ink, 24));
         row->setIconSize(QSize(24, 24));
-        row->setStyleSheet(entry.alert ? QStringLiteral("text-align:left;padding:8px;color:%1;")
-                                             .arg(theme::brandRed().name())
-                                       : QStringLiteral("text-align:left;padding:8px;"));
+        row->setStyleSheet(entry.alert ? QStringLiteral("text-align:left;padding:%1px;color:%2;")
+                                             .arg(theme::space::s)
+                                             .arg(theme::css(theme::brandRed()))
+                                       : QStringLiteral("text-align:left;padding:%1px;").arg(theme::space::s));
         const QString key = entry.key;
         connect(row, &QPushButton::clicked, this, [this, key] { choose(key); });
         layout->addWidget(row);
@@ -350,7 +351,7 @@ ForwardPicker::ForwardPicker(state::ChatController& chat, std::function<void(con
     auto* title = new QLabel(QStringLiteral("Transférer à…"), this);
     title->setObjectName(QStringLiteral("forwardTitle"));
     QFont bold = title->font();
-    bold.setPixelSize(16);
+    bold.setPixelSize(theme::text::subtitle);
     bold.setBold(true);
     title->setFont(bold);
     title->setContentsMargins(theme::space::l, 0, theme::space::l, theme::space::xs);

@@ -39,6 +39,16 @@ using models::MessageDirection;
 using models::MessageStatus;
 using models::MessageType;
 
+BubbleColours bubbleColours(const theme::ThemeData& look)
+{
+    // The outgoing fill is the brand red's pale (or deep) wash; the badge
+    // sits one step above the incoming fill in the dark.
+    if (look.dark)
+        return {look.inputFill, QColor(0x5A, 0x17, 0x12), look.onSurface, look.hint, QColor(255, 255, 255, 13),
+                QColor(0x23, 0x31, 0x38)};
+    return {look.surface, QColor(0xFC, 0xDA, 0xD7), look.onSurface, look.hint, QColor(0, 0, 0, 13), look.surface};
+}
+
 namespace {
 
 constexpr int kAudioMinWidth = 260;
@@ -48,19 +58,9 @@ constexpr int kImageDecodeWidth = 540;
 constexpr int kImageShownWidth = 300;
 constexpr int kImageMaxHeight = 280;
 constexpr int kHighlightMs = 300;
+// The ticks of a message read, the same in both looks.
+const QColor kBubbleReadTick(0x53, 0xBD, 0xEB);
 
-struct BubbleColours {
-    QColor incoming, outgoing, text, time, quoteTint, badge;
-};
-
-BubbleColours bubbleColours()
-{
-    if (theme::ZeryaTheme::current().dark)
-        return {QColor(0x20, 0x2C, 0x33), QColor(0x5A, 0x17, 0x12), QColor(0xE9, 0xED, 0xEF),
-                QColor(0x86, 0x96, 0xA0), QColor(255, 255, 255, 13), QColor(0x23, 0x31, 0x38)};
-    return {QColor(Qt::white), QColor(0xFC, 0xDA, 0xD7), QColor(0x11, 0x1B, 0x21), QColor(0x66, 0x77, 0x81),
-            QColor(0, 0, 0, 13), QColor(Qt::white)};
-}
 
 QColor withAlpha(QColor colour, qreal alpha)
 {
@@ -130,6 +130,40 @@ QLabel* styledLabel(const QString& text, const QString& name, const QString& sty
     return label;
 }
 
+// A label whose style takes colours of the look: rebuilt on a change of look.
+using BubbleStyle = std::function<QString(const theme::ThemeData&)>;
+QLabel* styledLabel(const QString& text, const QString& name, BubbleStyle style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    theme::ZeryaTheme::styleWith(label, std::move(style));
+    return label;
+}
+
+// The style of a bubble's text in the thread's colours: its size, weight and
+// a colour picked from them.
+BubbleStyle bubbleTextStyle(int size, QString extra, std::function<QColor(const BubbleColours&)> colour)
+{
+    return [size, extra = std::move(extra), colour = std::move(colour)](const theme::ThemeData& t) {
+        return QStringLiteral("font-size: %1px; %2color: %3;")
+            .arg(size)
+            .arg(extra)
+            .arg(theme::css(colour(bubbleColours(t))));
+    };
+}
+
+// The white on black of a size or duration over a picture.
+QString bubbleMediaBadgeStyle()
+{
+    return QStringLiteral("color: %1; font-size: %2px; background: rgba(0,0,0,140); border-radius: %3px; "
+                          "padding: %4px %5px;")
+        .arg(theme::css(theme::onMediaViewer()))
+        .arg(theme::text::caption)
+        .arg(theme::radius::s)
+        .arg(theme::space::xxs)
+        .arg(theme::space::xs);
+}
+
 // The picture of a message through the media cache: a tinted box with a
 // ring while it downloads, the picture once there, the chip when it fails.
 class BubbleImage : public QWidget {
@@ -144,8 +178,9 @@ public:
         auto* loading = new QFrame(this);
         loading->setObjectName(QStringLiteral("bubbleImageLoading"));
         loading->setFixedSize(220, 160);
-        loading->setStyleSheet(QStringLiteral("#bubbleImageLoading { background: %1; border-radius: 8px; }")
-                                   .arg(theme::css(theme::brandRed(0.06))));
+        loading->setStyleSheet(QStringLiteral("#bubbleImageLoading { background: %1; border-radius: %2px; }")
+                                   .arg(theme::css(theme::brandRed(0.06)))
+                                   .arg(theme::radius::m));
         auto* ring = new AnneauProgression(30, 2.5, theme::brandRed(), loading);
         ring->setObjectName(QStringLiteral("bubbleImageRing"));
         ring->move((220 - 30) / 2, (160 - 30) / 2);
@@ -218,11 +253,8 @@ private:
         box->setFond(picture);
         const QString badge = conversation::MediaPreview::badgeText(QStringLiteral("image"), {}, m_size);
         if (!badge.isEmpty())
-            box->poser(styledLabel(badge, QStringLiteral("bubbleSizeBadge"),
-                                   QStringLiteral("color: white; font-size: 10px; background: rgba(0,0,0,140); "
-                                                  "border-radius: 6px; padding: 2px 6px;"),
-                                   nullptr),
-                       Superposition::Place::BasGauche, 6);
+            box->poser(styledLabel(badge, QStringLiteral("bubbleSizeBadge"), bubbleMediaBadgeStyle(), nullptr),
+                       Superposition::Place::BasGauche, theme::space::xs);
         replaceLoading(box);
     }
     void fail() { replaceLoading(m_chip(this)); }
@@ -361,16 +393,18 @@ DocumentTile::DocumentTile(QString name, QUrl url, QColor textColor, std::option
     row->addWidget(spinner);
 
     auto* column = new QVBoxLayout;
-    column->setSpacing(1);
+    column->setSpacing(theme::space::xxs);
     auto* title = new BubbleLine(m_name, this);
     title->setObjectName(QStringLiteral("documentName"));
-    title->setStyleSheet(
-        QStringLiteral("font-size: 14px; text-decoration: underline; color: %1;").arg(theme::css(textColor)));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; text-decoration: underline; color: %2;")
+                             .arg(theme::text::body)
+                             .arg(theme::css(textColor)));
     column->addWidget(title);
     const QString bytes = formatBytes(size);
     if (!bytes.isEmpty())
         column->addWidget(styledLabel(bytes, QStringLiteral("documentSize"),
-                                      QStringLiteral("font-size: 11px; color: %1;")
+                                      QStringLiteral("font-size: %1px; color: %2;")
+                                          .arg(theme::text::caption)
                                           .arg(theme::css(withAlpha(textColor, 0.7))),
                                       this));
     row->addLayout(column, 1);
@@ -528,32 +562,40 @@ int MessageBubble::maxBubbleWidth(int windowWidth)
 void MessageBubble::buildSystemPill()
 {
     const models::Message& message = m_inputs.message;
-    const BubbleColours colours = bubbleColours();
     const bool alert = message.text.contains(QStringLiteral("manqué"));
-    const bool dark = theme::ZeryaTheme::current().dark;
-    const QColor ink = alert ? theme::brandRed() : colours.time;
-    const QColor background = alert ? theme::brandRed(dark ? 0.18 : 0.10) : colours.incoming;
+    const auto ink = [alert](const theme::ThemeData& t) { return alert ? theme::brandRed() : bubbleColours(t).time; };
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(theme::space::xl, theme::space::xs, theme::space::xl, theme::space::xs);
     auto* pill = new QFrame(this);
     pill->setObjectName(QStringLiteral("bubbleSystemPill"));
     pill->setProperty("alert", alert);
-    pill->setStyleSheet(QStringLiteral("#bubbleSystemPill { background: %1; border-radius: 9px; }")
-                            .arg(theme::css(background)));
+    theme::ZeryaTheme::styleWith(pill, [alert](const theme::ThemeData& t) {
+        const QColor background = alert ? theme::brandRed(t.dark ? 0.18 : 0.10) : bubbleColours(t).incoming;
+        return QStringLiteral("#bubbleSystemPill { background: %1; border-radius: %2px; }")
+            .arg(theme::css(background))
+            .arg(theme::radius::l);
+    });
     auto* inner = new QHBoxLayout(pill);
-    inner->setContentsMargins(10, 4, 10, 4);
-    inner->setSpacing(6);
+    inner->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
+    inner->setSpacing(theme::space::xs);
     auto* text = styledLabel(message.text, QStringLiteral("bubbleSystemText"),
-                             QStringLiteral("font-size: 12px; color: %1; font-weight: %2;")
-                                 .arg(theme::css(ink))
-                                 .arg(alert ? 600 : 400),
+                             BubbleStyle([ink, alert](const theme::ThemeData& t) {
+                                 return QStringLiteral("font-size: %1px; color: %2; font-weight: %3;")
+                                     .arg(theme::text::hint)
+                                     .arg(theme::css(ink(t)))
+                                     .arg(alert ? 600 : 400);
+                             }),
                              pill);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     inner->addWidget(text, 1);
     inner->addWidget(styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleSystemTime"),
-                                 QStringLiteral("font-size: 11px; color: %1;").arg(theme::css(withAlpha(ink, 0.75))),
+                                 BubbleStyle([ink](const theme::ThemeData& t) {
+                                     return QStringLiteral("font-size: %1px; color: %2;")
+                                         .arg(theme::text::caption)
+                                         .arg(theme::css(withAlpha(ink(t), 0.75)));
+                                 }),
                                  pill),
                      0, Qt::AlignBottom);
     row->addStretch();
@@ -565,31 +607,37 @@ void MessageBubble::buildBubble()
 {
     const models::Message& message = m_inputs.message;
     const bool mine = message.direction == MessageDirection::Outgoing;
-    const BubbleColours colours = bubbleColours();
     const bool reaction = !message.reaction.value_or(QString()).isEmpty();
 
     auto* row = new QHBoxLayout(this);
     // 1.5 above and below, rounded to whole pixels.
-    row->setContentsMargins(mine ? 48 : 8, 1, mine ? 8 : 48, 2 + (reaction ? 10 : 0));
+    const int across = theme::space::xxl + theme::space::l; // the gap left on the other side
+    row->setContentsMargins(mine ? across : theme::space::s, 1, mine ? theme::space::s : across,
+                            2 + (reaction ? 10 : 0));
     row->setSpacing(0);
 
     m_frame = new QFrame(this);
     m_frame->setObjectName(QStringLiteral("bubbleFrame"));
     const QString own = mine ? QStringLiteral("right") : QStringLiteral("left");
     const QString other = mine ? QStringLiteral("left") : QStringLiteral("right");
-    m_frame->setStyleSheet(QStringLiteral("#bubbleFrame { background: %1; border-top-left-radius: 12px; "
-                                          "border-top-right-radius: 12px; border-bottom-%2-radius: 3px; "
-                                          "border-bottom-%3-radius: 12px; border-bottom: 1px solid rgba(0,0,0,20); }")
-                               .arg(theme::css(mine ? colours.outgoing : colours.incoming), own, other));
+    theme::ZeryaTheme::styleWith(m_frame, [mine, own, other](const theme::ThemeData& t) {
+        const BubbleColours colours = bubbleColours(t);
+        // The corner on the sender's side stays nearly square: the bubble's tail.
+        return QStringLiteral("#bubbleFrame { background: %1; border-top-left-radius: %4px; "
+                              "border-top-right-radius: %4px; border-bottom-%2-radius: 3px; "
+                              "border-bottom-%3-radius: %4px; border-bottom: 1px solid rgba(0,0,0,20); }")
+            .arg(theme::css(mine ? colours.outgoing : colours.incoming), own, other)
+            .arg(theme::radius::xl);
+    });
     auto* column = new QVBoxLayout(m_frame);
-    column->setContentsMargins(8, 6, 8, 4);
+    column->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
     column->setSpacing(0);
     if (m_inputs.quotedText) {
         column->addWidget(buildQuote(m_frame));
-        column->addSpacing(4);
+        column->addSpacing(theme::space::xs);
     }
     column->addWidget(buildContent(m_frame));
-    column->addSpacing(2);
+    column->addSpacing(theme::space::xxs);
     column->addWidget(buildMeta(m_frame));
 
     if (mine)
@@ -600,9 +648,14 @@ void MessageBubble::buildBubble()
 
     if (reaction) {
         m_reaction = styledLabel(*message.reaction, QStringLiteral("bubbleReaction"),
-                                 QStringLiteral("font-size: 13px; background: %1; border-radius: 10px; "
-                                                "padding: 1px 6px; border: 1px solid rgba(0,0,0,25);")
-                                     .arg(theme::css(colours.badge)),
+                                 BubbleStyle([](const theme::ThemeData& t) {
+                                     return QStringLiteral("font-size: %1px; background: %2; border-radius: %3px; "
+                                                           "padding: 1px %4px; border: 1px solid rgba(0,0,0,25);")
+                                         .arg(theme::text::label)
+                                         .arg(theme::css(bubbleColours(t).badge))
+                                         .arg(theme::radius::l)
+                                         .arg(theme::space::xs);
+                                 }),
                                  this);
         m_reaction->adjustSize();
     }
@@ -611,23 +664,26 @@ void MessageBubble::buildBubble()
 
 QWidget* MessageBubble::buildQuote(QWidget* parent)
 {
-    const BubbleColours colours = bubbleColours();
     auto* box = new TapFrame(m_inputs.onQuoteTap, parent);
     box->setObjectName(QStringLiteral("bubbleQuote"));
-    box->setStyleSheet(QStringLiteral("#bubbleQuote { background: %1; border-left: 3px solid %2; "
-                                      "border-radius: 4px; }")
-                           .arg(theme::css(colours.quoteTint), theme::css(theme::brandRed())));
+    theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
+        return QStringLiteral("#bubbleQuote { background: %1; border-left: 3px solid %2; border-radius: %3px; }")
+            .arg(theme::css(bubbleColours(t).quoteTint), theme::css(theme::brandRed()))
+            .arg(theme::radius::s);
+    });
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
-    column->setSpacing(1);
+    column->setSpacing(theme::space::xxs);
     column->addWidget(styledLabel(m_inputs.quoteIsMine ? QStringLiteral("Vous") : m_inputs.contactName,
                                   QStringLiteral("bubbleQuoteAuthor"),
-                                  QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
+                                  QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
+                                      .arg(theme::text::hint)
                                       .arg(theme::css(theme::brandRed())),
                                   box));
     auto* text = new BubbleLine(*m_inputs.quotedText, box);
     text->setObjectName(QStringLiteral("bubbleQuoteText"));
-    text->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colours.time)));
+    theme::ZeryaTheme::styleWith(
+        text, bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }));
     column->addWidget(text);
     return box;
 }
@@ -635,8 +691,8 @@ QWidget* MessageBubble::buildQuote(QWidget* parent)
 QWidget* MessageBubble::buildContent(QWidget* parent)
 {
     const models::Message& message = m_inputs.message;
-    const BubbleColours colours = bubbleColours();
-    const QString textStyle = QStringLiteral("font-size: 15px; color: %1;").arg(theme::css(colours.text));
+    const BubbleStyle textStyle =
+        bubbleTextStyle(theme::text::body, {}, [](const BubbleColours& c) { return c.text; });
     if (message.type == MessageType::Text) {
         auto* text = styledLabel(message.text, QStringLiteral("bubbleText"), textStyle, parent);
         text->setWordWrap(true);
@@ -656,7 +712,7 @@ QWidget* MessageBubble::buildContent(QWidget* parent)
         column->addWidget(sendAgainRow(box));
     const QString caption = message.caption.value_or(QString());
     if (!caption.isEmpty()) {
-        column->addSpacing(4);
+        column->addSpacing(theme::space::xs);
         auto* label = styledLabel(caption, QStringLiteral("bubbleCaption"), textStyle, box);
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
@@ -669,7 +725,8 @@ QWidget* MessageBubble::buildCore(QWidget* parent)
 {
     const models::Message& message = m_inputs.message;
     const bool mine = message.direction == MessageDirection::Outgoing;
-    const BubbleColours colours = bubbleColours();
+    // Read once: the player and the document tile take the text colour of the moment.
+    const BubbleColours colours = bubbleColours(theme::ZeryaTheme::current());
     if (mine && message.status != MessageStatus::Failed && !message.mediaUrl) {
         auto cancel = [chat = m_deps.chat, conversationId = message.conversationId, id = message.id] {
             if (chat)
@@ -703,18 +760,21 @@ QWidget* MessageBubble::buildCore(QWidget* parent)
         column->addWidget(player);
         const QString transcript = message.transcript.value_or(QString()).trimmed();
         if (!transcript.isEmpty()) {
-            column->addSpacing(6);
+            column->addSpacing(theme::space::xs);
             auto* line = new QWidget(box);
             line->setObjectName(QStringLiteral("bubbleTranscript"));
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(6);
+            row->setSpacing(theme::space::xs);
             auto* icon = new QLabel(line);
-            icons::setGlyph(icon, u"subtitles", withAlpha(colours.text, 0.55), 13);
+            theme::ZeryaTheme::follow(icon, [icon] {
+                icons::setGlyph(icon, u"subtitles", withAlpha(bubbleColours(theme::ZeryaTheme::current()).text, 0.55),
+                                13);
+            });
             row->addWidget(icon, 0, Qt::AlignTop);
             auto* text = styledLabel(transcript, QStringLiteral("bubbleTranscriptText"),
-                                     QStringLiteral("font-size: 14px; font-style: italic; color: %1;")
-                                         .arg(theme::css(withAlpha(colours.text, 0.85))),
+                                     bubbleTextStyle(theme::text::body, QStringLiteral("font-style: italic; "),
+                                                     [](const BubbleColours& c) { return withAlpha(c.text, 0.85); }),
                                      line);
             text->setWordWrap(true);
             text->setTextFormat(Qt::PlainText);
@@ -746,11 +806,13 @@ QWidget* MessageBubble::buildVideo(QWidget* parent)
     auto* tile = new TapFrame(open, nullptr);
     tile->setObjectName(QStringLiteral("bubbleVideoTile"));
     tile->setFixedSize(220, 130);
-    tile->setStyleSheet(QStringLiteral("#bubbleVideoTile { background: #0B0B0B; border-radius: 8px; }"));
+    tile->setStyleSheet(QStringLiteral("#bubbleVideoTile { background: %1; border-radius: %2px; }")
+                            .arg(theme::css(theme::mediaViewerBackground()))
+                            .arg(theme::radius::m));
     box->setFond(tile);
     auto* play = new QToolButton;
     play->setObjectName(QStringLiteral("bubbleVideoPlay"));
-    play->setIcon(icons::icon(QStringLiteral("play_arrow"), Qt::white, 34));
+    play->setIcon(icons::icon(QStringLiteral("play_arrow"), theme::onMediaViewer(), 34));
     play->setIconSize(QSize(34, 34));
     play->setStyleSheet(QStringLiteral("QToolButton { background: rgba(255,255,255,64); border: none; "
                                        "border-radius: 25px; padding: 8px; }"));
@@ -759,11 +821,8 @@ QWidget* MessageBubble::buildVideo(QWidget* parent)
     const QString badge =
         conversation::MediaPreview::badgeText(QStringLiteral("video"), message.mediaDurationMs, message.mediaSize);
     if (!badge.isEmpty())
-        box->poser(styledLabel(badge, QStringLiteral("bubbleVideoBadge"),
-                               QStringLiteral("color: white; font-size: 10px; background: rgba(0,0,0,140); "
-                                              "border-radius: 6px; padding: 2px 6px;"),
-                               nullptr),
-                   Superposition::Place::BasGauche, 6);
+        box->poser(styledLabel(badge, QStringLiteral("bubbleVideoBadge"), bubbleMediaBadgeStyle(), nullptr),
+                   Superposition::Place::BasGauche, theme::space::xs);
     return box;
 }
 
@@ -779,14 +838,14 @@ std::function<void()> MessageBubble::sendAgainAction()
 
 QWidget* MessageBubble::sendAgainRow(QWidget* parent)
 {
-    const BubbleColours colours = bubbleColours();
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("bubbleEchecEnvoi"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, theme::space::xs, 0, 0);
-    line->setSpacing(6);
+    line->setSpacing(theme::space::xs);
     line->addWidget(styledLabel(QStringLiteral("Échec de l'envoi"), QStringLiteral("bubbleEchecTexte"),
-                                QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colours.time)), row));
+                                bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }),
+                                row));
     line->addStretch(1);
     auto* again = new QToolButton(row);
     again->setObjectName(QStringLiteral("bubbleRenvoyer"));
@@ -795,7 +854,8 @@ QWidget* MessageBubble::sendAgainRow(QWidget* parent)
     again->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     again->setCursor(Qt::PointingHandCursor);
     again->setAutoRaise(true);
-    again->setStyleSheet(QStringLiteral("QToolButton { border: none; font-size: 13px; font-weight: 600; color: %1; }")
+    again->setStyleSheet(QStringLiteral("QToolButton { border: none; font-size: %1px; font-weight: 600; color: %2; }")
+                             .arg(theme::text::label)
                              .arg(theme::css(theme::brandRed())));
     const std::function<void()> action = sendAgainAction();
     // Once: a second press would start a second upload of the same file.
@@ -810,12 +870,11 @@ QWidget* MessageBubble::sendAgainRow(QWidget* parent)
 QWidget* MessageBubble::mediaChip(QWidget* parent)
 {
     const models::Message& message = m_inputs.message;
-    const BubbleColours colours = bubbleColours();
     auto* chip = new QWidget(parent);
     chip->setObjectName(QStringLiteral("bubbleMediaChip"));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
-    row->setSpacing(6);
+    row->setSpacing(theme::space::xs);
     const QString icon = message.type == MessageType::Image   ? QStringLiteral("image")
                          : message.type == MessageType::Video ? QStringLiteral("videocam")
                          : message.type == MessageType::Audio ? QStringLiteral("mic")
@@ -825,8 +884,8 @@ QWidget* MessageBubble::mediaChip(QWidget* parent)
     row->addWidget(glyph);
     auto* label = new BubbleLine(mediaChipLabel(message), chip);
     label->setObjectName(QStringLiteral("bubbleMediaChipLabel"));
-    label->setStyleSheet(
-        QStringLiteral("font-size: 14px; font-style: italic; color: %1;").arg(theme::css(colours.text)));
+    theme::ZeryaTheme::styleWith(label, bubbleTextStyle(theme::text::body, QStringLiteral("font-style: italic; "),
+                                                        [](const BubbleColours& c) { return c.text; }));
     row->addWidget(label, 1);
     return chip;
 }
@@ -834,12 +893,12 @@ QWidget* MessageBubble::mediaChip(QWidget* parent)
 QWidget* MessageBubble::buildTemplate(QWidget* parent)
 {
     const models::Message& message = m_inputs.message;
-    const BubbleColours colours = bubbleColours();
     auto* box = new QWidget(parent);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto addText = [&](const QString& text, const QString& name, const QString& style) {
+    const auto inkOf = [](const BubbleColours& c) { return c.text; };
+    auto addText = [&](const QString& text, const QString& name, BubbleStyle style) {
         auto* label = styledLabel(text, name, style, box);
         label->setWordWrap(true);
         label->setTextFormat(Qt::PlainText);
@@ -848,38 +907,41 @@ QWidget* MessageBubble::buildTemplate(QWidget* parent)
     const QString header = message.templateHeader.value_or(QString());
     if (!header.isEmpty()) {
         addText(header, QStringLiteral("bubbleTemplateHeader"),
-                QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(theme::css(colours.text)));
-        column->addSpacing(4);
+                bubbleTextStyle(theme::text::body, QStringLiteral("font-weight: bold; "), inkOf));
+        column->addSpacing(theme::space::xs);
     }
     if (!message.text.isEmpty())
         addText(message.text, QStringLiteral("bubbleText"),
-                QStringLiteral("font-size: 15px; color: %1;").arg(theme::css(colours.text)));
+                bubbleTextStyle(theme::text::body, {}, inkOf));
     const QString footer = message.templateFooter.value_or(QString());
     if (!footer.isEmpty()) {
-        column->addSpacing(4);
+        column->addSpacing(theme::space::xs);
         addText(footer, QStringLiteral("bubbleTemplateFooter"),
-                QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colours.time)));
+                bubbleTextStyle(theme::text::hint, {}, [](const BubbleColours& c) { return c.time; }));
     }
     const QStringList buttons = message.templateButtons.value_or(QStringList());
     if (!buttons.isEmpty()) {
-        column->addSpacing(6);
+        column->addSpacing(theme::space::xs);
         auto* divider = new QFrame(box);
         divider->setObjectName(QStringLiteral("bubbleTemplateDivider"));
         divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(withAlpha(colours.time, 0.3))));
+        theme::ZeryaTheme::styleWith(divider, [](const theme::ThemeData& t) {
+            return QStringLiteral("background: %1;").arg(theme::css(withAlpha(bubbleColours(t).time, 0.3)));
+        });
         column->addWidget(divider);
         for (const QString& label : buttons) {
-            column->addSpacing(6);
+            column->addSpacing(theme::space::xs);
             auto* line = new QWidget(box);
             line->setObjectName(QStringLiteral("bubbleTemplateButton"));
             auto* row = new QHBoxLayout(line);
             row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(6);
+            row->setSpacing(theme::space::xs);
             auto* icon = new QLabel(line);
             icons::setGlyph(icon, u"reply", theme::brandRed(), 16);
             row->addWidget(icon);
             row->addWidget(styledLabel(label, QStringLiteral("bubbleTemplateButtonLabel"),
-                                       QStringLiteral("font-size: 14px; font-weight: 600; color: %1;")
+                                       QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
+                                           .arg(theme::text::body)
                                            .arg(theme::css(theme::brandRed())),
                                        line),
                            1);
@@ -892,28 +954,28 @@ QWidget* MessageBubble::buildTemplate(QWidget* parent)
 QWidget* MessageBubble::buildMeta(QWidget* parent)
 {
     const models::Message& message = m_inputs.message;
-    const BubbleColours colours = bubbleColours();
     auto* meta = new QWidget(parent);
     auto* row = new QHBoxLayout(meta);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme::space::xs);
     row->addStretch(1);
     row->addWidget(styledLabel(TimeFormat::hm(message.timestamp), QStringLiteral("bubbleTime"),
-                               QStringLiteral("font-size: 11px; color: %1;").arg(theme::css(colours.time)), meta));
+                               bubbleTextStyle(theme::text::caption, {}, [](const BubbleColours& c) { return c.time; }),
+                               meta));
     if (message.direction != MessageDirection::Outgoing)
         return meta;
     const QString agent = message.agentName.value_or(QString());
     if (!agent.isEmpty()) {
         auto* label = new BubbleLine(agent.toLower(), meta);
         label->setObjectName(QStringLiteral("bubbleAgent"));
-        label->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic; color: %1;")
+        label->setStyleSheet(QStringLiteral("font-size: %1px; font-style: italic; color: %2;")
+                                 .arg(theme::text::caption)
                                  .arg(theme::css(theme::brandRed())));
         row->addWidget(label);
     }
     const StatusTick tick = statusTickFor(message);
-    const QColor grey = colours.time;
     QString icon;
-    QColor colour = grey;
+    QColor colour; // none: the time's grey
     int size = 15;
     switch (tick) {
     case StatusTick::Clock:
@@ -928,7 +990,7 @@ QWidget* MessageBubble::buildMeta(QWidget* parent)
         break;
     case StatusTick::Read:
         icon = QStringLiteral("done_all");
-        colour = QColor(0x53, 0xBD, 0xEB);
+        colour = kBubbleReadTick;
         break;
     case StatusTick::Failed:
         icon = QStringLiteral("error");
@@ -941,8 +1003,11 @@ QWidget* MessageBubble::buildMeta(QWidget* parent)
     auto* ticks = new QLabel(meta);
     ticks->setObjectName(QStringLiteral("bubbleTicks"));
     ticks->setProperty("tick", int(tick));
-    ticks->setProperty("tickColor", colour);
-    icons::setGlyph(ticks, icon, colour, size);
+    theme::ZeryaTheme::follow(ticks, [ticks, icon, colour, size] {
+        const QColor shown = colour.isValid() ? colour : bubbleColours(theme::ZeryaTheme::current()).time;
+        ticks->setProperty("tickColor", shown);
+        icons::setGlyph(ticks, icon, shown, size);
+    });
     row->addWidget(ticks);
     return meta;
 }

@@ -30,8 +30,18 @@ class Transferts;
 namespace zerya::state {
 class ChatController;
 }
+namespace zerya::theme {
+struct ThemeData;
+}
 
 namespace zerya::ui {
+
+// The thread's colours in a look: the two sides' fills, the text, the time,
+// the quote's wash and the reaction badge's fill.
+struct BubbleColours {
+    QColor incoming, outgoing, text, time, quoteTint, badge;
+};
+BubbleColours bubbleColours(const theme::ThemeData& look);
 
 class AnneauProgression;
 

@@ -1,6 +1,7 @@
 #include "conversation/ui/message_list.h"
 
 #include "base/clock.h"
+#include "common/theme/zerya_theme.h"
 #include "widgets/controls/progress_ring.h"
 
 #include <QApplication>
@@ -49,11 +50,11 @@ MessageList::MessageList(BubbleDeps deps, QWidget* parent) : QWidget(parent), m_
     m_container = new QWidget;
     m_container->setObjectName(QStringLiteral("threadRows"));
     m_rows = new QVBoxLayout(m_container);
-    m_rows->setContentsMargins(0, 6, 0, 10);
+    m_rows->setContentsMargins(0, theme::space::xs, 0, theme::space::s);
     m_rows->setSpacing(0);
     m_olderRow = new QWidget(m_container);
     auto* olderLayout = new QHBoxLayout(m_olderRow);
-    olderLayout->setContentsMargins(0, 8, 0, 8);
+    olderLayout->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     olderLayout->addStretch();
     olderLayout->addWidget(new ProgressRing(18, 2, m_olderRow));
     olderLayout->addStretch();

@@ -58,7 +58,7 @@ ReportSheet::ReportSheet(const QString& contactName, ZeryaSheet* sheet, QWidget*
     auto* body = new QWidget(scroll);
     scroll->setWidget(body);
     auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
     layout->setSpacing(theme::space::s);
 
     auto* titleRow = new QHBoxLayout;
@@ -108,10 +108,11 @@ ReportSheet::ReportSheet(const QString& contactName, ZeryaSheet* sheet, QWidget*
                                 body);
     m_envoyer->setObjectName(QStringLiteral("reportEnvoyer"));
     m_envoyer->setMinimumHeight(46);
-    m_envoyer->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:8px;}"
+    m_envoyer->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:%4px;}"
                                             "QPushButton:disabled{background:%3;}")
                                  .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
-                                      theme::css(theme::brandRed(0.38))));
+                                      theme::css(theme::brandRed(0.38)))
+                                 .arg(theme::radius::m));
     connect(m_envoyer, &QPushButton::clicked, this, [this] {
         if (const auto result = answer(); result && m_sheet)
             m_sheet->pop(QVariant::fromValue(*result));

@@ -41,13 +41,13 @@ SubscriptionSheet::SubscriptionSheet(models::Conversation conversation, bool may
     setObjectName(QStringLiteral("subscriptionSheet"));
     const models::ClientDetails& client = m_conversation.business;
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
     layout->setSpacing(theme::space::s);
 
     auto* title = new QLabel(QStringLiteral("Activer / prolonger l'abonnement"), this);
     QFont f = title->font();
     f.setBold(true);
-    f.setPixelSize(17);
+    f.setPixelSize(theme::text::title);
     title->setFont(f);
     layout->addWidget(title);
     auto* actuelle = new QLabel(QStringLiteral("Fin actuelle : %1 · idm %2")
@@ -60,7 +60,7 @@ SubscriptionSheet::SubscriptionSheet(models::Conversation conversation, bool may
     layout->addWidget(actuelle);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(10);
+    row->setSpacing(theme::space::s);
     auto addField = [&](const QString& caption, const QString& name, const QString& value) {
         auto* column = new QVBoxLayout;
         column->setSpacing(theme::space::xxs);
@@ -105,23 +105,27 @@ SubscriptionSheet::SubscriptionSheet(models::Conversation conversation, bool may
 
     m_recap = new QLabel(this);
     m_recap->setObjectName(QStringLiteral("subscriptionRecap"));
-    m_recap->setStyleSheet(QStringLiteral("QLabel{padding:10px;border-radius:8px;background:%1;}")
-                               .arg(theme::css(theme::brandRed(0.08))));
+    m_recap->setStyleSheet(QStringLiteral("QLabel{padding:%2px;border-radius:%3px;background:%1;}")
+                               .arg(theme::css(theme::brandRed(0.08)))
+                               .arg(theme::space::s)
+                               .arg(theme::radius::m));
     layout->addWidget(m_recap);
 
     m_erreurLabel = new QLabel(this);
     m_erreurLabel->setObjectName(QStringLiteral("subscriptionErreur"));
     m_erreurLabel->setWordWrap(true);
-    m_erreurLabel->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(m_erreurLabel, theme::TextRole::error);
     m_erreurLabel->hide();
     layout->addWidget(m_erreurLabel);
 
     m_enregistrer = new QPushButton(this);
     m_enregistrer->setObjectName(QStringLiteral("subscriptionEnregistrer"));
-    m_enregistrer->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;padding:10px;border-radius:6px;}"
+    m_enregistrer->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;padding:%4px;border-radius:%5px;}"
                                                 "QPushButton:disabled{background:%3;}")
                                      .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
-                                          theme::css(theme::brandRed(0.38))));
+                                          theme::css(theme::brandRed(0.38)))
+                                     .arg(theme::space::s)
+                                     .arg(theme::radius::s));
     connect(m_enregistrer, &QPushButton::clicked, this, [this] { QCoro::connect(submit(), this, [] {}); });
     layout->addWidget(m_enregistrer);
     layout->addStretch(1);
@@ -168,7 +172,7 @@ void SubscriptionSheet::setBusy(bool busy)
     m_busy = busy;
     m_enregistrer->setEnabled(!busy);
     m_enregistrer->setText(busy ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer le réabonnement"));
-    m_enregistrer->setIcon(busy ? icons::icon(u"hourglass_empty", Qt::white, 16) : QIcon());
+    m_enregistrer->setIcon(busy ? icons::icon(u"hourglass_empty", theme::onBrandRed(), 16) : QIcon());
 }
 
 void SubscriptionSheet::setErreur(const QString& text)

@@ -4,6 +4,7 @@
 #include "common/cloud/network_service.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/stage_repository.h"
+#include "conversation/ui/message_bubble.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
@@ -37,6 +38,19 @@ using models::MessageDirection;
 using models::MessageType;
 using theme::brandRed;
 using theme::ZeryaTheme;
+
+namespace {
+
+// The last message's bubble while the history loads, in the thread's colours.
+QString threadPiecesPreviewStyle(const theme::ThemeData& look, bool mine)
+{
+    const BubbleColours colours = bubbleColours(look);
+    return QStringLiteral("#previewBubble { background: %1; border-radius: %2px; }")
+        .arg(theme::css(mine ? colours.outgoing : colours.incoming))
+        .arg(theme::radius::xl);
+}
+
+} // namespace
 
 // ---- Pure rules ---------------------------------------------------------------
 
@@ -123,12 +137,16 @@ DaySeparator::DaySeparator(const QString& label, QWidget* parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("daySeparator"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 6, 0, 6);
+    row->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     m_label = new QLabel(label, this);
     m_label->setFont(ZeryaTheme::scaled(m_label->font(), 0.86));
-    const theme::ThemeData& look = ZeryaTheme::current();
-    m_label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 10px; }")
-                               .arg(theme::css(look.hint), theme::css(look.surface)));
+    ZeryaTheme::styleWith(m_label, [](const theme::ThemeData& t) {
+        return QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4px %5px; }")
+            .arg(theme::css(t.hint), theme::css(t.surface))
+            .arg(theme::radius::m)
+            .arg(theme::space::xxs)
+            .arg(theme::space::s);
+    });
     row->addStretch();
     row->addWidget(m_label);
     row->addStretch();
@@ -185,7 +203,7 @@ void JumpToBottom::paintEvent(QPaintEvent*)
     const QRectF pill(width() - w, 0, w, 18);
     p.setBrush(brandRed());
     p.drawRoundedRect(pill, 9, 9);
-    p.setPen(Qt::white);
+    p.setPen(theme::onBrandRed());
     p.drawText(pill, Qt::AlignCenter, badge);
 }
 
@@ -335,22 +353,23 @@ void SwipeToReply::setOffset(int offset)
 // ---- Reply preview ------------------------------------------------------------------
 
 ReplyPreviewBar::ReplyPreviewBar(const Message& message, const QString& contactName, std::function<void()> onCancel,
-                                 bool dark, QWidget* parent)
+                                 QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("replyPreviewBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#replyPreviewBar { background: %1; }")
-                      .arg(dark ? QStringLiteral("#1F2C34") : QStringLiteral("#FFFFFF")));
+    ZeryaTheme::styleWith(this, [](const theme::ThemeData& t) {
+        return QStringLiteral("#replyPreviewBar { background: %1; }").arg(theme::css(t.inputFill));
+    });
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 6, 6);
+    row->setContentsMargins(theme::space::m, theme::space::xs, theme::space::xs, theme::space::xs);
     auto* stripe = new QWidget(this);
     stripe->setFixedWidth(3);
     stripe->setAttribute(Qt::WA_StyledBackground);
     stripe->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(theme::css(brandRed())));
     row->addWidget(stripe);
     auto* column = new QVBoxLayout;
-    column->setSpacing(1);
+    column->setSpacing(theme::space::xxs);
     m_author = new QLabel(message.direction == MessageDirection::Outgoing ? QStringLiteral("Vous") : contactName, this);
     m_author->setTextFormat(Qt::PlainText);
     QFont bold = m_author->font();
@@ -370,7 +389,9 @@ ReplyPreviewBar::ReplyPreviewBar(const Message& message, const QString& contactN
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("cancelReply"));
     close->setAutoRaise(true);
-    close->setIcon(icons::icon(QStringLiteral("close"), ZeryaTheme::current().hint, 20));
+    ZeryaTheme::follow(close, [close] {
+        close->setIcon(icons::icon(QStringLiteral("close"), ZeryaTheme::current().hint, 20));
+    });
     close->setToolTip(QStringLiteral("Annuler la réponse"));
     connect(close, &QToolButton::clicked, this, [onCancel = std::move(onCancel)] {
         if (onCancel)
@@ -394,7 +415,6 @@ QString ReplyPreviewBar::text() const
 MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("messagesPlaceholder"));
-    const theme::ThemeData& look = ZeryaTheme::current();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -403,7 +423,7 @@ MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidg
     // 0: no message.
     auto* none = new QLabel(QStringLiteral("Aucun message."), m_stack);
     none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    ZeryaTheme::setTextRole(none, theme::TextRole::muted);
     m_stack->addWidget(none);
 
     // 1: the last message alone while the history loads.
@@ -416,7 +436,7 @@ MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidg
     auto* loadingText = new QLabel(QStringLiteral("Historique en cours de chargement — voici le dernier message"),
                                    previewPage);
     loadingText->setWordWrap(true);
-    loadingText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    ZeryaTheme::setTextRole(loadingText, theme::TextRole::muted);
     loadingRow->addWidget(loadingText, 1);
     previewColumn->addLayout(loadingRow);
     previewColumn->addStretch();
@@ -428,12 +448,19 @@ MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidg
     m_previewBubble->setAttribute(Qt::WA_StyledBackground);
     m_previewBubble->setMaximumWidth(540);
     auto* bubbleColumn = new QVBoxLayout(m_previewBubble);
-    bubbleColumn->setContentsMargins(10, 6, 10, 6);
+    bubbleColumn->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
+    ZeryaTheme::styleWith(m_previewBubble, [this](const theme::ThemeData& t) {
+        return threadPiecesPreviewStyle(t, m_inputs.lastFromMe);
+    });
     m_previewText = new QLabel(m_previewBubble);
     m_previewText->setTextFormat(Qt::PlainText);
     m_previewText->setWordWrap(true);
+    ZeryaTheme::styleWith(m_previewText, [](const theme::ThemeData& t) {
+        return QStringLiteral("color: %1;").arg(theme::css(bubbleColours(t).text));
+    });
     m_previewTime = new QLabel(m_previewBubble);
     m_previewTime->setAlignment(Qt::AlignRight);
+    ZeryaTheme::setTextRole(m_previewTime, theme::TextRole::muted);
     bubbleColumn->addWidget(m_previewText);
     bubbleColumn->addWidget(m_previewTime);
     bubbleRow->addWidget(m_previewBubble);
@@ -448,7 +475,7 @@ MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidg
     loadingColumn->addWidget(ring, 0, Qt::AlignHCenter);
     auto* loadingLabel = new QLabel(QStringLiteral("Chargement de la conversation…"), loadingPage);
     loadingLabel->setAlignment(Qt::AlignCenter);
-    loadingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    ZeryaTheme::setTextRole(loadingLabel, theme::TextRole::muted);
     loadingColumn->addWidget(loadingLabel);
     loadingColumn->addStretch();
     m_stack->addWidget(loadingPage);
@@ -459,7 +486,9 @@ MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidg
     offColumn->setContentsMargins(theme::space::xxl, 0, theme::space::xxl, 0);
     offColumn->addStretch();
     auto* cloud = new QLabel(offPage);
-    cloud->setPixmap(icons::icon(QStringLiteral("cloud_off"), look.hint, 48).pixmap(48, 48));
+    ZeryaTheme::follow(cloud, [cloud] {
+        cloud->setPixmap(icons::icon(QStringLiteral("cloud_off"), ZeryaTheme::current().hint, 48).pixmap(48, 48));
+    });
     cloud->setAlignment(Qt::AlignCenter);
     offColumn->addWidget(cloud);
     auto* title = new QLabel(QStringLiteral("Les messages ne sont pas encore arrivés"), offPage);
@@ -475,14 +504,16 @@ MessagesPlaceholder::MessagesPlaceholder(Inputs inputs, QWidget* parent) : QWidg
         offPage);
     explanation->setAlignment(Qt::AlignCenter);
     explanation->setWordWrap(true);
-    explanation->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    ZeryaTheme::setTextRole(explanation, theme::TextRole::muted);
     offColumn->addWidget(explanation);
     auto* retryButton = new QPushButton(icons::icon(QStringLiteral("refresh"), brandRed(), 18),
                                         QStringLiteral("Réessayer"), offPage);
     retryButton->setObjectName(QStringLiteral("retryButton"));
     retryButton->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 18px; padding: 6px 16px; }")
-            .arg(theme::css(brandRed())));
+        QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 18px; padding: %2px %3px; }")
+            .arg(theme::css(brandRed()))
+            .arg(theme::space::xs)
+            .arg(theme::space::l));
     connect(retryButton, &QPushButton::clicked, this, &MessagesPlaceholder::retry);
     offColumn->addWidget(retryButton, 0, Qt::AlignHCenter);
     offColumn->addStretch();
@@ -544,15 +575,7 @@ void MessagesPlaceholder::refresh()
     if (shown != Face::PreviewOnly)
         return;
     const bool mine = m_inputs.lastFromMe;
-    const bool dark = ZeryaTheme::current().dark;
-    const QString background = mine ? (dark ? QStringLiteral("#5A1712") : QStringLiteral("#FCDAD7"))
-                                    : (dark ? QStringLiteral("#202C33") : QStringLiteral("#FFFFFF"));
-    m_previewBubble->setStyleSheet(
-        QStringLiteral("#previewBubble { background: %1; border-radius: 12px; }").arg(background));
-    const QString textColour = dark ? QStringLiteral("#E9EDEF") : QStringLiteral("#111B21");
-    m_previewText->setStyleSheet(QStringLiteral("color: %1;").arg(textColour));
-    m_previewTime->setStyleSheet(QStringLiteral("color: %1;").arg(dark ? QStringLiteral("#8696A0")
-                                                                       : QStringLiteral("#667781")));
+    m_previewBubble->setStyleSheet(threadPiecesPreviewStyle(ZeryaTheme::current(), mine));
     m_previewText->setText(previewText(m_inputs.preview, mine));
     const bool timed = m_inputs.lastTime && m_inputs.lastTime->toMSecsSinceEpoch() > 0;
     m_previewTime->setText(timed ? TimeFormat::hm(*m_inputs.lastTime) : QString());
@@ -566,11 +589,12 @@ void MessagesPlaceholder::refresh()
 ConversationSearchBar::ConversationSearchBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("conversationSearchBar"));
-    const theme::ThemeData& look = ZeryaTheme::current();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(theme::space::m, theme::space::xxs, theme::space::xs, theme::space::xxs);
     auto* glass = new QLabel(this);
-    glass->setPixmap(icons::icon(QStringLiteral("search"), look.hint, 20).pixmap(20, 20));
+    ZeryaTheme::follow(glass, [glass] {
+        glass->setPixmap(icons::icon(QStringLiteral("search"), ZeryaTheme::current().hint, 20).pixmap(20, 20));
+    });
     row->addWidget(glass);
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("threadSearchField"));
@@ -579,13 +603,15 @@ ConversationSearchBar::ConversationSearchBar(QWidget* parent) : QWidget(parent)
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
     row->addWidget(m_field, 1);
     m_counter = new QLabel(this);
-    m_counter->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    ZeryaTheme::setTextRole(m_counter, theme::TextRole::muted);
     row->addWidget(m_counter);
-    auto makeButton = [this, &look, row](const QString& icon, const QString& tip, const QString& name) {
+    auto makeButton = [this, row](const QString& icon, const QString& tip, const QString& name) {
         auto* button = new QToolButton(this);
         button->setObjectName(name);
         button->setAutoRaise(true);
-        button->setIcon(icons::icon(icon, look.onSurface, 22));
+        ZeryaTheme::follow(button, [button, icon] {
+            button->setIcon(icons::icon(icon, ZeryaTheme::current().onSurface, 22));
+        });
         button->setToolTip(tip);
         row->addWidget(button);
         return button;
@@ -654,7 +680,7 @@ ContextTilesBar::ContextTilesBar(const QString& tenantId, QWidget* parent) : QWi
     layout->setContentsMargins(0, 0, 0, 0);
     m_band = new QWidget(this);
     auto* flow = new FlowLayout(m_band);
-    flow->setContentsMargins(10, 5, 10, 5);
+    flow->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
     layout->addWidget(m_band);
     hide();
     if (tenantId.isEmpty())

@@ -142,7 +142,7 @@ class ReplyPreviewBar : public QWidget {
     Q_OBJECT
 public:
     ReplyPreviewBar(const models::Message& message, const QString& contactName, std::function<void()> onCancel,
-                    bool dark, QWidget* parent = nullptr);
+                    QWidget* parent = nullptr);
     QString author() const;
     QString text() const;
 

@@ -55,7 +55,7 @@ pickerAsk(QWidget* from, DebtClientPicker::NouveauClient initial, bool focusNume
         box->addWidget(new QLabel(QStringLiteral("Numéro WhatsApp"), dialog));
         box->addWidget(numero);
         auto* help = new QLabel(QStringLiteral("Avec l'indicatif du pays, sans + ni espaces."), dialog);
-        help->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(help, theme::TextRole::muted);
         box->addWidget(help);
         box->addWidget(new QLabel(QStringLiteral("Nom du contact"), dialog));
         box->addWidget(nom);
@@ -99,7 +99,7 @@ DebtClientPicker::DebtClientPicker(Recherche recherche, Creation creation, QStri
     m_createTitle->setObjectName(QStringLiteral("pickerCreateTitle"));
     createLayout->addWidget(m_createTitle);
     auto* createSub = new QLabel(QStringLiteral("Pour un client qui n'a jamais écrit sur WhatsApp."), create);
-    createSub->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(createSub, theme::TextRole::muted);
     createLayout->addWidget(createSub);
     create->setMinimumHeight(createLayout->sizeHint().height());
     connect(create, &QPushButton::clicked, this, [this] { creer(); });

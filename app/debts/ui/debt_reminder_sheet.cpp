@@ -31,7 +31,7 @@ QLabel* reminderGrey(const QString& text, QWidget* parent, const char* name = nu
     label->setWordWrap(true);
     if (name)
         label->setObjectName(QString::fromLatin1(name));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -120,8 +120,10 @@ DebtReminderSheet::DebtReminderSheet(Deps deps, ZeryaSheet* sheet, QWidget* pare
                         m_templateBlock);
     m_none->setObjectName(QStringLiteral("reminderNoTemplate"));
     m_none->setWordWrap(true);
-    m_none->setStyleSheet(QStringLiteral("background: %1; padding: 8px; border-radius: 6px;")
-                              .arg(theme::css(theme::cautionAmber(0.12))));
+    m_none->setStyleSheet(QStringLiteral("background: %1; padding: %2px; border-radius: %3px;")
+                              .arg(theme::css(theme::cautionAmber(0.12)))
+                              .arg(theme::space::s)
+                              .arg(theme::radius::s));
     block->addWidget(m_none);
     auto again = [this] {
         m_loading = true;
@@ -144,8 +146,12 @@ DebtReminderSheet::DebtReminderSheet(Deps deps, ZeryaSheet* sheet, QWidget* pare
     m_preview = new QLabel(m_templateBlock);
     m_preview->setObjectName(QStringLiteral("reminderPreview"));
     m_preview->setWordWrap(true);
-    m_preview->setStyleSheet(QStringLiteral("background: %1; padding: 8px; border-radius: 6px;")
-                                 .arg(theme::css(QColor(0x2E, 0x7D, 0x32, 30))));
+    QColor previewFill = theme::successGreen();
+    previewFill.setAlpha(30);
+    m_preview->setStyleSheet(QStringLiteral("background: %1; padding: %2px; border-radius: %3px;")
+                                 .arg(theme::css(previewFill))
+                                 .arg(theme::space::s)
+                                 .arg(theme::radius::s));
     block->addWidget(m_preview);
     layout->addWidget(m_templateBlock);
 

@@ -18,11 +18,15 @@ QWidget* debtWidgetColumn(const QString& label, const QString& amount, bool stro
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(label, column);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::styleWith(caption, [](const theme::ThemeData& t) {
+        return QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(t.hint)).arg(theme::text::caption);
+    });
     auto* figure = new QLabel(amount, column);
     figure->setObjectName(name);
     if (strong)
-        figure->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; font-size: 16px;").arg(theme::css(theme::brandRed())));
+        figure->setStyleSheet(QStringLiteral("color: %1; font-weight: 800; font-size: %2px;")
+                                  .arg(theme::css(theme::brandRed()))
+                                  .arg(theme::text::subtitle));
     else
         figure->setStyleSheet(QStringLiteral("font-weight: 600;"));
     layout->addWidget(caption);
@@ -38,8 +42,9 @@ QWidget* debtSynthesisBox(const QStringList& devises, const models::Montants& du
 {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("debtSynthesis"));
-    box->setStyleSheet(QStringLiteral("#debtSynthesis { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(theme::css(theme::brandRed(0.07)), theme::css(theme::brandRed(0.25))));
+    box->setStyleSheet(QStringLiteral("#debtSynthesis { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                           .arg(theme::css(theme::brandRed(0.07)), theme::css(theme::brandRed(0.25)))
+                           .arg(theme::radius::l));
     auto* layout = new QVBoxLayout(box);
     for (const QString& line : entete) {
         auto* label = new QLabel(line, box);
@@ -54,8 +59,11 @@ QWidget* debtSynthesisBox(const QStringList& devises, const models::Montants& du
     }
     for (const QString& code : devises) {
         auto* codeLabel = new QLabel(code, box);
-        codeLabel->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 11px;")
-                                     .arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::styleWith(codeLabel, [](const theme::ThemeData& t) {
+            return QStringLiteral("color: %1; font-weight: bold; font-size: %2px;")
+                .arg(theme::css(t.hint))
+                .arg(theme::text::caption);
+        });
         layout->addWidget(codeLabel);
         auto* row = new QHBoxLayout;
         row->addWidget(debtWidgetColumn(QStringLiteral("Facturé"), models::montantFr(du.value(code), code), false,

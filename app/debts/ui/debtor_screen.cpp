@@ -34,6 +34,10 @@ using models::DebtInvoice;
 
 namespace {
 
+// The settling button's green, the same in both looks.
+constexpr QRgb kDebtorSettleGreen = 0x388E3C;
+
+
 QCoro::Task<models::InvoiceSettings> debtorInvoiceSettings(QString tenantId)
 {
     const data::CatalogRepository catalogue(tenantId);
@@ -58,7 +62,7 @@ QLabel* debtorGrey(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -230,7 +234,10 @@ void DebtorScreen::construire()
     scroll->setWidget(readableColumn(m_list, scroll));
     layout->addWidget(scroll, 1);
 
-    auto* floating = new QHBoxLayout;
+    // The actions stay at the right of the readable column, not at the window's edge.
+    auto* footBox = new QWidget(this);
+    auto* floating = new QHBoxLayout(footBox);
+    floating->setContentsMargins(0, 0, 0, 0);
     floating->addStretch();
     m_cancelDebt = new QPushButton(QStringLiteral("Annuler"), this);
     m_cancelDebt->setObjectName(QStringLiteral("debtorGiveUp"));
@@ -238,13 +245,16 @@ void DebtorScreen::construire()
     connect(m_cancelDebt, &QPushButton::clicked, this, [this] { annuler(); });
     m_settle = new QPushButton(QStringLiteral("Encaisser"), this);
     m_settle->setObjectName(QStringLiteral("debtorSettle"));
-    m_settle->setStyleSheet(QStringLiteral("background: #388E3C; color: white; padding: 8px 16px;"));
+    m_settle->setStyleSheet(QStringLiteral("background: %1; color: white; padding: %2px %3px;")
+                                .arg(theme::css(QColor(kDebtorSettleGreen)))
+                                .arg(theme::space::s)
+                                .arg(theme::space::l));
     connect(m_settle, &QPushButton::clicked, this, [this] { encaisser(); });
     floating->addWidget(m_cancelDebt);
     floating->addWidget(m_settle);
     m_cancelDebt->setVisible(m_deps.user && m_deps.user->isAdmin());
     m_settle->setVisible(mayManage());
-    layout->addLayout(floating);
+    layout->addWidget(readableColumn(footBox, this));
 }
 
 void DebtorScreen::redessiner()

@@ -27,7 +27,62 @@ namespace zerya::ui {
 
 namespace {
 
-QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, QWidget* parent)
+// Below this width of list the facts of a debtor stack under the name.
+constexpr int kDebtsColumnsFrom = 640;
+// The columns of a wide list; the client takes what is left.
+constexpr int kDebtsCityWidth = 110;
+constexpr int kDebtsInvoicesWidth = 80;
+constexpr int kDebtsAgeWidth = 90;
+constexpr int kDebtsAmountWidth = 140;
+constexpr int kDebtsChevronWidth = 12;
+
+// Grey text of `px` pixels, following the look.
+void debtsGrey(QWidget* widget, int px)
+{
+    theme::ZeryaTheme::styleWith(widget, [px](const theme::ThemeData& t) {
+        return QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(t.hint)).arg(px);
+    });
+}
+
+// The row of a wide list: client, branch, invoices, age and what is left,
+// each at the same place on every row and under the header's titles.
+QHBoxLayout* debtsColumns(QWidget* row, QWidget* client, QWidget* city, QWidget* invoices, QWidget* age,
+                          QWidget* amount, QWidget* chevron)
+{
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
+    h->setSpacing(theme::space::s);
+    h->addWidget(client, 1);
+    for (const auto& [cell, width] : {std::pair{city, kDebtsCityWidth}, std::pair{invoices, kDebtsInvoicesWidth},
+                                      std::pair{age, kDebtsAgeWidth}, std::pair{amount, kDebtsAmountWidth},
+                                      std::pair{chevron, kDebtsChevronWidth}}) {
+        cell->setFixedWidth(width);
+        h->addWidget(cell);
+    }
+    return h;
+}
+
+QWidget* debtsHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("debtsHeader"));
+    const auto title = [header](const QString& text, const QString& name, bool right = false) {
+        auto* label = new QLabel(text, header);
+        label->setObjectName(name);
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+        if (right)
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    debtsColumns(header, title(QStringLiteral("Client"), QStringLiteral("debtsColumnClient")),
+                 title(QStringLiteral("Succursale"), QStringLiteral("debtsColumnCity")),
+                 title(QStringLiteral("Factures"), QStringLiteral("debtsColumnInvoices")),
+                 title(QStringLiteral("Plus ancienne"), QStringLiteral("debtsColumnAge")),
+                 title(QStringLiteral("Reste"), QStringLiteral("debtsColumnAmount"), true), new QWidget(header));
+    return header;
+}
+
+QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, bool columns, QWidget* parent)
 {
     auto* card = new QPushButton(parent);
     card->setObjectName(QStringLiteral("debtorCard"));
@@ -35,9 +90,6 @@ QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, QWi
     card->setFlat(true);
     const bool vieille = debtor.joursPlusAncienne() > 60;
     const QString red = theme::css(theme::brandRed());
-    const QString grey = theme::css(theme::ZeryaTheme::current().hint);
-    auto* layout = new QVBoxLayout(card);
-    auto* top = new QHBoxLayout;
     auto* name = new ElidedLabel(debtor.nom(), card);
     name->setObjectName(QStringLiteral("debtorName"));
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -46,28 +98,67 @@ QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, QWi
     amount->setProperty("vieille", vieille);
     amount->setStyleSheet(vieille ? QStringLiteral("font-weight: 800; color: %1;").arg(red)
                                   : QStringLiteral("font-weight: 800;"));
-    top->addWidget(name, 1);
-    top->addWidget(amount);
-    top->addWidget(new QLabel(QStringLiteral("›"), card));
-    layout->addLayout(top);
-    if (!debtor.sousTitre().isEmpty()) {
-        auto* sub = new ElidedLabel(debtor.sousTitre(), card);
-        sub->setObjectName(QStringLiteral("debtorSubtitle"));
-        sub->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(grey));
-        layout->addWidget(sub);
+    const int days = debtor.joursPlusAncienne();
+    const QString invoices = QString::number(debtor.factures.size()) + QStringLiteral(" facture(s)");
+    // The details line in the red of an old debt, else in grey.
+    const auto tone = [vieille, red](QWidget* label) {
+        if (vieille)
+            label->setStyleSheet(QStringLiteral("color: %1;").arg(red));
+        else
+            theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
+    };
+    if (columns) {
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* client = new QWidget(card);
+        auto* stack = new QVBoxLayout(client);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(theme::space::xxs);
+        stack->addWidget(name);
+        QStringList sub;
+        if (!debtor.sousTitre().isEmpty())
+            sub << debtor.sousTitre();
+        if (!debtor.phone.isEmpty())
+            sub << QStringLiteral("+") + debtor.phone;
+        if (!sub.isEmpty()) {
+            auto* subtitle = new ElidedLabel(sub.join(QStringLiteral(" · ")), client);
+            subtitle->setObjectName(QStringLiteral("debtorSubtitle"));
+            debtsGrey(subtitle, theme::text::caption);
+            stack->addWidget(subtitle);
+        }
+        auto* city = new ElidedLabel(debtor.city, card);
+        city->setObjectName(QStringLiteral("debtorCity"));
+        auto* count = new QLabel(invoices, card);
+        count->setObjectName(QStringLiteral("debtorInvoices"));
+        auto* age = new QLabel(days >= 1 ? QString::number(days) + QStringLiteral(" j") : QStringLiteral("—"), card);
+        age->setObjectName(QStringLiteral("debtorAge"));
+        tone(age);
+        debtsColumns(card, client, city, count, age, amount, new QLabel(QStringLiteral("›"), card));
+    } else {
+        auto* layout = new QVBoxLayout(card);
+        auto* top = new QHBoxLayout;
+        top->addWidget(name, 1);
+        top->addWidget(amount);
+        top->addWidget(new QLabel(QStringLiteral("›"), card));
+        layout->addLayout(top);
+        if (!debtor.sousTitre().isEmpty()) {
+            auto* sub = new ElidedLabel(debtor.sousTitre(), card);
+            sub->setObjectName(QStringLiteral("debtorSubtitle"));
+            debtsGrey(sub, theme::text::caption);
+            layout->addWidget(sub);
+        }
+        QStringList details{invoices};
+        if (!debtor.phone.isEmpty())
+            details.append(QStringLiteral("+") + debtor.phone);
+        if (!debtor.city.isEmpty())
+            details.append(debtor.city);
+        if (days >= 1)
+            details.append(QStringLiteral("la plus ancienne : ") + QString::number(days) + QStringLiteral(" j"));
+        auto* line = new ElidedLabel(details.join(QStringLiteral(" · ")), card);
+        line->setObjectName(QStringLiteral("debtorDetails"));
+        tone(line);
+        layout->addWidget(line);
     }
-    QStringList details{QString::number(debtor.factures.size()) + QStringLiteral(" facture(s)")};
-    if (!debtor.phone.isEmpty())
-        details.append(QStringLiteral("+") + debtor.phone);
-    if (!debtor.city.isEmpty())
-        details.append(debtor.city);
-    if (const int days = debtor.joursPlusAncienne(); days >= 1)
-        details.append(QStringLiteral("la plus ancienne : ") + QString::number(days) + QStringLiteral(" j"));
-    auto* line = new ElidedLabel(details.join(QStringLiteral(" · ")), card);
-    line->setObjectName(QStringLiteral("debtorDetails"));
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(vieille ? red : grey));
-    layout->addWidget(line);
-    card->setMinimumHeight(layout->sizeHint().height());
+    card->setMinimumHeight(card->layout()->sizeHint().height());
     QObject::connect(card, &QPushButton::clicked, card, [open] { open(); });
     return card;
 }
@@ -171,9 +262,11 @@ void DebtsScreen::construire()
     m_search->setParent(content);
     contentLayout->addWidget(m_search);
     m_list = new QWidget(content);
+    m_list->setObjectName(QStringLiteral("debtsList"));
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->addWidget(m_list);
+    m_list->installEventFilter(this);
     contentLayout->addStretch();
     scroll->setWidget(readableColumn(content, scroll));
     layout->addWidget(scroll, 1);
@@ -182,10 +275,22 @@ void DebtsScreen::construire()
     m_remindAll->setObjectName(QStringLiteral("debtsRemindAll"));
     theme::ZeryaTheme::makeFilled(m_remindAll);
     connect(m_remindAll, &QPushButton::clicked, this, [this] { relancerTous(); });
-    auto* foot = new QHBoxLayout;
+    // The button stays at the right of the list, not at the window's edge.
+    auto* footBox = new QWidget(this);
+    auto* foot = new QHBoxLayout(footBox);
+    foot->setContentsMargins(0, 0, 0, 0);
     foot->addStretch();
     foot->addWidget(m_remindAll);
-    layout->addLayout(foot);
+    layout->addWidget(readableColumn(footBox, this));
+}
+
+bool DebtsScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The rows are laid out again when the list crosses the width of the columns.
+    if (watched == m_list && event->type() == QEvent::Resize &&
+        (m_list->width() >= kDebtsColumnsFrom) != m_columns)
+        redessinerListe();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DebtsScreen::redessiner()
@@ -253,8 +358,11 @@ void DebtsScreen::redessinerListe()
         m_listLayout->addWidget(label);
         return;
     }
+    m_columns = m_list->width() >= kDebtsColumnsFrom;
+    if (m_columns)
+        m_listLayout->addWidget(debtsHeader(m_list));
     for (const models::Debtor& debtor : shown)
-        m_listLayout->addWidget(debtsCard(debtor, [this, debtor] { ouvrir(debtor); }, m_list));
+        m_listLayout->addWidget(debtsCard(debtor, [this, debtor] { ouvrir(debtor); }, m_columns, m_list));
     m_listLayout->addSpacing(72);
 }
 

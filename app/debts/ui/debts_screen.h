@@ -54,6 +54,7 @@ public:
     QCoro::Task<void> reprendre();
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void construire();
     void redessiner();
     void redessinerListe();
@@ -72,6 +73,7 @@ private:
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
+    bool m_columns = false; // the rows' facts in columns, on a wide list
     QPushButton* m_remindAll = nullptr;
 };
 

@@ -53,7 +53,7 @@ QLabel* importHint(const QString& text, QWidget* parent, const char* name = null
     label->setWordWrap(true);
     if (name)
         label->setObjectName(QString::fromLatin1(name));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -152,8 +152,12 @@ ImportDebtSheet::ImportDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
                                            "les relances et s'encaissera comme les autres."),
                             this);
     info->setWordWrap(true);
-    info->setStyleSheet(QStringLiteral("background: %1; padding: 8px; border-radius: 6px;")
-                            .arg(theme::css(QColor(0x15, 0x65, 0xC0, 25))));
+    QColor infoFill = theme::infoBlue();
+    infoFill.setAlpha(25);
+    info->setStyleSheet(QStringLiteral("background: %1; padding: %2px; border-radius: %3px;")
+                            .arg(theme::css(infoFill))
+                            .arg(theme::space::s)
+                            .arg(theme::radius::s));
     layout->addWidget(info);
 
     layout->addWidget(new QLabel(QStringLiteral("Client"), this));
@@ -180,8 +184,10 @@ ImportDebtSheet::ImportDebtSheet(Deps deps, ZeryaSheet* sheet, QWidget* parent)
     m_chosen = new QLabel(this);
     m_chosen->setObjectName(QStringLiteral("importChosen"));
     m_chosen->setTextFormat(Qt::RichText);
-    m_chosen->setStyleSheet(QStringLiteral("background: %1; padding: 8px; border-radius: 6px;")
-                                .arg(theme::css(theme::investmentTeal(0.1))));
+    m_chosen->setStyleSheet(QStringLiteral("background: %1; padding: %2px; border-radius: %3px;")
+                                .arg(theme::css(theme::investmentTeal(0.1)))
+                                .arg(theme::space::s)
+                                .arg(theme::radius::s));
     layout->addWidget(m_chosen);
     m_suggestionList = new QWidget(this);
     m_suggestionLayout = new QVBoxLayout(m_suggestionList);
@@ -606,10 +612,14 @@ void ImportDebtSheet::redessiner()
     else
         m_resteBox->setText(QStringLiteral("<b>Rien ne resterait dû : cette créance est soldée, il n'y a pas lieu de la "
                                            "reprendre.</b>"));
-    m_resteBox->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 8px; border-radius: 6px;")
-                                  .arg(theme::css(doit ? theme::brandRed(0.08) : QColor(0x2E, 0x7D, 0x32, 30)),
+    QColor settledFill = theme::successGreen();
+    settledFill.setAlpha(30);
+    m_resteBox->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: %3px; border-radius: %4px;")
+                                  .arg(theme::css(doit ? theme::brandRed(0.08) : settledFill),
                                        theme::css(reste() > models::kToleranceDette ? theme::brandRed()
-                                                                                    : theme::successGreen())));
+                                                                                    : theme::successGreen()))
+                                  .arg(theme::space::s)
+                                  .arg(theme::radius::s));
     m_dateButton->setText(importDate(m_date));
     m_dueButton->setText(m_echeance ? importDate(*m_echeance) : QStringLiteral("Non précisée"));
 

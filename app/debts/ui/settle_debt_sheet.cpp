@@ -33,7 +33,7 @@ QPushButton* settleChip(const QString& text, const QString& name, QWidget* paren
 QLabel* settleCaption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -190,8 +190,10 @@ void SettleDebtSheet::redessiner()
                                    m_preview);
             box->setObjectName(QStringLiteral("settleExcess"));
             box->setWordWrap(true);
-            box->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 8px; border-radius: 6px;")
-                                   .arg(theme::css(theme::brandRed(0.08)), theme::css(theme::brandRed())));
+            box->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: %3px; border-radius: %4px;")
+                                   .arg(theme::css(theme::brandRed(0.08)), theme::css(theme::brandRed()))
+                                   .arg(theme::space::s)
+                                   .arg(theme::radius::s));
             m_previewLayout->addWidget(box);
         } else {
             auto* head = new QLabel(QStringLiteral("Ce versement va se répartir ainsi"), m_preview);

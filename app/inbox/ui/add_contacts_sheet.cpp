@@ -110,19 +110,22 @@ AddContactsSheet::AddContactsSheet(const models::AppUser& user, bool homeTenant,
                                              {QStringLiteral("file"), QStringLiteral("Excel")}};
     if (m_isAdmin && m_homeTenant)
         modes.append({QStringLiteral("abonnes"), QStringLiteral("Abonnés Dosra")});
-    const QString accent = theme::css(theme::brandRed());
     // The chosen mode is filled; keyboard focus only gets a thin dotted ring.
-    const QString segmentStyle =
-        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 4px 14px; "
-                       "background: transparent; outline: none; }"
-                       "QPushButton:checked { background: %2; color: %3; border-color: %3; }"
-                       "QPushButton:focus { border-style: dotted; }"
-                       "QPushButton:checked:focus { border-style: solid; border-width: 2px; }")
-            .arg(theme::css(palette().color(QPalette::Mid)), theme::css(theme::brandRed(0.12)), accent);
+    const auto segmentStyle = [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %4px; padding: %5px %6px; "
+                              "background: transparent; outline: none; }"
+                              "QPushButton:checked { background: %2; color: %3; border-color: %3; }"
+                              "QPushButton:focus { border-style: dotted; }"
+                              "QPushButton:checked:focus { border-style: solid; border-width: 2px; }")
+            .arg(theme::css(t.divider), theme::css(theme::brandRed(0.12)), theme::css(theme::brandRed()))
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m);
+    };
     for (const auto& [value, label] : modes) {
         auto* b = new QPushButton(label, this);
         b->setObjectName(QStringLiteral("mode_") + value);
-        b->setStyleSheet(segmentStyle);
+        theme::ZeryaTheme::styleWith(b, segmentStyle);
         b->setCheckable(true);
         b->setChecked(value == m_mode);
         group->addButton(b);
@@ -172,7 +175,7 @@ QWidget* AddContactsSheet::buildManual()
     m_phoneError = new QLabel(page);
     m_phoneError->setObjectName(QStringLiteral("phoneError"));
     m_phoneError->setWordWrap(true);
-    m_phoneError->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(m_phoneError, theme::TextRole::error);
     m_phoneError->hide();
     v->insertWidget(v->indexOf(m_phone) + 1, m_phoneError);
     connect(m_phone, &QLineEdit::textChanged, this, [this] { clearFieldError(m_phone, m_phoneError); });
@@ -218,7 +221,8 @@ QWidget* AddContactsSheet::buildManual()
             clearFinAbonnement();
     });
     connect(m_finAbonnement, &QLineEdit::textChanged, this, [this] { updateFinAbonnementAction(); });
-    updateFinAbonnementAction();
+    // Its grey follows the look.
+    theme::ZeryaTheme::follow(m_finAbonnementAction, [this] { updateFinAbonnementAction(); });
     m_amount = field(dosra, QStringLiteral("Montant d'abonnement (USD / mois)"), QStringLiteral("amount"), dv);
     m_amount->setPlaceholderText(QStringLiteral("12"));
     dosra->setObjectName(QStringLiteral("dosraFields"));
@@ -423,8 +427,8 @@ void AddContactsSheet::showFieldError(QLineEdit* edit, QLabel* label, const QStr
     if (QWidget* page = edit->parentWidget(); page && page->layout())
         page->layout()->activate();
     m_formScroll->widget()->adjustSize();
-    m_formScroll->ensureWidgetVisible(label, 0, 12);
-    m_formScroll->ensureWidgetVisible(edit, 0, 12);
+    m_formScroll->ensureWidgetVisible(label, 0, theme::space::m);
+    m_formScroll->ensureWidgetVisible(edit, 0, theme::space::m);
     edit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -845,7 +849,8 @@ void AddContactsSheet::updateFinAbonnementAction()
 {
     const bool filled = !m_finAbonnement->text().isEmpty();
     m_finAbonnementAction->setIcon(
-        icons::icon(filled ? QStringView(u"clear") : QStringView(u"calendar_today"), Qt::gray, 20));
+        icons::icon(filled ? QStringView(u"clear") : QStringView(u"calendar_today"),
+                    theme::ZeryaTheme::current().hint, 20));
     m_finAbonnementAction->setToolTip(filled ? QStringLiteral("Effacer la date") : QString());
 }
 

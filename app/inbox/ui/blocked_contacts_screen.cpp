@@ -73,7 +73,8 @@ BlockedContactsScreen::BlockedContactsScreen(Stream<QList<models::Conversation>>
         v->addStretch(1);
         auto* icon = new QLabel(empty);
         icon->setObjectName(QStringLiteral("blockedEmptyIcon"));
-        icons::setGlyph(icon, u"block", palette().color(QPalette::PlaceholderText), 56);
+        theme::ZeryaTheme::follow(
+            icon, [icon] { icons::setGlyph(icon, u"block", theme::ZeryaTheme::current().hint, 56); });
         auto* t = new QLabel(QStringLiteral("Aucun contact bloqué."), empty);
         t->setObjectName(QStringLiteral("blockedEmptyTitle"));
         t->setAlignment(Qt::AlignCenter);
@@ -142,10 +143,7 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
         auto* avatar = new QLabel(row);
         avatar->setFixedSize(40, 40);
         avatar->setAlignment(Qt::AlignCenter);
-        avatar->setStyleSheet(QStringLiteral("background:rgba(%1,%2,%3,0.12);border-radius:20px;")
-                                  .arg(accent.red())
-                                  .arg(accent.green())
-                                  .arg(accent.blue()));
+        avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;").arg(theme::css(tint)));
         icons::setGlyph(avatar, u"block", accent, 22);
         auto* texts = new QVBoxLayout;
         auto* name = new QLabel(titleOf(c), row);
@@ -158,9 +156,7 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
         QFont pf = phone->font();
         pf = theme::ZeryaTheme::scaled(pf, 0.85);
         phone->setFont(pf);
-        QPalette pal = phone->palette();
-        pal.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-        phone->setPalette(pal);
+        theme::ZeryaTheme::setTextRole(phone, theme::TextRole::muted);
         texts->addWidget(name);
         texts->addWidget(phone);
         auto* button = new QPushButton(QStringLiteral("Débloquer"), row);
@@ -171,10 +167,7 @@ void BlockedContactsScreen::show(const QList<models::Conversation>& rows)
         h->addLayout(texts, 1);
         h->addWidget(button);
         m_listLayout->addWidget(row);
-        auto* divider = new QFrame(m_listHost);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color:rgba(128,128,128,0.25);"));
-        m_listLayout->addWidget(divider);
+        m_listLayout->addWidget(theme::ZeryaTheme::divider(m_listHost));
     }
     m_listLayout->addStretch(1);
     m_stack->setCurrentIndex(2);

@@ -113,10 +113,10 @@ void RelanceSheet::showPickList()
     }
     auto* title = new QLabel(countLabel(m_count), m_content);
     title->setObjectName(QStringLiteral("relanceTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     layout->addWidget(title);
     auto* hint = new QLabel(QStringLiteral("Choisissez un modèle approuvé (obligatoire hors fenêtre 24 h)."), m_content);
-    hint->setStyleSheet(QStringLiteral("font-size:12px;color:#757575;"));
+    theme::ZeryaTheme::setTextRole(hint, theme::TextRole::hint);
     hint->setWordWrap(true);
     layout->addWidget(hint);
     if (m_templatesFailed) {
@@ -162,14 +162,16 @@ void RelanceSheet::showConfigure()
     top->addWidget(back);
     auto* name = new QLabel(QStringLiteral("« ") + t.name + QStringLiteral(" »"), m_content);
     name->setObjectName(QStringLiteral("relanceTemplateName"));
-    name->setStyleSheet(QStringLiteral("font-weight:bold;font-size:16px;"));
+    theme::ZeryaTheme::setTextRole(name, theme::TextRole::subtitle);
     top->addWidget(name, 1);
     layout->addLayout(top);
 
     auto* body = new QLabel(t.bodyText(), m_content);
     body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;padding:10px;")
-                            .arg(theme::css(theme::brandRed(15 / 255.0))));
+    body->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;padding:%3px;")
+                            .arg(theme::css(theme::brandRed(15 / 255.0)))
+                            .arg(theme::radius::m)
+                            .arg(theme::space::s));
     layout->addWidget(body);
 
     const int variables = t.variableCount();
@@ -186,14 +188,16 @@ void RelanceSheet::showConfigure()
     auto* sendButton = new QPushButton(countLabel(m_count), m_content);
     sendButton->setObjectName(QStringLiteral("relanceSend"));
     sendButton->setIcon(icons::icon(u"send", theme::onBrandRed(), 18));
-    sendButton->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:10px;border-radius:6px;")
-                                  .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+    sendButton->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:%3px;border-radius:%4px;")
+                                  .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                                  .arg(theme::space::s)
+                                  .arg(theme::radius::s));
     // The small white ring that stands for the icon while sending.
     auto* inButton = new QHBoxLayout(sendButton);
     inButton->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
     auto* ring = new ProgressRing(16, 2, sendButton);
     ring->setObjectName(QStringLiteral("relanceSending"));
-    ring->setColor(Qt::white);
+    ring->setColor(theme::onBrandRed());
     ring->hide();
     inButton->addWidget(ring, 0, Qt::AlignLeft | Qt::AlignVCenter);
     inButton->addStretch(1);
@@ -258,7 +262,7 @@ void RelanceSheet::setSending(bool sending)
     if (!m_sendButton)
         return;
     m_sendButton->setText(sending ? QStringLiteral("Envoi…") : countLabel(m_count));
-    m_sendButton->setIcon(sending ? QIcon() : icons::icon(u"send", Qt::white, 18));
+    m_sendButton->setIcon(sending ? QIcon() : icons::icon(u"send", theme::onBrandRed(), 18));
     if (m_sendingRing)
         m_sendingRing->setVisible(sending);
 }

@@ -222,19 +222,19 @@ int tileWidth(const MiniTileSpec& tile, const QFontMetrics& fm)
     return std::min(MiniTile::kMaxWidth, w);
 }
 
-bool darkPalette(const QPalette& p)
+// The avatar of a contact without a letter to show: the same in both looks.
+const QColor kTileNoLetterAvatar(0xB0, 0xB0, 0xB0);
+
+// Read at paint time, so an open list follows a change of look.
+QColor secondaryText()
 {
-    return p.color(QPalette::Window).lightness() < 128;
+    return theme::ZeryaTheme::current().hint;
 }
 
-QColor secondaryText(const QPalette& p)
+QColor highlight()
 {
-    return darkPalette(p) ? QColor(0x9A, 0xA3, 0xAF) : QColor(0x6B, 0x72, 0x80);
-}
-
-QColor highlight(const QPalette& p)
-{
-    return darkPalette(p) ? QColor(0x33, 0x41, 0x55) : QColor(0xF1, 0xF3, 0xF5);
+    const theme::ThemeData& t = theme::ZeryaTheme::current();
+    return t.dark ? t.surfaceHighest : t.pageBackground;
 }
 
 } // namespace
@@ -261,7 +261,7 @@ QList<QRect> miniTileRects(const QList<MiniTileSpec>& tiles, const QFont& font, 
 QFont ConversationTileDelegate::tileFont(const QFont& base)
 {
     QFont f = base;
-    f.setPixelSize(11);
+    f.setPixelSize(theme::text::caption);
     f.setWeight(QFont::DemiBold);
     return f;
 }
@@ -301,16 +301,16 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const auto& c = model->conversationAt(row);
     const auto& t = model->textsAt(row);
     const QColor accent = theme::brandRed();
-    const QColor secondary = secondaryText(option.palette);
+    const QColor secondary = secondaryText();
     const bool selected = model->isSelected(row);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QRect r = option.rect;
     if (selected || model->isOpen(row))
-        painter->fillRect(r, highlight(option.palette));
+        painter->fillRect(r, highlight());
     else if (option.state & QStyle::State_MouseOver)
-        painter->fillRect(r, highlight(option.palette).lighter(103));
+        painter->fillRect(r, highlight().lighter(103));
 
     int x = r.left() + 12;
     if (model->selectionMode()) {
@@ -319,7 +319,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
             painter->setPen(Qt::NoPen);
             painter->setBrush(accent);
             painter->drawEllipse(box);
-            painter->setPen(QPen(Qt::white, 2));
+            painter->setPen(QPen(theme::onBrandRed(), 2));
             painter->drawLine(box.left() + 6, box.center().y(), box.left() + 10, box.center().y() + 4);
             painter->drawLine(box.left() + 10, box.center().y() + 4, box.right() - 5, box.top() + 7);
         } else {
@@ -349,11 +349,11 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         const QString initials = c.initials();
         const bool letters = ContactAvatar::hasLetter(initials);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(letters ? ContactAvatar::colorFor(initials) : QColor(0xB0, 0xB0, 0xB0));
+        painter->setBrush(letters ? ContactAvatar::colorFor(initials) : kTileNoLetterAvatar);
         painter->drawEllipse(avatar);
         if (letters) {
             QFont f = option.font;
-            f.setPixelSize(17); // 0.7 of the radius
+            f.setPixelSize(qRound(d * 0.35)); // 0.7 of the radius
             f.setWeight(QFont::DemiBold);
             painter->setFont(f);
             painter->setPen(Qt::white);
@@ -371,7 +371,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
 
     // First line: megaphone, name, stamp.
     QFont stampFont = option.font;
-    stampFont.setPixelSize(12);
+    stampFont.setPixelSize(theme::text::hint);
     stampFont.setWeight(t.stampAccent ? QFont::DemiBold : QFont::Normal);
     const int stampW = QFontMetrics(stampFont).horizontalAdvance(t.stamp);
     painter->setFont(stampFont);
@@ -385,7 +385,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         nx += 20;
     }
     QFont nameFont = option.font;
-    nameFont.setPixelSize(15);
+    nameFont.setPixelSize(theme::text::body);
     nameFont.setWeight(t.nameBold ? QFont::Bold : QFont::Medium);
     painter->setFont(nameFont);
     painter->setPen(option.palette.color(QPalette::Text));
@@ -398,7 +398,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     int previewRight = right;
     if (!t.badge.isEmpty()) {
         QFont bf = option.font;
-        bf.setPixelSize(11);
+        bf.setPixelSize(theme::text::caption);
         bf.setBold(true);
         const int bw = std::max(20, QFontMetrics(bf).horizontalAdvance(t.badge) + 12);
         const QRect pill(right - bw, y + 1, bw, 18);
@@ -406,12 +406,12 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         painter->setBrush(accent);
         painter->drawRoundedRect(pill, 9, 9);
         painter->setFont(bf);
-        painter->setPen(Qt::white);
+        painter->setPen(theme::onBrandRed());
         painter->drawText(pill, Qt::AlignCenter, t.badge);
         previewRight = pill.left() - 8;
     }
     QFont pf = option.font;
-    pf.setPixelSize(13);
+    pf.setPixelSize(theme::text::label);
     painter->setFont(pf);
     painter->setPen(secondary);
     const int pw = std::max(0, previewRight - x);

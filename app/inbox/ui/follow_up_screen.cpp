@@ -16,6 +16,8 @@
 #include "widgets/controls/snack_bar.h"
 #include "widgets/pages/zerya_app_bar.h"
 
+#include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,9 +34,10 @@ using models::Conversation;
 namespace {
 
 const QColor kAccent = theme::brandRed();
+// The badge of a follow-up not yet late: the same in both looks.
 const QColor kBlueGrey = QColor(0x60, 0x7D, 0x8B);
-const QColor kOrange = QColor(0xEF, 0x6C, 0x00);
-const QColor kGreen = QColor(0x2E, 0x7D, 0x32);
+const QColor kOrange = theme::warningOrange();
+const QColor kGreen = theme::successGreen();
 
 // A row's round icon button in the theme's text-button look.
 QPushButton* rowIconButton(QStringView icon, const QColor& colour, const QString& tooltip, QWidget* parent)
@@ -52,6 +55,80 @@ QPushButton* rowIconButton(QStringView icon, const QColor& colour, const QString
                                          "QPushButton::menu-indicator { image: none; width: 0; }"));
     return button;
 }
+
+// A row's facts, laid out in `host` by the width of `row`: on a wide row the
+// name, the due badge and the rest in columns at the same places on every
+// row; on a narrow one the badge and the rest under the name.
+class FollowUpRowColumns : public QObject {
+public:
+    static constexpr int kColumnsFrom = 640;
+    static constexpr int kNameWidth = 180;
+    static constexpr int kBadgeWidth = 170;
+
+    FollowUpRowColumns(QWidget* row, QWidget* host, QWidget* avatar, QWidget* name, QWidget* badge, QWidget* detail)
+        : QObject(host), m_row(row), m_host(host), m_name(name)
+    {
+        auto* line = new QHBoxLayout(host);
+        line->setSpacing(theme::space::m);
+        line->addWidget(avatar);
+        m_texts = new QBoxLayout(QBoxLayout::TopToBottom);
+        m_texts->setSpacing(theme::space::xxs);
+        m_texts->addWidget(name);
+        auto* sub = new QHBoxLayout;
+        sub->setSpacing(theme::space::xs);
+        m_badgeBox = new QWidget(host);
+        m_badgeBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* badgeLine = new QHBoxLayout(m_badgeBox);
+        badgeLine->setContentsMargins(0, 0, 0, 0);
+        badgeLine->addWidget(badge, 0, Qt::AlignVCenter);
+        badgeLine->addStretch(1);
+        sub->addWidget(m_badgeBox);
+        sub->addWidget(detail, 1);
+        m_texts->addLayout(sub, 1);
+        line->addLayout(m_texts, 1);
+        row->installEventFilter(this);
+        place(false);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_row && event->type() == QEvent::Resize)
+            place(m_row->width() >= kColumnsFrom);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place(bool columns)
+    {
+        if (m_placed && m_columns == columns)
+            return;
+        m_placed = true;
+        m_columns = columns;
+        m_host->setProperty("columns", columns);
+        m_texts->setDirection(columns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        m_texts->setSpacing(columns ? theme::space::m : theme::space::xxs);
+        // An elided name asks for no width of its own: in columns it holds its column's.
+        m_name->setSizePolicy(columns ? QSizePolicy::Fixed : QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (columns) {
+            m_name->setFixedWidth(kNameWidth);
+            m_badgeBox->setFixedWidth(kBadgeWidth);
+        } else {
+            m_name->setMinimumWidth(0);
+            m_name->setMaximumWidth(QWIDGETSIZE_MAX);
+            m_badgeBox->setMinimumWidth(0);
+            m_badgeBox->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
+
+    QWidget* m_row;
+    QWidget* m_host;
+    QWidget* m_name;
+    QWidget* m_badgeBox = nullptr;
+    QBoxLayout* m_texts = nullptr;
+    bool m_placed = false;
+    bool m_columns = false;
+};
 
 QLabel* elided(const QString& text, QWidget* parent)
 {
@@ -194,7 +271,7 @@ void FollowUpScreen::showList(const QList<Conversation>& due)
                                                "une relance »)."),
                                 m_content);
         hint->setAlignment(Qt::AlignCenter);
-        hint->setStyleSheet(QStringLiteral("color:#757575;"));
+        theme::ZeryaTheme::setTextRole(hint, theme::TextRole::muted);
         layout->addWidget(hint, 0, Qt::AlignHCenter);
         layout->addStretch(1);
         return;
@@ -203,14 +280,18 @@ void FollowUpScreen::showList(const QList<Conversation>& due)
     auto* header = new QLabel(followUpHeader(n), m_content);
     header->setObjectName(QStringLiteral("followUpHeader"));
     header->setWordWrap(true);
-    header->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:12px;")
-                              .arg(theme::css(theme::brandRed(20 / 255.0)), theme::css(kAccent)));
+    header->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:%3px;")
+                              .arg(theme::css(theme::brandRed(20 / 255.0)), theme::css(kAccent))
+                              .arg(theme::space::m));
     layout->addWidget(header);
     auto* bulk = new QPushButton(QStringLiteral("Relancer tout le monde (%1)").arg(n), m_content);
     bulk->setObjectName(QStringLiteral("followUpBulk"));
     bulk->setIcon(icons::icon(u"send", theme::onBrandRed(), 18));
-    bulk->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:10px;border-radius:6px;margin:8px;")
-                            .arg(theme::css(kAccent), theme::css(theme::onBrandRed())));
+    bulk->setStyleSheet(QStringLiteral("background:%1;color:%2;padding:%3px;border-radius:%4px;margin:%5px;")
+                            .arg(theme::css(kAccent), theme::css(theme::onBrandRed()))
+                            .arg(theme::space::s)
+                            .arg(theme::radius::s)
+                            .arg(theme::space::s));
     // The server picks the due conversations itself: a sales agent's send is
     // limited to the numbers listed here, which are theirs.
     std::optional<QStringList> phones;
@@ -253,35 +334,39 @@ QWidget* FollowUpScreen::makeRow(const Conversation& c)
     auto* open = new QPushButton(row);
     open->setObjectName(QStringLiteral("followUpOpen"));
     open->setFlat(true);
-    auto* oh = new QHBoxLayout(open);
-    oh->addWidget(new ContactAvatar(c.initials(), c.avatarUrl, 20, open));
-    auto* texts = new QVBoxLayout();
+    auto* avatar = new ContactAvatar(c.initials(), c.avatarUrl, 20, open);
     auto* name = elided(c.contactName, open);
+    name->setObjectName(QStringLiteral("followUpName"));
     name->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    texts->addWidget(name);
-    auto* sub = new QHBoxLayout();
+    auto* detail = new QWidget(open);
+    detail->setObjectName(QStringLiteral("followUpDetail"));
+    detail->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* sub = new QHBoxLayout(detail);
+    sub->setContentsMargins(0, 0, 0, 0);
     const bool overdue = followUpOverdue(c.followUpDueAt, Clock::current().now());
     auto* badge = new QLabel(followUpBadge(c, Clock::current().now()), open);
     badge->setObjectName(QStringLiteral("followUpBadge"));
     badge->setProperty("overdue", overdue);
-    badge->setStyleSheet(QStringLiteral("color:white;border-radius:4px;padding:1px 6px;font-size:11px;background:%1;")
-                             .arg((overdue ? kAccent : kBlueGrey).name()));
-    sub->addWidget(badge);
+    badge->setStyleSheet(QStringLiteral("color:%1;border-radius:%2px;padding:1px %3px;font-size:%4px;background:%5;")
+                             .arg(theme::css(theme::onBrandRed()))
+                             .arg(theme::radius::s)
+                             .arg(theme::space::xs)
+                             .arg(theme::text::caption)
+                             .arg(theme::css(overdue ? kAccent : kBlueGrey)));
     if (c.followUpBlocked) {
         auto* block = new QLabel(open);
         icons::setGlyph(block, u"block", kOrange, 14);
         sub->addWidget(block);
-        auto* manual = new QLabel(QStringLiteral("Modèle requis — à faire à la main"), open);
+        auto* manual = elided(QStringLiteral("Modèle requis — à faire à la main"), open);
         manual->setObjectName(QStringLiteral("followUpBlocked"));
-        manual->setStyleSheet(QStringLiteral("color:#EF6C00;"));
+        manual->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(kOrange)));
         sub->addWidget(manual, 1);
     } else {
         auto* preview = elided(c.lastMessagePreview, open);
         preview->setObjectName(QStringLiteral("followUpPreview"));
         sub->addWidget(preview, 1);
     }
-    texts->addLayout(sub);
-    oh->addLayout(texts, 1);
+    new FollowUpRowColumns(row, open, avatar, name, badge, detail);
     open->setMinimumHeight(56);
     h->addWidget(open, 1);
     QPointer<FollowUpScreen> self(this);
@@ -301,7 +386,11 @@ QWidget* FollowUpScreen::makeRow(const Conversation& c)
             self->runAction(self->m_source.markDone(c), QStringLiteral("Relance suivante programmée ✅"));
     });
 
-    auto* more = rowIconButton(u"more_vert", palette().color(QPalette::WindowText), QStringLiteral("Plus d'actions"), row);
+    auto* more =
+        rowIconButton(u"more_vert", theme::ZeryaTheme::current().onSurface, QStringLiteral("Plus d'actions"), row);
+    theme::ZeryaTheme::follow(more, [more] {
+        more->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().onSurface, 22));
+    });
     more->setObjectName(QStringLiteral("followUpMenu"));
     auto* menu = new QMenu(more);
     QAction* snooze = menu->addAction(QStringLiteral("Reporter à demain"));

@@ -100,17 +100,14 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
     StripScroller::install(this)->showEdgeArrows();
     setFixedHeight(46);
 
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const QColor accent = theme::brandRed();
-    QColor tint = accent;
-    tint.setAlphaF(dark ? 0.28 : 0.14);
-    const QString offText = dark ? QStringLiteral("#9AA3AF") : QStringLiteral("#6B7280");
-    const QString offBg = dark ? QStringLiteral("rgba(255,255,255,0.06)") : QStringLiteral("rgba(0,0,0,0.04)");
+    // An unselected chip's text: the theme's secondary grey.
+    const auto offText = [](const theme::ThemeData& t) { return t.hint; };
 
     auto* row = new QWidget(this);
     auto* lay = new QHBoxLayout(row);
-    lay->setContentsMargins(12, 6, 12, 6);
-    lay->setSpacing(6);
+    lay->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::xs);
+    lay->setSpacing(theme::space::xs);
     for (const auto& chip : m_chips) {
         auto* b = new QPushButton(row);
         b->setObjectName(objectNameFor(chip));
@@ -121,16 +118,18 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
         b->setAccessibleName(chip.label);
         if (chip.kind == FilterChip::Kind::City) {
             // A button paints plain text only: the branch's unread part needs its own label.
-            const QColor textColor = chip.on ? accent : QColor(offText);
             auto* inner = new QHBoxLayout(b);
-            inner->setContentsMargins(12, 5, 12, 5);
+            inner->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::xs);
             inner->setSpacing(theme::space::xs);
             auto* icon = new QLabel(b);
-            icon->setPixmap(icons::pixmap(u"apartment", textColor, 14));
             auto* text = new QLabel(b);
             text->setObjectName(QStringLiteral("chipText"));
             text->setTextFormat(Qt::RichText);
-            text->setText(cityChipHtml(chip, textColor, accent));
+            theme::ZeryaTheme::follow(text, [icon, text, chip, accent, offText] {
+                const QColor textColor = chip.on ? accent : offText(theme::ZeryaTheme::current());
+                icon->setPixmap(icons::pixmap(u"apartment", textColor, 14));
+                text->setText(cityChipHtml(chip, textColor, accent));
+            });
             for (QLabel* l : {icon, text})
                 l->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(icon);
@@ -139,16 +138,19 @@ InboxFilterBar::InboxFilterBar(const FilterBarInputs& inputs, std::function<void
         } else {
             b->setText(mnemonicSafe(chip.label)); // stage names may hold "&"
         }
-        b->setStyleSheet(QStringLiteral("QPushButton{border:none;border-radius:15px;padding:5px 12px;"
-                                        "color:%1;background:%2;font-weight:%3;}")
-                             .arg(chip.on ? accent.name() : offText,
-                                  chip.on ? QStringLiteral("rgba(%1,%2,%3,%4)")
-                                                .arg(tint.red())
-                                                .arg(tint.green())
-                                                .arg(tint.blue())
-                                                .arg(tint.alphaF())
-                                          : offBg,
-                                  chip.on ? QStringLiteral("600") : QStringLiteral("500")));
+        const bool on = chip.on;
+        theme::ZeryaTheme::styleWith(b, [on, accent, offText](const theme::ThemeData& t) {
+            QColor tint = accent;
+            tint.setAlphaF(t.dark ? 0.28 : 0.14);
+            const QColor offBg = t.dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 10);
+            return QStringLiteral("QPushButton{border:none;border-radius:%1px;padding:%2px %3px;"
+                                  "color:%4;background:%5;font-weight:%6;}")
+                .arg(theme::radius::pill)
+                .arg(theme::space::xs)
+                .arg(theme::space::m)
+                .arg(theme::css(on ? accent : offText(t)), theme::css(on ? tint : offBg),
+                     on ? QStringLiteral("600") : QStringLiteral("500"));
+        });
         const FilterChip copy = chip;
         connect(b, &QPushButton::clicked, this, [this, copy] {
             if (m_onChip)

@@ -62,7 +62,9 @@ QPushButton* sheetRow(ZeryaSheet& sheet, QWidget* parent, const QString& objectN
     b->setObjectName(objectName);
     b->setFlat(true);
     b->setIconSize(QSize(28, 28));
-    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:10px 16px;border:none;}"));
+    b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:%1px %2px;border:none;}")
+                         .arg(theme::space::s)
+                         .arg(theme::space::l));
     QObject::connect(b, &QPushButton::clicked, &sheet, [&sheet, value] { sheet.pop(value); });
     return b;
 }
@@ -76,9 +78,10 @@ QWidget* sheetColumn(const QString& title, QWidget*& body)
     t->setObjectName(QStringLiteral("sheetTitle"));
     QFont f = t->font();
     f.setBold(true);
-    f.setPixelSize(16);
+    f.setPixelSize(theme::text::subtitle);
     t->setFont(f);
-    t->setContentsMargins(16, 0, 40, 8);
+    // The right margin keeps the title off the sheet's close button.
+    t->setContentsMargins(theme::space::l, 0, theme::space::xxl + theme::space::s, theme::space::s);
     lay->addWidget(t);
     body = w;
     return w;
@@ -97,7 +100,7 @@ QPixmap letterAvatar(const QString& letter)
     p.drawEllipse(pm.rect());
     p.setPen(accentColor());
     QFont f;
-    f.setPixelSize(13);
+    f.setPixelSize(theme::text::label);
     f.setBold(true);
     p.setFont(f);
     p.drawText(pm.rect(), Qt::AlignCenter, letter);
@@ -126,17 +129,17 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QFont f = font();
-        f.setPixelSize(9);
+        f.setPixelSize(theme::text::caption);
         f.setBold(true);
-        const int h = 15;
+        const int h = 16;
         const int w = std::max(h, QFontMetrics(f).horizontalAdvance(m_badge) + 8);
         const QRectF pill(width() - w - 0.5, 0.5, w, h);
         // A white rim keeps the pill apart from an accent-coloured bar.
-        p.setPen(QPen(Qt::white, 1));
+        p.setPen(QPen(theme::onBrandRed(), 1));
         p.setBrush(accentColor());
         p.drawRoundedRect(pill, h / 2.0, h / 2.0);
         p.setFont(f);
-        p.setPen(Qt::white);
+        p.setPen(theme::onBrandRed());
         p.drawText(pill, Qt::AlignCenter, m_badge);
     }
 
@@ -240,17 +243,19 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     m_selectionHeader = new QWidget(this);
     m_selectionHeader->setObjectName(QStringLiteral("selectionHeader"));
     m_selectionHeader->setAutoFillBackground(true);
-    m_selectionHeader->setStyleSheet(QStringLiteral("#selectionHeader{background:%1;} QLabel{color:white;}"
-                                                    "QPushButton{color:white;border:none;padding:6px 10px;}")
-                                         .arg(accentColor().name()));
+    m_selectionHeader->setStyleSheet(QStringLiteral("#selectionHeader{background:%1;} QLabel{color:%2;}"
+                                                    "QPushButton{color:%2;border:none;padding:%3px %4px;}")
+                                         .arg(theme::css(accentColor()), theme::css(theme::onBrandRed()))
+                                         .arg(theme::space::xs)
+                                         .arg(theme::space::s));
     {
         auto* h = new QHBoxLayout(m_selectionHeader);
-        h->setContentsMargins(6, 6, 6, 6);
+        h->setContentsMargins(theme::space::xs, theme::space::xs, theme::space::xs, theme::space::xs);
         auto* close = new QToolButton(m_selectionHeader);
         close->setObjectName(QStringLiteral("selectionClose"));
         close->setAutoRaise(true);
         close->setToolTip(QStringLiteral("Fermer"));
-        close->setIcon(icons::icon(u"close", Qt::white, 24));
+        close->setIcon(icons::icon(u"close", theme::onBrandRed(), 24));
         connect(close, &QToolButton::clicked, this, &InboxPanel::exitSelection);
         m_selectionCount = new QLabel(m_selectionHeader);
         m_selectionCount->setObjectName(QStringLiteral("selectionCount"));
@@ -345,7 +350,7 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     m_footer->setObjectName(QStringLiteral("inboxFooter"));
     {
         auto* f = new QVBoxLayout(m_footer);
-        f->setContentsMargins(8, 6, 8, 6);
+        f->setContentsMargins(theme::space::s, theme::space::xs, theme::space::s, theme::space::xs);
         m_footerLoading = new ProgressRing(18, 2, m_footer);
         m_footerLoading->setObjectName(QStringLiteral("footerLoading"));
         m_footerCapped = new QLabel(QStringLiteral("Les 400 discussions les plus récentes sont affichées.\n"
@@ -755,19 +760,21 @@ void InboxPanel::rebuildBulkBar()
     if (!u)
         return;
     const bool any = m_selection.count() > 0;
-    const QColor color = any ? accentColor() : QColor(0x9E, 0x9E, 0x9E);
     for (const auto& cell : bulkActionCells(*u)) {
         // Cells of equal width, the icon above a small label.
         auto* b = new QToolButton(m_bulkBar);
         b->setObjectName(QStringLiteral("bulk:") + cell.label);
-        b->setIcon(icons::icon(cell.icon, color, 24));
+        const QString glyph = cell.icon;
+        theme::ZeryaTheme::follow(b, [b, glyph, any] {
+            b->setIcon(icons::icon(glyph, any ? accentColor() : theme::ZeryaTheme::current().hint, 24));
+        });
         b->setIconSize(QSize(24, 24));
         b->setText(cell.label);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         QFont small = b->font();
-        small.setPixelSize(11);
+        small.setPixelSize(theme::text::caption);
         b->setFont(small);
         b->setEnabled(any);
         const BulkAction action = cell.action;

@@ -11,6 +11,7 @@
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,11 +30,18 @@ namespace zerya::ui {
 namespace {
 
 const QColor kSearchAccent = theme::brandRed();
-const QColor kIncoming(0x2E, 0x7D, 0x32);
+const QColor kIncoming = theme::successGreen();
 
-QColor hintColor(const QWidget* w)
+QColor hintColor()
 {
-    return w->palette().color(QPalette::PlaceholderText);
+    return theme::ZeryaTheme::current().hint;
+}
+
+// A glyph in the theme's hint grey, redrawn when the look changes.
+void messageSearchHintGlyph(QLabel* label, QStringView name, int size)
+{
+    const QString glyph = name.toString();
+    theme::ZeryaTheme::follow(label, [label, glyph, size] { icons::setGlyph(label, glyph, hintColor(), size); });
 }
 
 // A card that reports a click.
@@ -111,21 +119,30 @@ MessageSearchScreen::MessageSearchScreen(QString initialQuery, std::function<voi
     });
     layout->addWidget(bar);
 
+    // The field and the periods keep to the column of the results below them.
+    auto* head = new QWidget(this);
+    auto* headColumn = new QVBoxLayout(head);
+    headColumn->setContentsMargins(0, 0, 0, 0);
+    headColumn->setSpacing(0);
     auto* fieldRow = new QHBoxLayout;
     fieldRow->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::xs);
     m_field = new QLineEdit(initialQuery, this);
     m_field->setObjectName(QStringLiteral("messageSearchField"));
     m_field->setPlaceholderText(QStringLiteral("Un mot, une phrase, une adresse…"));
-    m_field->addAction(icons::icon(u"search", hintColor(this), 20), QLineEdit::LeadingPosition);
+    QAction* searchIcon = m_field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    theme::ZeryaTheme::follow(searchIcon,
+                              [searchIcon] { searchIcon->setIcon(icons::icon(u"search", hintColor(), 20)); });
     connect(m_field, &QLineEdit::returnPressed, this, &MessageSearchScreen::run);
     m_go = new QToolButton(this);
     m_go->setObjectName(QStringLiteral("messageSearchGo"));
     m_go->setToolTip(QStringLiteral("Chercher"));
-    m_go->setIcon(icons::icon(u"arrow_forward", palette().color(QPalette::ButtonText), 22));
+    theme::ZeryaTheme::follow(m_go, [this] {
+        m_go->setIcon(icons::icon(u"arrow_forward", theme::ZeryaTheme::current().onSurface, 22));
+    });
     connect(m_go, &QToolButton::clicked, this, &MessageSearchScreen::run);
     fieldRow->addWidget(m_field, 1);
     fieldRow->addWidget(m_go);
-    layout->addLayout(fieldRow);
+    headColumn->addLayout(fieldRow);
 
     auto* chipsRow = new QHBoxLayout;
     chipsRow->setContentsMargins(theme::space::m, 0, theme::space::m, theme::space::s);
@@ -142,7 +159,8 @@ MessageSearchScreen::MessageSearchScreen(QString initialQuery, std::function<voi
     }
     chipsRow->addStretch(1);
     connect(m_chips, &QButtonGroup::idClicked, this, &MessageSearchScreen::choosePeriod);
-    layout->addLayout(chipsRow);
+    headColumn->addLayout(chipsRow);
+    layout->addWidget(readableColumn(head, this));
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -307,14 +325,19 @@ QWidget* MessageSearchScreen::card(const data::MessageHit& hit)
     auto* card = new HitCard;
     card->setObjectName(QStringLiteral("messageHit"));
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("#messageHit { border: 1px solid %1; border-radius: 10px; }")
-                            .arg(palette().color(QPalette::Mid).name()));
+    theme::ZeryaTheme::styleWith(card, [](const theme::ThemeData& t) {
+        return QStringLiteral("#messageHit { border: 1px solid %1; border-radius: %2px; }")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(12, 10, 12, 10);
+    v->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     auto* top = new QHBoxLayout;
     auto* arrow = new QLabel(card);
-    icons::setGlyph(arrow, hit.fromClient() ? u"south_west" : u"north_east",
-                       hit.fromClient() ? kIncoming : hintColor(this), 16);
+    if (hit.fromClient())
+        icons::setGlyph(arrow, u"south_west", kIncoming, 16);
+    else
+        messageSearchHintGlyph(arrow, u"north_east", 16);
     auto* who = new QLabel(card);
     who->setObjectName(QStringLiteral("hitWho"));
     QFont bold = who->font();
@@ -332,7 +355,7 @@ QWidget* MessageSearchScreen::card(const data::MessageHit& hit)
     v->addWidget(text);
     auto* footer = new QLabel(hitFooter(hit), card);
     footer->setObjectName(QStringLiteral("hitFooter"));
-    footer->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hintColor(this).name()));
+    theme::ZeryaTheme::setTextRole(footer, theme::TextRole::hint);
     v->addWidget(footer);
     const QString id = hit.conversationId;
     QPointer<MessageSearchScreen> self(this);
@@ -364,12 +387,17 @@ void MessageSearchScreen::refresh()
         }
         delete item;
     }
-    auto centred = [this](const QString& text, const QColor& color, const QString& name) {
+    // No colour: the text's own; otherwise the hint grey or a fixed colour.
+    enum class Tone { text, hint, accent };
+    auto centred = [this](const QString& text, Tone tone, const QString& name) {
         auto* label = new QLabel(text, m_body);
         label->setObjectName(name);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        if (tone == Tone::hint)
+            theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
+        else if (tone == Tone::accent)
+            label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(kSearchAccent)));
         m_bodyLayout->addWidget(label);
         return label;
     };
@@ -377,43 +405,43 @@ void MessageSearchScreen::refresh()
         auto* label = new QLabel(text, m_body);
         label->setObjectName(name);
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hintColor(this).name()));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
         m_bodyLayout->addWidget(label);
     };
     const bool nothingYet = m_result && m_result->hits.isEmpty() && m_serverPending;
     if (m_loading || nothingYet) {
         m_bodyLayout->addStretch(1);
         m_bodyLayout->addWidget(new ProgressRing(28, 2.5, m_body), 0, Qt::AlignHCenter);
-        centred(QStringLiteral("Lecture des messages…"), hintColor(this), QStringLiteral("searchLoading"));
+        centred(QStringLiteral("Lecture des messages…"), Tone::hint, QStringLiteral("searchLoading"));
         m_bodyLayout->addStretch(1);
     } else if (!m_error.isEmpty()) {
-        centred(m_error, hintColor(this), QStringLiteral("searchError"));
+        centred(m_error, Tone::hint, QStringLiteral("searchError"));
         m_bodyLayout->addStretch(1);
     } else if (!m_result) {
         centred(QStringLiteral("Tapez ce dont vous vous souvenez : une adresse, un prix, un mot de la phrase. "
                                "La recherche lit le contenu des messages, pas seulement les noms de contacts."),
-                hintColor(this), QStringLiteral("searchHelp"));
+                Tone::hint, QStringLiteral("searchHelp"));
         m_bodyLayout->addStretch(1);
     } else if (m_result->hits.isEmpty()) {
         auto* icon = new QLabel(m_body);
-        icons::setGlyph(icon, u"search_off", hintColor(this), 40);
+        messageSearchHintGlyph(icon, u"search_off", 40);
         m_bodyLayout->addWidget(icon, 0, Qt::AlignHCenter);
         // Joined, not formatted: the query may itself hold "%1".
         centred(QStringLiteral("Aucun message ne contient « ") + m_lastQuery + QStringLiteral(" » sur les ")
                     + QString::number(m_result->days) + QStringLiteral(" derniers jours."),
-                palette().color(QPalette::WindowText), QStringLiteral("searchNoHit"));
+                Tone::text, QStringLiteral("searchNoHit"));
         if (m_result->partial)
             centred(QStringLiteral("Beaucoup de discussions sur cette période : les plus anciennes n'ont pas été "
                                    "ouvertes. Réduisez la fenêtre pour être sûr."),
-                    kSearchAccent, QStringLiteral("searchPartial"));
+                    Tone::accent, QStringLiteral("searchPartial"));
         if (!m_note.isEmpty())
-            centred(m_note, hintColor(this), QStringLiteral("searchNote"));
+            centred(m_note, Tone::hint, QStringLiteral("searchNote"));
         m_bodyLayout->addStretch(1);
     } else {
         auto* head = new QLabel(summary(*m_result), m_body);
         head->setObjectName(QStringLiteral("searchSummary"));
         head->setWordWrap(true);
-        head->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(hintColor(this).name()));
+        theme::ZeryaTheme::setTextRole(head, theme::TextRole::hint);
         m_bodyLayout->addWidget(head);
         if (m_serverPending)
             noteLine(QStringLiteral("Recherche aussi sur le serveur…"), QStringLiteral("searchServerPending"));

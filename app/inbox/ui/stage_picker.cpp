@@ -22,7 +22,7 @@ using models::SaleStage;
 namespace {
 
 const QColor kStageAccent = theme::brandRed();
-const QColor kWonGreen = QColor(0x2E, 0x7D, 0x32);
+const QColor kWonGreen = theme::successGreen();
 const QColor kGrey = QColor(0x9E, 0x9E, 0x9E);
 
 } // namespace
@@ -41,7 +41,11 @@ StageSheet::StageSheet(std::shared_ptr<data::StageRepository> repository, QStrin
 
     auto* handle = new QFrame(this);
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background:#BDBDBD;border-radius:2px;"));
+    theme::ZeryaTheme::styleWith(handle, [](const theme::ThemeData& t) {
+        QColor grip = t.hint;
+        grip.setAlphaF(0.5);
+        return QStringLiteral("background:%1;border-radius:2px;").arg(theme::css(grip));
+    });
     root->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* title = new QLabel(QStringLiteral("Étape de vente — ") + contactName, this);
@@ -55,7 +59,7 @@ StageSheet::StageSheet(std::shared_ptr<data::StageRepository> repository, QStrin
     auto* hint = new QLabel(
         QStringLiteral("Où en est ce dossier ? C'est ce qui alimente l'entonnoir du tableau de bord."), this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color:#757575;"));
+    theme::ZeryaTheme::setTextRole(hint, theme::TextRole::muted);
     root->addWidget(hint);
 
     root->addWidget(new QLabel(QStringLiteral("Observation (facultatif)"), this));
@@ -164,7 +168,7 @@ QWidget* StageSheet::makeRow(const QString& objectName, const QString& iconName,
         sub->setObjectName(QStringLiteral("stageSubtitle"));
         sub->setWordWrap(true);
         sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 3 + 2);
-        sub->setStyleSheet(QStringLiteral("font-size:11px;color:#757575;"));
+        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
         texts->addWidget(sub);
     }
     layout->addLayout(texts, 1);

@@ -245,7 +245,7 @@ QPushButton* templateRow(const SendableTemplate& t, const QString& objectName, Q
     auto* body = new QLabel(t.bodyText(), row);
     body->setWordWrap(true);
     body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
-    body->setStyleSheet(QStringLiteral("color:#757575;"));
+    theme::ZeryaTheme::setTextRole(body, theme::TextRole::muted);
     texts->addWidget(body);
     h->addLayout(texts, 1);
     row->setMinimumHeight(body->fontMetrics().lineSpacing() * 3 + 16);

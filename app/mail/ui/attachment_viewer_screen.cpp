@@ -43,6 +43,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <stdexcept>
 
@@ -168,7 +169,8 @@ protected:
         column->addWidget(ring, 0, Qt::AlignCenter);
         setContent(box);
     }
-    void showError(const QString& text, const QColor& colour)
+    // Without a colour, the text colour of the look.
+    void showError(const QString& text, std::optional<QColor> colour = std::nullopt)
     {
         auto* label = new QLabel(text);
         label->setObjectName(QStringLiteral("viewerError"));
@@ -176,7 +178,9 @@ protected:
         label->setAlignment(Qt::AlignCenter);
         label->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colour)));
+        theme::ZeryaTheme::styleWith(label, [colour](const theme::ThemeData& t) {
+            return QStringLiteral("color: %1;").arg(theme::css(colour.value_or(t.onSurface)));
+        });
         setContent(label);
     }
 
@@ -368,7 +372,7 @@ private:
     }
     void showFailure(const QString& error)
     {
-        showError(QStringLiteral("PDF illisible : ") + error, theme::ZeryaTheme::current().onSurface);
+        showError(QStringLiteral("PDF illisible : ") + error);
     }
 };
 
@@ -379,14 +383,15 @@ public:
           m_player(new QMediaPlayer(this)), m_output(new QAudioOutput(this))
     {
         m_player->setAudioOutput(m_output);
-        const auto& theme = theme::ZeryaTheme::current();
         auto* body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
         column->setSpacing(theme::space::m);
         column->addStretch(1);
         auto* note = new QLabel(body);
-        icons::setGlyph(note, u"music_note", theme.onSurface, 64);
+        theme::ZeryaTheme::follow(note, [note] {
+            icons::setGlyph(note, u"music_note", theme::ZeryaTheme::current().onSurface, 64);
+        });
         column->addWidget(note, 0, Qt::AlignHCenter);
         auto* name = new QLabel(title, body);
         name->setObjectName(QStringLiteral("audioTitle"));
@@ -525,17 +530,17 @@ private:
         video->setAspectRatioMode(Qt::KeepAspectRatio);
         m_player->setVideoOutput(video);
         column->addWidget(video, 1);
-        column->addSpacing(5);
+        column->addSpacing(theme::space::xs);
         auto* progress = new QSlider(Qt::Horizontal, body);
         progress->setObjectName(QStringLiteral("videoProgress"));
         column->addWidget(progress);
-        column->addSpacing(6);
+        column->addSpacing(theme::space::s);
         auto* button = new QToolButton(body);
         button->setObjectName(QStringLiteral("videoToggle"));
         button->setAutoRaise(true);
         button->setIconSize(QSize(34, 34));
         column->addWidget(button, 0, Qt::AlignHCenter);
-        column->addSpacing(6);
+        column->addSpacing(theme::space::s);
         setContent(body);
 
         auto showState = [this, button] {
@@ -584,11 +589,10 @@ public:
             return result;
         };
         QCoro::connect(inBackground(work), this, [this](const ViewerResult<QList<QStringList>>& result) {
-            const QColor text = theme::ZeryaTheme::current().onSurface;
             if (!result.error.isEmpty())
-                showError(QStringLiteral("Classeur illisible : ") + result.error, text);
+                showError(QStringLiteral("Classeur illisible : ") + result.error);
             else if (result.value.isEmpty())
-                showError(QStringLiteral("Feuille vide."), text);
+                showError(QStringLiteral("Feuille vide."));
             else
                 showTable(result.value);
         });
@@ -606,7 +610,7 @@ private:
         table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         QFont small = table->font();
-        small.setPixelSize(12);
+        small.setPixelSize(theme::text::hint);
         table->setFont(small);
         QStringList headings = rows.first();
         while (headings.size() < columns)
@@ -634,8 +638,7 @@ public:
         showProgress();
         QCoro::connect(viewerReadInBackground(path), this, [this](const ViewerResult<QByteArray>& read) {
             if (!read.error.isEmpty()) {
-                showError(QStringLiteral("Fichier illisible : ") + read.error,
-                          theme::ZeryaTheme::current().onSurface);
+                showError(QStringLiteral("Fichier illisible : ") + read.error);
                 return;
             }
             showText(QString::fromUtf8(read.value)); // malformed bytes become U+FFFD
@@ -650,10 +653,10 @@ private:
         edit->setReadOnly(true);
         edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         edit->setFrameShape(QFrame::NoFrame);
-        edit->document()->setDocumentMargin(16);
+        edit->document()->setDocumentMargin(theme::space::l);
         QFont mono(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
-        mono.setPixelSize(13);
+        mono.setPixelSize(theme::text::label);
         edit->setFont(mono);
         edit->setPlainText(text);
         QTextBlockFormat spacing;
@@ -766,16 +769,21 @@ AttachmentViewerScreen::AttachmentViewerScreen(Inputs inputs, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const auto& theme = theme::ZeryaTheme::current();
     m_options = new QToolButton(this);
     m_options->setObjectName(QStringLiteral("optionsButton"));
     m_options->setToolTip(QStringLiteral("Options"));
     m_options->setPopupMode(QToolButton::InstantPopup);
     m_options->setAutoRaise(true);
-    m_options->setIcon(icons::icon(u"more_vert", theme.appBarForeground, 22));
+    theme::ZeryaTheme::follow(m_options, [options = m_options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    });
     m_menu = new QMenu(m_options);
-    auto addEntry = [this, &theme](const QString& value, QStringView icon, const QString& label) {
-        QAction* action = m_menu->addAction(icons::icon(icon, theme.onSurface, 20), label);
+    auto addEntry = [this](const QString& value, QStringView icon, const QString& label) {
+        QAction* action = m_menu->addAction(label);
+        const QString glyph = icon.toString();
+        theme::ZeryaTheme::follow(action, [action, glyph] {
+            action->setIcon(icons::icon(glyph, theme::ZeryaTheme::current().onSurface, 20));
+        });
         action->setObjectName(value);
         action->setData(value);
         connect(action, &QAction::triggered, this, [this, value] { runOption(value); });

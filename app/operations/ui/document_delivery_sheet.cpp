@@ -19,11 +19,6 @@ namespace zerya::ui {
 
 namespace {
 
-QString deliveryHint(const QColor& colour)
-{
-    return QStringLiteral("color:%1;font-size:12px;").arg(theme::css(colour));
-}
-
 // One read of the conversation's open operations, on a repository that
 // lives in this frame.
 QCoro::Task<QList<models::FieldOperation>> deliveryUnsettled(std::shared_ptr<cloud::DocumentStore> documents,
@@ -47,9 +42,8 @@ DocumentDeliveryContent::DocumentDeliveryContent(DocumentDeliveryDeps deps, QWid
     : QWidget(parent), m_deps(std::move(deps))
 {
     setObjectName(QStringLiteral("documentDelivery"));
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(20, 4, 20, 16);
+    col->setContentsMargins(theme::space::xl, theme::space::xs, theme::space::xl, theme::space::l);
     col->setSpacing(theme::space::s);
 
     QString titre = m_deps.titre;
@@ -59,7 +53,7 @@ DocumentDeliveryContent::DocumentDeliveryContent(DocumentDeliveryDeps deps, QWid
     auto* title = new QLabel(titre, this);
     title->setObjectName(QStringLiteral("deliveryTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     col->addWidget(title);
     QStringList parts{m_deps.operation.invoiceNumber};
     if (!m_deps.operation.contactName.trimmed().isEmpty())
@@ -68,7 +62,7 @@ DocumentDeliveryContent::DocumentDeliveryContent(DocumentDeliveryDeps deps, QWid
         parts << QStringLiteral("DUPLICATA");
     auto* subtitle = new QLabel(parts.join(QStringLiteral(" · ")), this);
     subtitle->setObjectName(QStringLiteral("deliverySubtitle"));
-    subtitle->setStyleSheet(deliveryHint(t.hint));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::hint);
     col->addWidget(subtitle);
 
     m_progress = new QProgressBar(this);
@@ -146,7 +140,8 @@ DocumentDeliveryContent::DocumentDeliveryContent(DocumentDeliveryDeps deps, QWid
     connect(m_close, &QPushButton::clicked, this, [this] { emit closeRequested(!m_success.isEmpty()); });
     col->addWidget(m_close);
 
-    redraw();
+    // The ways are drawn with the look of the moment.
+    theme::ZeryaTheme::follow(this, [this] { redraw(); });
     // After the first frame, as the sheet is on screen.
     QTimer::singleShot(0, this, [this] { charger(); });
 }
@@ -179,6 +174,7 @@ QPushButton* DocumentDeliveryContent::voie(const QString& objectName, const QStr
     explanation->setObjectName(objectName + QStringLiteral("Explanation"));
     explanation->setWordWrap(true);
     explanation->setAttribute(Qt::WA_TransparentForMouseEvents);
+    theme::ZeryaTheme::setTextRole(explanation, theme::TextRole::hint);
     texts->addWidget(explanation);
     h->addLayout(texts, 1);
     row->setMinimumHeight(64);
@@ -208,10 +204,10 @@ void DocumentDeliveryContent::redraw()
         fill.setAlphaF(0.12f);
         auto* circle = row->findChild<QLabel*>(row->objectName() + QStringLiteral("Icon"));
         icons::setGlyph(circle, circle->property("glyph").toString(), tint, 22);
-        circle->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;").arg(theme::css(fill)));
+        circle->setStyleSheet(
+            QStringLiteral("background:%1;border-radius:%2px;").arg(theme::css(fill)).arg(circle->width() / 2));
         row->findChild<QLabel*>(row->objectName() + QStringLiteral("Name"))
             ->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(theme::css(active ? t.onSurface : t.hint)));
-        row->findChild<QLabel*>(row->objectName() + QStringLiteral("Explanation"))->setStyleSheet(deliveryHint(t.hint));
         row->setStyleSheet(QStringLiteral("QPushButton{text-align:left;border:none;background:transparent;padding:0;}"
                                           "QPushButton:hover{background:%1;}")
                                .arg(theme::css(t.divider)));

@@ -84,9 +84,16 @@ QLabel* opActLabel(const QString& text, QWidget* parent, const QString& style = 
     return label;
 }
 
-QString opActHintStyle()
+QLabel* opActHint(const QString& text, QWidget* parent)
 {
-    return QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
+    QLabel* label = opActLabel(text, parent);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
+    return label;
+}
+
+QString opActTitleStyle()
+{
+    return QStringLiteral("font-weight: bold; font-size: %1px;").arg(theme::text::subtitle);
 }
 
 QFrame* opActDivider(QWidget* parent)
@@ -103,8 +110,7 @@ SheetBuilder opActBranchBuilder(QList<models::City> cities, QString current)
             auto* content = new QWidget;
             content->setObjectName(QStringLiteral("operationBranchSheet"));
             auto* column = new QVBoxLayout(content);
-            auto* title = opActLabel(QStringLiteral("Rattacher à la succursale"), content,
-                                     QStringLiteral("font-weight: bold; font-size: 16px;"));
+            auto* title = opActLabel(QStringLiteral("Rattacher à la succursale"), content, opActTitleStyle());
             column->addWidget(title);
             const QColor hint = theme::ZeryaTheme::current().hint;
             for (const models::City& city : cities) {
@@ -405,18 +411,17 @@ SheetBuilder opActDetailBuilder(models::FieldOperation op, bool seesAll)
                     using Genre = encaissements::LigneDetail::Genre;
                     switch (line.genre) {
                     case Genre::titre:
-                        column->addWidget(opActLabel(line.libelle, content,
-                                                     QStringLiteral("font-weight: bold; font-size: 16px;")));
+                        column->addWidget(opActLabel(line.libelle, content, opActTitleStyle()));
                         break;
                     case Genre::sousTitre:
-                        column->addWidget(opActLabel(line.libelle, content, opActHintStyle()));
+                        column->addWidget(opActHint(line.libelle, content));
                         break;
                     case Genre::separateur:
                         column->addWidget(opActDivider(content));
                         break;
                     case Genre::valeur: {
                         auto* row = new QHBoxLayout;
-                        row->addWidget(opActLabel(line.libelle, content, opActHintStyle()), 1);
+                        row->addWidget(opActHint(line.libelle, content), 1);
                         auto* value = opActLabel(line.valeur, content);
                         value->setObjectName(QStringLiteral("operationDetailValue"));
                         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

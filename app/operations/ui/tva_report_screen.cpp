@@ -98,26 +98,33 @@ QString tvaRgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-QString tvaHintStyle(int px)
+// Grey text of `px` pixels, following the look.
+void tvaHint(QWidget* widget, int px)
 {
-    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
+    theme::ZeryaTheme::styleWith(widget, [px](const theme::ThemeData& t) {
+        return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(t.hint)).arg(px);
+    });
 }
 
 QString tvaNoticeStyle(QColor tone)
 {
     QColor fill = tone;
     fill.setAlphaF(0.12);
-    return QStringLiteral("QLabel{background:%1;color:%2;padding:8px 12px;border-radius:8px;}")
-        .arg(tvaRgba(fill), theme::css(tone));
+    return QStringLiteral("QLabel{background:%1;color:%2;padding:%3px %4px;border-radius:%5px;}")
+        .arg(tvaRgba(fill), theme::css(tone))
+        .arg(theme::space::s)
+        .arg(theme::space::m)
+        .arg(theme::radius::m);
 }
 
-QString tvaSegmentStyle()
+QString tvaSegmentStyle(const theme::ThemeData& t)
 {
-    const auto& t = theme::ZeryaTheme::current();
-    return QStringLiteral("QPushButton{border:1px solid %1;padding:6px 12px;color:%2;background:transparent;}"
+    return QStringLiteral("QPushButton{border:1px solid %1;padding:%5px %6px;color:%2;background:transparent;}"
                           "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
         .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-             tvaRgba(theme::brandRed(0.12)));
+             tvaRgba(theme::brandRed(0.12)))
+        .arg(theme::space::s)
+        .arg(theme::space::m);
 }
 
 QLabel* tvaLabel(const QString& text, const QString& name, QWidget* parent)
@@ -210,7 +217,9 @@ TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_export->setAccessibleName(QStringLiteral("Exporter en PDF"));
     m_export->setAutoRaise(true);
     m_export->setCursor(Qt::PointingHandCursor);
-    m_export->setIcon(icons::icon(u"picture_as_pdf", theme::ZeryaTheme::current().onSurface, 22));
+    theme::ZeryaTheme::follow(m_export, [button = m_export] {
+        button->setIcon(icons::icon(u"picture_as_pdf", theme::ZeryaTheme::current().onSurface, 22));
+    });
     connect(m_export, &QToolButton::clicked, this, [this] { exporter(); });
     bar->addActionWidget(m_export);
 
@@ -221,7 +230,7 @@ TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     auto* content = new QWidget(m_scroll);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
-    column->setSpacing(10);
+    column->setSpacing(theme::space::m);
 
     m_tvaNotice = tvaLabel(QStringLiteral("La TVA n'est pas activée pour cette entreprise. Ce rapport ne montrera que "
                                           "les pièces émises pendant une période où elle l'était. Elle se règle dans "
@@ -234,7 +243,7 @@ TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), 
                                                 "hors taxes, TVA seule, et toutes taxes comprises. Le PDF est le "
                                                 "document à remettre."),
                                  QStringLiteral("tvaExplanation"), content);
-    explanation->setStyleSheet(tvaHintStyle(13));
+    tvaHint(explanation, theme::text::label);
     column->addWidget(explanation);
 
     auto* segments = new QHBoxLayout;
@@ -244,9 +253,11 @@ TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), 
         button->setObjectName(QStringLiteral("tvaPeriod_") + QLatin1String(s.key));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(tvaSegmentStyle());
+        theme::ZeryaTheme::styleWith(button, tvaSegmentStyle);
         if (s.periode == TvaPeriode::plage)
-            button->setIcon(icons::icon(u"date_range", theme::ZeryaTheme::current().onSurface, 18));
+            theme::ZeryaTheme::follow(button, [button] {
+                button->setIcon(icons::icon(u"date_range", theme::ZeryaTheme::current().onSurface, 18));
+            });
         const TvaPeriode p = s.periode;
         connect(button, &QPushButton::clicked, this, [this, p] {
             if (p == TvaPeriode::plage)
@@ -275,11 +286,11 @@ TvaReportScreen::TvaReportScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     column->addWidget(m_branchRow);
 
     m_periodLabel = tvaLabel(QString(), QStringLiteral("tvaPeriodLabel"), content);
-    m_periodLabel->setStyleSheet(tvaHintStyle(13));
+    tvaHint(m_periodLabel, theme::text::label);
     column->addWidget(m_periodLabel);
 
     m_results = new QVBoxLayout;
-    m_results->setSpacing(10);
+    m_results->setSpacing(theme::space::m);
     column->addLayout(m_results);
     column->addStretch(1);
     m_scroll->setWidget(readableColumn(content, m_scroll));
@@ -421,8 +432,10 @@ void TvaReportScreen::redessiner()
                                          : QStringLiteral("Aucune vente sur cette période."),
                                  QStringLiteral("tvaMessage"), content);
         message->setAlignment(Qt::AlignCenter);
-        message->setStyleSheet(m_error ? QStringLiteral("color:%1;").arg(theme::css(theme::brandRed()))
-                                       : tvaHintStyle(14));
+        if (m_error)
+            message->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::brandRed())));
+        else
+            theme::ZeryaTheme::setTextRole(message, theme::TextRole::muted);
         m_results->addWidget(message);
         return;
     }
@@ -452,12 +465,16 @@ QWidget* TvaReportScreen::carteTotal(const operations::TvaTotal& total, QWidget*
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("tvaTotal_") + total.devise);
-    card->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:10px;}")
-                            .arg(card->objectName(), theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(card, [name = card->objectName()](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:%3px;}")
+            .arg(name, theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(14, 10, 14, 10);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     auto* heading = tvaLabel(QStringLiteral("EN ") + total.devise, QStringLiteral("tvaTotalHeading"), card);
-    heading->setStyleSheet(QStringLiteral("font-weight:bold;") + tvaHintStyle(12));
+    theme::ZeryaTheme::setTextRole(heading, theme::TextRole::hint);
+    heading->setStyleSheet(QStringLiteral("font-weight:bold;"));
     v->addWidget(heading);
     auto ligne = [&](const QString& label, double amount, const QString& name, bool emphasised) {
         auto* row = new QHBoxLayout;
@@ -466,8 +483,9 @@ QWidget* TvaReportScreen::carteTotal(const operations::TvaTotal& total, QWidget*
         right->setObjectName(name);
         right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (emphasised) {
-            const QString style = QStringLiteral("font-size:17px;font-weight:800;color:%1;")
-                                      .arg(theme::css(theme::brandRed()));
+            const QString style = QStringLiteral("font-size:%2px;font-weight:800;color:%1;")
+                                      .arg(theme::css(theme::brandRed()))
+                                      .arg(theme::text::title);
             left->setStyleSheet(style);
             right->setStyleSheet(style);
         }

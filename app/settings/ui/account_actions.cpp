@@ -88,7 +88,7 @@ QCoro::Task<void> changePassword(QWidget* hub, state::AppContext context)
     auto* next =
         maskedField(dialog, QStringLiteral("newPassword"), QStringLiteral("Nouveau mot de passe (6+ caractères)"));
     auto* fields = new QVBoxLayout;
-    fields->setSpacing(10);
+    fields->setSpacing(theme::space::m);
     fields->addWidget(current);
     fields->addWidget(next);
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());

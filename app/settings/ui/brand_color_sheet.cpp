@@ -20,12 +20,14 @@ namespace zerya::ui::settings {
 namespace {
 
 const QString kBrandAdminOnly = ui::texts::reserveAdministrateur();
+constexpr int kBrandDiscSize = 40;
 
 QString discStyle(const QColor& color, bool chosen, const QColor& ring)
 {
-    return QStringLiteral("QToolButton { background: %1; border-radius: 20px; border: %2; }")
-        .arg(color.name(QColor::HexRgb),
-             chosen ? QStringLiteral("3px solid %1").arg(ring.name(QColor::HexRgb)) : QStringLiteral("none"));
+    return QStringLiteral("QToolButton { background: %1; border-radius: %2px; border: %3; }")
+        .arg(color.name(QColor::HexRgb))
+        .arg(kBrandDiscSize / 2)
+        .arg(chosen ? QStringLiteral("3px solid %1").arg(ring.name(QColor::HexRgb)) : QStringLiteral("none"));
 }
 
 } // namespace
@@ -45,11 +47,11 @@ BrandColorSheet::BrandColorSheet(QColor start, bool mayEdit, std::optional<data:
     : QWidget(parent), m_repository(std::move(repository)), m_selected(start)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 8, 20, 20);
+    layout->setContentsMargins(theme::space::xl, theme::space::s, theme::space::xl, theme::space::xl);
     layout->setSpacing(theme::space::m);
     auto* title = new QLabel(QStringLiteral("Couleur de l'entreprise"), this);
     QFont bold = title->font();
-    bold.setPixelSize(18);
+    bold.setPixelSize(theme::text::title);
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
@@ -74,7 +76,7 @@ BrandColorSheet::BrandColorSheet(QColor start, bool mayEdit, std::optional<data:
     for (const QColor& color : presets()) {
         auto* disc = new QToolButton(this);
         disc->setObjectName(QStringLiteral("preset_%1").arg(index++));
-        disc->setFixedSize(40, 40);
+        disc->setFixedSize(kBrandDiscSize, kBrandDiscSize);
         disc->setIconSize(QSize(20, 20));
         disc->setCursor(Qt::PointingHandCursor);
         disc->setToolTip(data::brandHex(color));
@@ -102,7 +104,7 @@ BrandColorSheet::BrandColorSheet(QColor start, bool mayEdit, std::optional<data:
     m_errorLabel = new QLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("error"));
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: #E4322B;"));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
     layout->addWidget(m_errorLabel);
 
     m_apply = new QPushButton(this);
@@ -110,7 +112,8 @@ BrandColorSheet::BrandColorSheet(QColor start, bool mayEdit, std::optional<data:
     m_apply->setMinimumHeight(44);
     connect(m_apply, &QPushButton::clicked, this, [this] { save(); });
     layout->addWidget(m_apply);
-    refresh();
+    // The ring round the chosen disc is drawn in the text colour of the look.
+    theme::ZeryaTheme::follow(this, [this] { refresh(); });
 }
 
 void BrandColorSheet::pick(const QColor& color)
@@ -170,11 +173,12 @@ void BrandColorSheet::refresh()
         m_discs.at(i)->setProperty("chosen", chosen);
     }
     // The preview keeps the transparency of a starting colour.
-    m_preview->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: 8px;")
+    m_preview->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, %4); border-radius: %5px;")
                                  .arg(m_selected.red())
                                  .arg(m_selected.green())
                                  .arg(m_selected.blue())
-                                 .arg(m_selected.alpha()));
+                                 .arg(m_selected.alpha())
+                                 .arg(theme::radius::m));
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
     m_apply->setEnabled(!m_busy);
@@ -182,9 +186,11 @@ void BrandColorSheet::refresh()
     m_apply->setIcon(m_busy ? QIcon(ProgressRing::frame(16, 2, Qt::white, 0)) : icons::icon(u"palette", Qt::white, 20));
     QColor opaque = m_selected;
     opaque.setAlpha(255);
-    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                          "font-size: 15px; font-weight: 600; }")
-                               .arg(opaque.name(QColor::HexRgb)));
+    m_apply->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: %2px; "
+                                          "font-size: %3px; font-weight: 600; }")
+                               .arg(opaque.name(QColor::HexRgb))
+                               .arg(theme::radius::m)
+                               .arg(theme::text::body));
 }
 
 QCoro::Task<void> BrandColorSheet::showSheet(QWidget* context, QColor start, QString tenantId, bool mayEdit)

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +31,9 @@ namespace zerya::ui {
 using models::City;
 
 namespace {
+
+// Room under the last row, so that the floating button never hides it.
+constexpr int kCitiesFabClearance = 90;
 
 QLabel* centredText(const QString& text, QWidget* parent)
 {
@@ -40,10 +44,26 @@ QLabel* centredText(const QString& text, QWidget* parent)
     return l;
 }
 
-// A row that opens its branch when clicked anywhere but on its buttons.
+// From this width of the list a row shows its facts in columns rather than
+// in one line under the name.
+constexpr int kCityColumnsFrom = 720 + 2 * theme::space::l;
+const char* const kCityColumnsProperty = "cityColumns";
+
+// A row that opens its branch when clicked anywhere but on its buttons. On a
+// wide list its facts stand in columns of fixed widths, so that each starts
+// at the same place on every row; on a narrow one they share a line.
 class CityTile : public QWidget {
 public:
     std::function<void()> onTap;
+    QLabel* stacked = nullptr;
+    QList<QLabel*> columns;
+
+    void placeFacts(bool wide)
+    {
+        stacked->setVisible(!wide);
+        for (QLabel* column : columns)
+            column->setVisible(wide);
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -52,6 +72,61 @@ protected:
             onTap();
     }
 };
+
+// Watches the list's width and switches its rows between columns and one
+// line, after the resize rather than inside it: the switch changes what the
+// rows ask for, and a layout changed within its own resize would run again.
+class CityColumnsWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* list = qobject_cast<QWidget*>(watched);
+        if (list && event->type() == QEvent::Resize) {
+            const bool wide = list->width() >= kCityColumnsFrom;
+            if (wide != list->property(kCityColumnsProperty).toBool()) {
+                list->setProperty(kCityColumnsProperty, wide);
+                QTimer::singleShot(0, list, [list] {
+                    const bool now = list->property(kCityColumnsProperty).toBool();
+                    for (QWidget* child : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                        if (auto* tile = dynamic_cast<CityTile*>(child))
+                            tile->placeFacts(now);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct CityFact {
+    const char* name;
+    int width;
+    QString text;
+};
+
+QString cityCount(qsizetype count, const char* unit)
+{
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(unit);
+}
+
+// The facts of the one-line summary, one per column.
+QList<CityFact> cityFacts(const City& city)
+{
+    QStringList team;
+    if (!city.relations.isEmpty())
+        team << cityCount(city.relations.size(), "relation(s) client");
+    if (!city.cashiers.isEmpty())
+        team << cityCount(city.cashiers.size(), "caissier(s)");
+    return {{"cityColumnUtc", 64,
+             QStringLiteral("UTC") + (city.utcOffsetHours < 0 ? QString() : QStringLiteral("+"))
+                 + QString::number(city.utcOffsetHours)},
+            {"cityColumnAgents", 80, cityCount(city.agents.size(), "agent(s)")},
+            {"cityColumnAds", 64, cityCount(city.adIds.size(), "pub(s)")},
+            {"cityColumnKeywords", 110, cityCount(city.keywords.size(), "mot(s)-clé(s)")},
+            {"cityColumnTeam", 220, team.join(QStringLiteral(" · "))}};
+}
 
 const QString kScopedOn = QStringLiteral(
     "Un agent rattaché à une succursale ne reçoit que les messages de cette succursale — plus ceux des contacts qui "
@@ -113,8 +188,9 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
     scroll->setWidgetResizable(true);
     auto* list = new QWidget(scroll);
     list->setObjectName(QStringLiteral("citiesList"));
+    list->installEventFilter(new CityColumnsWatcher(list));
     auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(16, 12, 16, 90);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, kCitiesFabClearance);
     auto* intro = new QLabel(QStringLiteral("Les contacts venus d'une pub sont rattachés à leur succursale (par l'id de "
                                             "la pub, ou un mot-clé de repli) puis assignés à tour de rôle aux agents "
                                             "de garde de la succursale, selon l'heure locale."),
@@ -125,7 +201,9 @@ CitiesScreen::CitiesScreen(std::optional<models::AppUser> user, std::shared_ptr<
 
     auto* scopeRow = new QHBoxLayout;
     auto* bell = new QLabel(list);
-    icons::setGlyph(bell, u"notifications_active", theme::ZeryaTheme::current().hint, 22);
+    theme::ZeryaTheme::follow(bell, [bell] {
+        icons::setGlyph(bell, u"notifications_active", theme::ZeryaTheme::current().hint, 22);
+    });
     scopeRow->addWidget(bell, 0, Qt::AlignTop);
     auto* scopeText = new QVBoxLayout;
     auto* scopeTitle = new QLabel(QStringLiteral("Notifier seulement les agents de la succursale"), list);
@@ -226,7 +304,8 @@ void CitiesScreen::showCities(const QList<City>& cities)
                                                 "Kolwezi, Lubumbashi…)."),
                                  this);
         none->setObjectName(QStringLiteral("citiesEmpty"));
-        none->setStyleSheet(QStringLiteral("color: grey; padding: 24px;"));
+        none->setMargin(theme::space::xl);
+        theme::ZeryaTheme::setTextRole(none, theme::TextRole::muted);
         m_rows->addWidget(none);
     }
     for (const City& c : cities)
@@ -244,18 +323,31 @@ QWidget* CitiesScreen::tile(const City& city)
     auto* badge = new QLabel(row);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(theme::css(theme::brandRed(0.15))));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                             .arg(theme::css(theme::brandRed(0.15)))
+                             .arg(badge->height() / 2));
     icons::setGlyph(badge, u"location_city", theme::brandRed(), 22);
     h->addWidget(badge);
     auto* text = new QVBoxLayout;
     auto* name = new QLabel(city.name, row);
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    name->setMinimumWidth(1); // a long name gives way to the columns
     auto* sub = new QLabel(subtitleOf(city), row);
     sub->setObjectName(QStringLiteral("citySubtitle"));
-    sub->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(sub, theme::TextRole::caption);
     text->addWidget(name);
     text->addWidget(sub);
     h->addLayout(text, 1);
+    row->stacked = sub;
+    for (const CityFact& fact : cityFacts(city)) {
+        auto* column = new QLabel(fact.text, row);
+        column->setObjectName(QLatin1String(fact.name));
+        column->setFixedWidth(fact.width);
+        theme::ZeryaTheme::setTextRole(column, theme::TextRole::caption);
+        h->addWidget(column);
+        row->columns << column;
+    }
+    row->placeFacts(m_rows->parentWidget() && m_rows->parentWidget()->property(kCityColumnsProperty).toBool());
     auto* bin = new QToolButton(row);
     bin->setObjectName(QStringLiteral("cityDelete"));
     bin->setIcon(icons::icon(u"delete_outline", theme::brandRed(), 22));

@@ -45,7 +45,9 @@ QLabel* smallHint(const QString& text, QWidget* parent)
 QLabel* sectionTitle(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: %1;").arg(theme::css(theme::brandRed())));
+    l->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: %2;")
+                         .arg(theme::text::label)
+                         .arg(theme::css(theme::brandRed())));
     return l;
 }
 
@@ -53,7 +55,7 @@ QToolButton* removeButton(QWidget* parent)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QStringLiteral("remove"));
-    b->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 16));
+    theme::ZeryaTheme::follow(b, [b] { b->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 16)); });
     b->setToolTip(QStringLiteral("Retirer"));
     b->setAutoRaise(true);
     return b;
@@ -148,12 +150,12 @@ CityForm::CityForm(std::optional<City> city, QList<Member> members, std::shared_
     auto* body = new QWidget(scroll);
     scroll->setWidget(body);
     auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(20, 16, 20, 20);
+    lay->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
     lay->setSpacing(theme::space::s);
 
     auto* title = new QLabel(m_city ? QStringLiteral("Modifier la succursale") : QStringLiteral("Nouvelle succursale"), body);
     title->setObjectName(QStringLiteral("cityFormTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     lay->addWidget(title);
 
     lay->addWidget(new QLabel(QStringLiteral("Nom de la succursale"), body));
@@ -204,7 +206,7 @@ CityForm::CityForm(std::optional<City> city, QList<Member> members, std::shared_
     lay->addWidget(m_sectorBox);
 
     auto section = [&](const QString& name, const QString& help) {
-        lay->addSpacing(8);
+        lay->addSpacing(theme::space::s);
         lay->addWidget(sectionTitle(name, body));
         lay->addWidget(smallHint(help, body));
         auto* box = new QVBoxLayout;
@@ -261,13 +263,15 @@ CityForm::CityForm(std::optional<City> city, QList<Member> members, std::shared_
         connect(plus, &QToolButton::clicked, this, add);
     };
 
-    lay->addSpacing(8);
+    lay->addSpacing(theme::space::s);
     {
         auto* head = new QHBoxLayout;
         head->addWidget(sectionTitle(QStringLiteral("Publicités (source_id)"), body));
         auto* info = new QToolButton(body);
         info->setObjectName(QStringLiteral("adIdHelp"));
-        info->setIcon(icons::icon(u"info_outline", theme::ZeryaTheme::current().hint, 16));
+        theme::ZeryaTheme::follow(info, [info] {
+            info->setIcon(icons::icon(u"info_outline", theme::ZeryaTheme::current().hint, 16));
+        });
         info->setToolTip(QStringLiteral("Où trouver l'id de la publicité ?"));
         info->setAutoRaise(true);
         connect(info, &QToolButton::clicked, this, &CityForm::showAdIdHelp);
@@ -282,14 +286,14 @@ CityForm::CityForm(std::optional<City> city, QList<Member> members, std::shared_
                 false);
     m_adIdField->setInputMethodHints(Qt::ImhDigitsOnly);
 
-    lay->addSpacing(8);
+    lay->addSpacing(theme::space::s);
     lay->addWidget(sectionTitle(QStringLiteral("Mots-clés de repli"), body));
     lay->addWidget(
         smallHint(QStringLiteral("Cherchés dans le premier message — repli si la pub ne transmet pas son id."), body));
     chipsEditor(QStringLiteral("keywords"), QStringLiteral("ex. kolwezi"), m_keywordField, m_keywordChips, m_keywords,
                 true);
 
-    lay->addSpacing(12);
+    lay->addSpacing(theme::space::m);
     auto* save = new QPushButton(QStringLiteral("Enregistrer"), body);
     save->setObjectName(QStringLiteral("cityFormSave"));
     theme::ZeryaTheme::makeRaised(save);
@@ -320,7 +324,7 @@ void CityForm::fillTimeZones()
             item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
             QFont f = item->font();
             f.setBold(true);
-            f.setPixelSize(12);
+            f.setPixelSize(theme::text::hint);
             item->setFont(f);
             item->setForeground(theme::ZeryaTheme::current().hint);
         }
@@ -460,7 +464,7 @@ QWidget* CityForm::addControl(ListKind kind)
     if (m_members.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("Aucun utilisateur dans l'équipe."));
         none->setObjectName(QLatin1String(names[int(kind)]) + QStringLiteral("None"));
-        none->setStyleSheet(QStringLiteral("font-size: 12px; color: grey;"));
+        theme::ZeryaTheme::setTextRole(none, theme::TextRole::hint);
         return none;
     }
     const QList<CityAgent>& list = listOf(kind);
@@ -536,7 +540,9 @@ void CityForm::rebuildChips()
             auto* chip = new QToolButton(e.host);
             chip->setObjectName(QStringLiteral("chip"));
             chip->setText(value);
-            chip->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 14));
+            theme::ZeryaTheme::follow(chip, [chip] {
+                chip->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 14));
+            });
             chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             chip->setLayoutDirection(Qt::RightToLeft);
             QStringList* list = e.list;

@@ -23,7 +23,9 @@ namespace zerya::ui::settings {
 namespace {
 
 const QColor kDeletionOrange(0xFB, 0x8C, 0x00);
-const QColor kDeletionGreen(0x2E, 0x7D, 0x32);
+const QColor kDeletionGreen = theme::successGreen();
+// The six digits of the code, large enough to read back at a glance.
+constexpr int kDeletionCodePixels = 28;
 
 QLabel* deletionTitle(const QString& text, QWidget* parent)
 {
@@ -31,7 +33,7 @@ QLabel* deletionTitle(const QString& text, QWidget* parent)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QFont f = label->font();
-    f.setPixelSize(20);
+    f.setPixelSize(theme::text::headline);
     f.setBold(true);
     label->setFont(f);
     return label;
@@ -59,10 +61,13 @@ QFrame* deletionList(const QString& title, const QString& icon, const QColor& co
 {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("deletionList"));
-    box->setStyleSheet(QStringLiteral("QFrame#deletionList{border:1px solid %1;border-radius:10px;}")
-                           .arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#deletionList{border:1px solid %1;border-radius:%2px;}")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(14, 12, 14, 12);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     auto* heading = new QLabel(title, box);
     QFont f = heading->font();
     f.setBold(true);
@@ -179,7 +184,7 @@ DeleteAccountScreen::DeleteAccountScreen(Deps deps, QWidget* parent) : QWidget(p
         m_code->setPlaceholderText(QStringLiteral("••••••"));
         m_code->setAlignment(Qt::AlignCenter);
         QFont f = m_code->font();
-        f.setPixelSize(28);
+        f.setPixelSize(kDeletionCodePixels);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 8);
         m_code->setFont(f);
         v->addWidget(m_code);

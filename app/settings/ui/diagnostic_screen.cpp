@@ -36,14 +36,16 @@ DiagCard diagCard(QWidget* parent, const QString& title, const QString& subtitle
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("diagCard"));
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-    frame->setStyleSheet(QStringLiteral("QFrame#diagCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(theme::css(look.surface), theme::css(look.divider)));
+    theme::ZeryaTheme::styleWith(frame, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#diagCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(theme::css(t.surface), theme::css(t.divider))
+            .arg(theme::radius::xl);
+    });
     auto* rows = new QVBoxLayout(frame);
-    rows->setContentsMargins(16, 14, 16, 14);
+    rows->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
     rows->setSpacing(theme::space::s);
     auto* heading = new QLabel(title, frame);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    heading->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::subtitle));
     rows->addWidget(heading);
     if (!subtitle.isEmpty()) {
         auto* sub = new QLabel(subtitle, frame);
@@ -89,10 +91,13 @@ DiagnosticScreen::DiagnosticScreen(Deps deps, QWidget* parent) : QWidget(parent)
     options->setToolTip(QStringLiteral("Options"));
     options->setPopupMode(QToolButton::InstantPopup);
     options->setAutoRaise(true);
-    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
     auto* menu = new QMenu(options);
-    QAction* copy = menu->addAction(icons::icon(u"content_copy", theme::ZeryaTheme::current().onSurface, 20),
-                                    QStringLiteral("Copier le rapport"));
+    QAction* copy = menu->addAction(QStringLiteral("Copier le rapport"));
+    theme::ZeryaTheme::follow(options, [options, copy] {
+        const theme::ThemeData& t = theme::ZeryaTheme::current();
+        options->setIcon(icons::icon(u"more_vert", t.appBarForeground, 22));
+        copy->setIcon(icons::icon(u"content_copy", t.onSurface, 20));
+    });
     copy->setObjectName(QStringLiteral("copyReport"));
     copy->setToolTip(QStringLiteral("Pour le coller dans un message"));
     copy->setStatusTip(QStringLiteral("Pour le coller dans un message"));
@@ -119,13 +124,16 @@ DiagnosticScreen::DiagnosticScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_tokenValue = diagRow(connection, QStringLiteral("Jeton de session"), QStringLiteral("tokenValue"));
     m_roundTripValue = diagRow(connection, QStringLiteral("Aller-retour mesuré"), QStringLiteral("roundTripValue"));
     auto* buttons = new QHBoxLayout;
-    m_test = new QPushButton(icons::icon(u"speed", theme::ZeryaTheme::current().onSurface, 18),
-                             QStringLiteral("Tester le serveur"), connection.frame);
+    m_test = new QPushButton(QStringLiteral("Tester le serveur"), connection.frame);
     m_test->setObjectName(QStringLiteral("testButton"));
     theme::ZeryaTheme::makeOutlined(m_test);
     connect(m_test, &QPushButton::clicked, this, [this] { testServer(); });
-    auto* reconnect = new QPushButton(icons::icon(u"refresh", theme::ZeryaTheme::current().onSurface, 18),
-                                      QStringLiteral("Reconnecter"), connection.frame);
+    auto* reconnect = new QPushButton(QStringLiteral("Reconnecter"), connection.frame);
+    theme::ZeryaTheme::follow(reconnect, [test = m_test, reconnect] {
+        const QColor ink = theme::ZeryaTheme::current().onSurface;
+        test->setIcon(icons::icon(u"speed", ink, 18));
+        reconnect->setIcon(icons::icon(u"refresh", ink, 18));
+    });
     reconnect->setObjectName(QStringLiteral("reconnectButton"));
     theme::ZeryaTheme::makeOutlined(reconnect);
     connect(reconnect, &QPushButton::clicked, this, [this] {

@@ -96,8 +96,11 @@ DosraImportScreen::DosraImportScreen(Deps deps, QWidget* parent)
 
     auto* explain = new QFrame(content);
     explain->setObjectName(QStringLiteral("dosraExplain"));
-    explain->setStyleSheet(QStringLiteral("QFrame#dosraExplain{border:1px solid %1;border-radius:10px;}")
-                               .arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(explain, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#dosraExplain{border:1px solid %1;border-radius:%2px;}")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* ev = new QVBoxLayout(explain);
     ev->addWidget(dosraHeading(QStringLiteral("Ce que fait exactement la reprise"), explain));
     for (const char* line :
@@ -126,7 +129,7 @@ DosraImportScreen::DosraImportScreen(Deps deps, QWidget* parent)
     m_errorBox = new NoticeBox(QStringLiteral("error_outline"), theme::brandRed(), {}, content);
     m_errorBox->setProperty("role", QStringLiteral("dosraError"));
     v->addWidget(m_errorBox);
-    m_successBox = new NoticeBox(QStringLiteral("check_circle"), QColor(0x2E, 0x7D, 0x32), {}, content);
+    m_successBox = new NoticeBox(QStringLiteral("check_circle"), theme::successGreen(), {}, content);
     m_successBox->setProperty("role", QStringLiteral("dosraSuccess"));
     v->addWidget(m_successBox);
 

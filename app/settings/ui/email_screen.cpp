@@ -45,8 +45,11 @@ QLabel* greyNote(QWidget* parent, const QString& text)
 QLabel* sectionTitle(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text.toUpper(), parent);
-    label->setStyleSheet(QStringLiteral("font-size: 11.5px; font-weight: 700; letter-spacing: 1px; color: #E4322B; "
-                                        "margin-top: 12px;"));
+    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 1px; color: %2; "
+                                        "margin-top: %3px;")
+                             .arg(theme::text::caption)
+                             .arg(theme::css(theme::brandRed()))
+                             .arg(theme::space::m));
     return label;
 }
 
@@ -54,7 +57,7 @@ QLineEdit* labelledField(QWidget* parent, QVBoxLayout* into, const QString& labe
                          const QString& help = {})
 {
     auto* caption = new QLabel(label, parent);
-    caption->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    caption->setStyleSheet(QStringLiteral("font-size: %1px;").arg(theme::text::label));
     into->addWidget(caption);
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
@@ -90,11 +93,13 @@ QCheckBox* switchRow(QWidget* parent, QVBoxLayout* into, const QString& icon, co
 {
     auto* row = new QHBoxLayout;
     auto* glyph = new QLabel(parent);
-    icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().onSurface, 22);
+    theme::ZeryaTheme::follow(glyph, [glyph, icon] {
+        icons::setGlyph(glyph, icon, theme::ZeryaTheme::current().onSurface, 22);
+    });
     row->addWidget(glyph, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* heading = new QLabel(title, parent);
-    heading->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
+    heading->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::body));
     texts->addWidget(heading);
     QLabel* sub = greyNote(parent, subtitle);
     texts->addWidget(sub);
@@ -210,7 +215,7 @@ EmailScreen::EmailScreen(Deps deps, QWidget* parent)
     m_loadError->setObjectName(QStringLiteral("loadError"));
     m_loadError->setWordWrap(true);
     m_loadError->setAlignment(Qt::AlignCenter);
-    m_loadError->setStyleSheet(QStringLiteral("color: #E4322B;"));
+    m_loadError->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
     failureLayout->addWidget(m_loadError);
     auto* retry = new QPushButton(QStringLiteral("Réessayer"), failure);
     retry->setObjectName(QStringLiteral("retryButton"));
@@ -241,7 +246,11 @@ QWidget* EmailScreen::buildForm()
     list->setSpacing(theme::space::s);
 
     auto* intro = new QFrame(form);
-    intro->setStyleSheet(QStringLiteral("QFrame { background: rgba(228, 50, 43, 0.08); border-radius: 12px; }"));
+    // Only the box: its text, a frame too, keeps no tint of its own.
+    intro->setObjectName(QStringLiteral("emailIntro"));
+    intro->setStyleSheet(QStringLiteral("QFrame#emailIntro { background: %1; border-radius: %2px; }")
+                             .arg(theme::css(theme::brandRed(0.08)))
+                             .arg(theme::radius::xl));
     auto* introRow = new QHBoxLayout(intro);
     auto* envelope = new QLabel(intro);
     icons::setGlyph(envelope, u"email", theme::brandRed(), 24);
@@ -273,17 +282,23 @@ QWidget* EmailScreen::buildForm()
 
     m_noChannel = new QFrame(form);
     m_noChannel->setObjectName(QStringLiteral("noChannelNotice"));
-    m_noChannel->setStyleSheet(QStringLiteral("QFrame#noChannelNotice { background: #ECEFF1; border-radius: 12px; }"));
+    theme::ZeryaTheme::styleWith(m_noChannel, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#noChannelNotice { background: %1; border-radius: %2px; }")
+            .arg(theme::css(t.surfaceHighest))
+            .arg(theme::radius::xl);
+    });
     auto* noChannelRow = new QHBoxLayout(m_noChannel);
     auto* contactsIcon = new QLabel(m_noChannel);
-    icons::setGlyph(contactsIcon, u"contacts", QColor(0x54, 0x6E, 0x7A), 22);
+    theme::ZeryaTheme::follow(contactsIcon, [contactsIcon] {
+        icons::setGlyph(contactsIcon, u"contacts", theme::ZeryaTheme::current().hint, 22);
+    });
     noChannelRow->addWidget(contactsIcon, 0, Qt::AlignTop);
     auto* noChannelText = new QLabel(
         QStringLiteral("Aucun canal actif. Vos contacts, étapes de vente, assignations, étapes de vente, "
                        "encaissements et factures fonctionnent normalement — mais rien ne part vers vos clients."),
         m_noChannel);
     noChannelText->setWordWrap(true);
-    noChannelText->setStyleSheet(QStringLiteral("color: #37474F;"));
+    noChannelText->setObjectName(QStringLiteral("noChannelText"));
     noChannelRow->addWidget(noChannelText, 1);
     list->addWidget(m_noChannel);
 
@@ -303,7 +318,8 @@ QWidget* EmailScreen::buildForm()
                                                   "lors de l'envoi d'un e-mail.")));
     auto* mainRow = new QHBoxLayout;
     auto* star = new QLabel(QStringLiteral("★"), form);
-    star->setStyleSheet(QStringLiteral("color: #E4322B; font-size: 16px;"));
+    star->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(theme::brandRed())).arg(theme::text::subtitle));
     mainRow->addWidget(star, 0, Qt::AlignTop);
     auto* mainTexts = new QVBoxLayout;
     m_mainAddress = new QLabel(form);
@@ -352,7 +368,10 @@ QWidget* EmailScreen::buildForm()
         auto* chip = new QToolButton(form);
         chip->setObjectName(QStringLiteral("provider_") + provider.name);
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        chip->setIcon(icons::icon(provider.icon, theme::ZeryaTheme::current().onSurface, 18));
+        const QString glyph = provider.icon;
+        theme::ZeryaTheme::follow(chip, [chip, glyph] {
+            chip->setIcon(icons::icon(glyph, theme::ZeryaTheme::current().onSurface, 18));
+        });
         chip->setText(provider.name);
         connect(chip, &QToolButton::clicked, this, [this, provider] {
             applyProvider(provider);
@@ -392,8 +411,9 @@ QWidget* EmailScreen::buildForm()
 
     m_lastErrorBox = new QFrame(form);
     m_lastErrorBox->setObjectName(QStringLiteral("lastErrorBox"));
-    m_lastErrorBox->setStyleSheet(
-        QStringLiteral("QFrame#lastErrorBox { background: rgba(228, 50, 43, 0.10); border-radius: 12px; }"));
+    m_lastErrorBox->setStyleSheet(QStringLiteral("QFrame#lastErrorBox { background: %1; border-radius: %2px; }")
+                                      .arg(theme::css(theme::brandRed(0.10)))
+                                      .arg(theme::radius::xl));
     auto* lastErrorRow = new QHBoxLayout(m_lastErrorBox);
     auto* errorIcon = new QLabel(m_lastErrorBox);
     icons::setGlyph(errorIcon, u"error_outline", theme::brandRed(), 22);
@@ -412,24 +432,31 @@ QWidget* EmailScreen::buildForm()
     m_errorLabel = new QLabel(form);
     m_errorLabel->setObjectName(QStringLiteral("error"));
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: #E4322B;"));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::brandRed())));
     list->addWidget(m_errorLabel);
     m_successLabel = new QLabel(form);
     m_successLabel->setObjectName(QStringLiteral("success"));
     m_successLabel->setWordWrap(true);
-    m_successLabel->setStyleSheet(QStringLiteral("color: #2E7D32;"));
+    m_successLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::successGreen())));
     list->addWidget(m_successLabel);
 
     auto* buttons = new QHBoxLayout;
     m_save = new QPushButton(form);
     m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #E4322B; color: white; border-radius: 8px; "
-                                         "padding: 10px 16px; font-weight: 600; } "
-                                         "QPushButton:disabled { background: rgba(228, 50, 43, 0.45); }"));
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; "
+                                         "padding: %4px %5px; font-weight: 600; } "
+                                         "QPushButton:disabled { background: %6; }")
+                              .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                              .arg(theme::radius::m)
+                              .arg(theme::space::m)
+                              .arg(theme::space::l)
+                              .arg(theme::css(theme::brandRed(0.45))));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(m_save, 1);
-    m_test = new QPushButton(icons::icon(u"send", theme::ZeryaTheme::current().onSurface, 18),
-                             QStringLiteral("Tester"), form);
+    m_test = new QPushButton(QStringLiteral("Tester"), form);
+    theme::ZeryaTheme::follow(m_test, [test = m_test] {
+        test->setIcon(icons::icon(u"send", theme::ZeryaTheme::current().onSurface, 18));
+    });
     m_test->setObjectName(QStringLiteral("testButton"));
     theme::ZeryaTheme::makeOutlined(m_test);
     connect(m_test, &QPushButton::clicked, this, [this] { sendTest(); });
@@ -628,9 +655,9 @@ void EmailScreen::openProviderSheet(const EmailProvider& provider)
             sheet.setInitialHeight(int(window->height() * 0.6));
         auto* content = new QWidget(&sheet);
         auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(20, 8, 20, 20);
+        layout->setContentsMargins(theme::space::xl, theme::space::s, theme::space::xl, theme::space::xl);
         auto* title = new QLabel(QStringLiteral("Configurer ") + provider.name, content);
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
         layout->addWidget(title);
         auto* instructions = new QLabel(provider.instructions, content);
         instructions->setWordWrap(true);
@@ -647,8 +674,14 @@ void EmailScreen::openProviderSheet(const EmailProvider& provider)
                                        .arg(provider.imapPort),
                                    content);
         servers->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        servers->setStyleSheet(QStringLiteral("font-family: monospace; background: #EEEEEE; border-radius: 8px; "
-                                              "padding: 10px; color: #37474F;"));
+        theme::ZeryaTheme::styleWith(servers, [](const theme::ThemeData& t) {
+            return QStringLiteral("font-family: monospace; background: %1; border-radius: %2px; "
+                                  "padding: %3px; color: %4;")
+                .arg(theme::css(t.surfaceHighest))
+                .arg(theme::radius::m)
+                .arg(theme::space::m)
+                .arg(theme::css(t.onSurface));
+        });
         layout->addWidget(servers);
         layout->addStretch();
         return content;
@@ -674,11 +707,13 @@ void EmailScreen::refreshAddresses()
         chip->setObjectName(QStringLiteral("addressChip"));
         chip->setProperty("address", address);
         auto* row = new QHBoxLayout(chip);
-        row->setContentsMargins(10, 2, 4, 2);
+        row->setContentsMargins(theme::space::m, theme::space::xxs, theme::space::xs, theme::space::xxs);
         row->addWidget(new QLabel(address, chip), 1);
         auto* remove = new QToolButton(chip);
         remove->setObjectName(QStringLiteral("removeAddress"));
-        remove->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 16));
+        theme::ZeryaTheme::follow(remove, [remove] {
+            remove->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 16));
+        });
         remove->setAutoRaise(true);
         remove->setEnabled(!m_busy);
         connect(remove, &QToolButton::clicked, this, [this, address] { removeAddress(address); });

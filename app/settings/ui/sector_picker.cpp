@@ -22,8 +22,10 @@ using models::BusinessSector;
 
 namespace {
 
-QWidget* sectorRow(const QString& objectName, QStringView icon, const QColor& iconColour, const QString& title,
-                   const QString& subtitle, bool checked, const QColor& textColour, std::function<void()> onTap)
+// The chosen row's icon in the brand red, the others' in the hint colour;
+// a muted row has its texts in the hint colour too.
+QWidget* sectorRow(const QString& objectName, QStringView icon, bool checked, const QString& title,
+                   const QString& subtitle, bool muted, std::function<void()> onTap)
 {
     auto* row = new QToolButton;
     row->setObjectName(objectName);
@@ -32,20 +34,29 @@ QWidget* sectorRow(const QString& objectName, QStringView icon, const QColor& ic
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     auto* glyph = new QLabel(row);
-    icons::setGlyph(glyph, icon, iconColour, 24);
+    const QString glyphName = icon.toString();
+    theme::ZeryaTheme::follow(glyph, [glyph, glyphName, checked] {
+        icons::setGlyph(glyph, glyphName, checked ? theme::brandRed() : theme::ZeryaTheme::current().hint, 24);
+    });
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     h->addWidget(glyph);
     auto* text = new QVBoxLayout;
     auto* name = new QLabel(title, row);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    name->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(theme::css(textColour)));
+    theme::ZeryaTheme::styleWith(name, [muted](const theme::ThemeData& t) {
+        return QStringLiteral("font-weight: 600; color: %1;").arg(theme::css(muted ? t.hint : t.onSurface));
+    });
     text->addWidget(name);
     if (!subtitle.isEmpty()) {
         auto* sub = new QLabel(subtitle, row);
         sub->setObjectName(QStringLiteral("sectorSubtitle"));
         sub->setWordWrap(true);
         sub->setAttribute(Qt::WA_TransparentForMouseEvents);
-        sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(textColour)));
+        theme::ZeryaTheme::styleWith(sub, [muted](const theme::ThemeData& t) {
+            return QStringLiteral("font-size: %1px; color: %2;")
+                .arg(theme::text::hint)
+                .arg(theme::css(muted ? t.hint : t.onSurface));
+        });
         text->addWidget(sub);
     }
     h->addLayout(text, 1);
@@ -111,17 +122,16 @@ QCoro::Task<void> choisirSecteur(QWidget* context, std::optional<models::AppUser
         auto* body = new QWidget;
         body->setObjectName(QStringLiteral("sectorPicker"));
         auto* v = new QVBoxLayout(body);
-        v->setContentsMargins(20, 16, 20, 20);
-        const QColor hint = theme::ZeryaTheme::current().hint;
+        v->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
         auto* title = new QLabel(QStringLiteral("Votre métier"), body);
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
         v->addWidget(title);
         auto* intro = new QLabel(QStringLiteral("Zerya ajoute des écrans faits pour votre activité. Un centre de "
                                                 "formation gère des promotions et des présences ; une boutique n'en "
                                                 "a jamais besoin."),
                                  body);
         intro->setWordWrap(true);
-        intro->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(hint)));
+        theme::ZeryaTheme::setTextRole(intro, theme::TextRole::muted);
         v->addWidget(intro);
         if (sectors.isEmpty()) {
             auto* none = new QLabel(QStringLiteral("Aucun métier n'est proposé pour l'instant. Contactez-nous : la "
@@ -132,7 +142,6 @@ QCoro::Task<void> choisirSecteur(QWidget* context, std::optional<models::AppUser
             v->addWidget(none);
         }
         ZeryaSheet* s = &sheet;
-        const QColor text = theme::ZeryaTheme::current().onSurface;
         for (const BusinessSector& sector : sectors) {
             const bool current = sector.id == currentSectorId;
             QStringList labels;
@@ -142,14 +151,14 @@ QCoro::Task<void> choisirSecteur(QWidget* context, std::optional<models::AppUser
             const QString id = sector.id;
             v->addWidget(sectorRow(QStringLiteral("sectorRow_") + id,
                                    sector.modules.contains(QStringLiteral("formation")) ? u"school" : u"storefront",
-                                   current ? theme::brandRed() : hint, sector.name,
-                                   labels.join(QStringLiteral(" · ")), current, text, [s, id] { s->pop(id); }));
+                                   current, sector.name, labels.join(QStringLiteral(" · ")), false,
+                                   [s, id] { s->pop(id); }));
         }
         if (!currentSectorId.isEmpty()) {
             v->addWidget(theme::ZeryaTheme::divider(body));
-            v->addWidget(sectorRow(QStringLiteral("sectorNone"), u"remove_circle_outline", hint,
+            v->addWidget(sectorRow(QStringLiteral("sectorNone"), u"remove_circle_outline", false,
                                    QStringLiteral("Aucun métier particulier"),
-                                   QStringLiteral("Les écrans spécialisés disparaîtront."), false, hint,
+                                   QStringLiteral("Les écrans spécialisés disparaîtront."), true,
                                    [s] { s->pop(QString()); }));
         }
         v->addStretch(1);

@@ -18,11 +18,12 @@ NoticeBox::NoticeBox(const QString& icon, const QColor& colour, const QString& t
     QColor tint = colour;
     tint.setAlphaF(0.10);
     setObjectName(QStringLiteral("noticeBox"));
-    setStyleSheet(QStringLiteral("QFrame#noticeBox{background:%1;border:1px solid %2;border-radius:10px;}")
-                      .arg(theme::css(tint), theme::css(colour)));
+    setStyleSheet(QStringLiteral("QFrame#noticeBox{background:%1;border:1px solid %2;border-radius:%3px;}")
+                      .arg(theme::css(tint), theme::css(colour))
+                      .arg(theme::radius::l));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    row->setSpacing(theme::space::m);
     auto* glyph = new QLabel(this);
     icons::setGlyph(glyph, icon, colour, 20);
     row->addWidget(glyph, 0, Qt::AlignTop);

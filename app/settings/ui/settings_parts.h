@@ -2,6 +2,8 @@
 
 // Small pieces shared by the workspace settings screens.
 
+#include "common/theme/zerya_theme.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -33,7 +35,7 @@ private:
 // A wrapped text in the theme's hint colour.
 QLabel* hintLabel(const QString& text, QWidget* parent);
 // A wrapped text at the given pixel size.
-QLabel* wrappedText(const QString& text, QWidget* parent, int pixelSize = 13, bool bold = false);
+QLabel* wrappedText(const QString& text, QWidget* parent, int pixelSize = theme::text::label, bool bold = false);
 // A scrolling column added to `body` (margins 16, 16, 16, 24; spacing 12);
 // its content widget is returned through `content`.
 QVBoxLayout* scrollingColumn(QWidget* owner, QVBoxLayout* body, QWidget** content);

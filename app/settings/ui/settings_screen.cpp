@@ -190,11 +190,11 @@ void SettingsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     }
     QFont font = option.font;
     if (kind == SettingsModel::Heading) {
-        font.setPixelSize(13);
+        font.setPixelSize(theme::text::label);
         font.setBold(true);
         p->setFont(font);
         p->setPen(hubAccent());
-        p->drawText(r.adjusted(16, 16, -16, -6), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        p->drawText(r.adjusted(theme::space::l, theme::space::l, -theme::space::l, -6), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
         p->restore();
         return;
     }
@@ -207,12 +207,12 @@ void SettingsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     QColor iconColor = index.data(SettingsModel::IconColorRole).value<QColor>();
     if (!iconColor.isValid())
         iconColor = look.hint;
-    const QRect iconRect(r.left() + 16, r.center().y() - kIconSize / 2, kIconSize, kIconSize);
+    const QRect iconRect(r.left() + theme::space::l, r.center().y() - kIconSize / 2, kIconSize, kIconSize);
     p->drawPixmap(iconRect, icons::pixmap(index.data(SettingsModel::IconRole).toString(), iconColor, kIconSize));
     // Trailing element.
     const int trailing = index.data(SettingsModel::TrailingRole).toInt();
     const QColor trailingColor = index.data(SettingsModel::TrailingColorRole).value<QColor>();
-    const int right = r.right() - 16;
+    const int right = r.right() - theme::space::l;
     int textRight = right;
     switch (trailing) {
     case TrailingMark::Chevron:
@@ -244,12 +244,12 @@ void SettingsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         break;
     }
     // Title and second line.
-    const int textLeft = iconRect.right() + 1 + 16;
+    const int textLeft = iconRect.right() + 1 + theme::space::l;
     const QString subtitle = index.data(SettingsModel::SubtitleRole).toString();
     QColor titleColor = index.data(SettingsModel::TitleColorRole).value<QColor>();
     if (!titleColor.isValid())
         titleColor = look.onSurface;
-    font.setPixelSize(15);
+    font.setPixelSize(theme::text::body);
     font.setBold(false);
     p->setFont(font);
     p->setPen(titleColor);
@@ -262,7 +262,7 @@ void SettingsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         p->drawText(QRect(textLeft, r.top() + 12, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
                     titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, width));
         QFont small = font;
-        small.setPixelSize(13);
+        small.setPixelSize(theme::text::label);
         p->setFont(small);
         p->setPen(look.hint);
         p->drawText(QRect(textLeft, r.top() + 34, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
@@ -285,12 +285,16 @@ SettingsScreen::SettingsScreen(state::AppContext context, QWidget* parent)
         bar->followWorkspace(m_context.tenant);
     layout->addWidget(bar);
 
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("settingsSearch"));
     m_search->setPlaceholderText(QStringLiteral("Rechercher un réglage"));
-    m_search->addAction(icons::icon(u"search", look.hint, 20), QLineEdit::LeadingPosition);
-    m_clear = m_search->addAction(icons::icon(u"close", look.hint, 20), QLineEdit::TrailingPosition);
+    QAction* lens = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_clear = m_search->addAction(QIcon(), QLineEdit::TrailingPosition);
+    theme::ZeryaTheme::follow(m_search, [lens, clear = m_clear] {
+        const QColor hint = theme::ZeryaTheme::current().hint;
+        lens->setIcon(icons::icon(u"search", hint, 20));
+        clear->setIcon(icons::icon(u"close", hint, 20));
+    });
     m_clear->setObjectName(QStringLiteral("settingsSearchClear"));
     m_clear->setToolTip(QStringLiteral("Effacer la recherche"));
     m_clear->setVisible(false);
@@ -323,17 +327,19 @@ SettingsScreen::SettingsScreen(state::AppContext context, QWidget* parent)
     auto* empty = new QWidget(m_stack);
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
-    emptyLayout->setSpacing(10);
+    emptyLayout->setSpacing(theme::space::m);
     emptyLayout->addStretch();
     auto* glyph = new QLabel(empty);
-    icons::setGlyph(glyph, u"search_off", look.hint, 34);
+    theme::ZeryaTheme::follow(glyph, [glyph] {
+        icons::setGlyph(glyph, u"search_off", theme::ZeryaTheme::current().hint, 34);
+    });
     emptyLayout->addWidget(glyph, 0, Qt::AlignHCenter);
     m_noMatch = new QLabel(empty);
     m_noMatch->setObjectName(QStringLiteral("settingsNoMatch"));
     m_noMatch->setTextFormat(Qt::PlainText);
     m_noMatch->setAlignment(Qt::AlignCenter);
     m_noMatch->setWordWrap(true);
-    m_noMatch->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(m_noMatch, theme::TextRole::muted);
     emptyLayout->addWidget(m_noMatch);
     emptyLayout->addStretch();
     m_stack->addWidget(empty);

@@ -30,7 +30,7 @@ namespace zerya::ui::settings {
 namespace {
 
 const QString kMetaDevelopers = QStringLiteral("https://developers.facebook.com");
-const QColor kSocialGreen(0x2E, 0x7D, 0x32);
+const QColor kSocialGreen = theme::successGreen();
 const QColor kSocialOrange(0xFB, 0x8C, 0x00);
 const QColor kSocialBlueGrey(0x60, 0x7D, 0x8B);
 
@@ -47,13 +47,18 @@ QLabel* socialBold(const QString& text, QWidget* parent, int pixelSize = 0)
     return label;
 }
 
+// No colour: the hint colour of the look.
 QLabel* socialGlyph(const QString& name, const QColor& colour, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     // TikTok's near-black mark would vanish on the dark background.
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
-    const QColor shown = t.dark && colour.lightness() < 40 ? t.onSurface : colour;
-    icons::setGlyph(label, name, shown, size);
+    theme::ZeryaTheme::follow(label, [label, name, colour, size] {
+        const theme::ThemeData& t = theme::ZeryaTheme::current();
+        const QColor shown = !colour.isValid()                      ? t.hint
+                             : t.dark && colour.lightness() < 40 ? t.onSurface
+                                                                 : colour;
+        icons::setGlyph(label, name, shown, size);
+    });
     return label;
 }
 
@@ -79,7 +84,7 @@ QWidget* statusLine(bool ok, const QString& title, const QString& detail, const 
         auto* d = hintLabel(detail, line);
         d->setObjectName(QStringLiteral("statusDetail"));
         QFont f = d->font();
-        f.setPixelSize(12);
+        f.setPixelSize(theme::text::hint);
         d->setFont(f);
         v->addWidget(d);
     }
@@ -164,7 +169,9 @@ SocialNetworksScreen::SocialNetworksScreen(Deps deps, QWidget* parent) : QWidget
     m_refresh->setObjectName(QStringLiteral("verifierButton"));
     m_refresh->setFlat(true);
     m_refresh->setToolTip(QStringLiteral("Vérifier"));
-    m_refresh->setIcon(icons::icon(QStringLiteral("refresh"), theme::ZeryaTheme::current().appBarForeground, 22));
+    theme::ZeryaTheme::follow(m_refresh, [refresh = m_refresh] {
+        refresh->setIcon(icons::icon(QStringLiteral("refresh"), theme::ZeryaTheme::current().appBarForeground, 22));
+    });
     bar->addActionWidget(m_refresh);
     connect(m_refresh, &QPushButton::clicked, this, [this] { charger(); });
 
@@ -247,14 +254,17 @@ void SocialNetworksScreen::rebuild()
 QWidget* SocialNetworksScreen::card(const SocialNetwork& network, const std::optional<data::CompteSocial>& compte,
                                     QWidget* parent)
 {
-    const QColor hint = theme::ZeryaTheme::current().hint;
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("card:") + network.key);
-    box->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:12px;}")
-                           .arg(box->objectName().replace(':', '_'), theme::css(theme::ZeryaTheme::current().divider)));
-    box->setObjectName(QStringLiteral("card:") + network.key);
+    // The name holds a colon, which an id selector cannot: the card is picked by its property.
+    const QString name = box->objectName();
+    theme::ZeryaTheme::styleWith(box, [name](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame[objectName=\"%1\"]{border:1px solid %2;border-radius:%3px;}")
+            .arg(name, theme::css(t.divider))
+            .arg(theme::radius::xl);
+    });
     auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(14, 12, 14, 12);
+    v->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
 
     auto* header = new QHBoxLayout;
     auto* badge = socialGlyph(network.icon, network.accent, 22, box);
@@ -262,7 +272,7 @@ QWidget* SocialNetworksScreen::card(const SocialNetwork& network, const std::opt
     tint.setAlphaF(0.12);
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:8px;").arg(theme::css(tint)));
+    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;").arg(theme::css(tint)).arg(theme::radius::m));
     header->addWidget(badge);
     auto* titles = new QVBoxLayout;
     titles->addWidget(socialBold(network.label, box));
@@ -271,8 +281,12 @@ QWidget* SocialNetworksScreen::card(const SocialNetwork& network, const std::opt
     if (!network.available) {
         auto* soon = new QLabel(QStringLiteral("Bientôt"), box);
         soon->setObjectName(QStringLiteral("bientot"));
-        soon->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;padding:2px 6px;font-size:11px;")
-                                .arg(theme::css(tint)));
+        soon->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;padding:%3px %4px;font-size:%5px;")
+                                .arg(theme::css(tint))
+                                .arg(theme::radius::s)
+                                .arg(theme::space::xxs)
+                                .arg(theme::space::s)
+                                .arg(theme::text::caption));
         header->addWidget(soon, 0, Qt::AlignTop);
     }
     v->addLayout(header);
@@ -288,7 +302,7 @@ QWidget* SocialNetworksScreen::card(const SocialNetwork& network, const std::opt
         row->setObjectName(QStringLiteral("pasBranche"));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(socialGlyph(QStringLiteral("radio_button_unchecked"), hint, 18, row));
+        h->addWidget(socialGlyph(QStringLiteral("radio_button_unchecked"), QColor(), 18, row));
         h->addWidget(hintLabel(QStringLiteral("Pas encore branché"), row), 1);
         v->addWidget(row);
     } else {
@@ -399,11 +413,11 @@ QCoro::Task<void> SocialNetworksScreen::tutoriel(SocialNetwork network)
         scroll->setWidgetResizable(true);
         auto* w = new QWidget(scroll);
         auto* v = new QVBoxLayout(w);
-        v->setContentsMargins(20, 12, 20, 20);
-        v->setSpacing(10);
+        v->setContentsMargins(theme::space::xl, theme::space::m, theme::space::xl, theme::space::xl);
+        v->setSpacing(theme::space::m);
         auto* head = new QHBoxLayout;
         head->addWidget(socialGlyph(network.icon, network.accent, 26, w));
-        head->addWidget(socialBold(QStringLiteral("Brancher ") + network.label, w, 18), 1);
+        head->addWidget(socialBold(QStringLiteral("Brancher ") + network.label, w, theme::text::title), 1);
         v->addLayout(head);
         QColor tint = network.accent;
         tint.setAlphaF(0.15);
@@ -412,8 +426,10 @@ QCoro::Task<void> SocialNetworksScreen::tutoriel(SocialNetwork network)
             auto* number = new QLabel(QString::number(i + 1), w);
             number->setAlignment(Qt::AlignCenter);
             number->setFixedSize(24, 24);
-            number->setStyleSheet(QStringLiteral("background:%1;border-radius:12px;color:%2;font-weight:bold;")
-                                      .arg(theme::css(tint), theme::css(network.accent)));
+            number->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;color:%3;font-weight:bold;")
+                                      .arg(theme::css(tint))
+                                      .arg(number->height() / 2)
+                                      .arg(theme::css(network.accent)));
             row->addWidget(number, 0, Qt::AlignTop);
             auto* text = new QLabel(network.steps.at(i), w);
             text->setObjectName(QStringLiteral("tutorialStep"));
@@ -430,7 +446,8 @@ QCoro::Task<void> SocialNetworksScreen::tutoriel(SocialNetwork network)
         auto* amber = new QFrame(w);
         amber->setObjectName(QStringLiteral("tutorialAmber"));
         amber->setStyleSheet(QStringLiteral("QFrame#tutorialAmber{background:rgba(255,193,7,0.15);"
-                                            "border-radius:10px;}"));
+                                            "border-radius:%1px;}")
+                                 .arg(theme::radius::l));
         auto* av = new QVBoxLayout(amber);
         av->addWidget(socialBold(QStringLiteral("Ce que vous n'avez PAS à faire"), amber));
         auto* amberText = new QLabel(QStringLiteral("Abonner la page au webhook : Zerya s'en charge au moment du "
@@ -459,11 +476,11 @@ SocialAccountForm::SocialAccountForm(SocialNetwork network, data::SocialReposito
 {
     setObjectName(QStringLiteral("socialAccountForm"));
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 12, 20, 20);
-    v->setSpacing(10);
+    v->setContentsMargins(theme::space::xl, theme::space::m, theme::space::xl, theme::space::xl);
+    v->setSpacing(theme::space::m);
     v->addWidget(socialBold(replace ? QStringLiteral("Remplacer le jeton — ") + m_network.label
                                     : QStringLiteral("Brancher ") + m_network.label,
-                            this, 18));
+                            this, theme::text::title));
 
     v->addWidget(new QLabel(QStringLiteral("Identifiant du compte"), this));
     m_id = new QLineEdit(this);

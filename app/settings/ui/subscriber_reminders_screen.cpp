@@ -29,6 +29,7 @@ namespace zerya::ui {
 namespace {
 
 constexpr int kMaxDays = 4;
+constexpr int kReminderDaySize = 40;
 
 qint64 numberAt(const QVariantMap& map, const QString& key)
 {
@@ -42,6 +43,24 @@ QLabel* wrapped(const QString& text, QWidget* parent, const QString& style = {})
     if (!style.isEmpty())
         l->setStyleSheet(style);
     return l;
+}
+
+QLabel* reminderHintWrapped(const QString& text, QWidget* parent)
+{
+    QLabel* l = wrapped(text, parent);
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
+    return l;
+}
+
+QString reminderDayStyle(const theme::ThemeData& t, bool chosen)
+{
+    const int round = kReminderDaySize / 2;
+    return chosen ? QStringLiteral("QToolButton { background: %1; color: %2; font-weight: bold; border-radius: %3px; }")
+                        .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                        .arg(round)
+                  : QStringLiteral("QToolButton { border: 1px solid %1; border-radius: %2px; }")
+                        .arg(theme::css(t.divider))
+                        .arg(round);
 }
 
 } // namespace
@@ -121,8 +140,6 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
     }
     m_repository.emplace(tenantId, std::move(documents));
 
-    const QString hintStyle =
-        QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
     m_stack = new QStackedWidget(this);
     lay->addWidget(m_stack, 1);
     m_stack->addWidget(loadingPage(m_stack, {}));
@@ -133,12 +150,13 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
     auto* page = new QWidget(scroll);
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
-    v->setSpacing(10);
+    v->setSpacing(theme::space::m);
 
     m_readBanner = new QFrame(page);
     m_readBanner->setObjectName(QStringLiteral("rappelReadFailure"));
-    m_readBanner->setStyleSheet(QStringLiteral("#rappelReadFailure { background: %1; border-radius: 8px; }")
-                                    .arg(theme::css(theme::brandRed(0.08))));
+    m_readBanner->setStyleSheet(QStringLiteral("#rappelReadFailure { background: %1; border-radius: %2px; }")
+                                    .arg(theme::css(theme::brandRed(0.08)))
+                                    .arg(theme::radius::m));
     {
         auto* h = new QHBoxLayout(m_readBanner);
         m_readMessage = wrapped(QString(), m_readBanner);
@@ -159,8 +177,9 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
 
     m_templatesBanner = new QFrame(page);
     m_templatesBanner->setObjectName(QStringLiteral("rappelTemplates"));
-    m_templatesBanner->setStyleSheet(QStringLiteral("#rappelTemplates { background: %1; border-radius: 8px; }")
-                                         .arg(theme::css(theme::brandRed(0.08))));
+    m_templatesBanner->setStyleSheet(QStringLiteral("#rappelTemplates { background: %1; border-radius: %2px; }")
+                                         .arg(theme::css(theme::brandRed(0.08)))
+                                         .arg(theme::radius::m));
     {
         auto* b = new QVBoxLayout(m_templatesBanner);
         b->addWidget(wrapped(QStringLiteral("Deux modèles approuvés sont nécessaires"), m_templatesBanner,
@@ -175,7 +194,7 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
     auto* switchText = new QVBoxLayout;
     switchText->addWidget(wrapped(QStringLiteral("Envoyer les rappels automatiquement"), page,
                                   QStringLiteral("font-weight: 600;")));
-    m_switchSubtitle = wrapped(QString(), page, hintStyle);
+    m_switchSubtitle = reminderHintWrapped(QString(), page);
     switchText->addWidget(m_switchSubtitle);
     switchRow->addLayout(switchText, 1);
     m_switch = new ui::ToggleSwitch(page);
@@ -188,17 +207,20 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
     v->addLayout(switchRow);
 
     v->addWidget(wrapped(QStringLiteral("LES QUATRE JOURS DU MOIS"), page,
-                         QStringLiteral("font-size: 12px; font-weight: bold;")));
-    v->addWidget(wrapped(QStringLiteral("Quatre au plus. Au cinquième, on écrirait plus souvent que toutes les "
-                                        "semaines — et un rappel de trop se retourne contre nous."),
-                         page, hintStyle));
+                         QStringLiteral("font-size: %1px; font-weight: bold;").arg(theme::text::hint)));
+    v->addWidget(reminderHintWrapped(QStringLiteral("Quatre au plus. Au cinquième, on écrirait plus souvent que toutes les "
+                                            "semaines — et un rappel de trop se retourne contre nous."),
+                             page));
     auto* grid = new QGridLayout;
-    grid->setSpacing(6);
+    grid->setSpacing(theme::space::s);
     for (int day = 1; day <= 28; ++day) {
         auto* chip = new QToolButton(page);
         chip->setObjectName(QStringLiteral("rappelDay_") + QString::number(day));
         chip->setText(QString::number(day));
-        chip->setFixedSize(40, 40);
+        chip->setFixedSize(kReminderDaySize, kReminderDaySize);
+        theme::ZeryaTheme::follow(chip, [chip] {
+            chip->setStyleSheet(reminderDayStyle(theme::ZeryaTheme::current(), chip->property("chosen").toBool()));
+        });
         connect(chip, &QToolButton::clicked, this, [this, day] { toggleDay(day); });
         grid->addWidget(chip, (day - 1) / 7, (day - 1) % 7);
         m_days << chip;
@@ -215,8 +237,13 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
                        "abonnements expirés depuis plus de 90 jours — à ce stade ce n'est plus un rappel, c'est de la "
                        "prospection, et elle se décide à la main."),
         page);
-    note->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 8px; padding: 10px;").arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+    note->setObjectName(QStringLiteral("rappelNote"));
+    theme::ZeryaTheme::styleWith(note, [](const theme::ThemeData& t) {
+        return QStringLiteral("background: %1; border-radius: %2px; padding: %3px;")
+            .arg(theme::css(t.inputFill))
+            .arg(theme::radius::m)
+            .arg(theme::space::m);
+    });
     v->addWidget(note);
 
     m_dryRunButton = new QPushButton(icons::icon(u"visibility", theme::brandRed(), 18),
@@ -227,8 +254,10 @@ RappelAbonnementScreen::RappelAbonnementScreen(std::optional<models::AppUser> us
     v->addWidget(m_dryRunButton);
     m_resultBox = wrapped(QString(), page);
     m_resultBox->setObjectName(QStringLiteral("rappelResult"));
-    m_resultBox->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 8px; padding: 10px;").arg(theme::css(theme::brandRed(0.08))));
+    m_resultBox->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px; padding: %3px;")
+                                   .arg(theme::css(theme::brandRed(0.08)))
+                                   .arg(theme::radius::m)
+                                   .arg(theme::space::m));
     v->addWidget(m_resultBox);
 
     m_saveButton = new QPushButton(icons::icon(u"save", theme::onBrandRed(), 18), QStringLiteral("Enregistrer"), page);
@@ -354,11 +383,8 @@ void RappelAbonnementScreen::refresh()
     const QString red = theme::css(theme::brandRed());
     for (int i = 0; i < m_days.size(); ++i) {
         const bool chosen = m_settings.jours.contains(i + 1);
-        m_days[i]->setStyleSheet(chosen ? QStringLiteral("QToolButton { background: %1; color: white; font-weight: "
-                                                         "bold; border-radius: 20px; }")
-                                              .arg(red)
-                                        : QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 20px; }")
-                                              .arg(theme::css(theme::ZeryaTheme::current().divider)));
+        m_days[i]->setProperty("chosen", chosen);
+        m_days[i]->setStyleSheet(reminderDayStyle(theme::ZeryaTheme::current(), chosen));
     }
     if (m_settings.jours.isEmpty()) {
         m_summary->setText(QStringLiteral("Aucun jour choisi : rien ne partira."));

@@ -26,8 +26,6 @@ using models::TargetSet;
 
 namespace {
 
-const QColor kTargetsOrange = QColor(0xEF, 0x6C, 0x00);
-
 QPushButton* filledButton(const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -130,11 +128,11 @@ TargetsSheetContent::TargetsSheetContent(TargetsSheetInput input, QWidget* paren
     outer->addWidget(scroll);
     auto* body = new QWidget(scroll);
     auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(20, 16, 20, 16);
+    lay->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::l);
     lay->setSpacing(theme::space::s);
     scroll->setWidget(body);
 
-    auto* title = settings::wrappedText(input.title, body, 18, true);
+    auto* title = settings::wrappedText(input.title, body, theme::text::title, true);
     title->setObjectName(QStringLiteral("targetsSheetTitle"));
     lay->addWidget(title);
     QString explanation = input.note;
@@ -151,8 +149,8 @@ TargetsSheetContent::TargetsSheetContent(TargetsSheetInput input, QWidget* paren
                                    body));
 
     for (TargetPeriod period : models::kTargetPeriods) {
-        lay->addSpacing(8);
-        lay->addWidget(settings::wrappedText(models::periodLabel(period), body, 15, true));
+        lay->addSpacing(theme::space::s);
+        lay->addWidget(settings::wrappedText(models::periodLabel(period), body, theme::text::subtitle, true));
         auto* form = new QFormLayout;
         for (const TargetIndicator& indicator : input.indicators) {
             auto* field = new QLineEdit(body);
@@ -170,10 +168,10 @@ TargetsSheetContent::TargetsSheetContent(TargetsSheetInput input, QWidget* paren
         }
         lay->addLayout(form);
     }
-    lay->addSpacing(8);
+    lay->addSpacing(theme::space::s);
     lay->addWidget(settings::wrappedText(QStringLiteral("Un objectif à zéro n'est pas suivi : la jauge correspondante disparaît "
                                               "au lieu d'afficher un score qui ne veut rien dire."),
-                               body, 12));
+                               body, theme::text::hint));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Annuler"), body);
@@ -228,22 +226,22 @@ IndicatorDialogContent::IndicatorDialogContent(std::optional<TargetIndicator> ed
         m_stage = m_edited->stage;
     }
     auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(20, 16, 20, 16);
+    lay->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::l);
     lay->setSpacing(theme::space::s);
     lay->addWidget(settings::wrappedText(m_edited ? QStringLiteral("Modifier l'indicateur") : QStringLiteral("Nouvel indicateur"),
-                               this, 18, true));
-    lay->addWidget(settings::wrappedText(QStringLiteral("Nom (visible par l'équipe)"), this, 12));
+                               this, theme::text::title, true));
+    lay->addWidget(settings::wrappedText(QStringLiteral("Nom (visible par l'équipe)"), this, theme::text::hint));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("indicatorName"));
     m_name->setPlaceholderText(QStringLiteral("Visites, Contrats, Recouvrements…"));
     if (m_edited)
         m_name->setText(m_edited->label);
     lay->addWidget(m_name);
-    lay->addWidget(settings::wrappedText(QStringLiteral("Mesuré par"), this, 12));
+    lay->addWidget(settings::wrappedText(QStringLiteral("Mesuré par"), this, theme::text::hint));
     m_measure = new QComboBox(this);
     m_measure->setObjectName(QStringLiteral("indicatorMeasure"));
     lay->addWidget(m_measure);
-    m_explanation = settings::wrappedText(QString(), this, 12);
+    m_explanation = settings::wrappedText(QString(), this, theme::text::hint);
     m_explanation->setObjectName(QStringLiteral("indicatorExplanation"));
     lay->addWidget(m_explanation);
     if (m_stages.isEmpty()) {
@@ -251,16 +249,16 @@ IndicatorDialogContent::IndicatorDialogContent(std::optional<TargetIndicator> ed
             QStringLiteral("Aucune étape de vente n'est définie : dessinez votre entonnoir dans Paramètres → Étapes de "
                            "vente (« Lead capté », « Qualifié », « Démo réalisée », « Vendu »…) et chacune deviendra "
                            "mesurable ici."),
-            this, 12);
+            this, theme::text::hint);
         none->setObjectName(QStringLiteral("indicatorNoStage"));
         lay->addWidget(none);
     }
     m_orphanWarning = settings::wrappedText(QStringLiteral("Cette étape ne figure plus au pipeline : l'indicateur reste lisible, "
                                                  "mais il ne comptera plus rien tant qu'une étape de ce nom n'existe "
                                                  "pas."),
-                                  this, 12);
+                                  this, theme::text::hint);
     m_orphanWarning->setObjectName(QStringLiteral("indicatorOrphan"));
-    m_orphanWarning->setStyleSheet(QStringLiteral("color:%1;").arg(kTargetsOrange.name()));
+    theme::ZeryaTheme::setTextRole(m_orphanWarning, theme::TextRole::warning);
     lay->addWidget(m_orphanWarning);
 
     auto* buttons = new QHBoxLayout;
@@ -321,7 +319,7 @@ void IndicatorDialogContent::refresh()
             item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
             QFont f = item->font();
             f.setBold(true);
-            f.setPixelSize(11);
+            f.setPixelSize(theme::text::caption);
             f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
             item->setFont(f);
         }

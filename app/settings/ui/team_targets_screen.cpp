@@ -11,6 +11,7 @@
 #include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
@@ -35,12 +36,19 @@ using models::TargetPeriod;
 
 namespace {
 
-const QColor kTargetsGreen = QColor(0x2E, 0x7D, 0x32);
-const QColor kTargetsAmber = QColor(0xEF, 0x6C, 0x00);
+const QColor kTargetsAmber = theme::warningOrange();
+
+// The amber as a pale fill behind its text.
+QColor teamTargetsAmberTint(qreal opacity)
+{
+    QColor tint = kTargetsAmber;
+    tint.setAlphaF(opacity);
+    return tint;
+}
 
 QLabel* sectionTitle(const QString& text, QWidget* parent)
 {
-    auto* label = settings::wrappedText(text, parent, 15, true);
+    auto* label = settings::wrappedText(text, parent, theme::text::subtitle, true);
     label->setContentsMargins(0, theme::space::m, 0, theme::space::xxs);
     return label;
 }
@@ -48,7 +56,9 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
 QLabel* iconLabel(const QString& name, QWidget* parent, int size = 22)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(icons::pixmap(name, theme::ZeryaTheme::current().hint, size));
+    theme::ZeryaTheme::follow(label, [label, name, size] {
+        label->setPixmap(icons::pixmap(name, theme::ZeryaTheme::current().hint, size));
+    });
     return label;
 }
 
@@ -87,7 +97,9 @@ TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::share
 
     auto* refresh = new QToolButton(this);
     refresh->setObjectName(QStringLiteral("targetsRefresh"));
-    refresh->setIcon(icons::icon(u"refresh", theme::ZeryaTheme::current().hint, 22));
+    theme::ZeryaTheme::follow(refresh, [refresh] {
+        refresh->setIcon(icons::icon(u"refresh", theme::ZeryaTheme::current().hint, 22));
+    });
     refresh->setToolTip(QStringLiteral("Actualiser"));
     refresh->setAutoRaise(true);
     connect(refresh, &QToolButton::clicked, this, [this] {
@@ -110,10 +122,19 @@ TargetsScreen::TargetsScreen(const ScreenArgs& args, QWidget* parent, std::share
     fabRow->addStretch(1);
     m_fab = new QPushButton(icons::icon(u"add", Qt::white, 20), QStringLiteral("Objectif"), this);
     m_fab->setObjectName(QStringLiteral("targetsAdd"));
-    m_fab->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:16px;"
-                                        "padding:10px 18px;font-size:14px;font-weight:bold;}"
-                                        "QPushButton:disabled{background:#BDBDBD;}")
-                             .arg(theme::brandRed().name()));
+    theme::ZeryaTheme::styleWith(m_fab, [](const theme::ThemeData& t) {
+        QColor disabled = t.hint;
+        disabled.setAlphaF(0.45);
+        return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:%3px;"
+                              "padding:%4px %5px;font-size:%6px;font-weight:bold;}"
+                              "QPushButton:disabled{background:%7;}")
+            .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+            .arg(theme::space::l)
+            .arg(theme::space::m)
+            .arg(theme::space::l)
+            .arg(theme::text::body)
+            .arg(theme::css(disabled));
+    });
     m_fab->setEnabled(false);
     connect(m_fab, &QPushButton::clicked, this, [this] { add(); });
     fabRow->addWidget(m_fab);
@@ -233,7 +254,7 @@ void TargetsScreen::rebuild()
         lay->addWidget(sectionTitle(QStringLiteral("Objectifs par rôle"), body));
         lay->addWidget(settings::wrappedText(QStringLiteral("Une barre par métier. Elle prime sur celle de l'équipe et s'efface "
                                                  "devant un objectif personnel."),
-                                  body, 12));
+                                  body, theme::text::hint));
         for (const QString& role : shownRoles) {
             const QString plural = targetsRolePlural(role);
             lay->addWidget(card(QStringLiteral("targetsCard_role_") + role, QStringLiteral("badge"),
@@ -255,7 +276,7 @@ void TargetsScreen::rebuild()
     } else if (shownRoles.isEmpty()) {
         auto* none = settings::wrappedText(QStringLiteral("Aucun objectif personnalisé. Tous les comptes suivent la valeur de "
                                                "l'équipe."),
-                                body, 12);
+                                body, theme::text::hint);
         none->setObjectName(QStringLiteral("targetsNoPersonal"));
         lay->addWidget(none);
     }
@@ -263,13 +284,13 @@ void TargetsScreen::rebuild()
     lay->addWidget(sectionTitle(QStringLiteral("Vos indicateurs"), body));
     lay->addWidget(settings::wrappedText(QStringLiteral("Ce que votre entreprise décide de suivre. Le nom est libre ; la mesure "
                                              "est toujours automatique — rien ne se compte à la main."),
-                              body, 12));
+                              body, theme::text::hint));
     lay->addWidget(indicatorChips());
 
     lay->addWidget(sectionTitle(QStringLiteral("Étape des contacts commerciaux"), body));
     lay->addWidget(settings::wrappedText(QStringLiteral("Étape posée sur les contacts importés par un commercial. C'est elle qui "
                                              "permet de filtrer ce qui vient du porte-à-porte."),
-                              body, 12));
+                              body, theme::text::hint));
     lay->addWidget(commercialStagePicker());
 
     if (m_staff.isEmpty()) {
@@ -277,15 +298,17 @@ void TargetsScreen::rebuild()
                                                   "utilisateurs."),
                                    body);
         warning->setObjectName(QStringLiteral("targetsNoStaff"));
-        warning->setStyleSheet(QStringLiteral("QLabel{background:#FFF3E0;color:%1;border-radius:8px;padding:10px;}")
-                                   .arg(kTargetsAmber.name()));
+        warning->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:%3px;padding:%4px;}")
+                                   .arg(theme::css(teamTargetsAmberTint(0.12)), theme::css(kTargetsAmber))
+                                   .arg(theme::radius::m)
+                                   .arg(theme::space::m));
         lay->addWidget(warning);
     }
     lay->addStretch(1);
 
     const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     delete m_scroll->takeWidget();
-    m_scroll->setWidget(body);
+    m_scroll->setWidget(readableColumn(body, m_scroll));
     m_scroll->show();
     if (m_scroll->verticalScrollBar())
         m_scroll->verticalScrollBar()->setValue(scrolled);
@@ -298,26 +321,33 @@ QWidget* TargetsScreen::card(const QString& name, const QString& icon, const QSt
     auto* frame = new QFrame;
     frame->setObjectName(name);
     frame->setFrameShape(QFrame::StyledPanel);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid rgba(128,128,128,60);border-radius:12px;}")
-                             .arg(name));
+    theme::ZeryaTheme::styleWith(frame, [name](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:%3px;}")
+            .arg(name, theme::css(t.divider))
+            .arg(theme::radius::xl);
+    });
     auto* lay = new QVBoxLayout(frame);
-    lay->setContentsMargins(14, 12, 14, 8);
-    lay->setSpacing(6);
+    lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::s);
+    lay->setSpacing(theme::space::s);
 
     auto* header = new QHBoxLayout;
     header->addWidget(iconLabel(icon, frame), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(settings::wrappedText(title, frame, 14, true));
-    titles->addWidget(settings::wrappedText(subtitle, frame, 12));
+    titles->addWidget(settings::wrappedText(title, frame, theme::text::body, true));
+    titles->addWidget(settings::wrappedText(subtitle, frame, theme::text::hint));
     header->addLayout(titles, 1);
     const bool empty = targets.isEmpty();
     if (!empty && !targets.enabled) {
         auto* badge = new QLabel(QStringLiteral("Suspendu"), frame);
         badge->setObjectName(QStringLiteral("targetsSuspended"));
-        badge->setStyleSheet(QStringLiteral("QLabel{background:#FFE0B2;color:%1;border-radius:8px;padding:2px 8px;"
-                                            "font-size:11px;font-weight:bold;}")
-                                 .arg(kTargetsAmber.name()));
+        badge->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:%3px;padding:%4px %5px;"
+                                            "font-size:%6px;font-weight:bold;}")
+                                 .arg(theme::css(teamTargetsAmberTint(0.28)), theme::css(kTargetsAmber))
+                                 .arg(theme::radius::m)
+                                 .arg(theme::space::xxs)
+                                 .arg(theme::space::s)
+                                 .arg(theme::text::caption));
         header->addWidget(badge, 0, Qt::AlignTop);
     }
     lay->addLayout(header);
@@ -340,7 +370,7 @@ QWidget* TargetsScreen::card(const QString& name, const QString& icon, const QSt
     if (scope) {
         auto* row = new QHBoxLayout;
         row->addWidget(iconLabel(QStringLiteral("people"), frame, 16));
-        auto* text = settings::wrappedText(*scope, frame, 12);
+        auto* text = settings::wrappedText(*scope, frame, theme::text::hint);
         text->setObjectName(QStringLiteral("targetsScope"));
         row->addWidget(text, 1);
         lay->addLayout(row);
@@ -381,10 +411,15 @@ QWidget* TargetsScreen::indicatorChips()
     box->setObjectName(QStringLiteral("indicatorChips"));
     auto* lay = new QHBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(6);
+    lay->setSpacing(theme::space::s);
     const bool deletable = indicatorChipDeletable(int(m_indicators.size()));
-    const QString chipStyle = QStringLiteral(
-        "QToolButton{border:1px solid rgba(128,128,128,90);border-radius:14px;padding:4px 10px;font-size:13px;}");
+    const QString chipStyle =
+        QStringLiteral("QToolButton{border:1px solid rgba(128,128,128,90);border-radius:%1px;padding:%2px %3px;"
+                       "font-size:%4px;}")
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m)
+            .arg(theme::text::label);
     for (const TargetIndicator& indicator : m_indicators) {
         auto* chip = new QToolButton(box);
         chip->setObjectName(QStringLiteral("indicatorChip_") + indicator.id);
@@ -396,7 +431,9 @@ QWidget* TargetsScreen::indicatorChips()
         if (deletable) {
             auto* cross = new QToolButton(box);
             cross->setObjectName(QStringLiteral("indicatorChipDelete_") + indicator.id);
-            cross->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 14));
+            theme::ZeryaTheme::follow(cross, [cross] {
+                cross->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 14));
+            });
             cross->setToolTip(QStringLiteral("Supprimer"));
             cross->setAutoRaise(true);
             connect(cross, &QToolButton::clicked, this, [this, indicator] { deleteIndicator(indicator); });
@@ -406,7 +443,9 @@ QWidget* TargetsScreen::indicatorChips()
     auto* addChip = new QToolButton(box);
     addChip->setObjectName(QStringLiteral("indicatorChipAdd"));
     addChip->setText(QStringLiteral("Ajouter"));
-    addChip->setIcon(icons::icon(u"add", theme::ZeryaTheme::current().hint, 16));
+    theme::ZeryaTheme::follow(addChip, [addChip] {
+        addChip->setIcon(icons::icon(u"add", theme::ZeryaTheme::current().hint, 16));
+    });
     addChip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addChip->setStyleSheet(chipStyle);
     connect(addChip, &QToolButton::clicked, this, [this] { editIndicator(std::nullopt); });
@@ -420,7 +459,7 @@ QWidget* TargetsScreen::commercialStagePicker()
     auto* box = new QWidget;
     auto* lay = new QVBoxLayout(box);
     lay->setContentsMargins(0, 0, 0, 0);
-    lay->addWidget(settings::wrappedText(QStringLiteral("Étape de vente"), box, 12));
+    lay->addWidget(settings::wrappedText(QStringLiteral("Étape de vente"), box, theme::text::hint));
     auto* picker = new QComboBox(box);
     picker->setObjectName(QStringLiteral("commercialStage"));
     picker->addItem(QStringLiteral("— Aucune —"), QString());
@@ -573,14 +612,16 @@ QCoro::Task<void> TargetsScreen::add()
         auto* lay = new QVBoxLayout(w);
         lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
         lay->setSpacing(theme::space::xs);
-        lay->addWidget(settings::wrappedText(QStringLiteral("Fixer des objectifs à…"), w, 16, true));
+        lay->addWidget(settings::wrappedText(QStringLiteral("Fixer des objectifs à…"), w, theme::text::subtitle, true));
         auto entry = [&sheet, w, lay](const QString& name, const QString& title, const QString& subtitle,
                                       const QString& answer) {
             auto* b = new QPushButton(w);
             b->setObjectName(name);
             b->setFlat(true);
             b->setText(subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle);
-            b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:8px;font-size:14px;}"));
+            b->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:%1px;font-size:%2px;}")
+                                 .arg(theme::space::s)
+                                 .arg(theme::text::body));
             QObject::connect(b, &QPushButton::clicked, &sheet, [&sheet, answer] { sheet.pop(answer); });
             lay->addWidget(b);
         };
@@ -593,7 +634,7 @@ QCoro::Task<void> TargetsScreen::add()
               QStringLiteral("La valeur par défaut, pour qui n'a rien de personnalisé"), QStringLiteral("*"));
         if (!roles.isEmpty()) {
             divider();
-            lay->addWidget(settings::wrappedText(QStringLiteral("PAR RÔLE"), w, 11, true));
+            lay->addWidget(settings::wrappedText(QStringLiteral("PAR RÔLE"), w, theme::text::caption, true));
             for (const auto& [role, count] : roles)
                 entry(QStringLiteral("addTargetRole_") + role, QStringLiteral("Tous les ") + targetsRolePlural(role),
                       QStringLiteral("%1 compte(s) concerné(s)").arg(count), QStringLiteral("role:") + role);
@@ -602,7 +643,7 @@ QCoro::Task<void> TargetsScreen::add()
         if (candidates.isEmpty())
             lay->addWidget(settings::wrappedText(QStringLiteral("Chaque agent a déjà ses propres objectifs. Modifiez-les depuis "
                                                      "la liste."),
-                                      w, 12));
+                                      w, theme::text::hint));
         for (const auto& m : candidates)
             entry(QStringLiteral("addTargetUser_") + m.uid, m.name, targetsRoleLabel(m.role), m.uid);
         return w;

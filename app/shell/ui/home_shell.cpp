@@ -51,7 +51,7 @@ constexpr qint64 kEmailDelayMs = 900;
 // cut; icon and label share the button's vertical axis.
 class NavButton : public QToolButton {
 public:
-    static constexpr int kLabelPixels = 12;
+    static constexpr int kLabelPixels = theme::text::hint;
     static constexpr int kSidePadding = 8;
     static constexpr int kPillWidth = 56;
 
@@ -76,8 +76,11 @@ public:
         m_badge->setAlignment(Qt::AlignCenter);
         const QString onRed = theme::css(theme::onBrandRed());
         m_badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border: 1px solid %2;"
-                                              "border-radius: 8px; padding: 0 4px; font-size: 10px;")
-                                   .arg(theme::css(theme::brandRed()), onRed));
+                                              "border-radius: %3px; padding: 0 %4px; font-size: %5px;")
+                                   .arg(theme::css(theme::brandRed()), onRed)
+                                   .arg(theme::radius::m)
+                                   .arg(theme::space::xs)
+                                   .arg(theme::text::caption));
         m_badge->hide();
         refresh();
     }
@@ -284,15 +287,15 @@ HomeShell::HomeShell(state::AppContext context, QWidget* parent) : QWidget(paren
     m_rail = new QWidget(this);
     m_rail->setObjectName(QStringLiteral("navigationRail"));
     auto* railLayout = new QVBoxLayout(m_rail);
-    railLayout->setContentsMargins(8, 12, 8, 12);
-    railLayout->setSpacing(4);
+    railLayout->setContentsMargins(theme::space::s, theme::space::m, theme::space::s, theme::space::m);
+    railLayout->setSpacing(theme::space::xs);
     // The logo is the rail's for good: rebuilding the destinations leaves it alone.
     m_railLogo = new ZeryaLogo(kRailLogoSize, m_rail);
     m_railLogo->setObjectName(QStringLiteral("railLogo"));
     railLayout->addWidget(m_railLogo, 0, Qt::AlignHCenter);
-    railLayout->addSpacing(12);
+    railLayout->addSpacing(theme::space::m);
     m_railTabs = new QVBoxLayout;
-    m_railTabs->setSpacing(4);
+    m_railTabs->setSpacing(theme::space::xs);
     railLayout->addLayout(m_railTabs);
     railLayout->addStretch();
     body->addWidget(m_rail);

@@ -45,6 +45,15 @@ constexpr int kLoginCardMaxWidth = 400;
 constexpr int kSuggestionsMaxHeight = 240;
 constexpr int kSuggestionNameRole = Qt::UserRole + 1;
 constexpr int kSuggestionEmailRole = Qt::UserRole + 2;
+// The brand's own shapes and type, larger than any screen's.
+constexpr int kLoginLogoTileRadius = 20;
+constexpr int kLoginCardRadius = 18;
+constexpr int kLoginBrandTitlePixels = 30;
+// The page's gradient, light and dark: the brand's own colours, whatever the workspace's.
+const QColor kLoginLightStart(0x8E, 0x14, 0x0F);
+const QColor kLoginLightEnd(0xF2, 0x60, 0x4F);
+const QColor kLoginDarkStart(0x06, 0x0C, 0x10);
+const QColor kLoginDarkEnd(0x2A, 0x10, 0x0D);
 const QString kLocalPasswordReset =
     QStringLiteral("Sur ce poste, le mot de passe se change avec la commande zerya-local set-password.");
 
@@ -60,7 +69,9 @@ QColor hintColour()
 
 QAction* leadingIcon(QLineEdit* field, const QString& icon)
 {
-    return field->addAction(icons::icon(icon, hintColour(), 20), QLineEdit::LeadingPosition);
+    QAction* action = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    theme::ZeryaTheme::follow(action, [action, icon] { action->setIcon(icons::icon(icon, hintColour(), 20)); });
+    return action;
 }
 
 // The page's gradient shows around the content. QScrollArea makes its widget
@@ -80,7 +91,7 @@ QLabel* fieldError(const QString& name, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::error);
     label->hide();
     return label;
 }
@@ -116,7 +127,7 @@ public:
             p->fillRect(row, theme::brandRed(option.state & QStyle::State_Selected ? 0.12 : 0.06));
         const QString name = index.data(kSuggestionNameRole).toString();
         const QString email = index.data(kSuggestionEmailRole).toString();
-        const QRect badge(row.left() + 12, row.center().y() - kBadge / 2 + 1, kBadge, kBadge);
+        const QRect badge(row.left() + theme::space::m, row.center().y() - kBadge / 2 + 1, kBadge, kBadge);
         p->setPen(Qt::NoPen);
         p->setBrush(theme::brandRed(0.14));
         p->drawEllipse(badge);
@@ -126,7 +137,7 @@ public:
         p->setPen(theme::brandRed());
         p->drawText(badge, Qt::AlignCenter, name.left(1).toUpper());
 
-        const int textLeft = badge.right() + 12;
+        const int textLeft = badge.right() + theme::space::m;
         const QRect text(textLeft, row.top() + 6, row.right() - textLeft - 10, row.height() - 12);
         const QFontMetrics boldMetrics(bold);
         p->setPen(look.onSurface);
@@ -138,7 +149,7 @@ public:
             const QRect bottom(text.left(), top.bottom(), text.width(), text.height() - top.height());
             p->drawText(top, Qt::AlignBottom | Qt::AlignLeft, boldMetrics.elidedText(name, Qt::ElideRight, top.width()));
             QFont small = option.font;
-            small.setPixelSize(12);
+            small.setPixelSize(theme::text::hint);
             p->setFont(small);
             p->setPen(look.hint);
             p->drawText(bottom, Qt::AlignTop | Qt::AlignLeft,
@@ -213,16 +224,22 @@ QWidget* LoginScreen::brandMark(bool alignStart)
         auto* tile = new QWidget(mark);
         tile->setObjectName(QStringLiteral("logoTile"));
         tile->setFixedSize(88, 88);
-        tile->setStyleSheet(QStringLiteral("QWidget#logoTile { background: white; border-radius: 20px; }"));
+        tile->setStyleSheet(QStringLiteral("QWidget#logoTile { background: %1; border-radius: %2px; }")
+                                .arg(theme::css(theme::onBrandRed()))
+                                .arg(kLoginLogoTileRadius));
         auto* tileLayout = new QVBoxLayout(tile);
-        tileLayout->setContentsMargins(12, 12, 12, 12);
+        tileLayout->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
         tileLayout->addWidget(new ZeryaLogo(64, tile), 0, Qt::AlignCenter);
         layout->addWidget(tile, 0, align);
     }
     auto* title = new QLabel(QStringLiteral("Zerya Business"), mark);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 30px; font-weight: 800;"));
+    title->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 800;")
+                             .arg(theme::css(theme::onBrandRed()))
+                             .arg(kLoginBrandTitlePixels));
     auto* line = new QLabel(QStringLiteral("Le CRM qui transforme vos conversations en clients"), mark);
-    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.82); font-size: 15px;"));
+    QColor soft = theme::onBrandRed();
+    soft.setAlphaF(0.82);
+    line->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(soft)).arg(theme::text::subtitle));
     line->setWordWrap(true);
     title->setAlignment(align);
     line->setAlignment(align);
@@ -236,15 +253,16 @@ QWidget* LoginScreen::formCard()
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("loginCard"));
     card->setAutoFillBackground(true);
-    card->setStyleSheet(QStringLiteral("QFrame#loginCard { border-radius: 18px; background: palette(base); }"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#loginCard { border-radius: %1px; background: palette(base); }").arg(kLoginCardRadius));
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(10);
+    layout->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
+    layout->setSpacing(theme::space::m);
 
     auto* title = new QLabel(QStringLiteral("Connexion"), card);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
     auto* subtitle = new QLabel(QStringLiteral("Accédez à vos conversations clients"), card);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(hintColour().name()));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::muted);
     layout->addWidget(title);
     layout->addWidget(subtitle);
 
@@ -268,7 +286,9 @@ QWidget* LoginScreen::formCard()
     m_suggestions->setMouseTracking(true);
     m_suggestions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_suggestions->setStyleSheet(QStringLiteral("QListWidget#emailSuggestions { background: palette(base);"
-                                                "border: 1px solid palette(mid); border-radius: 10px; padding: 4px 0; }"));
+                                                "border: 1px solid palette(mid); border-radius: %1px; padding: %2px 0; }")
+                                     .arg(theme::radius::l)
+                                     .arg(theme::space::xs));
     m_suggestions->hide();
 
     m_password = new QLineEdit(card);
@@ -288,8 +308,10 @@ QWidget* LoginScreen::formCard()
     m_errorBox = new QLabel(card);
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
     m_errorBox->setWordWrap(true);
-    m_errorBox->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
-                                  .arg(theme::css(theme::brandRed()), theme::css(theme::errorBackground())));
+    m_errorBox->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4px; }")
+                                  .arg(theme::css(theme::brandRed()), theme::css(theme::errorBackground()))
+                                  .arg(theme::radius::m)
+                                  .arg(theme::space::s));
     m_errorBox->hide();
     layout->addWidget(m_errorBox);
 
@@ -297,8 +319,9 @@ QWidget* LoginScreen::formCard()
     m_submit->setObjectName(QStringLiteral("signInButton"));
     theme::ZeryaTheme::makeRaised(m_submit);
     m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; min-height: 50px;"
-                                           "border-radius: 10px; font-weight: 600; }")
-                                .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+                                           "border-radius: %3px; font-weight: 600; }")
+                                .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                                .arg(theme::radius::l));
     auto* submitLayout = new QHBoxLayout(m_submit);
     submitLayout->setAlignment(Qt::AlignCenter);
     m_submitRing = new ProgressRing(20, 2, m_submit);
@@ -308,7 +331,7 @@ QWidget* LoginScreen::formCard()
     layout->addWidget(m_submit);
 
     auto* secure = new QLabel(QStringLiteral("Connexion chiffrée · vos échanges restent privés"), card);
-    secure->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(hintColour().name()));
+    theme::ZeryaTheme::setTextRole(secure, theme::TextRole::hint);
     secure->setAlignment(Qt::AlignCenter);
     layout->addWidget(secure);
 
@@ -318,7 +341,7 @@ QWidget* LoginScreen::formCard()
     auto* right = new QFrame(card);
     right->setFrameShape(QFrame::HLine);
     auto* ou = new QLabel(QStringLiteral("ou"), card);
-    ou->setStyleSheet(QStringLiteral("color: %1;").arg(hintColour().name()));
+    theme::ZeryaTheme::setTextRole(ou, theme::TextRole::muted);
     rule->addWidget(left, 1);
     rule->addWidget(ou);
     rule->addWidget(right, 1);
@@ -327,8 +350,9 @@ QWidget* LoginScreen::formCard()
     m_signup = new QPushButton(QStringLiteral("Créer le compte entreprise"), card);
     m_signup->setObjectName(QStringLiteral("signupButton"));
     m_signup->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1;"
-                                           "border-radius: 10px; min-height: 44px; background: transparent; }")
-                                .arg(theme::css(theme::brandRed())));
+                                           "border-radius: %2px; min-height: 44px; background: transparent; }")
+                                .arg(theme::css(theme::brandRed()))
+                                .arg(theme::radius::l));
     layout->addWidget(m_signup);
 
     connect(m_email, &QLineEdit::textEdited, this, &LoginScreen::refreshSuggestions);
@@ -377,7 +401,7 @@ void LoginScreen::buildLayout()
         leftColumn->addWidget(mark);
         parts << mark;
         auto* pitch = new PitchList(true, false, m_layoutHost);
-        leftColumn->addSpacing(24);
+        leftColumn->addSpacing(theme::space::xl);
         leftColumn->addWidget(pitch);
         parts << pitch;
         leftColumn->addStretch();
@@ -456,7 +480,7 @@ void LoginScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_help->adjustSize();
-    m_help->move(width() - m_help->width() - 16, height() - m_help->height() - 16);
+    m_help->move(width() - m_help->width() - theme::space::l, height() - m_help->height() - theme::space::l);
     m_help->raise();
     const bool wide = Responsive::isWide(static_cast<double>(width()));
     if (wide != m_wide) {
@@ -472,13 +496,13 @@ void LoginScreen::paintEvent(QPaintEvent*)
     const bool dark = darkTheme();
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
     if (dark) {
-        gradient.setColorAt(0, QColor(0x06, 0x0C, 0x10));
-        gradient.setColorAt(0.58, QColor(0x0B, 0x14, 0x1A));
-        gradient.setColorAt(1, QColor(0x2A, 0x10, 0x0D));
+        gradient.setColorAt(0, kLoginDarkStart);
+        gradient.setColorAt(0.58, theme::ZeryaTheme::current().pageBackground);
+        gradient.setColorAt(1, kLoginDarkEnd);
     } else {
-        gradient.setColorAt(0, QColor(0x8E, 0x14, 0x0F));
+        gradient.setColorAt(0, kLoginLightStart);
         gradient.setColorAt(0.55, theme::brandRed());
-        gradient.setColorAt(1, QColor(0xF2, 0x60, 0x4F));
+        gradient.setColorAt(1, kLoginLightEnd);
     }
     p.fillRect(rect(), gradient);
 
@@ -691,7 +715,7 @@ void LoginScreen::forgotPassword()
     auto* field = new QLineEdit(m_email->text().trimmed(), dialog);
     field->setObjectName(QStringLiteral("forgotEmail"));
     field->setPlaceholderText(QStringLiteral("Email"));
-    field->addAction(icons::icon(QStringLiteral("alternate_email"), hintColour(), 20), QLineEdit::LeadingPosition);
+    leadingIcon(field, QStringLiteral("alternate_email"));
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
     auto* cancel = buttons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole);

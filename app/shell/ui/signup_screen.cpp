@@ -31,6 +31,11 @@ constexpr int kSignupCardMaxWidth = 460;
 const QString kTermsRequired = QStringLiteral("Vous devez accepter les conditions d'utilisation pour continuer.");
 const QString kCreationImpossible = QStringLiteral("Création impossible pour le moment. Réessayez dans un instant.");
 const QString kNoAccountMade = QStringLiteral("\n\nAucun compte n'a été créé.");
+constexpr int kSignupCardRadius = 18;
+// The page's gradient: the brand's own colours, whatever the workspace's.
+const QColor kSignupLightStart(0xB3, 0x22, 0x1C);
+const QColor kSignupLightEnd(0xF2, 0x60, 0x4F);
+const QColor kSignupDarkEnd(0x4A, 0x12, 0x0E);
 
 // Paints the brand gradient behind the page.
 class GradientPage : public QWidget {
@@ -42,12 +47,13 @@ protected:
     {
         QPainter p(this);
         QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        if (theme::ZeryaTheme::current().dark) {
-            g.setColorAt(0, QColor(0x0B, 0x14, 0x1A));
-            g.setColorAt(1, QColor(0x4A, 0x12, 0x0E));
+        const theme::ThemeData& look = theme::ZeryaTheme::current();
+        if (look.dark) {
+            g.setColorAt(0, look.pageBackground);
+            g.setColorAt(1, kSignupDarkEnd);
         } else {
-            g.setColorAt(0, QColor(0xB3, 0x22, 0x1C));
-            g.setColorAt(1, QColor(0xF2, 0x60, 0x4F));
+            g.setColorAt(0, kSignupLightStart);
+            g.setColorAt(1, kSignupLightEnd);
         }
         p.fillRect(rect(), g);
     }
@@ -153,7 +159,8 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     card->setObjectName(QStringLiteral("signupCard"));
     card->setMaximumWidth(kSignupCardMaxWidth);
     card->setAutoFillBackground(true);
-    card->setStyleSheet(QStringLiteral("QFrame#signupCard { border-radius: 18px; background: palette(base); }"));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#signupCard { border-radius: %1px; background: palette(base); }").arg(kSignupCardRadius));
     centreLayout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
     scroll->setWidget(centre);
     // QScrollArea makes its widget fill its background; one that fills but
@@ -162,9 +169,9 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
     pageLayout->addWidget(scroll, 1);
 
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     auto* title = new QLabel(QStringLiteral("Créer le compte entreprise"), card);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 700;"));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
     title->setWordWrap(true);
     auto* subtitle = new QLabel(QStringLiteral("Votre espace est prêt en une minute."), card);
     subtitle->setWordWrap(true);
@@ -183,7 +190,7 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
                             QStringLiteral("phone")));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    addPasswordToggle(m_password, Qt::gray);
+    addPasswordToggle(m_password, theme::ZeryaTheme::current().hint);
 
     const QString termsText =
         QStringLiteral("J'accepte les conditions d'utilisation et la politique de confidentialité de Zerya.");
@@ -201,22 +208,30 @@ SignupScreen::SignupScreen(state::AppContext context, QWidget* parent) : QWidget
                                            "WhatsApp Business peut être ajouté ensuite par notre équipe."),
                             card);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("QLabel { color: #2E7D32; background: #E8F5E9; border-radius: 8px; padding: 8px; }"));
+    QColor noteTint = theme::successGreen();
+    noteTint.setAlphaF(0.1);
+    note->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4px; }")
+                            .arg(theme::css(theme::successGreen()), theme::css(noteTint))
+                            .arg(theme::radius::m)
+                            .arg(theme::space::s));
     layout->addWidget(note);
 
     m_error = new QLabel(card);
     m_error->setObjectName(QStringLiteral("signupError"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
-                               .arg(theme::css(theme::brandRed()), theme::css(theme::errorBackground())));
+    m_error->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: %4px; }")
+                               .arg(theme::css(theme::brandRed()), theme::css(theme::errorBackground()))
+                               .arg(theme::radius::m)
+                               .arg(theme::space::s));
     m_error->hide();
     layout->addWidget(m_error);
 
     m_submit = new QPushButton(QStringLiteral("Créer mon espace"), card);
     m_submit->setObjectName(QStringLiteral("createButton"));
     m_submit->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; min-height: 50px;"
-                                           "border-radius: 10px; font-weight: 600; }")
-                                .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+                                           "border-radius: %3px; font-weight: 600; }")
+                                .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                                .arg(theme::radius::l));
     auto* submitLayout = new QHBoxLayout(m_submit);
     submitLayout->setAlignment(Qt::AlignCenter);
     m_ring = new ProgressRing(20, 2, m_submit);
@@ -247,16 +262,19 @@ QWidget* SignupScreen::field(QLineEdit*& edit, QLabel*& error, const QString& ic
 {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 4, 0, 0);
-    layout->setSpacing(2);
+    layout->setContentsMargins(0, theme::space::xs, 0, 0);
+    layout->setSpacing(theme::space::xxs);
     edit = new QLineEdit(box);
     edit->setObjectName(name + QStringLiteral("Field"));
     edit->setPlaceholderText(label);
-    edit->addAction(icons::icon(icon, Qt::gray, 20), QLineEdit::LeadingPosition);
+    QAction* lead = edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    theme::ZeryaTheme::follow(lead, [lead, icon] {
+        lead->setIcon(icons::icon(icon, theme::ZeryaTheme::current().hint, 20));
+    });
     error = new QLabel(box);
     error->setObjectName(name + QStringLiteral("Error"));
     error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::brandRed())));
+    theme::ZeryaTheme::setTextRole(error, theme::TextRole::error);
     error->hide();
     layout->addWidget(edit);
     layout->addWidget(error);

@@ -40,6 +40,9 @@ const QString kMakerCompany = QStringLiteral("Morvane Technologies");
 
 } // namespace
 
+// The logo's white tile, rounded like the app's icon.
+constexpr int kSplashTileRadius = 22;
+
 QWidget* createSplash(QWidget* parent)
 {
     auto* page = new QWidget(parent);
@@ -57,20 +60,25 @@ QWidget* createSplash(QWidget* parent)
     auto* tile = new QWidget(page);
     tile->setObjectName(QStringLiteral("splashLogoTile"));
     tile->setFixedSize(96, 96);
-    tile->setStyleSheet(QStringLiteral("QWidget#splashLogoTile { background: white; border-radius: 22px; }"));
+    tile->setStyleSheet(QStringLiteral("QWidget#splashLogoTile { background: %1; border-radius: %2px; }")
+                            .arg(theme::css(theme::onBrandRed()))
+                            .arg(kSplashTileRadius));
     auto* tileLayout = new QVBoxLayout(tile);
-    tileLayout->setContentsMargins(16, 16, 16, 16);
+    tileLayout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
     tileLayout->addWidget(new ZeryaLogo(64, tile), 0, Qt::AlignCenter);
     layout->addWidget(tile, 0, Qt::AlignHCenter);
 
-    layout->addSpacing(24);
+    layout->addSpacing(theme::space::xl);
     auto* ring = new QProgressBar(page);
     ring->setObjectName(QStringLiteral("splashProgress"));
     ring->setRange(0, 0);
     ring->setTextVisible(false);
     ring->setFixedSize(120, 4);
-    ring->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.3); border: none; }"
-                                       "QProgressBar::chunk { background: white; }"));
+    QColor track = theme::onBrandRed();
+    track.setAlphaF(0.3);
+    ring->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
+                                       "QProgressBar::chunk { background: %2; }")
+                            .arg(theme::css(track), theme::css(theme::onBrandRed())));
     layout->addWidget(ring, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
@@ -78,10 +86,12 @@ QWidget* createSplash(QWidget* parent)
     maker->setAlignment(Qt::AlignCenter);
     auto* company = new QLabel(kMakerCompany, page);
     company->setAlignment(Qt::AlignCenter);
-    company->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7); font-size: 11px;"));
+    QColor soft = theme::onBrandRed();
+    soft.setAlphaF(0.7);
+    company->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(soft)).arg(theme::text::caption));
     layout->addWidget(maker);
     layout->addWidget(company);
-    layout->addSpacing(16);
+    layout->addSpacing(theme::space::l);
     return page;
 }
 

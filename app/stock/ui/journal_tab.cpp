@@ -41,11 +41,14 @@ QToolButton* journalChip(const QString& text, bool selected, const QString& name
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-    chip->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:14px;padding:4px 12px;}"
-                                       "QToolButton:checked{background:%2;color:%3;}")
-                            .arg(theme::css(look.divider), theme::css(look.primaryContainer),
-                                 theme::css(look.onPrimaryContainer)));
+    theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& t) {
+        return QStringLiteral("QToolButton{border:1px solid %1;border-radius:%4px;padding:%5px %6px;}"
+                              "QToolButton:checked{background:%2;color:%3;}")
+            .arg(theme::css(t.divider), theme::css(t.primaryContainer), theme::css(t.onPrimaryContainer))
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m);
+    });
     return chip;
 }
 
@@ -258,8 +261,8 @@ void StockMovesTab::redraw()
         auto* empty = new QLabel(QStringLiteral("Aucun mouvement sur cette période."), host);
         empty->setObjectName(QStringLiteral("stockJournalEmpty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(
-            QStringLiteral("color: %1; padding: 32px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        empty->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
+        theme::ZeryaTheme::setTextRole(empty, theme::TextRole::muted);
         m_list->addWidget(empty);
     } else {
         bool first = true;
@@ -276,20 +279,21 @@ void StockMovesTab::redraw()
 
 QWidget* StockMovesTab::ligne(const models::StockMove& move, QWidget* host)
 {
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* row = new QWidget(host);
     row->setObjectName(QStringLiteral("stockMoveRow"));
     row->setProperty("moveId", move.id);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(12, 6, 8, 6);
-    h->setSpacing(10);
-    const JournalLook lk = journalLookOf(move.type);
+    h->setContentsMargins(theme::space::m, theme::space::s, theme::space::s, theme::space::s);
+    h->setSpacing(theme::space::m);
     auto* icon = new QLabel(row);
-    icon->setPixmap(icons::pixmap(lk.icon, lk.colour, 22));
+    theme::ZeryaTheme::follow(icon, [icon, type = move.type] {
+        const JournalLook lk = journalLookOf(type);
+        icon->setPixmap(icons::pixmap(lk.icon, lk.colour, 22));
+    });
     h->addWidget(icon);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(theme::space::xxs);
     const QString titleText = move.typeLabel() + QStringLiteral(" · ") + move.productName + QStringLiteral(" — ")
                               + stockQte(move.qte);
     auto* title = new QLabel(row);
@@ -325,9 +329,13 @@ QWidget* StockMovesTab::ligne(const models::StockMove& move, QWidget* host)
     sub->setObjectName(QStringLiteral("stockMoveSubtitle"));
     sub->setTextFormat(Qt::PlainText);
     sub->setWordWrap(true);
-    const QColor subColour = entry && withoutInvoice ? theme::warningOrange() : look.hint;
-    sub->setProperty("couleur", subColour.name());
-    sub->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(subColour)));
+    if (entry && withoutInvoice) {
+        sub->setProperty("couleur", theme::warningOrange().name());
+        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::warning);
+    } else {
+        sub->setProperty("couleur", theme::ZeryaTheme::current().hint.name());
+        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
+    }
     texts->addWidget(sub);
     h->addLayout(texts, 1);
 
@@ -339,7 +347,9 @@ QWidget* StockMovesTab::ligne(const models::StockMove& move, QWidget* host)
             cloudMark->setPixmap(icons::pixmap(u"cloud_done", theme::successGreen(), 18));
             cloudMark->setToolTip(QStringLiteral("Recopié dans Dosra"));
         } else {
-            cloudMark->setPixmap(icons::pixmap(u"cloud_off", look.hint, 18));
+            theme::ZeryaTheme::follow(cloudMark, [cloudMark] {
+                cloudMark->setPixmap(icons::pixmap(u"cloud_off", theme::ZeryaTheme::current().hint, 18));
+            });
             cloudMark->setToolTip(move.crmError.isEmpty()
                                       ? QStringLiteral("Pas envoyé à Dosra (succursale sans succursale, ou Dosra "
                                                        "non raccordé)")

@@ -104,11 +104,9 @@ StockMoveSheet::StockMoveSheet(Deps deps, QWidget* below, QWidget* parent)
         m_deps.repo.setUser(*m_deps.user);
     m_op = peutEntrer() ? QStringLiteral("entree") : QStringLiteral("affectation");
     const StockMoveSheetArgs& a = m_deps.args;
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
-    lay->setSpacing(10);
+    lay->setSpacing(theme::space::m);
 
     auto* head = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
@@ -124,7 +122,9 @@ StockMoveSheet::StockMoveSheet(Deps deps, QWidget* below, QWidget* parent)
     m_statement = new QToolButton(this);
     m_statement->setObjectName(QStringLiteral("stockMoveStatement"));
     m_statement->setText(QStringLiteral("Relevé"));
-    m_statement->setIcon(icons::icon(u"receipt_long", look.primary, 18));
+    theme::ZeryaTheme::follow(m_statement, [statement = m_statement] {
+        statement->setIcon(icons::icon(u"receipt_long", theme::ZeryaTheme::current().primary, 18));
+    });
     m_statement->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_statement->setAutoRaise(true);
     connect(m_statement, &QToolButton::clicked, this, &StockMoveSheet::ouvrirReleve);
@@ -253,7 +253,9 @@ StockMoveSheet::StockMoveSheet(Deps deps, QWidget* below, QWidget* parent)
     ringBox->setContentsMargins(0, 0, 0, 0);
     auto* ring = new ProgressRing(18, 2, m_save);
     ring->setObjectName(QStringLiteral("stockMoveBusy"));
-    ring->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.onPrimary)));
+    theme::ZeryaTheme::styleWith(ring, [](const theme::ThemeData& t) {
+        return QStringLiteral("color: %1;").arg(theme::css(t.onPrimary));
+    });
     ring->hide();
     ringBox->addWidget(ring, 0, Qt::AlignCenter);
     connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(enregistrer(), this, [] {}); });

@@ -32,11 +32,6 @@ namespace zerya::ui {
 
 namespace {
 
-QString monStockHint()
-{
-    return theme::css(theme::ZeryaTheme::current().hint);
-}
-
 // A bold title in its colour over a small text in the hint colour.
 QWidget* monStockEntete(const QString& title, const QColor& colour, const QString& text, const QString& name,
                         QWidget* parent)
@@ -93,7 +88,9 @@ MyStockScreen::MyStockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
     options->setObjectName(QStringLiteral("myStockOptions"));
     options->setToolTip(QStringLiteral("Options"));
     options->setAutoRaise(true);
-    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(options, [options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     options->setPopupMode(QToolButton::InstantPopup);
     m_menu = new QMenu(options);
     m_menu->setObjectName(QStringLiteral("myStockOptionsMenu"));
@@ -116,7 +113,7 @@ MyStockScreen::MyStockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_de
                                                    "gestionnaire de votre succursale peut vous en affecter."),
                                     empty, QStringLiteral("myStockEmptyText"));
     emptyText->setAlignment(Qt::AlignCenter);
-    emptyText->setStyleSheet(QStringLiteral("color:%1;").arg(monStockHint()));
+    theme::ZeryaTheme::setTextRole(emptyText, theme::TextRole::muted);
     el->addWidget(emptyText);
     el->addStretch(1);
     m_body->addWidget(empty);
@@ -209,7 +206,9 @@ void MyStockScreen::redraw()
             m_list->addWidget(remise(h, inner));
         auto* rule = new QFrame(inner);
         rule->setFrameShape(QFrame::HLine);
-        rule->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().divider)));
+        theme::ZeryaTheme::styleWith(rule, [](const theme::ThemeData& t) {
+            return QStringLiteral("color:%1;").arg(theme::css(t.divider));
+        });
         m_list->addWidget(rule);
     }
     if (!shares.isEmpty()) {
@@ -221,13 +220,16 @@ void MyStockScreen::redraw()
             auto* row = new QWidget(inner);
             row->setObjectName(QStringLiteral("myStockShare"));
             auto* lay = new QHBoxLayout(row);
-            lay->setContentsMargins(16, 6, 16, 6);
+            lay->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
             lay->setSpacing(theme::space::m);
             auto* badge = new QLabel(row);
-            badge->setFixedSize(36, 36);
+            constexpr int badgeSize = 36;
+            badge->setFixedSize(badgeSize, badgeSize);
             badge->setAlignment(Qt::AlignCenter);
             badge->setPixmap(icons::pixmap(u"inventory_2", theme::brandRed(), 20));
-            badge->setStyleSheet(QStringLiteral("background:%1;border-radius:18px;").arg(theme::css(theme::brandRed(0.12))));
+            badge->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;")
+                                     .arg(theme::css(theme::brandRed(0.12)))
+                                     .arg(badgeSize / 2));
             lay->addWidget(badge);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
@@ -254,10 +256,11 @@ QWidget* MyStockScreen::remise(const models::StockHandover& h, QWidget* parent)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("myStockHandover"));
-    card->setStyleSheet(QStringLiteral("#myStockHandover{border:1px solid %1;border-radius:10px;}")
-                            .arg(theme::css(theme::warningOrange())));
+    card->setStyleSheet(QStringLiteral("#myStockHandover{border:1px solid %1;border-radius:%2px;}")
+                            .arg(theme::css(theme::warningOrange()))
+                            .arg(theme::radius::l));
     auto* lay = new QVBoxLayout(card);
-    lay->setContentsMargins(12, 10, 12, 10);
+    lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     lay->setSpacing(theme::space::xs);
     auto* title = plainText(stock::texteQuantite(h.qte) + QStringLiteral(" × ") + h.productName, card,
                                 QStringLiteral("myStockHandoverTitle"));
@@ -279,14 +282,20 @@ QWidget* MyStockScreen::remise(const models::StockHandover& h, QWidget* parent)
     buttons->setSpacing(theme::space::s);
     auto* accept = new QPushButton(icons::icon(u"check", theme::onBrandRed(), 18), QStringLiteral("J'ai bien reçu"), card);
     accept->setObjectName(QStringLiteral("myStockAccept"));
-    accept->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:6px;"
-                                         "padding:6px 12px;}")
-                              .arg(theme::css(theme::successGreen())));
+    accept->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:%3px;"
+                                         "padding:%4px %5px;}")
+                              .arg(theme::css(theme::successGreen()), theme::css(theme::onBrandRed()))
+                              .arg(theme::radius::s)
+                              .arg(theme::space::s)
+                              .arg(theme::space::m));
     auto* refuse = new QPushButton(icons::icon(u"close", theme::brandRed(), 18), QStringLiteral("Je n'ai pas reçu"), card);
     refuse->setObjectName(QStringLiteral("myStockRefuse"));
     refuse->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %1;"
-                                         "border-radius:6px;padding:6px 12px;}")
-                              .arg(theme::css(theme::brandRed())));
+                                         "border-radius:%2px;padding:%3px %4px;}")
+                              .arg(theme::css(theme::brandRed()))
+                              .arg(theme::radius::s)
+                              .arg(theme::space::s)
+                              .arg(theme::space::m));
     connect(accept, &QPushButton::clicked, this, [this, h] { startTask(repondre(h, QStringLiteral("accept"))); });
     connect(refuse, &QPushButton::clicked, this, [this, h] { startTask(repondre(h, QStringLiteral("refuse"))); });
     buttons->addWidget(accept);

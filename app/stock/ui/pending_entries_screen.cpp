@@ -41,15 +41,16 @@ QWidget* pendingEntriesCentred(QWidget* parent, const QString& name, const QStri
     page->setObjectName(name);
     auto* lay = new QVBoxLayout(page);
     lay->addStretch(1);
-    const QColor hint = theme::ZeryaTheme::current().hint;
     if (icon) {
         auto* pic = new QLabel(page);
-        pic->setPixmap(icons::pixmap(icon, hint, 56));
+        theme::ZeryaTheme::follow(pic, [pic, icon] {
+            pic->setPixmap(icons::pixmap(icon, theme::ZeryaTheme::current().hint, 56));
+        });
         lay->addWidget(pic, 0, Qt::AlignHCenter);
     }
     auto* label = pendingEntriesLabel(text, page, name + QStringLiteral("Text"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     lay->addWidget(label);
     lay->addStretch(1);
     return page;
@@ -138,7 +139,7 @@ PendingStockEntriesScreen::PendingStockEntriesScreen(Deps deps, QWidget* parent)
     auto* content = new QWidget(scroll);
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-    m_list->setSpacing(10);
+    m_list->setSpacing(theme::space::m);
     scroll->setWidget(readableColumn(content, scroll));
     root->addWidget(scroll, 1);
 
@@ -178,14 +179,16 @@ void PendingStockEntriesScreen::redraw()
 
 QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry, QWidget* host)
 {
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* card = new QFrame(host);
     card->setObjectName(QStringLiteral("pendingCard"));
     card->setProperty("entryId", entry.id);
-    card->setStyleSheet(QStringLiteral("QFrame#pendingCard{border:1px solid %1;border-radius:10px;}")
-                            .arg(theme::css(look.divider)));
+    theme::ZeryaTheme::styleWith(card, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#pendingCard{border:1px solid %1;border-radius:%2px;}")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* lay = new QVBoxLayout(card);
-    lay->setContentsMargins(12, 10, 12, 10);
+    lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     lay->setSpacing(theme::space::xs);
 
     double total = 0;
@@ -217,8 +220,13 @@ QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry
         auto* tag = pendingEntriesLabel(QStringLiteral("Facture fournisseur ") + entry.invoiceNumber, card,
                                  QStringLiteral("pendingCardInvoice"));
         tag->setWordWrap(false);
-        tag->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;padding:2px 8px;")
-                               .arg(theme::css(look.primaryContainer)));
+        theme::ZeryaTheme::styleWith(tag, [](const theme::ThemeData& t) {
+            return QStringLiteral("background:%1;border-radius:%2px;padding:%3px %4px;")
+                .arg(theme::css(t.primaryContainer))
+                .arg(theme::radius::s)
+                .arg(theme::space::xxs)
+                .arg(theme::space::s);
+        });
         lay->addWidget(tag, 0, Qt::AlignLeft);
     }
     for (const models::PendingStockLine& l : entry.lines) {
@@ -239,12 +247,18 @@ QWidget* PendingStockEntriesScreen::carte(const models::PendingStockEntry& entry
     auto* buttons = new QHBoxLayout;
     auto* approve = new QPushButton(icons::icon(u"check", theme::onBrandRed(), 18), QStringLiteral("Valider"), card);
     approve->setObjectName(QStringLiteral("pendingApprove"));
-    approve->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:6px;padding:6px 14px;}")
-                               .arg(theme::css(theme::successGreen()), theme::css(theme::onBrandRed())));
+    approve->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:%3px;padding:%4px %5px;}")
+                               .arg(theme::css(theme::successGreen()), theme::css(theme::onBrandRed()))
+                               .arg(theme::radius::s)
+                               .arg(theme::space::s)
+                               .arg(theme::space::l));
     auto* refuse = new QPushButton(icons::icon(u"close", theme::brandRed(), 18), QStringLiteral("Refuser"), card);
     refuse->setObjectName(QStringLiteral("pendingRefuse"));
-    refuse->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:6px;padding:6px 14px;}")
-                              .arg(theme::css(theme::brandRed())));
+    refuse->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:%2px;padding:%3px %4px;}")
+                              .arg(theme::css(theme::brandRed()))
+                              .arg(theme::radius::s)
+                              .arg(theme::space::s)
+                              .arg(theme::space::l));
     connect(approve, &QPushButton::clicked, this,
             [this, entry] { QCoro::connect(trancher(entry, true), this, [] {}); });
     connect(refuse, &QPushButton::clicked, this,

@@ -58,7 +58,7 @@ QWidget* stockScreenNotice(const QStringList& lines, const QString& name, QWidge
     for (int i = 0; i < lines.size(); ++i) {
         auto* label = plainText(lines.at(i), page, name + QStringLiteral("Text%1").arg(i + 1));
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(stockScreenHint())));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
         lay->addWidget(label);
     }
     lay->addStretch(1);
@@ -108,7 +108,9 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     m_options->setObjectName(QStringLiteral("stockOptions"));
     m_options->setToolTip(QStringLiteral("Options"));
     m_options->setAutoRaise(true);
-    m_options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(m_options, [options = m_options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     m_options->setPopupMode(QToolButton::InstantPopup);
     m_menu = new QMenu(m_options);
     m_menu->setObjectName(QStringLiteral("stockOptionsMenu"));
@@ -149,6 +151,12 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     auto* ml = new QVBoxLayout(main);
     ml->setContentsMargins(0, theme::space::s, 0, 0);
     ml->setSpacing(theme::space::xs);
+    // The branch, the search and the user's entries keep the lists' readable column.
+    auto* head = new QWidget(main);
+    head->setObjectName(QStringLiteral("stockHead"));
+    auto* hl = new QVBoxLayout(head);
+    hl->setContentsMargins(0, 0, 0, 0);
+    hl->setSpacing(theme::space::xs);
     auto* pickerBox = new QVBoxLayout;
     pickerBox->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
     pickerBox->setSpacing(theme::space::xxs);
@@ -164,7 +172,7 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
                                    QStringLiteral("stockCityLockedNote"));
     theme::ZeryaTheme::setTextRole(m_lockedNote, theme::TextRole::hint);
     pickerBox->addWidget(m_lockedNote);
-    ml->addLayout(pickerBox);
+    hl->addLayout(pickerBox);
     m_search = new ZeryaSearchField(
         [this](const QString& text) {
             m_query = text.trimmed().toLower();
@@ -178,13 +186,14 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
         },
         QStringLiteral("Rechercher un produit, un agent…"), ZeryaSearchField::standardInsets(), {}, main);
     m_search->setObjectName(QStringLiteral("stockSearch"));
-    ml->addWidget(m_search);
+    hl->addWidget(m_search);
     auto* entries = new QWidget(main);
     entries->setObjectName(QStringLiteral("stockMyEntries"));
     m_entriesBox = new QVBoxLayout(entries);
     m_entriesBox->setContentsMargins(theme::space::m, 0, theme::space::m, 0);
-    m_entriesBox->setSpacing(6);
-    ml->addWidget(entries);
+    m_entriesBox->setSpacing(theme::space::s);
+    hl->addWidget(entries);
+    ml->addWidget(readableColumn(head, main));
     m_pages = new QStackedWidget(main);
     m_levelsTab = new StockLevelsTab(
         *m_repo, m_deps.queue,
@@ -205,10 +214,12 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     off->setObjectName(QStringLiteral("stockDisabled"));
     auto* ol = new QVBoxLayout(off);
     ol->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
-    ol->setSpacing(10);
+    ol->setSpacing(theme::space::m);
     ol->addStretch(1);
     auto* warehouse = new QLabel(off);
-    warehouse->setPixmap(icons::pixmap(u"warehouse", stockScreenHint(), 64));
+    theme::ZeryaTheme::follow(warehouse, [warehouse] {
+        warehouse->setPixmap(icons::pixmap(u"warehouse", stockScreenHint(), 64));
+    });
     ol->addWidget(warehouse, 0, Qt::AlignHCenter);
     auto* heading = plainText(QStringLiteral("La gestion de stock n'est pas activée."), off,
                                     QStringLiteral("stockDisabledTitle"));
@@ -219,7 +230,7 @@ StockScreen::StockScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(s
     ol->addWidget(heading);
     m_disabledText = plainText({}, off, QStringLiteral("stockDisabledText"));
     m_disabledText->setAlignment(Qt::AlignCenter);
-    m_disabledText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(stockScreenHint())));
+    theme::ZeryaTheme::setTextRole(m_disabledText, theme::TextRole::muted);
     ol->addWidget(m_disabledText);
     m_activate = new QPushButton(QStringLiteral("Activer la gestion de stock"), off);
     m_activate->setObjectName(QStringLiteral("stockActivate"));
@@ -421,7 +432,8 @@ void StockScreen::redraw()
             m_tabIndex = index;
             m_pages->setCurrentIndex(index);
         });
-        m_bar->setBottom(m_tabs);
+        // Three tabs keep the readable width rather than spreading across a wide window.
+        m_bar->setBottom(readableColumn(m_tabs));
     } else if (!m_settings.enabled && m_tabs) {
         m_tabs = nullptr;
         m_bar->setBottom(nullptr);
@@ -471,10 +483,11 @@ QWidget* StockScreen::ligneEntree(const models::PendingStockEntry& entry)
     tint.setAlphaF(0.08);
     QColor border = colour;
     border.setAlphaF(0.35);
-    card->setStyleSheet(QStringLiteral("QFrame#stockMyEntry{background:%1;border:1px solid %2;border-radius:10px;}")
-                            .arg(theme::css(tint), theme::css(border)));
+    card->setStyleSheet(QStringLiteral("QFrame#stockMyEntry{background:%1;border:1px solid %2;border-radius:%3px;}")
+                            .arg(theme::css(tint), theme::css(border))
+                            .arg(theme::radius::l));
     auto* lay = new QVBoxLayout(card);
-    lay->setContentsMargins(10, 6, 6, 8);
+    lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::s, theme::space::s);
     lay->setSpacing(theme::space::xxs);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel(card);
@@ -490,7 +503,7 @@ QWidget* StockScreen::ligneEntree(const models::PendingStockEntry& entry)
         close->setObjectName(QStringLiteral("stockMyEntryDismiss"));
         close->setToolTip(QStringLiteral("Retirer de mon écran"));
         close->setAutoRaise(true);
-        close->setIcon(icons::icon(u"close", stockScreenHint(), 16));
+        theme::ZeryaTheme::follow(close, [close] { close->setIcon(icons::icon(u"close", stockScreenHint(), 16)); });
         connect(close, &QToolButton::clicked, this, [this, entry] { startTask(ecarterEntree(entry)); });
         head->addWidget(close);
     }

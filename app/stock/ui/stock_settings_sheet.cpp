@@ -68,7 +68,7 @@ StockSettingsSheet::StockSettingsSheet(Deps deps, QWidget* below, QWidget* paren
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
-    lay->setSpacing(10);
+    lay->setSpacing(theme::space::m);
     auto* title = settingsSheetLabel(QStringLiteral("Réglages du stock"), this, QStringLiteral("stockSettingsTitle"));
     QFont big = theme::ZeryaTheme::scaled(title->font(), 1.25);
     big.setBold(true);
@@ -89,7 +89,9 @@ StockSettingsSheet::StockSettingsSheet(Deps deps, QWidget* below, QWidget* paren
 
     auto* supply = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(icons::pixmap(u"inventory", theme::ZeryaTheme::current().onSurface, 20));
+    theme::ZeryaTheme::follow(icon, [icon] {
+        icon->setPixmap(icons::pixmap(u"inventory", theme::ZeryaTheme::current().onSurface, 20));
+    });
     supply->addWidget(icon);
     auto* supplyTitle = settingsSheetLabel(QStringLiteral("Approvisionnement par les gestionnaires"), this,
                                            QStringLiteral("stockSettingsSupplyTitle"));

@@ -21,19 +21,60 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace zerya::ui {
 
 namespace {
 
-QColor stockTabsHint()
+// From this width of list on, a product's figures stand in columns.
+constexpr int kStockTabsColumnsFrom = 640;
+constexpr int kStockTabsFactWidth = 96;
+constexpr int kStockTabsQteWidth = 128;
+
+bool stockTabsWide(const QWidget* tab)
 {
-    return theme::ZeryaTheme::current().hint;
+    return std::min(tab->width(), theme::kReadableWidth) >= kStockTabsColumnsFrom;
+}
+
+// One figure of a product's row, or its column's title, at a fixed width.
+QLabel* stockTabsFact(const QString& value, const QString& name, QWidget* parent, int width = kStockTabsFactWidth)
+{
+    auto* cell = plainText(value, parent, name);
+    cell->setWordWrap(false);
+    cell->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cell->setFixedWidth(width);
+    return cell;
+}
+
+// The titles over the columns of a wide list, at the places of the rows' parts.
+QWidget* stockTabsHeader(int badgeSize, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("stockLevelsHeader"));
+    auto* h = new QHBoxLayout(header);
+    h->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::xs);
+    h->setSpacing(theme::space::m);
+    h->addSpacing(badgeSize);
+    QList<QLabel*> titles;
+    titles << plainText(QStringLiteral("Produit"), header, QStringLiteral("stockColumnProduct"));
+    h->addWidget(titles.back(), 1);
+    titles << stockTabsFact(QStringLiteral("Initial"), QStringLiteral("stockColumnInitial"), header);
+    titles << stockTabsFact(QStringLiteral("Entrées"), QStringLiteral("stockColumnEntrees"), header);
+    titles << stockTabsFact(QStringLiteral("Sorties"), QStringLiteral("stockColumnSorties"), header);
+    titles << stockTabsFact(QStringLiteral("En stock"), QStringLiteral("stockColumnQte"), header, kStockTabsQteWidth);
+    for (QLabel* title : titles) {
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::hint);
+        if (title != titles.front())
+            h->addWidget(title);
+    }
+    return header;
 }
 
 // The centred text of an empty list, in the hint colour.
@@ -46,7 +87,7 @@ QWidget* stockTabsEmpty(const QStringList& lines, QWidget* parent)
     for (int i = 0; i < lines.size(); ++i) {
         auto* label = plainText(lines.at(i), box, QStringLiteral("stockEmptyText%1").arg(i + 1));
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(stockTabsHint())));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
         lay->addWidget(label);
     }
     return box;
@@ -184,7 +225,6 @@ void StockLevelsTab::redraw()
     clearLayout(m_list);
     QWidget* host = m_list->parentWidget();
     const QList<Row> shown = rows();
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     if (shown.isEmpty()) {
         if (!m_query.isEmpty()) {
             m_list->addWidget(stockTabsEmpty(
@@ -192,7 +232,7 @@ void StockLevelsTab::redraw()
         } else if (m_catalogLoading) {
             auto* ring = new ProgressRing(32, 3, host);
             ring->setObjectName(QStringLiteral("stockLoading"));
-            m_list->addSpacing(32);
+            m_list->addSpacing(theme::space::xxl);
             m_list->addWidget(ring, 0, Qt::AlignHCenter);
         } else {
             m_list->addWidget(stockTabsEmpty({QStringLiteral("Aucun produit au catalogue. Ajoutez-en (nature "
@@ -203,6 +243,8 @@ void StockLevelsTab::redraw()
         emit redrawn();
         return;
     }
+    constexpr int badgeSize = 40;
+    m_list->addWidget(stockTabsHeader(badgeSize, host));
     bool first = true;
     for (const Row& row : shown) {
         if (!first)
@@ -213,13 +255,15 @@ void StockLevelsTab::redraw()
         tile->setProperty("productId", row.product.id);
         tile->setCursor(Qt::PointingHandCursor);
         auto* h = new QHBoxLayout(tile);
-        h->setContentsMargins(16, 10, 16, 10);
+        h->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
         h->setSpacing(theme::space::m);
         auto* badge = new QLabel(tile);
-        badge->setFixedSize(40, 40);
+        badge->setFixedSize(badgeSize, badgeSize);
         badge->setAlignment(Qt::AlignCenter);
         badge->setPixmap(icons::pixmap(u"inventory_2", theme::onBrandRed(), 22));
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(theme::css(theme::brandRed())));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                 .arg(theme::css(theme::brandRed()))
+                                 .arg(badgeSize / 2));
         h->addWidget(badge);
 
         auto* texts = new QVBoxLayout;
@@ -237,26 +281,51 @@ void StockLevelsTab::redraw()
         texts->addWidget(sub);
         h->addLayout(texts, 1);
 
-        auto* trailing = new QVBoxLayout;
+        // On a wide list the figures of the subtitle stand in columns.
+        auto* facts = new QWidget(tile);
+        facts->setObjectName(QStringLiteral("stockRowFacts"));
+        auto* factsRow = new QHBoxLayout(facts);
+        factsRow->setContentsMargins(0, 0, 0, 0);
+        factsRow->setSpacing(theme::space::m);
+        if (row.level) {
+            factsRow->addWidget(stockTabsFact(stockQte(row.level->qteInit), QStringLiteral("stockRowInitial"), facts));
+            factsRow->addWidget(stockTabsFact(stockQte(row.level->entrees), QStringLiteral("stockRowEntrees"), facts));
+            factsRow->addWidget(stockTabsFact(stockQte(row.level->sorties), QStringLiteral("stockRowSorties"), facts));
+        }
+        tile->setProperty("hasLevel", row.level.has_value());
+        h->addWidget(facts);
+
+        auto* trailingBox = new QWidget(tile);
+        trailingBox->setObjectName(QStringLiteral("stockRowTrailing"));
+        auto* trailing = new QVBoxLayout(trailingBox);
+        trailing->setContentsMargins(0, 0, 0, 0);
         trailing->setSpacing(0);
         auto* qte = plainText(stockQte(row.shown), tile, QStringLiteral("stockRowQte"));
         qte->setWordWrap(false);
         qte->setAlignment(Qt::AlignRight);
-        const QColor colour = row.shown < 0 ? theme::brandRed() : row.shown > 0 ? theme::successGreen() : look.hint;
-        qte->setProperty("couleur", colour.name());
-        qte->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(theme::css(colour)));
+        const bool nothing = row.shown == 0;
+        const QColor colour = row.shown < 0 ? theme::brandRed() : theme::successGreen();
+        qte->setProperty("couleur", nothing ? theme::ZeryaTheme::current().hint.name() : colour.name());
+        theme::ZeryaTheme::styleWith(qte, [nothing, colour](const theme::ThemeData& t) {
+            return QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
+                .arg(theme::css(nothing ? t.hint : colour))
+                .arg(theme::text::headline);
+        });
         trailing->addWidget(qte);
         const bool local = row.shown != row.stored;
         auto* note = plainText(local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"), tile,
                                     QStringLiteral("stockRowNote"));
         note->setWordWrap(false);
         note->setAlignment(Qt::AlignRight);
-        note->setStyleSheet(local ? QStringLiteral("color: %1; font-size: 11px; font-weight: 600;")
-                                        .arg(theme::css(theme::warningOrange()))
-                                  : QStringLiteral("color: %1; font-size: 11px;").arg(theme::css(look.hint)));
+        if (local) {
+            note->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
+                                    .arg(theme::css(theme::warningOrange()))
+                                    .arg(theme::text::caption));
+        } else {
+            theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
+        }
         trailing->addWidget(note);
-        h->addLayout(trailing);
+        h->addWidget(trailingBox);
 
         tile->onTap = [this, product = row.product, level = row.level] {
             if (m_open)
@@ -265,7 +334,36 @@ void StockLevelsTab::redraw()
         m_list->addWidget(tile);
     }
     m_list->addStretch(1);
+    m_wide = stockTabsWide(this);
+    placeFacts();
     emit redrawn();
+}
+
+void StockLevelsTab::placeFacts()
+{
+    if (auto* header = findChild<QWidget*>(QStringLiteral("stockLevelsHeader")))
+        header->setVisible(m_wide);
+    for (QWidget* tile : findChildren<QWidget*>(QStringLiteral("stockRow"))) {
+        const bool hasLevel = tile->property("hasLevel").toBool();
+        if (auto* facts = tile->findChild<QWidget*>(QStringLiteral("stockRowFacts")))
+            facts->setVisible(m_wide && hasLevel);
+        if (auto* sub = tile->findChild<QWidget*>(QStringLiteral("stockRowSubtitle")))
+            sub->setVisible(!m_wide || !hasLevel);
+        // A fixed width puts the quantities of every row at the same place.
+        if (auto* trailing = tile->findChild<QWidget*>(QStringLiteral("stockRowTrailing"))) {
+            trailing->setMinimumWidth(m_wide ? kStockTabsQteWidth : 0);
+            trailing->setMaximumWidth(m_wide ? kStockTabsQteWidth : QWIDGETSIZE_MAX);
+        }
+    }
+}
+
+void StockLevelsTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (stockTabsWide(this) == m_wide)
+        return;
+    m_wide = !m_wide;
+    placeFacts();
 }
 
 // ---------------------------------------------------------------------------
@@ -347,7 +445,6 @@ void StockAllocationsTab::redraw()
 {
     clearLayout(m_list);
     QWidget* host = m_list->parentWidget();
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     const QList<models::StockHandover> waiting = handovers();
     const QList<models::AgentStock> held = shares();
     if (waiting.isEmpty() && held.isEmpty()) {
@@ -359,7 +456,6 @@ void StockAllocationsTab::redraw()
         emit redrawn();
         return;
     }
-    const QString hintCss = QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(look.hint));
     if (!waiting.isEmpty()) {
         auto* head = plainText(QStringLiteral("📤 En attente de confirmation (") + QString::number(waiting.size())
                                         + QStringLiteral(")"),
@@ -371,15 +467,15 @@ void StockAllocationsTab::redraw()
             QStringLiteral("Remis, mais pas encore signé par l'agent : ces quantités ne sont comptées dans la part "
                            "de personne. Elles restent réservées sur le stock de la succursale."),
             host, QStringLiteral("stockHandoversNote"));
-        explain->setContentsMargins(16, 2, 16, 6);
-        explain->setStyleSheet(hintCss);
+        explain->setContentsMargins(theme::space::l, theme::space::xxs, theme::space::l, theme::space::s);
+        theme::ZeryaTheme::setTextRole(explain, theme::TextRole::hint);
         m_list->addWidget(explain);
         for (const models::StockHandover& h : waiting) {
             auto* row = new QWidget(host);
             row->setObjectName(QStringLiteral("stockHandover"));
             row->setProperty("handoverId", h.id);
             auto* lay = new QHBoxLayout(row);
-            lay->setContentsMargins(16, 6, 8, 6);
+            lay->setContentsMargins(theme::space::l, theme::space::s, theme::space::s, theme::space::s);
             lay->setSpacing(theme::space::m);
             auto* icon = new QLabel(row);
             icon->setPixmap(icons::pixmap(u"hourglass_top", theme::warningOrange(), 22));
@@ -395,7 +491,7 @@ void StockAllocationsTab::redraw()
             if (h.at)
                 parts << QStringLiteral("affecté le ") + stockTabsWhen(*h.at);
             auto* sub = plainText(parts.join(QStringLiteral(" · ")), row, QStringLiteral("stockHandoverSubtitle"));
-            sub->setStyleSheet(hintCss);
+            theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
             texts->addWidget(sub);
             lay->addLayout(texts, 1);
             auto* cancel = new QPushButton(QStringLiteral("Annuler"), row);
@@ -423,10 +519,12 @@ void StockAllocationsTab::redraw()
         tile->setObjectName(QStringLiteral("stockShare"));
         tile->setCursor(Qt::PointingHandCursor);
         auto* lay = new QHBoxLayout(tile);
-        lay->setContentsMargins(16, 6, 16, 6);
+        lay->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
         lay->setSpacing(theme::space::m);
         auto* icon = new QLabel(tile);
-        icon->setPixmap(icons::pixmap(u"inventory_2", look.hint, 22));
+        theme::ZeryaTheme::follow(icon, [icon] {
+            icon->setPixmap(icons::pixmap(u"inventory_2", theme::ZeryaTheme::current().hint, 22));
+        });
         lay->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(theme::space::xxs);
@@ -435,7 +533,7 @@ void StockAllocationsTab::redraw()
         texts->addWidget(shareTitle);
         auto* sub = plainText(QStringLiteral("Toucher pour le relevé de l'agent"), tile,
                                    QStringLiteral("stockShareSubtitle"));
-        sub->setStyleSheet(hintCss);
+        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
         texts->addWidget(sub);
         lay->addLayout(texts, 1);
         auto* qte = plainText(stockQte(s.qte) + QStringLiteral(" en main"), tile, QStringLiteral("stockShareQte"));

@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 
+class QResizeEvent;
 class QVBoxLayout;
 
 namespace zerya::ui {
@@ -57,8 +58,13 @@ public:
 signals:
     void redrawn();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void redraw();
+    // The figures in columns on a wide list, in the subtitle on a narrow one.
+    void placeFacts();
 
     data::StockRepository m_repo;
     OpenHandler m_open;
@@ -72,6 +78,7 @@ private:
     Subscription m_levelsSub;
     Subscription m_queueSub;
     QVBoxLayout* m_list = nullptr;
+    bool m_wide = false;
 };
 
 class StockAllocationsTab : public QWidget {

@@ -82,14 +82,14 @@ ExternalRuleForm::ExternalRuleForm(data::ExternalTemplateRepository repository, 
 {
     setObjectName(QStringLiteral("externalRuleForm"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 16, 20, 16);
-    root->setSpacing(10);
+    root->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
+    root->setSpacing(theme::space::s);
 
     auto* title = new QLabel(m_rule ? QStringLiteral("Modifier la règle") : QStringLiteral("Nouveau modèle"), this);
     title->setObjectName(QStringLiteral("externalRuleTitle"));
     QFont tf = title->font();
     tf.setBold(true);
-    tf.setPixelSize(17);
+    tf.setPixelSize(theme::text::title);
     title->setFont(tf);
     root->addWidget(title);
 
@@ -102,12 +102,15 @@ ExternalRuleForm::ExternalRuleForm(data::ExternalTemplateRepository repository, 
     nameRow->addWidget(m_nameLoading);
     m_clear = new QToolButton(this);
     m_clear->setObjectName(QStringLiteral("externalRuleClear"));
-    m_clear->setIcon(icons::icon(u"clear", theme::ZeryaTheme::current().hint, 20));
+    theme::ZeryaTheme::follow(
+        m_clear, [clear = m_clear] { clear->setIcon(icons::icon(u"clear", theme::ZeryaTheme::current().hint, 20)); });
     m_clear->setToolTip(QStringLiteral("Effacer"));
     m_clear->setAutoRaise(true);
     nameRow->addWidget(m_clear);
     m_searchIcon = new QLabel(this);
-    icons::setGlyph(m_searchIcon, u"search", theme::ZeryaTheme::current().hint, 20);
+    theme::ZeryaTheme::follow(m_searchIcon, [icon = m_searchIcon] {
+        icons::setGlyph(icon, u"search", theme::ZeryaTheme::current().hint, 20);
+    });
     nameRow->addWidget(m_searchIcon);
     root->addLayout(nameRow);
     m_nameHelp = sheetHint({}, this);
@@ -159,8 +162,10 @@ ExternalRuleForm::ExternalRuleForm(data::ExternalTemplateRepository repository, 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("externalRuleError"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
-                               .arg(theme::css(theme::errorBackground()), theme::css(theme::brandRed())));
+    m_error->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: %4px;")
+                               .arg(theme::css(theme::errorBackground()), theme::css(theme::brandRed()))
+                               .arg(theme::radius::m)
+                               .arg(theme::space::s));
     m_error->hide();
     root->addWidget(m_error);
 

@@ -95,8 +95,6 @@ ExternalTemplatesScreen::ExternalTemplatesScreen(std::optional<models::AppUser> 
     }
     m_documents = documents ? std::move(documents) : cloud::cloudServices().documents;
     m_repository = std::make_unique<data::ExternalTemplateRepository>(m_tenantId, m_documents);
-    const auto& colours = theme::ZeryaTheme::current();
-
     const PageBody page = pageBody(this, QStringLiteral("externalTemplatesLoading"));
     QWidget* body = page.widget;
     QGridLayout* grid = page.grid;
@@ -109,14 +107,15 @@ ExternalTemplatesScreen::ExternalTemplatesScreen(std::optional<models::AppUser> 
     fv->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
     fv->addStretch(1);
     auto* cloudOff = new QLabel(failure);
-    icons::setGlyph(cloudOff, u"cloud_off", colours.hint, 56);
+    theme::ZeryaTheme::follow(
+        cloudOff, [cloudOff] { icons::setGlyph(cloudOff, u"cloud_off", theme::ZeryaTheme::current().hint, 56); });
     fv->addWidget(cloudOff, 0, Qt::AlignHCenter);
     auto* failureTitle = externalCentred(QStringLiteral("Liste indisponible"), failure);
-    failureTitle->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 16px;"));
+    theme::ZeryaTheme::setTextRole(failureTitle, theme::TextRole::subtitle);
     fv->addWidget(failureTitle);
     m_errorText = externalCentred({}, failure);
     m_errorText->setObjectName(QStringLiteral("externalTemplatesErrorText"));
-    m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(colours.hint)));
+    theme::ZeryaTheme::setTextRole(m_errorText, theme::TextRole::muted);
     fv->addWidget(m_errorText);
     fv->addStretch(1);
     m_stack->addWidget(failure);
@@ -192,11 +191,13 @@ void ExternalTemplatesScreen::showRules(const QList<ExternalTemplateRule>& rules
 
 QWidget* ExternalTemplatesScreen::intro(bool empty) const
 {
-    const bool dark = theme::ZeryaTheme::current().dark;
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("externalTemplatesIntro"));
-    box->setStyleSheet(QStringLiteral("QFrame#externalTemplatesIntro { background: %1; border-radius: 12px; }")
-                           .arg(theme::css(theme::brandRed(dark ? 0.18 : 0.08))));
+    theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#externalTemplatesIntro { background: %1; border-radius: %2px; }")
+            .arg(theme::css(theme::brandRed(t.dark ? 0.18 : 0.08)))
+            .arg(theme::radius::xl);
+    });
     auto* wrap = new QWidget;
     auto* outer = new QVBoxLayout(wrap);
     outer->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
@@ -222,16 +223,16 @@ QWidget* ExternalTemplatesScreen::intro(bool empty) const
 
 QWidget* ExternalTemplatesScreen::tile(const ExternalTemplateRule& rule)
 {
-    const auto& colours = theme::ZeryaTheme::current();
-    const QColor grey = colours.hint;
     auto* row = new ExternalRuleTile;
     row->setObjectName(QStringLiteral("externalRuleTile_") + rule.id.value_or(QString()));
     row->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
     auto* icon = new QLabel(row);
-    icons::setGlyph(icon, rule.isFallback() ? u"all_inclusive" : u"description",
-                    rule.enabled ? theme::brandRed() : grey, 24);
+    theme::ZeryaTheme::follow(icon, [icon, fallback = rule.isFallback(), enabled = rule.enabled] {
+        icons::setGlyph(icon, fallback ? u"all_inclusive" : u"description",
+                        enabled ? theme::brandRed() : theme::ZeryaTheme::current().hint, 24);
+    });
     h->addWidget(icon, 0, Qt::AlignTop);
 
     auto* text = new QVBoxLayout;
@@ -242,16 +243,17 @@ QWidget* ExternalTemplatesScreen::tile(const ExternalTemplateRule& rule)
     tf.setItalic(rule.isFallback());
     title->setFont(tf);
     if (!rule.enabled)
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(grey)));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::muted);
     text->addWidget(title);
     if (!rule.stage.isEmpty()) {
         auto* stageRow = new QHBoxLayout;
         auto* trend = new QLabel(row);
-        icons::setGlyph(trend, u"trending_up", grey, 16);
+        theme::ZeryaTheme::follow(
+            trend, [trend] { icons::setGlyph(trend, u"trending_up", theme::ZeryaTheme::current().hint, 16); });
         stageRow->addWidget(trend);
         auto* stage = new QLabel(rule.stage, row);
         stage->setObjectName(QStringLiteral("externalRuleStage"));
-        stage->setStyleSheet(QStringLiteral("font-size: 12px;"));
+        theme::ZeryaTheme::setTextRole(stage, theme::TextRole::caption);
         stageRow->addWidget(stage, 1);
         text->addLayout(stageRow);
     }
@@ -259,7 +261,7 @@ QWidget* ExternalTemplatesScreen::tile(const ExternalTemplateRule& rule)
         auto* description = new QLabel(rule.description, row);
         description->setObjectName(QStringLiteral("externalRuleDescription"));
         description->setWordWrap(true);
-        description->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(grey)));
+        theme::ZeryaTheme::setTextRole(description, theme::TextRole::hint);
         // Two lines at most.
         description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
         text->addWidget(description);

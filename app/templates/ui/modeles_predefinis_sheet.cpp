@@ -157,7 +157,6 @@ void ModelesPredefinisSheet::redessiner()
         }
         delete item;
     }
-    const QColor hint = theme::ZeryaTheme::current().hint;
     if (m_loading) {
         auto* ring = new ProgressRing(28, 3, this);
         ring->setObjectName(QStringLiteral("predefinisChargement"));
@@ -167,7 +166,10 @@ void ModelesPredefinisSheet::redessiner()
     const QList<Groupe> groupes = parFamille(m_entrees, m_recherche);
     if (groupes.isEmpty()) {
         auto* icon = new QLabel(this);
-        icons::setGlyph(icon, m_failure ? u"cloud_off" : u"library_books", hint, 48);
+        theme::ZeryaTheme::follow(icon,
+                                  [icon, glyph = QStringView(m_failure ? u"cloud_off" : u"library_books").toString()] {
+                                      icons::setGlyph(icon, glyph, theme::ZeryaTheme::current().hint, 48);
+                                  });
         m_list->addWidget(icon, 0, Qt::AlignHCenter);
         QString text;
         if (m_failure)
@@ -184,8 +186,10 @@ void ModelesPredefinisSheet::redessiner()
     }
     for (const Groupe& groupe : groupes) {
         auto* section = libraryText(groupe.libelle.toUpper(), QStringLiteral("predefinisFamille"), this);
-        section->setStyleSheet(
-            QStringLiteral("font-size: 11px; font-weight: 600; color: %1; padding-top: 8px;").arg(theme::css(hint)));
+        theme::ZeryaTheme::setTextRole(section, theme::TextRole::hint);
+        section->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600; padding-top: %2px;")
+                                   .arg(theme::text::caption)
+                                   .arg(theme::space::s));
         m_list->addWidget(section);
         for (const models::ModelePartage& e : groupe.entrees)
             m_list->addWidget(carte(e, this));
@@ -194,14 +198,16 @@ void ModelesPredefinisSheet::redessiner()
 
 QWidget* ModelesPredefinisSheet::carte(const models::ModelePartage& entree, QWidget* parent)
 {
-    const QColor hint = theme::ZeryaTheme::current().hint;
     const bool ouverte = m_ouverte == entree.id;
     const models::WhatsAppTemplate modele = entree.modele();
 
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("predefini_") + entree.id);
-    card->setStyleSheet(QStringLiteral("QFrame#predefini_%1 { border: 1px solid %2; border-radius: 12px; }")
-                            .arg(entree.id, theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(card, [id = entree.id](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#predefini_%1 { border: 1px solid %2; border-radius: %3px; }")
+            .arg(id, theme::css(t.divider))
+            .arg(theme::radius::xl);
+    });
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
 
@@ -217,11 +223,14 @@ QWidget* ModelesPredefinisSheet::carte(const models::ModelePartage& entree, QWid
     const QString sousTitre = entree.usage.isEmpty() ? entree.apercu() : entree.usage;
     auto* sub = libraryText(fitLines(sousTitre, fontMetrics(), 360, ouverte ? 8 : 4), QStringLiteral("predefiniSousTitre"),
                             tile);
-    sub->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(sub, theme::TextRole::caption);
     texts->addWidget(sub);
     h->addLayout(texts, 1);
     auto* arrow = new QLabel(tile);
-    icons::setGlyph(arrow, ouverte ? u"expand_less" : u"expand_more", hint, 22);
+    theme::ZeryaTheme::follow(arrow,
+                              [arrow, glyph = QStringView(ouverte ? u"expand_less" : u"expand_more").toString()] {
+                                  icons::setGlyph(arrow, glyph, theme::ZeryaTheme::current().hint, 22);
+                              });
     h->addWidget(arrow);
     const QString id = entree.id;
     tile->onTap = [this, id] {
@@ -234,10 +243,13 @@ QWidget* ModelesPredefinisSheet::carte(const models::ModelePartage& entree, QWid
 
     auto* preview = new QFrame(card);
     preview->setObjectName(QStringLiteral("predefiniApercu"));
-    preview->setStyleSheet(QStringLiteral("QFrame#predefiniApercu { background: %1; border-radius: 10px; }")
-                               .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+    theme::ZeryaTheme::styleWith(preview, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#predefiniApercu { background: %1; border-radius: %2px; }")
+            .arg(theme::css(t.inputFill))
+            .arg(theme::radius::l);
+    });
     auto* pv = new QVBoxLayout(preview);
-    pv->setContentsMargins(12, 10, 12, 10);
+    pv->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     if (const auto header = modele.headerText()) {
         auto* l = libraryText(*header, QStringLiteral("predefiniEntete"), preview);
         l->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -255,9 +267,13 @@ QWidget* ModelesPredefinisSheet::carte(const models::ModelePartage& entree, QWid
         for (const QString& b : boutons) {
             auto* chip = new QLabel(b, preview);
             chip->setObjectName(QStringLiteral("predefiniBouton"));
-            chip->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; border: 1px solid %1; border-radius: 12px; "
-                                               "padding: 2px 8px;")
-                                    .arg(theme::css(theme::brandRed())));
+            chip->setStyleSheet(QStringLiteral("font-size: %2px; color: %1; border: 1px solid %1; border-radius: %3px; "
+                                               "padding: %4px %5px;")
+                                    .arg(theme::css(theme::brandRed()))
+                                    .arg(theme::text::hint)
+                                    .arg(theme::radius::xl)
+                                    .arg(theme::space::xxs)
+                                    .arg(theme::space::s));
             chips->addWidget(chip);
         }
         chips->addStretch(1);

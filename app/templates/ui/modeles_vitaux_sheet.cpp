@@ -49,7 +49,16 @@ QLabel* petitTexte(const QString& text, const QColor& colour, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(colour)));
+    l->setStyleSheet(QStringLiteral("font-size: %2px; color: %1;").arg(theme::css(colour)).arg(theme::text::hint));
+    return l;
+}
+
+// Small text in the hint colour of the look of the moment.
+QLabel* petitTexteGris(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
     return l;
 }
 
@@ -197,7 +206,6 @@ void ModelesVitauxSheet::redessiner()
 
 QWidget* ModelesVitauxSheet::corps()
 {
-    const auto& colours = theme::ZeryaTheme::current();
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("modelesVitauxBody"));
     auto* lay = new QVBoxLayout(body);
@@ -206,13 +214,14 @@ QWidget* ModelesVitauxSheet::corps()
     lay->addWidget(new SheetHeader(QStringLiteral("Modèles vitaux"), {}, {}, SheetHeader::standardInsets(), body));
 
     auto* content = new QVBoxLayout;
-    content->setContentsMargins(20, 4, 20, 0);
+    content->setContentsMargins(theme::space::l, theme::space::xs, theme::space::l, 0);
     content->setSpacing(theme::space::m);
     lay->addLayout(content);
-    auto* hint = petitTexte(QStringLiteral("Ces messages partent quand le client n'a rien écrit depuis plus de 24 h. "
-                                           "WhatsApp n'accepte alors qu'un modèle approuvé : sans nom déclaré ici, "
-                                           "rien ne part — et rien ne le dit."),
-                            colours.hint, body);
+    auto* hint
+        = petitTexteGris(QStringLiteral("Ces messages partent quand le client n'a rien écrit depuis plus de 24 h. "
+                                        "WhatsApp n'accepte alors qu'un modèle approuvé : sans nom déclaré ici, "
+                                        "rien ne part — et rien ne le dit."),
+                         body);
     hint->setObjectName(QStringLiteral("modelesVitauxHint"));
     content->addWidget(hint);
 
@@ -228,10 +237,11 @@ QWidget* ModelesVitauxSheet::corps()
     if (n > 0) {
         auto* alerte = new QFrame(body);
         alerte->setObjectName(QStringLiteral("modelesVitauxAlerte"));
-        alerte->setStyleSheet(QStringLiteral("QFrame#modelesVitauxAlerte { background: %1; border-radius: 10px; }")
-                                  .arg(theme::css(theme::brandRed(0.1))));
+        alerte->setStyleSheet(QStringLiteral("QFrame#modelesVitauxAlerte { background: %1; border-radius: %2px; }")
+                                  .arg(theme::css(theme::brandRed(0.1)))
+                                  .arg(theme::radius::l));
         auto* row = new QHBoxLayout(alerte);
-        row->setContentsMargins(12, 10, 12, 10);
+        row->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
         auto* icon = new QLabel(alerte);
         icons::setGlyph(icon, u"error", theme::brandRed(), 22);
         row->addWidget(icon, 0, Qt::AlignTop);
@@ -252,14 +262,13 @@ QWidget* ModelesVitauxSheet::corps()
             nomsApprouves << t.name();
     for (const ModeleVital& l : m_usages)
         content->addWidget(ligne(l, nomsApprouves));
-    content->addSpacing(24);
+    content->addSpacing(theme::space::xl);
     lay->addStretch(1);
     return body;
 }
 
 QWidget* ModelesVitauxSheet::ligne(const ModeleVital& l, const QStringList& nomsApprouves)
 {
-    const auto& colours = theme::ZeryaTheme::current();
     const QString declare = m_declarations.value(l.cle).modele;
     const bool bloque = l.bloquant(declare);
     const bool connu = nomsApprouves.contains(declare);
@@ -268,7 +277,7 @@ QWidget* ModelesVitauxSheet::ligne(const ModeleVital& l, const QStringList& noms
     bloc->setObjectName(QStringLiteral("vital_") + l.cle);
     auto* v = new QVBoxLayout(bloc);
     v->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
-    v->setSpacing(6);
+    v->setSpacing(theme::space::xs);
 
     auto* titre = new QHBoxLayout;
     auto* icon = new QLabel(bloc);
@@ -280,7 +289,8 @@ QWidget* ModelesVitauxSheet::ligne(const ModeleVital& l, const QStringList& noms
         icons::setGlyph(icon, u"check_circle_outline", vertOk(), 20);
         icon->setProperty("etat", QStringLiteral("declare"));
     } else {
-        icons::setGlyph(icon, u"info_outline", colours.hint, 20);
+        theme::ZeryaTheme::follow(
+            icon, [icon] { icons::setGlyph(icon, u"info_outline", theme::ZeryaTheme::current().hint, 20); });
         icon->setProperty("etat", QStringLiteral("defaut"));
     }
     titre->addWidget(icon);
@@ -290,9 +300,13 @@ QWidget* ModelesVitauxSheet::ligne(const ModeleVital& l, const QStringList& noms
     if (l.reserveOperateur) {
         auto* badge = new QLabel(QStringLiteral("Nous seuls"), bloc);
         badge->setObjectName(QStringLiteral("vitalNousSeuls"));
-        badge->setStyleSheet(QStringLiteral("font-size: 11px; color: %1; background: %2; border-radius: 8px; "
-                                            "padding: 1px 8px;")
-                                 .arg(theme::css(colours.primary), theme::css(colours.primaryContainer)));
+        theme::ZeryaTheme::styleWith(badge, [](const theme::ThemeData& t) {
+            return QStringLiteral("font-size: %3px; color: %1; background: %2; border-radius: %4px; padding: 1px %5px;")
+                .arg(theme::css(t.primary), theme::css(t.primaryContainer))
+                .arg(theme::text::caption)
+                .arg(theme::radius::m)
+                .arg(theme::space::s);
+        });
         titre->addWidget(badge);
     }
     v->addLayout(titre);
@@ -308,8 +322,11 @@ QWidget* ModelesVitauxSheet::ligne(const ModeleVital& l, const QStringList& noms
     choix->setCurrentIndex(connu ? choix->findData(declare) : 0);
     if (bloque)
         choix->setStyleSheet(
-            QStringLiteral("QComboBox { border: 1px solid %1; border-radius: 6px; padding: 4px 8px; }")
-                .arg(theme::css(theme::brandRed())));
+            QStringLiteral("QComboBox { border: 1px solid %1; border-radius: %2px; padding: %3px %4px; }")
+                .arg(theme::css(theme::brandRed()))
+                .arg(theme::radius::s)
+                .arg(theme::space::xs)
+                .arg(theme::space::s));
     const QPointer<ModelesVitauxSheet> self(this);
     connect(choix, qOverload<int>(&QComboBox::activated), this, [self, choix, l](int index) {
         if (self)
@@ -321,12 +338,12 @@ QWidget* ModelesVitauxSheet::ligne(const ModeleVital& l, const QStringList& noms
     if (bloque)
         legende = petitTexte(QStringLiteral("⛔ ") + l.explication, rougeFonce(), bloc);
     else if (!declare.isEmpty())
-        legende = petitTexte(l.explication, colours.hint, bloc);
+        legende = petitTexteGris(l.explication, bloc);
     else if (!l.modeleParDefaut.isEmpty())
-        legende = petitTexte(QStringLiteral("Le modèle « ") + l.modeleParDefaut + QStringLiteral(" » sera employé."),
-                             colours.hint, bloc);
+        legende = petitTexteGris(
+            QStringLiteral("Le modèle « ") + l.modeleParDefaut + QStringLiteral(" » sera employé."), bloc);
     else
-        legende = petitTexte(l.explication, colours.hint, bloc);
+        legende = petitTexteGris(l.explication, bloc);
     legende->setObjectName(QStringLiteral("vitalLegende"));
     v->addWidget(legende);
 

@@ -23,7 +23,7 @@ namespace {
 QLabel* proposalFieldLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::caption);
     return label;
 }
 
@@ -58,7 +58,7 @@ ProposerModeleSheet::ProposerModeleSheet(ZeryaSheet& sheet, std::optional<models
 
     auto* body = new QWidget(this);
     auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(20, 0, 20, 0);
+    lay->setContentsMargins(theme::space::l, 0, theme::space::l, 0);
     lay->setSpacing(theme::space::s);
     root->addWidget(body);
 
@@ -68,8 +68,7 @@ ProposerModeleSheet::ProposerModeleSheet(ZeryaSheet& sheet, std::optional<models
                                    body);
     explanation->setObjectName(QStringLiteral("proposerExplication"));
     explanation->setWordWrap(true);
-    explanation->setStyleSheet(
-        QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(explanation, theme::TextRole::muted);
     lay->addWidget(explanation);
 
     lay->addWidget(proposalFieldLabel(QStringLiteral("Titre lisible"), body));

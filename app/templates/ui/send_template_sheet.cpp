@@ -197,15 +197,14 @@ void SendTemplateSheet::fillDropdown(QComboBox* box, const QStringList& names, c
 
 void SendTemplateSheet::build()
 {
-    const auto& th = theme::ZeryaTheme::current();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 12, 20, 20);
-    layout->setSpacing(10);
+    layout->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
+    layout->setSpacing(theme::space::s);
 
     auto* title = new QLabel(QStringLiteral("Envoyer « ") + m_args.name + QStringLiteral(" »"), this);
     title->setObjectName(QStringLiteral("sendTitle"));
     QFont tf = title->font();
-    tf.setPixelSize(18);
+    tf.setPixelSize(theme::text::title);
     tf.setBold(true);
     title->setFont(tf);
     title->setWordWrap(true);
@@ -229,7 +228,9 @@ void SendTemplateSheet::build()
 
     m_fileButton = new QPushButton(this);
     m_fileButton->setObjectName(QStringLiteral("pickNumbers"));
-    m_fileButton->setIcon(icons::icon(u"upload_file", th.primary, 20));
+    theme::ZeryaTheme::follow(m_fileButton, [button = m_fileButton] {
+        button->setIcon(icons::icon(u"upload_file", theme::ZeryaTheme::current().primary, 20));
+    });
     theme::ZeryaTheme::makeOutlined(m_fileButton);
     connect(m_fileButton, &QPushButton::clicked, this, &SendTemplateSheet::pickFile);
     layout->addWidget(m_fileButton);
@@ -302,8 +303,9 @@ void SendTemplateSheet::build()
 
     auto* summaryBox = new QFrame(this);
     summaryBox->setObjectName(QStringLiteral("sendSummary"));
-    summaryBox->setStyleSheet(QStringLiteral("#sendSummary { background: %1; border-radius: 10px; }")
-                                  .arg(theme::css(theme::brandRed(0.08))));
+    summaryBox->setStyleSheet(QStringLiteral("#sendSummary { background: %1; border-radius: %2px; }")
+                                  .arg(theme::css(theme::brandRed(0.08)))
+                                  .arg(theme::radius::l));
     auto* summary = new QHBoxLayout(summaryBox);
     m_spinner = new ProgressRing(16, 2, summaryBox);
     m_spinner->setObjectName(QStringLiteral("countingSpinner"));
@@ -355,7 +357,8 @@ void SendTemplateSheet::build()
     auto* schedule = new QVBoxLayout(scheduleBox);
     auto* scheduleRow = new QHBoxLayout();
     auto* clock = new QLabel(scheduleBox);
-    icons::setGlyph(clock, u"schedule", th.onSurface, 20);
+    theme::ZeryaTheme::follow(
+        clock, [clock] { icons::setGlyph(clock, u"schedule", theme::ZeryaTheme::current().onSurface, 20); });
     scheduleRow->addWidget(clock);
     scheduleRow->addWidget(new QLabel(QStringLiteral("Programmer l'envoi"), scheduleBox), 1);
     m_scheduleSwitch = new ToggleSwitch(scheduleBox);
@@ -422,7 +425,8 @@ void SendTemplateSheet::build()
     fillDropdown(m_stageBox, m_stageNames, m_stage);
     fillDropdown(m_cityBox, m_cityNames, m_city);
     fillDropdown(m_tagBox, m_stageNames, m_tagStage);
-    updateView();
+    // The send button's icon takes the colours of the look of the moment.
+    theme::ZeryaTheme::follow(m_sendButton, [this] { updateView(); });
 }
 
 // ---- state ----
@@ -808,7 +812,6 @@ void SendTemplateSheet::updatePreview()
     const int pages = int((m_preview.size() + kPreviewPageSize - 1) / kPreviewPageSize);
     m_page = std::clamp(m_page, 0, std::max(0, pages - 1));
     m_previewPart->setVisible(!m_preview.isEmpty());
-    const auto& th = theme::ZeryaTheme::current();
     QWidget* holder = m_previewRows->parentWidget();
     for (qsizetype i = qsizetype(m_page) * kPreviewPageSize;
          i < std::min<qsizetype>(m_preview.size(), qsizetype(m_page + 1) * kPreviewPageSize); ++i) {
@@ -817,7 +820,8 @@ void SendTemplateSheet::updatePreview()
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, theme::space::xxs, 0, theme::space::xxs);
         auto* icon = new QLabel(row);
-        icons::setGlyph(icon, u"person", th.hint, 18);
+        theme::ZeryaTheme::follow(icon,
+                                  [icon] { icons::setGlyph(icon, u"person", theme::ZeryaTheme::current().hint, 18); });
         h->addWidget(icon);
         auto* label = new QLabel(row);
         label->setObjectName(QStringLiteral("previewLabel"));

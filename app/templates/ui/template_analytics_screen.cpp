@@ -8,6 +8,7 @@
 #include "widgets/controls/date_picker.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QFrame>
@@ -61,6 +62,13 @@ QString statsCountText(qint64 value)
     return QLocale(QLocale::French, QLocale::France).toString(value);
 }
 
+QColor statsNoticeTint()
+{
+    QColor tint = kNoticeOrange;
+    tint.setAlpha(0x1F);
+    return tint;
+}
+
 QString statsRateText(double rate)
 {
     return QString::number(rate * 100, 'f', 1) + QStringLiteral(" %");
@@ -78,19 +86,25 @@ QLabel* statsText(QWidget* parent, const QString& text, const QString& style = {
     return label;
 }
 
-QString statsHintStyle(int px)
+// Grey text at `px`, in the hint colour of the look of the moment.
+QLabel* statsNote(QWidget* parent, const QString& text, int px, Qt::Alignment align = Qt::AlignLeft)
 {
-    return QStringLiteral("font-size: %1px; color: %2;")
-        .arg(px)
-        .arg(theme::css(theme::ZeryaTheme::current().hint));
+    QLabel* label = statsText(parent, text, {}, align);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    if (px != theme::text::hint)
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(px));
+    return label;
 }
 
 QFrame* statsCard(QWidget* parent, const QString& objectName)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; }")
-                             .arg(objectName, theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(frame, [objectName](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: %3px; }")
+            .arg(objectName, theme::css(t.divider))
+            .arg(theme::radius::xl);
+    });
     return frame;
 }
 
@@ -99,9 +113,11 @@ QFrame* figureCard(QWidget* parent, const QString& objectName, const QString& ti
 {
     QFrame* frame = statsCard(parent, objectName);
     auto* layout = new QVBoxLayout(frame);
-    layout->addWidget(statsText(frame, title, statsHintStyle(12)));
+    layout->addWidget(statsNote(frame, title, theme::text::hint));
     QLabel* number = statsText(frame, statsCountText(value),
-                               QStringLiteral("font-size: 22px; font-weight: 700; color: %1;").arg(theme::css(colour)));
+                               QStringLiteral("font-size: %1px; font-weight: 700; color: %2;")
+                                   .arg(theme::text::headline)
+                                   .arg(theme::css(colour)));
     number->setObjectName(objectName + QStringLiteral("Value"));
     layout->addWidget(number);
     return frame;
@@ -111,8 +127,9 @@ void addCostLine(QWidget* parent, QVBoxLayout* into, const QString& label, const
                  const QString& objectName)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(statsText(parent, label, statsHintStyle(13)), 1);
-    QLabel* figure = statsText(parent, value, QStringLiteral("font-size: 13px; font-weight: 600;"), Qt::AlignRight);
+    row->addWidget(statsNote(parent, label, theme::text::label), 1);
+    QLabel* figure = statsText(
+        parent, value, QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::label), Qt::AlignRight);
     figure->setObjectName(objectName);
     figure->setWordWrap(false);
     row->addWidget(figure);
@@ -123,10 +140,12 @@ void addRate(QWidget* parent, QVBoxLayout* into, const QString& title, double ra
              const QString& objectName)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(statsText(parent, title, QStringLiteral("font-size: 14px; font-weight: 600;")), 1);
-    QLabel* value = statsText(parent, statsRateText(rate),
-                              QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(theme::css(colour)),
-                              Qt::AlignRight);
+    row->addWidget(
+        statsText(parent, title, QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::body)), 1);
+    QLabel* value = statsText(
+        parent, statsRateText(rate),
+        QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(theme::text::body).arg(theme::css(colour)),
+        Qt::AlignRight);
     value->setObjectName(objectName);
     value->setWordWrap(false);
     row->addWidget(value);
@@ -137,9 +156,11 @@ void addRate(QWidget* parent, QVBoxLayout* into, const QString& title, double ra
     bar->setValue(static_cast<int>(std::clamp(rate, 0.0, 1.0) * 1000));
     bar->setTextVisible(false);
     bar->setFixedHeight(8);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
-                                      "QProgressBar::chunk { border-radius: 4px; background: %2; }")
-                           .arg(theme::css(theme::ZeryaTheme::current().divider), theme::css(colour)));
+    theme::ZeryaTheme::styleWith(bar, [colour](const theme::ThemeData& t) {
+        return QStringLiteral("QProgressBar { border: none; border-radius: 4px; background: %1; }"
+                              "QProgressBar::chunk { border-radius: 4px; background: %2; }")
+            .arg(theme::css(t.divider), theme::css(colour));
+    });
     into->addWidget(bar);
 }
 
@@ -153,7 +174,7 @@ QWidget* legendEntry(QWidget* parent, const QString& text, const QColor& colour)
     square->setFixedSize(10, 10);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(colour)));
     row->addWidget(square);
-    row->addWidget(statsText(entry, text, QStringLiteral("font-size: 12px;")));
+    row->addWidget(statsText(entry, text, QStringLiteral("font-size: %1px;").arg(theme::text::hint)));
     return entry;
 }
 
@@ -238,11 +259,14 @@ TemplateAnalyticsScreen::TemplateAnalyticsScreen(Deps deps, QWidget* parent)
         auto* chip = new QPushButton(QString::number(days) + QStringLiteral(" jours"), content);
         chip->setObjectName(QStringLiteral("chip%1").arg(days));
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; "
-                                           "padding: 4px 12px; }"
-                                           "QPushButton:checked { background: %2; border-color: %3; }")
-                                .arg(theme::css(theme::ZeryaTheme::current().divider),
-                                     theme::css(theme::brandRed(0.15)), theme::css(theme::brandRed())));
+        theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& t) {
+            return QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %4px; padding: %5px %6px; }"
+                                  "QPushButton:checked { background: %2; border-color: %3; }")
+                .arg(theme::css(t.divider), theme::css(theme::brandRed(0.15)), theme::css(theme::brandRed()))
+                .arg(theme::radius::m)
+                .arg(theme::space::xs)
+                .arg(theme::space::m);
+        });
         connect(chip, &QPushButton::clicked, this, [this, days] { lastDays(days); });
         chips->addWidget(chip);
         m_chips << chip;
@@ -250,7 +274,7 @@ TemplateAnalyticsScreen::TemplateAnalyticsScreen(Deps deps, QWidget* parent)
     chips->addStretch();
     m_content->addLayout(chips);
     m_content->addStretch();
-    m_scroll->setWidget(content);
+    m_scroll->setWidget(readableColumn(content, m_scroll));
     layout->addWidget(m_scroll, 1);
 
     // Pull to refresh on a desktop: wheel upward at the top, or F5.
@@ -399,7 +423,7 @@ void TemplateAnalyticsScreen::refresh()
         m_body->setParent(nullptr);
         m_body->deleteLater();
     }
-    QWidget* content = m_scroll->widget();
+    QWidget* content = m_content->parentWidget();
     if (m_loading) {
         m_body = new QWidget(content);
         auto* box = new QVBoxLayout(m_body);
@@ -454,22 +478,29 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
         QFrame* box = statsCard(view, QStringLiteral("costCard"));
         auto* lines = new QVBoxLayout(box);
         auto* heading = new QHBoxLayout;
-        heading->addWidget(
-            statsText(box, QStringLiteral("Coût estimé"), QStringLiteral("font-size: 15px; font-weight: 700;")), 1);
-        QLabel* tag = statsText(box, label,
-                                QStringLiteral("font-size: 11px; padding: 2px 8px; border-radius: 8px; background: %1;")
-                                    .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+        heading->addWidget(statsText(box, QStringLiteral("Coût estimé"),
+                                     QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::subtitle)),
+                           1);
+        QLabel* tag = statsText(box, label);
+        theme::ZeryaTheme::styleWith(tag, [](const theme::ThemeData& t) {
+            return QStringLiteral("font-size: %1px; padding: %2px %3px; border-radius: %4px; background: %5;")
+                .arg(theme::text::caption)
+                .arg(theme::space::xxs)
+                .arg(theme::space::s)
+                .arg(theme::radius::m)
+                .arg(theme::css(t.inputFill));
+        });
         tag->setObjectName(QStringLiteral("categoryTag"));
         tag->setWordWrap(false);
         heading->addWidget(tag);
         lines->addLayout(heading);
         auto* amount = new QHBoxLayout;
         QLabel* estimated = statsText(box, models::costText(cost.estimated, 2, cost.currency),
-                                      QStringLiteral("font-size: 26px; font-weight: 700;"));
+                                      QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
         estimated->setObjectName(QStringLiteral("estimatedCost"));
         estimated->setWordWrap(false);
         amount->addWidget(estimated);
-        amount->addWidget(statsText(box, QStringLiteral("sur la période"), statsHintStyle(13)), 1, Qt::AlignBottom);
+        amount->addWidget(statsNote(box, QStringLiteral("sur la période"), theme::text::label), 1, Qt::AlignBottom);
         lines->addLayout(amount);
         addCostLine(box, lines, QStringLiteral("Coût moyen par message envoyé"),
                     models::costText(cost.unit, 4, cost.currency), QStringLiteral("unitCost"));
@@ -480,12 +511,12 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
                     models::costText(cost.categoryCost, 2, cost.currency), QStringLiteral("categoryCost"));
         addCostLine(box, lines, QStringLiteral("Unités facturées dans la catégorie"),
                     statsCountText(cost.categoryConversations), QStringLiteral("categoryUnits"));
-        lines->addWidget(statsText(
+        lines->addWidget(statsNote(
             box,
             QStringLiteral("Meta facture par catégorie et par pays, jamais par modèle. Le montant ci-dessus répartit "
                            "le coût réel de la catégorie au prorata des envois de ce modèle : c'est un ordre de "
                            "grandeur fiable, pas une facture."),
-            statsHintStyle(12)));
+            theme::text::hint));
         list->addWidget(box);
     }
 
@@ -495,7 +526,9 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
             QStringLiteral("readRate"));
 
     list->addWidget(statsText(view, QStringLiteral("Évolution journalière"),
-                              QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;")));
+                              QStringLiteral("font-size: %1px; font-weight: 700; margin-top: %2px;")
+                                  .arg(theme::text::subtitle)
+                                  .arg(theme::space::s)));
     auto* legend = new QHBoxLayout;
     legend->addWidget(legendEntry(view, QStringLiteral("Envoyés"), kSentColour));
     legend->addWidget(legendEntry(view, QStringLiteral("Délivrés"), kDeliveredColour));
@@ -503,15 +536,15 @@ QWidget* TemplateAnalyticsScreen::buildStatistics(const models::TemplateAnalytic
     legend->addStretch();
     list->addLayout(legend);
     if (data.daily.isEmpty())
-        list->addWidget(statsText(view, QStringLiteral("Aucun point sur cette période."), statsHintStyle(13)));
+        list->addWidget(statsNote(view, QStringLiteral("Aucun point sur cette période."), theme::text::label));
     else
         list->addWidget(new TemplateLineChart(data.daily, view));
 
-    list->addWidget(statsText(
+    list->addWidget(statsNote(
         view,
         QStringLiteral("Données fournies par Meta (WhatsApp Business). Elles peuvent accuser quelques heures de "
                        "retard."),
-        statsHintStyle(11)));
+        theme::text::caption));
     return view;
 }
 
@@ -525,16 +558,18 @@ QWidget* TemplateAnalyticsScreen::buildEmpty()
     list->addWidget(statsText(view,
                               QStringLiteral("Aucun envoi de ce modèle entre le ") + statsDayText(m_start)
                                   + QStringLiteral(" et le ") + statsDayText(m_end) + QStringLiteral("."),
-                              QStringLiteral("font-size: 15px; font-weight: 600;"), centre));
-    list->addWidget(statsText(view,
+                              QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::subtitle), centre));
+    list->addWidget(statsNote(view,
                               QStringLiteral("Les envois plus anciens ne sont pas perdus : ils sont hors de la période "
                                              "affichée. Meta conserve environ 90 jours d'historique."),
-                              statsHintStyle(13), centre));
+                              theme::text::label, centre));
     if (m_data && m_data->activation && !m_data->activation->isEmpty()) {
         QLabel* box = statsText(view, *m_data->activation,
-                                QStringLiteral("padding: 10px; border-radius: 10px; border: 1px solid %1; "
+                                QStringLiteral("padding: %3px; border-radius: %4px; border: 1px solid %1; "
                                                "background: %2;")
-                                    .arg(theme::css(kNoticeOrange), theme::css(QColor(0xEF, 0x6C, 0x00, 0x1F))));
+                                    .arg(theme::css(kNoticeOrange), theme::css(statsNoticeTint()))
+                                    .arg(theme::space::s)
+                                    .arg(theme::radius::l));
         box->setObjectName(QStringLiteral("activationBox"));
         list->addWidget(box);
     }
@@ -553,11 +588,11 @@ QWidget* TemplateAnalyticsScreen::buildEmpty()
                       .arg(m_data->points)
                 : QStringLiteral("Meta n'a renvoyé aucune série pour ce modèle : les statistiques ne sont pas "
                                  "encore activées sur le compte, ou aucun envoi n'a eu lieu depuis leur activation.");
-        QLabel* platform = statsText(view, said, statsHintStyle(12), centre);
+        QLabel* platform = statsNote(view, said, theme::text::hint, centre);
         platform->setObjectName(QStringLiteral("platformSaid"));
         list->addWidget(platform);
         if (m_data->notice && !m_data->notice->isEmpty())
-            list->addWidget(statsText(view, *m_data->notice, statsHintStyle(12), centre));
+            list->addWidget(statsNote(view, *m_data->notice, theme::text::hint, centre));
         if (m_deps.isAdmin && m_data->series == 0) {
             auto* row = new QHBoxLayout;
             row->addStretch();
@@ -580,7 +615,7 @@ QWidget* TemplateAnalyticsScreen::buildError(const QString& error)
     auto* list = new QVBoxLayout(view);
     list->setSpacing(theme::space::m);
     const Qt::Alignment centre = Qt::AlignHCenter;
-    QLabel* message = statsText(view, error, QStringLiteral("font-size: 14px;"), centre);
+    QLabel* message = statsText(view, error, QStringLiteral("font-size: %1px;").arg(theme::text::body), centre);
     message->setObjectName(QStringLiteral("errorText"));
     list->addWidget(message);
     if (saysAnalyticsOff(error)) {
@@ -593,18 +628,18 @@ QWidget* TemplateAnalyticsScreen::buildError(const QString& error)
                 list->addWidget(enableButton(view, QStringLiteral("Activer les statistiques")), 0, centre);
             }
         }
-        list->addWidget(statsText(
+        list->addWidget(statsNote(
             view,
             QStringLiteral("Les statistiques de modèles doivent être activées une seule fois pour ce compte "
                            "WhatsApp Business.\n\nSinon manuellement : WhatsApp Manager → Paramètres du compte → "
                            "Insights → activer. Les données commencent à se cumuler après activation (l'historique "
                            "antérieur peut rester vide)."),
-            statsHintStyle(12), centre));
+            theme::text::hint, centre));
     } else {
-        list->addWidget(statsText(view,
+        list->addWidget(statsNote(view,
                                   QStringLiteral("Astuce : les statistiques ne sont disponibles qu'une fois le modèle "
                                                  "réellement envoyé."),
-                                  statsHintStyle(12), centre));
+                                  theme::text::hint, centre));
     }
     auto* retry = new QPushButton(QStringLiteral("Réessayer"), view);
     retry->setObjectName(QStringLiteral("retryButton"));

@@ -32,13 +32,15 @@ using models::TypeEnTete;
 using models::TypeOtp;
 
 const QColor kWarningOrange(0xF5, 0x7C, 0x00);
-const QColor kPassGreen(0x2E, 0x7D, 0x32);
+const QColor kPassGreen = theme::successGreen();
 
 QLabel* composerSection(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1; margin-bottom: 4px;")
-                             .arg(theme::css(theme::brandRed())));
+    label->setStyleSheet(QStringLiteral("font-size: %2px; font-weight: 700; color: %1; margin-bottom: %3px;")
+                             .arg(theme::css(theme::brandRed()))
+                             .arg(theme::text::label)
+                             .arg(theme::space::xs));
     return label;
 }
 
@@ -58,7 +60,7 @@ QLineEdit* composerField(QWidget* parent, QVBoxLayout* into, const QString& labe
 {
     auto* caption = new QLabel(label, parent);
     caption->setObjectName(name + QStringLiteral("Label"));
-    caption->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    caption->setStyleSheet(QStringLiteral("font-size: %1px;").arg(theme::text::label));
     into->addWidget(caption);
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
@@ -77,7 +79,7 @@ QWidget* composerColumn(QWidget* parent, QVBoxLayout** layoutOut)
     auto* block = new QWidget(parent);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(theme::space::xs);
     *layoutOut = layout;
     return block;
 }
@@ -88,7 +90,7 @@ QCheckBox* composerSwitch(QWidget* parent, QVBoxLayout* into, const QString& tit
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     auto* heading = new QLabel(title, parent);
-    heading->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
+    heading->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::body));
     texts->addWidget(heading);
     texts->addWidget(composerNote(parent, subtitle));
     row->addLayout(texts, 1);
@@ -123,7 +125,7 @@ QWidget* TemplateComposerScreen::buildForm()
     form->setObjectName(QStringLiteral("composerForm"));
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
-    column->setSpacing(10);
+    column->setSpacing(theme::space::s);
 
     column->addWidget(composerSection(form, QStringLiteral("Catégorie")));
     column->addWidget(buildCategorySelector());
@@ -147,7 +149,7 @@ QWidget* TemplateComposerScreen::buildForm()
     connect(m_language, &QLineEdit::textChanged, this, [this](const QString& t) { m_form.langue = t; refresh(); });
 
     auto* shortcutCaption = new QLabel(QStringLiteral("Raccourci « / » (optionnel, non envoyé à Meta)"), form);
-    shortcutCaption->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    shortcutCaption->setStyleSheet(QStringLiteral("font-size: %1px;").arg(theme::text::label));
     column->addWidget(shortcutCaption);
     auto* shortcutRow = new QHBoxLayout;
     shortcutRow->addWidget(new QLabel(QStringLiteral("/"), form));
@@ -603,8 +605,9 @@ void TemplateComposerScreen::refreshRulesPanel(const QList<models::ProblemeModel
     QColor fill = tone;
     fill.setAlphaF(0.08);
     m_rulesPanel->setStyleSheet(QStringLiteral("QFrame#rulesPanel { background: %1; border: 1px solid %2; "
-                                               "border-radius: 8px; }")
-                                    .arg(theme::css(fill), theme::css(tone)));
+                                               "border-radius: %3px; }")
+                                    .arg(theme::css(fill), theme::css(tone))
+                                    .arg(theme::radius::m));
 
     auto* heading = new QHBoxLayout;
     auto* glyph = new QLabel(m_rulesPanel);

@@ -131,6 +131,11 @@ void TemplateComposerScreen::buildFrame()
     previewColumn->addStretch();
     previewScroll->setWidget(previewHolder);
     m_previewPane = previewScroll;
+    theme::ZeryaTheme::styleWith(m_previewPane, [](const theme::ThemeData& t) {
+        return QStringLiteral("QScrollArea#composerPreviewPane, QScrollArea#composerPreviewPane > "
+                              "QWidget > QWidget { background: %1; }")
+            .arg(theme::css(t.dark ? t.surface : QColor(Qt::white)));
+    });
     body->addWidget(m_previewPane);
     column->addLayout(body, 1);
     updateLayout();
@@ -145,10 +150,6 @@ void TemplateComposerScreen::resizeEvent(QResizeEvent* event)
 void TemplateComposerScreen::updateLayout()
 {
     const bool wide = Responsive::isWide(this);
-    const bool dark = theme::ZeryaTheme::current().dark;
-    m_previewPane->setStyleSheet(QStringLiteral("QScrollArea#composerPreviewPane, QScrollArea#composerPreviewPane > "
-                                                "QWidget > QWidget { background: %1; }")
-                                     .arg(theme::css(dark ? theme::ZeryaTheme::current().surface : QColor(Qt::white))));
     m_tabs->setVisible(!wide);
     m_divider->setVisible(wide);
     if (wide) {

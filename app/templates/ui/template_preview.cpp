@@ -22,6 +22,8 @@ const QColor kChatLight(0xEC, 0xE5, 0xDD);
 const QColor kChatDark(0x0B, 0x14, 0x1A);
 const QColor kBubbleDark(0x20, 0x2C, 0x33);
 const QColor kLinkBlue(0x00, 0xA5, 0xF4);
+const QColor kMediaBandLight(0xD9, 0xD9, 0xD9);
+const QColor kMediaBandDark(0x3B, 0x4A, 0x54);
 constexpr int kBubbleMaxWidth = 320;
 
 QColor previewGrey()
@@ -71,16 +73,34 @@ TemplatePreview::TemplatePreview(QWidget* parent) : QFrame(parent)
     m_column->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     m_column->setSpacing(theme::space::s);
     auto* title = new QLabel(QStringLiteral("Aperçu"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(theme::css(previewGrey())));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;")
+                             .arg(theme::text::hint)
+                             .arg(theme::css(previewGrey())));
     m_column->addWidget(title);
     m_column->addStretch();
+    theme::ZeryaTheme::styleWith(this, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#templatePreview { background: %1; border-radius: %2px; }")
+            .arg(theme::css(t.dark ? kChatDark : kChatLight))
+            .arg(theme::radius::xl);
+    });
+    theme::ZeryaTheme::follow(this, [this] {
+        if (m_content)
+            draw();
+    });
 }
 
 void TemplatePreview::setContent(const models::ApercuModele& content, const QByteArray& sample)
 {
+    m_content = content;
+    m_sample = sample;
+    draw();
+}
+
+void TemplatePreview::draw()
+{
+    const models::ApercuModele& content = *m_content;
+    const QByteArray& sample = m_sample;
     const bool dark = theme::ZeryaTheme::current().dark;
-    setStyleSheet(QStringLiteral("QFrame#templatePreview { background: %1; border-radius: 12px; }")
-                      .arg(theme::css(dark ? kChatDark : kChatLight)));
     delete m_bubble;
 
     m_bubble = new QFrame(this);
@@ -101,26 +121,28 @@ void TemplatePreview::setContent(const models::ApercuModele& content, const QByt
         column->addWidget(media);
 
     auto* texts = new QVBoxLayout;
-    texts->setContentsMargins(10, 8, 10, 8);
+    texts->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     texts->setSpacing(theme::space::xs);
-    const QString onBubble = theme::css(dark ? QColor(0xE9, 0xED, 0xEF) : QColor(0x11, 0x1B, 0x21));
+    const QString onBubble = theme::css(theme::ZeryaTheme::current().onSurface);
     const QString headerText = content.texteEnTete.trimmed();
     if (content.enTete == TypeEnTete::text && !headerText.isEmpty())
-        texts->addWidget(previewText(m_bubble, headerText, QStringLiteral("previewHeaderText"), 14, true,
-                              QStringLiteral("color: %1;").arg(onBubble)));
+        texts->addWidget(previewText(m_bubble, headerText, QStringLiteral("previewHeaderText"), theme::text::body, true,
+                                     QStringLiteral("color: %1;").arg(onBubble)));
     const QString body = content.corps.trimmed();
     if (body.isEmpty())
-        texts->addWidget(previewText(m_bubble, QStringLiteral("Votre message apparaîtra ici…"), QStringLiteral("previewBody"), 14.5, false,
-                              QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
+        texts->addWidget(previewText(m_bubble, QStringLiteral("Votre message apparaîtra ici…"),
+                                     QStringLiteral("previewBody"), theme::text::body, false,
+                                     QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
     else
-        texts->addWidget(previewText(m_bubble, body, QStringLiteral("previewBody"), 14.5, false,
-                              QStringLiteral("color: %1;").arg(onBubble)));
+        texts->addWidget(previewText(m_bubble, body, QStringLiteral("previewBody"), theme::text::body, false,
+                                     QStringLiteral("color: %1;").arg(onBubble)));
     if (content.ligneSecurite)
-        texts->addWidget(previewText(m_bubble, *content.ligneSecurite, QStringLiteral("previewSecurity"), 13, false,
-                              QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
+        texts->addWidget(previewText(m_bubble, *content.ligneSecurite, QStringLiteral("previewSecurity"),
+                                     theme::text::label, false,
+                                     QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
     if (content.piedDePage && !content.piedDePage->isEmpty())
-        texts->addWidget(previewText(m_bubble, *content.piedDePage, QStringLiteral("previewFooter"), 12, false,
-                              QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
+        texts->addWidget(previewText(m_bubble, *content.piedDePage, QStringLiteral("previewFooter"), theme::text::hint,
+                                     false, QStringLiteral("color: %1;").arg(theme::css(previewGrey()))));
     column->addLayout(texts);
     if (!content.boutons.isEmpty())
         column->addWidget(buttonsBlock(content, dark));
@@ -146,7 +168,8 @@ QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByt
             label->setPixmap(covered.copy((covered.width() - band.width()) / 2, (covered.height() - band.height()) / 2,
                                           band.width(), band.height()));
             label->setFixedHeight(band.height());
-            label->setStyleSheet(QStringLiteral("border-top-left-radius: 4px; border-top-right-radius: 12px;"));
+            label->setStyleSheet(
+                QStringLiteral("border-top-left-radius: 4px; border-top-right-radius: %1px;").arg(theme::radius::xl));
             return label;
         }
     }
@@ -173,14 +196,14 @@ QWidget* TemplatePreview::header(const models::ApercuModele& content, const QByt
     band->setFixedHeight(120);
     band->setStyleSheet(QStringLiteral("QFrame#previewMediaBand { background: %1; border-top-left-radius: 4px; "
                                        "border-top-right-radius: 12px; }")
-                            .arg(theme::css(dark ? QColor(0x3B, 0x4A, 0x54) : QColor(0xD9, 0xD9, 0xD9))));
+                            .arg(theme::css(dark ? kMediaBandDark : kMediaBandLight)));
     auto* column = new QVBoxLayout(band);
     column->setAlignment(Qt::AlignCenter);
     auto* glyph = new QLabel(band);
     icons::setGlyph(glyph, icon, previewGrey(), 40);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
-    auto* caption = previewText(band, label, QStringLiteral("previewMediaLabel"), 12, false,
-                         QStringLiteral("letter-spacing: 2px; color: %1;").arg(theme::css(previewGrey())));
+    auto* caption = previewText(band, label, QStringLiteral("previewMediaLabel"), theme::text::hint, false,
+                                QStringLiteral("letter-spacing: 2px; color: %1;").arg(theme::css(previewGrey())));
     column->addWidget(caption, 0, Qt::AlignHCenter);
     return band;
 }
@@ -208,7 +231,8 @@ QWidget* TemplatePreview::buttonsBlock(const models::ApercuModele& content, bool
         auto* caption = new QLabel(row);
         caption->setObjectName(QStringLiteral("previewButtonText"));
         caption->setTextFormat(Qt::PlainText);
-        caption->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(theme::css(kLinkBlue)));
+        caption->setStyleSheet(
+            QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::body).arg(theme::css(kLinkBlue)));
         caption->setText(fontMetrics().elidedText(label, Qt::ElideRight, kBubbleMaxWidth - 60));
         caption->setAccessibleName(label);
         layout->addWidget(caption);

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QFrame>
 
+#include <optional>
+
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -24,12 +26,16 @@ public:
     void setContent(const models::ApercuModele& content, const QByteArray& sample);
 
 private:
+    void draw();
     QWidget* header(const models::ApercuModele& content, const QByteArray& sample, bool dark);
     QWidget* buttonsBlock(const models::ApercuModele& content, bool dark);
 
     QWidget* m_bubble = nullptr;
     QVBoxLayout* m_column = nullptr;
     QHBoxLayout* m_bubbleRow = nullptr;
+    // What was last given, drawn again on a change of look.
+    std::optional<models::ApercuModele> m_content;
+    QByteArray m_sample;
 };
 
 } // namespace zerya::ui

@@ -141,7 +141,9 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_options->setToolTip(QStringLiteral("Options"));
     m_options->setAutoRaise(true);
     m_options->setPopupMode(QToolButton::InstantPopup);
-    m_options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    theme::ZeryaTheme::follow(m_options, [options = m_options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 22));
+    });
     m_options->setMenu(new QMenu(m_options));
     auto* bar = new ZeryaAppBar(QStringLiteral("Modèles"), {m_options}, nullptr, m_deps.showBack, this);
     if (m_deps.context.tenant)
@@ -195,14 +197,14 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
         },
         QStringLiteral("Rechercher un modèle"), ZeryaSearchField::standardInsets(), {}, listPage);
     m_searchField->setObjectName(QStringLiteral("templatesSearch"));
-    lv->addWidget(m_searchField);
+    lv->addWidget(readableColumn(m_searchField, listPage));
     auto* scroll = new QScrollArea(listPage);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* cards = new QWidget(scroll);
     cards->setObjectName(QStringLiteral("templatesList"));
     auto* cv = new QVBoxLayout(cards);
-    cv->setContentsMargins(12, 4, 12, 90);
+    cv->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, 90); // room for the floating button
     m_noMatch = centredMessage(cards);
     m_noMatch->setObjectName(QStringLiteral("templatesNoMatch"));
     m_noMatch->setText(QStringLiteral("Aucun résultat."));
@@ -211,7 +213,7 @@ TemplatesScreen::TemplatesScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_cards->setSpacing(theme::space::s);
     cv->addLayout(m_cards);
     cv->addStretch(1);
-    scroll->setWidget(cards);
+    scroll->setWidget(readableColumn(cards, scroll));
     lv->addWidget(scroll, 1);
     m_stack->insertWidget(TemplatesListPage, listPage);
 
@@ -397,26 +399,30 @@ void TemplatesScreen::buildOptionsMenu()
 
 QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
 {
-    const QColor hint = theme::ZeryaTheme::current().hint;
     const StatusLook look = statusLook(modele.status());
 
     auto* card = new TemplateCardFrame(parent);
     card->setObjectName(QStringLiteral("templateCard_") + modele.name());
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("QFrame#templateCard_%1 { border: 1px solid %2; border-radius: 12px; }")
-                            .arg(modele.name(), theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(card, [name = modele.name()](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#templateCard_%1 { border: 1px solid %2; border-radius: %3px; }")
+            .arg(name, theme::css(t.divider))
+            .arg(theme::radius::xl);
+    });
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     auto* stripe = new QFrame(card);
     stripe->setObjectName(QStringLiteral("templateStripe"));
     stripe->setFixedWidth(4);
-    stripe->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 12px; border-bottom-left-radius: 12px;")
-                              .arg(theme::css(look.colour)));
+    stripe->setStyleSheet(
+        QStringLiteral("background: %1; border-top-left-radius: %2px; border-bottom-left-radius: %2px;")
+            .arg(theme::css(look.colour))
+            .arg(theme::radius::xl));
     h->addWidget(stripe);
     auto* v = new QVBoxLayout;
-    v->setContentsMargins(12, 8, 4, 10);
-    v->setSpacing(6);
+    v->setContentsMargins(theme::space::m, theme::space::s, theme::space::xs, theme::space::s);
+    v->setSpacing(theme::space::xs);
     h->addLayout(v, 1);
 
     auto* first = new QHBoxLayout;
@@ -429,9 +435,13 @@ QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
     badge->setObjectName(QStringLiteral("templateBadge"));
     QColor badgeBackground = look.colour;
     badgeBackground.setAlphaF(0.15);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 8px; "
-                                        "font-size: 11px; font-weight: 600;")
-                             .arg(theme::css(look.colour), theme::css(badgeBackground)));
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: %4px %5px; "
+                                        "font-size: %6px; font-weight: 600;")
+                             .arg(theme::css(look.colour), theme::css(badgeBackground))
+                             .arg(theme::radius::l)
+                             .arg(theme::space::xxs)
+                             .arg(theme::space::s)
+                             .arg(theme::text::caption));
     first->addWidget(badge);
 
     auto* actions = new QToolButton(card);
@@ -440,7 +450,8 @@ QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
     actions->setAutoRaise(true);
     actions->setPopupMode(QToolButton::InstantPopup);
     actions->setProperty("menuArrow", false);
-    actions->setIcon(icons::icon(u"more_vert", hint, 20));
+    theme::ZeryaTheme::follow(
+        actions, [actions] { actions->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().hint, 20)); });
     auto* menu = new QMenu(actions);
     const auto add = [this, menu](const char* value, const QString& label, std::function<void()> run) {
         QAction* a = menu->addAction(label);
@@ -475,7 +486,7 @@ QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
     text->setTextFormat(Qt::PlainText);
     // Two lines at most.
     text->setText(text->fontMetrics().elidedText(body, Qt::ElideRight, 2 * 420));
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(hint)));
+    theme::ZeryaTheme::setTextRole(text, theme::TextRole::muted);
     v->addWidget(text);
 
     QStringList puces{categoryLabel(modele.category()), modele.language().toUpper()};
@@ -486,15 +497,18 @@ QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
     if (m_creations.contains(modele.name()))
         puces << shortDate(m_creations.value(modele.name()).toLocalTime().date());
     auto* row = new QHBoxLayout;
-    row->setSpacing(6);
-    QColor tint = hint;
-    tint.setAlphaF(0.09);
+    row->setSpacing(theme::space::xs);
     for (const QString& p : puces) {
         auto* puce = new QLabel(p, card);
         puce->setObjectName(QStringLiteral("templatePuce"));
-        puce->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 1px 6px; "
-                                           "font-size: 11px;")
-                                .arg(theme::css(hint), theme::css(tint)));
+        theme::ZeryaTheme::styleWith(puce, [](const theme::ThemeData& t) {
+            QColor tint = t.hint;
+            tint.setAlphaF(0.09);
+            return QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 1px 6px; font-size: %4px;")
+                .arg(theme::css(t.hint), theme::css(tint))
+                .arg(theme::radius::s)
+                .arg(theme::text::caption);
+        });
         row->addWidget(puce);
     }
     row->addStretch(1);
@@ -507,8 +521,11 @@ QWidget* TemplatesScreen::tile(const WhatsAppTemplate& modele, QWidget* parent)
         reason->setWordWrap(true);
         QColor box = look.colour;
         box.setAlphaF(0.10);
-        reason->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 6px 8px;")
-                                  .arg(theme::css(look.colour), theme::css(box)));
+        reason->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: %4px %5px;")
+                                  .arg(theme::css(look.colour), theme::css(box))
+                                  .arg(theme::radius::m)
+                                  .arg(theme::space::xs)
+                                  .arg(theme::space::s));
         v->addWidget(reason);
     }
     card->onTap = [this, t] { openDetail(t); };
@@ -527,7 +544,8 @@ QWidget* TemplatesScreen::wabaSetup(QWidget* parent)
     v->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("WABA ID non configuré"), page);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::subtitle);
+    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     v->addWidget(title);
     auto* text = new QLabel(
         QStringLiteral("Renseignez l'identifiant du compte WhatsApp Business pour gérer vos modèles. On le trouve dans "
@@ -547,7 +565,7 @@ QWidget* TemplatesScreen::wabaSetup(QWidget* parent)
         auto* contact = new QLabel(QStringLiteral("Contactez votre administrateur."), page);
         contact->setObjectName(QStringLiteral("templatesContactAdmin"));
         contact->setAlignment(Qt::AlignCenter);
-        contact->setStyleSheet(QStringLiteral("color: grey;"));
+        theme::ZeryaTheme::setTextRole(contact, theme::TextRole::muted);
         v->addWidget(contact);
     }
     v->addStretch(1);

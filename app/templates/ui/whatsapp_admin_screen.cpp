@@ -56,22 +56,36 @@ QLabel* waText(const QString& text, QWidget* parent, const QString& style = {})
     return label;
 }
 
-QString waGreyStyle(int pixels = 13)
+// Grey text at `pixels`, in the hint colour of the look of the moment.
+QLabel* waNote(const QString& text, QWidget* parent, int pixels = theme::text::label, const QString& extra = {})
 {
-    return QStringLiteral("font-size: %1px; color: %2;")
-        .arg(pixels)
-        .arg(theme::css(theme::ZeryaTheme::current().hint));
+    auto* label = waText(text, parent, QStringLiteral("font-size: %1px; ").arg(pixels) + extra);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    return label;
 }
 
 QLabel* waSectionTitle(const QString& text, QWidget* parent)
 {
-    return waText(text, parent, QStringLiteral("font-size: 16px; font-weight: 700; margin-top: 14px;"));
+    return waText(text, parent,
+                  QStringLiteral("font-size: %1px; font-weight: 700; margin-top: %2px;")
+                      .arg(theme::text::subtitle)
+                      .arg(theme::space::m));
 }
 
 QLabel* waIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     icons::setGlyph(label, name, colour, size);
+    return label;
+}
+
+// An icon in one of the colours of the look of the moment.
+QLabel* waIcon(QStringView name, QColor theme::ThemeData::*colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    theme::ZeryaTheme::follow(label, [label, name = name.toString(), colour, size] {
+        icons::setGlyph(label, name, theme::ZeryaTheme::current().*colour, size);
+    });
     return label;
 }
 
@@ -135,16 +149,22 @@ WhatsappAdminScreen::WhatsappAdminScreen(Deps deps, QWidget* parent)
 
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(QStringLiteral("refreshAction"));
-    m_refresh->setIcon(icons::icon(u"refresh", theme::ZeryaTheme::current().appBarForeground, 22));
+    theme::ZeryaTheme::follow(m_refresh, [refresh = m_refresh] {
+        refresh->setIcon(icons::icon(u"refresh", theme::ZeryaTheme::current().appBarForeground, 22));
+    });
     m_refresh->setToolTip(QStringLiteral("Relire l'état chez Meta"));
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, this, [this] { charger(); });
 
     m_tabBar = new QTabBar(this);
     m_tabBar->setObjectName(QStringLiteral("tabs"));
-    const QColor onBar = theme::ZeryaTheme::current().appBarForeground;
-    m_tabBar->addTab(icons::icon(u"edit", onBar, 18), QStringLiteral("Édition"));
-    m_tabBar->addTab(icons::icon(u"visibility", onBar, 18), QStringLiteral("Aperçu"));
+    m_tabBar->addTab(QStringLiteral("Édition"));
+    m_tabBar->addTab(QStringLiteral("Aperçu"));
+    theme::ZeryaTheme::follow(m_tabBar, [tabs = m_tabBar] {
+        const QColor onBar = theme::ZeryaTheme::current().appBarForeground;
+        tabs->setTabIcon(0, icons::icon(u"edit", onBar, 18));
+        tabs->setTabIcon(1, icons::icon(u"visibility", onBar, 18));
+    });
     m_tabBar->setExpanding(true);
 
     auto* bar = new ZeryaAppBar(QStringLiteral("Mon WhatsApp"), {m_refresh}, m_tabBar, m_deps.showBack, this);
@@ -190,7 +210,7 @@ QWidget* WhatsappAdminScreen::buildError()
     auto* column = new QVBoxLayout(page);
     column->addStretch();
     column->addWidget(waIcon(u"link_off", theme::brandRed(), 48, page), 0, Qt::AlignHCenter);
-    m_errorText = waText({}, page, QStringLiteral("font-size: 14px;"));
+    m_errorText = waText({}, page, QStringLiteral("font-size: %1px;").arg(theme::text::body));
     m_errorText->setObjectName(QStringLiteral("errorText"));
     m_errorText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_errorText);
@@ -212,16 +232,17 @@ QWidget* WhatsappAdminScreen::buildWelcome()
     page->setObjectName(QStringLiteral("welcome"));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
-    column->setSpacing(10);
+    column->setSpacing(theme::space::s);
     column->addWidget(waIcon(u"chat", kWaGreen, 64, page), 0, Qt::AlignHCenter);
     auto* title = waText(QStringLiteral("Recevez vos messages WhatsApp dans Zerya"), page,
-                         QStringLiteral("font-size: 20px; font-weight: 700;"));
+                         QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    column->addWidget(waText(QStringLiteral("Vos clients vous écrivent sur WhatsApp ; votre équipe répond depuis un seul "
-                                            "endroit, sur un numéro officiel, et rien ne se perd. Comptez dix minutes, "
-                                            "une seule fois."),
-                             page, QStringLiteral("font-size: 14px;")));
+    column->addWidget(
+        waText(QStringLiteral("Vos clients vous écrivent sur WhatsApp ; votre équipe répond depuis un seul "
+                              "endroit, sur un numéro officiel, et rien ne se perd. Comptez dix minutes, "
+                              "une seule fois."),
+               page, QStringLiteral("font-size: %1px;").arg(theme::text::body)));
     column->addWidget(waSectionTitle(QStringLiteral("À avoir sous la main"), page));
 
     struct Point {
@@ -244,26 +265,30 @@ QWidget* WhatsappAdminScreen::buildWelcome()
     };
     for (const Point& point : points) {
         auto* row = new QHBoxLayout;
-        row->addWidget(waIcon(point.icon, theme::ZeryaTheme::current().onSurface, 22, page), 0, Qt::AlignTop);
+        row->addWidget(waIcon(point.icon, &theme::ThemeData::onSurface, 22, page), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(waText(point.title, page, QStringLiteral("font-size: 14px; font-weight: 700;")));
-        texts->addWidget(waText(point.text, page, waGreyStyle()));
+        texts->addWidget(
+            waText(point.title, page, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::body)));
+        texts->addWidget(waNote(point.text, page, theme::text::label));
         row->addLayout(texts, 1);
         column->addLayout(row);
     }
 
-    auto* start = new QPushButton(icons::icon(u"open_in_new", Qt::white, 18),
+    auto* start = new QPushButton(icons::icon(u"open_in_new", theme::onBrandRed(), 18),
                                   QStringLiteral("Commencer le raccordement"), page);
     start->setObjectName(QStringLiteral("startButton"));
-    start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                        "padding: 12px 16px; font-weight: 600; }")
-                             .arg(theme::css(kWaGreen)));
+    start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %3px; "
+                                        "padding: %4px %5px; font-weight: 600; }")
+                             .arg(theme::css(kWaGreen), theme::css(theme::onBrandRed()))
+                             .arg(theme::radius::m)
+                             .arg(theme::space::m)
+                             .arg(theme::space::l));
     connect(start, &QPushButton::clicked, this, [this] { ouvrir(m_deps.guideUrl); });
     column->addWidget(start);
-    column->addWidget(waText(QStringLiteral("La page s'ouvre dans votre navigateur — le parcours de Meta l'exige. "
+    column->addWidget(waNote(QStringLiteral("La page s'ouvre dans votre navigateur — le parcours de Meta l'exige. "
                                             "Connectez-vous avec ce même compte Zerya, puis revenez ici : votre fiche "
                                             "d'entreprise sera modifiable directement."),
-                             page, waGreyStyle(12)));
+                             page, theme::text::hint));
     auto* done = new QPushButton(icons::icon(u"refresh", theme::brandRed(), 18),
                                  QStringLiteral("J'ai terminé — vérifier"), page);
     done->setObjectName(QStringLiteral("checkAgainButton"));
@@ -271,14 +296,14 @@ QWidget* WhatsappAdminScreen::buildWelcome()
     connect(done, &QPushButton::clicked, this, [this] { charger(); });
     column->addWidget(done, 0, Qt::AlignHCenter);
     column->addStretch();
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     return scroll;
 }
 
 QLineEdit* WhatsappAdminScreen::champ(QVBoxLayout* into, QWidget* parent, const QString& name, const QString& label,
                                       const QString& hint, int maxLength)
 {
-    into->addWidget(waText(label, parent, QStringLiteral("font-size: 13px;")));
+    into->addWidget(waText(label, parent, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
     field->setAccessibleName(label);
@@ -306,9 +331,9 @@ QWidget* WhatsappAdminScreen::buildEdition()
     column->addWidget(m_banner);
 
     column->addWidget(waSectionTitle(QStringLiteral("La fiche de votre entreprise"), page));
-    column->addWidget(waText(QStringLiteral("C'est ce que voit un client qui ouvre votre profil dans WhatsApp. Touchez "
+    column->addWidget(waNote(QStringLiteral("C'est ce que voit un client qui ouvre votre profil dans WhatsApp. Touchez "
                                             "« Aperçu » en haut pour le voir tel qu'il s'affichera."),
-                             page, waGreyStyle()));
+                             page, theme::text::label));
 
     auto* logoRow = new QHBoxLayout;
     m_logoAvatarHost = new QWidget(page);
@@ -328,7 +353,8 @@ QWidget* WhatsappAdminScreen::buildEdition()
 
     m_slogan = champ(column, page, QStringLiteral("slogan"), QStringLiteral("Slogan (« à propos »)"),
                      QStringLiteral("Votre pharmacie de quartier"), 139);
-    column->addWidget(waText(QStringLiteral("Description"), page, QStringLiteral("font-size: 13px;")));
+    column->addWidget(
+        waText(QStringLiteral("Description"), page, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
     m_description = new QPlainTextEdit(page);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setAccessibleName(QStringLiteral("Description"));
@@ -346,7 +372,8 @@ QWidget* WhatsappAdminScreen::buildEdition()
     });
     column->addWidget(m_description);
 
-    column->addWidget(waText(QStringLiteral("Catégorie d'activité"), page, QStringLiteral("font-size: 13px;")));
+    column->addWidget(waText(QStringLiteral("Catégorie d'activité"), page,
+                             QStringLiteral("font-size: %1px;").arg(theme::text::label)));
     m_categories = new QComboBox(page);
     m_categories->setObjectName(QStringLiteral("categorie"));
     m_categories->setAccessibleName(QStringLiteral("Catégorie d'activité"));
@@ -375,8 +402,8 @@ QWidget* WhatsappAdminScreen::buildEdition()
     auto* receiptsRow = new QHBoxLayout;
     auto* receiptsTexts = new QVBoxLayout;
     receiptsTexts->addWidget(waText(QStringLiteral("Accusés de lecture et « en train d'écrire… »"), page,
-                                    QStringLiteral("font-size: 14px; font-weight: 600;")));
-    m_accusesSubtitle = waText({}, page, waGreyStyle());
+                                    QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::body)));
+    m_accusesSubtitle = waNote({}, page, theme::text::label);
     m_accusesSubtitle->setObjectName(QStringLiteral("receiptsSubtitle"));
     receiptsTexts->addWidget(m_accusesSubtitle);
     receiptsRow->addLayout(receiptsTexts, 1);
@@ -391,9 +418,10 @@ QWidget* WhatsappAdminScreen::buildEdition()
     });
     receiptsRow->addWidget(m_accusesSwitch, 0, Qt::AlignVCenter);
     column->addLayout(receiptsRow);
-    m_accusesNote = waText(QStringLiteral("À savoir : un client qui voit la coche bleue sans réponse relance plus vite, "
-                                          "et plus fort."),
-                           page, waGreyStyle(12) + QStringLiteral(" font-style: italic;"));
+    m_accusesNote
+        = waNote(QStringLiteral("À savoir : un client qui voit la coche bleue sans réponse relance plus vite, "
+                                "et plus fort."),
+                 page, theme::text::hint, QStringLiteral(" font-style: italic;"));
     m_accusesNote->setObjectName(QStringLiteral("receiptsNote"));
     column->addWidget(m_accusesNote);
 
@@ -406,14 +434,17 @@ QWidget* WhatsappAdminScreen::buildEdition()
 
     m_refus = new QFrame(page);
     m_refus->setObjectName(QStringLiteral("refusals"));
-    m_refus->setStyleSheet(QStringLiteral("QFrame#refusals { background: %1; border-radius: 10px; }")
-                               .arg(theme::css(QColor(0xEF, 0x6C, 0x00, 0x1F))));
+    QColor refusalTint = kWaPending;
+    refusalTint.setAlpha(0x1F);
+    m_refus->setStyleSheet(QStringLiteral("QFrame#refusals { background: %1; border-radius: %2px; }")
+                               .arg(theme::css(refusalTint))
+                               .arg(theme::radius::l));
     m_refusLayout = new QVBoxLayout(m_refus);
     column->addWidget(m_refus);
 
     column->addWidget(buildUnlinkZone(page));
     column->addStretch();
-    scroll->setWidget(page);
+    scroll->setWidget(readableColumn(page, scroll));
     return scroll;
 }
 
@@ -421,15 +452,17 @@ QWidget* WhatsappAdminScreen::buildUnlinkZone(QWidget* parent)
 {
     auto* zone = new QFrame(parent);
     zone->setObjectName(QStringLiteral("unlinkZone"));
-    zone->setStyleSheet(QStringLiteral("QFrame#unlinkZone { border: 1px solid %1; border-radius: 10px; }")
-                            .arg(theme::css(theme::brandRed())));
+    zone->setStyleSheet(QStringLiteral("QFrame#unlinkZone { border: 1px solid %1; border-radius: %2px; }")
+                            .arg(theme::css(theme::brandRed()))
+                            .arg(theme::radius::l));
     auto* column = new QVBoxLayout(zone);
-    column->addWidget(waText(QStringLiteral("Délier ce compte WhatsApp"), zone,
-                             QStringLiteral("font-size: 15px; font-weight: 700; border: none;")));
-    column->addWidget(waText(QStringLiteral("Zerya cessera immédiatement de recevoir et d'envoyer les messages de ce "
+    column->addWidget(
+        waText(QStringLiteral("Délier ce compte WhatsApp"), zone,
+               QStringLiteral("font-size: %1px; font-weight: 700; border: none;").arg(theme::text::subtitle)));
+    column->addWidget(waNote(QStringLiteral("Zerya cessera immédiatement de recevoir et d'envoyer les messages de ce "
                                             "numéro. Votre compte WhatsApp, lui, reste à vous : rien n'y est supprimé, "
                                             "et vous pourrez le raccorder à nouveau."),
-                             zone, waGreyStyle() + QStringLiteral(" border: none;")));
+                             zone, theme::text::label, QStringLiteral(" border: none;")));
     m_unlink = waOutlined(u"link_off", QStringLiteral("Délier"), theme::brandRed(), zone);
     m_unlink->setObjectName(QStringLiteral("unlinkButton"));
     m_unlink->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(theme::css(theme::brandRed())));
@@ -447,7 +480,7 @@ QWidget* WhatsappAdminScreen::buildApercu()
     m_preview->setObjectName(QStringLiteral("preview"));
     m_previewLayout = new QVBoxLayout(m_preview);
     m_previewLayout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
-    scroll->setWidget(m_preview);
+    scroll->setWidget(readableColumn(m_preview, scroll));
     return scroll;
 }
 
@@ -528,10 +561,12 @@ void WhatsappAdminScreen::refreshLogo()
     m_logoButton->setText(m_logo ? QStringLiteral("Choisir un autre") : QStringLiteral("Changer le logo"));
     if (m_logo) {
         m_logoNote->setText(QStringLiteral("Nouveau logo choisi — il partira à l'enregistrement."));
-        m_logoNote->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(kWaDone)));
+        theme::ZeryaTheme::setTextRole(m_logoNote, theme::TextRole::caption);
+        m_logoNote->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(kWaDone)));
     } else {
         m_logoNote->setText(QStringLiteral("JPEG ou PNG, carré de préférence, 5 Mo au plus."));
-        m_logoNote->setStyleSheet(waGreyStyle(12));
+        theme::ZeryaTheme::setTextRole(m_logoNote, theme::TextRole::hint);
+        m_logoNote->setStyleSheet(QString());
     }
 }
 
@@ -568,7 +603,7 @@ void WhatsappAdminScreen::refreshState()
     auto* first = new QHBoxLayout;
     first->addWidget(waIcon(u"chat", kWaGreen, 22, m_banner));
     auto* name = waText(etat.nomVerifie.isEmpty() ? QStringLiteral("Nom affiché inconnu") : etat.nomVerifie, m_banner,
-                        QStringLiteral("font-size: 16px; font-weight: 700;"));
+                        QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::subtitle));
     name->setObjectName(QStringLiteral("bannerName"));
     first->addWidget(name, 1);
     const models::Pastille qualite = models::qualiteBandeau(etat.qualite);
@@ -576,9 +611,13 @@ void WhatsappAdminScreen::refreshState()
     chip->setObjectName(QStringLiteral("qualityChip"));
     QColor tint = qualite.couleur;
     tint.setAlphaF(0.15);
-    chip->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: %1; background: %2; "
-                                       "border-radius: 8px; padding: 2px 8px;")
-                            .arg(theme::css(qualite.couleur), theme::css(tint)));
+    chip->setStyleSheet(QStringLiteral("font-size: %3px; font-weight: 600; color: %1; background: %2; "
+                                       "border-radius: %4px; padding: %5px %6px;")
+                            .arg(theme::css(qualite.couleur), theme::css(tint))
+                            .arg(theme::text::caption)
+                            .arg(theme::radius::m)
+                            .arg(theme::space::xxs)
+                            .arg(theme::space::s));
     first->addWidget(chip);
     m_bannerLayout->addLayout(first);
     QStringList parts;
@@ -588,7 +627,7 @@ void WhatsappAdminScreen::refreshState()
         parts << QStringLiteral("palier ") + etat.palier;
     if (!etat.pays.isEmpty())
         parts << etat.pays;
-    auto* second = waText(parts.join(QStringLiteral(" · ")), m_banner, waGreyStyle());
+    auto* second = waNote(parts.join(QStringLiteral(" · ")), m_banner, theme::text::label);
     second->setObjectName(QStringLiteral("bannerDetails"));
     m_bannerLayout->addWidget(second);
 
@@ -610,15 +649,17 @@ void WhatsappAdminScreen::refreshState()
         row->setObjectName(QStringLiteral("requirement"));
         row->setProperty("etat", exigence.etat);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 6, 0, 6);
+        rowLayout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
         rowLayout->addWidget(waIcon(icon, colour, 22, row), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(waText(exigence.titre, row, QStringLiteral("font-size: 14px; font-weight: 700;")));
-        texts->addWidget(waText(exigence.texte, row, waGreyStyle()));
+        texts->addWidget(
+            waText(exigence.titre, row, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::body)));
+        texts->addWidget(waNote(exigence.texte, row, theme::text::label));
         if (!exigence.detail.isEmpty())
             texts->addWidget(waText(exigence.detail, row,
-                                    QStringLiteral("font-size: 12px; font-style: italic; color: %1;")
-                                        .arg(theme::css(colour))));
+                                    QStringLiteral("font-size: %2px; font-style: italic; color: %1;")
+                                        .arg(theme::css(colour))
+                                        .arg(theme::text::hint)));
         if (!exigence.lien.isEmpty()) {
             auto* open = new QPushButton(icons::icon(u"open_in_new", theme::brandRed(), 16),
                                          exigence.libelleLien.isEmpty() ? QStringLiteral("Ouvrir la page Meta")
@@ -637,10 +678,10 @@ void WhatsappAdminScreen::refreshState()
     m_refus->setVisible(!etat.refuses.isEmpty());
     if (!etat.refuses.isEmpty()) {
         m_refusLayout->addWidget(waText(QStringLiteral("Meta n'a pas répondu sur certains points"), m_refus,
-                                        QStringLiteral("font-size: 14px; font-weight: 700;")));
+                                        QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::body)));
         for (const models::RefusMeta& refus : etat.refuses)
-            m_refusLayout->addWidget(waText(QStringLiteral("• ") + refus.quoi + QStringLiteral(" — ") + refus.pourquoi,
-                                            m_refus, waGreyStyle()));
+            m_refusLayout->addWidget(waNote(QStringLiteral("• ") + refus.quoi + QStringLiteral(" — ") + refus.pourquoi,
+                                            m_refus, theme::text::label));
     }
 
     refreshCategories();
@@ -656,32 +697,37 @@ void WhatsappAdminScreen::refreshPreview()
     const models::EtatWhatsApp etat = etatAffiche();
     QWidget* page = m_preview;
 
-    auto* intro = waText(QStringLiteral("Voici ce que voit un client qui ouvre votre fiche dans WhatsApp."), page,
-                         waGreyStyle());
+    auto* intro = waNote(QStringLiteral("Voici ce que voit un client qui ouvre votre fiche dans WhatsApp."), page,
+                         theme::text::label);
     intro->setAlignment(Qt::AlignCenter);
     m_previewLayout->addWidget(intro);
 
     auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("previewCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#previewCard { background: %1; border-radius: 14px; }")
-                            .arg(theme::css(theme::ZeryaTheme::current().surface)));
+    theme::ZeryaTheme::styleWith(card, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#previewCard { background: %1; border-radius: %2px; }")
+            .arg(theme::css(t.surface))
+            .arg(theme::radius::pill);
+    });
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 20, 16, 16);
+    column->setContentsMargins(theme::space::l, theme::space::xl, theme::space::l, theme::space::l);
     column->addWidget(avatar(108, card), 0, Qt::AlignHCenter);
     QString nom = etat.nomVerifie;
     if (nom.isEmpty())
         nom = m_deps.tenantId.value_or(QString());
     if (nom.isEmpty())
         nom = QStringLiteral("Votre entreprise");
-    auto* name = waText(nom, card, QStringLiteral("font-size: 20px; font-weight: 700;"));
+    auto* name = waText(nom, card, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
     name->setObjectName(QStringLiteral("previewName"));
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
-    auto* number = waText(etat.numeroAffiche, card, waGreyStyle(14));
+    auto* number = waNote(etat.numeroAffiche, card, theme::text::body);
     number->setAlignment(Qt::AlignCenter);
     column->addWidget(number);
     auto* badge = new QLabel(QStringLiteral("Compte professionnel"), card);
-    badge->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(theme::css(kWaDone)));
+    badge->setStyleSheet(QStringLiteral("font-size: %2px; font-weight: 600; color: %1;")
+                             .arg(theme::css(kWaDone))
+                             .arg(theme::text::hint));
     auto* badgeRow = new QHBoxLayout;
     badgeRow->addStretch();
     badgeRow->addWidget(waIcon(u"storefront", kWaDone, 16, card));
@@ -690,7 +736,8 @@ void WhatsappAdminScreen::refreshPreview()
     column->addLayout(badgeRow);
     const QString slogan = m_slogan->text().trimmed();
     if (!slogan.isEmpty()) {
-        auto* about = waText(slogan, card, QStringLiteral("font-size: 14px; font-style: italic;"));
+        auto* about
+            = waText(slogan, card, QStringLiteral("font-size: %1px; font-style: italic;").arg(theme::text::body));
         about->setAlignment(Qt::AlignCenter);
         column->addWidget(about);
     }
@@ -721,17 +768,17 @@ void WhatsappAdminScreen::refreshPreview()
         line->setProperty("libelle", row.label);
         auto* lineLayout = new QHBoxLayout(line);
         lineLayout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
-        lineLayout->addWidget(waIcon(row.icon, theme::ZeryaTheme::current().hint, 18, line), 0, Qt::AlignTop);
+        lineLayout->addWidget(waIcon(row.icon, &theme::ThemeData::hint, 18, line), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(waText(row.value, line, QStringLiteral("font-size: 14px;")));
-        texts->addWidget(waText(row.label, line, waGreyStyle(11)));
+        texts->addWidget(waText(row.value, line, QStringLiteral("font-size: %1px;").arg(theme::text::body)));
+        texts->addWidget(waNote(row.label, line, theme::text::caption));
         lineLayout->addLayout(texts, 1);
         column->addWidget(line);
     }
     if (desc.isEmpty() && adresse.isEmpty() && email.isEmpty() && site.isEmpty()) {
-        auto* empty = waText(QStringLiteral("Votre fiche est vide. Un client qui l'ouvre n'y trouve ni ce que vous "
+        auto* empty = waNote(QStringLiteral("Votre fiche est vide. Un client qui l'ouvre n'y trouve ni ce que vous "
                                             "vendez, ni où vous êtes — et se demande à qui il écrit."),
-                             card, waGreyStyle());
+                             card, theme::text::label);
         empty->setObjectName(QStringLiteral("emptyProfile"));
         column->addWidget(empty);
     }
@@ -915,15 +962,15 @@ QCoro::Task<void> WhatsappAdminScreen::delier()
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("unlinkDialog"));
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 20, 20, 16);
+        column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         column->addWidget(waText(QStringLiteral("Délier ce compte WhatsApp ?"), content,
-                                 QStringLiteral("font-size: 18px; font-weight: 700;")));
-        column->addWidget(waText(QStringLiteral("Dès la validation, plus aucun message de ce numéro n'arrivera dans "
+                                 QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::title)));
+        column->addWidget(waNote(QStringLiteral("Dès la validation, plus aucun message de ce numéro n'arrivera dans "
                                                 "Zerya, et vos agents ne pourront plus répondre. Vos discussions déjà "
                                                 "reçues restent en place."),
-                                 content, waGreyStyle()));
+                                 content, theme::text::label));
         const QString label = QStringLiteral("Tapez « %1 » pour confirmer").arg(tenantId);
-        column->addWidget(waText(label, content, QStringLiteral("font-size: 13px;")));
+        column->addWidget(waText(label, content, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
         auto* field = new QLineEdit(content);
         field->setObjectName(QStringLiteral("unlinkConfirmation"));
         field->setAccessibleName(label);

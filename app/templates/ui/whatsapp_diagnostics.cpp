@@ -31,6 +31,9 @@ namespace zerya::ui {
 namespace {
 
 const QColor kDiagGrey(0x9E, 0x9E, 0x9E);
+// The badges' own colours, as WhatsApp and Meta draw them.
+const QColor kDiagWhatsAppGreen(0x25, 0xD3, 0x66);
+const QColor kDiagMetaBlue(0x08, 0x66, 0xFF);
 
 QLabel* diagLabel(const QString& text, QWidget* parent, const QString& style = {})
 {
@@ -42,9 +45,14 @@ QLabel* diagLabel(const QString& text, QWidget* parent, const QString& style = {
     return label;
 }
 
-QString diagGreyStyle(int pixels = 12)
+// Grey text at `pixels`, in the hint colour of the look of the moment.
+QLabel* diagNote(const QString& text, QWidget* parent, int pixels)
 {
-    return QStringLiteral("font-size: %1px; color: %2;").arg(pixels).arg(theme::css(theme::ZeryaTheme::current().hint));
+    auto* label = diagLabel(text, parent);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    if (pixels != theme::text::hint)
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(pixels));
+    return label;
 }
 
 QLabel* diagIcon(QStringView name, const QColor& colour, int size, QWidget* parent)
@@ -54,23 +62,35 @@ QLabel* diagIcon(QStringView name, const QColor& colour, int size, QWidget* pare
     return label;
 }
 
+// An icon in one of the colours of the look of the moment.
+QLabel* diagIcon(QStringView name, QColor theme::ThemeData::*colour, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    theme::ZeryaTheme::follow(label, [label, name = name.toString(), colour, size] {
+        icons::setGlyph(label, name, theme::ZeryaTheme::current().*colour, size);
+    });
+    return label;
+}
+
 // A rounded block under an upper-cased title.
 QVBoxLayout* diagSection(QVBoxLayout* into, QWidget* parent, QStringView icon, const QString& title)
 {
-    const bool dark = theme::ZeryaTheme::current().dark;
     auto* block = new QFrame(parent);
     block->setObjectName(QStringLiteral("diagSection"));
-    block->setStyleSheet(QStringLiteral("QFrame#diagSection { background: %1; border-radius: 12px; }")
-                             .arg(dark ? QStringLiteral("#202C33") : QStringLiteral("#F0F2F5")));
+    theme::ZeryaTheme::styleWith(block, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#diagSection { background: %1; border-radius: %2px; }")
+            .arg(theme::css(t.dark ? t.inputFill : t.pageBackground))
+            .arg(theme::radius::xl);
+    });
     auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(14, 12, 14, 12);
-    const QColor titleColour = dark ? QColor(0x86, 0x96, 0xA0) : QColor(0x66, 0x77, 0x81);
+    column->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* head = new QHBoxLayout;
-    head->addWidget(diagIcon(icon, titleColour, 16, block));
-    head->addWidget(diagLabel(title.toUpper(), block,
-                              QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 1px; color: %1;")
-                                  .arg(theme::css(titleColour))),
-                    1);
+    head->addWidget(diagIcon(icon, &theme::ThemeData::hint, 16, block));
+    QLabel* heading = diagLabel(
+        title.toUpper(), block,
+        QStringLiteral("font-size: %1px; font-weight: 700; letter-spacing: 1px;").arg(theme::text::caption));
+    theme::ZeryaTheme::setTextRole(heading, theme::TextRole::muted);
+    head->addWidget(heading, 1);
     column->addLayout(head);
     into->addWidget(block);
     return column;
@@ -79,8 +99,9 @@ QVBoxLayout* diagSection(QVBoxLayout* into, QWidget* parent, QStringView icon, c
 void diagRow(QVBoxLayout* into, QWidget* parent, const QString& label, const QString& value)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(diagLabel(label, parent, diagGreyStyle(13)), 4);
-    auto* shown = diagLabel(value, parent, QStringLiteral("font-size: 13px; font-weight: 600;"));
+    row->addWidget(diagNote(label, parent, theme::text::label), 4);
+    auto* shown
+        = diagLabel(value, parent, QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::label));
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(shown, 5);
     into->addLayout(row);
@@ -92,10 +113,12 @@ QWidget* diagBadge(QStringView icon, const QString& text, const QColor& colour, 
     badge->setToolTip(tip);
     auto* row = new QHBoxLayout(badge);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
+    row->setSpacing(theme::space::xxs);
     row->addWidget(diagIcon(icon, colour, 16, badge));
-    row->addWidget(diagLabel(text, badge, QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
-                                              .arg(theme::css(colour))));
+    row->addWidget(diagLabel(text, badge,
+                             QStringLiteral("font-size: %2px; font-weight: 600; color: %1;")
+                                 .arg(theme::css(colour))
+                                 .arg(theme::text::hint)));
     return badge;
 }
 
@@ -114,16 +137,16 @@ void diagNameWithBadges(QVBoxLayout* into, QWidget* parent, const QVariantMap& r
         values::text(report, QStringLiteral("business_verification_status")).toLower() == QLatin1String("verified");
 
     auto* row = new QHBoxLayout;
-    auto* title = diagLabel(name, parent, QStringLiteral("font-size: 18px; font-weight: 700;"));
+    auto* title = diagLabel(name, parent, QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::title));
     title->setObjectName(QStringLiteral("accountName"));
     row->addWidget(title);
     if (official)
-        row->addWidget(diagBadge(u"verified", QStringLiteral("Compte officiel"), QColor(0x25, 0xD3, 0x66),
+        row->addWidget(diagBadge(u"verified", QStringLiteral("Compte officiel"), kDiagWhatsAppGreen,
                                  QStringLiteral("Coche verte WhatsApp : décernée par Meta aux marques notoires. Elle "
                                                 "ne se demande pas."),
                                  parent));
     if (verified)
-        row->addWidget(diagBadge(u"business", QStringLiteral("Entreprise vérifiée"), QColor(0x08, 0x66, 0xFF),
+        row->addWidget(diagBadge(u"business", QStringLiteral("Entreprise vérifiée"), kDiagMetaBlue,
                                  QStringLiteral("Vérification d'entreprise validée par Meta : c'est elle qui débloque "
                                                 "les quotas d'envoi."),
                                  parent));
@@ -135,20 +158,24 @@ void diagNameWithBadges(QVBoxLayout* into, QWidget* parent, const QVariantMap& r
     if (!official)
         missing << QStringLiteral("Pas de coche verte : Meta la décerne, elle ne se demande pas.");
     if (!missing.isEmpty())
-        into->addWidget(diagLabel(missing.join(QLatin1Char(' ')), parent, diagGreyStyle()));
+        into->addWidget(diagNote(missing.join(QLatin1Char(' ')), parent, theme::text::hint));
 }
 
 void diagQualityRows(QVBoxLayout* into, QWidget* parent, const QVariantMap& phone)
 {
     const models::Pastille quality = models::qualiteMeta(phone.value(QStringLiteral("quality_rating")));
     auto* row = new QHBoxLayout;
-    row->addWidget(diagLabel(QStringLiteral("Cotation Meta : "), parent, QStringLiteral("font-size: 13px;")));
+    row->addWidget(diagLabel(QStringLiteral("Cotation Meta : "), parent,
+                             QStringLiteral("font-size: %1px;").arg(theme::text::label)));
     QColor tint = quality.couleur;
     tint.setAlphaF(0.15);
     auto* pill = diagLabel(QStringLiteral("● ") + quality.libelle, parent,
-                           QStringLiteral("font-size: 12px; font-weight: 600; color: %1; background: %2; "
-                                          "border-radius: 9px; padding: 2px 8px;")
-                               .arg(theme::css(quality.couleur), theme::css(tint)));
+                           QStringLiteral("font-size: %3px; font-weight: 600; color: %1; background: %2; "
+                                          "border-radius: 9px; padding: %4px %5px;")
+                               .arg(theme::css(quality.couleur), theme::css(tint))
+                               .arg(theme::text::hint)
+                               .arg(theme::space::xxs)
+                               .arg(theme::space::s));
     pill->setObjectName(QStringLiteral("qualityPill"));
     row->addWidget(pill);
     row->addStretch();
@@ -159,10 +186,10 @@ void diagQualityRows(QVBoxLayout* into, QWidget* parent, const QVariantMap& phon
             models::valeurDiagnostic(phone.value(QStringLiteral("display_phone_number"))));
     diagRow(into, parent, QStringLiteral("Nom vérifié"),
             models::valeurDiagnostic(phone.value(QStringLiteral("verified_name"))));
-    into->addWidget(diagLabel(QStringLiteral("La cotation reflète la qualité perçue par les destinataires (blocages / "
-                                             "signalements). Élevée = tout va bien ; Faible = risque de restriction. "
-                                             "Le palier plafonne le nombre de conversations initiées par jour."),
-                              parent, diagGreyStyle()));
+    into->addWidget(diagNote(QStringLiteral("La cotation reflète la qualité perçue par les destinataires (blocages / "
+                                            "signalements). Élevée = tout va bien ; Faible = risque de restriction. "
+                                            "Le palier plafonne le nombre de conversations initiées par jour."),
+                             parent, theme::text::hint));
 }
 
 void diagCallingRows(QVBoxLayout* into, QWidget* parent, const QVariantMap& report)
@@ -173,32 +200,35 @@ void diagCallingRows(QVBoxLayout* into, QWidget* parent, const QVariantMap& repo
         const models::EtatAppels etat = models::appelsMeta(values::text(calling, QStringLiteral("status")));
         auto* row = new QHBoxLayout;
         row->addWidget(diagIcon(etat.actif ? u"phone_enabled" : u"phone_disabled", etat.couleur, 18, parent));
-        row->addWidget(diagLabel(QStringLiteral("Statut : "), parent, QStringLiteral("font-size: 13px;")));
-        auto* status = diagLabel(etat.libelle, parent, QStringLiteral("font-size: 13px; font-weight: 600; color: %1;")
-                                                           .arg(theme::css(etat.couleur)));
+        row->addWidget(
+            diagLabel(QStringLiteral("Statut : "), parent, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
+        auto* status = diagLabel(etat.libelle, parent,
+                                 QStringLiteral("font-size: %2px; font-weight: 600; color: %1;")
+                                     .arg(theme::css(etat.couleur))
+                                     .arg(theme::text::label));
         status->setObjectName(QStringLiteral("callingStatus"));
         row->addWidget(status, 1);
         into->addLayout(row);
         diagRow(into, parent, QStringLiteral("Visibilité de l'icône"),
                 models::valeurDiagnostic(calling.value(QStringLiteral("call_icon_visibility"))));
-        into->addWidget(diagLabel(etat.note, parent, diagGreyStyle()));
+        into->addWidget(diagNote(etat.note, parent, theme::text::hint));
         return;
     }
     auto* row = new QHBoxLayout;
     row->addWidget(diagIcon(u"phone_disabled", kDiagGrey, 18, parent));
     row->addWidget(diagLabel(QStringLiteral("Appels non disponibles sur cette WABA"), parent,
-                             QStringLiteral("font-size: 13px;")),
+                             QStringLiteral("font-size: %1px;").arg(theme::text::label)),
                    1);
     into->addLayout(row);
     const QString error = values::text(report, QStringLiteral("callingError"));
-    into->addWidget(diagLabel(error.isEmpty()
-                                  ? QStringLiteral("La fonctionnalité Appels n'est pas activée pour ton numéro "
-                                                   "(déploiement Meta progressif).")
-                                  : QStringLiteral("Meta : ") + error
-                                        + QStringLiteral("\nLa fonctionnalité Appels WhatsApp Business est déployée "
-                                                         "progressivement — elle n'est pas (encore) activée pour ton "
-                                                         "numéro."),
-                              parent, diagGreyStyle()));
+    into->addWidget(diagNote(error.isEmpty()
+                                 ? QStringLiteral("La fonctionnalité Appels n'est pas activée pour ton numéro "
+                                                  "(déploiement Meta progressif).")
+                                 : QStringLiteral("Meta : ") + error
+                                     + QStringLiteral("\nLa fonctionnalité Appels WhatsApp Business est déployée "
+                                                      "progressivement — elle n'est pas (encore) activée pour ton "
+                                                      "numéro."),
+                             parent, theme::text::hint));
 }
 
 // Meta's billing summary of the last 30 days, loaded once when built.
@@ -240,7 +270,7 @@ private:
             delete item;
         }
         if (!summary) {
-            auto* failure = diagLabel(error, this, diagGreyStyle(13));
+            auto* failure = diagNote(error, this, theme::text::label);
             failure->setObjectName(QStringLiteral("billingError"));
             m_layout->addWidget(failure);
             return;
@@ -249,47 +279,47 @@ private:
         const QVariantMap totals = values::map(*summary, QStringLiteral("totals"));
         auto* total = new QHBoxLayout;
         auto* cost = diagLabel(models::montant(totals.value(QStringLiteral("cost")), currency), this,
-                               QStringLiteral("font-size: 22px; font-weight: 700;"));
+                               QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::headline));
         cost->setObjectName(QStringLiteral("billingTotal"));
         total->addWidget(cost);
-        total->addWidget(diagLabel(QStringLiteral("sur 30 jours"), this, diagGreyStyle(13)), 1, Qt::AlignBottom);
+        total->addWidget(diagNote(QStringLiteral("sur 30 jours"), this, theme::text::label), 1, Qt::AlignBottom);
         m_layout->addLayout(total);
         const QVariant conversations = totals.value(QStringLiteral("conversations"));
-        m_layout->addWidget(diagLabel(
+        m_layout->addWidget(diagNote(
             QStringLiteral("%1 unités facturées · moyenne %2")
                 .arg(conversations.isValid() && !conversations.isNull() ? models::valeurDiagnostic(conversations)
                                                                         : QStringLiteral("0"),
                      models::montant(totals.value(QStringLiteral("avgPerConversation")), currency)),
-            this, diagGreyStyle()));
+            this, theme::text::hint));
         for (const QVariant& entry : values::list(*summary, QStringLiteral("byCategory"))) {
             const QVariantMap category = values::asMap(entry);
             auto* row = new QHBoxLayout;
             row->addWidget(diagLabel(models::categorieFacturation(values::text(category, QStringLiteral("category"))),
-                                     this, QStringLiteral("font-size: 13px;")),
+                                     this, QStringLiteral("font-size: %1px;").arg(theme::text::label)),
                            1);
             const QVariant count = category.value(QStringLiteral("conversations"));
-            row->addWidget(diagLabel(count.isValid() && !count.isNull() ? models::valeurDiagnostic(count)
-                                                                         : QStringLiteral("0"),
-                                     this, diagGreyStyle(13)));
+            row->addWidget(
+                diagNote(count.isValid() && !count.isNull() ? models::valeurDiagnostic(count) : QStringLiteral("0"),
+                         this, theme::text::label));
             row->addWidget(diagLabel(models::montant(category.value(QStringLiteral("cost")), currency), this,
-                                     QStringLiteral("font-size: 13px; font-weight: 700;")));
+                                     QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::label)));
             m_layout->addLayout(row);
         }
         const QVariant creditValue = summary->value(QStringLiteral("credit"));
         if (creditValue.typeId() == QMetaType::QVariantMap) {
             const QVariantMap credit = creditValue.toMap();
-            m_layout->addWidget(diagLabel(
-                QStringLiteral("Ligne de crédit %1 — solde %2 sur %3")
-                    .arg(values::text(credit, QStringLiteral("legalEntityName")),
-                         models::montant(credit.value(QStringLiteral("balance")), currency),
-                         models::montant(credit.value(QStringLiteral("maxBalance")), currency)),
-                this, QStringLiteral("font-size: 13px;")));
+            m_layout->addWidget(
+                diagLabel(QStringLiteral("Ligne de crédit %1 — solde %2 sur %3")
+                              .arg(values::text(credit, QStringLiteral("legalEntityName")),
+                                   models::montant(credit.value(QStringLiteral("balance")), currency),
+                                   models::montant(credit.value(QStringLiteral("maxBalance")), currency)),
+                          this, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
         }
-        m_layout->addWidget(diagLabel(QStringLiteral("Montant estimé par Meta d'après votre usage réel. Les sommes déjà "
-                                                     "réglées, les factures et le solde restant dû ne sont exposés par "
-                                                     "aucune API WhatsApp : consultez-les dans le Gestionnaire "
-                                                     "d'entreprise › Facturation."),
-                                      this, diagGreyStyle()));
+        m_layout->addWidget(diagNote(QStringLiteral("Montant estimé par Meta d'après votre usage réel. Les sommes déjà "
+                                                    "réglées, les factures et le solde restant dû ne sont exposés par "
+                                                    "aucune API WhatsApp : consultez-les dans le Gestionnaire "
+                                                    "d'entreprise › Facturation."),
+                                     this, theme::text::hint));
     }
 
     data::TemplateRepository m_repository;
@@ -307,21 +337,20 @@ QWidget* diagSheetContent(ZeryaSheet& sheet, const QVariantMap& report, const QS
 
     auto* handle = new QFrame(content);
     handle->setFixedSize(36, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                              .arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::styleWith(handle, [](const theme::ThemeData& t) {
+        return QStringLiteral("background: %1; border-radius: 2px;").arg(theme::css(t.hint));
+    });
     column->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 10, 8, 8);
+    header->setContentsMargins(theme::space::l, theme::space::s, theme::space::s, theme::space::s);
     auto* titles = new QVBoxLayout;
     titles->addWidget(diagLabel(QStringLiteral("Diagnostic Meta"), content,
-                                QStringLiteral("font-size: 18px; font-weight: 700;")));
-    titles->addWidget(diagLabel(QStringLiteral("Compte WhatsApp Business"), content, diagGreyStyle(13)));
+                                QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::title)));
+    titles->addWidget(diagNote(QStringLiteral("Compte WhatsApp Business"), content, theme::text::label));
     header->addLayout(titles, 1);
-    const QColor onSurface = theme::ZeryaTheme::current().onSurface;
     auto* copy = new QToolButton(content);
     copy->setObjectName(QStringLiteral("copyReport"));
-    copy->setIcon(icons::icon(u"content_copy", onSurface, 20));
     copy->setToolTip(QStringLiteral("Copier le rapport brut"));
     copy->setAutoRaise(true);
     QObject::connect(copy, &QToolButton::clicked, content, [content, raw] {
@@ -331,7 +360,11 @@ QWidget* diagSheetContent(ZeryaSheet& sheet, const QVariantMap& report, const QS
     header->addWidget(copy);
     auto* close = new QToolButton(content);
     close->setObjectName(QStringLiteral("closeDiagnostic"));
-    close->setIcon(icons::icon(u"close", onSurface, 20));
+    theme::ZeryaTheme::follow(close, [copy, close] {
+        const QColor onSurface = theme::ZeryaTheme::current().onSurface;
+        copy->setIcon(icons::icon(u"content_copy", onSurface, 20));
+        close->setIcon(icons::icon(u"close", onSurface, 20));
+    });
     close->setToolTip(QStringLiteral("Fermer"));
     close->setAutoRaise(true);
     QObject::connect(close, &QToolButton::clicked, &sheet, [&sheet] { sheet.pop(); });
@@ -344,18 +377,19 @@ QWidget* diagSheetContent(ZeryaSheet& sheet, const QVariantMap& report, const QS
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* list = new QVBoxLayout(body);
-    list->setContentsMargins(16, 14, 16, 20);
+    list->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
     list->setSpacing(theme::space::m);
 
     if (report.contains(QStringLiteral("error"))) {
         auto* box = new QFrame(body);
         box->setObjectName(QStringLiteral("diagError"));
-        box->setStyleSheet(
-            QStringLiteral("QFrame#diagError { background: %1; border-radius: 10px; }").arg(theme::css(theme::brandRed(0.10))));
+        box->setStyleSheet(QStringLiteral("QFrame#diagError { background: %1; border-radius: %2px; }")
+                               .arg(theme::css(theme::brandRed(0.10)))
+                               .arg(theme::radius::l));
         auto* row = new QHBoxLayout(box);
         row->addWidget(diagIcon(u"error_outline", theme::brandRed(), 22, box), 0, Qt::AlignTop);
         auto* text = diagLabel(models::valeurDiagnostic(report.value(QStringLiteral("error"))), box,
-                               QStringLiteral("font-size: 13px;"));
+                               QStringLiteral("font-size: %1px;").arg(theme::text::label));
         text->setObjectName(QStringLiteral("diagErrorText"));
         row->addWidget(text, 1);
         list->addWidget(box);
@@ -379,10 +413,10 @@ QWidget* diagSheetContent(ZeryaSheet& sheet, const QVariantMap& report, const QS
         QVBoxLayout* calling = diagSection(list, body, u"call", QStringLiteral("Appels (Calling)"));
         diagCallingRows(calling, body, report);
     }
-    list->addWidget(diagLabel(QStringLiteral("Pour créer des modèles, « Revue du compte » doit être APPROVED et la WABA "
-                                             "doit être celle de ton vrai numéro (pas un numéro de test). Le token doit "
-                                             "être un token « Système » admin."),
-                              body, diagGreyStyle()));
+    list->addWidget(diagNote(QStringLiteral("Pour créer des modèles, « Revue du compte » doit être APPROVED et la WABA "
+                                            "doit être celle de ton vrai numéro (pas un numéro de test). Le token doit "
+                                            "être un token « Système » admin."),
+                             body, theme::text::hint));
     list->addStretch();
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
@@ -438,12 +472,11 @@ QCoro::Task<void> diagnoseWhatsapp(QWidget* from, state::AppContext)
     const QString raw = models::rapportBrut(report);
     zlog("[WHATSAPP]", QStringLiteral("=== DIAGNOSTIC META ===\n") + raw + QStringLiteral("\n======================="));
 
-    const bool dark = theme::ZeryaTheme::current().dark;
     SheetOptions options;
     options.closeButton = false;
     options.isScrollControlled = true;
     options.cornerRadius = ZeryaSheet::kCornerRadius;
-    options.backgroundColor = dark ? QColor(0x11, 0x1B, 0x21) : QColor(Qt::white);
+    options.backgroundColor = theme::ZeryaTheme::current().surface;
     options.heightRange = std::make_pair(0.45, 0.95);
     QWidget* window = from->window();
     SheetBuilder builder = [report, raw, repository, window](ZeryaSheet& sheet) -> QWidget* {
@@ -472,14 +505,16 @@ QCoro::Task<void> configureMetaAppId(QWidget* from, state::AppContext)
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("appIdDialog"));
         auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 20, 20, 16);
+        column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         column->addWidget(diagLabel(QStringLiteral("App ID Meta"), content,
-                                    QStringLiteral("font-size: 18px; font-weight: 700;")));
-        column->addWidget(diagLabel(QStringLiteral("Nécessaire aux modèles dont l'en-tête porte une image, une vidéo ou "
-                                                   "un document : Meta réclame un échantillon du fichier, et ce "
-                                                   "téléversement passe par votre application."),
-                                    content, QStringLiteral("font-size: 13px;")));
-        column->addWidget(diagLabel(QStringLiteral("App ID"), content, QStringLiteral("font-size: 13px;")));
+                                    QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::title)));
+        column->addWidget(
+            diagLabel(QStringLiteral("Nécessaire aux modèles dont l'en-tête porte une image, une vidéo ou "
+                                     "un document : Meta réclame un échantillon du fichier, et ce "
+                                     "téléversement passe par votre application."),
+                      content, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
+        column->addWidget(
+            diagLabel(QStringLiteral("App ID"), content, QStringLiteral("font-size: %1px;").arg(theme::text::label)));
         auto* field = new QLineEdit(current, content);
         field->setObjectName(QStringLiteral("appIdField"));
         field->setAccessibleName(QStringLiteral("App ID"));
@@ -487,11 +522,11 @@ QCoro::Task<void> configureMetaAppId(QWidget* from, state::AppContext)
         field->setInputMethodHints(Qt::ImhDigitsOnly);
         column->addWidget(field);
         QMetaObject::invokeMethod(field, [field] { field->setFocus(); }, Qt::QueuedConnection);
-        column->addWidget(diagLabel(QStringLiteral("Il se trouve sur ") + site
-                                        + QStringLiteral(", en tête du tableau de bord de votre application. Ce "
-                                                         "n'est pas un secret — à ne pas confondre avec l'App Secret, "
-                                                         "qui lui ne se saisit jamais ici."),
-                                    content, diagGreyStyle()));
+        column->addWidget(diagNote(QStringLiteral("Il se trouve sur ") + site
+                                       + QStringLiteral(", en tête du tableau de bord de votre application. Ce "
+                                                        "n'est pas un secret — à ne pas confondre avec l'App Secret, "
+                                                        "qui lui ne se saisit jamais ici."),
+                                   content, theme::text::hint));
         auto* buttons = new QHBoxLayout;
         buttons->addStretch();
         auto* cancel = new QPushButton(QStringLiteral("Annuler"), content);

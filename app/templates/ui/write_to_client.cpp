@@ -39,7 +39,7 @@ QLabel* writeHint(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -49,7 +49,7 @@ QLabel* writeTitle(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     QFont f = label->font();
     f.setBold(true);
-    f.setPixelSize(18);
+    f.setPixelSize(theme::text::title);
     label->setFont(f);
     return label;
 }
@@ -60,8 +60,12 @@ QLabel* writeBodyBox(QWidget* parent)
     box->setObjectName(QStringLiteral("templateBody"));
     box->setWordWrap(true);
     box->setTextFormat(Qt::PlainText);
-    box->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 10px;")
-                           .arg(theme::css(theme::ZeryaTheme::current().inputFill)));
+    theme::ZeryaTheme::styleWith(box, [](const theme::ThemeData& t) {
+        return QStringLiteral("background: %1; border-radius: %2px; padding: %3px;")
+            .arg(theme::css(t.inputFill))
+            .arg(theme::radius::m)
+            .arg(theme::space::s);
+    });
     return box;
 }
 
@@ -186,7 +190,7 @@ QCoro::Task<void> ecrireEmail(QWidget* from, QString address, QString clientName
         auto* content = new QWidget;
         content->setObjectName(QStringLiteral("ecrireEmailChoice"));
         auto* layout = new QVBoxLayout(content);
-        layout->setContentsMargins(20, 16, 20, 16);
+        layout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         auto* head = new QHBoxLayout;
         auto* icon = new QLabel(content);
         icons::setGlyph(icon, u"mail", theme::brandRed(), 22);
@@ -349,16 +353,17 @@ QWidget* WriteSheetBase::buildSegments()
     m_segments = new QWidget(this);
     auto* row = new QHBoxLayout(m_segments);
     row->setContentsMargins(0, 0, 0, 0);
-    const QString style =
-        QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px 14px; background: transparent; }"
-                       "QPushButton:checked { background: %2; color: %3; border-color: %3; }")
-            .arg(theme::css(palette().color(QPalette::Mid)), theme::css(theme::brandRed(0.12)),
+    const auto style = [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton { border: 1px solid %1; padding: 6px 14px; background: transparent; }"
+                              "QPushButton:checked { background: %2; color: %3; border-color: %3; }")
+            .arg(theme::css(t.palette().color(QPalette::Mid)), theme::css(theme::brandRed(0.12)),
                  theme::css(theme::brandRed()));
+    };
     const auto segment = [&](const QString& value, const QString& text) {
         auto* b = new QPushButton(text, m_segments);
         b->setObjectName(QStringLiteral("channel_") + value);
         b->setCheckable(true);
-        b->setStyleSheet(style);
+        theme::ZeryaTheme::styleWith(b, style);
         connect(b, &QPushButton::clicked, this, [this, value] { setChannel(value); });
         row->addWidget(b, 1);
         return b;
@@ -410,12 +415,13 @@ WriteSheet::WriteSheet(state::AppContext context, models::WriteTarget target, QS
 {
     setObjectName(QStringLiteral("writeSheet"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 12, 20, 16);
+    outer->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
 
     m_noChannel = new QWidget(this);
     auto* none = new QVBoxLayout(m_noChannel);
     auto* icon = new QLabel(m_noChannel);
-    icons::setGlyph(icon, u"mark_email_unread", theme::ZeryaTheme::current().hint, 40);
+    theme::ZeryaTheme::follow(
+        icon, [icon] { icons::setGlyph(icon, u"mark_email_unread", theme::ZeryaTheme::current().hint, 40); });
     none->addWidget(icon, 0, Qt::AlignHCenter);
     m_noChannelText = new QLabel(m_noChannel);
     m_noChannelText->setObjectName(QStringLiteral("noChannel"));
@@ -703,12 +709,10 @@ CampaignSheet::CampaignSheet(state::AppContext context, QString audienceLabel, Q
 {
     setObjectName(QStringLiteral("campaignSheet"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 12, 20, 16);
+    outer->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::l);
     outer->addWidget(writeTitle(QStringLiteral("Campagne vers cette liste"), this));
     auto* audience = writeHint(m_audienceLabel, this);
-    QFont small = audience->font();
-    small.setPixelSize(12);
-    audience->setFont(small);
+    theme::ZeryaTheme::setTextRole(audience, theme::TextRole::hint);
     outer->addWidget(audience);
 
     m_noChannel = new QLabel(QStringLiteral("Aucun canal ouvert — activez WhatsApp ou l'e-mail dans les Réglages."),
@@ -723,8 +727,9 @@ CampaignSheet::CampaignSheet(state::AppContext context, QString audienceLabel, Q
     layout->addWidget(buildSegments());
 
     auto* box = new QFrame(m_main);
-    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 8px; }")
-                           .arg(theme::css(theme::brandRed(0.08))));
+    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: %2px; }")
+                           .arg(theme::css(theme::brandRed(0.08)))
+                           .arg(theme::radius::m));
     auto* boxRow = new QHBoxLayout(box);
     auto* group = new QLabel(box);
     icons::setGlyph(group, u"groups", theme::brandRed(), 22);

@@ -342,37 +342,41 @@ const QList<PitchList::Point>& PitchList::points()
 PitchList::PitchList(bool onColor, bool compact, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pitchList"));
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-    const QColor titleColor = onColor ? QColor(Qt::white) : look.onSurface;
-    QColor textColor = onColor ? QColor(Qt::white) : look.hint;
-    if (onColor)
-        textColor.setAlphaF(0.85);
-    const QColor iconColor = onColor ? QColor(Qt::white) : theme::brandRed();
     const int iconSize = compact ? 22 : 26;
-    const double titleSize = compact ? 14 : 15.5;
-    const double textSize = compact ? 12.5 : 13.5;
+    const int titleSize = compact ? theme::text::body : theme::text::subtitle;
+    const int textSize = compact ? theme::text::label : theme::text::body;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(compact ? 12 : 18);
+    column->setSpacing(compact ? theme::space::m : theme::space::l);
     for (const Point& p : points()) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(compact ? 10 : 14);
+        row->setSpacing(compact ? theme::space::s : theme::space::m);
         auto* icon = new QLabel(this);
-        icons::setGlyph(icon, p.icone, iconColor, iconSize);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(theme::space::xxs);
         auto* title = new QLabel(p.titre, this);
-        title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;")
-                                 .arg(titleSize)
-                                 .arg(titleColor.name(QColor::HexArgb)));
         auto* text = new QLabel(p.texte, this);
         text->setWordWrap(true);
-        text->setStyleSheet(
-            QStringLiteral("font-size: %1px; color: %2;").arg(textSize).arg(textColor.name(QColor::HexArgb)));
         for (QLabel* l : {title, text})
             l->setTextFormat(Qt::PlainText);
+        if (onColor) {
+            // On the brand colour: white whatever the theme.
+            icons::setGlyph(icon, p.icone, Qt::white, iconSize);
+            title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: white;").arg(titleSize));
+            text->setStyleSheet(QStringLiteral("font-size: %1px; color: rgba(255, 255, 255, 0.85);").arg(textSize));
+        } else {
+            icons::setGlyph(icon, p.icone, theme::brandRed(), iconSize);
+            theme::ZeryaTheme::styleWith(title, [titleSize](const theme::ThemeData& t) {
+                return QStringLiteral("font-size: %1px; font-weight: 700; color: %2;")
+                    .arg(titleSize)
+                    .arg(theme::css(t.onSurface));
+            });
+            theme::ZeryaTheme::styleWith(text, [textSize](const theme::ThemeData& t) {
+                return QStringLiteral("font-size: %1px; color: %2;").arg(textSize).arg(theme::css(t.hint));
+            });
+        }
         texts->addWidget(title);
         texts->addWidget(text);
         row->addLayout(texts, 1);

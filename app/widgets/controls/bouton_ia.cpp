@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QEvent>
 #include <QTimer>
 
 namespace zerya::ui {
@@ -42,7 +41,8 @@ BoutonIA::BoutonIA(std::function<void()> onPressed, bool busy, const QString& la
         m_angle = (m_angle + 24) % 360;
         refreshIcon();
     });
-    refresh();
+    // Symbol colours follow the look.
+    theme::ZeryaTheme::follow(this, [this] { refresh(); });
 }
 
 void BoutonIA::setOnPressed(std::function<void()> onPressed)
@@ -87,13 +87,6 @@ void BoutonIA::refreshIcon()
     }
     const QColor color = m_filled ? QColor(Qt::white) : theme::ZeryaTheme::current().primary;
     m_button->setIcon(icons::icon(u"auto_awesome", color, m_iconSize));
-}
-
-void BoutonIA::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        refresh(); // symbol colours follow the look
 }
 
 } // namespace zerya::ui

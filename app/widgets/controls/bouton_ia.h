@@ -25,9 +25,6 @@ public:
     QString text() const;
     QPushButton* button() const { return m_button; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
     void refreshIcon();

@@ -4,7 +4,6 @@
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 
-#include <QEvent>
 #include <QTimer>
 
 namespace zerya::ui {
@@ -27,7 +26,8 @@ IconeIA::IconeIA(std::function<void()> onPressed, bool busy, const QString& tool
         m_angle = (m_angle + 24) % 360;
         refresh();
     });
-    refresh();
+    // Symbol colours follow the look.
+    theme::ZeryaTheme::follow(this, [this] { refresh(); });
 }
 
 void IconeIA::setOnPressed(std::function<void()> onPressed)
@@ -68,13 +68,6 @@ void IconeIA::refresh()
     setIcon(QIcon(icons::pixmap(m_icon, color, m_size, devicePixelRatioF())));
     setIconSize(QSize(m_size, m_size));
     setCursor(isActive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void IconeIA::changeEvent(QEvent* event)
-{
-    QToolButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        refresh(); // symbol colours follow the look
 }
 
 } // namespace zerya::ui

@@ -23,9 +23,6 @@ public:
     // Given an action and not busy.
     bool isActive() const { return m_onPressed && !m_busy; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
 

@@ -18,6 +18,15 @@ constexpr int kPadY = 2;
 constexpr int kIconSize = 11;
 constexpr int kIconGap = 2;
 
+// The tiles' own colours, the same in light and dark.
+constexpr QRgb kMiniTilePending = 0xFFF57C00;
+constexpr QRgb kMiniTileOpen = 0xFF546E7A;
+constexpr QRgb kMiniTileWonStage = 0xFF388E3C;
+constexpr QRgb kMiniTileCompany = 0xFF5C6BC0;
+constexpr QRgb kMiniTilePerson = 0xFF607D8B;
+constexpr QRgb kMiniTileBrevlo = 0xFF7E57C2;
+constexpr QRgb kMiniTileDosra = 0xFF6D4C41;
+
 bool blank(const std::optional<QString>& text)
 {
     return !text || text->trimmed().isEmpty();
@@ -35,7 +44,7 @@ MiniTile::MiniTile(MiniTileSpec spec, QWidget* parent) : QWidget(parent), m_spec
 QFont MiniTile::labelFont() const
 {
     QFont f = font();
-    f.setPixelSize(11); // 10.5 rounded up: pixel sizes are whole
+    f.setPixelSize(theme::text::caption); // 10.5 rounded up: pixel sizes are whole
     f.setWeight(QFont::DemiBold);
     return f;
 }
@@ -88,33 +97,33 @@ QList<MiniTileSpec> conversationMiniTiles(const models::Conversation& c, const Q
         tiles.append({QStringLiteral("☎ Numéro invalide"), theme::brandRed(), QStringLiteral("phone_disabled")});
 
     if (c.status == u"pending")
-        tiles.append({QStringLiteral("En attente"), QColor(0xF5, 0x7C, 0x00), QStringLiteral("schedule")});
+        tiles.append({QStringLiteral("En attente"), QColor::fromRgba(kMiniTilePending), QStringLiteral("schedule")});
     else if (c.status == u"resolved")
-        tiles.append({QStringLiteral("Résolue"), QColor(0x2E, 0x7D, 0x32), QStringLiteral("check_circle")});
+        tiles.append({QStringLiteral("Résolue"), theme::successGreen(), QStringLiteral("check_circle")});
     else
-        tiles.append({QStringLiteral("Ouverte"), QColor(0x54, 0x6E, 0x7A), QStringLiteral("mark_chat_unread")});
+        tiles.append({QStringLiteral("Ouverte"), QColor::fromRgba(kMiniTileOpen), QStringLiteral("mark_chat_unread")});
 
     if (!blank(c.stage)) {
         const QString& stage = *c.stage; // shown and looked up as stored
-        tiles.append({stage, wonStageNames.contains(stage) ? QColor(0x38, 0x8E, 0x3C) : theme::brandRed(),
+        tiles.append({stage, wonStageNames.contains(stage) ? QColor::fromRgba(kMiniTileWonStage) : theme::brandRed(),
                       QString()});
     }
     const QString company = c.business.entreprise.trimmed();
     if (!company.isEmpty())
-        tiles.append({company, QColor(0x5C, 0x6B, 0xC0), QStringLiteral("storefront")});
+        tiles.append({company, QColor::fromRgba(kMiniTileCompany), QStringLiteral("storefront")});
     if (!blank(c.assignedToName)) {
         static const QRegularExpression spaces(QStringLiteral("\\s+"));
         const QString firstWord = c.assignedToName->trimmed().split(spaces).value(0);
-        tiles.append({firstWord, QColor(0x60, 0x7D, 0x8B), QStringLiteral("person")});
+        tiles.append({firstWord, QColor::fromRgba(kMiniTilePerson), QStringLiteral("person")});
     }
     if (!blank(c.city))
-        tiles.append({c.city->trimmed(), QColor(0x00, 0x79, 0x6B), QStringLiteral("place")});
+        tiles.append({c.city->trimmed(), theme::surplusTeal(), QStringLiteral("place")});
     if (c.isWorker)
-        tiles.append({QStringLiteral("Équipe"), QColor(0x60, 0x7D, 0x8B), QStringLiteral("badge")});
+        tiles.append({QStringLiteral("Équipe"), QColor::fromRgba(kMiniTilePerson), QStringLiteral("badge")});
     if (c.business.hasBrevlo)
-        tiles.append({QStringLiteral("Brevlo"), QColor(0x7E, 0x57, 0xC2), QStringLiteral("point_of_sale")});
+        tiles.append({QStringLiteral("Brevlo"), QColor::fromRgba(kMiniTileBrevlo), QStringLiteral("point_of_sale")});
     if (!c.business.idmClient.trimmed().isEmpty())
-        tiles.append({QStringLiteral("Dosra"), QColor(0x6D, 0x4C, 0x41), QStringLiteral("how_to_reg")});
+        tiles.append({QStringLiteral("Dosra"), QColor::fromRgba(kMiniTileDosra), QStringLiteral("how_to_reg")});
     return tiles;
 }
 

@@ -19,6 +19,8 @@ namespace {
 constexpr int kMaxWidth = 560;
 constexpr int kMargin = 16;
 constexpr char kPaneProperty[] = "zeryaSnackPane";
+// The dark grey of a plain notice, the same in light and dark.
+constexpr QRgb kSnackInfoGrey = 0xFF323232;
 
 // The nearest marked pane holding the context inside its window.
 QWidget* paneOf(QWidget* context, const QWidget* window)
@@ -37,13 +39,13 @@ QColor SnackBar::colorFor(SnackKind kind)
     case SnackKind::Failure:
         return theme::brandRed();
     case SnackKind::Success:
-        return QColor(0x2E, 0x7D, 0x32);
+        return theme::successGreen();
     case SnackKind::Partial:
-        return QColor(0xEF, 0x6C, 0x00);
+        return theme::warningOrange();
     case SnackKind::Info:
         break;
     }
-    return QColor(0x32, 0x32, 0x32);
+    return QColor::fromRgba(kSnackInfoGrey);
 }
 
 void SnackBar::markPane(QWidget* pane)
@@ -57,16 +59,20 @@ SnackBar::SnackBar(QWidget* window, QWidget* pane, const QString& message, Snack
 {
     setObjectName(QStringLiteral("zeryaSnackBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QFrame#zeryaSnackBar { background: %1; border-radius: 8px; }"
+    // Status colours only: the bar looks the same in light and dark.
+    setStyleSheet(QStringLiteral("QFrame#zeryaSnackBar { background: %1; border-radius: %2px; }"
                                  "QFrame#zeryaSnackBar QLabel { color: white; background: transparent; }"
                                  "QFrame#zeryaSnackBar QToolButton { border: none; background: transparent; }"
                                  "QFrame#zeryaSnackBar QPushButton { color: white; background: transparent;"
-                                 " border: none; border-radius: 6px; padding: 6px 10px; font-weight: 700; }"
+                                 " border: none; border-radius: %3px; padding: 6px 10px; font-weight: 700; }"
                                  "QFrame#zeryaSnackBar QPushButton:hover { background: rgba(255, 255, 255, 0.16); }"
                                  "QFrame#zeryaSnackBar QPushButton:pressed { background: rgba(255, 255, 255, 0.28); }")
-                      .arg(colorFor(kind).name()));
+                      .arg(colorFor(kind).name())
+                      .arg(theme::radius::m)
+                      .arg(theme::radius::s));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, closeButton ? 8 : 16, 12);
+    row->setContentsMargins(theme::space::l, theme::space::m, closeButton ? theme::space::s : theme::space::l,
+                            theme::space::m);
     row->setSpacing(theme::space::s);
     m_text->setObjectName(QStringLiteral("zeryaSnackBarText"));
     m_text->setWordWrap(true);

@@ -6,7 +6,6 @@
 #include "widgets/controls/progress_ring.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -77,7 +76,7 @@ ZeryaSearchField::ZeryaSearchField(std::function<void(const QString&)> onChanged
     connect(m_ctrl, &QLineEdit::textEdited, this, &ZeryaSearchField::onEdited);
 
     auto* inside = new QHBoxLayout(m_ctrl);
-    inside->setContentsMargins(0, 0, 6, 0);
+    inside->setContentsMargins(0, 0, theme::space::xs, 0);
     inside->addStretch();
     inside->addWidget(m_clear);
     m_busy->setObjectName(QStringLiteral("zeryaSearchBusy"));
@@ -85,7 +84,7 @@ ZeryaSearchField::ZeryaSearchField(std::function<void(const QString&)> onChanged
     inside->addWidget(m_busy);
     layout->addWidget(m_ctrl);
     m_clear->setVisible(!initialValue.isEmpty());
-    restyle();
+    theme::ZeryaTheme::follow(this, [this] { restyle(); });
 }
 
 void ZeryaSearchField::restyle()
@@ -93,20 +92,14 @@ void ZeryaSearchField::restyle()
     const theme::ThemeData& t = theme::ZeryaTheme::current();
     // Outlined and dense, unlike the theme's filled fields.
     const QString sheet = QStringLiteral("QLineEdit#zeryaSearchInput { background: transparent; border: 1px solid %1;"
-                                         " border-radius: 4px; padding: 6px 4px; }"
+                                         " border-radius: %3px; padding: 6px 4px; }"
                                          "QLineEdit#zeryaSearchInput:focus { border: 2px solid %2; }")
-                              .arg(t.hint.name(), t.primary.name());
+                              .arg(t.hint.name(), t.primary.name())
+                              .arg(theme::radius::s);
     if (m_ctrl->styleSheet() != sheet)
         m_ctrl->setStyleSheet(sheet);
     m_search->setIcon(icons::icon(u"search", t.hint, 20));
     m_clear->setIcon(icons::icon(u"close", t.hint, 18));
-}
-
-void ZeryaSearchField::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        restyle(); // the look was switched
 }
 
 QString ZeryaSearchField::text() const

@@ -46,9 +46,6 @@ public:
     // contain it, both normalised.
     static bool correspond(const QString& query, const QStringList& texts);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void onEdited(const QString& text);
     void restyle();

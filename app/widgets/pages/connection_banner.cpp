@@ -1,6 +1,7 @@
 #include "widgets/pages/connection_banner.h"
 
 #include "common/cloud/network_service.h"
+#include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
@@ -28,8 +29,8 @@ Bandeau::Bandeau(QWidget* parent)
     setObjectName(QStringLiteral("bandeau"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(8);
+    row->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::xs);
+    row->setSpacing(theme::space::s);
     m_icone->setObjectName(QStringLiteral("bandeauIcone"));
     m_anneau->setObjectName(QStringLiteral("bandeauAnneau"));
     m_anneau->setColor(Qt::white);
@@ -37,9 +38,12 @@ Bandeau::Bandeau(QWidget* parent)
     m_action->setObjectName(QStringLiteral("bandeauAction"));
     for (QLabel* l : {m_message, m_action})
         l->setTextFormat(Qt::PlainText);
-    m_message->setStyleSheet(QStringLiteral("color: white; font-weight: 600; font-size: 12.5px;"));
+    // White on the state's colour, whatever the theme.
+    m_message->setStyleSheet(
+        QStringLiteral("color: white; font-weight: 600; font-size: %1px;").arg(theme::text::label));
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_action->setStyleSheet(QStringLiteral("color: white; text-decoration: underline; font-size: 12.5px;"));
+    m_action->setStyleSheet(
+        QStringLiteral("color: white; text-decoration: underline; font-size: %1px;").arg(theme::text::label));
     // The whole strip is the tap target.
     for (QWidget* w : std::initializer_list<QWidget*>{m_icone, m_anneau, m_message, m_action})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -34,7 +34,6 @@ QWidget* buildPlaceholder(const QString& title, const QString& icon, QWidget* pa
         bar->addActionWidget(new AppNavMenu(NavContext::of(args.context)));
     layout->addWidget(bar);
 
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* body = new QVBoxLayout;
     body->setContentsMargins(theme::space::xl, theme::space::xl, theme::space::xl, theme::space::xl);
     body->setSpacing(theme::space::s);
@@ -43,7 +42,10 @@ QWidget* buildPlaceholder(const QString& title, const QString& icon, QWidget* pa
     glyph->setObjectName(QStringLiteral("placeholderIcon"));
     glyph->setProperty("symbole", icon);
     glyph->setAlignment(Qt::AlignCenter);
-    icons::setGlyph(glyph, icon.isEmpty() ? QStringLiteral("construction") : icon, look.hint, 56);
+    const QString symbol = icon.isEmpty() ? QStringLiteral("construction") : icon;
+    theme::ZeryaTheme::follow(glyph, [glyph, symbol] {
+        icons::setGlyph(glyph, symbol, theme::ZeryaTheme::current().hint, 56);
+    });
     body->addWidget(glyph, 0, Qt::AlignHCenter);
     auto* heading = new QLabel(title, page);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
@@ -57,7 +59,7 @@ QWidget* buildPlaceholder(const QString& title, const QString& icon, QWidget* pa
     auto* line = new QLabel(QStringLiteral("Cet écran arrive bientôt."), page);
     line->setObjectName(QStringLiteral("placeholderText"));
     line->setAlignment(Qt::AlignCenter);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(look.hint)));
+    theme::ZeryaTheme::setTextRole(line, theme::TextRole::muted);
     body->addWidget(line);
     body->addStretch();
     layout->addLayout(body, 1);

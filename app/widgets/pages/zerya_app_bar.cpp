@@ -1,5 +1,6 @@
 #include "widgets/pages/zerya_app_bar.h"
 
+#include "common/theme/zerya_theme.h"
 #include "session/tenant_controller.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/responsive.h"
@@ -36,7 +37,7 @@ ZeryaAppBar::ZeryaAppBar(const QString& title, const QList<QWidget*>& actions, Q
     auto* barRow = new QWidget(this);
     barRow->setFixedHeight(kBarHeight);
     auto* row = new QHBoxLayout(barRow);
-    row->setContentsMargins(4, 0, 8, 0);
+    row->setContentsMargins(theme::space::xs, 0, theme::space::s, 0);
     row->setSpacing(0);
 
     m_back->setObjectName(QStringLiteral("appBarBack"));
@@ -50,23 +51,25 @@ ZeryaAppBar::ZeryaAppBar(const QString& title, const QList<QWidget*>& actions, Q
 
     auto* logoBox = new QWidget(barRow);
     auto* logoRow = new QHBoxLayout(logoBox);
-    logoRow->setContentsMargins(12, 0, 0, 0);
+    logoRow->setContentsMargins(theme::space::m, 0, 0, 0);
     logoRow->setSpacing(0);
     m_logo->setParent(logoBox);
     logoRow->addWidget(m_logo);
     m_logoGap->setParent(logoBox);
-    m_logoGap->setFixedWidth(10);
+    m_logoGap->setFixedWidth(theme::space::s);
     logoRow->addWidget(m_logoGap);
     row->addWidget(logoBox);
 
     auto* texts = new QVBoxLayout;
     m_texts = texts;
-    texts->setSpacing(1);
+    texts->setSpacing(theme::space::xxs);
     texts->addStretch();
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_header->setObjectName(QStringLiteral("appBarHeaderName"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
-    m_header->setStyleSheet(QStringLiteral("font-size: 11px; color: rgba(255, 255, 255, 0.70);"));
+    theme::ZeryaTheme::setTextRole(m_title, theme::TextRole::subtitle);
+    // The bar's texts are white in both looks: its second line a paler one.
+    m_header->setStyleSheet(
+        QStringLiteral("font-size: %1px; color: rgba(255, 255, 255, 0.70);").arg(theme::text::caption));
     for (QLabel* l : {m_title, m_header}) {
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         l->setTextFormat(Qt::PlainText);
@@ -185,7 +188,7 @@ void ZeryaAppBar::updateLayout()
     m_back->setVisible(m_showBack);
     m_logo->parentWidget()->setVisible(logoShown());
     // Without back button nor logo the title keeps the bar's usual start margin.
-    m_texts->setContentsMargins(m_showBack || logoShown() ? 0 : 12, 0, 0, 0);
+    m_texts->setContentsMargins(m_showBack || logoShown() ? 0 : theme::space::m, 0, 0, 0);
 }
 
 void ZeryaAppBar::watchWindow()

@@ -22,12 +22,12 @@ QDialog* alertDialog(QWidget* from, const QString& objectName, const QString& ti
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(title);
     auto* lay = new QVBoxLayout(dialog);
-    lay->setContentsMargins(20, 16, 20, 12);
+    lay->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::m);
     auto* heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     QFont f = heading->font();
     f.setBold(true);
-    f.setPixelSize(18);
+    f.setPixelSize(theme::text::title);
     heading->setFont(f);
     lay->addWidget(heading);
     return dialog;

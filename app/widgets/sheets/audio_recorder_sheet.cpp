@@ -22,27 +22,32 @@
 
 namespace zerya::ui {
 
+namespace {
+// The running time, read from afar: larger than the type scale.
+constexpr int kRecorderClockSize = 26;
+} // namespace
+
 AudioRecorderBody::AudioRecorderBody(QWidget* parent)
     : QWidget(parent), m_recorder(services::AudioRecorder::create())
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 28);
+    column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::xl);
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetMinimumSize);
 
     auto* title = new QLabel(QStringLiteral("Enregistrer un message vocal"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(theme::text::subtitle));
     column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addSpacing(20);
+    column->addSpacing(theme::space::l);
     m_mic = new QLabel(this);
     m_mic->setObjectName(QStringLiteral("recorderMic"));
     column->addWidget(m_mic, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    column->addSpacing(theme::space::s);
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("recorderElapsed"));
-    m_time->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: 300;"));
+    m_time->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 300;").arg(kRecorderClockSize));
     column->addWidget(m_time, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
+    column->addSpacing(theme::space::xl);
 
     auto* row = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Annuler"), this);
@@ -93,9 +98,10 @@ void AudioRecorderBody::refresh()
     } else {
         m_main->setText(QStringLiteral("Démarrer"));
         m_main->setIcon(ui::icons::icon(QStringLiteral("fiber_manual_record"), Qt::white, 18));
-        m_main->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
+        m_main->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: %2px; "
                                              "padding: 8px 16px; }")
-                                  .arg(red.name()));
+                                  .arg(red.name())
+                                  .arg(theme::radius::s));
     }
     m_cancel->setEnabled(!m_busy);
     m_main->setEnabled(!m_busy);

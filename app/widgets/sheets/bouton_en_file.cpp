@@ -47,7 +47,8 @@ QLabel* texte(const QString& text, const QString& style, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
     return label;
 }
 
@@ -56,26 +57,39 @@ QString css(const QColor& color)
     return color.name(QColor::HexArgb);
 }
 
+// A text in the hint colour, which follows the look.
+QLabel* texteGris(const QString& text, const QString& style, QWidget* parent)
+{
+    QLabel* label = texte(text, QString(), parent);
+    theme::ZeryaTheme::styleWith(label, [style](const theme::ThemeData& t) { return style.arg(css(t.hint)); });
+    return label;
+}
+
 // One line of the sheet: icon, label, then the server's reason or the age.
-QWidget* ligne(const models::ArgentEnFile& op, const QColor& hint, const QDateTime& now, QWidget* parent)
+QWidget* ligne(const models::ArgentEnFile& op, const QDateTime& now, QWidget* parent)
 {
     const bool refusee = op.isFailed();
     const QColor rouge = theme::brandRed();
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("ligneEnFile"));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setContentsMargins(0, theme::space::xs, 0, theme::space::xs);
     layout->setSpacing(theme::space::m);
     auto* icon = new QLabel(row);
-    icons::setGlyph(icon, refusee ? u"error_outline" : u"schedule", refusee ? rouge : hint, 20);
+    if (refusee)
+        icons::setGlyph(icon, u"error_outline", rouge, 20);
+    else
+        theme::ZeryaTheme::follow(
+            icon, [icon] { icons::setGlyph(icon, u"schedule", theme::ZeryaTheme::current().hint, 20); });
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
-    QLabel* libelle = texte(op.label, QStringLiteral("font-size: 14px; font-weight: 600;"), row);
+    QLabel* libelle = texte(op.label, QStringLiteral("font-size: %1px; font-weight: 600;").arg(theme::text::body), row);
     libelle->setObjectName(QStringLiteral("ligneLibelle"));
     const QString detail =
         refusee && !op.lastError.isEmpty() ? op.lastError : BoutonEnFile::depuis(op.at, now);
-    QLabel* sous = texte(detail, QStringLiteral("font-size: 12.5px; color: %1;").arg(css(refusee ? rouge : hint)), row);
+    QLabel* sous = texte(detail, QString(), row);
+    theme::ZeryaTheme::setTextRole(sous, refusee ? theme::TextRole::error : theme::TextRole::hint);
     sous->setObjectName(QStringLiteral("ligneDetail"));
     texts->addWidget(libelle);
     texts->addWidget(sous);
@@ -85,7 +99,7 @@ QWidget* ligne(const models::ArgentEnFile& op, const QColor& hint, const QDateTi
         auto* montant = new QLabel(formatMoney(op.amount, op.devise), row);
         montant->setObjectName(QStringLiteral("ligneMontant"));
         montant->setTextFormat(Qt::PlainText);
-        montant->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+        montant->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(theme::text::body));
         layout->addWidget(montant, 0, Qt::AlignTop);
     }
     return row;
@@ -93,8 +107,6 @@ QWidget* ligne(const models::ArgentEnFile& op, const QColor& hint, const QDateTi
 
 QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
 {
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
-    const QColor hint = look.hint;
     const QDateTime now = zerya::now();
     const int refusees = compterRefusees(operations);
     const int total = static_cast<int>(operations.size());
@@ -103,11 +115,11 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("detailEnFile"));
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 8, 20, 20);
-    column->setSpacing(10);
+    column->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::l);
+    column->setSpacing(theme::space::s);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
+    titleRow->setSpacing(theme::space::s);
     auto* titleIcon = new QLabel(body);
     titleIcon->setObjectName(QStringLiteral("detailEnFileIcone"));
     titleIcon->setProperty("symbole", iconePour(refusees));
@@ -115,7 +127,8 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     titleRow->addWidget(titleIcon);
     const QString titre = refusees > 0 ? QString::number(refusees) + QStringLiteral(" opération(s) refusée(s)")
                                        : QString::number(total) + QStringLiteral(" opération(s) sur cet appareil");
-    QLabel* title = texte(titre, QStringLiteral("font-size: 17px; font-weight: 700;"), body);
+    QLabel* title = texte(titre, QString(), body);
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     title->setObjectName(QStringLiteral("detailEnFileTitre"));
     titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
@@ -124,56 +137,62 @@ QWidget* contenuDetail(const QList<models::ArgentEnFile>& operations)
     box->setObjectName(QStringLiteral("detailEnFileRassurance"));
     QColor tint = QColor::fromRgba(kVert);
     tint.setAlphaF(0.09);
-    box->setStyleSheet(QStringLiteral("#detailEnFileRassurance { background: %1; border-radius: 12px; }").arg(css(tint)));
+    box->setStyleSheet(QStringLiteral("#detailEnFileRassurance { background: %1; border-radius: %2px; }")
+                           .arg(css(tint))
+                           .arg(theme::radius::xl));
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(14, 12, 14, 12);
-    boxLayout->setSpacing(6);
+    boxLayout->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    boxLayout->setSpacing(theme::space::xs);
     auto* boxHead = new QHBoxLayout;
     auto* verified = new QLabel(box);
     icons::setGlyph(verified, u"verified", QColor::fromRgba(kVert), 20);
     boxHead->addWidget(verified);
     boxHead->addWidget(texte(QStringLiteral("Rien n'est perdu."),
-                             QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(css(QColor::fromRgba(kVert))),
+                             QStringLiteral("font-size: %1px; font-weight: 700; color: %2;")
+                                 .arg(theme::text::body)
+                                 .arg(css(QColor::fromRgba(kVert))),
                              box),
                        1);
     boxLayout->addLayout(boxHead);
-    const QString hintStyle = QStringLiteral("font-size: 13px; color: %1;").arg(css(hint));
-    boxLayout->addWidget(texte(
+    const QString hintStyle = QStringLiteral("font-size: %1px; color: %2;").arg(theme::text::label);
+    boxLayout->addWidget(texteGris(
         QStringLiteral("Ces opérations sont enregistrées SUR CET ORDINATEUR, et elles comptent déjà : la caisse, le stock "
                        "et les rapports les incluent. Elles partiront seules dès que la connexion reviendra — même si "
                        "vous fermez l'application."),
         hintStyle, box));
-    boxLayout->addWidget(texte(
+    boxLayout->addWidget(texteGris(
         QStringLiteral("Chacune porte un numéro unique : si l'envoi est tenté deux fois, le serveur n'en garde qu'une. "
                        "Il n'y aura ni double vente ni double sortie de stock."),
         hintStyle, box));
     column->addWidget(box);
 
     if (total - refusees > 0) {
-        QLabel* heading = texte(QStringLiteral("En attente d'envoi"),
-                                QStringLiteral("font-size: 12px; font-weight: 800; color: %1;").arg(css(hint)), body);
+        QLabel* heading =
+            texteGris(QStringLiteral("En attente d'envoi"),
+                      QStringLiteral("font-size: %1px; font-weight: 800; color: %2;").arg(theme::text::hint), body);
         heading->setObjectName(QStringLiteral("sectionEnAttente"));
-        column->addSpacing(6);
+        column->addSpacing(theme::space::xs);
         column->addWidget(heading);
         for (const models::ArgentEnFile& op : operations) {
             if (!op.isFailed())
-                column->addWidget(ligne(op, hint, now, body));
+                column->addWidget(ligne(op, now, body));
         }
     }
     if (refusees > 0) {
-        QLabel* heading = texte(
-            QStringLiteral("Refusées par le serveur"),
-            QStringLiteral("font-size: 12px; font-weight: 800; color: %1;").arg(css(theme::brandRed())),
-            body);
+        QLabel* heading = texte(QStringLiteral("Refusées par le serveur"),
+                                QStringLiteral("font-size: %1px; font-weight: 800; color: %2;")
+                                    .arg(theme::text::hint)
+                                    .arg(css(theme::brandRed())),
+                                body);
         heading->setObjectName(QStringLiteral("sectionRefusees"));
-        column->addSpacing(6);
+        column->addSpacing(theme::space::xs);
         column->addWidget(heading);
-        column->addWidget(texte(QStringLiteral("Celles-ci ne partiront pas seules : le serveur a donné une raison. "
+        column->addWidget(texteGris(QStringLiteral("Celles-ci ne partiront pas seules : le serveur a donné une raison. "
                                                "Corrigez-la, et l'opération repartira."),
                                 hintStyle, body));
         for (const models::ArgentEnFile& op : operations) {
             if (op.isFailed())
-                column->addWidget(ligne(op, hint, now, body));
+                column->addWidget(ligne(op, now, body));
         }
     }
     column->addStretch();
@@ -198,7 +217,7 @@ BoutonEnFile::BoutonEnFile(Workspace workspace, QObject* notifier, Source source
 {
     setObjectName(QStringLiteral("boutonEnFileZone"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, sansMarge ? 0 : 4, 0);
+    layout->setContentsMargins(0, 0, sansMarge ? 0 : theme::space::xs, 0);
     layout->setSpacing(0);
     m_bouton->setObjectName(QStringLiteral("boutonEnFile"));
     m_bouton->setAutoRaise(true);
@@ -221,6 +240,7 @@ BoutonEnFile::BoutonEnFile(Workspace workspace, QObject* notifier, Source source
     if (notifier)
         connect(notifier, SIGNAL(changed()), this, SLOT(suivre()));
     hide();
+    theme::ZeryaTheme::follow(m_pastille, [this] { peindrePastille(); });
     suivre();
 }
 
@@ -261,9 +281,7 @@ void BoutonEnFile::afficher(const QList<models::ArgentEnFile>& operations)
     m_bouton->setToolTip(refusees > 0 ? QString::number(refusees) + QStringLiteral(" opération(s) refusée(s)")
                                       : QString::number(operations.size()) + QStringLiteral(" opération(s) à envoyer"));
     m_pastille->setText(QString::number(operations.size()));
-    m_pastille->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 700; font-size: 10px;"
-                                             " border: 2px solid %2; border-radius: 9px; padding: 0 4px; }")
-                                  .arg(css(couleur), css(theme::ZeryaTheme::current().pageBackground)));
+    peindrePastille();
     placerPastille();
     appliquerVisibilite();
 }
@@ -276,6 +294,16 @@ void BoutonEnFile::appliquerVisibilite()
         hide();
     else if (parentWidget())
         show();
+}
+
+void BoutonEnFile::peindrePastille()
+{
+    // Half its height: a round end on either side of the count.
+    m_pastille->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; font-weight: 700; font-size: %3px;"
+                                             " border: 2px solid %2; border-radius: 9px; padding: 0 4px; }")
+                                  .arg(css(couleurPour(compterRefusees(m_operations))),
+                                       css(theme::ZeryaTheme::current().pageBackground))
+                                  .arg(theme::text::caption));
 }
 
 bool BoutonEnFile::event(QEvent* event)

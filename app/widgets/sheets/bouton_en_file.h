@@ -61,6 +61,8 @@ private slots:
 private:
     void afficher(const QList<models::ArgentEnFile>& operations);
     void placerPastille();
+    // The counter's colours: its state's, ringed with the page's own.
+    void peindrePastille();
     void appliquerVisibilite();
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

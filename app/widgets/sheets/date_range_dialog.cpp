@@ -51,15 +51,15 @@ DateRangeDialog::DateRangeDialog(const QString& helpText, QDate firstDay, QDate 
     setMinimumWidth(340);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 12);
-    layout->setSpacing(10);
+    layout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::m);
+    layout->setSpacing(theme::space::s);
     if (!helpText.isEmpty()) {
         auto* heading = new QLabel(helpText, this);
         heading->setObjectName(QStringLiteral("dateRangeHelp"));
         heading->setWordWrap(true);
         QFont bold = heading->font();
         bold.setBold(true);
-        bold.setPixelSize(16);
+        bold.setPixelSize(theme::text::subtitle);
         heading->setFont(bold);
         layout->addWidget(heading);
     }
@@ -129,6 +129,8 @@ DateRangeDialog::DateRangeDialog(const QString& helpText, QDate firstDay, QDate 
     const QDate to = initial && initial->end.isValid() ? initial->end.date() : from;
     setRange(from, to);
     m_calendar->setSelectedDate(m_start);
+    // The chosen days' colours follow the look.
+    theme::ZeryaTheme::follow(this, [this] { refresh(); });
 }
 
 QCoro::Task<std::optional<DateRange>> DateRangeDialog::pick(QWidget* from, QString helpText, QDate firstDay,

@@ -33,6 +33,9 @@ struct HelpSettings {
     QString supportEmail;
 };
 
+// The round ends of the appearance selector: half its height, beyond the radius scale.
+constexpr int kHelpSegmentRadius = 18;
+
 HelpSettings& settings()
 {
     static HelpSettings s;
@@ -55,6 +58,15 @@ QLabel* makeLabel(const QString& content, double size, const QColor& color, int 
     return label;
 }
 
+// A text of a named role (see TextRole), in the theme's colours.
+QLabel* helpRoleLabel(const QString& content, theme::TextRole role, QWidget* parent)
+{
+    auto* label = new QLabel(content, parent);
+    label->setTextFormat(Qt::PlainText);
+    theme::ZeryaTheme::setTextRole(label, role);
+    return label;
+}
+
 // A full-width action: symbol, title with an optional subtitle, and a small
 // north-east arrow.
 class ActionTile : public QAbstractButton {
@@ -72,14 +84,15 @@ public:
         auto* symbol = new QLabel(this);
         icons::setGlyph(symbol, icon, primary ? theme::brandRed() : t.hint, 20);
         row->addWidget(symbol);
-        row->addSpacing(14);
+        row->addSpacing(theme::space::m);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        auto* titleLabel = makeLabel(title, 14.5, primary ? theme::brandRed() : t.onSurface, primary ? 700 : 500, this);
+        texts->setSpacing(theme::space::xxs);
+        auto* titleLabel =
+            makeLabel(title, theme::text::body, primary ? theme::brandRed() : t.onSurface, primary ? 700 : 500, this);
         titleLabel->setWordWrap(true);
         texts->addWidget(titleLabel);
         if (!subtitle.isEmpty()) {
-            auto* sub = makeLabel(subtitle, 12, t.hint, 400, this);
+            auto* sub = helpRoleLabel(subtitle, theme::TextRole::hint, this);
             sub->setWordWrap(true);
             texts->addWidget(sub);
         }
@@ -106,11 +119,11 @@ protected:
             over.setAlphaF(isDown() ? 0.10 : 0.05);
             p.setBrush(over);
             p.setPen(Qt::NoPen);
-            p.drawRoundedRect(QRectF(rect()), 12, 12);
+            p.drawRoundedRect(QRectF(rect()), theme::radius::xl, theme::radius::xl);
         }
         p.setBrush(fill);
         p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        p.drawRoundedRect(QRectF(rect()), theme::radius::xl, theme::radius::xl);
     }
     void enterEvent(QEnterEvent* event) override
     {
@@ -151,10 +164,10 @@ QWidget* themeSelector(state::ThemeController* controller, QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::space::s);
-    auto* heading = makeLabel(QStringLiteral("Apparence"), 11.5, t.hint, 700, box);
+    auto* heading = makeLabel(QStringLiteral("Apparence"), theme::text::hint, t.hint, 700, box);
     heading->setContentsMargins(theme::space::m, 0, 0, 0);
     QFont headingFont = heading->font();
-    headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.06 * 11.5);
+    headingFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.06 * theme::text::hint);
     heading->setFont(headingFont);
     column->addWidget(heading);
 
@@ -189,15 +202,18 @@ QWidget* themeSelector(state::ThemeController* controller, QWidget* parent)
         button->setCheckable(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setCursor(Qt::PointingHandCursor);
-        const QString radius = index == 0 ? QStringLiteral("border-top-left-radius: 18px; border-bottom-left-radius: 18px;")
-                               : index == 2
-                                   ? QStringLiteral("border-top-right-radius: 18px; border-bottom-right-radius: 18px;")
-                                   : QString();
-        button->setStyleSheet(QStringLiteral("QToolButton { font-size: 12.5px; font-weight: 600; color: %1;"
+        const QString radius =
+            index == 0   ? QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;")
+                               .arg(kHelpSegmentRadius)
+            : index == 2 ? QStringLiteral("border-top-right-radius: %1px; border-bottom-right-radius: %1px;")
+                               .arg(kHelpSegmentRadius)
+                         : QString();
+        button->setStyleSheet(QStringLiteral("QToolButton { font-size: %5px; font-weight: 600; color: %1;"
                                              " border: 1px solid %2; %3 padding: 6px 8px; min-height: 24px;"
                                              " background: transparent; }"
                                              "QToolButton:checked { background: %4; }")
-                                  .arg(t.onSurface.name(), border, radius, selected));
+                                  .arg(t.onSurface.name(), border, radius, selected)
+                                  .arg(theme::text::label));
         group->addButton(button, static_cast<int>(s.mode));
         row->addWidget(button);
         ++index;
@@ -262,7 +278,7 @@ QWidget* helpContent(QWidget* owner, state::ThemeController* theme)
     outer->addWidget(new GrabHandle(body));
 
     auto* content = new QVBoxLayout;
-    content->setContentsMargins(22, 20, 22, 28);
+    content->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
     content->setSpacing(0);
     outer->addLayout(content);
 
@@ -270,49 +286,51 @@ QWidget* helpContent(QWidget* owner, state::ThemeController* theme)
     auto* logoBox = new QWidget(body);
     logoBox->setObjectName(QStringLiteral("helpLogoBox"));
     logoBox->setAttribute(Qt::WA_StyledBackground);
-    logoBox->setStyleSheet(QStringLiteral("QWidget#helpLogoBox { background: %1; border-radius: 18px; }")
-                               .arg(theme::brandRed(0.08).name(QColor::HexArgb)));
+    logoBox->setStyleSheet(QStringLiteral("QWidget#helpLogoBox { background: %1; border-radius: %2px; }")
+                               .arg(theme::brandRed(0.08).name(QColor::HexArgb))
+                               .arg(theme::radius::pill));
     auto* logoRow = new QHBoxLayout(logoBox);
     logoRow->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     logoRow->addWidget(new ZeryaLogo(44, logoBox));
     content->addWidget(logoBox, 0, Qt::AlignHCenter);
 
-    content->addSpacing(12);
-    auto* name = makeLabel(QStringLiteral("Zerya Business"), 21, t.onSurface, 800, body);
+    content->addSpacing(theme::space::m);
+    auto* name = makeLabel(QStringLiteral("Zerya Business"), theme::text::headline, t.onSurface, 800, body);
     name->setObjectName(QStringLiteral("helpProductName"));
     content->addWidget(name, 0, Qt::AlignHCenter);
-    auto* tagLine = makeLabel(QStringLiteral("Messagerie WhatsApp Business d'équipe"), 13, t.hint, 400, body);
+    auto* tagLine =
+        makeLabel(QStringLiteral("Messagerie WhatsApp Business d'équipe"), theme::text::label, t.hint, 400, body);
     content->addWidget(tagLine, 0, Qt::AlignHCenter);
 
     services::AppInfo::load();
     const QString label = services::AppInfo::label();
     if (!label.isEmpty()) {
-        content->addSpacing(6);
-        auto* version = makeLabel(label, 12, t.hint, 400, body);
+        content->addSpacing(theme::space::xs);
+        auto* version = helpRoleLabel(label, theme::TextRole::hint, body);
         version->setObjectName(QStringLiteral("helpVersion"));
         version->setTextInteractionFlags(Qt::TextSelectableByMouse);
         content->addWidget(version, 0, Qt::AlignHCenter);
     }
 
-    content->addSpacing(22);
+    content->addSpacing(theme::space::xl);
     content->addWidget(themeSelector(theme, body));
 
     if (!Responsive::isWide(owner)) {
         auto* pitch = new PitchList(false, true, body);
         pitch->setObjectName(QStringLiteral("helpPitchList"));
-        content->addSpacing(24);
+        content->addSpacing(theme::space::xl);
         content->addWidget(pitch);
-        content->addSpacing(2);
+        content->addSpacing(theme::space::xxs);
     }
 
-    content->addSpacing(24);
+    content->addSpacing(theme::space::xl);
     auto* guide = new ActionTile(QStringLiteral("menu_book"), QStringLiteral("Consulter le guide d'utilisation"),
                                  QStringLiteral("Toutes les fonctions, la configuration et le dépannage"), true, body);
     guide->setObjectName(QStringLiteral("helpGuide"));
     QObject::connect(guide, &QAbstractButton::clicked, body,
                      [body] { openPage(body, QStringLiteral("Guide Zerya"), HelpSheet::kGuidePath); });
     content->addWidget(guide);
-    content->addSpacing(8);
+    content->addSpacing(theme::space::s);
 
     auto* terms = new ActionTile(QStringLiteral("description"), QStringLiteral("Conditions d'utilisation"), QString(),
                                  false, body);

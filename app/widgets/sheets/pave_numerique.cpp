@@ -137,41 +137,38 @@ void PaveSaisie::tout(double max)
 PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, PaveOptions options, QWidget* parent)
     : QWidget(parent), m_saisie(valeurInitiale), m_options(std::move(options))
 {
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 4, 16, 14);
+    column->setContentsMargins(theme::space::l, theme::space::xs, theme::space::l, theme::space::m);
     column->setSpacing(0);
 
     auto* title = new QLabel(titre, this);
     title->setObjectName(QStringLiteral("paveTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold;"));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold;").arg(theme::text::subtitle));
     column->addWidget(title);
     if (!sousTitre.isEmpty()) {
-        column->addSpacing(2);
+        column->addSpacing(theme::space::xxs);
         auto* subtitle = new QLabel(sousTitre, this);
         subtitle->setObjectName(QStringLiteral("paveSubtitle"));
         subtitle->setWordWrap(true);
         theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::hint);
         column->addWidget(subtitle);
     }
-    column->addSpacing(14);
+    column->addSpacing(theme::space::m);
 
     m_box = new QWidget(this);
     m_box->setObjectName(QStringLiteral("paveDisplay"));
     m_box->setAttribute(Qt::WA_StyledBackground);
     auto* boxColumn = new QVBoxLayout(m_box);
-    boxColumn->setContentsMargins(16, 14, 16, 14);
+    boxColumn->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
     boxColumn->setSpacing(0);
     m_pending = new QLabel(m_box);
     m_pending->setObjectName(QStringLiteral("pavePending"));
     m_pending->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    theme::ZeryaTheme::styleWith(m_pending, [](const theme::ThemeData& t) {
-        return QStringLiteral("font-size: 12.5px; color: %1;").arg(theme::css(t.hint));
-    });
+    theme::ZeryaTheme::setTextRole(m_pending, theme::TextRole::hint);
     boxColumn->addWidget(m_pending);
     auto* resultRow = new QHBoxLayout;
-    resultRow->setSpacing(7);
+    resultRow->setSpacing(theme::space::s);
     resultRow->addStretch(1);
     m_result = new QLabel(m_box);
     m_result->setObjectName(QStringLiteral("paveResult"));
@@ -185,7 +182,7 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
         auto* suffix = m_suffix = new QLabel(m_options.suffixe, m_box);
         suffix->setObjectName(QStringLiteral("paveSuffix"));
         QFont small = suffix->font();
-        small.setPixelSize(15);
+        small.setPixelSize(theme::text::subtitle);
         suffix->setFont(small);
         theme::ZeryaTheme::setTextRole(suffix, theme::TextRole::muted);
         suffix->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -197,9 +194,9 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
     column->addWidget(m_box);
 
     if (m_options.max) {
-        column->addSpacing(7);
+        column->addSpacing(theme::space::s);
         auto* stock = new QHBoxLayout;
-        stock->setSpacing(6);
+        stock->setSpacing(theme::space::xs);
         m_stockIcon = new QLabel(this);
         m_stockIcon->setObjectName(QStringLiteral("paveStockIcon"));
         stock->addWidget(m_stockIcon);
@@ -218,7 +215,7 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
         });
     }
 
-    column->addSpacing(12);
+    column->addSpacing(theme::space::m);
     auto* grid = new QGridLayout;
     grid->setSpacing(theme::space::s);
     static const QStringList rows[] = {
@@ -231,29 +228,33 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
         for (int c = 0; c < 4; ++c) {
             const QString key = rows[r].at(c);
             const bool figure = paveIsDigitKey(key) || key == QStringLiteral(".");
-            QColor fill = look.surfaceHighest;
-            fill.setAlphaF(figure ? 0.45 : 0.80);
-            const QColor text = key == QStringLiteral("C") ? theme::brandRed()
-                : figure                                   ? look.onSurface
-                                                           : QColor::fromRgba(kPaveBlueGrey);
             auto* button = new QPushButton(key, this);
             button->setObjectName(paveKeyName(key));
             button->setAutoDefault(false);
             button->setFocusPolicy(Qt::NoFocus);
             button->setFixedHeight(56);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                                 "border-radius: 11px; font-size: 20px; font-weight: 600; }")
-                                      .arg(theme::css(fill), theme::css(text)));
+            theme::ZeryaTheme::styleWith(button, [key, figure](const theme::ThemeData& look) {
+                QColor fill = look.surfaceHighest;
+                fill.setAlphaF(figure ? 0.45 : 0.80);
+                const QColor text = key == QStringLiteral("C") ? theme::brandRed()
+                    : figure                                   ? look.onSurface
+                                                               : QColor::fromRgba(kPaveBlueGrey);
+                return QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
+                                      "border-radius: %3px; font-size: %4px; font-weight: 600; }")
+                    .arg(theme::css(fill), theme::css(text))
+                    .arg(theme::radius::xl)
+                    .arg(theme::text::headline);
+            });
             connect(button, &QPushButton::clicked, this, [this, key] { press(key); });
             grid->addWidget(button, r, c);
         }
     }
     column->addLayout(grid);
-    column->addSpacing(10);
+    column->addSpacing(theme::space::s);
 
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(10);
+    actions->setSpacing(theme::space::s);
     auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
     cancel->setObjectName(QStringLiteral("paveCancel"));
     cancel->setAutoDefault(false);
@@ -275,7 +276,8 @@ PaveBody::PaveBody(QString titre, QString sousTitre, double valeurInitiale, Pave
             sheet->pop(QVariant(m_saisie.resultat()));
     });
 
-    refresh();
+    // The display and the stock line take their colours from the look.
+    theme::ZeryaTheme::follow(this, [this] { refresh(); });
 }
 
 bool PaveBody::overMax() const
@@ -298,8 +300,9 @@ void PaveBody::refresh()
     const QString border = over
         ? QStringLiteral("1.5px solid %1").arg(theme::css(QColor::fromRgba(kPaveOverBorder)))
         : QStringLiteral("none");
-    m_box->setStyleSheet(QStringLiteral("#paveDisplay { background: %1; border-radius: 12px; border: %2; }")
-                             .arg(theme::css(boxFill), border));
+    m_box->setStyleSheet(QStringLiteral("#paveDisplay { background: %1; border-radius: %3px; border: %2; }")
+                             .arg(theme::css(boxFill), border)
+                             .arg(theme::radius::xl));
     m_box->setProperty("overMax", over);
 
     const QString pending = m_saisie.ligneEnAttente();
@@ -311,10 +314,11 @@ void PaveBody::refresh()
     // Shrunk to fit when the figure is too long for the box.
     QFont big = m_result->font();
     big.setPixelSize(kPaveResultSize);
-    const int room = m_box->width() - 32 - (m_suffix ? 7 + m_suffix->sizeHint().width() : 0);
+    const int room =
+        m_box->width() - 2 * theme::space::l - (m_suffix ? theme::space::s + m_suffix->sizeHint().width() : 0);
     const int wide = QFontMetrics(big).horizontalAdvance(text);
     if (m_box->width() > 0 && room > 0 && wide > room)
-        big.setPixelSize(std::max(12, kPaveResultSize * room / wide));
+        big.setPixelSize(std::max(theme::text::hint, kPaveResultSize * room / wide));
     m_result->setFont(big);
 
     if (m_options.max) {
@@ -322,13 +326,17 @@ void PaveBody::refresh()
         if (over) {
             icons::setGlyph(m_stockIcon, QStringLiteral("warning_amber"), theme::warningOrange(), 15);
             m_stockText->setText(QStringLiteral("Il n'en reste que ") + maxText + QStringLiteral(" en stock."));
-            m_stockText->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
+            m_stockText->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 600; color: %2;")
+                                           .arg(theme::text::hint)
                                            .arg(theme::css(QColor::fromRgba(kPaveOverText))));
         } else {
             icons::setGlyph(m_stockIcon, QStringLiteral("inventory_2"), look.hint, 15);
             m_stockText->setText(maxText + QStringLiteral(" en stock"));
-            m_stockText->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(theme::css(look.hint)));
+            m_stockText->setStyleSheet(QString());
         }
+        const QString role = over ? QString() : QStringLiteral("hint");
+        if (m_stockText->property("textRole").toString() != role)
+            theme::ZeryaTheme::setTextRole(m_stockText, over ? theme::TextRole::body : theme::TextRole::hint);
         m_all->setVisible(!over && *m_options.max > 0);
     }
 }

@@ -52,7 +52,7 @@ public:
         if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected))
             painter->fillRect(option.rect, theme::brandRed(0.06));
 
-        const QRect r = option.rect.adjusted(16, 0, -16, 0);
+        const QRect r = option.rect.adjusted(theme::space::l, 0, -theme::space::l, 0);
         const bool product = index.data(ProductPickerModel::ProductRole).toBool();
         const bool active = index.data(ProductPickerModel::ActiveRole).toBool();
         const QPixmap kind = icons::pixmap(product ? u"inventory_2" : u"handyman", active ? look.onSurface : look.hint,
@@ -64,18 +64,18 @@ public:
             const QPixmap check =
                 icons::pixmap(u"check_circle", SnackBar::colorFor(SnackKind::Success), kPickerIconSize);
             painter->drawPixmap(right - kPickerIconSize, r.top() + (r.height() - kPickerIconSize) / 2, check);
-            right -= kPickerIconSize + 8;
+            right -= kPickerIconSize + theme::space::s;
         }
 
-        const int textLeft = r.left() + kPickerIconSize + 16;
+        const int textLeft = r.left() + kPickerIconSize + theme::space::l;
         const int textWidth = std::max(0, right - textLeft);
         QFont nameFont = option.font;
-        nameFont.setPixelSize(15);
+        nameFont.setPixelSize(theme::text::subtitle);
         QFont detailFont = option.font;
-        detailFont.setPixelSize(12);
+        detailFont.setPixelSize(theme::text::hint);
         const QFontMetrics nameMetrics(nameFont);
         const QFontMetrics detailMetrics(detailFont);
-        const int block = nameMetrics.height() + 2 + detailMetrics.height();
+        const int block = nameMetrics.height() + theme::space::xxs + detailMetrics.height();
         const int top = r.top() + (r.height() - block) / 2;
 
         painter->setFont(nameFont);
@@ -85,7 +85,7 @@ public:
         painter->setFont(detailFont);
         painter->setPen(look.hint);
         painter->drawText(
-            QRect(textLeft, top + nameMetrics.height() + 2, textWidth, detailMetrics.height()),
+            QRect(textLeft, top + nameMetrics.height() + theme::space::xxs, textWidth, detailMetrics.height()),
             Qt::AlignLeft | Qt::AlignVCenter,
             detailMetrics.elidedText(index.data(ProductPickerModel::DetailRole).toString(), Qt::ElideRight, textWidth));
         painter->restore();
@@ -163,7 +163,6 @@ ProductPickerBody::ProductPickerBody(Stream<QList<models::CatalogItem>> catalogu
     : QWidget(parent), m_settings(std::move(settings)), m_model(new ProductPickerModel(this))
 {
     setObjectName(QStringLiteral("productPickerBody"));
-    const theme::ThemeData& look = theme::ZeryaTheme::current();
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
@@ -194,12 +193,14 @@ ProductPickerBody::ProductPickerBody(Stream<QList<models::CatalogItem>> catalogu
         row->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
         row->setSpacing(theme::space::l);
         auto* icon = new QLabel(m_all);
-        icons::setGlyph(icon, u"all_inclusive", look.onSurface, kPickerIconSize);
+        theme::ZeryaTheme::follow(icon, [icon] {
+            icons::setGlyph(icon, u"all_inclusive", theme::ZeryaTheme::current().onSurface, kPickerIconSize);
+        });
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(theme::space::xxs);
         auto* title = new QLabel(QStringLiteral("Tous les produits"), m_all);
-        title->setStyleSheet(QStringLiteral("font-size: 15px;"));
+        title->setStyleSheet(QStringLiteral("font-size: %1px;").arg(theme::text::subtitle));
         texts->addWidget(title);
         auto* line = new QLabel(QStringLiteral("Retirer le filtre"), m_all);
         theme::ZeryaTheme::setTextRole(line, theme::TextRole::hint);

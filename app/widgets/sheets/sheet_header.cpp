@@ -91,15 +91,14 @@ SheetHeader::SheetHeader(const QString& title, const QString& subtitle, const QL
     if (!title.isEmpty()) {
         m_title = new TwoLineLabel(title, this);
         m_title->setObjectName(QStringLiteral("sheetHeaderTitle"));
-        m_title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
+        theme::ZeryaTheme::setTextRole(m_title, theme::TextRole::title);
         texts->addWidget(m_title);
     }
     if (!subtitle.isEmpty()) {
-        texts->addSpacing(2);
+        texts->addSpacing(theme::space::xxs);
         m_subtitle = new TwoLineLabel(subtitle, this);
         m_subtitle->setObjectName(QStringLiteral("sheetHeaderSubtitle"));
-        m_subtitle->setStyleSheet(QStringLiteral("font-size: 12.5px;"));
-        m_subtitle->setForegroundRole(QPalette::PlaceholderText); // the hint colour, following the look
+        theme::ZeryaTheme::setTextRole(m_subtitle, theme::TextRole::hint);
         texts->addWidget(m_subtitle);
     }
     row->addLayout(texts, 1);
@@ -124,19 +123,12 @@ SheetHeader::SheetHeader(const QString& title, const QString& subtitle, const QL
     });
     row->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(row);
-    refreshIcons();
+    theme::ZeryaTheme::follow(this, [this] { refreshIcons(); });
 }
 
 void SheetHeader::refreshIcons()
 {
     m_close->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().onSurface, 22));
-}
-
-void SheetHeader::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        refreshIcons();
 }
 
 QString SheetHeader::title() const

@@ -27,9 +27,6 @@ signals:
     // After the focus was dropped and the sheet (if any) popped.
     void closed();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refreshIcons();
 

@@ -102,7 +102,7 @@ void ZoneDeSignature::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath outline;
-    outline.addRoundedRect(frame, 8, 8);
+    outline.addRoundedRect(frame, theme::radius::m, theme::radius::m);
     painter.fillPath(outline, Qt::white); // paper, whatever the theme
     painter.save();
     painter.setClipPath(outline);
@@ -148,11 +148,11 @@ PaveSignatureDialog::PaveSignatureDialog(QWidget* parent) : QDialog(parent)
     const QString title = QStringLiteral("Signer en dessinant");
     setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 12);
+    column->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::m);
     auto* heading = new QLabel(title, this);
     QFont f = heading->font();
     f.setBold(true);
-    f.setPixelSize(18);
+    f.setPixelSize(theme::text::title);
     heading->setFont(f);
     column->addWidget(heading);
 
@@ -160,7 +160,7 @@ PaveSignatureDialog::PaveSignatureDialog(QWidget* parent) : QDialog(parent)
     hint->setObjectName(QStringLiteral("signatureHint"));
     theme::ZeryaTheme::setTextRole(hint, theme::TextRole::hint);
     column->addWidget(hint);
-    column->addSpacing(8);
+    column->addSpacing(theme::space::s);
 
     m_area = new ZoneDeSignature(this);
     int width = kSignatureWidth;

@@ -50,7 +50,7 @@ public:
         m_cross->setAccessibleName(QStringLiteral("Fermer"));
         m_cross->setAutoRaise(true);
         m_cross->setFixedSize(kCrossSize, kCrossSize);
-        refreshIcon();
+        theme::ZeryaTheme::follow(m_cross, [this] { refreshIcon(); });
         m_cross->setIconSize(QSize(18, 18));
         m_cross->setCursor(Qt::PointingHandCursor);
         m_cross->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
@@ -58,12 +58,6 @@ public:
     }
 
 protected:
-    void changeEvent(QEvent* event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
-            refreshIcon();
-    }
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
@@ -440,7 +434,7 @@ QCoro::Task<bool> confirmInSheet(QWidget* context, ConfirmSheet question)
         title->setObjectName(QStringLiteral("sheetTitle"));
         QFont f = title->font();
         f.setBold(true);
-        f.setPixelSize(16);
+        f.setPixelSize(theme::text::subtitle);
         title->setFont(f);
         title->setContentsMargins(0, 0, theme::space::xl, theme::space::s);
         lay->addWidget(title);

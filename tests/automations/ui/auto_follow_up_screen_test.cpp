@@ -4,6 +4,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 
@@ -130,6 +131,7 @@ TEST_F(AutoFollowUpScreenTest, TheCadenceButtonCreatesJ1J3J7AndNamesTheFirstDueS
     EXPECT_FALSE(cadence->isVisibleTo(screen));
     EXPECT_EQ(help->text(), QStringLiteral("Armé après chacun de nos messages, désarmé dès que le client répond. "
                                            "Première échéance : J+1."));
+    test::shootWidget(screen, QStringLiteral("auto_follow_up_screen"));
 }
 
 TEST_F(AutoFollowUpScreenTest, NumberFieldsKeepTheirBoundsAndIgnoreWhatIsNotANumber)

@@ -6,6 +6,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,7 @@ TEST_F(AutomationScreenTest, DayChipsAndHoursChangeOnlyWhatIsSaved)
     EXPECT_EQ(stored.days, (QList<int>{1, 2, 3, 4, 6, 7}));
     EXPECT_EQ(stored.startMinutes, 570);
     EXPECT_EQ(stored.endMinutes, 1080);
+    test::shootWidget(screen, QStringLiteral("automation_screen"));
 }
 
 TEST_F(AutomationScreenTest, FallbackNamesAreSavedTrimmedWithTheSwitches)

@@ -7,6 +7,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,7 @@ TEST_F(BulkAssignScreenTest, LoadsBranchesAndMembersWithTheirDefaults)
     EXPECT_EQ(child<QComboBox>("bulkAssignAgent")->count(), 2);
     EXPECT_FALSE(child<QPushButton>("bulkAssignApply")->isEnabled());
     EXPECT_EQ(shown("bulkAssignNote"), QStringLiteral("Comptez d'abord pour débloquer l'assignation."));
+    test::shootWidget(screen, QStringLiteral("bulk_assign_screen"));
 }
 
 TEST_F(BulkAssignScreenTest, CountingNeedsAnAgent)

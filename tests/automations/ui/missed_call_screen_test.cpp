@@ -6,6 +6,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,7 @@ TEST_F(MissedCallScreenTest, AFirstDefaultMessageSwitchesOnAndOneSwitchedOffStay
     saveMessage(std::nullopt, QStringLiteral(""));
     EXPECT_EQ(snack(), QStringLiteral("Ajoutez un texte ou un média."));
     EXPECT_EQ(stored(kMissedDoc).value("text").toString(), QStringLiteral("Rappel"));
+    test::shootWidget(screen, QStringLiteral("missed_call_screen"));
 }
 
 TEST_F(MissedCallScreenTest, PerAgentMessagesCarryTheBranchAndSwitchBackOn)

@@ -2,11 +2,13 @@
 
 #include "base/clock.h"
 #include "common/models/city.h"
+#include "common/theme/zerya_theme.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/hostile_labels.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -507,4 +509,68 @@ TEST_F(RemindersScreenTest, NamesThatLookLikeMarkupShowAsTypedInTheTilesAndThePi
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(waitUntil([&] { return showing(picker); }));
     EXPECT_EQ(test::labelsRenderingMarkup(), QStringList());
+}
+
+TEST_F(RemindersScreenTest, AThemeChangeReachesTheOpenScreen)
+{
+    store("p", {{"contactName", "Awa"}, {"note", "Rappeler pour la proposition"}});
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.hint, dark.hint);
+    theme::ZeryaTheme::apply(light, false);
+    open(remindersUser("admin", "tenant_admin"));
+    ASSERT_TRUE(showing("p"));
+    test::drainEvents();
+    const auto looks = [&](const theme::ThemeData& t) {
+        EXPECT_EQ(tile("p")->findChild<QLabel*>("reminderDetails")->palette().color(QPalette::WindowText), t.hint);
+        // The status keeps its own colour whatever the look.
+        EXPECT_EQ(tile("p")->findChild<QLabel*>("reminderStatus")->palette().color(QPalette::WindowText).name(),
+                  tile("p")->findChild<QLabel*>("reminderStatus")->property("colour").toString());
+    };
+    looks(light);
+    test::shootWidget(screen.get(), QStringLiteral("reminders_screen_light"));
+
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(screen.get(), QStringLiteral("reminders_screen_dark"));
+    theme::ZeryaTheme::apply(light, false);
+}
+
+// On a wide list a reminder's name, state and details sit in columns at the
+// same x on every row; on a narrow one they are stacked under the name.
+TEST_F(RemindersScreenTest, AWideListShowsTheFactsInColumnsANarrowOneStacksThem)
+{
+    store("a", {{"contactName", "Awa"}}, 10);
+    store("b", {{"contactName", "Benoît Kasongo"}, {"note", "Rappeler pour la proposition"}}, 20);
+    open(remindersUser("admin", "tenant_admin"));
+    ASSERT_TRUE(showing("a,b"));
+    // Where a part sits in its row.
+    const auto box = [&](const QString& id, const char* part) {
+        QWidget* t = tile(id);
+        const QLabel* label = t->findChild<QLabel*>(QString::fromLatin1(part));
+        return QRect(label->mapTo(t, QPoint(0, 0)), label->size());
+    };
+    const auto at = [&](const QString& id, const char* part) { return box(id, part).topLeft(); };
+    const auto columns = [&] {
+        return at("a", "reminderStatus").y() == at("a", "reminderTitle").y()
+            && box("a", "reminderStatus").left() > box("a", "reminderTitle").right()
+            && box("a", "reminderDetails").left() > box("a", "reminderStatus").right();
+    };
+    const auto stacked = [&] {
+        return at("a", "reminderStatus").x() == at("a", "reminderTitle").x()
+            && at("a", "reminderStatus").y() > at("a", "reminderTitle").y()
+            && at("a", "reminderDetails").y() > at("a", "reminderStatus").y();
+    };
+
+    screen->resize(1200, 800);
+    ASSERT_TRUE(waitUntil(columns));
+    for (const char* part : {"reminderTitle", "reminderStatus", "reminderDetails"}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(at("a", part).x(), at("b", part).x());
+    }
+
+    screen->resize(500, 800);
+    EXPECT_TRUE(waitUntil(stacked));
+    EXPECT_EQ(at("a", "reminderStatus").x(), at("b", "reminderStatus").x());
 }

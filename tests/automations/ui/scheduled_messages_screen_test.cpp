@@ -6,6 +6,7 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,54 @@ TEST_F(ScheduledMessagesScreenTest, SplitsWhatIsToComeFromTheHistory)
             EXPECT_EQ(cancel->toolTip(), QStringLiteral("Annuler"));
         }
     }
+}
+
+// On a wide list a message's title, date and target sit in columns at the
+// same x on every line; on a narrow one they are stacked under the title.
+TEST_F(ScheduledMessagesScreenTest, AWideListShowsTheFactsInColumnsANarrowOneStacksThem)
+{
+    put("a",
+        {{"type", "template"},
+         {"templateName", "promo"},
+         {"sendAt", kMonday.addDays(1).toUTC()},
+         {"status", "pending"},
+         {"target", QVariantMap{{"mode", "stage"}, {"stage", "Devis"}}}});
+    put("b",
+        {{"text", "Un rappel un peu plus long que le titre du premier"},
+         {"sendAt", kMonday.addDays(2).toUTC()},
+         {"repeat", "weekly"},
+         {"status", "pending"}});
+    open();
+    ASSERT_TRUE(listShown(2));
+    // Where a part sits in its row.
+    const auto box = [&](const QString& id, const char* part) {
+        QWidget* l = line(id);
+        const QLabel* label = l->findChild<QLabel*>(QString::fromLatin1(part));
+        return QRect(label->mapTo(l, QPoint(0, 0)), label->size());
+    };
+    const auto at = [&](const QString& id, const char* part) { return box(id, part).topLeft(); };
+    const auto columns = [&] {
+        return at("a", "scheduledWhen").y() == at("a", "scheduledTitle").y()
+            && box("a", "scheduledWhen").left() > box("a", "scheduledTitle").right()
+            && box("a", "scheduledMeta").left() > box("a", "scheduledWhen").right();
+    };
+    const auto stacked = [&] {
+        return at("a", "scheduledWhen").x() == at("a", "scheduledTitle").x()
+            && at("a", "scheduledWhen").y() > at("a", "scheduledTitle").y()
+            && at("a", "scheduledMeta").y() > at("a", "scheduledWhen").y();
+    };
+
+    screen->resize(1200, 800);
+    ASSERT_TRUE(waitUntil(columns));
+    for (const char* part : {"scheduledTitle", "scheduledWhen", "scheduledMeta"}) {
+        SCOPED_TRACE(part);
+        EXPECT_EQ(at("a", part).x(), at("b", part).x());
+    }
+    test::shootWidget(screen.data(), QStringLiteral("scheduled_messages"));
+
+    screen->resize(500, 800);
+    EXPECT_TRUE(waitUntil(stacked));
+    EXPECT_EQ(at("a", "scheduledWhen").x(), at("b", "scheduledWhen").x());
 }
 
 TEST_F(ScheduledMessagesScreenTest, DatesAreWrittenInFrench)

@@ -3,6 +3,7 @@
 #include "platform/cloud/cloud_app.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 
@@ -82,6 +83,7 @@ TEST_F(SlaScreenTest, WithoutADocumentShowsTheDefaultsWithInactiveChips)
                              QStringLiteral("30 min"), QStringLiteral("1 h"),   QStringLiteral("2 h")};
     for (int i = 0; i < labels.size(); ++i)
         EXPECT_EQ(chip(u"slaWarn_", SlaScreen::delays()[i])->text(), labels[i]);
+    test::shootWidget(screen.get(), QStringLiteral("sla_screen"));
 }
 
 TEST_F(SlaScreenTest, EditsSaveTheWholeSettingsAndKeepEscalationAboveWarning)

@@ -155,6 +155,11 @@ TEST(ZeryaThemeTest, ApplyingSetsPaletteFontAndStyleSheetAndFadesVisibleWindows)
     // Applying the look in place does nothing.
     theme::ZeryaTheme::apply(theme::ZeryaTheme::dark(seed), true);
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("zeryaThemeTransition")), nullptr);
+    // Unless the application's style sheet was replaced meanwhile: it comes back.
+    const QString applied = qApp->styleSheet();
+    qApp->setStyleSheet(QString());
+    theme::ZeryaTheme::apply(theme::ZeryaTheme::dark(seed), false);
+    EXPECT_EQ(qApp->styleSheet(), applied);
     theme::ZeryaTheme::apply(theme::ZeryaTheme::light(QColor()), false);
 }
 

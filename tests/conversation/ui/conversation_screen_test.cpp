@@ -7,7 +7,10 @@
 #include "conversation/ui/chat_input_bar.h"
 #include "conversation/ui/conversation_banners.h"
 #include "conversation/ui/conversation_menu.h"
+#include "conversation/ui/message_bubble.h"
 #include "conversation/ui/message_list.h"
+#include "conversation/ui/thread_pieces.h"
+#include "common/theme/zerya_theme.h"
 #include "session/sheets.h"
 #include "session/tenant_controller.h"
 #include "store/app_database.h"
@@ -15,7 +18,10 @@
 #include "store/tables/messages_table.h"
 #include "tests/conversation/sending_world.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -185,4 +191,53 @@ TEST_F(ConversationScreenTest, TheContactRecordOpensThroughItsHookAndItsSaveShow
     EXPECT_EQ(shown.contactName, QStringLiteral("Ben Mukendi"));
     EXPECT_EQ(asked, (QStringList{kConversation, kConversation}));
     session::contactRecord.provide(nullptr);
+}
+
+// A switch of look while the conversation is open reaches its bar, its
+// bubbles and its day labels, not only the screens opened after it.
+TEST_F(ConversationScreenTest, AThemeChangeReachesTheOpenScreen)
+{
+    const QFont appFont = QApplication::font();
+    const QPalette appPalette = QApplication::palette();
+    const QString appSheet = qApp->styleSheet();
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    theme::ZeryaTheme::apply(light, false);
+    auto screen = open();
+    type(*screen, QStringLiteral("Bonjour Ben"));
+    ASSERT_TRUE(waitUntil([&] { return !chat->messages().isEmpty(); }));
+    const QString sentId = chat->messages().last().id;
+    ASSERT_TRUE(waitUntil([&] { return screen->messageList()->bubbleFor(sentId) != nullptr; }));
+    test::drainEvents();
+
+    const auto looks = [&](const theme::ThemeData& t) {
+        const ui::BubbleColours colours = ui::bubbleColours(t);
+        auto* bar = screen->findChild<QWidget*>(QStringLiteral("conversationAppBar"));
+        auto* phone = screen->findChild<QLabel*>(QStringLiteral("conversationPhone"));
+        ui::MessageBubble* bubble = screen->messageList()->bubbleFor(sentId);
+        auto* frame = bubble->findChild<QWidget*>(QStringLiteral("bubbleFrame"));
+        auto* text = bubble->findChild<QLabel*>(QStringLiteral("bubbleText"));
+        auto* day = screen->findChild<ui::DaySeparator*>()->findChild<QLabel*>();
+        EXPECT_TRUE(bar->styleSheet().contains(theme::css(t.appBarBackground))) << bar->styleSheet().toStdString();
+        EXPECT_EQ(phone->palette().color(QPalette::WindowText), t.hint);
+        EXPECT_TRUE(frame->styleSheet().contains(theme::css(colours.outgoing))) << frame->styleSheet().toStdString();
+        EXPECT_TRUE(text->styleSheet().contains(theme::css(colours.text))) << text->styleSheet().toStdString();
+        EXPECT_TRUE(day->styleSheet().contains(theme::css(t.surface))) << day->styleSheet().toStdString();
+    };
+    ASSERT_NE(light.appBarBackground, dark.appBarBackground);
+    ASSERT_NE(ui::bubbleColours(light).outgoing, ui::bubbleColours(dark).outgoing);
+    ASSERT_NE(light.onSurface, dark.onSurface);
+    looks(light);
+    test::shootWidget(screen.get(), QStringLiteral("conversation_screen_light"));
+
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(screen.get(), QStringLiteral("conversation_screen_dark"));
+
+    screen.reset();
+    QApplication::setFont(appFont);
+    QApplication::setPalette(appPalette);
+    qApp->setStyleSheet(appSheet);
+    theme::ZeryaTheme::apply(light, false);
 }

@@ -168,10 +168,10 @@ TEST(ThreadPieces, JumpBadgeAndReplyPreview)
 
     Message voice = textMessage("v", "");
     voice.type = MessageType::Audio;
-    ReplyPreviewBar incoming(voice, QStringLiteral("Ben"), {}, false);
+    ReplyPreviewBar incoming(voice, QStringLiteral("Ben"), {});
     EXPECT_EQ(incoming.author(), "Ben");
     EXPECT_EQ(incoming.text(), "🎤 Message vocal");
-    ReplyPreviewBar mine(textMessage("t", "Bonjour", kNow, MessageDirection::Outgoing), QStringLiteral("Ben"), {}, true);
+    ReplyPreviewBar mine(textMessage("t", "Bonjour", kNow, MessageDirection::Outgoing), QStringLiteral("Ben"), {});
     EXPECT_EQ(mine.author(), "Vous");
     EXPECT_EQ(mine.text(), "Bonjour");
 }
@@ -180,7 +180,7 @@ TEST(ThreadPieces, AReplyToANameOrTextThatLooksLikeMarkupShowsItAsTyped)
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new ReplyPreviewBar(textMessage("h", test::kHostileMarkup), test::kHostileMarkup, {}, false));
+    layout->addWidget(new ReplyPreviewBar(textMessage("h", test::kHostileMarkup), test::kHostileMarkup, {}));
     window.show();
     EXPECT_EQ(test::labelsRenderingMarkup(), QStringList());
 }

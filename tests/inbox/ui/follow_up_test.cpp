@@ -499,3 +499,46 @@ TEST(FollowUpScreenTest, SalesAgentSeesAndRemindsOnlyTheirOwnClients)
     }
     sending = saved;
 }
+
+// On a wide row the name, the due badge and the rest stand in columns at the
+// same places on every row; on a narrow one the badge goes under the name.
+TEST(FollowUpScreenTest, WideRowsShowTheirFactsInColumns)
+{
+    StreamController<QList<Conversation>> source;
+    ui::FollowUpSource fake;
+    fake.watchDue = [&] { return source.stream(); };
+    ui::FollowUpScreen screen("t1", {}, nullptr, fake);
+    screen.show();
+    source.add({due("c1", zerya::now().addDays(-2), 0), due("c2", zerya::now(), 1, true),
+                due("c3", zerya::now(), 2)});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.findChild<QWidget*>("followUpRow_c3") != nullptr; }));
+    const QStringList ids{"c1", "c2", "c3"};
+    const auto at = [&](const QString& id, const char* name) {
+        auto* row = screen.findChild<QWidget*>("followUpRow_" + id);
+        auto* w = row->findChild<QWidget*>(name);
+        return QRect(w->mapTo(&screen, QPoint(0, 0)), w->size());
+    };
+    struct Case {
+        int width;
+        bool columns;
+    };
+    for (const Case& c : {Case{1400, true}, Case{500, false}}) {
+        screen.resize(c.width, 800);
+        test::drainEvents();
+        for (const QString& id : ids) {
+            const QRect name = at(id, "followUpName");
+            const QRect badge = at(id, "followUpBadge");
+            if (c.columns) {
+                EXPECT_GT(badge.left(), name.right()) << id.toStdString() << " beside the name";
+                EXPECT_LT(badge.top(), name.bottom()) << id.toStdString() << " on the name's line";
+                EXPECT_EQ(badge.left(), at(ids.first(), "followUpBadge").left()) << id.toStdString();
+                EXPECT_EQ(at(id, "followUpDetail").left(), at(ids.first(), "followUpDetail").left())
+                    << id.toStdString();
+            } else {
+                EXPECT_GE(badge.top(), name.bottom()) << id.toStdString() << " under the name";
+                EXPECT_EQ(badge.left(), name.left()) << id.toStdString();
+            }
+        }
+    }
+    test::shootWidget(&screen, "follow_up_columns");
+}

@@ -5,6 +5,7 @@
 #include "templates/register.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QImage>
@@ -188,6 +189,7 @@ TEST_F(TemplateAnalyticsScreenTest, AsksForTheLastThirtyDaysAndShowsTheFigures)
     EXPECT_TRUE(texts().contains("Évolution journalière"));
     EXPECT_NE(screen->findChild<TemplateLineChart*>(), nullptr);
     EXPECT_EQ(button("Activer les statistiques"), nullptr);
+    test::shootWidget(screen.get(), QStringLiteral("template_analytics_screen"));
 }
 
 TEST_F(TemplateAnalyticsScreenTest, EachReplyShowsItsView)

@@ -1,5 +1,7 @@
 #include "templates/ui/templates_screen.h"
 
+#include "common/theme/zerya_theme.h"
+#include "tests/support/widget_shots.h"
 #include "tests/templates/ui/templates_world.h"
 #include "widgets/controls/snack_bar.h"
 
@@ -178,6 +180,35 @@ TEST_F(TemplatesScreenTest, CardsShowStatusLabelsAndRejection)
     QTest::mouseClick(card("promo_noel"), Qt::LeftButton);
     EXPECT_EQ(snack(), QStringLiteral("Ce modèle n'a pas encore d'identifiant chez Meta : ses détails arriveront à la "
                                       "prochaine synchronisation."));
+}
+
+TEST_F(TemplatesScreenTest, AThemeChangeReachesTheOpenScreen)
+{
+    const theme::ThemeData light = theme::ZeryaTheme::light(QColor());
+    const theme::ThemeData dark = theme::ZeryaTheme::dark(QColor());
+    ASSERT_NE(light.divider, dark.divider);
+    ASSERT_NE(light.hint, dark.hint);
+    theme::ZeryaTheme::apply(light, false);
+    open();
+    ASSERT_NE(card("facture_due"), nullptr);
+    test::drainEvents();
+    const auto looks = [&](const theme::ThemeData& t) {
+        EXPECT_TRUE(card("facture_due")->styleSheet().contains(theme::css(t.divider)))
+            << card("facture_due")->styleSheet().toStdString();
+        EXPECT_EQ(card("facture_due")->findChild<QLabel*>("templateBody")->palette().color(QPalette::WindowText),
+                  t.hint);
+        EXPECT_TRUE(card("facture_due")->findChild<QLabel*>("templatePuce")->styleSheet().contains(theme::css(t.hint)));
+        // The status keeps its colour in both looks.
+        EXPECT_TRUE(card("facture_due")->findChild<QWidget*>("templateStripe")->styleSheet().contains("#2e7d32"));
+    };
+    looks(light);
+    test::shootWidget(screen.data(), QStringLiteral("templates_screen_light"));
+
+    theme::ZeryaTheme::apply(dark, false);
+    test::drainEvents();
+    looks(dark);
+    test::shootWidget(screen.data(), QStringLiteral("templates_screen_dark"));
+    theme::ZeryaTheme::apply(light, false);
 }
 
 TEST_F(TemplatesScreenTest, SearchIsTrimmedAndIgnoresCase)

@@ -4,6 +4,7 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include "widgets/controls/snack_bar.h"
 
@@ -204,6 +205,7 @@ TEST_F(WhatsappAdminScreenTest, ConnectedNumberShowsBannerChecklistAndRefusals)
     EXPECT_EQ(child<QComboBox>(QStringLiteral("categorie"))->currentText(), QStringLiteral("SPACE"));
     EXPECT_EQ(previewRows(), (QStringList{"Description", "Adresse", "Site web"}));
     EXPECT_TRUE(test::waitUntil([&] { return child<QCheckBox>(QStringLiteral("receiptsSwitch"))->isChecked(); }));
+    test::shootWidget(screen, QStringLiteral("whatsapp_admin_screen"));
 }
 
 TEST_F(WhatsappAdminScreenTest, SavesWhatWasTypedAndKeepsARefusedLogo)

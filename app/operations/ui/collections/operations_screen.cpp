@@ -16,6 +16,7 @@
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/sheets/bouton_en_file.h"
 #include "widgets/basics/clear_layout.h"
+#include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/pages/page_body.h"
 #include "widgets/sheets/product_picker_sheet.h"
@@ -39,6 +40,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -55,10 +57,61 @@ namespace {
 const QString kOpsScreenPref = QStringLiteral("operations_filtres_ouverts");
 constexpr int kOpsTileHeight = 104;
 
-QString opsScreenHint(int px)
-{
-    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
-}
+// Names the delegate's columns above a wide list, each title where its
+// column starts on the rows; hidden while the rows stack their facts.
+class OpsListHeader : public QWidget {
+public:
+    OpsListHeader(QListView* list, QWidget* parent) : QWidget(parent), m_list(list)
+    {
+        setObjectName(QStringLiteral("operationsListHeader"));
+        setAttribute(Qt::WA_StyledBackground);
+        theme::ZeryaTheme::styleWith(this, [](const theme::ThemeData& t) {
+            return QStringLiteral("#operationsListHeader{border-bottom:1px solid %1;}").arg(theme::css(t.divider));
+        });
+        const std::initializer_list<std::pair<const char*, QString>> titles{
+            {"Date", QStringLiteral("Date")},
+            {"Client", QStringLiteral("Client")},
+            {"Total", QStringLiteral("Total")},
+            {"Paid", QStringLiteral("Payé")},
+            {"State", QStringLiteral("État")}};
+        for (const auto& [name, text] : titles) {
+            auto* title = new QLabel(text, this);
+            title->setObjectName(QStringLiteral("operationsColumn") + QLatin1String(name));
+            theme::ZeryaTheme::setTextRole(title, theme::TextRole::hint);
+            m_titles << title;
+        }
+        m_titles[2]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_titles[3]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setFixedHeight(fontMetrics().height() + 2 * theme::space::s);
+        list->viewport()->installEventFilter(this);
+    }
+
+    // Shown, and its titles placed, for the list's width now.
+    void place()
+    {
+        const operations::OperationRowLayout at =
+            operations::operationRowLayout(QRect(0, 0, m_list->viewport()->width(), kOpsTileHeight));
+        setVisible(at.columns && m_list->isVisibleTo(parentWidget()));
+        if (!at.columns)
+            return;
+        const int x = m_list->viewport()->mapTo(m_list, QPoint(0, 0)).x() + m_list->x() - this->x();
+        int i = 0;
+        for (const QRect& column : {at.date, at.text, at.total, at.paid, at.state})
+            m_titles[i++]->setGeometry(x + column.left(), 0, column.width(), height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QListView* m_list;
+    QList<QLabel*> m_titles;
+};
 
 // Paints one operation tile; a press on the quick action, the menu or the
 // rest of the row is handed to the screen.
@@ -198,7 +251,8 @@ QPushButton* opsScreenButton(const QString& text, const QString& name, const QSt
     b->setObjectName(name);
     b->setCursor(Qt::PointingHandCursor);
     if (!icon.isEmpty())
-        b->setIcon(icons::icon(icon, theme::ZeryaTheme::current().onSurface, 18));
+        theme::ZeryaTheme::follow(
+            b, [b, icon] { b->setIcon(icons::icon(icon, theme::ZeryaTheme::current().onSurface, 18)); });
     return b;
 }
 
@@ -209,10 +263,14 @@ QPushButton* opsScreenChip(const QString& text, const QString& name, bool select
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    const auto& t = theme::ZeryaTheme::current();
-    chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 10px;}"
-                                       "QPushButton:checked{border-color:%2;color:%2;}")
-                            .arg(theme::css(t.divider), theme::css(theme::brandRed())));
+    theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton{border:1px solid %1;border-radius:%3px;padding:%4px %5px;}"
+                              "QPushButton:checked{border-color:%2;color:%2;}")
+            .arg(theme::css(t.divider), theme::css(theme::brandRed()))
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m);
+    });
     return chip;
 }
 
@@ -272,7 +330,7 @@ QCoro::Task<std::optional<operations::FormeRapportVente>> opsScreenChoisirForme(
         for (const auto& [label, sub, v, name] : choices) {
             auto* b = new QPushButton(label + QLatin1Char('\n') + sub, box);
             b->setObjectName(name);
-            b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
+            b->setStyleSheet(QStringLiteral("text-align:left;padding:%1px;").arg(theme::space::s));
             const int picked = v;
             QObject::connect(b, &QPushButton::clicked, box, [&sheet, picked] { sheet.pop(picked); });
             column->addWidget(b);
@@ -325,23 +383,40 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_message);
 
     auto* body = new QWidget(m_stack);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
+    auto* page = new QVBoxLayout(body);
+    page->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
+    page->setSpacing(theme::space::s);
+    // The actions, filters and totals keep a readable measure on the left;
+    // the list below takes the window's width for its columns.
+    auto* head = new QWidget(body);
+    head->setObjectName(QStringLiteral("operationsHead"));
+    head->setMaximumWidth(theme::kReadableWidth);
+    auto* column = new QVBoxLayout(head);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::space::s);
-    auto* first = new QHBoxLayout;
-    m_period = opsScreenButton(QString(), QStringLiteral("operationsPeriod"), QStringLiteral("date_range"), body);
+    auto* headRow = new QHBoxLayout;
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->addWidget(head, 1);
+    headRow->addStretch(0);
+    page->addLayout(headRow);
+    // The period and the actions wrap onto a second line on a narrow window.
+    auto* actions = new QWidget(head);
+    actions->setObjectName(QStringLiteral("operationsActions"));
+    auto* first = new FlowLayout(actions, theme::space::s);
+    first->setContentsMargins(0, 0, 0, 0);
+    m_period = opsScreenButton(QString(), QStringLiteral("operationsPeriod"), QStringLiteral("date_range"), actions);
     connect(m_period, &QPushButton::clicked, this, [this] { choisirPeriode(); });
-    first->addWidget(m_period, 1);
+    first->addWidget(m_period);
     m_pdf = opsScreenButton(QStringLiteral("Exporter en PDF"), QStringLiteral("operationsPdf"),
-                            QStringLiteral("picture_as_pdf"), body);
+                            QStringLiteral("picture_as_pdf"), actions);
     connect(m_pdf, &QPushButton::clicked, this, [this] { exportPdf(); });
     m_excel = opsScreenButton(QStringLiteral("Exporter en Excel"), QStringLiteral("operationsExcel"),
-                              QStringLiteral("table_chart"), body);
+                              QStringLiteral("table_chart"), actions);
     connect(m_excel, &QPushButton::clicked, this, [this] { exportExcel(); });
     m_campaign = opsScreenButton(QStringLiteral("Campagne vers cette liste"), QStringLiteral("operationsCampaign"),
-                                 QStringLiteral("campaign"), body);
+                                 QStringLiteral("campaign"), actions);
     connect(m_campaign, &QPushButton::clicked, this, [this] { campagne(); });
-    m_filterToggle = new QToolButton(body);
+    m_filterToggle = new QToolButton(actions);
     m_filterToggle->setObjectName(QStringLiteral("operationsFilterToggle"));
     m_filterToggle->setAutoRaise(true);
     connect(m_filterToggle, &QToolButton::clicked, this, [this] {
@@ -352,7 +427,7 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     for (QWidget* w : {static_cast<QWidget*>(m_pdf), static_cast<QWidget*>(m_excel),
                        static_cast<QWidget*>(m_campaign), static_cast<QWidget*>(m_filterToggle)})
         first->addWidget(w);
-    column->addLayout(first);
+    column->addWidget(actions);
 
     m_panel = new QWidget(body);
     auto* panel = new QVBoxLayout(m_panel);
@@ -377,7 +452,9 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_productClear->setObjectName(QStringLiteral("operationsProductClear"));
     m_productClear->setAutoRaise(true);
     m_productClear->setToolTip(QStringLiteral("Retirer le filtre produit"));
-    m_productClear->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 18));
+    theme::ZeryaTheme::follow(m_productClear, [clear = m_productClear] {
+        clear->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 18));
+    });
     connect(m_productClear, &QToolButton::clicked, this, [this] { setProduct(std::nullopt); });
     productRow->addWidget(m_productClear);
     panel->addLayout(productRow);
@@ -385,13 +462,20 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_kindRow = opsScreenStrip(panel, m_panel, &kindStrip);
     column->addWidget(m_panel);
 
-    m_summary = opsScreenLabel(QString(), QStringLiteral("operationsSummary"), body);
+    m_summary = opsScreenLabel(QString(), QStringLiteral("operationsSummary"), head);
+    // Red while filters narrow the list, grey otherwise (the "actifs" property).
+    theme::ZeryaTheme::styleWith(m_summary, [](const theme::ThemeData& t) {
+        return QStringLiteral("QLabel{color:%1;font-size:%2px;}QLabel[actifs=\"true\"]{color:%3;font-weight:600;}")
+            .arg(theme::css(t.hint))
+            .arg(theme::text::label)
+            .arg(theme::css(theme::brandRed()));
+    });
     auto* summaryRow = new QHBoxLayout;
-    auto* filterIcon = new QLabel(body);
+    auto* filterIcon = new QLabel(head);
     filterIcon->setObjectName(QStringLiteral("operationsSummaryIcon"));
     summaryRow->addWidget(filterIcon);
     summaryRow->addWidget(m_summary, 1);
-    m_clearAll = new QPushButton(QStringLiteral("Tout effacer"), body);
+    m_clearAll = new QPushButton(QStringLiteral("Tout effacer"), head);
     m_clearAll->setObjectName(QStringLiteral("operationsClearAll"));
     m_clearAll->setFlat(true);
     m_clearAll->setCursor(Qt::PointingHandCursor);
@@ -400,12 +484,15 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
     column->addLayout(summaryRow);
     m_capNote = opsScreenLabel(QStringLiteral("Seuls les 500 encaissements les plus récents de la période sont "
                                               "affichés : resserrez les dates pour voir les autres."),
-                               QStringLiteral("operationsTronque"), body);
-    m_capNote->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::warningOrange())));
+                               QStringLiteral("operationsTronque"), head);
+    theme::ZeryaTheme::setTextRole(m_capNote, theme::TextRole::warning);
     column->addWidget(m_capNote);
     m_totals = new QVBoxLayout;
     column->addLayout(m_totals);
     m_list = new QListView(body);
+    auto* listHeader = new OpsListHeader(m_list, body);
+    m_listHeader = listHeader;
+    page->addWidget(listHeader);
     m_list->setObjectName(QStringLiteral("operationsList"));
     m_list->setModel(&m_model);
     m_list->setUniformItemSizes(true);
@@ -443,16 +530,18 @@ OperationsScreen::OperationsScreen(Deps deps, QWidget* parent) : QWidget(parent)
             }
         },
         m_list));
-    column->addWidget(m_list, 1);
+    page->addWidget(m_list, 1);
     m_empty = opsScreenLabel(QString(), QStringLiteral("operationsEmpty"), body);
     m_empty->setAlignment(Qt::AlignCenter);
     theme::ZeryaTheme::setTextRole(m_empty, theme::TextRole::muted);
-    column->addWidget(m_empty, 1);
+    page->addWidget(m_empty, 1);
     m_stack->addWidget(body);
     root->addWidget(m_stack, 1);
 
     connect(&m_model, &operations::OperationsListModel::recomputed, this, [this] { redessiner(); });
     start();
+    // The totals, the icons and the chips are drawn with the look of the moment.
+    theme::ZeryaTheme::follow(this, [this] { redessiner(); });
 }
 
 OperationsScreen::~OperationsScreen()
@@ -884,8 +973,11 @@ void OperationsScreen::redessiner()
     if (auto* icon = findChild<QLabel*>(QStringLiteral("operationsSummaryIcon")))
         icons::setGlyph(icon, u"filter_list", actifs ? theme::brandRed() : look.hint, 16);
     m_clearAll->setVisible(!m_panelOpen && actifs);
-    m_summary->setStyleSheet(actifs ? QStringLiteral("color:%1;font-weight:600;").arg(theme::css(theme::brandRed()))
-                                    : opsScreenHint(13));
+    if (m_summary->property("actifs").toBool() != actifs) {
+        m_summary->setProperty("actifs", actifs);
+        m_summary->style()->unpolish(m_summary);
+        m_summary->style()->polish(m_summary);
+    }
     m_capNote->setVisible(m_tronque);
 
     // Totals.
@@ -927,6 +1019,7 @@ void OperationsScreen::redessiner()
     const bool empty = m_model.rowCount() == 0;
     m_list->setVisible(!empty);
     m_empty->setVisible(empty);
+    static_cast<OpsListHeader*>(m_listHeader)->place();
     if (empty) {
         const QString query = m_filtres.recherche.trimmed();
         if (!query.isEmpty())

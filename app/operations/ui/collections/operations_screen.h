@@ -141,6 +141,7 @@ private:
     QLabel* m_capNote = nullptr;
     QVBoxLayout* m_totals = nullptr;
     QListView* m_list = nullptr;
+    QWidget* m_listHeader = nullptr; // the columns' titles
     QLabel* m_empty = nullptr;
 };
 

@@ -28,8 +28,7 @@ QLabel* opValLabel(const QString& text, QWidget* parent, bool grey)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     if (grey)
-        label->setStyleSheet(
-            QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -86,7 +85,7 @@ SheetBuilder opValMeansBuilder(models::FieldOperation op, QStringList caisses, s
             content->setObjectName(QStringLiteral("validationSheet"));
             auto* column = new QVBoxLayout(content);
             auto* title = opValLabel(QStringLiteral("Valider l'encaissement"), content, false);
-            title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+            title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(theme::text::subtitle));
             column->addWidget(title);
             column->addWidget(opValLabel(op.invoiceNumber + QStringLiteral(" — ") + op.contactName, content, true));
             column->addWidget(opValLabel(QStringLiteral("Comment cet argent vous est-il parvenu ?"), content, false));

@@ -55,17 +55,16 @@ PaymentForm::PaymentForm(const models::FieldOperation& op, QWidget* parent)
     if (!m_reste.isEmpty())
         m_devise = m_reste.keys().first();
 
-    const QString hintStyle = QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint));
     auto* column = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Encaisser un versement"), this);
-    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+    title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(theme::text::subtitle));
     column->addWidget(title);
     QString facture = QStringLiteral("Facture ") + op.invoiceNumber;
     if (op.dueDate)
         facture += QStringLiteral(" — échéance ") + documents::dateFr(op.dueDate->toLocalTime());
     auto* sub = new QLabel(facture, this);
     sub->setObjectName(QStringLiteral("paymentFormInvoice"));
-    sub->setStyleSheet(hintStyle);
+    theme::ZeryaTheme::setTextRole(sub, theme::TextRole::muted);
     column->addWidget(sub);
 
     if (m_reste.size() > 1) {
@@ -90,7 +89,7 @@ PaymentForm::PaymentForm(const models::FieldOperation& op, QWidget* parent)
     connect(m_montant, &QLineEdit::textChanged, this, [this] { redessiner(); });
     column->addWidget(m_montant);
     m_resteDu = new QLabel(this);
-    m_resteDu->setStyleSheet(hintStyle);
+    theme::ZeryaTheme::setTextRole(m_resteDu, theme::TextRole::muted);
     column->addWidget(m_resteDu);
 
     column->addWidget(new QLabel(QStringLiteral("Moyen de paiement"), this));

@@ -22,16 +22,11 @@ namespace zerya::ui {
 
 namespace {
 
-QString intervSetHint(int px)
-{
-    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
-}
-
-QString intervSetRowStyle()
+QString intervSetRowStyle(const theme::ThemeData& t)
 {
     return QStringLiteral("QPushButton{text-align:left;border:none;background:transparent;padding:0;}"
                           "QPushButton:hover{background:%1;}")
-        .arg(theme::css(theme::ZeryaTheme::current().divider));
+        .arg(theme::css(t.divider));
 }
 
 } // namespace
@@ -63,10 +58,10 @@ InterventionSettingsContent::InterventionSettingsContent(InterventionSettingsDep
 
     auto* body = new QWidget(m_stack);
     auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(20, 16, 20, 20);
-    col->setSpacing(10);
+    col->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
+    col->setSpacing(theme::space::m);
     auto* title = new QLabel(QStringLiteral("Notification d'intervention"), body);
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     col->addWidget(title);
     auto* intro = new QLabel(
         QStringLiteral("Après l'enregistrement d'une assistance (sur place ou à distance), Zerya envoie au client un "
@@ -74,14 +69,14 @@ InterventionSettingsContent::InterventionSettingsContent(InterventionSettingsDep
                        "s'applique à tous les agents : ils n'ont rien à choisir."),
         body);
     intro->setWordWrap(true);
-    intro->setStyleSheet(intervSetHint(12));
+    theme::ZeryaTheme::setTextRole(intro, theme::TextRole::hint);
     col->addWidget(intro);
 
     auto* switchRow = new QHBoxLayout;
     auto* switchTexts = new QVBoxLayout;
     switchTexts->addWidget(new QLabel(QStringLiteral("Notifier le client par WhatsApp"), body));
     auto* switchSub = new QLabel(QStringLiteral("Appliqué immédiatement à toute l'équipe"), body);
-    switchSub->setStyleSheet(intervSetHint(12));
+    theme::ZeryaTheme::setTextRole(switchSub, theme::TextRole::hint);
     switchTexts->addWidget(switchSub);
     switchRow->addLayout(switchTexts, 1);
     m_switch = new ToggleSwitch(body);
@@ -94,11 +89,13 @@ InterventionSettingsContent::InterventionSettingsContent(InterventionSettingsDep
     m_templateRow = new QPushButton(body);
     m_templateRow->setObjectName(QStringLiteral("interventionTemplateRow"));
     m_templateRow->setCursor(Qt::PointingHandCursor);
-    m_templateRow->setStyleSheet(intervSetRowStyle());
+    theme::ZeryaTheme::styleWith(m_templateRow, intervSetRowStyle);
     auto* rowLayout = new QHBoxLayout(m_templateRow);
-    rowLayout->setContentsMargins(0, 6, 0, 6);
+    rowLayout->setContentsMargins(0, theme::space::s, 0, theme::space::s);
     auto* chat = new QLabel(m_templateRow);
-    chat->setPixmap(icons::pixmap(u"chat", theme::ZeryaTheme::current().onSurface, 22));
+    theme::ZeryaTheme::follow(chat, [chat] {
+        chat->setPixmap(icons::pixmap(u"chat", theme::ZeryaTheme::current().onSurface, 22));
+    });
     chat->setAttribute(Qt::WA_TransparentForMouseEvents);
     rowLayout->addWidget(chat, 0, Qt::AlignTop);
     auto* rowTexts = new QVBoxLayout;
@@ -108,12 +105,14 @@ InterventionSettingsContent::InterventionSettingsContent(InterventionSettingsDep
     m_templateSubtitle = new QLabel(m_templateRow);
     m_templateSubtitle->setObjectName(QStringLiteral("interventionTemplateSubtitle"));
     m_templateSubtitle->setWordWrap(true);
-    m_templateSubtitle->setStyleSheet(intervSetHint(12));
+    theme::ZeryaTheme::setTextRole(m_templateSubtitle, theme::TextRole::hint);
     m_templateSubtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     rowTexts->addWidget(m_templateSubtitle);
     rowLayout->addLayout(rowTexts, 1);
     auto* chevron = new QLabel(m_templateRow);
-    chevron->setPixmap(icons::pixmap(u"chevron_right", theme::ZeryaTheme::current().hint, 22));
+    theme::ZeryaTheme::follow(chevron, [chevron] {
+        chevron->setPixmap(icons::pixmap(u"chevron_right", theme::ZeryaTheme::current().hint, 22));
+    });
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     rowLayout->addWidget(chevron);
     connect(m_templateRow, &QPushButton::clicked, this, [this] { pickTemplate(); });
@@ -234,19 +233,21 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
         auto* col = new QVBoxLayout(list);
         col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
         auto* title = new QLabel(QStringLiteral("Choisir le modèle"), list);
-        title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+        theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
         col->addWidget(title);
         for (int i = 0; i < offered.size(); ++i) {
             const models::WhatsAppTemplate& t = offered.at(i);
             auto* row = new QPushButton(list);
             row->setObjectName(QStringLiteral("interventionTemplateChoice"));
             row->setCursor(Qt::PointingHandCursor);
-            row->setStyleSheet(intervSetRowStyle());
+            theme::ZeryaTheme::styleWith(row, intervSetRowStyle);
             row->setAccessibleName(t.name());
             auto* h = new QHBoxLayout(row);
-            h->setContentsMargins(0, 6, 0, 6);
+            h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
             auto* icon = new QLabel(row);
-            icon->setPixmap(icons::pixmap(u"description", theme::ZeryaTheme::current().onSurface, 22));
+            theme::ZeryaTheme::follow(icon, [icon] {
+                icon->setPixmap(icons::pixmap(u"description", theme::ZeryaTheme::current().onSurface, 22));
+            });
             icon->setAttribute(Qt::WA_TransparentForMouseEvents);
             h->addWidget(icon, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
@@ -254,7 +255,7 @@ QCoro::Task<void> InterventionSettingsContent::pickTemplate()
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(name);
             auto* sub = new QLabel(t.language() + QStringLiteral(" · le message remplit {{1}}"), row);
-            sub->setStyleSheet(intervSetHint(12));
+            theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
             sub->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(sub);
             h->addLayout(texts, 1);

@@ -25,10 +25,6 @@ namespace zerya::ui {
 
 namespace {
 
-QString intervFormHint(int px)
-{
-    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
-}
 
 // The first letter of each sentence in capitals, as the user types.
 QString intervFormSentenceCase(const QString& text)
@@ -48,13 +44,14 @@ QString intervFormSentenceCase(const QString& text)
     return out;
 }
 
-QString intervFormSegmentStyle()
+QString intervFormSegmentStyle(const theme::ThemeData& t)
 {
-    const auto& t = theme::ZeryaTheme::current();
-    return QStringLiteral("QPushButton{border:1px solid %1;padding:8px 12px;color:%2;background:transparent;}"
+    return QStringLiteral("QPushButton{border:1px solid %1;padding:%5px %6px;color:%2;background:transparent;}"
                           "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
         .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-             theme::css(theme::brandRed(0.12)));
+             theme::css(theme::brandRed(0.12)))
+        .arg(theme::space::s)
+        .arg(theme::space::m);
 }
 
 } // namespace
@@ -88,12 +85,12 @@ InterventionForm::InterventionForm(InterventionFormDeps deps, QWidget* parent)
 {
     setObjectName(QStringLiteral("interventionForm"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 16, 20, 20);
-    root->setSpacing(10);
+    root->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
+    root->setSpacing(theme::space::m);
 
     auto* title = new QLabel(QStringLiteral("Enregistrer une intervention"), this);
     title->setObjectName(QStringLiteral("interventionFormTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:17px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     root->addWidget(title);
     const models::Conversation& c = m_deps.conversation;
     const QString who = c.contactName.trimmed().isEmpty() ? QStringLiteral("+") + c.phone
@@ -101,7 +98,9 @@ InterventionForm::InterventionForm(InterventionFormDeps deps, QWidget* parent)
     auto* client = new QLabel(who, this);
     client->setObjectName(QStringLiteral("interventionFormClient"));
     client->setTextFormat(Qt::PlainText);
-    client->setStyleSheet(intervFormHint(13));
+    theme::ZeryaTheme::styleWith(client, [](const theme::ThemeData& t) {
+        return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(t.hint)).arg(theme::text::label);
+    });
     root->addWidget(client);
 
     auto* segments = new QHBoxLayout;
@@ -112,8 +111,10 @@ InterventionForm::InterventionForm(InterventionFormDeps deps, QWidget* parent)
         b->setObjectName(name);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
-        b->setIcon(icons::icon(icon, theme::ZeryaTheme::current().onSurface, 18));
-        b->setStyleSheet(intervFormSegmentStyle());
+        theme::ZeryaTheme::follow(b, [b, glyph = icon.toString()] {
+            b->setIcon(icons::icon(glyph, theme::ZeryaTheme::current().onSurface, 18));
+        });
+        theme::ZeryaTheme::styleWith(b, intervFormSegmentStyle);
         group->addButton(b);
         segments->addWidget(b, 1);
         connect(b, &QPushButton::clicked, this, [this, value] { setMode(value); });
@@ -164,12 +165,14 @@ InterventionForm::InterventionForm(InterventionFormDeps deps, QWidget* parent)
     auto* noticeRow = new QHBoxLayout(m_notice);
     noticeRow->setContentsMargins(0, 0, 0, 0);
     auto* info = new QLabel(m_notice);
-    info->setPixmap(icons::pixmap(u"info_outline", theme::ZeryaTheme::current().hint, 16));
+    theme::ZeryaTheme::follow(info, [info] {
+        info->setPixmap(icons::pixmap(u"info_outline", theme::ZeryaTheme::current().hint, 16));
+    });
     noticeRow->addWidget(info);
     auto* noticeText =
         new QLabel(QStringLiteral("Le client recevra une confirmation WhatsApp — réglage de l'entreprise."), m_notice);
     noticeText->setWordWrap(true);
-    noticeText->setStyleSheet(intervFormHint(12));
+    theme::ZeryaTheme::setTextRole(noticeText, theme::TextRole::hint);
     noticeRow->addWidget(noticeText, 1);
     root->addWidget(m_notice);
 
@@ -177,10 +180,11 @@ InterventionForm::InterventionForm(InterventionFormDeps deps, QWidget* parent)
     m_save->setObjectName(QStringLiteral("interventionSave"));
     m_save->setCursor(Qt::PointingHandCursor);
     m_save->setMinimumHeight(44);
-    m_save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:8px;font-weight:bold;}"
+    m_save->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:%4px;font-weight:bold;}"
                                          "QPushButton:disabled{background:%3;}")
                               .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
-                                   theme::css(theme::brandRed(0.5))));
+                                   theme::css(theme::brandRed(0.5)))
+                              .arg(theme::radius::m));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_description, &QLineEdit::returnPressed, this, [this] {
         if (!m_completer->popup()->isVisible())

@@ -69,14 +69,16 @@ QString intervRgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
-QString intervChipStyle()
+QString intervChipStyle(const theme::ThemeData& t)
 {
-    const auto& t = theme::ZeryaTheme::current();
-    return QStringLiteral("QPushButton{border:1px solid %1;border-radius:15px;padding:5px 12px;color:%2;"
+    return QStringLiteral("QPushButton{border:1px solid %1;border-radius:%5px;padding:%6px %7px;color:%2;"
                           "background:transparent;}"
                           "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
         .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-             intervRgba(theme::brandRed(0.12)));
+             intervRgba(theme::brandRed(0.12)))
+        .arg(theme::radius::pill)
+        .arg(theme::space::xs)
+        .arg(theme::space::m);
 }
 
 QFrame* intervDivider(QWidget* parent)
@@ -84,7 +86,9 @@ QFrame* intervDivider(QWidget* parent)
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(line, [](const theme::ThemeData& t) {
+        return QStringLiteral("background:%1;border:none;").arg(theme::css(t.divider));
+    });
     return line;
 }
 
@@ -164,14 +168,14 @@ InterventionsAdminScreen::InterventionsAdminScreen(Deps deps, QWidget* parent) :
     // Period chips.
     auto* chipRow = new QWidget(this);
     auto* chips = new QHBoxLayout(chipRow);
-    chips->setContentsMargins(12, 6, 12, 6);
-    chips->setSpacing(6);
+    chips->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
+    chips->setSpacing(theme::space::s);
     for (const InterventionPeriode p : intervPeriodes()) {
         auto* chip = new QPushButton(chipRow);
         chip->setObjectName(QStringLiteral("interventionsPeriod_") + intervPeriodeKey(p));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(intervChipStyle());
+        theme::ZeryaTheme::styleWith(chip, intervChipStyle);
         connect(chip, &QPushButton::clicked, this, [this, p] {
             if (p == InterventionPeriode::personnalise)
                 choisirPersonnalise();
@@ -194,9 +198,10 @@ InterventionsAdminScreen::InterventionsAdminScreen(Deps deps, QWidget* parent) :
 
     // Technician filter.
     auto* techRow = new QHBoxLayout;
-    techRow->setContentsMargins(12, 0, 12, 6);
+    techRow->setContentsMargins(theme::space::m, 0, theme::space::m, theme::space::s);
     auto* icon = new QLabel(this);
-    icon->setPixmap(icons::pixmap(u"person", theme::ZeryaTheme::current().hint, 20));
+    theme::ZeryaTheme::follow(
+        icon, [icon] { icon->setPixmap(icons::pixmap(u"person", theme::ZeryaTheme::current().hint, 20)); });
     auto* techLabel = new QLabel(QStringLiteral("Technicien"), this);
     m_technicianBox = new DropDown(this);
     m_technicianBox->setObjectName(QStringLiteral("interventionsTechnician"));
@@ -213,7 +218,7 @@ InterventionsAdminScreen::InterventionsAdminScreen(Deps deps, QWidget* parent) :
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("interventionsSummary"));
     m_summary->setTextFormat(Qt::RichText);
-    m_summary->setContentsMargins(12, 4, 12, 6);
+    m_summary->setContentsMargins(theme::space::m, theme::space::xs, theme::space::m, theme::space::s);
     root->addWidget(m_summary);
 
     QColor orange = theme::warningOrange();
@@ -223,8 +228,10 @@ InterventionsAdminScreen::InterventionsAdminScreen(Deps deps, QWidget* parent) :
                            this);
     m_warning->setObjectName(QStringLiteral("interventionsTruncated"));
     m_warning->setWordWrap(true);
-    m_warning->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;padding:8px 12px;}")
-                                 .arg(intervRgba(orange), theme::css(theme::warningOrange())));
+    m_warning->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;padding:%3px %4px;}")
+                                 .arg(intervRgba(orange), theme::css(theme::warningOrange()))
+                                 .arg(theme::space::s)
+                                 .arg(theme::space::m));
     m_warning->hide();
     root->addWidget(m_warning);
     root->addWidget(intervDivider(this));
@@ -255,7 +262,8 @@ InterventionsAdminScreen::InterventionsAdminScreen(Deps deps, QWidget* parent) :
         [self] { return !self || self->m_loading || self->m_busy; });
 
     redessinerFiltres();
-    redessiner();
+    // The summary and the rows are drawn with the look of the moment.
+    theme::ZeryaTheme::follow(this, [this] { redessiner(); });
     demarrer();
 }
 
@@ -395,8 +403,11 @@ QCoro::Task<void> InterventionsAdminScreen::effacer(models::Intervention interve
     actions->addStretch(1);
     auto* no = addDialogAction(actions, dialog, QStringLiteral("interventionDeleteCancel"), QStringLiteral("Non"));
     auto* yes = addDialogAction(actions, dialog, QStringLiteral("interventionDeleteConfirm"), QStringLiteral("Effacer"));
-    yes->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:6px;padding:6px 14px;}")
-                           .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+    yes->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:%3px;padding:%4px %5px;}")
+                           .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                           .arg(theme::radius::s)
+                           .arg(theme::space::s)
+                           .arg(theme::space::l));
     connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);
@@ -464,7 +475,7 @@ void InterventionsAdminScreen::redessiner()
     m_summary->setText(QStringLiteral("<b>%1 intervention%2</b> <span style=\"%3\">%4</span>")
                            .arg(n)
                            .arg(n >= 2 ? QStringLiteral("s") : QString())
-                           .arg(intervHintStyle(12), hint.toHtmlEscaped()));
+                           .arg(intervHintStyle(theme::text::hint), hint.toHtmlEscaped()));
     m_summary->setAccessibleName(QStringLiteral("%1 intervention%2 %3").arg(n).arg(n >= 2 ? QStringLiteral("s") : QString()).arg(hint));
     m_warning->setVisible(!m_loading && !m_error && m_truncated);
 
@@ -475,7 +486,7 @@ void InterventionsAdminScreen::redessiner()
     if (m_error || m_items.isEmpty()) {
         m_message->setText(m_error ? QStringLiteral("Lecture impossible : ") + *m_error
                                    : QStringLiteral("Aucune intervention sur cette période."));
-        m_message->setStyleSheet(m_error ? QString() : intervHintStyle(14));
+        theme::ZeryaTheme::setTextRole(m_message, m_error ? theme::TextRole::body : theme::TextRole::muted);
         m_stack->setCurrentWidget(m_message);
         return;
     }
@@ -524,7 +535,7 @@ QWidget* InterventionsAdminScreen::ligne(const models::Intervention& interventio
     auto* metaLabel = new QLabel(meta, row);
     metaLabel->setObjectName(QStringLiteral("interventionRowMeta"));
     metaLabel->setTextFormat(Qt::PlainText);
-    metaLabel->setStyleSheet(intervHintStyle(12));
+    theme::ZeryaTheme::setTextRole(metaLabel, theme::TextRole::hint);
     texts->addWidget(metaLabel);
     h->addLayout(texts, 1);
     auto* remove = new QToolButton(row);

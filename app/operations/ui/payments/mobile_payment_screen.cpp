@@ -7,6 +7,7 @@
 #include "session/section_registry.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/formatters.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/placeholder_page.h"
 #include "widgets/pages/zerya_app_bar.h"
 #include "common/models/montant_saisi.h"
@@ -41,9 +42,26 @@ QLabel* momoLabel(const QString& text, const QString& name, const QString& style
     return label;
 }
 
+QLabel* momoHint(const QString& text, const QString& name)
+{
+    QLabel* label = momoLabel(text, name);
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
+    return label;
+}
+
 QString momoColour(const QColor& colour)
 {
     return QStringLiteral("color: %1;").arg(theme::css(colour));
+}
+
+// The countdown and the big glyphs of the waiting and verdict steps, above the type scale.
+constexpr int kMomoCountdownPx = 32;
+constexpr int kMomoGlyphPx = 40;
+constexpr int kMomoVerdictPx = 48;
+
+QString momoDisplay(int px)
+{
+    return QStringLiteral("font-size: %1px; ").arg(px);
 }
 
 } // namespace
@@ -154,8 +172,8 @@ void MobilePaymentScreen::construire()
     auto* corps = new QWidget(this);
     auto* corpsLayout = new QVBoxLayout(corps);
     corpsLayout->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
-    corpsLayout->setSpacing(10);
-    layout->addWidget(corps, 1);
+    corpsLayout->setSpacing(theme::space::m);
+    layout->addWidget(readableColumn(corps, this), 1);
 
     // Header: the client and what is due.
     const QString nom = m_deps.contactName.trimmed().isEmpty() ? QStringLiteral("Client") : m_deps.contactName;
@@ -224,8 +242,6 @@ void MobilePaymentScreen::afficher()
         delete item;
     }
     m_payer = nullptr;
-    const theme::ThemeData& t = theme::ZeryaTheme::current();
-    const QString petit = QStringLiteral("font-size: 12px; ") + momoColour(t.hint);
     auto bouton = [this](const QString& text, const QString& name, auto slot) {
         auto* b = new QPushButton(text);
         b->setObjectName(name);
@@ -254,12 +270,12 @@ void MobilePaymentScreen::afficher()
             m_contenuLayout->addWidget(m_taux);
             m_taux->show();
             m_contenuLayout->addWidget(
-                momoLabel(m_taux->toolTip(), QStringLiteral("tauxAide"), petit));
+                momoHint(m_taux->toolTip(), QStringLiteral("tauxAide")));
         }
-        m_contenuLayout->addWidget(momoLabel(QStringLiteral("+243 "), QStringLiteral("prefixe"), petit));
+        m_contenuLayout->addWidget(momoHint(QStringLiteral("+243 "), QStringLiteral("prefixe")));
         m_contenuLayout->addWidget(m_numero);
         m_numero->show();
-        m_contenuLayout->addWidget(momoLabel(m_numero->toolTip(), QStringLiteral("numeroAide"), petit));
+        m_contenuLayout->addWidget(momoHint(m_numero->toolTip(), QStringLiteral("numeroAide")));
         m_montant->setPlaceholderText(QStringLiteral("Montant à prélever (") + m_devise + QLatin1Char(')'));
         m_contenuLayout->addWidget(
             momoLabel(QStringLiteral("Montant à prélever (") + m_devise + QLatin1Char(')'), QStringLiteral("montantLibelle")));
@@ -282,29 +298,29 @@ void MobilePaymentScreen::afficher()
         m_contenuLayout->addWidget(momoLabel(
             m_message.isEmpty() ? QStringLiteral("En attente de sa validation…") : m_message, QStringLiteral("message")));
         m_contenuLayout->addWidget(momoLabel(QString::number(m_secondes) + QStringLiteral(" s"),
-                                             QStringLiteral("secondes"), QStringLiteral("font-size: 32px;")));
-        m_contenuLayout->addWidget(momoLabel(
+                                             QStringLiteral("secondes"), momoDisplay(kMomoCountdownPx)));
+        m_contenuLayout->addWidget(momoHint(
             QStringLiteral("Ne fermez pas cet écran : c'est lui qui enregistre la vente une fois le paiement confirmé."),
-            QStringLiteral("neFermezPas"), petit));
+            QStringLiteral("neFermezPas")));
         break;
     case Etape::delai:
         m_contenuLayout->addWidget(momoLabel(QStringLiteral("⌛"), QStringLiteral("sablier"),
-                                             QStringLiteral("font-size: 40px; ") + momoColour(theme::warningOrange())));
+                                             momoDisplay(kMomoGlyphPx) + momoColour(theme::warningOrange())));
         m_contenuLayout->addWidget(momoLabel(QStringLiteral("Sans réponse de l'opérateur"), QStringLiteral("titre")));
         m_contenuLayout->addWidget(momoLabel(m_message, QStringLiteral("message")));
         bouton(QStringLiteral("Vérifier à nouveau"), QStringLiteral("reverifier"), [this] { reverifier(); });
         bouton(QStringLiteral("Abandonner sans enregistrer"), QStringLiteral("abandonner"),
                [this] { fermer(std::nullopt); });
-        m_contenuLayout->addWidget(momoLabel(
+        m_contenuLayout->addWidget(momoHint(
             QStringLiteral("Vérifier n'envoie aucune nouvelle demande : on interroge la transaction déjà lancée. Le "
                            "client ne sera pas débité deux fois."),
-            QStringLiteral("aucuneDemande"), petit));
+            QStringLiteral("aucuneDemande")));
         break;
     case Etape::succes:
     case Etape::echec: {
         const bool ok = m_etape == Etape::succes;
         m_contenuLayout->addWidget(momoLabel(ok ? QStringLiteral("✔") : QStringLiteral("✖"), QStringLiteral("verdictIcone"),
-                                             QStringLiteral("font-size: 48px; ")
+                                             momoDisplay(kMomoVerdictPx)
                                                  + momoColour(ok ? theme::successGreen() : theme::brandRed())));
         m_contenuLayout->addWidget(momoLabel(ok ? QStringLiteral("Paiement reçu") : QStringLiteral("Paiement non abouti"),
                                              QStringLiteral("verdict"), QStringLiteral("font-weight: 700;")));

@@ -25,6 +25,7 @@
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_search_field.h"
 
@@ -47,11 +48,6 @@
 namespace zerya::ui {
 
 namespace {
-
-QString saleScreenHintCss()
-{
-    return QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint));
-}
 
 QFrame* saleScreenBox(QWidget* parent, const QString& name)
 {
@@ -128,8 +124,8 @@ SaleScreen::SaleScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     m_content = scroll;
     auto* column = new QWidget(scroll);
     auto* cl = new QVBoxLayout(column);
-    cl->setContentsMargins(12, 12, 12, 12);
-    cl->setSpacing(10);
+    cl->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    cl->setSpacing(theme::space::m);
     cl->addWidget(buildNature());
     cl->addWidget(buildSuccursale());
 
@@ -157,13 +153,15 @@ SaleScreen::SaleScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     cl->addWidget(buildPaiement());
     cl->addWidget(buildOptions());
     m_errorBox = saleScreenLabel({}, column, QStringLiteral("saleError"));
-    m_errorBox->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: 8px; border-radius: 8px;")
-                                  .arg(theme::css(theme::brandRed(0.12)), theme::css(theme::brandRed())));
+    m_errorBox->setStyleSheet(QStringLiteral("background: %1; color: %2; padding: %3px; border-radius: %4px;")
+                                  .arg(theme::css(theme::brandRed(0.12)), theme::css(theme::brandRed()))
+                                  .arg(theme::space::s)
+                                  .arg(theme::radius::m));
     cl->addWidget(m_errorBox);
     cl->addStretch(1);
-    scroll->setWidget(column);
+    scroll->setWidget(readableColumn(column, scroll));
     root->addWidget(scroll, 1);
-    root->addWidget(buildBarre());
+    root->addWidget(readableColumn(buildBarre(), this));
 
     m_searchTimer = new QTimer(this);
     m_searchTimer->setSingleShot(true);
@@ -630,7 +628,7 @@ QWidget* SaleScreen::buildSuccursale()
     m_branchHint = saleScreenLabel(QStringLiteral("Votre compte n'est rattaché à aucune succursale : la vente prend "
                                                   "le stock de celle choisie ici."),
                                    m_branchBox, QStringLiteral("saleBranchHint"));
-    m_branchHint->setStyleSheet(saleScreenHintCss());
+    theme::ZeryaTheme::setTextRole(m_branchHint, theme::TextRole::hint);
     lay->addWidget(m_branchHint);
     m_branchBox->setVisible(false);
     return m_branchBox;
@@ -744,7 +742,7 @@ QWidget* SaleScreen::buildOptions()
     });
     lay->addWidget(m_optionsHeader);
     m_optionsSummary = saleScreenLabel({}, box, QStringLiteral("saleOptionsSummary"));
-    m_optionsSummary->setStyleSheet(saleScreenHintCss());
+    theme::ZeryaTheme::setTextRole(m_optionsSummary, theme::TextRole::hint);
     lay->addWidget(m_optionsSummary);
     m_optionsBody = new QWidget(box);
     auto* body = new QVBoxLayout(m_optionsBody);
@@ -754,7 +752,7 @@ QWidget* SaleScreen::buildOptions()
         check->setObjectName(name);
         body->addWidget(check);
         auto* sub = saleScreenLabel({}, m_optionsBody, name + QStringLiteral("Hint"));
-        sub->setStyleSheet(saleScreenHintCss());
+        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
         body->addWidget(sub);
         if (hint)
             *hint = sub;
@@ -788,7 +786,7 @@ QWidget* SaleScreen::buildBarre()
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("saleBottomBar"));
     auto* lay = new QHBoxLayout(bar);
-    lay->setContentsMargins(12, 8, 12, 8);
+    lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     auto* left = new QVBoxLayout;
     m_lineCount = saleScreenLabel({}, bar, QStringLiteral("saleLineCount"));
     m_total = saleScreenLabel({}, bar, QStringLiteral("saleTotal"));

@@ -48,24 +48,20 @@ namespace {
 using models::OperationKind;
 using models::RemiseType;
 
-QString opFormHint(int px)
+QString opFormSegmentStyle(const theme::ThemeData& t)
 {
-    return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(theme::ZeryaTheme::current().hint)).arg(px);
-}
-
-QString opFormSegmentStyle()
-{
-    const auto& t = theme::ZeryaTheme::current();
-    return QStringLiteral("QPushButton{border:1px solid %1;padding:6px 12px;color:%2;background:transparent;}"
+    return QStringLiteral("QPushButton{border:1px solid %1;padding:%5px %6px;color:%2;background:transparent;}"
                           "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
         .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-             theme::css(theme::brandRed(0.12)));
+             theme::css(theme::brandRed(0.12)))
+        .arg(theme::space::s)
+        .arg(theme::space::m);
 }
 
 QLabel* opFormTitle(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("font-weight:bold;font-size:13px;"));
+    l->setStyleSheet(QStringLiteral("font-weight:bold;font-size:%1px;").arg(theme::text::label));
     return l;
 }
 
@@ -73,7 +69,7 @@ QLabel* opFormHintLabel(const QString& text, QWidget* parent, const QString& nam
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(opFormHint(12));
+    theme::ZeryaTheme::setTextRole(l, theme::TextRole::hint);
     if (!name.isEmpty())
         l->setObjectName(name);
     return l;
@@ -279,17 +275,19 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
     m_dueDate = zerya::now().toLocalTime().addDays(30);
 
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(20, 16, 20, 20);
-    root->setSpacing(8);
+    root->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::xl);
+    root->setSpacing(theme::space::s);
 
     auto* title = new QLabel(QStringLiteral("Encaissement"), this);
-    title->setStyleSheet(QStringLiteral("font-weight:bold;font-size:18px;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     root->addWidget(title);
     const models::Conversation& c = m_deps.conversation;
     auto* who = new QLabel(c.contactName.isEmpty() ? c.phone : c.contactName, this);
     who->setObjectName(QStringLiteral("operationClient"));
     who->setTextFormat(Qt::PlainText);
-    who->setStyleSheet(opFormHint(13));
+    theme::ZeryaTheme::styleWith(who, [](const theme::ThemeData& t) {
+        return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(t.hint)).arg(theme::text::label);
+    });
     root->addWidget(who);
 
     auto* kinds = new QHBoxLayout;
@@ -298,7 +296,7 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
         auto* b = new QPushButton(label, this);
         b->setObjectName(name);
         b->setCheckable(true);
-        b->setStyleSheet(opFormSegmentStyle());
+        theme::ZeryaTheme::styleWith(b, opFormSegmentStyle);
         kinds->addWidget(b);
         m_kindButtons.insert(kind, b);
         connect(b, &QPushButton::clicked, this, [this, kind] { setKind(kind); });
@@ -338,7 +336,7 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
         auto* b = new QPushButton(label, m_totalsBox);
         b->setObjectName(name);
         b->setCheckable(true);
-        b->setStyleSheet(opFormSegmentStyle());
+        theme::ZeryaTheme::styleWith(b, opFormSegmentStyle);
         remiseRow->addWidget(b);
         m_remiseButtons.insert(type, b);
         connect(b, &QPushButton::clicked, this, [this, type] { setRemise(type); });
@@ -380,7 +378,7 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
         auto* chip = new QPushButton(mnemonicSafe(mode.label), chips);
         chip->setObjectName(QStringLiteral("operationMode%1").arg(mode.code));
         chip->setCheckable(true);
-        chip->setStyleSheet(opFormSegmentStyle());
+        theme::ZeryaTheme::styleWith(chip, opFormSegmentStyle);
         flow->addWidget(chip);
         m_modeChips.insert(mode.code, chip);
         connect(chip, &QPushButton::clicked, this, [this, mode] { setPaymentMode(mode); });
@@ -438,7 +436,9 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
     due->addWidget(m_dueLabel);
     m_dueButton = new QPushButton(m_dueBox);
     m_dueButton->setObjectName(QStringLiteral("operationDueDate"));
-    m_dueButton->setIcon(icons::icon(u"calendar_today", theme::ZeryaTheme::current().hint, 18));
+    theme::ZeryaTheme::follow(m_dueButton, [button = m_dueButton] {
+        button->setIcon(icons::icon(u"calendar_today", theme::ZeryaTheme::current().hint, 18));
+    });
     connect(m_dueButton, &QPushButton::clicked, this, [this] {
         const QDate today = zerya::now().toLocalTime().date();
         const QDate initial = m_dueDate ? m_dueDate->date() : today.addDays(30);
@@ -479,18 +479,22 @@ OperationForm::OperationForm(OperationFormDeps deps, QWidget* parent)
     m_errorBox = new QLabel(this);
     m_errorBox->setObjectName(QStringLiteral("operationError"));
     m_errorBox->setWordWrap(true);
-    m_errorBox->setStyleSheet(QStringLiteral("background:%1;color:%2;font-weight:600;font-size:12.5px;padding:8px;"
-                                             "border-radius:8px;")
-                                  .arg(theme::css(theme::brandRed(0.1)), theme::css(theme::brandRed())));
+    m_errorBox->setStyleSheet(QStringLiteral("background:%1;color:%2;font-weight:600;font-size:%3px;padding:%4px;"
+                                             "border-radius:%5px;")
+                                  .arg(theme::css(theme::brandRed(0.1)), theme::css(theme::brandRed()))
+                                  .arg(theme::text::hint)
+                                  .arg(theme::space::s)
+                                  .arg(theme::radius::m));
     root->addWidget(m_errorBox);
 
     m_submit = new QPushButton(this);
     m_submit->setObjectName(QStringLiteral("operationSubmit"));
     m_submit->setMinimumHeight(44);
-    m_submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:8px;font-weight:bold;}"
+    m_submit->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:%4px;font-weight:bold;}"
                                            "QPushButton:disabled{background:%3;}")
                                 .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()),
-                                     theme::css(theme::brandRed(0.5))));
+                                     theme::css(theme::brandRed(0.5)))
+                                .arg(theme::radius::m));
     connect(m_submit, &QPushButton::clicked, this, [this] { submit(); });
     root->addWidget(m_submit);
     root->addStretch();
@@ -706,12 +710,12 @@ void OperationForm::renderTotals()
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
         auto* left = new QLabel(label, w);
-        left->setStyleSheet(opFormHint(12));
+        theme::ZeryaTheme::setTextRole(left, theme::TextRole::hint);
         auto* right = new QLabel(formatMoney(amount, devise), w);
         right->setObjectName(strong ? QStringLiteral("operationTotal_") + devise : QString());
         right->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;font-size:%2px;")
                                  .arg(theme::css(theme::brandRed()))
-                                 .arg(strong ? 15 : 13));
+                                 .arg(strong ? theme::text::subtitle : theme::text::label));
         h->addWidget(left);
         h->addStretch();
         h->addWidget(right);
@@ -761,7 +765,9 @@ void OperationForm::renderCart()
         auto* remove = new QPushButton(tile);
         remove->setObjectName(QStringLiteral("operationLineRemove"));
         remove->setToolTip(QStringLiteral("Retirer"));
-        remove->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 18));
+        theme::ZeryaTheme::follow(remove, [remove] {
+            remove->setIcon(icons::icon(u"close", theme::ZeryaTheme::current().hint, 18));
+        });
         connect(remove, &QPushButton::clicked, this, [this, i] { removeLine(i); });
         top->addWidget(remove);
         v->addLayout(top);
@@ -772,7 +778,7 @@ void OperationForm::renderCart()
         connect(minus, &QPushButton::clicked, this, [this, i] { setQuantity(i, m_cart.at(i).qty - 1); });
         auto* qty = new QLabel(QString::number(l.qty), tile);
         qty->setObjectName(QStringLiteral("operationLineQty"));
-        qty->setStyleSheet(QStringLiteral("font-weight:bold;font-size:15px;"));
+        qty->setStyleSheet(QStringLiteral("font-weight:bold;font-size:%1px;").arg(theme::text::subtitle));
         auto* plus = new QPushButton(QStringLiteral("+"), tile);
         plus->setObjectName(QStringLiteral("operationLinePlus"));
         connect(plus, &QPushButton::clicked, this, [this, i] { setQuantity(i, m_cart.at(i).qty + 1); });

@@ -34,8 +34,11 @@ ProductPicker::ProductPicker(QList<models::CatalogItem> catalogue,
     m_list->setObjectName(QStringLiteral("operationProductOptions"));
     m_list->setMaximumHeight(260);
     m_list->setIconSize(QSize(20, 20));
-    m_list->setStyleSheet(QStringLiteral("QListWidget{border:1px solid %1;border-radius:8px;}")
-                              .arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(m_list, [](const theme::ThemeData& t) {
+        return QStringLiteral("QListWidget{border:1px solid %1;border-radius:%2px;}")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::m);
+    });
     m_list->hide();
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(m_list->row(item)); });
     root->addWidget(m_list);

@@ -50,11 +50,6 @@ QColor inventoryCountHint()
     return theme::ZeryaTheme::current().hint;
 }
 
-QString inventoryCountHintCss()
-{
-    return QStringLiteral("color: %1;").arg(theme::css(inventoryCountHint()));
-}
-
 QString inventoryCountPlural(qint64 n)
 {
     return n >= 2 ? QStringLiteral("s") : QString();
@@ -75,8 +70,23 @@ QString inventoryCountFailure(std::exception_ptr e)
 
 QString inventoryCountRedButton()
 {
-    return QStringLiteral("background: %1; color: %2; border-radius: 18px; padding: 6px 16px;")
-        .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()));
+    return QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: %4px %5px;")
+        .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+        .arg(theme::radius::pill)
+        .arg(theme::space::s)
+        .arg(theme::space::l);
+}
+
+QString inventoryCountBannerCss(const theme::ThemeData& t, bool validated)
+{
+    QColor back = validated ? theme::investmentTeal() : t.hint;
+    back.setAlphaF(0.13);
+    return QStringLiteral("background: %1;").arg(theme::css(back));
+}
+
+QIcon inventoryCountFabIcon()
+{
+    return icons::icon(u"check", theme::ZeryaTheme::current().onPrimary, 20);
 }
 
 QString inventoryCountBanner(const Inventaire& inv)
@@ -158,7 +168,9 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     m_abandon->setObjectName(QStringLiteral("inventoryAbandonAction"));
     m_abandon->setToolTip(QStringLiteral("Abandonner"));
     m_abandon->setAutoRaise(true);
-    m_abandon->setIcon(icons::icon(u"delete", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(m_abandon, [abandon = m_abandon] {
+        abandon->setIcon(icons::icon(u"delete", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     m_abandon->hide();
     connect(m_abandon, &QToolButton::clicked, this, [this] { startTask(annuler()); });
     m_bar->addActionWidget(m_abandon);
@@ -172,13 +184,16 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     auto* sheet = new QWidget(m_body);
     auto* sl = new QVBoxLayout(sheet);
     sl->setContentsMargins(0, 0, 0, 0);
-    sl->setSpacing(6);
+    sl->setSpacing(theme::space::s);
     m_banner = plainText({}, sheet, QStringLiteral("inventoryBanner"));
     m_banner->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    theme::ZeryaTheme::styleWith(m_banner, [this](const theme::ThemeData& t) {
+        return inventoryCountBannerCss(t, m_inventaire && m_inventaire->status == StatutInventaire::valide);
+    });
     sl->addWidget(m_banner);
     auto* head = new QVBoxLayout;
     head->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
-    head->setSpacing(6);
+    head->setSpacing(theme::space::s);
     m_summary = plainText({}, sheet, QStringLiteral("inventorySummary"));
     QFont bold = m_summary->font();
     bold.setBold(true);
@@ -227,7 +242,8 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("inventoryLines"));
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(12, 0, 12, 96);
+    // The bottom leaves room for the floating button.
+    m_list->setContentsMargins(theme::space::m, 0, theme::space::m, 96);
     m_list->setSpacing(theme::space::xxs);
     scroll->setWidget(readableColumn(content, scroll));
     sl->addWidget(scroll, 1);
@@ -246,6 +262,11 @@ InventoryCountScreen::InventoryCountScreen(Deps deps, QWidget* parent) : QWidget
     m_fab->setObjectName(QStringLiteral("inventoryValidate"));
     theme::ZeryaTheme::makeFilled(m_fab);
     m_fab->setMinimumHeight(48);
+    // The check is drawn in the theme's colour; a validation under way shows none.
+    theme::ZeryaTheme::follow(m_fab, [fab = m_fab] {
+        if (!fab->icon().isNull())
+            fab->setIcon(inventoryCountFabIcon());
+    });
     m_fab->hide();
     m_fabRing = new ProgressRing(16, 2, m_fab);
     m_fabRing->setColor(theme::onBrandRed());
@@ -328,11 +349,9 @@ void InventoryCountScreen::redraw()
 
     m_banner->setVisible(!open);
     if (!open) {
-        const QColor tint = inv.status == StatutInventaire::valide ? theme::investmentTeal() : inventoryCountHint();
-        QColor back = tint;
-        back.setAlphaF(0.13);
+        const bool validated = inv.status == StatutInventaire::valide;
         m_banner->setText(inventoryCountBanner(inv));
-        m_banner->setStyleSheet(QStringLiteral("background: %1;").arg(theme::css(back)));
+        m_banner->setStyleSheet(inventoryCountBannerCss(theme::ZeryaTheme::current(), validated));
     }
 
     int counted = 0;
@@ -362,7 +381,7 @@ void InventoryCountScreen::redraw()
     } else {
         m_fab->setText(validationUnfinished() ? QStringLiteral("Reprendre la validation")
                                               : QStringLiteral("Valider l’inventaire"));
-        m_fab->setIcon(icons::icon(u"check", theme::ZeryaTheme::current().onPrimary, 20));
+        m_fab->setIcon(inventoryCountFabIcon());
         m_fabRing->hide();
     }
     m_body->setCurrentIndex(kInventoryCountSheet);
@@ -395,7 +414,7 @@ void InventoryCountScreen::redrawLines()
                                                             : QStringLiteral("Aucune référence ne correspond."),
                                          m_list->parentWidget(), QStringLiteral("inventoryNoLine"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(inventoryCountHintCss());
+        theme::ZeryaTheme::setTextRole(empty, theme::TextRole::muted);
         m_list->addWidget(empty);
     }
     m_list->addStretch(1);
@@ -407,11 +426,13 @@ QWidget* InventoryCountScreen::ligne(const LigneInventaire& l, bool countable)
     tile->setObjectName(QStringLiteral("inventoryLine"));
     tile->setProperty("productId", l.productId);
     auto* row = new QHBoxLayout(tile);
-    row->setContentsMargins(6, 6, 6, 6);
-    row->setSpacing(10);
+    row->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
+    row->setSpacing(theme::space::m);
     auto* icon = new QLabel(tile);
-    icon->setPixmap(l.estComptee() ? icons::pixmap(u"check_circle", theme::investmentTeal(), 22)
-                                   : icons::pixmap(u"radio_button_unchecked", inventoryCountHint(), 22));
+    theme::ZeryaTheme::follow(icon, [icon, counted = l.estComptee()] {
+        icon->setPixmap(counted ? icons::pixmap(u"check_circle", theme::investmentTeal(), 22)
+                                : icons::pixmap(u"radio_button_unchecked", inventoryCountHint(), 22));
+    });
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
@@ -430,7 +451,7 @@ QWidget* InventoryCountScreen::ligne(const LigneInventaire& l, bool countable)
     if (l.ignoree)
         parts << QStringLiteral("non comptée — stock inchangé");
     auto* subtitle = plainText(parts.join(QStringLiteral(" · ")), tile, QStringLiteral("inventoryLineSubtitle"));
-    subtitle->setStyleSheet(inventoryCountHintCss());
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::muted);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 
@@ -441,7 +462,7 @@ QWidget* InventoryCountScreen::ligne(const LigneInventaire& l, bool countable)
         trailing->setFont(eb);
         if (*gap == 0) {
             trailing->setText(QStringLiteral("juste"));
-            trailing->setStyleSheet(inventoryCountHintCss());
+            theme::ZeryaTheme::setTextRole(trailing, theme::TextRole::muted);
         } else if (*gap > 0) {
             trailing->setText(QStringLiteral("+") + inventoryQuantity(*gap));
             trailing->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::surplusTeal())));
@@ -451,7 +472,7 @@ QWidget* InventoryCountScreen::ligne(const LigneInventaire& l, bool countable)
         }
     } else if (countable) {
         trailing->setText(QStringLiteral("Compter"));
-        trailing->setStyleSheet(inventoryCountHintCss());
+        theme::ZeryaTheme::setTextRole(trailing, theme::TextRole::muted);
     }
     trailing->setWordWrap(false);
     row->addWidget(trailing, 0, Qt::AlignVCenter);
@@ -488,12 +509,12 @@ QCoro::Task<void> InventoryCountScreen::saisir(LigneInventaire l)
     auto* expected = plainText(QStringLiteral("Zerya en comptait ") + inventoryQuantity(l.theorique)
                                             + QStringLiteral(" à l’ouverture."),
                                         dialog, QStringLiteral("inventoryCountExpected"));
-    expected->setStyleSheet(inventoryCountHintCss());
+    theme::ZeryaTheme::setTextRole(expected, theme::TextRole::muted);
     lay->addWidget(expected);
     if (!l.barcode.isEmpty()) {
         auto* code = plainText(QStringLiteral("Code-barres ") + l.barcode, dialog,
                                         QStringLiteral("inventoryCountBarcode"));
-        code->setStyleSheet(inventoryCountHintCss());
+        theme::ZeryaTheme::setTextRole(code, theme::TextRole::muted);
         lay->addWidget(code);
     }
     lay->addWidget(new QLabel(QStringLiteral("Quantité comptée"), dialog));
@@ -570,7 +591,7 @@ QCoro::Task<void> InventoryCountScreen::valider()
                 + QStringLiteral(" à partir d’aujourd’hui. Les entrées et les sorties repartent de zéro, et chaque "
                                  "ligne laisse une trace dans le journal du stock."),
             dialog, QStringLiteral("inventoryValidateIntro"));
-        intro->setStyleSheet(inventoryCountHintCss());
+        theme::ZeryaTheme::setTextRole(intro, theme::TextRole::muted);
         lay->addWidget(intro);
         QString tally = QString::number(counted) + QStringLiteral(" référence") + inventoryCountPlural(counted)
                         + QStringLiteral(" comptée") + inventoryCountPlural(counted);
@@ -595,7 +616,7 @@ QCoro::Task<void> InventoryCountScreen::valider()
             auto* keepHint = plainText(QStringLiteral("Leur stock ne bouge pas. À choisir quand vous "
                                                                "n’avez compté qu’une partie du magasin."),
                                                 dialog, QStringLiteral("inventoryValidateKeepHint"));
-            keepHint->setStyleSheet(inventoryCountHintCss());
+            theme::ZeryaTheme::setTextRole(keepHint, theme::TextRole::muted);
             lay->addWidget(keepHint);
             zero = new QCheckBox(QStringLiteral("Les mettre à zéro"), dialog);
             zero->setObjectName(QStringLiteral("inventoryValidateZero"));
@@ -603,7 +624,7 @@ QCoro::Task<void> InventoryCountScreen::valider()
             auto* zeroHint = plainText(QStringLiteral("Ce qui n’a pas été compté n’existe plus. C’est le "
                                                                "vrai inventaire annuel — et c’est irréversible."),
                                                 dialog, QStringLiteral("inventoryValidateZeroHint"));
-            zeroHint->setStyleSheet(inventoryCountHintCss());
+            theme::ZeryaTheme::setTextRole(zeroHint, theme::TextRole::muted);
             lay->addWidget(zeroHint);
             const auto choose = [keep, zero](bool on) {
                 const QSignalBlocker a(keep);

@@ -145,8 +145,9 @@ InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("inventoryListContent"));
     m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(12, 12, 12, 96);
-    m_list->setSpacing(6);
+    // The bottom leaves room for the floating button.
+    m_list->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, 96);
+    m_list->setSpacing(theme::space::s);
     scroll->setWidget(readableColumn(content, scroll));
     m_body->addWidget(scroll);
 
@@ -168,6 +169,11 @@ InventoryScreen::InventoryScreen(Deps deps, QWidget* parent) : QWidget(parent), 
     m_fab->setObjectName(QStringLiteral("inventoryNew"));
     theme::ZeryaTheme::makeFilled(m_fab);
     m_fab->setMinimumHeight(48);
+    // The icon is drawn in the theme's colour; a busy button shows none.
+    theme::ZeryaTheme::follow(m_fab, [fab = m_fab] {
+        if (!fab->icon().isNull())
+            fab->setIcon(icons::icon(u"checklist", theme::ZeryaTheme::current().onPrimary, 20));
+    });
     m_fabRing = new ProgressRing(16, 2, m_fab);
     m_fabRing->setColor(theme::onBrandRed());
     connect(m_fab, &QPushButton::clicked, this, [this] { startTask(ouvrir()); });
@@ -222,19 +228,18 @@ void InventoryScreen::redraw()
     } else {
         clearLayout(m_list);
         auto* content = m_list->parentWidget();
-        const QString hint = QStringLiteral("color: %1;").arg(theme::css(inventoryListHint()));
         auto* intro = plainText(
             QStringLiteral("Un inventaire fige ce que Zerya croit avoir, vous laissez le temps de compter, puis "
                            "remplace le stock par ce que vous avez trouvé. Les quantités comptées deviennent la "
                            "quantité initiale à partir de ce jour-là : entrées et sorties repartent de zéro."),
             content, QStringLiteral("inventoryIntro"));
-        intro->setStyleSheet(hint);
+        theme::ZeryaTheme::setTextRole(intro, theme::TextRole::muted);
         m_list->addWidget(intro);
         if (m_inventories->isEmpty()) {
             auto* empty = plainText(QStringLiteral("Aucun inventaire pour l’instant."), content,
                                             QStringLiteral("inventoryEmpty"));
             empty->setAlignment(Qt::AlignCenter);
-            empty->setStyleSheet(hint);
+            theme::ZeryaTheme::setTextRole(empty, theme::TextRole::muted);
             m_list->addWidget(empty);
         }
         for (const Inventaire& inventaire : *m_inventories)
@@ -248,7 +253,7 @@ void InventoryScreen::redraw()
 
 QWidget* InventoryScreen::tuile(const Inventaire& inventaire)
 {
-    const QColor colour = inventoryListStatusColour(inventaire.status);
+    const StatutInventaire statut = inventaire.status;
     auto* tile = new TapFrame(m_list->parentWidget());
     tile->setObjectName(QStringLiteral("inventoryTile"));
     tile->setProperty("inventoryId", inventaire.id);
@@ -257,7 +262,9 @@ QWidget* InventoryScreen::tuile(const Inventaire& inventaire)
     row->setContentsMargins(theme::space::s, theme::space::s, theme::space::s, theme::space::s);
     row->setSpacing(theme::space::m);
     auto* icon = new QLabel(tile);
-    icon->setPixmap(icons::pixmap(inventoryListStatusIcon(inventaire.status), colour, 24));
+    theme::ZeryaTheme::follow(icon, [icon, statut] {
+        icon->setPixmap(icons::pixmap(inventoryListStatusIcon(statut), inventoryListStatusColour(statut), 24));
+    });
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
@@ -267,16 +274,21 @@ QWidget* InventoryScreen::tuile(const Inventaire& inventaire)
     title->setFont(f);
     texts->addWidget(title);
     auto* subtitle = plainText(inventorySubtitle(inventaire), tile, QStringLiteral("inventoryTileSubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(inventoryListHint())));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::muted);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* badge = plainText(models::statutInventaireLibelle(inventaire.status), tile,
                                     QStringLiteral("inventoryTileStatus"));
-    QColor back = colour;
-    back.setAlphaF(0.13);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 8px; "
-                                        "font-weight: bold;")
-                             .arg(theme::css(colour), theme::css(back)));
+    theme::ZeryaTheme::styleWith(badge, [statut](const theme::ThemeData&) {
+        const QColor colour = inventoryListStatusColour(statut);
+        QColor back = colour;
+        back.setAlphaF(0.13);
+        return QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: %4px %5px; font-weight: bold;")
+            .arg(theme::css(colour), theme::css(back))
+            .arg(theme::radius::l)
+            .arg(theme::space::xxs)
+            .arg(theme::space::s);
+    });
     row->addWidget(badge, 0, Qt::AlignVCenter);
     const QString id = inventaire.id;
     tile->onTap = [this, id] { startTask(ouvrirComptage(id)); };
@@ -347,15 +359,13 @@ QCoro::Task<void> InventoryScreen::ouvrir()
         co_return;
     }
     QPointer<InventoryScreen> self(this);
-    const QString hintCss = QStringLiteral("color: %1;").arg(theme::css(inventoryListHint()));
-
     QDialog* dialog = alertDialog(this, QStringLiteral("inventoryOpenDialog"), QStringLiteral("Ouvrir un inventaire"));
     auto* lay = static_cast<QVBoxLayout*>(dialog->layout());
     auto* intro = plainText(
         QStringLiteral("Zerya photographie le stock de la ville tel qu’il est à cet instant. C’est contre cette photo "
                        "que se lira l’écart — pas contre un stock qui bougera pendant que vous comptez."),
         dialog, QStringLiteral("inventoryOpenIntro"));
-    intro->setStyleSheet(hintCss);
+    theme::ZeryaTheme::setTextRole(intro, theme::TextRole::muted);
     lay->addWidget(intro);
     lay->addWidget(new QLabel(QStringLiteral("Ville"), dialog));
     auto* city = new DropDown(dialog);
@@ -373,7 +383,7 @@ QCoro::Task<void> InventoryScreen::ouvrir()
     whole->setObjectName(QStringLiteral("inventoryOpenCatalogue"));
     lay->addWidget(whole);
     auto* wholeHint = plainText({}, dialog, QStringLiteral("inventoryOpenCatalogueHint"));
-    wholeHint->setStyleSheet(hintCss);
+    theme::ZeryaTheme::setTextRole(wholeHint, theme::TextRole::muted);
     lay->addWidget(wholeHint);
     const auto explain = [wholeHint](bool on) {
         wholeHint->setText(on ? QStringLiteral("Toutes les références, même celles que cette ville n’a jamais eues. "
@@ -387,8 +397,11 @@ QCoro::Task<void> InventoryScreen::ouvrir()
     actions->addStretch(1);
     auto* cancel = addDialogAction(actions, dialog, QStringLiteral("inventoryOpenCancel"), QStringLiteral("Annuler"));
     auto* confirm = addDialogAction(actions, dialog, QStringLiteral("inventoryOpenConfirm"), QStringLiteral("Ouvrir"));
-    confirm->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px; padding: 6px 16px;")
-                               .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed())));
+    confirm->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; padding: %4px %5px;")
+                               .arg(theme::css(theme::brandRed()), theme::css(theme::onBrandRed()))
+                               .arg(theme::radius::pill)
+                               .arg(theme::space::s)
+                               .arg(theme::space::l));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     lay->addLayout(actions);

@@ -51,9 +51,9 @@ QWidget* agentsReportCentred(QWidget* inner, QWidget* parent)
 
 // The accent laid over the surface at that opacity, as one solid colour:
 // header sections and cells ignore translucent backgrounds.
-QColor agentsReportTint(qreal opacity)
+QColor agentsReportTint(const theme::ThemeData& look, qreal opacity)
 {
-    const QColor base = theme::ZeryaTheme::current().surface;
+    const QColor base = look.surface;
     const QColor red = theme::brandRed();
     const auto mix = [opacity](int a, int b) { return int(a + (b - a) * opacity); };
     return QColor(mix(base.red(), red.red()), mix(base.green(), red.green()), mix(base.blue(), red.blue()));
@@ -109,7 +109,9 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
     options->setObjectName(QStringLiteral("agentsReportOptions"));
     options->setToolTip(QStringLiteral("Options"));
     options->setAutoRaise(true);
-    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(options, [options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options);
     menu->setObjectName(QStringLiteral("agentsReportMenu"));
@@ -130,10 +132,8 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
     auto* ml = new QVBoxLayout(main);
     ml->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
     ml->setSpacing(theme::space::xs);
-    const QString hintCss =
-        QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint));
     auto* pickerLabel = plainText(QStringLiteral("Succursale"), main, QStringLiteral("agentsCityLabel"));
-    pickerLabel->setStyleSheet(hintCss);
+    theme::ZeryaTheme::setTextRole(pickerLabel, theme::TextRole::hint);
     ml->addWidget(pickerLabel);
     m_picker = new DropDown(main);
     m_picker->setObjectName(QStringLiteral("agentsCityPicker"));
@@ -142,7 +142,7 @@ CityAgentsReportScreen::CityAgentsReportScreen(Deps deps, QWidget* parent) : QWi
     ml->addWidget(m_picker);
     m_lockedNote = plainText(QStringLiteral("Votre succursale de rattachement."), main,
                                      QStringLiteral("agentsCityLockedNote"));
-    m_lockedNote->setStyleSheet(hintCss);
+    theme::ZeryaTheme::setTextRole(m_lockedNote, theme::TextRole::hint);
     ml->addWidget(m_lockedNote);
     m_body = new QWidget(main);
     m_bodyLayout = new QVBoxLayout(m_body);
@@ -267,7 +267,7 @@ void CityAgentsReportScreen::body()
                                             + stock::agentsSituationFmt(stockTotal) + QStringLiteral(" article(s)."),
                                         m_body, QStringLiteral("agentsEmpty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(empty, theme::TextRole::muted);
         m_bodyLayout->addWidget(empty, 1);
         emit redrawn();
         return;
@@ -318,11 +318,13 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; padding: 4px 9px; "
-                       "border: none; border-right: 1px solid %3; }")
-            .arg(theme::css(red), theme::css(agentsReportTint(0.07)),
-                 theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(grid->horizontalHeader(), [](const theme::ThemeData& t) {
+        return QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; "
+                              "padding: %4px %5px; border: none; border-right: 1px solid %3; }")
+            .arg(theme::css(theme::brandRed()), theme::css(agentsReportTint(t, 0.07)), theme::css(t.divider))
+            .arg(theme::space::xs)
+            .arg(theme::space::s);
+    });
     for (int r = 0; r < n; ++r) {
         const stock::AgentSituationRow& row = m_rows.at(r);
         grid->setItem(r, 0, agentsReportCell(row.agentName, false));
@@ -332,25 +334,31 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
         grid->setItem(r, 4, agentsReportCell(stock::agentsSituationFmt(row.qte), true,
                                              row.qte < 0 ? negative : QColor(), true));
     }
-    const auto closing = [&](int r, const QString& label, const QColor& fill) {
+    const auto closing = [&](int r, const QString& label) {
         grid->setItem(r, 0, agentsReportCell(label, false, {}, true));
         for (int c = 1; c < 5; ++c)
             grid->setItem(r, c, agentsReportCell({}, c >= 2, {}, true));
-        for (int c = 0; c < 5; ++c)
-            grid->item(r, c)->setBackground(fill);
     };
-    QColor grey = theme::ZeryaTheme::current().hint;
-    grey.setAlphaF(0.1f);
-    closing(n, QStringLiteral("TOTAL AGENTS"), grey);
+    closing(n, QStringLiteral("TOTAL AGENTS"));
     grid->item(n, 2)->setText(stock::agentsSituationFmt(totals.entrees));
     grid->item(n, 3)->setText(stock::agentsSituationFmt(totals.sorties));
     grid->item(n, 4)->setText(stock::agentsSituationFmt(totals.qte));
-    closing(n + 1, QStringLiteral("RESTE AU DÉPÔT (gestionnaire)"), agentsReportTint(0.06));
+    closing(n + 1, QStringLiteral("RESTE AU DÉPÔT (gestionnaire)"));
     grid->item(n + 1, 4)->setText(stock::agentsSituationFmt(totals.depot));
     grid->item(n + 1, 4)->setForeground(totals.depot < 0 ? negative : red);
-    closing(n + 2, QStringLiteral("TOTAL VILLE"), agentsReportTint(0.12));
+    closing(n + 2, QStringLiteral("TOTAL VILLE"));
     grid->item(n + 2, 4)->setText(stock::agentsSituationFmt(totals.ville()));
     grid->item(n + 2, 4)->setForeground(red);
+    // The closing rows are tinted from the surface of the theme.
+    theme::ZeryaTheme::follow(grid, [grid, n] {
+        const theme::ThemeData& t = theme::ZeryaTheme::current();
+        QColor grey = t.hint;
+        grey.setAlphaF(0.1f);
+        const QColor fills[] = {grey, agentsReportTint(t, 0.06), agentsReportTint(t, 0.12)};
+        for (int i = 0; i < 3; ++i)
+            for (int c = 0; c < 5; ++c)
+                grid->item(n + i, c)->setBackground(fills[i]);
+    });
     connect(grid, &QTableWidget::cellClicked, this, [this](int row, int) { ouvrirReleve(row); });
     grid->resizeColumnsToContents();
     grid->resizeRowsToContents();
@@ -367,8 +375,7 @@ QWidget* CityAgentsReportScreen::table(const QList<QPair<QString, QString>>& age
                        "c'est ce que le gestionnaire doit pouvoir présenter physiquement. Touchez un agent pour ouvrir "
                        "son relevé."),
         content, QStringLiteral("agentsNote"));
-    note->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11.5px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
     col->addWidget(note);
     col->addStretch(1);
     scroll->setWidget(readableColumn(content, scroll));

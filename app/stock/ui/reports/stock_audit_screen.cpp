@@ -24,6 +24,15 @@
 
 namespace zerya::ui {
 
+namespace {
+
+QIcon stockAuditRunIcon()
+{
+    return icons::icon(u"checklist", theme::ZeryaTheme::current().onSurface, 20);
+}
+
+} // namespace
+
 QString stockAuditQte(double value)
 {
     if (value == std::floor(value))
@@ -89,6 +98,11 @@ StockAuditScreen::StockAuditScreen(Deps deps, QWidget* parent) : QWidget(parent)
     m_run = new QPushButton(content);
     m_run->setObjectName(QStringLiteral("stockAuditRun"));
     m_run->setMinimumHeight(44);
+    // The icon is drawn in the theme's colour; a running check shows none.
+    theme::ZeryaTheme::follow(m_run, [run = m_run] {
+        if (!run->icon().isNull())
+            run->setIcon(stockAuditRunIcon());
+    });
     connect(m_run, &QPushButton::clicked, this, [this] { lancer(); });
     auto* ring = new ProgressRing(16, 2, m_run);
     ring->setObjectName(QStringLiteral("stockAuditRunning"));
@@ -172,11 +186,12 @@ QWidget* StockAuditScreen::encart(const QString& name, const QColor& color, QStr
     box->setObjectName(name);
     QColor tint = color;
     tint.setAlphaF(0.1f);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                           .arg(name, theme::css(tint), theme::css(color)));
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                           .arg(name, theme::css(tint), theme::css(color))
+                           .arg(theme::radius::l));
     auto* lay = new QHBoxLayout(box);
-    lay->setContentsMargins(12, 10, 12, 10);
-    lay->setSpacing(10);
+    lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
+    lay->setSpacing(theme::space::m);
     auto* pic = new QLabel(box);
     pic->setPixmap(icons::pixmap(icon, color, 22));
     lay->addWidget(pic, 0, Qt::AlignTop);
@@ -186,12 +201,13 @@ QWidget* StockAuditScreen::encart(const QString& name, const QColor& color, QStr
 
 QWidget* StockAuditScreen::ligneEcart(const models::StockAuditEcart& e)
 {
-    const auto& look = theme::ZeryaTheme::current();
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("stockAuditGap"));
-    card->setStyleSheet(QStringLiteral("QFrame#stockAuditGap { background: %1; border: 1px solid %2; "
-                                       "border-radius: 10px; }")
-                            .arg(theme::css(look.surface), theme::css(look.divider)));
+    theme::ZeryaTheme::styleWith(card, [](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#stockAuditGap { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(theme::css(t.surface), theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* lay = new QHBoxLayout(card);
     lay->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     auto* texts = new QVBoxLayout;
@@ -216,7 +232,8 @@ QWidget* StockAuditScreen::ligneEcart(const models::StockAuditEcart& e)
                                 QStringLiteral("stockAuditGapValue"));
     gap->setWordWrap(false);
     gap->setProperty("tone", positive ? QStringLiteral("orange") : QStringLiteral("red"));
-    gap->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: %1;")
+    gap->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: %2;")
+                           .arg(theme::text::headline)
                            .arg(theme::css(positive ? theme::warningOrange() : theme::brandRed())));
     lay->addWidget(gap);
     return card;
@@ -239,7 +256,7 @@ void StockAuditScreen::redraw()
     m_picker->setEnabled(!m_busy);
     m_run->setEnabled(!m_busy);
     m_run->setText(m_busy ? QStringLiteral("Contrôle en cours…") : QStringLiteral("Lancer le contrôle"));
-    m_run->setIcon(m_busy ? QIcon() : icons::icon(u"checklist", theme::ZeryaTheme::current().onSurface, 20));
+    m_run->setIcon(m_busy ? QIcon() : stockAuditRunIcon());
     m_run->findChild<ProgressRing*>(QStringLiteral("stockAuditRunning"))->setVisible(m_busy);
 
     clearLayout(m_out);

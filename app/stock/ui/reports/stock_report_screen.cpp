@@ -51,9 +51,9 @@ QWidget* stockReportCentred(QWidget* inner, QWidget* parent)
 
 // The accent laid over the surface at that opacity, as one solid colour:
 // header sections ignore translucent backgrounds.
-QColor stockReportTint(qreal opacity)
+QColor stockReportTint(const theme::ThemeData& look, qreal opacity)
 {
-    const QColor base = theme::ZeryaTheme::current().surface;
+    const QColor base = look.surface;
     const QColor red = theme::brandRed();
     const auto mix = [opacity](int a, int b) { return int(a + (b - a) * opacity); };
     return QColor(mix(base.red(), red.red()), mix(base.green(), red.green()), mix(base.blue(), red.blue()));
@@ -118,7 +118,9 @@ StockReportScreen::StockReportScreen(Deps deps, QWidget* parent) : QWidget(paren
     m_options->setObjectName(QStringLiteral("stockReportOptions"));
     m_options->setToolTip(QStringLiteral("Options"));
     m_options->setAutoRaise(true);
-    m_options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(m_options, [options = m_options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     m_options->setPopupMode(QToolButton::InstantPopup);
     m_menu = new QMenu(m_options);
     m_menu->setObjectName(QStringLiteral("stockReportMenu"));
@@ -140,10 +142,8 @@ StockReportScreen::StockReportScreen(Deps deps, QWidget* parent) : QWidget(paren
     auto* ml = new QVBoxLayout(main);
     ml->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, 0);
     ml->setSpacing(theme::space::xs);
-    const QString hintCss =
-        QStringLiteral("color: %1; font-size: 12px;").arg(theme::css(theme::ZeryaTheme::current().hint));
     auto* scopeLabel = plainText(QStringLiteral("Portée"), main, QStringLiteral("stockReportScopeLabel"));
-    scopeLabel->setStyleSheet(hintCss);
+    theme::ZeryaTheme::setTextRole(scopeLabel, theme::TextRole::hint);
     ml->addWidget(scopeLabel);
     m_scopeBox = new DropDown(main);
     m_scopeBox->setObjectName(QStringLiteral("stockReportScope"));
@@ -152,7 +152,7 @@ StockReportScreen::StockReportScreen(Deps deps, QWidget* parent) : QWidget(paren
     ml->addWidget(m_scopeBox);
     m_lockedNote = plainText(QStringLiteral("Votre succursale de rattachement."), main,
                                     QStringLiteral("stockReportLockedNote"));
-    m_lockedNote->setStyleSheet(hintCss);
+    theme::ZeryaTheme::setTextRole(m_lockedNote, theme::TextRole::hint);
     m_lockedNote->setVisible(m_locked);
     ml->addWidget(m_lockedNote);
     m_body = new QWidget(main);
@@ -275,11 +275,13 @@ void StockReportScreen::showRows(const QList<models::StockLevel>& levels)
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; padding: 4px 9px; "
-                       "border: none; border-right: 1px solid %3; }")
-            .arg(theme::css(theme::brandRed()), theme::css(stockReportTint(0.07)),
-                 theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(table->horizontalHeader(), [](const theme::ThemeData& t) {
+        return QStringLiteral("QHeaderView::section { color: %1; font-weight: bold; background: %2; "
+                              "padding: %4px %5px; border: none; border-right: 1px solid %3; }")
+            .arg(theme::css(theme::brandRed()), theme::css(stockReportTint(t, 0.07)), theme::css(t.divider))
+            .arg(theme::space::xs)
+            .arg(theme::space::s);
+    });
     const QColor red = theme::brandRed();
     const QColor green = theme::successGreen();
     for (int r = 0; r < m_rows.size(); ++r) {
@@ -336,13 +338,15 @@ QWidget* StockReportScreen::totalsCard(const QString& key, const QString& title,
                                        const QList<stock::StockReportTotal>& totaux,
                                        double stock::StockReportTotal::*champ, bool highlight)
 {
-    const auto& look = theme::ZeryaTheme::current();
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("stockReportCard_") + key);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-                            .arg(card->objectName(), theme::css(look.surface), theme::css(look.divider)));
+    theme::ZeryaTheme::styleWith(card, [name = card->objectName()](const theme::ThemeData& t) {
+        return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+            .arg(name, theme::css(t.surface), theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* lay = new QHBoxLayout(card);
-    lay->setContentsMargins(12, 10, 12, 10);
+    lay->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* icon = new QLabel(card);
     const QColor tone = highlight ? theme::successGreen() : theme::brandRed();
     icon->setPixmap(icons::pixmap(highlight ? u"trending_up" : u"summarize", tone, 24));

@@ -67,7 +67,9 @@ AgentStatementScreen::AgentStatementScreen(Deps deps, QWidget* parent) : QWidget
     options->setObjectName(QStringLiteral("statementOptions"));
     options->setToolTip(QStringLiteral("Options"));
     options->setAutoRaise(true);
-    options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(options, [options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options);
     menu->setObjectName(QStringLiteral("statementOptionsMenu"));
@@ -95,19 +97,21 @@ AgentStatementScreen::AgentStatementScreen(Deps deps, QWidget* parent) : QWidget
     col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     col->setSpacing(theme::space::s);
     m_enMain = plainText({}, content, QStringLiteral("statementHoldings"));
-    m_enMain->setStyleSheet(QStringLiteral("QLabel{font-weight:bold;background:%1;border-radius:10px;padding:10px;}")
-                                .arg(theme::css(theme::brandRed(0.08))));
+    m_enMain->setStyleSheet(QStringLiteral("QLabel{font-weight:bold;background:%1;border-radius:%2px;padding:%3px;}")
+                                .arg(theme::css(theme::brandRed(0.08)))
+                                .arg(theme::radius::l)
+                                .arg(theme::space::m));
     col->addWidget(m_enMain);
     m_truncNote = plainText(
         QStringLiteral("Relevé limité aux 500 derniers mouvements — les soldes affichés restent exacts."), content,
         QStringLiteral("statementTruncated"));
-    m_truncNote->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::warningOrange())));
+    theme::ZeryaTheme::setTextRole(m_truncNote, theme::TextRole::warning);
     col->addWidget(m_truncNote);
     m_emptyText = plainText(QStringLiteral("Aucun mouvement : rien n'a encore été confié à ") + m_deps.agentName +
                                      QStringLiteral("."),
                                  content, QStringLiteral("statementEmpty"));
     m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(m_emptyText, theme::TextRole::muted);
     col->addWidget(m_emptyText, 1);
     m_table = statementTable({{QStringLiteral("Date"), 116, false},
                               {QStringLiteral("Produit"), -1, false, 150, 320},

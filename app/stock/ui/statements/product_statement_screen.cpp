@@ -53,11 +53,6 @@ const QList<ProduitChip>& produitChips()
     return all;
 }
 
-QString produitHint()
-{
-    return theme::css(theme::ZeryaTheme::current().hint);
-}
-
 } // namespace
 
 ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
@@ -95,7 +90,9 @@ ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWi
     m_options->setObjectName(QStringLiteral("statementOptions"));
     m_options->setToolTip(QStringLiteral("Options"));
     m_options->setAutoRaise(true);
-    m_options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(m_options, [options = m_options] {
+        options->setIcon(icons::icon(u"more_vert", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     m_options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_options);
     menu->setObjectName(QStringLiteral("statementOptionsMenu"));
@@ -117,7 +114,7 @@ ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWi
     chipsScroll->setFixedHeight(48);
     auto* chips = new QWidget(chipsScroll);
     auto* cl = new QHBoxLayout(chips);
-    cl->setContentsMargins(12, 6, 12, 6);
+    cl->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     cl->setSpacing(theme::space::s);
     for (const ProduitChip& c : produitChips()) {
         auto* chip = statementChip(QString::fromLatin1(c.label), QString::fromLatin1(c.name), chips);
@@ -147,8 +144,11 @@ ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWi
     col->setSpacing(theme::space::s);
     auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("statementSummary"));
-    card->setStyleSheet(QStringLiteral("#statementSummary{border:1px solid %1;border-radius:10px;}")
-                            .arg(theme::css(theme::ZeryaTheme::current().divider)));
+    theme::ZeryaTheme::styleWith(card, [](const theme::ThemeData& t) {
+        return QStringLiteral("#statementSummary{border:1px solid %1;border-radius:%2px;}")
+            .arg(theme::css(t.divider))
+            .arg(theme::radius::l);
+    });
     auto* cardLay = new QVBoxLayout(card);
     m_resumeTitle = plainText({}, card, QStringLiteral("statementSummaryTitle"));
     m_resumeTitle->setStyleSheet(QStringLiteral("font-weight:bold;"));
@@ -160,11 +160,11 @@ ProductStatementScreen::ProductStatementScreen(Deps deps, QWidget* parent) : QWi
     m_truncNote = plainText(QStringLiteral("Relevé limité aux 400 derniers mouvements de la période — les soldes "
                                                 "affichés restent exacts."),
                                  content, QStringLiteral("statementTruncated"));
-    m_truncNote->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(theme::css(theme::warningOrange())));
+    theme::ZeryaTheme::setTextRole(m_truncNote, theme::TextRole::warning);
     col->addWidget(m_truncNote);
     m_emptyText = plainText({}, content, QStringLiteral("statementEmpty"));
     m_emptyText->setAlignment(Qt::AlignCenter);
-    m_emptyText->setStyleSheet(QStringLiteral("color:%1;").arg(produitHint()));
+    theme::ZeryaTheme::setTextRole(m_emptyText, theme::TextRole::muted);
     col->addWidget(m_emptyText, 1);
     m_table = statementTable({{QStringLiteral("Date"), 116, false},
                               {QStringLiteral("Opération"), -1, false, 160, 360},

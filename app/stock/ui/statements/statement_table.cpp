@@ -69,10 +69,15 @@ QTableWidget* statementTable(const QList<StatementColumn>& columns, int rowHeigh
     header->setHighlightSections(false);
     const QColor accent = theme::brandRed();
     header->setStyleSheet(QStringLiteral("QHeaderView::section{background:%1;color:%2;font-weight:bold;border:none;"
-                                         "padding:4px 12px;}")
-                              .arg(theme::css(theme::brandRed(0.08)), theme::css(accent)));
-    table->setStyleSheet(QStringLiteral("QTableWidget::item{border-bottom:1px solid %1;padding:0 12px;}")
-                             .arg(theme::css(theme::ZeryaTheme::current().divider)));
+                                         "padding:%3px %4px;}")
+                              .arg(theme::css(theme::brandRed(0.08)), theme::css(accent))
+                              .arg(theme::space::xs)
+                              .arg(theme::space::m));
+    theme::ZeryaTheme::styleWith(table, [](const theme::ThemeData& t) {
+        return QStringLiteral("QTableWidget::item{border-bottom:1px solid %1;padding:0 %2px;}")
+            .arg(theme::css(t.divider))
+            .arg(theme::space::m);
+    });
     for (int i = 0; i < columns.size(); ++i) {
         const StatementColumn& c = columns.at(i);
         auto* item = new QTableWidgetItem(c.title);
@@ -122,7 +127,9 @@ void StatementRows::setDetail(int row, int column, const QString& label, const Q
     under->setObjectName(QStringLiteral("statementDetail"));
     under->setTextFormat(Qt::PlainText);
     under->setText(detail);
-    under->setStyleSheet(QStringLiteral("color:%1;font-size:11px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::styleWith(under, [](const theme::ThemeData& t) {
+        return QStringLiteral("color:%1;font-size:%2px;").arg(theme::css(t.hint)).arg(theme::text::caption);
+    });
     lay->addWidget(top);
     lay->addWidget(under);
     cell->setToolTip(label + QLatin1Char('\n') + detail);
@@ -137,12 +144,16 @@ QPushButton* statementChip(const QString& label, const QString& name, QWidget* p
     chip->setObjectName(name);
     chip->setCheckable(true);
     chip->setAutoExclusive(false);
-    const auto& t = theme::ZeryaTheme::current();
-    chip->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:14px;padding:4px 12px;color:%2;"
-                                       "background:transparent;}"
-                                       "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
-                            .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
-                                 theme::css(theme::brandRed(0.1))));
+    theme::ZeryaTheme::styleWith(chip, [](const theme::ThemeData& t) {
+        return QStringLiteral("QPushButton{border:1px solid %1;border-radius:%5px;padding:%6px %7px;color:%2;"
+                              "background:transparent;}"
+                              "QPushButton:checked{border-color:%3;color:%3;background:%4;}")
+            .arg(theme::css(t.divider), theme::css(t.onSurface), theme::css(theme::brandRed()),
+                 theme::css(theme::brandRed(0.1)))
+            .arg(theme::radius::pill)
+            .arg(theme::space::xs)
+            .arg(theme::space::m);
+    });
     return chip;
 }
 
@@ -155,7 +166,7 @@ QWidget* statementRefusal(const QString& text, QWidget* parent)
     lay->addStretch(1);
     auto* label = plainText(text, page, QStringLiteral("statementRefusedText"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color:%1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     lay->addWidget(label);
     lay->addStretch(1);
     return page;

@@ -89,13 +89,22 @@ QLabel* aboDetailTexte(const QString& text, QWidget* parent, const QString& name
     return label;
 }
 
+// In the grey of the theme of the moment.
+QLabel* aboDetailGris(QLabel* label)
+{
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
+    return label;
+}
+
 QFrame* aboDetailCarte(QWidget* parent, const QString& name)
 {
     auto* carte = new QFrame(parent);
     carte->setObjectName(name);
-    const auto& th = theme::ZeryaTheme::current();
-    carte->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                             .arg(name, theme::css(th.surface), theme::css(th.divider)));
+    theme::ZeryaTheme::styleWith(carte, [name](const theme::ThemeData& th) {
+        return QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+            .arg(name, theme::css(th.surface), theme::css(th.divider))
+            .arg(theme::radius::xl);
+    });
     return carte;
 }
 
@@ -163,9 +172,8 @@ AbonneDetailScreen::AbonneDetailScreen(Deps deps, QWidget* parent)
 
     m_pile = new QStackedWidget(this);
     m_pile->addWidget(loadingPage(m_pile, {}, 28, QStringLiteral("abonneDetailChargement")));
-    auto* absent = aboDetailTexte(QStringLiteral("Cet abonné n'existe plus."), m_pile,
-                                  QStringLiteral("abonneDetailAbsent"), 1.0, false,
-                                  theme::ZeryaTheme::current().hint);
+    auto* absent = aboDetailGris(aboDetailTexte(QStringLiteral("Cet abonné n'existe plus."), m_pile,
+                                                QStringLiteral("abonneDetailAbsent"), 1.0, false));
     absent->setAlignment(Qt::AlignCenter);
     m_pile->addWidget(absent);
     auto* defile = new QScrollArea(m_pile);
@@ -175,7 +183,7 @@ AbonneDetailScreen::AbonneDetailScreen(Deps deps, QWidget* parent)
     m_contenu->setObjectName(QStringLiteral("abonneDetailContenu"));
     m_liste = new QVBoxLayout(m_contenu);
     m_liste->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
-    m_liste->setSpacing(10);
+    m_liste->setSpacing(theme::space::m);
     defile->setWidget(readableColumn(m_contenu, defile));
     m_pile->addWidget(defile);
     lay->addWidget(m_pile, 1);
@@ -296,16 +304,15 @@ void AbonneDetailScreen::redessiner()
     }
     const std::optional<models::FormuleAbo> f = formule();
     const models::EtatAbonne e = etat();
-    const QColor hint = theme::ZeryaTheme::current().hint;
     m_liste->addWidget(construireEntete(*m_abonne, f, e));
     m_liste->addWidget(construireActions(f));
     if (f && f->mode == models::ModeAbo::prestation) {
-        m_liste->addWidget(aboDetailTexte(QStringLiteral("Prestations rendues"), m_contenu,
-                                          QStringLiteral("abonneDetailTitrePrestations"), 0.9, true, hint));
+        m_liste->addWidget(aboDetailGris(aboDetailTexte(QStringLiteral("Prestations rendues"), m_contenu,
+                                                        QStringLiteral("abonneDetailTitrePrestations"), 0.9, true)));
         m_liste->addWidget(construirePrestations());
     }
-    m_liste->addWidget(aboDetailTexte(QStringLiteral("Règlements"), m_contenu,
-                                      QStringLiteral("abonneDetailTitreReglements"), 0.9, true, hint));
+    m_liste->addWidget(aboDetailGris(aboDetailTexte(QStringLiteral("Règlements"), m_contenu,
+                                                    QStringLiteral("abonneDetailTitreReglements"), 0.9, true)));
     m_liste->addWidget(construirePaiements());
     m_liste->addStretch(1);
 }
@@ -313,33 +320,34 @@ void AbonneDetailScreen::redessiner()
 QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std::optional<models::FormuleAbo>& f,
                                               const models::EtatAbonne& e)
 {
-    const auto& th = theme::ZeryaTheme::current();
     const QColor couleur = QColor::fromRgb(models::couleurStatut(e.statut));
     QColor pale = couleur;
     pale.setAlphaF(0.15);
     QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailEntete"));
     auto* col = new QVBoxLayout(carte);
-    col->setContentsMargins(14, 14, 14, 14);
+    col->setContentsMargins(theme::space::l, theme::space::l, theme::space::l, theme::space::l);
 
     auto* haut = new QHBoxLayout;
     auto* avatar = aboDetailTexte(a.initiales(), carte, QStringLiteral("abonneDetailAvatar"), 1.1, true);
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 22px;")
-                              .arg(theme::css(couleur), theme::css(pale)));
+    avatar->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px;")
+                              .arg(theme::css(couleur), theme::css(pale))
+                              .arg(avatar->width() / 2));
     haut->addWidget(avatar);
     auto* noms = new QVBoxLayout;
     noms->addWidget(aboDetailTexte(a.titre(), carte, QStringLiteral("abonneDetailTitre"), 1.1, true));
     const QString sousTitre =
         f ? f->nom + QStringLiteral(" — ") + f->resume() : QStringLiteral("Formule supprimée");
-    auto* st = aboDetailTexte(sousTitre, carte, QStringLiteral("abonneDetailFormule"), 0.9, false, th.hint);
+    auto* st = aboDetailGris(aboDetailTexte(sousTitre, carte, QStringLiteral("abonneDetailFormule"), 0.9, false));
     st->setWordWrap(true);
     noms->addWidget(st);
     haut->addLayout(noms, 1);
     auto* crayon = new QToolButton(carte);
     crayon->setObjectName(QStringLiteral("abonneDetailModifier"));
     crayon->setToolTip(QStringLiteral("Modifier"));
-    crayon->setIcon(icons::icon(u"edit", th.onSurface, 20));
+    theme::ZeryaTheme::follow(
+        crayon, [crayon] { crayon->setIcon(icons::icon(u"edit", theme::ZeryaTheme::current().onSurface, 20)); });
     crayon->setAutoRaise(true);
     connect(crayon, &QToolButton::clicked, this, [this] { QCoro::connect(modifier(), this, [] {}); });
     haut->addWidget(crayon, 0, Qt::AlignTop);
@@ -351,7 +359,7 @@ QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std
     const QString legende = e.solde > 0.009    ? QStringLiteral("Doit")
                             : e.solde < -0.009 ? QStringLiteral("Avance")
                                                : QStringLiteral("Solde");
-    gauche->addWidget(aboDetailTexte(legende, carte, QStringLiteral("abonneDetailLegende"), 0.9, false, th.hint));
+    gauche->addWidget(aboDetailGris(aboDetailTexte(legende, carte, QStringLiteral("abonneDetailLegende"), 0.9, false)));
     const QColor couleurSolde = QColor::fromRgb(
         models::couleurStatut(e.solde > 0.009 ? models::StatutAbo::expire : models::StatutAbo::aJour));
     gauche->addWidget(aboDetailTexte(models::montantAbo(e.devise, std::abs(e.solde)), carte,
@@ -359,11 +367,14 @@ QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std
     milieu->addLayout(gauche, 1);
     auto* droite = new QVBoxLayout;
     auto* pastille = aboDetailTexte(models::libelle(e.statut), carte, QStringLiteral("abonneDetailStatut"), 0.85, true);
-    pastille->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
-                                .arg(theme::css(couleur), theme::css(pale)));
+    pastille->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: %4px %5px;")
+                                .arg(theme::css(couleur), theme::css(pale))
+                                .arg(theme::radius::l)
+                                .arg(theme::space::xs)
+                                .arg(theme::space::m));
     droite->addWidget(pastille, 0, Qt::AlignRight);
-    droite->addWidget(aboDetailTexte(models::phraseEcheance(e), carte, QStringLiteral("abonneDetailEcheance"), 0.85,
-                                     false, th.hint),
+    droite->addWidget(aboDetailGris(aboDetailTexte(models::phraseEcheance(e), carte,
+                                                   QStringLiteral("abonneDetailEcheance"), 0.85, false)),
                       0, Qt::AlignRight);
     milieu->addLayout(droite);
     col->addLayout(milieu);
@@ -372,7 +383,7 @@ QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std
                         .arg(models::montantAbo(e.devise, e.du), models::montantAbo(e.devise, e.paye));
     if (a.reportInitial != 0)
         ligne += QStringLiteral(" · dont %1 d'arriéré repris").arg(models::montantAbo(e.devise, a.reportInitial));
-    auto* bas = aboDetailTexte(ligne, carte, QStringLiteral("abonneDetailCumul"), 0.85, false, th.hint);
+    auto* bas = aboDetailGris(aboDetailTexte(ligne, carte, QStringLiteral("abonneDetailCumul"), 0.85, false));
     bas->setWordWrap(true);
     col->addWidget(bas);
     return carte;
@@ -380,15 +391,17 @@ QWidget* AbonneDetailScreen::construireEntete(const models::Abonne& a, const std
 
 QWidget* AbonneDetailScreen::construireActions(const std::optional<models::FormuleAbo>& f)
 {
-    const auto& th = theme::ZeryaTheme::current();
     auto* rangee = new QWidget(m_contenu);
     rangee->setObjectName(QStringLiteral("abonneDetailActions"));
-    auto* flow = new FlowLayout(rangee, 8);
+    auto* flow = new FlowLayout(rangee, theme::space::s);
     flow->setContentsMargins(0, 0, 0, 0);
     auto bouton = [&](const QString& nom, const QString& texte, QStringView icone, bool plein) {
         auto* b = new QPushButton(texte, rangee);
         b->setObjectName(nom);
-        b->setIcon(icons::icon(icone, plein ? th.onPrimary : th.onSurface, 18));
+        theme::ZeryaTheme::follow(b, [b, icone = icone.toString(), plein] {
+            const theme::ThemeData& th = theme::ZeryaTheme::current();
+            b->setIcon(icons::icon(icone, plein ? th.onPrimary : th.onSurface, 18));
+        });
         if (plein)
             theme::ZeryaTheme::makeFilled(b);
         else
@@ -416,13 +429,12 @@ QWidget* AbonneDetailScreen::construireActions(const std::optional<models::Formu
 
 QWidget* AbonneDetailScreen::construirePrestations()
 {
-    const auto& th = theme::ZeryaTheme::current();
     QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailPrestations"));
     auto* col = new QVBoxLayout(carte);
     col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     if (m_prestations.isEmpty()) {
-        auto* vide = aboDetailTexte(QStringLiteral("Aucune prestation enregistrée."), carte,
-                                    QStringLiteral("abonneDetailPrestationsVide"), 0.9, false, th.hint);
+        auto* vide = aboDetailGris(aboDetailTexte(QStringLiteral("Aucune prestation enregistrée."), carte,
+                                                  QStringLiteral("abonneDetailPrestationsVide"), 0.9, false));
         vide->setAlignment(Qt::AlignCenter);
         col->addWidget(vide);
         return carte;
@@ -439,7 +451,8 @@ QWidget* AbonneDetailScreen::construirePrestations()
                        models::montantAbo(p.devise, p.prixUnitaire);
         if (!p.agentNom.isEmpty())
             sous += QStringLiteral(" · ") + p.agentNom;
-        textes->addWidget(aboDetailTexte(sous, ligne, QStringLiteral("abonneDetailPrestationDetail"), 0.85, false, th.hint));
+        textes->addWidget(
+            aboDetailGris(aboDetailTexte(sous, ligne, QStringLiteral("abonneDetailPrestationDetail"), 0.85, false)));
         rl->addLayout(textes, 1);
         rl->addWidget(aboDetailTexte(models::montantAbo(p.devise, p.montant()), ligne,
                                      QStringLiteral("abonneDetailPrestationMontant"), 1.0, true));
@@ -450,13 +463,12 @@ QWidget* AbonneDetailScreen::construirePrestations()
 
 QWidget* AbonneDetailScreen::construirePaiements()
 {
-    const auto& th = theme::ZeryaTheme::current();
     QFrame* carte = aboDetailCarte(m_contenu, QStringLiteral("abonneDetailPaiements"));
     auto* col = new QVBoxLayout(carte);
     col->setContentsMargins(theme::space::m, theme::space::s, theme::space::m, theme::space::s);
     if (m_paiements.isEmpty()) {
-        auto* vide = aboDetailTexte(QStringLiteral("Aucun règlement enregistré."), carte,
-                                    QStringLiteral("abonneDetailPaiementsVide"), 0.9, false, th.hint);
+        auto* vide = aboDetailGris(aboDetailTexte(QStringLiteral("Aucun règlement enregistré."), carte,
+                                                  QStringLiteral("abonneDetailPaiementsVide"), 0.9, false));
         vide->setAlignment(Qt::AlignCenter);
         col->addWidget(vide);
         return carte;
@@ -478,12 +490,14 @@ QWidget* AbonneDetailScreen::construirePaiements()
             sous += QStringLiteral(" · ") + p.mode;
         if (!p.agentNom.isEmpty())
             sous += QStringLiteral(" · ") + p.agentNom;
-        textes->addWidget(aboDetailTexte(sous, ligne, QStringLiteral("abonneDetailPaiementDetail"), 0.85, false, th.hint));
+        textes->addWidget(
+            aboDetailGris(aboDetailTexte(sous, ligne, QStringLiteral("abonneDetailPaiementDetail"), 0.85, false)));
         rl->addLayout(textes, 1);
         auto* preuve = new QToolButton(ligne);
         preuve->setObjectName(QStringLiteral("abonneDetailPreuve"));
         preuve->setToolTip(QStringLiteral("Envoyer la preuve"));
-        preuve->setIcon(icons::icon(u"send", th.onSurface, 18));
+        theme::ZeryaTheme::follow(
+            preuve, [preuve] { preuve->setIcon(icons::icon(u"send", theme::ZeryaTheme::current().onSurface, 18)); });
         preuve->setAutoRaise(true);
         connect(preuve, &QToolButton::clicked, this, [this, p] { QCoro::connect(proposerPreuve(p), this, [] {}); });
         rl->addWidget(preuve);

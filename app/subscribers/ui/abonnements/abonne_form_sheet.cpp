@@ -80,7 +80,7 @@ AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<
     lay->addWidget(new SheetHeader(edition ? QStringLiteral("Modifier l'abonné") : QStringLiteral("Nouvel abonné"),
                                    {}, {}, SheetHeader::standardInsets(), this));
     auto* corps = new QVBoxLayout;
-    corps->setContentsMargins(20, 0, 20, 0);
+    corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
     lay->addLayout(corps);
 
     m_anneau = new ProgressRing(24, 2, this);
@@ -91,7 +91,8 @@ AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<
     m_sansFormule->setObjectName(QStringLiteral("abonneFormSansFormule"));
     auto* sl = new QVBoxLayout(m_sansFormule);
     auto* icone = new QLabel(m_sansFormule);
-    icons::setGlyph(icone, u"sell", theme::ZeryaTheme::current().hint, 40);
+    theme::ZeryaTheme::follow(icone,
+                              [icone] { icons::setGlyph(icone, u"sell", theme::ZeryaTheme::current().hint, 40); });
     sl->addWidget(icone, 0, Qt::AlignHCenter);
     auto* explication = aboFormTexte(
         QStringLiteral("Aucune formule n'est encore définie.\n\nUne formule dit ce qu'un abonné paie et à quel rythme — au "
@@ -142,8 +143,9 @@ AbonneFormSheet::AbonneFormSheet(data::AbonnementRepository repo, std::optional<
     QColor bord = orange;
     bord.setAlphaF(0.35);
     m_avertissement->setStyleSheet(QStringLiteral("#abonneFormDoublon { background: %1; border: 1px solid %2; "
-                                                  "border-radius: 9px; }")
-                                       .arg(theme::css(fond), theme::css(bord)));
+                                                  "border-radius: %3px; }")
+                                       .arg(theme::css(fond), theme::css(bord))
+                                       .arg(theme::radius::m));
     auto* al = new QHBoxLayout(m_avertissement);
     auto* ai = new QLabel(m_avertissement);
     icons::setGlyph(ai, u"person_search", orange, 22);

@@ -92,7 +92,8 @@ AbonnementsGraphique::AbonnementsGraphique(QWidget* parent) : QFrame(parent)
     lay->addLayout(haut);
     m_zone = new QVBoxLayout;
     lay->addLayout(m_zone);
-    redessiner();
+    // The chart and its icons take the colours of the theme of the moment.
+    theme::ZeryaTheme::follow(this, [this] { redessiner(); });
 }
 
 void AbonnementsGraphique::setDonnees(const abo::PeriodeAbo& periode, const QList<models::PaiementAbo>& paiements,
@@ -292,7 +293,7 @@ QWidget* AbonnementsGraphique::dessinSecteurs()
     serie->setPieEndAngle(360);
     const QFont titre = aboGraphiquePolice(this, true, 9);
     QVBoxLayout* legende = new QVBoxLayout;
-    legende->setSpacing(6);
+    legende->setSpacing(theme::space::s);
     legende->addStretch(1);
     const qreal dpr = devicePixelRatioF();
     for (int i = 0; i < groupes.size() && i < 6; ++i) {
@@ -316,7 +317,7 @@ QWidget* AbonnementsGraphique::dessinSecteurs()
         });
 
         auto* ligne = new QHBoxLayout;
-        ligne->setSpacing(6);
+        ligne->setSpacing(theme::space::s);
         auto* pastille = new QLabel(cadre);
         pastille->setPixmap(aboGraphiquePastille(aboGraphiquePalette(i), dpr));
         pastille->setFixedSize(9, 9);

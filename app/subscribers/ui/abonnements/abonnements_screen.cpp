@@ -44,14 +44,18 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
 {
     setObjectName(QStringLiteral("abonnementsScreen"));
     m_periode = *abo::periodePour(QStringLiteral("mois"), QDateTime::currentDateTime());
-    const QColor fg = theme::ZeryaTheme::current().appBarForeground;
-    const QColor hint = theme::ZeryaTheme::current().hint;
+    // Icons in the colours of the theme of the moment.
+    const auto iconeSuivie = [](QToolButton* b, QStringView glyphe, QColor theme::ThemeData::*couleur, int taille) {
+        theme::ZeryaTheme::follow(b, [b, glyphe = glyphe.toString(), couleur, taille] {
+            b->setIcon(icons::icon(glyphe, theme::ZeryaTheme::current().*couleur, taille));
+        });
+    };
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     auto* nouvel = new QToolButton(this);
     nouvel->setObjectName(QStringLiteral("abonnementsNouvel"));
-    nouvel->setIcon(icons::icon(u"person_add", fg, 24));
+    iconeSuivie(nouvel, u"person_add", &theme::ThemeData::appBarForeground, 24);
     nouvel->setToolTip(QStringLiteral("Nouvel abonné"));
     nouvel->setAutoRaise(true);
     connect(nouvel, &QToolButton::clicked, this, [this] {
@@ -59,7 +63,7 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     });
     auto* menu = new QToolButton(this);
     menu->setObjectName(QStringLiteral("abonnementsMenu"));
-    menu->setIcon(icons::icon(u"more_vert", fg, 24));
+    iconeSuivie(menu, u"more_vert", &theme::ThemeData::appBarForeground, 24);
     menu->setAutoRaise(true);
     menu->setPopupMode(QToolButton::InstantPopup);
     auto* m = new QMenu(menu);
@@ -91,7 +95,7 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     auto* pt = abonnementsEcranTexte(QStringLiteral("Faire payer ce qui revient"), premier,
                                      QStringLiteral("abonnementsPremierPasTitre"));
     pt->setAlignment(Qt::AlignCenter);
-    pt->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    theme::ZeryaTheme::setTextRole(pt, theme::TextRole::title);
     pl->addWidget(pt);
     auto* px = abonnementsEcranTexte(
         QStringLiteral("Commencez par UNE formule : elle dit ce qu'un abonné paie et à quel rythme.\n\nAu forfait — un "
@@ -133,7 +137,7 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     pb->addWidget(m_periodeAttente);
     auto* periode = new QToolButton(corps);
     periode->setObjectName(QStringLiteral("abonnementsPeriode"));
-    periode->setIcon(icons::icon(u"calendar_month", hint, 22));
+    iconeSuivie(periode, u"calendar_month", &theme::ThemeData::hint, 22);
     periode->setToolTip(QStringLiteral("Période"));
     periode->setPopupMode(QToolButton::InstantPopup);
     auto* pm = new QMenu(periode);
@@ -183,7 +187,9 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     auto* th = new QHBoxLayout;
     auto* tt = abonnementsEcranTexte(QStringLiteral("Détail par formule"), carteTableau,
                                      QStringLiteral("abonnementsTableauTitre"));
-    tt->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(theme::css(hint)));
+    theme::ZeryaTheme::styleWith(tt, [](const theme::ThemeData& t) {
+        return QStringLiteral("font-weight: bold; color: %1;").arg(theme::css(t.hint));
+    });
     th->addWidget(tt, 1);
     m_rechercheFormule = new ZeryaSearchField(
         [this](const QString& t) {
@@ -208,7 +214,7 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     tl->addWidget(ts);
     col->addWidget(carteTableau);
     col->addStretch(1);
-    scroll->setWidget(corps);
+    scroll->setWidget(readableColumn(corps, scroll));
     m_pile->addWidget(scroll);
     root->addWidget(m_pile, 1);
 
@@ -252,18 +258,20 @@ QWidget* AbonnementsScreen::tuile(const QString& nom, const QColor& couleur, con
     t->setFrameShape(QFrame::StyledPanel);
     auto* l = new QVBoxLayout(t);
     auto* haut = new QLabel(titre + (filtre ? QStringLiteral("  ›") : QString()), t);
-    haut->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(haut, theme::TextRole::muted);
     l->addWidget(haut);
     *valeur = new QLabel(t);
     (*valeur)->setObjectName(nom + QStringLiteral("Valeur"));
-    (*valeur)->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 20px; font-weight: bold;").arg(theme::css(couleur)));
+    (*valeur)->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
+                                 .arg(theme::css(couleur))
+                                 .arg(theme::text::headline));
     l->addWidget(*valeur);
     *sous = new QLabel(t);
     (*sous)->setObjectName(nom + QStringLiteral("Sous"));
     (*sous)->setWordWrap(true);
-    (*sous)->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::styleWith(*sous, [](const theme::ThemeData& th) {
+        return QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(th.hint)).arg(theme::text::caption);
+    });
     l->addWidget(*sous);
     if (filtre) {
         const abo::FiltreAbonnes f = *filtre;

@@ -19,12 +19,43 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
+
+namespace {
+
+// A subscriber's row. From kColonnesDes pixels beside its avatar and its
+// balance, the plan and the due date stand in columns at the same places on
+// every row; below, they share one grey line under the name.
+class AbonnesListLigne : public TapFrame {
+public:
+    static constexpr int kColonnesDes = 640;
+    static constexpr int kAvatar = 40;
+    static constexpr int kSolde = 130;
+
+    QWidget* empile = nullptr;
+    QList<QWidget*> colonnes;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        TapFrame::resizeEvent(event);
+        const int faits = width() - kAvatar - kSolde - 2 * theme::space::l - 2 * theme::space::m;
+        const bool large = faits >= kColonnesDes;
+        if (!empile || empile->isHidden() == large)
+            return;
+        empile->setVisible(!large);
+        for (QWidget* w : colonnes)
+            w->setVisible(large);
+    }
+};
+
+} // namespace
 
 AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::FiltreAbonnes filtre,
                                      state::AppContext context, bool showBack, std::function<void()> onBack,
@@ -37,7 +68,9 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     root->setSpacing(0);
     auto* nouvel = new QToolButton(this);
     nouvel->setObjectName(QStringLiteral("abonnesListNouvel"));
-    nouvel->setIcon(icons::icon(u"person_add", theme::ZeryaTheme::current().appBarForeground, 24));
+    theme::ZeryaTheme::follow(nouvel, [nouvel] {
+        nouvel->setIcon(icons::icon(u"person_add", theme::ZeryaTheme::current().appBarForeground, 24));
+    });
     nouvel->setToolTip(QStringLiteral("Nouvel abonné"));
     nouvel->setAutoRaise(true);
     connect(nouvel, &QToolButton::clicked, this, [this] {
@@ -59,7 +92,12 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     recherche->setObjectName(QStringLiteral("abonnesListRecherche"));
     col->addWidget(recherche);
 
-    m_puces = new QWidget(page);
+    // The chips and the summary line up with the list, in its readable column.
+    auto* tete = new QWidget(page);
+    auto* tl = new QVBoxLayout(tete);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+    m_puces = new QWidget(tete);
     auto* pl = new QHBoxLayout(m_puces);
     m_groupe = new QButtonGroup(m_puces);
     m_groupe->setExclusive(true);
@@ -81,21 +119,24 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     m_seuilPuce->setChecked(true);
     pl->addStretch(1);
     m_puces->setVisible(filtre == abo::FiltreAbonnes::bientot);
-    col->addWidget(m_puces);
+    tl->addWidget(m_puces);
 
     auto* barre = new QHBoxLayout;
     barre->setContentsMargins(theme::space::l, theme::space::xs, theme::space::s, theme::space::xs);
-    m_barre = new QLabel(page);
+    m_barre = new QLabel(tete);
     m_barre->setObjectName(QStringLiteral("abonnesListResume"));
-    m_barre->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(m_barre, theme::TextRole::muted);
     barre->addWidget(m_barre, 1);
-    m_ecrire = new QPushButton(page);
+    m_ecrire = new QPushButton(tete);
     m_ecrire->setObjectName(QStringLiteral("abonnesListEcrire"));
-    m_ecrire->setIcon(icons::icon(u"send", theme::ZeryaTheme::current().primary, 18));
+    theme::ZeryaTheme::follow(m_ecrire, [ecrire = m_ecrire] {
+        ecrire->setIcon(icons::icon(u"send", theme::ZeryaTheme::current().primary, 18));
+    });
     theme::ZeryaTheme::makeTextButton(m_ecrire);
     connect(m_ecrire, &QPushButton::clicked, this, [this] { ecrireATous(); });
     barre->addWidget(m_ecrire);
-    col->addLayout(barre);
+    tl->addLayout(barre);
+    col->addWidget(readableColumn(tete, page));
 
     auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -106,14 +147,16 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     m_lignes->setSpacing(0);
     il->addLayout(m_lignes);
     m_videIcone = new QLabel(inner);
-    icons::setGlyph(m_videIcone, u"groups", theme::ZeryaTheme::current().hint, 56);
+    theme::ZeryaTheme::follow(m_videIcone, [icone = m_videIcone] {
+        icons::setGlyph(icone, u"groups", theme::ZeryaTheme::current().hint, 56);
+    });
     m_videIcone->setAlignment(Qt::AlignCenter);
     il->addWidget(m_videIcone);
     m_vide = new QLabel(inner);
     m_vide->setObjectName(QStringLiteral("abonnesListVide"));
     m_vide->setAlignment(Qt::AlignCenter);
     m_vide->setWordWrap(true);
-    m_vide->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(m_vide, theme::TextRole::muted);
     il->addWidget(m_vide);
     il->addStretch(1);
     scroll->setWidget(readableColumn(inner, scroll));
@@ -216,7 +259,7 @@ void AbonnesListScreen::redessiner()
 
 QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)
 {
-    auto* row = new TapFrame;
+    auto* row = new AbonnesListLigne;
     row->setObjectName(QStringLiteral("abonneLigne_") + l.abonne.id);
     row->setCursor(Qt::PointingHandCursor);
     const state::AppContext ctx = m_context;
@@ -225,15 +268,20 @@ QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)
         AbonneFormSheet::ouvrirPage(this, ctx, QStringLiteral("AbonneDetailScreen"), {{QStringLiteral("abonneId"), id}});
     };
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(16, 6, 16, 6);
+    // The columns' widths never hold the row wide: narrower, it stacks them.
+    h->setSizeConstraint(QLayout::SetNoConstraint);
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->setContentsMargins(theme::space::l, theme::space::s, theme::space::l, theme::space::s);
+    h->setSpacing(theme::space::m);
     const QColor couleur = QColor::fromRgba(models::couleurStatut(l.etat.statut));
     QColor pale = couleur;
     pale.setAlphaF(0.14);
     auto* avatar = new QLabel(l.abonne.initiales(), row);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setFixedSize(40, 40);
-    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: bold;")
-                              .arg(theme::css(pale), theme::css(couleur)));
+    avatar->setFixedSize(AbonnesListLigne::kAvatar, AbonnesListLigne::kAvatar);
+    avatar->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; font-weight: bold;")
+                              .arg(theme::css(pale), theme::css(couleur))
+                              .arg(AbonnesListLigne::kAvatar / 2));
     h->addWidget(avatar);
     auto* textes = new QVBoxLayout;
     auto* titre = new ElidedLabel(l.abonne.titre(), row);
@@ -241,9 +289,28 @@ QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)
     textes->addWidget(titre);
     auto* sous = new ElidedLabel(l.nomFormule() + QStringLiteral(" · ") + models::phraseEcheance(l.etat), row);
     sous->setObjectName(QStringLiteral("abonneLigneSousTitre"));
-    sous->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(sous, theme::TextRole::muted);
     textes->addWidget(sous);
+    row->empile = sous;
     h->addLayout(textes, 1);
+    // The same facts one by one, for the columns of a wide list.
+    const struct {
+        const char* nom;
+        QString texte;
+        int largeur;
+    } faits[] = {
+        {"abonneLigneFormule", l.nomFormule(), 170},
+        {"abonneLigneEcheance", models::phraseEcheance(l.etat), 200},
+    };
+    for (const auto& f : faits) {
+        auto* fait = new ElidedLabel(f.texte, row);
+        fait->setObjectName(QString::fromLatin1(f.nom));
+        fait->setFixedWidth(f.largeur);
+        theme::ZeryaTheme::setTextRole(fait, theme::TextRole::muted);
+        fait->hide();
+        row->colonnes << fait;
+        h->addWidget(fait);
+    }
     auto* droite = new QVBoxLayout;
     auto* solde = new QLabel(row);
     solde->setObjectName(QStringLiteral("abonneLigneSolde"));
@@ -256,10 +323,12 @@ QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)
         solde->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(theme::css(vert)));
     }
     solde->setAlignment(Qt::AlignRight);
+    solde->setFixedWidth(AbonnesListLigne::kSolde);
     droite->addWidget(solde);
     auto* statut = new QLabel(models::libelle(l.etat.statut), row);
     statut->setAlignment(Qt::AlignRight);
-    statut->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(theme::css(couleur)));
+    statut->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(theme::css(couleur)).arg(theme::text::caption));
     droite->addWidget(statut);
     h->addLayout(droite);
     return row;

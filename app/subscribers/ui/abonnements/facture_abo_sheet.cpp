@@ -40,6 +40,13 @@ QLabel* factureAboTexte(const QString& text, QWidget* parent, const QString& nam
     return label;
 }
 
+// In the grey of the theme of the moment.
+QLabel* factureAboGris(QLabel* label)
+{
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
+    return label;
+}
+
 FactureAboSheet::Services factureAboParDefaut(FactureAboSheet::Services s)
 {
     if (!s.reglages) {
@@ -87,63 +94,68 @@ FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page
     const QDateTime maintenant = m_entree.maintenant.isValid() ? m_entree.maintenant : zerya::now().toLocalTime();
     m_facture = models::composerFacture(m_entree.abonne, m_entree.etat, m_entree.formule, maintenant,
                                         m_entree.prestations);
-    const auto& th = theme::ZeryaTheme::current();
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, theme::space::l);
     lay->addWidget(new SheetHeader(QStringLiteral("Facture d'abonnement"), {}, {}, SheetHeader::standardInsets(), this));
     auto* corps = new QVBoxLayout;
-    corps->setContentsMargins(20, 0, 20, 0);
+    corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
     lay->addLayout(corps);
 
     // The summary.
     auto* resume = new QFrame(this);
     resume->setObjectName(QStringLiteral("factureAboResume"));
-    QColor teinte = th.onSurface;
-    teinte.setAlphaF(0.04);
-    resume->setStyleSheet(QStringLiteral("#factureAboResume { background: %1; border-radius: 10px; }").arg(theme::css(teinte)));
+    theme::ZeryaTheme::styleWith(resume, [](const theme::ThemeData& th) {
+        QColor teinte = th.onSurface;
+        teinte.setAlphaF(0.04);
+        return QStringLiteral("#factureAboResume { background: %1; border-radius: %2px; }")
+            .arg(theme::css(teinte))
+            .arg(theme::radius::l);
+    });
     auto* rl = new QVBoxLayout(resume);
-    rl->setContentsMargins(13, 13, 13, 13);
+    rl->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     auto* tete = new QHBoxLayout;
-    tete->addWidget(factureAboTexte(m_facture.numero, resume, QStringLiteral("factureAboNumero"), 13.5, true), 1);
-    tete->addWidget(factureAboTexte(m_facture.periode, resume, QStringLiteral("factureAboPeriode"), 11.5, false, th.hint));
+    tete->addWidget(
+        factureAboTexte(m_facture.numero, resume, QStringLiteral("factureAboNumero"), theme::text::body, true), 1);
+    tete->addWidget(factureAboGris(
+        factureAboTexte(m_facture.periode, resume, QStringLiteral("factureAboPeriode"), theme::text::hint, false)));
     rl->addLayout(tete);
     rl->addWidget(theme::ZeryaTheme::divider(resume));
     for (qsizetype i = 0; i < std::min<qsizetype>(kFactureAboLignesMontrees, m_facture.lignes.size()); ++i) {
         const models::LigneFacture& l = m_facture.lignes.at(i);
         auto* ligne = new QHBoxLayout;
         const QString texte = l.detail.isEmpty() ? l.libelle : l.libelle + QStringLiteral(" · ") + l.detail;
-        auto* libelle = factureAboTexte(texte, resume, QStringLiteral("factureAboLigne"), 12);
+        auto* libelle = factureAboTexte(texte, resume, QStringLiteral("factureAboLigne"), theme::text::hint);
         libelle->setMinimumWidth(0);
         libelle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         libelle->setToolTip(texte);
         ligne->addWidget(libelle, 1);
         ligne->addWidget(factureAboTexte(models::montantAbo(m_facture.devise, l.montant()), resume,
-                                         QStringLiteral("factureAboLigneMontant"), 12));
+                                         QStringLiteral("factureAboLigneMontant"), theme::text::hint));
         rl->addLayout(ligne);
     }
     if (m_facture.lignes.size() > kFactureAboLignesMontrees) {
-        rl->addWidget(factureAboTexte(QStringLiteral("… et %1 autre(s) ligne(s)")
-                                          .arg(m_facture.lignes.size() - kFactureAboLignesMontrees),
-                                      resume, QStringLiteral("factureAboPlus"), 11, false, th.hint));
+        rl->addWidget(factureAboGris(factureAboTexte(
+            QStringLiteral("… et %1 autre(s) ligne(s)").arg(m_facture.lignes.size() - kFactureAboLignesMontrees),
+            resume, QStringLiteral("factureAboPlus"), theme::text::caption, false)));
     }
     rl->addWidget(theme::ZeryaTheme::divider(resume));
     auto* pied = new QHBoxLayout;
     const bool du = !m_facture.estSoldee();
     pied->addWidget(factureAboTexte(du ? QStringLiteral("Net à payer") : QStringLiteral("Soldé"), resume,
-                                    QStringLiteral("factureAboNetLabel"), 13, true),
+                                    QStringLiteral("factureAboNetLabel"), theme::text::label, true),
                     1);
-    auto* net = factureAboTexte(models::montantAbo(m_facture.devise, m_facture.netAPayer), resume,
-                                QStringLiteral("factureAboNet"), 18, true,
-                                QColor::fromRgb(models::couleurStatut(du ? models::StatutAbo::expire
-                                                                         : models::StatutAbo::aJour)));
+    auto* net = factureAboTexte(
+        models::montantAbo(m_facture.devise, m_facture.netAPayer), resume, QStringLiteral("factureAboNet"),
+        theme::text::title, true,
+        QColor::fromRgb(models::couleurStatut(du ? models::StatutAbo::expire : models::StatutAbo::aJour)));
     QFont lourd = net->font();
     lourd.setWeight(QFont::Black);
     net->setFont(lourd);
     pied->addWidget(net);
     rl->addLayout(pied);
     corps->addWidget(resume);
-    corps->addSpacing(14);
+    corps->addSpacing(theme::space::l);
 
     m_preparation = new ProgressRing(24, 2, this);
     m_preparation->setObjectName(QStringLiteral("factureAboPreparation"));
@@ -177,7 +189,6 @@ FactureAboSheet::FactureAboSheet(Entree entree, Services services, QWidget* page
 FactureAboSheet::Rangee FactureAboSheet::ajouterRangee(const QString& cle, const QString& icone, const QString& titre,
                                                       const QString& sousTitre)
 {
-    const auto& th = theme::ZeryaTheme::current();
     Rangee r;
     r.cle = cle;
     r.bouton = new QPushButton(m_actions);
@@ -187,15 +198,18 @@ FactureAboSheet::Rangee FactureAboSheet::ajouterRangee(const QString& cle, const
     auto* rl = new QHBoxLayout(r.bouton);
     rl->setContentsMargins(theme::space::xs, theme::space::s, theme::space::xs, theme::space::s);
     r.icone = new QLabel(r.bouton);
-    icons::setGlyph(r.icone, icone, th.onSurface, 22);
+    theme::ZeryaTheme::follow(r.icone, [label = r.icone, icone] {
+        icons::setGlyph(label, icone, theme::ZeryaTheme::current().onSurface, 22);
+    });
     rl->addWidget(r.icone, 0, Qt::AlignVCenter);
     r.anneau = new ProgressRing(20, 2, r.bouton);
     r.anneau->setObjectName(QStringLiteral("factureAboAnneau_") + cle);
     rl->addWidget(r.anneau, 0, Qt::AlignVCenter);
     auto* textes = new QVBoxLayout;
     textes->setSpacing(theme::space::xxs);
-    textes->addWidget(factureAboTexte(titre, r.bouton, QStringLiteral("factureAboTitre_") + cle, 14));
-    auto* sous = factureAboTexte(sousTitre, r.bouton, QStringLiteral("factureAboSous_") + cle, 11, false, th.hint);
+    textes->addWidget(factureAboTexte(titre, r.bouton, QStringLiteral("factureAboTitre_") + cle, theme::text::body));
+    auto* sous = factureAboGris(
+        factureAboTexte(sousTitre, r.bouton, QStringLiteral("factureAboSous_") + cle, theme::text::caption, false));
     sous->setWordWrap(true);
     textes->addWidget(sous);
     rl->addLayout(textes, 1);

@@ -9,6 +9,7 @@
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
@@ -48,6 +49,22 @@ QLabel* offreAboTexte(const QString& text, QWidget* parent, const QString& name 
     return label;
 }
 
+// In the grey of the theme of the moment.
+QLabel* offreAboGris(QLabel* label)
+{
+    theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
+    return label;
+}
+
+// An icon in the grey of the theme of the moment, or in `couleur` when valid.
+void offreAboIcone(QLabel* label, QStringView glyphe, int taille, const QColor& couleur = {})
+{
+    theme::ZeryaTheme::follow(label, [label, glyphe = glyphe.toString(), taille, couleur] {
+        const QColor c = couleur.isValid() ? couleur : theme::ZeryaTheme::current().hint;
+        label->setPixmap(icons::icon(glyphe, c, taille).pixmap(taille, taille));
+    });
+}
+
 QVBoxLayout* offreAboColonne(QWidget* parent, const QString& titre, QWidget* champ)
 {
     auto* col = new QVBoxLayout;
@@ -63,8 +80,8 @@ QVBoxLayout* offreAboCorps(QWidget* sheet, const QString& titre)
     lay->setContentsMargins(0, 0, 0, theme::space::l);
     lay->addWidget(new SheetHeader(titre, {}, {}, SheetHeader::standardInsets(), sheet));
     auto* corps = new QVBoxLayout;
-    corps->setContentsMargins(20, 0, 20, 0);
-    corps->setSpacing(10);
+    corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
+    corps->setSpacing(theme::space::m);
     lay->addLayout(corps);
     return corps;
 }
@@ -121,20 +138,19 @@ QCoro::Task<std::optional<Resultat>> offreAboOuvrir(QWidget* context, Args... ar
 QWidget* offreAboVide(QWidget* parent, const QString& name, QStringView icone, const QString& titre,
                       const QString& texte)
 {
-    const auto& th = theme::ZeryaTheme::current();
     auto* w = new QWidget(parent);
     w->setObjectName(name);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(theme::space::xxl, theme::space::xxl, theme::space::xxl, theme::space::xxl);
     col->addStretch(1);
     auto* ic = new QLabel(w);
-    ic->setPixmap(icons::icon(icone, th.hint, 48).pixmap(48, 48));
+    offreAboIcone(ic, icone, 48);
     ic->setAlignment(Qt::AlignCenter);
     col->addWidget(ic);
     auto* t = offreAboTexte(titre, w, name + QStringLiteral("Titre"), 1.2, true);
     t->setAlignment(Qt::AlignCenter);
     col->addWidget(t);
-    auto* p = offreAboTexte(texte, w, name + QStringLiteral("Texte"), 0.95, false, th.hint);
+    auto* p = offreAboGris(offreAboTexte(texte, w, name + QStringLiteral("Texte"), 0.95, false));
     p->setAlignment(Qt::AlignCenter);
     col->addWidget(p);
     col->addStretch(1);
@@ -154,14 +170,14 @@ FormuleAboSheet::FormuleAboSheet(std::optional<models::FormuleAbo> formule, QLis
     const bool existante = formule.has_value() && !m_formule.id.isEmpty();
     m_mode = m_formule.mode;
     m_choisis = m_formule.services;
-    const auto& th = theme::ZeryaTheme::current();
     QVBoxLayout* corps = offreAboCorps(this, existante ? QStringLiteral("Formule") : QStringLiteral("Nouvelle formule"));
 
     m_nom = offreAboChamp(this, QStringLiteral("formuleAboNom"), m_formule.nom);
     m_nom->setPlaceholderText(QStringLiteral("Abonnement mensuel, Passage à l'acte…"));
     corps->addLayout(offreAboColonne(this, QStringLiteral("Nom de la formule"), m_nom));
 
-    corps->addWidget(offreAboTexte(QStringLiteral("COMMENT LE MONTANT SE CONSTITUE"), this, {}, 0.8, true, th.hint));
+    corps->addWidget(
+        offreAboGris(offreAboTexte(QStringLiteral("COMMENT LE MONTANT SE CONSTITUE"), this, {}, 0.8, true)));
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
     auto* groupe = new QButtonGroup(this);
@@ -178,7 +194,7 @@ FormuleAboSheet::FormuleAboSheet(std::optional<models::FormuleAbo> formule, QLis
     connect(m_fixe, &QPushButton::clicked, this, [this] { choisirMode(models::ModeAbo::fixe); });
     connect(m_prestation, &QPushButton::clicked, this, [this] { choisirMode(models::ModeAbo::prestation); });
     corps->addLayout(segments);
-    m_aideMode = offreAboTexte(QString(), this, QStringLiteral("formuleAboAideMode"), 0.85, false, th.hint);
+    m_aideMode = offreAboGris(offreAboTexte(QString(), this, QStringLiteral("formuleAboAideMode"), 0.85, false));
     corps->addWidget(m_aideMode);
 
     auto* rangee = new QHBoxLayout;
@@ -205,7 +221,7 @@ FormuleAboSheet::FormuleAboSheet(std::optional<models::FormuleAbo> formule, QLis
     m_blocServices->setObjectName(QStringLiteral("formuleAboServices"));
     auto* bs = new QVBoxLayout(m_blocServices);
     bs->setContentsMargins(0, 0, 0, 0);
-    bs->addWidget(offreAboTexte(QStringLiteral("SERVICES COUVERTS"), m_blocServices, {}, 0.8, true, th.hint));
+    bs->addWidget(offreAboGris(offreAboTexte(QStringLiteral("SERVICES COUVERTS"), m_blocServices, {}, 0.8, true)));
     m_compteServices = offreAboTexte(QString(), m_blocServices, QStringLiteral("formuleAboCompteServices"), 0.85);
     bs->addWidget(m_compteServices);
     if (m_services.isEmpty()) {
@@ -240,8 +256,8 @@ FormuleAboSheet::FormuleAboSheet(std::optional<models::FormuleAbo> formule, QLis
     m_seuil->setPlaceholderText(QStringLiteral("Laissé vide : le réglage de la maison"));
     m_seuil->setInputMethodHints(Qt::ImhDigitsOnly);
     corps->addLayout(offreAboColonne(this, QStringLiteral("Prévenir combien de jours avant ?"), m_seuil));
-    auto* aideSeuil = offreAboTexte(QStringLiteral("Une formule journalière ne se prévient pas sept jours à l'avance."),
-                                    this, {}, 0.8, false, th.hint);
+    auto* aideSeuil = offreAboGris(offreAboTexte(
+        QStringLiteral("Une formule journalière ne se prévient pas sept jours à l'avance."), this, {}, 0.8, false));
     aideSeuil->setMaximumHeight(aideSeuil->fontMetrics().lineSpacing() * 2 + 2);
     corps->addWidget(aideSeuil);
 
@@ -253,9 +269,9 @@ FormuleAboSheet::FormuleAboSheet(std::optional<models::FormuleAbo> formule, QLis
     auto* actif = new QHBoxLayout;
     auto* textesActif = new QVBoxLayout;
     textesActif->addWidget(offreAboTexte(QStringLiteral("Formule proposée"), this));
-    textesActif->addWidget(offreAboTexte(
-        QStringLiteral("Désactivée, elle disparaît des nouveaux abonnements — ceux qui la portent la gardent."), this, {},
-        0.8, false, th.hint));
+    textesActif->addWidget(offreAboGris(offreAboTexte(
+        QStringLiteral("Désactivée, elle disparaît des nouveaux abonnements — ceux qui la portent la gardent."), this,
+        {}, 0.8, false)));
     actif->addLayout(textesActif, 1);
     m_actif = new ToggleSwitch(this);
     m_actif->setObjectName(QStringLiteral("formuleAboActif"));
@@ -353,7 +369,6 @@ ServiceAboSheet::ServiceAboSheet(std::optional<models::ServiceAbo> service, bool
 {
     setObjectName(QStringLiteral("serviceAboSheet"));
     const bool existant = service.has_value() && !m_service.id.isEmpty();
-    const auto& th = theme::ZeryaTheme::current();
     QVBoxLayout* corps = offreAboCorps(this, existant ? QStringLiteral("Service") : QStringLiteral("Nouveau service"));
 
     m_nom = offreAboChamp(this, QStringLiteral("serviceAboNom"), m_service.nom);
@@ -368,14 +383,15 @@ ServiceAboSheet::ServiceAboSheet(std::optional<models::ServiceAbo> service, bool
     m_unite = offreAboChamp(this, QStringLiteral("serviceAboUnite"), m_service.unite);
     m_unite->setPlaceholderText(QStringLiteral("séance, heure, kg, passage…"));
     corps->addLayout(offreAboColonne(this, QStringLiteral("Unité comptée (facultatif)"), m_unite));
-    corps->addWidget(offreAboTexte(QStringLiteral("C'est elle qui empêche de facturer des heures au prix de la séance."),
-                                   this, {}, 0.8, false, th.hint));
+    corps->addWidget(offreAboGris(offreAboTexte(
+        QStringLiteral("C'est elle qui empêche de facturer des heures au prix de la séance."), this, {}, 0.8, false)));
     auto* actif = new QHBoxLayout;
     auto* textes = new QVBoxLayout;
     textes->addWidget(offreAboTexte(QStringLiteral("Actif"), this));
-    textes->addWidget(offreAboTexte(
-        QStringLiteral("Inactif, il ne se propose plus à l'enregistrement — les prestations déjà saisies ne bougent pas."),
-        this, {}, 0.8, false, th.hint));
+    textes->addWidget(offreAboGris(offreAboTexte(
+        QStringLiteral(
+            "Inactif, il ne se propose plus à l'enregistrement — les prestations déjà saisies ne bougent pas."),
+        this, {}, 0.8, false)));
     actif->addLayout(textes, 1);
     m_actif = new ToggleSwitch(this);
     m_actif->setObjectName(QStringLiteral("serviceAboActif"));
@@ -437,11 +453,10 @@ ImportAboSheet::ImportAboSheet(QList<models::CatalogItem> items, QWidget* parent
     : QWidget(parent), m_items(std::move(items))
 {
     setObjectName(QStringLiteral("importAboSheet"));
-    const auto& th = theme::ZeryaTheme::current();
     QVBoxLayout* corps = offreAboCorps(this, QStringLiteral("Reprendre du catalogue"));
-    corps->addWidget(offreAboTexte(
-        QStringLiteral("Les prix sont RECOPIÉS, pas liés : les ajuster ici ne touche pas au catalogue."), this, {}, 0.9,
-        false, th.hint));
+    corps->addWidget(offreAboGris(
+        offreAboTexte(QStringLiteral("Les prix sont RECOPIÉS, pas liés : les ajuster ici ne touche pas au catalogue."),
+                      this, {}, 0.9, false)));
     for (const models::CatalogItem& item : m_items) {
         auto* ligne = new QHBoxLayout;
         auto* c = new QCheckBox(this);
@@ -452,7 +467,7 @@ ImportAboSheet::ImportAboSheet(QList<models::CatalogItem> items, QWidget* parent
         auto* textes = new QVBoxLayout;
         textes->setSpacing(0);
         textes->addWidget(offreAboTexte(item.name, this));
-        textes->addWidget(offreAboTexte(models::montantAbo(item.devise, item.pv), this, {}, 0.85, false, th.hint));
+        textes->addWidget(offreAboGris(offreAboTexte(models::montantAbo(item.devise, item.pv), this, {}, 0.85, false)));
         ligne->addLayout(textes, 1);
         corps->addLayout(ligne);
     }
@@ -559,7 +574,7 @@ OffreAboScreen::OffreAboScreen(Deps deps, QWidget* parent)
         auto* contenu = new QWidget(defile);
         liste = new QVBoxLayout(contenu);
         liste->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
-        defile->setWidget(contenu);
+        defile->setWidget(readableColumn(contenu, defile));
         return defile;
     };
     m_pageFormules = page(m_listeFormules);
@@ -605,7 +620,6 @@ static void offreAboVider(QVBoxLayout* liste)
 
 void OffreAboScreen::redessinerFormules()
 {
-    const auto& th = theme::ZeryaTheme::current();
     offreAboVider(m_listeFormules);
     QWidget* hote = m_listeFormules->parentWidget();
     if (m_formules.isEmpty()) {
@@ -623,18 +637,18 @@ void OffreAboScreen::redessinerFormules()
             ligne->setFlat(true);
             auto* rl = new QHBoxLayout(ligne);
             auto* ic = new QLabel(ligne);
-            const QColor couleur = f.actif ? theme::brandRed() : th.hint;
-            ic->setPixmap(icons::icon(f.mode == models::ModeAbo::fixe ? u"lock_clock" : u"checklist", couleur, 22)
-                              .pixmap(22, 22));
+            offreAboIcone(ic, f.mode == models::ModeAbo::fixe ? u"lock_clock" : u"checklist", 22,
+                          f.actif ? theme::brandRed() : QColor());
             rl->addWidget(ic);
             auto* textes = new QVBoxLayout;
             textes->addWidget(offreAboTexte(f.nom.isEmpty() ? QStringLiteral("Sans nom") : f.nom, ligne,
                                             QStringLiteral("offreAboFormuleNom"), 1.0, true));
-            textes->addWidget(offreAboTexte(f.resume() + (f.actif ? QString() : QStringLiteral(" · inactive")), ligne,
-                                            QStringLiteral("offreAboFormuleResume"), 0.85, false, th.hint));
+            textes->addWidget(
+                offreAboGris(offreAboTexte(f.resume() + (f.actif ? QString() : QStringLiteral(" · inactive")), ligne,
+                                           QStringLiteral("offreAboFormuleResume"), 0.85, false)));
             rl->addLayout(textes, 1);
             auto* chevron = new QLabel(ligne);
-            chevron->setPixmap(icons::icon(u"chevron_right", th.hint, 20).pixmap(20, 20));
+            offreAboIcone(chevron, u"chevron_right", 20);
             rl->addWidget(chevron);
             ligne->setMinimumHeight(56);
             connect(ligne, &QPushButton::clicked, this, [this, f] { QCoro::connect(editerFormule(f), this, [] {}); });
@@ -652,7 +666,6 @@ void OffreAboScreen::redessinerFormules()
 
 void OffreAboScreen::redessinerServices()
 {
-    const auto& th = theme::ZeryaTheme::current();
     offreAboVider(m_listeServices);
     QWidget* hote = m_listeServices->parentWidget();
     if (m_services.isEmpty()) {
@@ -678,10 +691,11 @@ void OffreAboScreen::redessinerServices()
                 sous += QStringLiteral(" / ") + s.unite;
             if (!s.actif)
                 sous += QStringLiteral(" · inactif");
-            textes->addWidget(offreAboTexte(sous, ligne, QStringLiteral("offreAboServicePrix"), 0.85, false, th.hint));
+            textes->addWidget(
+                offreAboGris(offreAboTexte(sous, ligne, QStringLiteral("offreAboServicePrix"), 0.85, false)));
             rl->addLayout(textes, 1);
             auto* chevron = new QLabel(ligne);
-            chevron->setPixmap(icons::icon(u"chevron_right", th.hint, 20).pixmap(20, 20));
+            offreAboIcone(chevron, u"chevron_right", 20);
             rl->addWidget(chevron);
             ligne->setMinimumHeight(56);
             connect(ligne, &QPushButton::clicked, this, [this, s] { QCoro::connect(editerService(s), this, [] {}); });
@@ -692,7 +706,9 @@ void OffreAboScreen::redessinerServices()
     }
     auto* importer = new QPushButton(QStringLiteral("Reprendre des services du catalogue"), hote);
     importer->setObjectName(QStringLiteral("offreAboImporter"));
-    importer->setIcon(icons::icon(u"download", th.primary, 18));
+    theme::ZeryaTheme::follow(importer, [importer] {
+        importer->setIcon(icons::icon(u"download", theme::ZeryaTheme::current().primary, 18));
+    });
     theme::ZeryaTheme::makeTextButton(importer);
     connect(importer, &QPushButton::clicked, this, [this] { QCoro::connect(importerDuCatalogue(), this, [] {}); });
     m_listeServices->addWidget(importer);

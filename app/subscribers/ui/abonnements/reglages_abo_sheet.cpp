@@ -48,8 +48,8 @@ ReglagesAboSheet::ReglagesAboSheet(data::AbonnementRepository repo, ChargeurMode
     lay->addWidget(new SheetHeader(QStringLiteral("Réglages des abonnements"), {}, {}, SheetHeader::standardInsets(), this));
 
     auto* corps = new QVBoxLayout;
-    corps->setContentsMargins(20, 0, 20, 0);
-    corps->setSpacing(10);
+    corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
+    corps->setSpacing(theme::space::m);
     lay->addLayout(corps);
 
     m_anneau = new ProgressRing(24, 2, this);
@@ -139,10 +139,11 @@ ReglagesAboSheet::ReglagesAboSheet(data::AbonnementRepository repo, ChargeurMode
     QColor pale = orange;
     pale.setAlphaF(0.1);
     m_banniere->setStyleSheet(QStringLiteral("#reglagesAboBanniere { background: %1; border: 1px solid %2; "
-                                             "border-radius: 8px; }")
-                                  .arg(theme::css(pale), theme::css(orange)));
+                                             "border-radius: %3px; }")
+                                  .arg(theme::css(pale), theme::css(orange))
+                                  .arg(theme::radius::m));
     auto* bl = new QVBoxLayout(m_banniere);
-    bl->setContentsMargins(12, 10, 12, 10);
+    bl->setContentsMargins(theme::space::m, theme::space::m, theme::space::m, theme::space::m);
     bl->addWidget(reglagesAboTexte(QStringLiteral("Les modèles n'ont pas pu être lus (compte WhatsApp non raccordé, ou "
                                                   "réseau). Le seuil, lui, s'enregistre."),
                                    m_banniere, QStringLiteral("reglagesAboBanniereTexte")));

@@ -57,8 +57,8 @@ QVBoxLayout* saisieAboCorps(QWidget* sheet, const QString& titre)
     lay->setContentsMargins(0, 0, 0, theme::space::l);
     lay->addWidget(new SheetHeader(titre, {}, {}, SheetHeader::standardInsets(), sheet));
     auto* corps = new QVBoxLayout;
-    corps->setContentsMargins(20, 0, 20, 0);
-    corps->setSpacing(10);
+    corps->setContentsMargins(theme::space::xl, 0, theme::space::xl, 0);
+    corps->setSpacing(theme::space::m);
     lay->addLayout(corps);
     return corps;
 }
@@ -134,7 +134,6 @@ PrestationAboSheet::PrestationAboSheet(QList<models::ServiceAbo> services, QWidg
     setObjectName(QStringLiteral("prestationAboSheet"));
     if (!m_services.isEmpty())
         m_service = m_services.first();
-    const auto& th = theme::ZeryaTheme::current();
     QVBoxLayout* corps = saisieAboCorps(this, QStringLiteral("Prestation rendue"));
 
     m_choix = new DropDown(this);
@@ -180,9 +179,13 @@ PrestationAboSheet::PrestationAboSheet(QList<models::ServiceAbo> services, QWidg
 
     auto* boite = new QFrame(this);
     boite->setObjectName(QStringLiteral("prestationAboBoite"));
-    QColor teinte = th.primary;
-    teinte.setAlphaF(0.08);
-    boite->setStyleSheet(QStringLiteral("#prestationAboBoite { background: %1; border-radius: 10px; }").arg(theme::css(teinte)));
+    theme::ZeryaTheme::styleWith(boite, [](const theme::ThemeData& th) {
+        QColor teinte = th.primary;
+        teinte.setAlphaF(0.08);
+        return QStringLiteral("#prestationAboBoite { background: %1; border-radius: %2px; }")
+            .arg(theme::css(teinte))
+            .arg(theme::radius::l);
+    });
     auto* bl = new QVBoxLayout(boite);
     bl->addWidget(saisieAboLibelle(QStringLiteral("À sa charge"), boite));
     m_total = saisieAboLibelle(QString(), boite, QStringLiteral("prestationAboTotal"));
@@ -270,7 +273,6 @@ PaiementAboSheet::PaiementAboSheet(models::EtatAbonne etat, QWidget* parent)
     : QWidget(parent), m_etat(std::move(etat)), m_date(zerya::now().toLocalTime())
 {
     setObjectName(QStringLiteral("paiementAboSheet"));
-    const auto& th = theme::ZeryaTheme::current();
     QVBoxLayout* corps = saisieAboCorps(this, QStringLiteral("Encaisser"));
 
     m_montant = saisieAboChamp(this, QStringLiteral("paiementAboMontant"), montantInitial(m_etat));
@@ -279,7 +281,7 @@ PaiementAboSheet::PaiementAboSheet(models::EtatAbonne etat, QWidget* parent)
     m_montant->setFont(grand);
     corps->addLayout(saisieAboColonne(this, QStringLiteral("Montant reçu (%1)").arg(m_etat.devise), m_montant));
     m_apercu = saisieAboLibelle(QString(), this, QStringLiteral("paiementAboApercu"));
-    m_apercu->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(th.hint)));
+    theme::ZeryaTheme::setTextRole(m_apercu, theme::TextRole::muted);
     corps->addWidget(m_apercu);
     connect(m_montant, &QLineEdit::textChanged, this, &PaiementAboSheet::rafraichir);
 

@@ -36,7 +36,10 @@ TapFrame* sendOption(QWidget* parent, const QString& objectName, QStringView gly
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(theme::space::xs, theme::space::s, theme::space::xs, theme::space::s);
     auto* icon = new QLabel(row);
-    icons::setGlyph(icon, glyph, colour, 24);
+    // No colour: the theme's grey, followed through a change of theme.
+    theme::ZeryaTheme::follow(icon, [icon, glyph = glyph.toString(), colour] {
+        icons::setGlyph(icon, glyph, colour.isValid() ? colour : theme::ZeryaTheme::current().hint, 24);
+    });
     h->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
@@ -88,10 +91,10 @@ SendTradeDocSheet::SendTradeDocSheet(QWidget* context, models::TradeDoc doc, QSt
     }
     const QString label = models::tradeKind(m_doc.type).label;
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::l);
     auto* title = new QLabel(QStringLiteral("Envoyer ") + m_doc.number, this);
     title->setObjectName(QStringLiteral("sendTradeTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     layout->addWidget(title);
     auto* subtitle = new QLabel(label + QStringLiteral(" — ") + m_doc.partyName, this);
     subtitle->setObjectName(QStringLiteral("sendTradeSubtitle"));
@@ -294,19 +297,19 @@ QCoro::Task<std::optional<WhatsAppTemplate>> SendTradeDocSheet::pickTemplate()
         auto* panel = new QWidget;
         panel->setObjectName(QStringLiteral("tradeTemplatePicker"));
         auto* v = new QVBoxLayout(panel);
-        v->setContentsMargins(20, 16, 20, 16);
+        v->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::l);
         auto* heading = new QLabel(QStringLiteral("Choisir le modèle approuvé"), panel);
-        heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+        theme::ZeryaTheme::setTextRole(heading, theme::TextRole::title);
         v->addWidget(heading);
         for (qsizetype i = 0; i < choices.size(); ++i) {
             const WhatsAppTemplate& t = choices[i];
             const bool pdf = hasDocumentHeader(t);
-            TapFrame* row = sendOption(panel, QStringLiteral("tradeTemplate_") + t.name(),
-                                       pdf ? u"picture_as_pdf" : u"notes",
-                                       pdf ? theme::successGreen() : theme::ZeryaTheme::current().hint, t.name(),
-                                       t.language() + QStringLiteral(" · ") +
-                                           (pdf ? QStringLiteral("porte le PDF (en-tête document)")
-                                                : QStringLiteral("texte seul — le PDF ne suivra pas")));
+            TapFrame* row =
+                sendOption(panel, QStringLiteral("tradeTemplate_") + t.name(), pdf ? u"picture_as_pdf" : u"notes",
+                           pdf ? theme::successGreen() : QColor(), t.name(),
+                           t.language() + QStringLiteral(" · ") +
+                               (pdf ? QStringLiteral("porte le PDF (en-tête document)")
+                                    : QStringLiteral("texte seul — le PDF ne suivra pas")));
             row->onTap = [&sheet, i] { sheet.pop(int(i)); };
             v->addWidget(row);
         }

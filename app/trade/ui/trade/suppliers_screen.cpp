@@ -20,12 +20,43 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zerya::ui {
+
+namespace {
+
+// A supplier's row. From kColumnsFrom pixels beside its badge and buttons,
+// the phone, e-mail and address stand in columns at the same places on every
+// row; below, they share one grey line under the name.
+class SuppliersRow : public TapFrame {
+public:
+    static constexpr int kColumnsFrom = 640;
+    static constexpr int kBadge = 40;
+    static constexpr int kButtons = 2 * 32;
+
+    QWidget* stacked = nullptr;
+    QList<QWidget*> columns;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        TapFrame::resizeEvent(event);
+        const int facts = width() - kBadge - kButtons - 2 * theme::space::xs - 3 * theme::space::m;
+        const bool wide = facts >= kColumnsFrom;
+        if (!stacked || stacked->isHidden() == wide)
+            return;
+        stacked->setVisible(!wide);
+        for (QWidget* w : columns)
+            w->setVisible(wide);
+    }
+};
+
+} // namespace
 
 SuppliersScreen::SuppliersScreen(TradeDeps deps, QWidget* parent) : QWidget(parent), m_deps(std::move(deps))
 {
@@ -64,7 +95,7 @@ SuppliersScreen::SuppliersScreen(TradeDeps deps, QWidget* parent) : QWidget(pare
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("suppliersList"));
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(8, 0, 8, 90); // room for the floating button
+    column->setContentsMargins(theme::space::s, 0, theme::space::s, 90); // room for the floating button
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
@@ -131,13 +162,18 @@ void SuppliersScreen::redraw()
 
 QWidget* SuppliersScreen::rowFor(const models::Supplier& supplier)
 {
-    auto* row = new TapFrame;
+    auto* row = new SuppliersRow;
     row->setObjectName(QStringLiteral("supplierRow_") + supplier.id);
     row->setCursor(Qt::PointingHandCursor);
     row->onTap = [this, supplier] { edit(supplier); };
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(4, 6, 4, 6);
-    h->addWidget(tradeparts::roundBadge(u"local_shipping", theme::onBrandRed(), theme::brandRed(), row));
+    // The columns' widths never hold the row wide: narrower, it stacks them.
+    h->setSizeConstraint(QLayout::SetNoConstraint);
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->setContentsMargins(theme::space::xs, theme::space::s, theme::space::xs, theme::space::s);
+    h->setSpacing(theme::space::m);
+    h->addWidget(
+        tradeparts::roundBadge(u"local_shipping", theme::onBrandRed(), theme::brandRed(), row, SuppliersRow::kBadge));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
     auto* title = new QLabel(supplier.name, row);
@@ -152,11 +188,32 @@ QWidget* SuppliersScreen::rowFor(const models::Supplier& supplier)
     const QString line = parts.join(QStringLiteral(" · "));
     subtitle->setText(subtitle->fontMetrics().elidedText(line, Qt::ElideRight, 420));
     subtitle->setToolTip(line);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::muted);
     texts->addWidget(subtitle);
+    row->stacked = subtitle;
     h->addLayout(texts, 1);
-    QToolButton* pencil =
-        tradeparts::rowButton(u"edit", theme::ZeryaTheme::current().primary, QStringLiteral("supplierEdit"), row);
+    // The same facts one by one, for the columns of a wide list.
+    const struct {
+        const char* name;
+        QString text;
+        int width;
+    } facts[] = {
+        {"supplierRowPhone", supplier.phone, 140},
+        {"supplierRowEmail", supplier.email, 200},
+        {"supplierRowAddress", supplier.address, 180},
+    };
+    for (const auto& f : facts) {
+        auto* fact = new QLabel(row);
+        fact->setObjectName(QString::fromLatin1(f.name));
+        fact->setFixedWidth(f.width);
+        fact->setText(fact->fontMetrics().elidedText(f.text, Qt::ElideRight, f.width));
+        fact->setToolTip(f.text);
+        theme::ZeryaTheme::setTextRole(fact, theme::TextRole::muted);
+        fact->hide();
+        row->columns << fact;
+        h->addWidget(fact);
+    }
+    QToolButton* pencil = tradeparts::primaryRowButton(u"edit", QStringLiteral("supplierEdit"), row);
     connect(pencil, &QToolButton::clicked, this, [this, supplier] { edit(supplier); });
     h->addWidget(pencil);
     if (m_deps.isAdmin()) {
@@ -216,7 +273,7 @@ QLineEdit* suppliersField(QVBoxLayout* layout, QWidget* parent, const QString& l
                           const QString& text)
 {
     auto* caption = new QLabel(label, parent);
-    caption->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(caption, theme::TextRole::caption);
     layout->addWidget(caption);
     auto* field = new QLineEdit(text, parent);
     field->setObjectName(objectName);
@@ -233,12 +290,12 @@ SupplierForm::SupplierForm(data::TradeRepository repository, std::optional<model
     setObjectName(QStringLiteral("supplierForm"));
     const models::Supplier initial = m_supplier.value_or(models::Supplier{});
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setContentsMargins(theme::space::xl, theme::space::l, theme::space::xl, theme::space::l);
     auto* title = new QLabel(m_supplier ? QStringLiteral("Modifier le fournisseur")
                                         : QStringLiteral("Nouveau fournisseur"),
                              this);
     title->setObjectName(QStringLiteral("supplierFormTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
+    theme::ZeryaTheme::setTextRole(title, theme::TextRole::title);
     layout->addWidget(title);
 
     m_name = suppliersField(layout, this, QStringLiteral("Nom"), QStringLiteral("supplierName"), initial.name);
@@ -259,7 +316,7 @@ SupplierForm::SupplierForm(data::TradeRepository repository, std::optional<model
     m_address =
         suppliersField(layout, this, QStringLiteral("Adresse"), QStringLiteral("supplierAddress"), initial.address);
     auto* noteCaption = new QLabel(QStringLiteral("Note interne"), this);
-    noteCaption->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    theme::ZeryaTheme::setTextRole(noteCaption, theme::TextRole::caption);
     layout->addWidget(noteCaption);
     m_note = new QPlainTextEdit(initial.note, this);
     m_note->setObjectName(QStringLiteral("supplierNote"));

@@ -58,9 +58,10 @@ QLabel* tradeEditorCaption(const QString& text, QWidget* parent, bool bold = fal
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(bold ? QStringLiteral("font-weight: 700; font-size: 15px;")
-                              : QStringLiteral("font-size: 12px; color: %1;")
-                                    .arg(theme::css(theme::ZeryaTheme::current().hint)));
+    if (bold)
+        label->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px;").arg(theme::text::subtitle));
+    else
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::hint);
     return label;
 }
 
@@ -156,7 +157,7 @@ void TradeDocEditorScreen::buildForm()
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::xl);
     column->setSpacing(theme::space::s);
-    scroll->setWidget(inner);
+    scroll->setWidget(readableColumn(inner, scroll));
 
     if (m_inputs.type == TradeDocType::po) {
         column->addWidget(tradeEditorCaption(QStringLiteral("Fournisseur"), inner));
@@ -177,8 +178,11 @@ void TradeDocEditorScreen::buildForm()
     } else {
         auto* client = new QFrame(inner);
         client->setObjectName(QStringLiteral("tradeEditorClient"));
-        client->setStyleSheet(QStringLiteral("#tradeEditorClient { border: 1px solid %1; border-radius: 8px; }")
-                                  .arg(theme::css(theme::ZeryaTheme::current().divider)));
+        theme::ZeryaTheme::styleWith(client, [](const theme::ThemeData& t) {
+            return QStringLiteral("#tradeEditorClient { border: 1px solid %1; border-radius: %2px; }")
+                .arg(theme::css(t.divider))
+                .arg(theme::radius::m);
+        });
         auto* v = new QVBoxLayout(client);
         v->addWidget(tradeEditorCaption(QStringLiteral("Client"), client));
         auto* name = new QLabel(m_inputs.partyName.isEmpty() ? QStringLiteral("—") : m_inputs.partyName, client);
@@ -200,7 +204,7 @@ void TradeDocEditorScreen::buildForm()
         m_validityRow->setObjectName(QStringLiteral("tradeEditorValidity"));
         m_validityRow->setCursor(Qt::PointingHandCursor);
         auto* h = new QHBoxLayout(m_validityRow);
-        h->setContentsMargins(0, 6, 0, 6);
+        h->setContentsMargins(0, theme::space::s, 0, theme::space::s);
         h->addWidget(new QLabel(QStringLiteral("Valable jusqu'au"), m_validityRow), 1);
         m_validityText = new QLabel(m_validityRow);
         m_validityText->setObjectName(QStringLiteral("tradeEditorValidityText"));

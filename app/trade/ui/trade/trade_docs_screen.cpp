@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -34,9 +35,30 @@ namespace {
 // desktop's long press).
 class TradeDocRow : public TapFrame {
 public:
+    // From this width beside the badge and the mark, the facts stand in
+    // columns at the same places on every row; below it they share one grey
+    // line under the title.
+    static constexpr int kColumnsFrom = 640;
+    static constexpr int kBadge = 40;
+    static constexpr int kMark = 22;
+
     std::function<void()> onLongPress;
+    QWidget* stacked = nullptr;
+    QList<QWidget*> columns;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        TapFrame::resizeEvent(event);
+        const int facts = width() - kBadge - kMark - 2 * theme::space::xs - 2 * theme::space::m;
+        const bool wide = facts >= kColumnsFrom;
+        if (stacked && stacked->isHidden() == wide)
+            return;
+        if (stacked)
+            stacked->setVisible(!wide);
+        for (QWidget* w : columns)
+            w->setVisible(wide);
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         m_pressed.start(500);
@@ -116,7 +138,7 @@ TradeDocsScreen::TradeDocsScreen(TradeDeps deps, TradeDocType type, Hooks hooks,
     auto* inner = new QWidget(scroll);
     inner->setObjectName(QStringLiteral("tradeDocsList"));
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(8, 0, 8, 90); // room for the floating button
+    column->setContentsMargins(theme::space::s, 0, theme::space::s, 90); // room for the floating button
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
@@ -210,9 +232,13 @@ QWidget* TradeDocsScreen::rowFor(const models::TradeDoc& doc)
     if (m_deps.isAdmin())
         row->onLongPress = [this, doc] { confirmDelete(doc); };
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(4, 6, 4, 6);
+    // The columns' widths never hold the row wide: narrower, it stacks them.
+    h->setSizeConstraint(QLayout::SetNoConstraint);
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->setContentsMargins(theme::space::xs, theme::space::s, theme::space::xs, theme::space::s);
+    h->setSpacing(theme::space::m);
     h->addWidget(tradeparts::roundBadge(m_type == TradeDocType::po ? u"local_shipping" : u"description",
-                                        theme::onBrandRed(), theme::brandRed(), row));
+                                        theme::onBrandRed(), theme::brandRed(), row, TradeDocRow::kBadge));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
     const QString titleText = doc.number + QStringLiteral(" — ") + doc.partyName;
@@ -224,16 +250,52 @@ QWidget* TradeDocsScreen::rowFor(const models::TradeDoc& doc)
     auto* subtitle = new QLabel(subtitleOf(doc), row);
     subtitle->setObjectName(QStringLiteral("tradeDocSubtitle"));
     subtitle->setWordWrap(true);
-    subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + 4);
-    subtitle->setStyleSheet(
-        QStringLiteral("font-size: 11.5pt; color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+    theme::ZeryaTheme::setTextRole(subtitle, theme::TextRole::muted);
+    subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2 + theme::space::xs);
     texts->addWidget(subtitle);
+    row->stacked = subtitle;
     h->addLayout(texts, 1);
-    auto* mark = new QLabel(row);
+
+    // The same facts one by one, for the columns of a wide list.
+    QStringList totals;
+    for (const auto& [currency, amount] : doc.totals())
+        totals << formatMoney(amount, currency);
     const bool sent = !doc.sentChannel.isEmpty();
+    const QString sentText = !sent                         ? QStringLiteral("Non envoyé")
+                             : doc.sentChannel == u"email" ? QStringLiteral("Envoyé (e-mail)")
+                                                           : QStringLiteral("Envoyé (WhatsApp)");
+    struct Fact {
+        const char* name;
+        QString text;
+        int width;
+        Qt::Alignment align;
+    };
+    const Fact facts[] = {
+        {"tradeDocTotal", totals.join(QStringLiteral(" + ")), 150, Qt::AlignRight},
+        {"tradeDocDate", models::dateTexte(doc.createdAt), 110, Qt::AlignLeft},
+        {"tradeDocBy", QStringLiteral("par ") + doc.byName, 130, Qt::AlignLeft},
+        {"tradeDocState", sentText, 130, Qt::AlignLeft},
+    };
+    for (const Fact& f : facts) {
+        auto* fact = new QLabel(row);
+        fact->setObjectName(QString::fromLatin1(f.name));
+        fact->setFixedWidth(f.width);
+        fact->setAlignment(f.align | Qt::AlignVCenter);
+        fact->setText(fact->fontMetrics().elidedText(f.text, Qt::ElideRight, f.width));
+        fact->setToolTip(f.text);
+        if (f.align != Qt::AlignRight)
+            theme::ZeryaTheme::setTextRole(fact, theme::TextRole::muted);
+        fact->hide();
+        row->columns << fact;
+        h->addWidget(fact);
+    }
+
+    auto* mark = new QLabel(row);
     mark->setObjectName(sent ? QStringLiteral("tradeDocSent") : QStringLiteral("tradeDocUnsent"));
-    icons::setGlyph(mark, sent ? u"mark_email_read" : u"mail_outline",
-                    sent ? theme::successGreen() : theme::ZeryaTheme::current().hint, 22);
+    theme::ZeryaTheme::follow(mark, [mark, sent] {
+        icons::setGlyph(mark, sent ? u"mark_email_read" : u"mail_outline",
+                        sent ? theme::successGreen() : theme::ZeryaTheme::current().hint, TradeDocRow::kMark);
+    });
     h->addWidget(mark);
     return row;
 }

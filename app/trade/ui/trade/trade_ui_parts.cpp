@@ -40,7 +40,7 @@ QLabel* centredText(const QString& text, const QString& objectName, QWidget* par
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     if (grey)
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::css(theme::ZeryaTheme::current().hint)));
+        theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
     return label;
 }
 
@@ -72,6 +72,15 @@ QToolButton* rowButton(QStringView glyph, const QColor& colour, const QString& o
     button->setObjectName(objectName);
     button->setIcon(icons::icon(glyph, colour, 20));
     button->setAutoRaise(true);
+    return button;
+}
+
+QToolButton* primaryRowButton(QStringView glyph, const QString& objectName, QWidget* parent)
+{
+    QToolButton* button = rowButton(glyph, theme::ZeryaTheme::current().primary, objectName, parent);
+    theme::ZeryaTheme::follow(button, [button, glyph = glyph.toString()] {
+        button->setIcon(icons::icon(glyph, theme::ZeryaTheme::current().primary, 20));
+    });
     return button;
 }
 

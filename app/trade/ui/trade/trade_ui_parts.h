@@ -54,6 +54,8 @@ QLabel* centredText(const QString& text, const QString& objectName, QWidget* par
 void clearRows(QVBoxLayout* rows);
 QPushButton* floatingAdd(QGridLayout* grid, QWidget* parent, const QString& label, const QString& objectName);
 QToolButton* rowButton(QStringView glyph, const QColor& colour, const QString& objectName, QWidget* parent);
+// In the theme's primary colour, through every change of theme.
+QToolButton* primaryRowButton(QStringView glyph, const QString& objectName, QWidget* parent);
 QLabel* roundBadge(QStringView glyph, const QColor& foreground, const QColor& background, QWidget* parent,
                    int size = 40);
 
