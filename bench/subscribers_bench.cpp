@@ -8,8 +8,8 @@
 // CPU time over the whole step; wall_ms; payments. Goal: under 16 ms of
 // UI-thread time each, the sums off the UI thread.
 
-#include "bench/thread_cpu.h"
 #include "base/clock.h"
+#include "bench/thread_cpu.h"
 #include "common/models/app_user.h"
 #include "platform/cloud/local/document_server.h"
 #include "subscribers/data/abonnement_paths.h"

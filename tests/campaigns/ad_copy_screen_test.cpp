@@ -7,8 +7,8 @@
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/bouton_ia.h"
-#include "widgets/sheets/product_picker_sheet.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/product_picker_sheet.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "campaigns/ui/audience_preview_dialog.h"
 
-#include "tests/campaigns/composer_world.h"
 #include "templates/ui/send_template_sheet.h"
+#include "tests/campaigns/composer_world.h"
 #include "widgets/controls/app_nav_menu.h"
 
 #include <gtest/gtest.h>

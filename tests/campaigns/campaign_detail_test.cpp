@@ -7,9 +7,9 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
+#include "widgets/basics/tap_frame.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/tap_frame.h"
 
 #include <gtest/gtest.h>
 

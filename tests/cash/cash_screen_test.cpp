@@ -16,11 +16,11 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/sheets/date_range_dialog.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/date_range_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "platform/settings/app_settings.h"
 #include "session/section_registry.h"
 #include "tests/fixtures/cloud_fixture.h"
-#include "tests/support/widget_shots.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>

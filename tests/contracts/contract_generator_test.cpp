@@ -1,5 +1,5 @@
-#include "contracts/ui/contract_generator.h"
 #include "common/services/document_numbers.h"
+#include "contracts/ui/contract_generator.h"
 #include "platform/prefs/preferences.h"
 #include "tests/contracts/contracts_world.h"
 #include "tests/operations/operations_pdf_read_back.h"

@@ -7,12 +7,12 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
+#include "session/section_registry.h"
 #include "tests/common/services/services_fixture.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "session/section_registry.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
 

@@ -11,9 +11,9 @@
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/recording_save_dialog.h"
 #include "tests/operations/operations_pdf_read_back.h"
-#include "tests/support/widget_shots.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/stream_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
 

@@ -1,8 +1,8 @@
 #include "settings/ui/email_screen.h"
 
 #include "tests/fixtures/fake_functions_server.h"
-#include "tests/support/widget_shots.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "settings/ui/social_networks_screen.h"
 
 #include "tests/fixtures/fake_functions_server.h"
-#include "tests/support/widget_shots.h"
 #include "tests/support/test_support.h"
+#include "tests/support/widget_shots.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 

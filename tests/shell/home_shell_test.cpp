@@ -3,8 +3,8 @@
 
 #include "base/clock.h"
 #include "common/models/conversation.h"
-#include "common/theme/zerya_theme.h"
 #include "common/services/notification_service.h"
+#include "common/theme/zerya_theme.h"
 #include "inbox/state/chat_controller.h"
 #include "session/home_notices.h"
 #include "shell/ui/zerya_app.h"
@@ -14,8 +14,8 @@
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/sync_coordinator.h"
 #include "widgets/controls/app_nav_menu.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_logo.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "shell/ui/login_screen.h"
 
+#include "platform/cloud/local/local_auth.h"
 #include "shell/ui/signup_screen.h"
 #include "shell_fixture.h"
-#include "platform/cloud/local/local_auth.h"
 #include "store/daos/account_dao.h"
 #include "tests/fixtures/fake_functions_server.h"
 #include "widgets/controls/snack_bar.h"

@@ -11,8 +11,8 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "widgets/basics/drop_down.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

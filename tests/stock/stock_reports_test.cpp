@@ -10,8 +10,8 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/drop_down.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>

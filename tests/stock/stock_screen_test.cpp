@@ -14,10 +14,10 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/drop_down.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
 
 #include <gtest/gtest.h>

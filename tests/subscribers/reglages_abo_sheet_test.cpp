@@ -3,9 +3,9 @@
 #include "base/errors.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "templates/data/template_repository.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
-#include "templates/data/template_repository.h"
 #include "tests/support/sheet_host.h"
 #include "widgets/controls/snack_bar.h"
 

@@ -5,11 +5,11 @@
 #include "subscribers/ui/abonnements/abonnes_list_screen.h"
 #include "widgets/controls/snack_bar.h"
 
+#include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/forwarding_store.h"
-#include "common/theme/zerya_theme.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/widget_shots.h"
 

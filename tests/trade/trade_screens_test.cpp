@@ -1,10 +1,10 @@
 #include "tests/trade/trade_world.h"
 
 #include "common/theme/zerya_theme.h"
+#include "tests/support/widget_shots.h"
 #include "trade/ui/trade/suppliers_screen.h"
 #include "trade/ui/trade/trade_doc_editor_screen.h"
 #include "trade/ui/trade/trade_docs_screen.h"
-#include "tests/support/widget_shots.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/controls/snack_bar.h"
 

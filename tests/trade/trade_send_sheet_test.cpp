@@ -2,8 +2,8 @@
 
 #include "platform/paths/standard_paths.h"
 #include "trade/ui/trade/send_trade_doc_sheet.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/controls/snack_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "common/theme/zerya_theme.h"
 #include "tests/support/test_support.h"
+#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/sheet_header.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "common/models/tenant.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QAbstractButton>

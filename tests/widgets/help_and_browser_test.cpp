@@ -7,10 +7,10 @@
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
 #include "widgets/controls/app_nav_menu.h"
-#include "widgets/sheets/help_button.h"
-#include "widgets/sheets/help_sheet.h"
 #include "widgets/controls/in_app_browser.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/help_button.h"
+#include "widgets/sheets/help_sheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "automations/models/message_variables.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QEvent>

@@ -5,15 +5,15 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "sync/data/collaboration_repository.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/shared_texts.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QButtonGroup>

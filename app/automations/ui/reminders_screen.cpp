@@ -6,13 +6,14 @@
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
 #include "sync/data/firestore_chat_repository.h"
-#include "widgets/sheets/alert_dialog.h"
+#include "widgets/basics/fact_columns.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
+#include "widgets/basics/tap_frame.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/tap_frame.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QDialog>
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace zerya::ui {
@@ -125,15 +127,6 @@ QWidget* remindersCentered(const QString& icon, const QString& text, QWidget* pa
     return box;
 }
 
-// From this width of the list a reminder's name, state and details sit
-// side by side, at the same x on every row; below it they are stacked.
-constexpr int kRemindersColumnsFrom = 640;
-// The two first columns take these shares of the row, within their bounds.
-constexpr std::pair<int, int> kRemindersNameWidth{140, 240};
-constexpr std::pair<int, int> kRemindersStatusWidth{160, 260};
-constexpr qreal kRemindersNameShare = 0.2;
-constexpr qreal kRemindersStatusShare = 0.24;
-
 // A tile that opens its conversation when clicked.
 class RemindersTile : public TapFrame {
 public:
@@ -146,54 +139,23 @@ public:
     // The facts' layout, and its two first labels (their columns keep a width of their own).
     void setFacts(QBoxLayout* facts, QLabel* name, QLabel* status)
     {
-        m_facts = facts;
-        m_name = name;
-        m_status = status;
+        m_facts.emplace(facts, QList<FactColumns::Column>{{name, 0.2, 140, 240}, {status, 0.24, 160, 260}},
+                        [name](bool columns) { name->setWordWrap(columns); });
         // The columns' widths never hold the list wider than its window.
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        arrange();
+        m_facts->arrange(width());
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         TapFrame::resizeEvent(event);
-        arrange();
+        if (m_facts)
+            m_facts->arrange(width());
     }
 
 private:
-    void arrange()
-    {
-        if (!m_facts)
-            return;
-        const bool columns = width() >= kRemindersColumnsFrom;
-        if (!m_arranged || columns != m_columns) {
-            m_arranged = true;
-            m_columns = columns;
-            m_facts->setDirection(columns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-            m_facts->setSpacing(columns ? theme::space::m : theme::space::xxs);
-            m_name->setWordWrap(columns);
-        }
-        // Every row has the list's width, so the same widths on each.
-        const auto share = [this](qreal part, std::pair<int, int> bounds) {
-            return std::clamp(int(width() * part), bounds.first, bounds.second);
-        };
-        for (const auto& [label, wide] : {std::pair{m_name, share(kRemindersNameShare, kRemindersNameWidth)},
-                                          std::pair{m_status, share(kRemindersStatusShare, kRemindersStatusWidth)}}) {
-            if (columns) {
-                label->setFixedWidth(wide);
-            } else {
-                label->setMinimumWidth(0);
-                label->setMaximumWidth(QWIDGETSIZE_MAX);
-            }
-        }
-    }
-
-    QBoxLayout* m_facts = nullptr;
-    QLabel* m_name = nullptr;
-    QLabel* m_status = nullptr;
-    bool m_arranged = false;
-    bool m_columns = false;
+    std::optional<FactColumns> m_facts;
 };
 
 // The sheet that ticks a pending reminder done or not done.

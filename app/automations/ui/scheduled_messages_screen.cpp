@@ -2,12 +2,13 @@
 
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheets/alert_dialog.h"
+#include "widgets/basics/fact_columns.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/shared_texts.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace zerya::ui {
@@ -56,15 +58,6 @@ private:
     QString m_full;
 };
 
-// From this width of the list a message's title, date and target sit side by
-// side, at the same x on every line; below it they are stacked.
-constexpr int kScheduledColumnsFrom = 640;
-// The two first columns take these shares of the line, within their bounds.
-constexpr std::pair<int, int> kScheduledTitleWidth{150, 300};
-constexpr std::pair<int, int> kScheduledWhenWidth{170, 260};
-constexpr qreal kScheduledTitleShare = 0.25;
-constexpr qreal kScheduledWhenShare = 0.24;
-
 class ScheduledLine : public QWidget {
 public:
     explicit ScheduledLine(QWidget* parent) : QWidget(parent)
@@ -75,53 +68,25 @@ public:
 
     void setFacts(QBoxLayout* facts, QLabel* title, QLabel* when)
     {
-        m_facts = facts;
-        m_title = title;
-        m_when = when;
-        arrange();
+        m_facts.emplace(facts, QList<FactColumns::Column>{{title, 0.25, 150, 300}, {when, 0.24, 170, 260}},
+                        [title](bool columns) {
+                            // A box gives no room to an ignored width: the title's column holds its own.
+                            title->setSizePolicy(columns ? QSizePolicy::Fixed : QSizePolicy::Ignored,
+                                                 QSizePolicy::Preferred);
+                        });
+        m_facts->arrange(width());
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        arrange();
+        if (m_facts)
+            m_facts->arrange(width());
     }
 
 private:
-    void arrange()
-    {
-        if (!m_facts)
-            return;
-        const bool columns = width() >= kScheduledColumnsFrom;
-        if (!m_arranged || columns != m_columns) {
-            m_arranged = true;
-            m_columns = columns;
-            m_facts->setDirection(columns ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-            m_facts->setSpacing(columns ? theme::space::m : theme::space::xxs);
-            // A box gives no room to an ignored width: the title's column holds its own.
-            m_title->setSizePolicy(columns ? QSizePolicy::Fixed : QSizePolicy::Ignored, QSizePolicy::Preferred);
-        }
-        // Every line has the list's width, so the same widths on each.
-        const auto share = [this](qreal part, std::pair<int, int> bounds) {
-            return std::clamp(int(width() * part), bounds.first, bounds.second);
-        };
-        for (const auto& [label, wide] : {std::pair{m_title, share(kScheduledTitleShare, kScheduledTitleWidth)},
-                                          std::pair{m_when, share(kScheduledWhenShare, kScheduledWhenWidth)}}) {
-            if (columns) {
-                label->setFixedWidth(wide);
-            } else {
-                label->setMinimumWidth(0);
-                label->setMaximumWidth(QWIDGETSIZE_MAX);
-            }
-        }
-    }
-
-    QBoxLayout* m_facts = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_when = nullptr;
-    bool m_arranged = false;
-    bool m_columns = false;
+    std::optional<FactColumns> m_facts;
 };
 
 QLabel* scheduledCentredText(const QString& text, QWidget* parent)

@@ -1,10 +1,10 @@
 #include "automations/ui/send_test_dialog.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

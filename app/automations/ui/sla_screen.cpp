@@ -2,11 +2,11 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
-#include "widgets/basics/wrapped_text.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QFrame>

@@ -2,16 +2,16 @@
 
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/basics/wrapped_text.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

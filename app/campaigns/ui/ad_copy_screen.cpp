@@ -7,15 +7,15 @@
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/bouton_ia.h"
-#include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/strip_scroller.h"
-#include "widgets/basics/wrapped_text.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>

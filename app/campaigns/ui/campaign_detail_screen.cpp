@@ -4,14 +4,14 @@
 #include "campaigns/ui/studio_parts.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/tap_frame.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/tap_frame.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "campaigns/ui/campaign_screen.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
 
 #include <QPushButton>
 

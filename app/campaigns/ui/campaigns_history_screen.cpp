@@ -3,9 +3,9 @@
 #include "base/errors.h"
 #include "campaigns/ui/studio_parts.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 

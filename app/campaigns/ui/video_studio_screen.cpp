@@ -5,10 +5,10 @@
 #include "campaigns/ui/studio_parts.h"
 #include "common/services/image_cache.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/controls/bouton_ia.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/bouton_ia.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 

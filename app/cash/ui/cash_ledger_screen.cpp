@@ -25,8 +25,6 @@ namespace {
 
 // Rows are built by batches as the list scrolls down.
 constexpr int kLedgerBatch = 80;
-// From this width of list a row's when and who, and its amounts, stand in columns.
-constexpr int kLedgerColumnsFrom = 640;
 constexpr int kLedgerMetaWidth = 260;
 constexpr int kLedgerAmountWidth = 150;
 
@@ -115,7 +113,7 @@ bool CashLedgerScreen::eventFilter(QObject* watched, QEvent* event)
 {
     // Crossing the width of the columns lays the built rows out again.
     if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize &&
-        (m_list->viewport()->width() >= kLedgerColumnsFrom) != m_columns) {
+        (m_list->viewport()->width() >= theme::kColumnsFromWidth) != m_columns) {
         const int built = m_built;
         clearRows();
         addRows(built);
@@ -130,7 +128,7 @@ void CashLedgerScreen::clearRows()
         delete item;
     }
     m_built = 0;
-    m_columns = m_list->viewport()->width() >= kLedgerColumnsFrom;
+    m_columns = m_list->viewport()->width() >= theme::kColumnsFromWidth;
 }
 
 QString CashLedgerScreen::titre(CashKind kind)

@@ -10,12 +10,12 @@
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/date_picker.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/date_picker.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QDialog>

@@ -6,11 +6,11 @@
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "sync/argent_en_file.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QFrame>

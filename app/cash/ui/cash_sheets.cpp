@@ -3,15 +3,15 @@
 #include "base/errors.h"
 #include "cash/services/cash_format.h"
 #include "common/models/currency.h"
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
-#include "common/models/montant_saisi.h"
 
 #include <QCompleter>
 #include <QEvent>

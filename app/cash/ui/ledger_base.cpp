@@ -5,17 +5,17 @@
 #include "base/text.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
-#include "widgets/controls/app_nav_menu.h"
-#include "widgets/sheets/date_range_dialog.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/pdf_generation.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/pdf_generation.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/strip_scroller.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/date_range_dialog.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

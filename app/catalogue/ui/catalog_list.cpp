@@ -240,7 +240,7 @@ CatalogRowLayout CatalogCardDelegate::rowLayout(const QRect& cardRect)
     const int left = cardRect.left() + kCatalogPad + kThumb + kCatalogPad;
     const int textWidth = catalogTextWidth(width, false);
     const QRect text(left, cardRect.top() + kCatalogPad, textWidth, kThumb);
-    out.columns = !catalogNarrow(width) && textWidth >= kColumnsFrom;
+    out.columns = !catalogNarrow(width) && textWidth >= theme::kColumnsFromWidth;
     if (!out.columns) {
         out.name = text;
         return out;

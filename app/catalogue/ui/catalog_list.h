@@ -78,8 +78,6 @@ public:
     static constexpr int kNarrowWidth = 480;
     static constexpr int kButtonSide = 36;
     static constexpr int kThumb = 40;
-    // From this width of texts on, the facts stand in columns.
-    static constexpr int kColumnsFrom = 640;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

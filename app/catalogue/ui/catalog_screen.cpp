@@ -8,16 +8,16 @@
 #include "common/cloud/storage_media.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/menu_entry.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QGridLayout>

@@ -2,15 +2,15 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/shared_texts.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QGridLayout>

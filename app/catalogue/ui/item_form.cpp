@@ -10,9 +10,9 @@
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/tap_frame.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/tap_frame.h"
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/sheets/zerya_sheet.h"
 

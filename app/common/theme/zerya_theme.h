@@ -77,6 +77,9 @@ inline constexpr int headline = 22;
 } // namespace text
 // The widest a one-column page's content grows before it stays centred.
 inline constexpr int kReadableWidth = 960;
+// From this width a list shows each row's facts in columns, at the same
+// place on every row; narrower, it stacks them.
+inline constexpr int kColumnsFromWidth = 640;
 
 // Named looks of a text, drawn by the application style sheet so that they
 // follow every change of theme.

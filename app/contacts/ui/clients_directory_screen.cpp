@@ -10,12 +10,12 @@
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
 #include "sync/data/collaboration_repository.h"
+#include "widgets/basics/material_icons.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/contact_avatar.h"
-#include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QDesktopServices>

@@ -6,10 +6,10 @@
 #include "common/models/record_reading.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 

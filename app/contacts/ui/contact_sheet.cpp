@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "base/timeout.h"
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "contacts/sector_repository.h"
@@ -13,16 +14,15 @@
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
 #include "session/contact_conversations.h"
-#include "session/sheets.h"
 #include "session/section_registry.h"
-#include "widgets/controls/date_picker.h"
-#include "widgets/controls/app_nav_menu.h"
+#include "session/sheets.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/sheet_labels.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/date_picker.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/sheets/zerya_sheet.h"
-#include "common/models/montant_saisi.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

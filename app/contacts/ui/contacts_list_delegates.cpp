@@ -2,8 +2,8 @@
 
 #include "common/theme/zerya_theme.h"
 #include "contacts/ui/contacts_list_model.h"
-#include "widgets/controls/contact_avatar.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/contact_avatar.h"
 #include "widgets/controls/progress_ring.h"
 
 #include <QAbstractItemView>
@@ -278,8 +278,6 @@ void ContactsTableDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
 
 DirectoryRowLayout directoryRowLayout(const QRect& row)
 {
-    // Below this width of text the name and the e-mail would be cut short.
-    constexpr int kColumnsFrom = 640;
     constexpr int kAvatar = 44;
     constexpr int kPhoneWidth = 160;
     using namespace theme;
@@ -287,7 +285,7 @@ DirectoryRowLayout directoryRowLayout(const QRect& row)
     out.avatar = QRect(row.left() + space::l, row.top() + (row.height() - kAvatar) / 2, kAvatar, kAvatar);
     const int left = out.avatar.right() + 1 + space::l;
     const QRect text(left, row.top(), std::max(0, row.right() - space::l - left), row.height());
-    out.columns = text.width() >= kColumnsFrom;
+    out.columns = text.width() >= theme::kColumnsFromWidth;
     if (!out.columns) {
         out.text = text;
         return out;

@@ -11,13 +11,13 @@
 #include "contacts/ui/list_page.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/responsive.h"
 #include "widgets/basics/shared_texts.h"
-#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

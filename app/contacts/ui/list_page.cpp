@@ -2,9 +2,9 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

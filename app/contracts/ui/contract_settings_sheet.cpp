@@ -10,8 +10,8 @@
 #include "templates/data/template_repository.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/sheets/signature_pad.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/signature_pad.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QBuffer>

@@ -6,14 +6,14 @@
 #include "contracts/ui/contract_settings_sheet.h"
 #include "contracts/ui/contract_ui_parts.h"
 #include "session/section_registry.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QFrame>
 #include <QGridLayout>

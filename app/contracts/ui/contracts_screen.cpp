@@ -5,15 +5,15 @@
 #include "common/theme/zerya_theme.h"
 #include "contracts/ui/contract_send_sheet.h"
 #include "contracts/ui/contract_ui_parts.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -48,12 +48,11 @@ QString contractsDay(const QDateTime& at)
     return models::dateTexte(at);
 }
 
-// A row that tells a long press from a tap. From kColumnsFrom pixels beside
+// A row that tells a long press from a tap. From theme::kColumnsFromWidth pixels beside
 // its badge, state and bin, its facts stand in columns at the same places on
 // every row; below, they share one grey line under the title.
 class ContractsRowFrame : public QFrame {
 public:
-    static constexpr int kColumnsFrom = 640;
     static constexpr int kBadge = 36;
     static constexpr int kState = 84;
     static constexpr int kBin = 36;
@@ -68,7 +67,7 @@ protected:
     {
         QFrame::resizeEvent(event);
         const int facts = width() - kBadge - kState - kBin - 2 * theme::space::l - 3 * theme::space::m;
-        const bool wide = facts >= kColumnsFrom;
+        const bool wide = facts >= theme::kColumnsFromWidth;
         if (!stacked || stacked->isHidden() == wide)
             return;
         stacked->setVisible(!wide);

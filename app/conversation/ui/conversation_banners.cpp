@@ -2,12 +2,12 @@
 
 #include "base/clock.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/basics/sheet_labels.h"
 #include "session/section_registry.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/snack_bar.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/basics/time_format.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QClipboard>

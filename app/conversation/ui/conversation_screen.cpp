@@ -12,13 +12,13 @@
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "session/auth_controller.h"
+#include "session/section_registry.h"
 #include "session/sheets.h"
 #include "session/tenant_controller.h"
 #include "session/workspace_session.h"
-#include "session/section_registry.h"
+#include "widgets/basics/material_icons.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/contact_avatar.h"
-#include "widgets/basics/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "conversation/ui/envoyer_contact_sheet.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/basics/sheet_labels.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 

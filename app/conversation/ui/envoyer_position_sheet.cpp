@@ -2,11 +2,11 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/basics/sheet_labels.h"
 #include "inbox/state/chat_controller.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/sheets/sheet_header.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>

@@ -8,9 +8,9 @@
 #include "platform/cloud/cloud_services.h"
 #include "sync/data/collaboration_repository.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/time_format.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QAbstractTextDocumentLayout>

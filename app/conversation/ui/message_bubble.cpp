@@ -14,9 +14,9 @@
 #include "inbox/state/chat_controller.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/time_format.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/time_format.h"
 
 #include <QFile>
 #include <QFileInfo>

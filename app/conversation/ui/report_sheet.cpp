@@ -1,8 +1,8 @@
 #include "conversation/ui/report_sheet.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/basics/sheet_labels.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QButtonGroup>

@@ -6,10 +6,10 @@
 #include "common/models/app_user.h"
 #include "common/theme/zerya_theme.h"
 #include "conversation/ui/dosra_rules.h"
-#include "widgets/basics/sheet_labels.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/sheet_labels.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 

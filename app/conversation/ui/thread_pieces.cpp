@@ -8,9 +8,9 @@
 #include "inbox/state/chat_controller.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/time_format.h"
 #include "widgets/controls/mini_tile.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/basics/time_format.h"
 
 #include <QApplication>
 #include <QCursor>

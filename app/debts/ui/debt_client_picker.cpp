@@ -5,9 +5,9 @@
 #include "base/log.h"
 #include "common/models/client_phone.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QDialog>

@@ -4,9 +4,9 @@
 #include "common/theme/zerya_theme.h"
 #include "debts/data/debt_repository.h"
 #include "templates/data/template_repository.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/pages/load_failure.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/load_failure.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>

@@ -10,12 +10,12 @@
 #include "debts/services/statement_pdf.h"
 #include "debts/ui/debt_widgets.h"
 #include "session/section_registry.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/clear_layout.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -8,11 +8,11 @@
 #include "debts/ui/debtor_screen.h"
 #include "debts/ui/import_debt_sheet.h"
 #include "session/section_registry.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/elided_label.h"
-#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,8 +27,6 @@ namespace zerya::ui {
 
 namespace {
 
-// Below this width of list the facts of a debtor stack under the name.
-constexpr int kDebtsColumnsFrom = 640;
 // The columns of a wide list; the client takes what is left.
 constexpr int kDebtsCityWidth = 110;
 constexpr int kDebtsInvoicesWidth = 80;
@@ -288,7 +286,7 @@ bool DebtsScreen::eventFilter(QObject* watched, QEvent* event)
 {
     // The rows are laid out again when the list crosses the width of the columns.
     if (watched == m_list && event->type() == QEvent::Resize &&
-        (m_list->width() >= kDebtsColumnsFrom) != m_columns)
+        (m_list->width() >= theme::kColumnsFromWidth) != m_columns)
         redessinerListe();
     return QWidget::eventFilter(watched, event);
 }
@@ -358,7 +356,7 @@ void DebtsScreen::redessinerListe()
         m_listLayout->addWidget(label);
         return;
     }
-    m_columns = m_list->width() >= kDebtsColumnsFrom;
+    m_columns = m_list->width() >= theme::kColumnsFromWidth;
     if (m_columns)
         m_listLayout->addWidget(debtsHeader(m_list));
     for (const models::Debtor& debtor : shown)

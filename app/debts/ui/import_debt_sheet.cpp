@@ -9,10 +9,10 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/data/contact_repository.h"
 #include "sync/data/firestore_chat_repository.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/controls/date_picker.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>

@@ -13,10 +13,10 @@
 #include "contacts/sector_repository.h"
 #include "contacts/stage_repository.h"
 #include "inbox/data/inbox_paths.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/date_picker.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/date_picker.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QAction>

@@ -3,10 +3,10 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/pages/load_failure.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/load_failure.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>

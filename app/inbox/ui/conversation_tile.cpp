@@ -3,9 +3,9 @@
 #include "common/services/image_cache.h"
 #include "common/services/picture_work.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/controls/contact_avatar.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/time_format.h"
+#include "widgets/controls/contact_avatar.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>

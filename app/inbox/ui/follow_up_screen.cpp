@@ -8,12 +8,12 @@
 #include "inbox/ui/bulk_follow_up_sheet.h"
 #include "session/auth_controller.h"
 #include "session/section_registry.h"
-#include "widgets/controls/contact_avatar.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/controls/contact_avatar.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QBoxLayout>
@@ -61,7 +61,6 @@ QPushButton* rowIconButton(QStringView icon, const QColor& colour, const QString
 // row; on a narrow one the badge and the rest under the name.
 class FollowUpRowColumns : public QObject {
 public:
-    static constexpr int kColumnsFrom = 640;
     static constexpr int kNameWidth = 180;
     static constexpr int kBadgeWidth = 170;
 
@@ -94,7 +93,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_row && event->type() == QEvent::Resize)
-            place(m_row->width() >= kColumnsFrom);
+            place(m_row->width() >= theme::kColumnsFromWidth);
         return QObject::eventFilter(watched, event);
     }
 

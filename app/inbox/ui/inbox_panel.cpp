@@ -18,13 +18,13 @@
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
 #include "sync/data/collaboration_repository.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>

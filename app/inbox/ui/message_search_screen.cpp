@@ -6,8 +6,8 @@
 #include "common/theme/zerya_theme.h"
 #include "inbox/state/inbox_matching.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/controls/progress_ring.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QAbstractButton>

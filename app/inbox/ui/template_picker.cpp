@@ -6,12 +6,12 @@
 #include "common/models/whatsapp_template.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/clear_layout.h"
-#include "widgets/pages/load_failure.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/load_failure.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>

@@ -10,11 +10,11 @@
 #include "operations/ui/collections_actions/operation_validation.h"
 #include "operations/ui/collections_actions/payment_collection.h"
 #include "session/auth_controller.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/menu_entry.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QDialog>

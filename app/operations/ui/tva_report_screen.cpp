@@ -9,16 +9,16 @@
 #include "contacts/city_repository.h"
 #include "operations/data/operation_repository.h"
 #include "operations/services/tva_report_pdf.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/clear_layout.h"
-#include "widgets/sheets/date_range_dialog.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/pdf_generation.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/date_range_dialog.h"
 
 #include <QEvent>
 #include <QFileInfo>

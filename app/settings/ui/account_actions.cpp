@@ -4,14 +4,14 @@
 #include "base/errors.h"
 #include "common/services/notification_service.h"
 #include "common/theme/zerya_theme.h"
-#include "settings/data/default_tabs_repository.h"
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
 #include "session/workspace_session.h"
+#include "settings/data/default_tabs_repository.h"
 #include "sync/sync_coordinator.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

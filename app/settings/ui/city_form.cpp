@@ -1,13 +1,13 @@
 #include "settings/ui/city_form.h"
 
-#include "base/log.h"
 #include "base/errors.h"
+#include "base/log.h"
 #include "common/theme/zerya_theme.h"
 #include "contacts/business_sector_repository.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "common/theme/zerya_theme.h"
 #include "settings/ui/settings_parts.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 #include "common/theme/zerya_theme.h"
 #include "contacts/city_repository.h"
 #include "settings/ui/settings_parts.h"
-#include "widgets/controls/date_picker.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/date_picker.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

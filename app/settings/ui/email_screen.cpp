@@ -1,8 +1,8 @@
 #include "settings/ui/email_screen.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/pages/page_body.h"
 
 #include "session/tenant_controller.h"
 #include "widgets/basics/material_icons.h"

@@ -2,9 +2,9 @@
 
 #include "common/theme/theme_controller.h"
 #include "common/theme/zerya_theme.h"
-#include "settings/ui/settings_entries.h"
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
+#include "settings/ui/settings_entries.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/pages/zerya_app_bar.h"
 

@@ -4,11 +4,11 @@
 #include "common/cloud/callable_client.h"
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
-#include "widgets/controls/toggle_switch.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QCheckBox>

@@ -13,18 +13,18 @@
 #include "platform/cloud/cloud_app.h"
 #include "session/auth_controller.h"
 #include "session/home_notices.h"
+#include "session/section_registry.h"
 #include "session/tenant_controller.h"
 #include "session/workspace_session.h"
-#include "session/section_registry.h"
 #include "store/local_database.h"
-#include "widgets/controls/app_nav_menu.h"
-#include "widgets/pages/connection_banner.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/responsive.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_logo.h"
+#include "widgets/pages/connection_banner.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

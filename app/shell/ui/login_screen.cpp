@@ -7,14 +7,14 @@
 #include "shell/ui/signup_screen.h"
 #include "store/local_account_repository.h"
 #include "store/local_database.h"
-#include "widgets/controls/app_nav_menu.h"
-#include "widgets/sheets/help_button.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/responsive.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/password_toggle.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/basics/responsive.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_logo.h"
+#include "widgets/sheets/help_button.h"
 
 #include <QAction>
 #include <QDialog>

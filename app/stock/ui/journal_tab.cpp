@@ -4,13 +4,13 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "stock/ui/stock_tabs.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
-#include "widgets/sheets/date_range_dialog.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/strip_scroller.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/sheets/date_range_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -4,16 +4,16 @@
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
 #include "stock/services/stock_statements.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/menu_entry.h"
+#include "widgets/basics/wrapped_text.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/wrapped_text.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -2,13 +2,13 @@
 
 #include "common/theme/zerya_theme.h"
 #include "stock/ui/stock_tabs.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -5,16 +5,16 @@
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
 #include "sync/argent_en_file.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/progress_ring.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/basics/wrapped_text.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -33,14 +33,12 @@ namespace zerya::ui {
 
 namespace {
 
-// From this width of list on, a product's figures stand in columns.
-constexpr int kStockTabsColumnsFrom = 640;
 constexpr int kStockTabsFactWidth = 96;
 constexpr int kStockTabsQteWidth = 128;
 
 bool stockTabsWide(const QWidget* tab)
 {
-    return std::min(tab->width(), theme::kReadableWidth) >= kStockTabsColumnsFrom;
+    return std::min(tab->width(), theme::kReadableWidth) >= theme::kColumnsFromWidth;
 }
 
 // One figure of a product's row, or its column's title, at a fixed width.

@@ -5,8 +5,8 @@
 #include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_templates_screen.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/sheet_labels.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QAbstractItemView>

@@ -4,12 +4,12 @@
 #include "common/theme/zerya_theme.h"
 #include "platform/cloud/cloud_app.h"
 #include "templates/ui/external_rule_form.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QGridLayout>

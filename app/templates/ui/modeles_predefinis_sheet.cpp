@@ -6,8 +6,8 @@
 #include "templates/ui/template_composer_screen.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>

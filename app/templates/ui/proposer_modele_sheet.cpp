@@ -3,8 +3,8 @@
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
 #include "templates/data/modele_partage_repository.h"
-#include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QComboBox>

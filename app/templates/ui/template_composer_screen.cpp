@@ -7,9 +7,9 @@
 #include "templates/ui/template_preview.h"
 
 #include "session/section_registry.h"
+#include "widgets/basics/responsive.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/basics/responsive.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/pages/zerya_app_bar.h"
 

@@ -12,15 +12,15 @@
 #include "templates/ui/template_analytics_screen.h"
 #include "templates/ui/template_composer_screen.h"
 #include "templates/ui/whatsapp_diagnostics.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/menu_entry.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/pages/zerya_app_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QDialog>
 #include <QGridLayout>

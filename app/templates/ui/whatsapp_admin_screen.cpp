@@ -5,10 +5,10 @@
 #include "templates/models/whatsapp_diagnostic.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 

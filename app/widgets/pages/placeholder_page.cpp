@@ -1,10 +1,10 @@
 #include "widgets/pages/placeholder_page.h"
 
 #include "common/theme/zerya_theme.h"
-#include "widgets/controls/app_nav_menu.h"
-#include "widgets/sheets/bouton_en_file.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/bouton_en_file.h"
 
 #include <QLabel>
 #include <QStringList>

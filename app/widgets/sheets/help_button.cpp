@@ -1,8 +1,8 @@
 #include "widgets/sheets/help_button.h"
 
 #include "common/theme/theme_controller.h"
-#include "widgets/sheets/help_sheet.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/sheets/help_sheet.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,11 +2,11 @@
 
 #include "common/theme/zerya_theme.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/progress_ring.h"
-#include "widgets/sheets/sheet_header.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QFontMetrics>

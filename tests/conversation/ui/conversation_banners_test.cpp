@@ -3,9 +3,9 @@
 #include "common/theme/zerya_theme.h"
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
+#include "widgets/basics/time_format.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/time_format.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <gtest/gtest.h>

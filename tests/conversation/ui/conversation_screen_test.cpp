@@ -4,13 +4,13 @@
 
 #include "conversation/ui/conversation_screen.h"
 
+#include "common/theme/zerya_theme.h"
 #include "conversation/ui/chat_input_bar.h"
 #include "conversation/ui/conversation_banners.h"
 #include "conversation/ui/conversation_menu.h"
 #include "conversation/ui/message_bubble.h"
 #include "conversation/ui/message_list.h"
 #include "conversation/ui/thread_pieces.h"
-#include "common/theme/zerya_theme.h"
 #include "session/sheets.h"
 #include "session/tenant_controller.h"
 #include "store/app_database.h"

@@ -1,5 +1,5 @@
-#include "common/documents/spreadsheet_writer.h"
 #include "common/documents/spreadsheet_reader.h"
+#include "common/documents/spreadsheet_writer.h"
 #include "common/services/file_export.h"
 #include "common/services/print_service.h"
 #include "mail/register.h"

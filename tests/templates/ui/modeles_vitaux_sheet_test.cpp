@@ -2,8 +2,8 @@
 
 #include "tests/settings/settings_world.h"
 #include "tests/support/test_support.h"
-#include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/sheet_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "templates/ui/proposer_modele_sheet.h"
 
 #include "tests/templates/ui/templates_world.h"
-#include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/sheet_header.h"
 
 #include <gtest/gtest.h>
 

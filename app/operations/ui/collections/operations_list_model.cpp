@@ -72,8 +72,6 @@ TuileOperation tuile(const models::FieldOperation& op, const QDateTime& now)
 
 OperationRowLayout operationRowLayout(const QRect& row)
 {
-    // Below this width of text the columns would cut the client's name short.
-    constexpr int kColumnsFrom = 640;
     constexpr int kQuickWidth = 150;
     constexpr int kMenuWidth = 36;
     constexpr int kDateWidth = 130;
@@ -88,7 +86,7 @@ OperationRowLayout operationRowLayout(const QRect& row)
     out.disc = QRect(r.left(), r.top() + space::xs, 40, 40);
     const int textLeft = out.disc.right() + space::m;
     const QRect text(textLeft, r.top(), out.quick.left() - textLeft, r.height());
-    out.columns = text.width() >= kColumnsFrom;
+    out.columns = text.width() >= theme::kColumnsFromWidth;
     if (!out.columns) {
         out.text = text;
         return out;

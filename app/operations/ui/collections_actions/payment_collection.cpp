@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "catalogue/data/catalog_repository.h"
 #include "common/documents/document_text.h"
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/data/operation_repository.h"
 #include "operations/services/mobile_payment_service.h"
@@ -12,7 +13,6 @@
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
-#include "common/models/montant_saisi.h"
 
 #include <QDoubleValidator>
 #include <QLabel>

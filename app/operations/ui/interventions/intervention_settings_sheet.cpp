@@ -4,10 +4,10 @@
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>

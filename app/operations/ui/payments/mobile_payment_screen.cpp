@@ -3,14 +3,14 @@
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/errors.h"
+#include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "session/section_registry.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/formatters.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/pages/page_body.h"
 #include "widgets/pages/placeholder_page.h"
 #include "widgets/pages/zerya_app_bar.h"
-#include "common/models/montant_saisi.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -15,13 +15,13 @@
 #include "operations/ui/payments/mobile_payment_screen.h"
 #include "operations/ui/sheet/product_picker.h"
 #include "platform/paths/standard_paths.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/app_nav_menu.h"
-#include "widgets/controls/date_picker.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/date_picker.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -5,16 +5,16 @@
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/progress_ring.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
 #include "widgets/basics/wrapped_text.h"
-#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -7,10 +7,10 @@
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/wrapped_text.h"
-#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

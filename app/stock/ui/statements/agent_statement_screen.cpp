@@ -10,10 +10,10 @@
 #include "stock/ui/statements/statement_table.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/menu_entry.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/pdf_generation.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/wrapped_text.h"
 #include "widgets/pages/zerya_app_bar.h"
 
 #include <QHash>

@@ -8,14 +8,14 @@
 #include "session/auth_controller.h"
 #include "stock/services/stock_statement_pdf.h"
 #include "stock/ui/statements/statement_table.h"
-#include "widgets/sheets/date_range_dialog.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/menu_entry.h"
+#include "widgets/basics/wrapped_text.h"
 #include "widgets/controls/pdf_generation.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/wrapped_text.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/date_range_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -6,14 +6,14 @@
 #include "common/theme/zerya_theme.h"
 #include "session/tenant_controller.h"
 #include "subscribers/ui/abonnements/saisie_abo_sheets.h"
-#include "widgets/sheets/alert_dialog.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
+#include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,14 +1,14 @@
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
 
 #include "base/errors.h"
-#include "common/theme/zerya_theme.h"
-#include "widgets/controls/app_nav_menu.h"
-#include "widgets/basics/material_icons.h"
-#include "widgets/controls/progress_ring.h"
-#include "widgets/sheets/sheet_header.h"
-#include "widgets/controls/snack_bar.h"
-#include "widgets/sheets/zerya_sheet.h"
 #include "common/models/montant_saisi.h"
+#include "common/theme/zerya_theme.h"
+#include "widgets/basics/material_icons.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/sheet_header.h"
+#include "widgets/sheets/zerya_sheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>

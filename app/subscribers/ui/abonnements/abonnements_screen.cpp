@@ -3,15 +3,15 @@
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
 #include "subscribers/ui/abonnements/abonnements_graphique.h"
-#include "widgets/controls/app_nav_menu.h"
-#include "widgets/sheets/date_range_dialog.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
 #include "widgets/basics/tap_frame.h"
-#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/progress_ring.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/date_range_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

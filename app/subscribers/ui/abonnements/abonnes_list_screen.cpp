@@ -3,16 +3,16 @@
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
-#include "widgets/controls/app_nav_menu.h"
 #include "widgets/basics/elided_label.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
-#include "widgets/pages/zerya_app_bar.h"
+#include "widgets/controls/app_nav_menu.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/pages/zerya_app_bar.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -29,12 +29,11 @@ namespace zerya::ui {
 
 namespace {
 
-// A subscriber's row. From kColonnesDes pixels beside its avatar and its
+// A subscriber's row. From theme::kColumnsFromWidth pixels beside its avatar and its
 // balance, the plan and the due date stand in columns at the same places on
 // every row; below, they share one grey line under the name.
 class AbonnesListLigne : public TapFrame {
 public:
-    static constexpr int kColonnesDes = 640;
     static constexpr int kAvatar = 40;
     static constexpr int kSolde = 130;
 
@@ -46,7 +45,7 @@ protected:
     {
         TapFrame::resizeEvent(event);
         const int faits = width() - kAvatar - kSolde - 2 * theme::space::l - 2 * theme::space::m;
-        const bool large = faits >= kColonnesDes;
+        const bool large = faits >= theme::kColumnsFromWidth;
         if (!empile || empile->isHidden() == large)
             return;
         empile->setVisible(!large);

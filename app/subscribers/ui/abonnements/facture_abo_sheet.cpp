@@ -10,8 +10,8 @@
 #include "sync/data/firestore_chat_repository.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>

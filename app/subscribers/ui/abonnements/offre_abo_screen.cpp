@@ -5,15 +5,15 @@
 #include "common/models/montant_saisi.h"
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/abonnements/saisie_abo_sheets.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QButtonGroup>

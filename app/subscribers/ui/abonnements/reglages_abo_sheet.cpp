@@ -5,8 +5,8 @@
 #include "templates/data/template_repository.h"
 #include "widgets/basics/drop_down.h"
 #include "widgets/controls/progress_ring.h"
-#include "widgets/sheets/sheet_header.h"
 #include "widgets/controls/snack_bar.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "subscribers/ui/abonnements/saisie_abo_sheets.h"
 
 #include "base/clock.h"
+#include "common/models/date_texte.h"
+#include "common/models/montant_saisi.h"
+#include "common/models/payment_mode.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/controls/date_picker.h"
 #include "widgets/basics/drop_down.h"
+#include "widgets/controls/date_picker.h"
 #include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
-#include "common/models/montant_saisi.h"
-#include "common/models/date_texte.h"
-#include "common/models/payment_mode.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

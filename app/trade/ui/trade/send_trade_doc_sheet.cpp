@@ -6,9 +6,9 @@
 #include "common/theme/zerya_theme.h"
 #include "templates/data/template_repository.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/tap_frame.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
-#include "widgets/basics/tap_frame.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QHBoxLayout>

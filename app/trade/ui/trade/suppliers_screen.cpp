@@ -2,15 +2,15 @@
 
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
-#include "widgets/controls/progress_ring.h"
 #include "widgets/basics/shared_texts.h"
-#include "widgets/sheets/sheet_header.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/controls/progress_ring.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/sheets/alert_dialog.h"
+#include "widgets/sheets/sheet_header.h"
 #include "widgets/sheets/zerya_sheet.h"
 
 #include <QGridLayout>
@@ -30,12 +30,11 @@ namespace zerya::ui {
 
 namespace {
 
-// A supplier's row. From kColumnsFrom pixels beside its badge and buttons,
+// A supplier's row. From theme::kColumnsFromWidth pixels beside its badge and buttons,
 // the phone, e-mail and address stand in columns at the same places on every
 // row; below, they share one grey line under the name.
 class SuppliersRow : public TapFrame {
 public:
-    static constexpr int kColumnsFrom = 640;
     static constexpr int kBadge = 40;
     static constexpr int kButtons = 2 * 32;
 
@@ -47,7 +46,7 @@ protected:
     {
         TapFrame::resizeEvent(event);
         const int facts = width() - kBadge - kButtons - 2 * theme::space::xs - 3 * theme::space::m;
-        const bool wide = facts >= kColumnsFrom;
+        const bool wide = facts >= theme::kColumnsFromWidth;
         if (!stacked || stacked->isHidden() == wide)
             return;
         stacked->setVisible(!wide);

@@ -4,14 +4,14 @@
 #include "common/theme/zerya_theme.h"
 #include "trade/ui/trade/send_trade_doc_sheet.h"
 #include "trade/ui/trade/trade_doc_editor_screen.h"
-#include "widgets/sheets/alert_dialog.h"
 #include "widgets/basics/formatters.h"
 #include "widgets/basics/material_icons.h"
-#include "widgets/pages/page_body.h"
 #include "widgets/basics/shared_texts.h"
-#include "widgets/controls/snack_bar.h"
 #include "widgets/basics/tap_frame.h"
+#include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
+#include "widgets/sheets/alert_dialog.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -35,10 +35,6 @@ namespace {
 // desktop's long press).
 class TradeDocRow : public TapFrame {
 public:
-    // From this width beside the badge and the mark, the facts stand in
-    // columns at the same places on every row; below it they share one grey
-    // line under the title.
-    static constexpr int kColumnsFrom = 640;
     static constexpr int kBadge = 40;
     static constexpr int kMark = 22;
 
@@ -51,7 +47,7 @@ protected:
     {
         TapFrame::resizeEvent(event);
         const int facts = width() - kBadge - kMark - 2 * theme::space::xs - 2 * theme::space::m;
-        const bool wide = facts >= kColumnsFrom;
+        const bool wide = facts >= theme::kColumnsFromWidth;
         if (stacked && stacked->isHidden() == wide)
             return;
         if (stacked)
