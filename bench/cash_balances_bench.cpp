@@ -1,25 +1,41 @@
-// The cash book's balances as its screen recomputes them on the UI thread at
-// each live value: 3 000 recorded entries read from their documents, 200
-// sales still queued on the device merged in by their keys, then the flows
-// per currency and drawer. Goal: under 16 ms, one frame.
+// The cash book's balances on the UI thread at each live value, over 3 000,
+// 10 000 and 100 000 recorded entries and 200 sales still queued on the
+// device merged in by their keys. BM_CashBookBalances is the whole
+// recomputation (every entry read from its document, merged, summed);
+// BM_CashBookKeptBalances the screen's step as it is made: a value where one
+// entry changed, applied to the kept entries and totals (the previous value
+// still held, as the screen holds it), and the queued lines summed. Goal:
+// under 16 ms, one frame, at 100 000. BM_CashScreenFirstPaint opens the
+// screen on a day of 10 000 and 100 000 entries. Goal: under 100 ms.
 
+#include "bench/thread_cpu.h"
+#include "cash/data/cash_live_entries.h"
+#include "cash/ui/cash_screen.h"
 #include "common/models/argent_en_file.h"
 #include "common/models/cash_entry.h"
+#include "platform/cloud/local/document_server.h"
+#include "session/auth_controller.h"
+#include "store/app_database.h"
+#include "store/local_database.h"
 #include "sync/argent_en_file.h"
+#include "tests/fixtures/cloud_fixture.h"
+#include "tests/support/test_support.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 namespace {
 
 using namespace zerya;
 
-constexpr int kEntries = 3000;
 constexpr int kQueued = 200;
 
-QList<QVariantMap> entryDocuments()
+QList<QVariantMap> entryDocuments(int kEntries)
 {
     const QStringList devises = {QStringLiteral("USD"), QStringLiteral("CDF"), QStringLiteral("EUR")};
     const QDateTime start(QDate(2026, 12, 1), QTime(8, 0));
@@ -69,7 +85,8 @@ QList<models::ArgentEnFile> queuedSales()
 
 void BM_CashBookBalances(benchmark::State& state)
 {
-    const QList<QVariantMap> docs = entryDocuments();
+    const int kEntries = int(state.range(0));
+    const QList<QVariantMap> docs = entryDocuments(kEntries);
     const QList<models::ArgentEnFile> queued = queuedSales();
     for (auto _ : state) {
         QList<models::CashEntry> entries;
@@ -82,6 +99,145 @@ void BM_CashBookBalances(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * (kEntries + kQueued));
 }
-BENCHMARK(BM_CashBookBalances)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CashBookBalances)->Unit(benchmark::kMillisecond)->Arg(3000)->Arg(10000)->Arg(100000);
+
+cloud::DocumentSnapshot cashBenchDoc(int i, const QVariantMap& data)
+{
+    const QString id = QStringLiteral("e%1").arg(i, 6, 10, QLatin1Char('0'));
+    return {id, QStringLiteral("tenants/t/cashEntries/") + id, true, data, {}};
+}
+
+void BM_CashBookKeptBalances(benchmark::State& state)
+{
+    const int kEntries = int(state.range(0));
+    const QList<QVariantMap> docs = entryDocuments(kEntries);
+    const QList<models::ArgentEnFile> queued = queuedSales();
+    cloud::QuerySnapshot first;
+    for (int i = 0; i < docs.size(); ++i) {
+        first.docs << cashBenchDoc(i, docs.at(i));
+        first.docChanges << cloud::DocumentChange{cloud::DocumentChangeType::Added, first.docs.last(), -1, i};
+    }
+    // Two values that differ by the amount of one entry in the middle.
+    const int changed = kEntries / 2;
+    cloud::QuerySnapshot values[2];
+    for (int v = 0; v < 2; ++v) {
+        QVariantMap data = docs.at(changed);
+        data.insert(QStringLiteral("label"), QStringLiteral("Corrigée %1").arg(v));
+        data.insert(data.contains(QStringLiteral("amountIn")) ? QStringLiteral("amountIn") : QStringLiteral("amountOut"),
+                    12.35 + v);
+        values[v].docs = first.docs;
+        values[v].docs[changed] = cashBenchDoc(changed, data);
+        values[v].docChanges = {
+            {cloud::DocumentChangeType::Modified, values[v].docs.at(changed), changed, changed}};
+    }
+    data::CashLiveEntries kept;
+    kept.apply(first);
+    QList<models::CashEntry> held = kept.entries();
+    int v = 0;
+    for (auto _ : state) {
+        kept.apply(values[v]);
+        v = 1 - v;
+        held = kept.entries();
+        QList<models::ArgentEnFile> waiting;
+        for (const auto& q : queued)
+            if (q.uniqueKey.isEmpty() || !kept.totals().booked(q.uniqueKey))
+                waiting << q;
+        models::CashFlows flows = kept.totals().flows();
+        const models::CashFlows fromQueue = models::cashFlows(sync::journalAvecLaFile({}, waiting));
+        models::addBalances(flows.entrees, fromQueue.entrees);
+        models::addBalances(flows.sorties, fromQueue.sorties);
+        benchmark::DoNotOptimize(flows.entrees.size() + flows.sorties.size());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CashBookKeptBalances)->Unit(benchmark::kMillisecond)->Arg(3000)->Arg(10000)->Arg(100000);
+
+} // namespace
+
+namespace {
+
+using namespace zerya;
+
+// A branch whose day holds `count` entries, written on the backend, and an
+// administrator signed in with his profile read.
+struct CashScreenBenchWorld {
+    test::CloudFixture cloud;
+    QTemporaryDir dir;
+    std::shared_ptr<db::AppDatabase> database;
+    std::unique_ptr<state::AuthController> auth;
+
+    explicit CashScreenBenchWorld(int count)
+    {
+        database = db::AppDatabase::open(dir.filePath(QStringLiteral("zerya.sqlite")));
+        test::await(database->ready());
+        db::setLocalDatabase(database);
+        const test::TestUser user = cloud.createUser(QStringLiteral("tenant_admin"));
+        const QDateTime start = zerya::now().toUTC().addSecs(-3600);
+        QList<cloud::Write> writes;
+        writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/users/") + user.uid,
+                               {{QStringLiteral("displayName"), QStringLiteral("Awa")}}};
+        writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cities/kin"),
+                               {{QStringLiteral("name"), QStringLiteral("Kin")}}};
+        const QList<QVariantMap> docs = entryDocuments(count);
+        for (int i = 0; i < count; ++i) {
+            QVariantMap d = docs.at(i);
+            d.insert(QStringLiteral("city"), QStringLiteral("Kin"));
+            d.insert(QStringLiteral("at"), start.addMSecs(qint64(i) * 3000000 / count));
+            writes << cloud::Write{cloud::WriteKind::Set, QStringLiteral("tenants/t1/cashEntries/e%1").arg(i), d};
+        }
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+        state::AuthController::Deps deps;
+        deps.auth = cloud.auth();
+        deps.documents = cloud.documents();
+        auto documents = cloud.documents();
+        deps.followDocument = [documents](const QString& path) { return documents->watchDocument(path, false); };
+        auth = std::make_unique<state::AuthController>(deps);
+        cloud.device.signIn(user);
+        while (!(auth->user() && auth->user()->uid == user.uid && auth->user()->displayName == QStringLiteral("Awa")))
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    ~CashScreenBenchWorld()
+    {
+        auth.reset();
+        db::setLocalDatabase(nullptr);
+    }
+};
+
+// The cash screen of the branch opened on its day, from its creation to its
+// first paint with the balances in. ui_cpu_ms is the UI thread's share.
+void BM_CashScreenFirstPaint(benchmark::State& state)
+{
+    CashScreenBenchWorld world(int(state.range(0)));
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double start = bench::threadCpuMs();
+        ui::CashScreen::Deps deps;
+        deps.context.auth = world.auth.get();
+        deps.initialCity = QStringLiteral("Kin");
+        deps.documents = world.cloud.documents();
+        auto screen = std::make_unique<ui::CashScreen>(std::move(deps));
+        screen->resize(1000, 800);
+        screen->show();
+        const auto painted = [&screen] {
+            return !screen->isLoading() && screen->findChild<QWidget*>(QStringLiteral("cashCard_USD"))
+                   && screen->findChild<QWidget*>(QStringLiteral("cashLine"));
+        };
+        while (!painted())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        screen->repaint();
+        cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        screen.reset();
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
+}
+BENCHMARK(BM_CashScreenFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

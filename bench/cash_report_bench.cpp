@@ -1,9 +1,12 @@
-// The printed cash report of a busy month over every branch: about 1 500
-// entries in three currencies and several payment modes, with both
-// summaries, built on the thread pool as the cash book does. It prints the
-// pages made (about 80: an entry's date and time take two lines in their
-// 64-point column) and the wall time per build. Goal: under 1 s.
+// The printed cash report over every branch: a busy month of 1 500 entries,
+// then 10 000 and a year of 100 000, in three currencies and several payment
+// modes, with both summaries, built on the thread pool as the cash book
+// does. It prints the pages made (about 80 for 1 500: an entry's date and
+// time take two lines in their 64-point column), the wall time per build and
+// ui_cpu_ms, what the calling (UI) thread spent. Goal: 100 000 under 5 s,
+// the UI thread free meanwhile.
 
+#include "bench/thread_cpu.h"
 #include "cash/services/cash_report_pdf.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +22,7 @@ using namespace zerya::cash;
 
 namespace {
 
-CashReportInput cashBenchInput()
+CashReportInput cashBenchInput(int count)
 {
     const QStringList villes{QStringLiteral("Nord"), QStringLiteral("Sud"), QStringLiteral("Centre Ville"), QString()};
     const QStringList devises{QStringLiteral("USD"), QStringLiteral("CDF"), QStringLiteral("EUR")};
@@ -29,11 +32,13 @@ CashReportInput cashBenchInput()
     in.userName = QStringLiteral("Awa Diallo");
     in.perimetre = QStringLiteral("Toutes les succursales");
     in.start = QDate(2026, 1, 1);
-    in.end = QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59));
+    // A month for the smallest, a year beyond.
+    const int days = count <= 1500 ? 30 : 365;
+    in.end = QDateTime(QDate(2026, 1, 1).addDays(days), QTime(23, 59, 59));
     in.settings.companyName = QStringLiteral("Kivu Négoce");
     in.settings.address = QStringLiteral("12 avenue du Lac, Goma");
     in.allBranches = true;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < count; ++i) {
         models::CashEntry e;
         e.city = villes.at(i % villes.size());
         e.label = QStringLiteral("Vente comptoir n°%1 — lot %2").arg(i).arg(i % 17);
@@ -53,7 +58,7 @@ CashReportInput cashBenchInput()
             e.amountOut = 100;
             e.deviseOut = devises.at((i + 1) % 3);
         }
-        e.at = QDateTime(QDate(2026, 1, 1 + i / 50), QTime(8 + i % 10, i % 60));
+        e.at = QDateTime(QDate(2026, 1, 1).addDays(qint64(i) * days / count), QTime(8 + i % 10, i % 60));
         in.lignes << e;
     }
     for (const QString& devise : devises) {
@@ -68,15 +73,19 @@ CashReportInput cashBenchInput()
     return in;
 }
 
-void BM_CashReport1500Entries(benchmark::State& state)
+void BM_CashReport(benchmark::State& state)
 {
-    const CashReportInput input = cashBenchInput();
+    const CashReportInput input = cashBenchInput(int(state.range(0)));
     QByteArray pdf;
     double totalMs = 0;
+    double uiMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        pdf = QCoro::waitFor(CashReportPdf::buildInBackground(input));
+        const double cpu = bench::threadCpuMs();
+        QCoro::Task<QByteArray> task = CashReportPdf::buildInBackground(input);
+        uiMs += bench::threadCpuMs() - cpu;
+        pdf = QCoro::waitFor(std::move(task));
         totalMs += double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(pdf);
     }
@@ -87,8 +96,11 @@ void BM_CashReport1500Entries(benchmark::State& state)
     doc.load(&buffer);
     state.counters["pages"] = doc.pageCount();
     state.counters["build_ms"] = totalMs / double(state.iterations());
+    state.counters["ui_cpu_ms"] = uiMs / double(state.iterations());
     state.counters["kB"] = double(pdf.size()) / 1024.0;
 }
-BENCHMARK(BM_CashReport1500Entries)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CashReport)->Unit(benchmark::kMillisecond)->Arg(1500)->Iterations(3);
+BENCHMARK(BM_CashReport)->Unit(benchmark::kMillisecond)->Arg(10000)->Iterations(1);
+BENCHMARK(BM_CashReport)->Unit(benchmark::kMillisecond)->Arg(100000)->Iterations(1);
 
 } // namespace

@@ -1,11 +1,12 @@
 // The local store at scale: 100 000 conversations and 1 000 000 messages.
 // Ingest rate (against the same rows written straight through SQLite), the
 // inbox lists (one read while a sync batch or 5 000 messages are written),
-// every chip counter at once, full-text searches (two words, a word in every
-// row, a first keystroke), a window of 80 messages
+// every chip counter at once (and at a million conversations), full-text searches (two words, a word in every
+// row, more hits than the page, a first keystroke), a window of 80 messages
 // in a conversation holding 100 000, and retention over the whole table.
 
 #include "base/stream.h"
+#include "common/db/connection.h"
 #include "store/app_database.h"
 #include "store/daos/conversation_dao.h"
 #include "store/daos/message_dao.h"
@@ -386,6 +387,39 @@ void BM_AllChipCounts(benchmark::State& state)
 }
 BENCHMARK(BM_AllChipCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A million conversations, written in one statement (no full-text rows,
+// which no count reads): 12 branches, 5 stages, 20 assignees, 3 statuses.
+std::shared_ptr<AppDatabase> millionStore()
+{
+    static QTemporaryDir dir;
+    static std::shared_ptr<AppDatabase> db = [] {
+        auto made = AppDatabase::open(dir.filePath("million.sqlite"));
+        QCoro::waitFor(made->ready());
+        QCoro::waitFor(made->connection().execute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
+            "INSERT INTO conversations (id, tenant_id, last_message_time, stage, city, assigned_to, status, "
+            "has_unread, blocked) SELECT 'c' || i, 'bench', 1700000000000 + i * 1000, 'etape' || (i % 5), "
+            "'ville' || (i % 12), 'u' || (i % 20), CASE i % 3 WHEN 0 THEN 'open' WHEN 1 THEN 'pending' "
+            "ELSE 'resolved' END, i % 7 = 0, i % 50 = 0 FROM n")));
+        return made;
+    }();
+    return db;
+}
+
+// Every chip count at a million conversations: as kept by the store (0),
+// and counted from the rows (1), as they were before.
+void BM_AllChipCountsMillion(benchmark::State& state)
+{
+    auto db = millionStore();
+    const bool fromRows = state.range(0) == 1;
+    for (auto _ : state) {
+        auto counts = fromRows ? db->conversationDao().countOpenFromRows("bench", "u1")
+                               : db->conversationDao().countOpen("bench", "u1");
+        benchmark::DoNotOptimize(QCoro::waitFor(std::move(counts)).total);
+    }
+}
+BENCHMARK(BM_AllChipCountsMillion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_InboxFiltered(benchmark::State& state)
 {
     Store& s = filled();
@@ -415,6 +449,19 @@ void BM_FullTextSearchBroad(benchmark::State& state)
         benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", "client", 30)).size());
 }
 BENCHMARK(BM_FullTextSearchBroad)->Unit(benchmark::kMillisecond);
+
+// The keystroke's slow path: "client 9N" matches more rows (about 1 100)
+// than the page of 30 asked for.
+void BM_FullTextSearchManyHits(benchmark::State& state)
+{
+    Store& s = filled();
+    int round = 0;
+    for (auto _ : state) {
+        const QString needle = QStringLiteral("Client 9%1").arg(round++ % 9 + 1);
+        benchmark::DoNotOptimize(QCoro::waitFor(s.db->conversationDao().searchFts("bench", needle, 30)).size());
+    }
+}
+BENCHMARK(BM_FullTextSearchManyHits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FullTextSearchFirstKeystroke(benchmark::State& state)
 {

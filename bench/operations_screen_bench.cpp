@@ -1,8 +1,10 @@
-// The collections list over 500 operations in two currencies, 8 branches
-// and a queue of 20 rows: loading a snapshot into the list model, and one
-// filter change (model recomputed, first screenful of rows painted). Its
-// counter ui_cpu_ms is the UI thread's CPU time per step. Goal: well under
-// 16 per step.
+// The collections list over 500, 10 000 and 100 000 operations (a year at
+// 100 000) in two currencies, 8 branches and a queue of 20 rows: loading a
+// snapshot into the list model to its first paint, and one step each (a
+// chip with a search, a keystroke, a period change, a new operation
+// arriving), the model recomputed and the first screenful of rows painted.
+// Its counter ui_cpu_ms is the UI thread's CPU time per step. Goals: under
+// 16 per step, under 100 to the first paint.
 
 #include "bench/thread_cpu.h"
 #include "operations/ui/collections/operations_list_model.h"
@@ -14,15 +16,15 @@
 
 #include <time.h>
 
+#include <memory>
+
 using namespace zerya;
 
 namespace {
 
-QList<models::FieldOperation> opsBenchOperations()
+models::FieldOperation opsBenchOperation(int i, const QDateTime& now)
 {
-    QList<models::FieldOperation> out;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < 500; ++i) {
+    {
         models::FieldOperation op;
         op.id = QStringLiteral("op%1").arg(i);
         op.kind = static_cast<models::OperationKind>(i % 3);
@@ -33,7 +35,7 @@ QList<models::FieldOperation> opsBenchOperations()
         op.invoiceNumber = QStringLiteral("F%1").arg(1700000000 + i);
         op.userName = QStringLiteral("Agent %1").arg(i % 12);
         op.paymentModeLabel = QStringLiteral("Cash");
-        op.createdAt = now.addSecs(-60 * i);
+        op.createdAt = now.addSecs(-300 * i);
         op.devise = i % 5 == 0 ? QStringLiteral("CDF") : QStringLiteral("USD");
         for (int l = 0; l < 3; ++l) {
             models::OperationLine line;
@@ -48,8 +50,17 @@ QList<models::FieldOperation> opsBenchOperations()
         op.paid = i % 3 == 2 ? 20 : 68;
         if (i % 7 == 0)
             op.dueDate = now.addDays(-1);
-        out << op;
+        return op;
     }
+}
+
+QList<models::FieldOperation> opsBenchOperations(int count)
+{
+    QList<models::FieldOperation> out;
+    out.reserve(count);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < count; ++i)
+        out << opsBenchOperation(i, now);
     return out;
 }
 
@@ -77,7 +88,7 @@ struct OpsBenchList {
 
     OpsBenchList()
     {
-        model.setPeriode(QDateTime::currentDateTime().addDays(-30), QDateTime::currentDateTime().addDays(1));
+        model.setPeriode(QDateTime::currentDateTime().addDays(-366), QDateTime::currentDateTime().addDays(1));
         model.setFile(opsBenchQueue());
         view.setModel(&model);
         view.setUniformItemSizes(true);
@@ -86,25 +97,35 @@ struct OpsBenchList {
     }
 };
 
+void opsBenchSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(500)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
 void BM_OperationsScreenLoad(benchmark::State& state)
 {
-    const QList<models::FieldOperation> ops = opsBenchOperations();
-    OpsBenchList list;
+    const QList<models::FieldOperation> ops = opsBenchOperations(static_cast<int>(state.range(0)));
     double cpu = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<OpsBenchList>();
+        state.ResumeTiming();
         const double before = bench::threadCpuMs();
-        list.model.setOperations(ops);
-        list.view.grab();
+        list->model.setOperations(ops);
+        list->view.grab();
         cpu += bench::threadCpuMs() - before;
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_OperationsScreenLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperationsScreenLoad)->Apply(opsBenchSizes)->Iterations(5);
 
 void BM_OperationsScreenFilterChange(benchmark::State& state)
 {
     OpsBenchList list;
-    list.model.setOperations(opsBenchOperations());
+    list.model.setOperations(opsBenchOperations(static_cast<int>(state.range(0))));
     const QStringList kinds{QStringLiteral("impaye"), QStringLiteral("tout"), QStringLiteral("sale"),
                             QStringLiteral("crm")};
     int step = 0;
@@ -121,6 +142,70 @@ void BM_OperationsScreenFilterChange(benchmark::State& state)
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_OperationsScreenFilterChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OperationsScreenFilterChange)->Apply(opsBenchSizes)->Iterations(20);
+
+// "Client numéro 9" typed one character at a time, from the empty field.
+void BM_OperationsScreenKeystroke(benchmark::State& state)
+{
+    OpsBenchList list;
+    list.model.setOperations(opsBenchOperations(static_cast<int>(state.range(0))));
+    const QString term = QStringLiteral("Client numéro 9");
+    int typed = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        operations::OperationsFiltres f = list.model.filtres();
+        typed = typed % term.size() + 1;
+        f.recherche = term.left(typed);
+        const double before = bench::threadCpuMs();
+        list.model.setFiltres(f);
+        list.view.grab();
+        cpu += bench::threadCpuMs() - before;
+    }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OperationsScreenKeystroke)->Apply(opsBenchSizes)->Iterations(30);
+
+void BM_OperationsScreenPeriodChange(benchmark::State& state)
+{
+    OpsBenchList list;
+    list.model.setOperations(opsBenchOperations(static_cast<int>(state.range(0))));
+    int step = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const QDateTime now = QDateTime::currentDateTime();
+        ++step;
+        const double before = bench::threadCpuMs();
+        list.model.setPeriode(now.addDays(-366 + step % 2), now.addDays(1));
+        list.view.grab();
+        cpu += bench::threadCpuMs() - before;
+    }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OperationsScreenPeriodChange)->Apply(opsBenchSizes)->Iterations(20);
+
+// The live read delivers the period again with one new operation on top.
+void BM_OperationsScreenNewOperation(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QList<models::FieldOperation> ops = opsBenchOperations(count);
+    OpsBenchList list;
+    list.model.setOperations(ops);
+    const QDateTime now = QDateTime::currentDateTime();
+    int added = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        models::FieldOperation op = opsBenchOperation(count + added, now.addSecs(300 * (count + 2 * added + 1)));
+        op.id = QStringLiteral("new%1").arg(added++);
+        ops.prepend(op);
+        state.ResumeTiming();
+        const double before = bench::threadCpuMs();
+        list.model.setOperations(ops);
+        list.view.grab();
+        cpu += bench::threadCpuMs() - before;
+    }
+    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OperationsScreenNewOperation)->Apply(opsBenchSizes)->Iterations(10);
 
 } // namespace

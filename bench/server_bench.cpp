@@ -3,7 +3,8 @@
 // JSON, one transaction on the backend's worker), a WhatsApp campaign to
 // 10 000 contacts sent in the application's batches of 300, the sandbox
 // marking the messages as it does in the product, and a year of 10 000 sales
-// recorded by three branches' sellers, then the cash report of that year.
+// recorded by three branches' sellers, then the cash report of that year;
+// the inbox counters kept through 10 000 conversation writes.
 
 #include "base/clock.h"
 #include "cash/data/cash_repository.h"
@@ -27,6 +28,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 using namespace zerya;
 
@@ -439,5 +442,92 @@ void BM_CashReportYear(benchmark::State& state)
 }
 // 0: one branch, 1: every branch.
 BENCHMARK(BM_CashReportYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+constexpr int kBenchCounterWrites = 10'000;
+constexpr int kBenchCounterExisting = 10'000;
+
+// Waits for the jobs the server scheduled on the worker so far, within delayMs.
+void serverBenchSettled(server::EmbeddedServer& server, int delayMs = 0)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    server.environment().schedule(delayMs, [done](cloud::local::LocalBackend&) { *done = true; });
+    while (!done->load())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+QVariantMap serverBenchConversation(int i)
+{
+    static const char* const cities[] = {"Gombe", "Limete", "Ngaliema", "Kintambo"};
+    static const char* const stages[] = {"Prospect", "Client", "Négociation en cours"};
+    static const char* const statuses[] = {"open", "pending", "resolved"};
+    return {{"contactName", QStringLiteral("Client %1").arg(i)},
+            {"city", cities[i % 4]},
+            {"stage", stages[i % 3]},
+            {"status", statuses[(i / 7) % 3]},
+            {"unreadCount", i % 5},
+            {"assignedTo", QStringLiteral("agent%1").arg(i % 6)},
+            {"lastMessageTime", zerya::now().toUTC()}};
+}
+
+// 10 000 conversation writes, one commit each as clients send them, over a
+// workspace of 10 000: half new conversations, half changes of status,
+// unread, stage, branch and assignee. 0: no server (the watch off), 1: the
+// embedded server keeping the inbox counters.
+void BM_InboxCountersWrites(benchmark::State& state)
+{
+    const bool withServer = state.range(0) == 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::CloudFixture cloud;
+        cloud.ensureWorkspace(QStringLiteral("bench"));
+        const QString base = QStringLiteral("tenants/bench/conversations/c");
+        QList<cloud::Write> seed;
+        for (int i = 0; i < kBenchCounterExisting; ++i)
+            seed << cloud::Write{cloud::WriteKind::Set, base + QString::number(i), serverBenchConversation(i)};
+        cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(seed); });
+        std::unique_ptr<server::EmbeddedServer> server;
+        QElapsedTimer startCount;
+        startCount.start();
+        if (withServer) {
+            server = server::EmbeddedServer::start(cloud.backend, {}, false);
+            serverBenchSettled(*server);
+            state.counters["start_count_ms"] = startCount.nsecsElapsed() / 1e6;
+        }
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        for (int w = 0; w < kBenchCounterWrites; ++w) {
+            const bool create = w % 2 == 0;
+            const int i = create ? kBenchCounterExisting + w : w;
+            const QList<cloud::Write> one{cloud::Write{cloud::WriteKind::Set, base + QString::number(i),
+                                                       serverBenchConversation(create ? i : i + 1)}};
+            cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(one); });
+        }
+        state.counters["loop_per_write_us"] = timer.nsecsElapsed() / 1e3 / kBenchCounterWrites;
+        // The last counters commit comes at most one delay after the last write.
+        if (server)
+            serverBenchSettled(*server, server->environment().options().countersDelayMs);
+        state.counters["per_write_us"] = timer.nsecsElapsed() / 1e3 / kBenchCounterWrites;
+
+        state.PauseTiming();
+        if (server) {
+            const auto all = cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+                return b.documents().get(QStringLiteral("tenants/bench/counters/_all"));
+            });
+            const qint64 expected = kBenchCounterExisting + kBenchCounterWrites / 2;
+            if (!all || all->value("total").toLongLong() != expected)
+                state.SkipWithError("les compteurs ne suivent pas les conversations");
+        }
+        server.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchCounterWrites);
+}
+BENCHMARK(BM_InboxCountersWrites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

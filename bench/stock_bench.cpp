@@ -1,13 +1,15 @@
-// The stock screen of a branch of 5 000 products, its levels read live from
-// the embedded backend in memory and 300 moves still queued on the device:
-// the levels model (the levels with the queued moves merged in, the search
-// applied), a live value of the queue as the tab redraws its list, and one
-// search keystroke (the whole list is never drawn, see below). Then the
-// stock report of 2 000 products over three branches: the rows and the
-// document composed on the UI thread, the PDF built on the thread pool.
-// Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; pages.
-// Goals: under 16 ms of UI-thread time for the levels, under 1 s for the
-// report.
+// The stock screen of a branch of 5 000 and 10 000 products, its levels read
+// live from the embedded backend in memory and 300 moves still queued on the
+// device: the levels model (the levels with the queued moves merged in, the
+// search applied), a live value of the queue as the tab redraws its list, one
+// search keystroke, and the tab opened to its first paint (the list is drawn
+// page by page). Then the stock report of 2 000 products over three
+// branches: the rows and the document composed on the UI thread, the PDF
+// built on the thread pool.
+// Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; pages;
+// drawn, the rows given a widget.
+// Goals: under 16 ms of UI-thread time for the levels steps, under 100 ms to
+// the first paint, under 1 s for the report.
 
 #include "bench/thread_cpu.h"
 #include "common/models/argent_en_file.h"
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QPdfDocument>
 
+#include <map>
 #include <memory>
 
 #include <time.h>
@@ -35,6 +38,8 @@ using namespace zerya;
 namespace {
 
 constexpr int kStockBenchLevels = 5000;
+// Sizes stop at 10 000: past that the embedded backend's live query takes
+// minutes to answer again (its diff of two answers is quadratic).
 constexpr int kStockBenchQueued = 300;
 constexpr int kStockBenchReportProducts = 2000;
 const QString kStockBenchTenant = QStringLiteral("bench");
@@ -84,7 +89,7 @@ QVariantMap stockBenchLevel(int i, const QString& cityId)
             {QStringLiteral("qte"), init + in - out}};
 }
 
-models::ArgentEnFile stockBenchQueuedMove(int i)
+models::ArgentEnFile stockBenchQueuedMove(int i, int levels = kStockBenchLevels)
 {
     models::ArgentEnFile q;
     q.localId = QStringLiteral("m%1").arg(i);
@@ -95,7 +100,7 @@ models::ArgentEnFile stockBenchQueuedMove(int i)
     q.cityId = kStockBenchCity;
     q.stockType = i % 5 == 0 ? QStringLiteral("inventaire") : i % 2 ? QStringLiteral("sortie") : QStringLiteral("entree");
     for (int k = 0; k < 3; ++k)
-        q.quantities.insert(stockBenchProductId((i * 17 + k * 101) % kStockBenchLevels), 1 + k);
+        q.quantities.insert(stockBenchProductId((i * 17 + k * 101) % levels), 1 + k);
     return q;
 }
 
@@ -112,18 +117,19 @@ struct StockBenchWorld {
     StreamController<QList<models::ArgentEnFile>> queue;
     QList<models::ArgentEnFile> queued;
     std::unique_ptr<ui::StockLevelsTab> tab;
+    int levels = 0;
 
-    StockBenchWorld()
+    explicit StockBenchWorld(int n = kStockBenchLevels) : levels(n)
     {
         cloud.signInAs(QStringLiteral("tenant_admin"), kStockBenchTenant);
         QList<cloud::Write> writes;
-        for (int i = 0; i < kStockBenchLevels; ++i)
+        for (int i = 0; i < n; ++i)
             writes << cloud::Write{cloud::WriteKind::Set,
                                    QStringLiteral("tenants/bench/stockLevels/%1_%2").arg(kStockBenchCity, stockBenchProductId(i)),
                                    stockBenchLevel(i, kStockBenchCity)};
         cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
         for (int i = 0; i < kStockBenchQueued; ++i)
-            queued << stockBenchQueuedMove(i);
+            queued << stockBenchQueuedMove(i, n);
 
         const Stream<QList<models::ArgentEnFile>> file = queue.stream();
         tab = std::make_unique<ui::StockLevelsTab>(
@@ -131,16 +137,12 @@ struct StockBenchWorld {
             ui::StockLevelsTab::OpenHandler{});
         tab->resize(1000, 800);
         tab->show();
-        // The whole list of 5 000 rows is never drawn: the tab makes a
-        // widget row for each, and a redraw of them all did not end within
-        // four minutes in a Debug build (each row taken out of or put into
-        // the column walks the whole column).
         // Product 0 alone until its level and its queued count are in: the
         // levels come in one answer.
         tab->setQuery(QStringLiteral("article de stock n°0 —"));
         tab->setBranch(kStockBenchCity);
         queue.add(queued);
-        tab->setProducts(stockBenchProducts(kStockBenchLevels), false);
+        tab->setProducts(stockBenchProducts(n), false);
         test::waitUntil([&] {
             const QList<ui::StockLevelsTab::Row> rows = tab->rows();
             return rows.size() == 1 && rows.first().level.has_value() && rows.first().shown != rows.first().stored;
@@ -150,17 +152,22 @@ struct StockBenchWorld {
     }
 };
 
-StockBenchWorld& stockBenchWorld()
+// One world per size, built once and left to the end of the process: its
+// widgets would outlive the application at exit.
+StockBenchWorld& stockBenchWorld(int n = kStockBenchLevels)
 {
-    static StockBenchWorld world;
-    return world;
+    static auto* worlds = new std::map<int, std::unique_ptr<StockBenchWorld>>;
+    std::unique_ptr<StockBenchWorld>& world = (*worlds)[n];
+    if (!world)
+        world = std::make_unique<StockBenchWorld>(n);
+    return *world;
 }
 
 // The levels model: 5 000 levels keyed, the 300 queued moves merged, the
 // catalogue walked with the search (one that keeps nothing).
 void BM_StockLevelsModel(benchmark::State& state)
 {
-    StockBenchWorld& world = stockBenchWorld();
+    StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
     double cpu = 0;
     for (auto _ : state) {
         const double start = bench::threadCpuMs();
@@ -170,20 +177,20 @@ void BM_StockLevelsModel(benchmark::State& state)
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_StockLevelsModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockLevelsModel)->Arg(kStockBenchLevels)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A 301st move queued on the device while a search shows 111 rows: the tab
 // merges it and redraws; timed from the queue's value to the tab's redraw.
 void BM_StockLevelsQueuedMoveRedraw(benchmark::State& state)
 {
-    StockBenchWorld& world = stockBenchWorld();
+    StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
     world.tab->setQuery(kStockBenchQuery);
     test::drainEvents();
     double cpu = 0;
     int n = 0;
     for (auto _ : state) {
         QList<models::ArgentEnFile> rows = world.queued;
-        rows << stockBenchQueuedMove(kStockBenchQueued + n++);
+        rows << stockBenchQueuedMove(kStockBenchQueued + n++, world.levels);
         bool redrawn = false;
         const QMetaObject::Connection c =
             QObject::connect(world.tab.get(), &ui::StockLevelsTab::redrawn, [&redrawn] { redrawn = true; });
@@ -198,16 +205,17 @@ void BM_StockLevelsQueuedMoveRedraw(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["rows"] = double(world.tab->rows().size());
+    state.counters["drawn"] = double(world.tab->drawnRows());
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
     world.tab->setQuery(kStockBenchNoMatch);
     test::drainEvents();
 }
-BENCHMARK(BM_StockLevelsQueuedMoveRedraw)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StockLevelsQueuedMoveRedraw)->Arg(kStockBenchLevels)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One search keystroke that narrows the list to 111 rows.
 void BM_StockLevelsSearchKeystroke(benchmark::State& state)
 {
-    StockBenchWorld& world = stockBenchWorld();
+    StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
     double cpu = 0;
     for (auto _ : state) {
         const double start = bench::threadCpuMs();
@@ -215,13 +223,58 @@ void BM_StockLevelsSearchKeystroke(benchmark::State& state)
         cpu += bench::threadCpuMs() - start;
         state.PauseTiming();
         state.counters["rows"] = double(world.tab->rows().size());
+        state.counters["drawn"] = double(world.tab->drawnRows());
         world.tab->setQuery(kStockBenchNoMatch);
         test::drainEvents();
         state.ResumeTiming();
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_StockLevelsSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StockLevelsSearchKeystroke)->Arg(kStockBenchLevels)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The tab opened on the whole branch, no search: from its creation to its
+// first paint with the levels and the queue in. The list is drawn page by
+// page, so the rows drawn stay those of one page.
+void BM_StockLevelsFirstPaint(benchmark::State& state)
+{
+    StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
+    const QList<models::CatalogItem> products = stockBenchProducts(world.levels);
+    double cpu = 0;
+    double wall = 0;
+    int drawn = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double start = bench::threadCpuMs();
+        const Stream<QList<models::ArgentEnFile>> file = world.queue.stream();
+        auto tab = std::make_unique<ui::StockLevelsTab>(
+            data::StockRepository(kStockBenchTenant, world.cloud.documents()), [file] { return file; },
+            ui::StockLevelsTab::OpenHandler{});
+        tab->resize(1000, 800);
+        tab->setBranch(kStockBenchCity);
+        tab->setProducts(products, false);
+        world.queue.add(world.queued);
+        tab->show();
+        const auto painted = [&tab] {
+            const QWidget* row = tab->findChild<QWidget*>(QStringLiteral("stockRow"));
+            return row && row->property("hasLevel").toBool();
+        };
+        while (!painted())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        tab->repaint();
+        cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
+        drawn = tab->drawnRows();
+        state.PauseTiming();
+        tab.reset();
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["drawn"] = drawn;
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
+}
+BENCHMARK(BM_StockLevelsFirstPaint)->Arg(kStockBenchLevels)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The report of every branch: 2 000 products in three branches, merged by
 // product into 2 000 rows; an administrator's columns.

@@ -3,10 +3,11 @@
 // on the dashboard, a period change (this month, about 4 000 payments; this
 // year, about 48 000) timed from the choice to the redraw with the period's
 // money, and one keystroke in its per-plan search; on the list of every
-// subscriber, one search keystroke (the whole list is never drawn, see
-// below). Counters: ui_cpu_ms, the UI thread's
-// CPU time over the whole step; wall_ms; payments. Goal: under 16 ms of
-// UI-thread time each, the sums off the UI thread.
+// subscriber, one search keystroke and its first paint (the list is drawn
+// page by page). Counters: ui_cpu_ms, the UI thread's CPU time over the whole
+// step; wall_ms; payments; drawn, the rows given a widget. Goal: under 16 ms
+// of UI-thread time each, the sums off the UI thread, the first paint under
+// 100 ms.
 
 #include "base/clock.h"
 #include "bench/thread_cpu.h"
@@ -128,9 +129,7 @@ struct SubsBenchWorld {
                                                            std::function<void()>{});
             list->resize(1200, 900);
             list->show();
-            // The whole list of 5 000 rows is never drawn: the screen makes a
-            // widget row for each, and that did not end within six minutes
-            // in a Debug build. One subscriber until the list is read.
+            // One subscriber until the list is read.
             list->setRecherche(kSubsBenchOne);
             test::waitUntil([&] { return list->lignes().size() == 1; });
             test::drainEvents();
@@ -139,10 +138,12 @@ struct SubsBenchWorld {
     }
 };
 
+// Left to the end of the process: its widgets would outlive the
+// application at exit.
 SubsBenchWorld& subsBenchWorld()
 {
-    static SubsBenchWorld world;
-    return world;
+    static auto* world = new SubsBenchWorld;
+    return *world;
 }
 
 // Chooses the period and runs the loop until its money is shown.
@@ -222,6 +223,7 @@ void BM_SubscribersListSearchKeystroke(benchmark::State& state)
         cpu += bench::threadCpuMs() - start;
         state.PauseTiming();
         state.counters["rows"] = double(screen.lignes().size());
+        state.counters["drawn"] = double(screen.lignesDessinees());
         screen.setRecherche(kSubsBenchOne);
         test::drainEvents();
         state.ResumeTiming();
@@ -229,5 +231,38 @@ void BM_SubscribersListSearchKeystroke(benchmark::State& state)
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_SubscribersListSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The list of every subscriber opened with no search: from its creation to
+// its first paint. The list is drawn page by page, so the rows drawn stay
+// those of one page.
+void BM_SubscribersListFirstPaint(benchmark::State& state)
+{
+    SubsBenchWorld& world = subsBenchWorld();
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const double start = bench::threadCpuMs();
+        auto list = std::make_unique<ui::AbonnesListScreen>(*world.repo, ui::abo::FiltreAbonnes::tous,
+                                                            state::AppContext{}, true, std::function<void()>{});
+        list->resize(1200, 900);
+        list->show();
+        while (list->lignesDessinees() == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        list->repaint();
+        cpu += bench::threadCpuMs() - start;
+        wall += double(timer.nsecsElapsed()) / 1e6;
+        state.counters["rows"] = double(list->lignes().size());
+        state.counters["drawn"] = double(list->lignesDessinees());
+        state.PauseTiming();
+        list.reset();
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wall_ms"] = wall / double(state.iterations());
+}
+BENCHMARK(BM_SubscribersListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

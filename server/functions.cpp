@@ -33,6 +33,7 @@ std::vector<Subscription> startServerWatches(ServerEnvironment& env)
     startWhatsappSandbox(env, out);
     startDueReminders(env, out);
     startSubscriberReminders(env, out);
+    startInboxCounters(env, out);
     return out;
 }
 

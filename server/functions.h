@@ -37,9 +37,10 @@ FunctionTable allFunctions();
 void startWhatsappSandbox(ServerEnvironment& env, std::vector<Subscription>& out); // whatsapp_sandbox.cpp
 void startDueReminders(ServerEnvironment& env, std::vector<Subscription>& out);    // automations.cpp
 void startSubscriberReminders(ServerEnvironment& env, std::vector<Subscription>& out); // subscriber_reminders.cpp
+void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out);  // inbox_counters.cpp
 
 // The server's own watches: WhatsApp statuses and template reviews,
-// reminders that fall due, subscribers' reminders. They stop with the returned subscriptions.
+// reminders that fall due, subscribers' reminders, the inbox counters. They stop with the returned subscriptions.
 std::vector<Subscription> startServerWatches(ServerEnvironment& env);
 
 } // namespace zerya::server

@@ -26,6 +26,9 @@ struct ServerOptions {
     int templateReviewDelayMs = 3000;
     // How often reminders and scheduled sends that fell due are looked for.
     int dueWorkPollMs = 5000;
+    // The inbox counters are written this long after the first conversation
+    // write that moved them, once for all the writes of that time.
+    int countersDelayMs = 250;
 };
 
 class ServerEnvironment {

@@ -85,6 +85,108 @@ QString fillMessagesFts()
         .arg(messageBody("messages"));
 }
 
+namespace {
+
+// The unread condition of the inbox lists, over a trigger's row.
+QString schemaUnreadOf(const QString& row)
+{
+    return QStringLiteral("(%1.has_unread = 1 OR %1.unread_count > 0)").arg(row);
+}
+
+struct SchemaCountCell {
+    const char* kind;
+    const char* a; // a column of the row, or NULL
+    const char* b;
+    bool unreadOnly;
+};
+constexpr SchemaCountCell kSchemaCountCells[] = {
+    {"cell", "stage", "city", false},
+    {"unread", nullptr, "city", true},
+    {"assignee", "assigned_to", nullptr, false},
+    {"status", "status", nullptr, false},
+};
+
+// The statements that count `row` ("new" or "old") in or out of its cells,
+// each guarded by the row being open.
+QString schemaCountRowStatements(const QString& row, int delta)
+{
+    const auto column = [&](const char* name) {
+        return name ? row + QLatin1Char('.') + QLatin1String(name) : QStringLiteral("NULL");
+    };
+    QString out;
+    for (const SchemaCountCell& cell : kSchemaCountCells) {
+        QString when = row + QStringLiteral(".blocked = 0");
+        if (cell.unreadOnly)
+            when += QStringLiteral(" AND ") + schemaUnreadOf(row);
+        const QString key = QStringLiteral("tenant_id = %1.tenant_id AND kind = '%2' AND a IS %3 AND b IS %4")
+                                .arg(row, QLatin1String(cell.kind), column(cell.a), column(cell.b));
+        if (delta > 0) {
+            out += QStringLiteral("INSERT INTO conversation_counts (tenant_id, kind, a, b, n) SELECT %1.tenant_id, "
+                                  "'%2', %3, %4, 0 WHERE %5 AND NOT EXISTS (SELECT 1 FROM conversation_counts WHERE "
+                                  "%6); ")
+                       .arg(row, QLatin1String(cell.kind), column(cell.a), column(cell.b), when, key);
+        }
+        out += QStringLiteral("UPDATE conversation_counts SET n = n %1 1 WHERE %2 AND %3; ")
+                   .arg(delta > 0 ? QLatin1Char('+') : QLatin1Char('-'))
+                   .arg(key, when);
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList createConversationCounts()
+{
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS conversation_counts (tenant_id TEXT NOT NULL, kind TEXT NOT "
+                           "NULL, a TEXT, b TEXT, n INTEGER NOT NULL DEFAULT 0)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS idx_counts_cell ON conversation_counts (tenant_id, kind, a, b)")};
+}
+
+QStringList conversationCountsTriggers()
+{
+    // An update moves the row only when something a chip reads changed: an
+    // unread count going from 1 to 2 writes nothing here.
+    const QString moved = QStringLiteral(
+        "old.tenant_id IS NOT new.tenant_id OR old.stage IS NOT new.stage OR old.city IS NOT new.city OR "
+        "old.assigned_to IS NOT new.assigned_to OR old.status IS NOT new.status OR "
+        "(old.blocked = 0) IS NOT (new.blocked = 0) OR %1 IS NOT %2")
+                              .arg(schemaUnreadOf(QStringLiteral("old")), schemaUnreadOf(QStringLiteral("new")));
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS conversation_counts_insert AFTER INSERT ON conversations "
+                       "WHEN new.blocked = 0 BEGIN %1END")
+            .arg(schemaCountRowStatements(QStringLiteral("new"), 1)),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS conversation_counts_update AFTER UPDATE OF tenant_id, stage, "
+                       "city, assigned_to, status, has_unread, unread_count, blocked ON conversations WHEN %1 "
+                       "BEGIN %2%3END")
+            .arg(moved, schemaCountRowStatements(QStringLiteral("old"), -1),
+                 schemaCountRowStatements(QStringLiteral("new"), 1)),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS conversation_counts_delete AFTER DELETE ON conversations "
+                       "WHEN old.blocked = 0 BEGIN %1END")
+            .arg(schemaCountRowStatements(QStringLiteral("old"), -1)),
+    };
+}
+
+QString fillConversationCounts()
+{
+    QStringList parts;
+    for (const SchemaCountCell& cell : kSchemaCountCells) {
+        const auto column = [](const char* name) { return name ? QLatin1String(name) : QLatin1String("NULL"); };
+        QString where = QStringLiteral("blocked = 0");
+        if (cell.unreadOnly)
+            where += QStringLiteral(" AND (has_unread = 1 OR unread_count > 0)");
+        QStringList groups{QStringLiteral("tenant_id")};
+        for (const char* name : {cell.a, cell.b}) {
+            if (name)
+                groups << QLatin1String(name);
+        }
+        parts << QStringLiteral("SELECT tenant_id, '%1', %2, %3, COUNT(*) FROM conversations WHERE %4 GROUP BY %5")
+                     .arg(QLatin1String(cell.kind), column(cell.a), column(cell.b), where,
+                          groups.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("INSERT INTO conversation_counts (tenant_id, kind, a, b, n) ") +
+           parts.join(QStringLiteral(" UNION ALL "));
+}
+
 QString createIndex(const IndexDef& index)
 {
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
@@ -125,7 +227,8 @@ QStringList version9Statements()
 QStringList entityNames()
 {
     QStringList names{"conversations_fts", "conversations", "conversation_visibility", "messages",
-                      "outbox",            "chip_counters", "local_accounts",          "messages_fts"};
+                      "outbox",            "chip_counters", "local_accounts",          "messages_fts",
+                      "conversation_counts", "idx_counts_cell"};
     for (const auto& index : kIndexes)
         names << QString::fromLatin1(index.name);
     for (const auto& index : kOpenIndexes)
@@ -140,10 +243,12 @@ QStringList creationStatements()
         messagesTable().createSql(), outboxTable().createSql(),        chipCountersTable().createSql(),
         localAccountsTable().createSql(), createMessagesFts(),
     };
+    statements << createConversationCounts();
     for (const auto& index : kIndexes)
         statements << createIndex(index);
     statements << openIndexStatements();
     statements << messagesFtsTriggers();
+    statements << conversationCountsTriggers();
     return statements;
 }
 
@@ -169,6 +274,7 @@ QList<UpgradeStep> upgradeSteps()
         {8, {}}, // the indexes over open conversations come with version 9
         {9, version9Statements()},
         {10, QStringList{createMessagesFts(), fillMessagesFts()} + messagesFtsTriggers()},
+        {11, createConversationCounts() + QStringList{fillConversationCounts()} + conversationCountsTriggers()},
     };
 }
 

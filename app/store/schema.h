@@ -11,7 +11,7 @@ class Database;
 
 namespace zerya::db::schema {
 
-inline constexpr int kVersion = 10;
+inline constexpr int kVersion = 11;
 
 // The entities in creation order, and their statements.
 QStringList entityNames();
@@ -46,6 +46,18 @@ QString createMessagesFts();
 QStringList messagesFtsTriggers();
 // Fills it from "messages" (version 10).
 QString fillMessagesFts();
+
+// The chip counts of the open (not blocked) conversations, kept by triggers
+// on "conversations" so that no writer has anything more to do and a count
+// never disagrees with the rows: one row per workspace, kind and cell, `n`
+// its conversations. Kinds: 'cell' (a stage, b branch), 'unread' (b branch,
+// unread ones only), 'assignee' (a) and 'status' (a). Cells that fall to
+// zero stay, with n = 0. Keys may be NULL: they are compared with IS.
+// The table, then its index.
+QStringList createConversationCounts();
+QStringList conversationCountsTriggers();
+// Fills it from "conversations" (version 11).
+QString fillConversationCounts();
 
 struct IndexDef {
     const char* name;

@@ -82,20 +82,69 @@ cloud::Query pageQuery(const State& s, const std::optional<Cursor>& cursor)
     return q.limit(ConversationBackfill::kPageSize);
 }
 
-// One transaction for the whole page: rows and their visibility tokens.
-QCoro::Task<void> upsertPage(std::shared_ptr<State> s, QList<cloud::DocumentSnapshot> docs)
-{
-    if (docs.isEmpty())
-        co_return;
+struct BackfillPage {
     QList<db::ConversationsCompanion> rows;
     db::VisibilityByConversation tokens;
-    rows.reserve(docs.size());
-    tokens.reserve(docs.size());
+};
+
+BackfillPage mapBackfillPage(const State& s, const QList<cloud::DocumentSnapshot>& docs)
+{
+    BackfillPage page;
+    page.rows.reserve(docs.size());
+    page.tokens.reserve(docs.size());
     for (const cloud::DocumentSnapshot& doc : docs) {
-        rows.append(conversationCompanionFromData(s->tenantId, doc.id, doc.data));
-        tokens.append({doc.id, visibilityTokensFromData(doc.data)});
+        page.rows.append(conversationCompanionFromData(s.tenantId, doc.id, doc.data));
+        page.tokens.append({doc.id, visibilityTokensFromData(doc.data)});
     }
-    co_await s->db->conversationDao().upsertBatch(s->tenantId, std::move(rows), std::move(tokens));
+    return page;
+}
+
+// One transaction for the whole page: rows and their visibility tokens.
+QCoro::Task<void> storeBackfillPage(std::shared_ptr<State> s, BackfillPage page)
+{
+    if (page.rows.isEmpty())
+        co_return;
+    co_await s->db->conversationDao().upsertBatch(s->tenantId, std::move(page.rows), std::move(page.tokens));
+}
+
+QCoro::Task<void> upsertPage(std::shared_ptr<State> s, QList<cloud::DocumentSnapshot> docs)
+{
+    BackfillPage page = mapBackfillPage(*s, docs);
+    co_await storeBackfillPage(std::move(s), std::move(page));
+}
+
+QCoro::Task<cloud::QuerySnapshot> readBackfillPage(std::shared_ptr<State> s, std::optional<Cursor> cursor)
+{
+    cloud::Query query = pageQuery(*s, cursor);
+    co_return co_await services::safeGet(std::move(query));
+}
+
+// A page handed to the store and not yet known stored: its cursor is saved
+// once it is.
+struct BackfillPageInStore {
+    QCoro::Task<void> stored;
+    std::optional<Cursor> cursor;
+    int size = 0;
+};
+
+// Waits for the page in the store, if any, then saves its cursor; returns
+// the conversations loaded this session.
+QCoro::Task<int> settleBackfillPage(std::shared_ptr<State> s, std::optional<BackfillPageInStore>& storing, int loaded)
+{
+    if (!storing)
+        co_return loaded;
+    BackfillPageInStore page = std::move(*storing);
+    storing.reset();
+    co_await std::move(page.stored);
+    loaded += page.size;
+    if (page.cursor) {
+        saveCursor(s->tenantId, *page.cursor);
+        zlog(LogTag::sync, QStringLiteral("rattrapage : %1 fiches, curseur %2")
+                               .arg(loaded)
+                               .arg(cloudTime(page.cursor->ms).toLocalTime().toString(
+                                   QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    }
+    co_return loaded;
 }
 
 QCoro::Task<bool> runFullLoad(std::shared_ptr<State> s)
@@ -120,50 +169,89 @@ QCoro::Task<bool> runFullLoad(std::shared_ptr<State> s)
             s->running = false;
             co_return true;
         }
+        // The cursor of the last page read; saved once that page is stored.
         std::optional<Cursor> cursor = readCursor(s->tenantId);
         int offline = 0;
-        while (!outcome) {
-            if (s->abandoned) {
-                outcome = false;
-                break;
-            }
-            cloud::Query query = pageQuery(*s, cursor);
-            const cloud::QuerySnapshot page = co_await services::safeGet(std::move(query));
-            if (page.metadata.fromCache) {
-                if (++offline >= ConversationBackfill::kOfflineAnswersBeforeSuspend) {
-                    zlog(LogTag::sync, QStringLiteral("rattrapage suspendu (hors ligne), %1 fiches cette session")
-                                           .arg(loaded));
+        // While nobody uses the program, the next page is read, and mapped,
+        // as this one is being stored.
+        std::optional<QCoro::Task<cloud::QuerySnapshot>> ahead;
+        std::optional<BackfillPageInStore> storing;
+        try {
+            while (!outcome) {
+                if (s->abandoned) {
                     outcome = false;
                     break;
                 }
-                co_await s->pauses.pause(ConversationBackfill::kOfflineRetryMs);
-                continue;
-            }
-            if (!page.isEmpty()) {
-                co_await upsertPage(s, page.docs);
-                loaded += page.size();
-                const cloud::DocumentSnapshot& last = page.docs.last();
-                const QVariant lastTime = last.get(QStringLiteral("lastMessageTime"));
-                if (lastTime.typeId() == QMetaType::QDateTime) {
-                    cursor = Cursor{lastTime.toDateTime().toMSecsSinceEpoch(), last.id};
-                    saveCursor(s->tenantId, *cursor);
-                    zlog(LogTag::sync, QStringLiteral("rattrapage : %1 fiches, curseur %2")
-                                           .arg(loaded)
-                                           .arg(cloudTime(cursor->ms).toLocalTime().toString(
-                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-                    if (page.size() == ConversationBackfill::kPageSize) {
-                        // Paced only while someone uses the program.
-                        if (services::UserActivity::activeWithin(ConversationBackfill::kUserActiveWindowMs))
+                std::optional<cloud::QuerySnapshot> read;
+                const bool readAhead = ahead.has_value();
+                if (readAhead) {
+                    QCoro::Task<cloud::QuerySnapshot> next = std::move(*ahead);
+                    ahead.reset();
+                    read.emplace(co_await std::move(next));
+                } else {
+                    read.emplace(co_await readBackfillPage(s, cursor));
+                }
+                // A page read ahead when the owner went is not stored: the
+                // load stops after the page it was storing.
+                if (readAhead && s->abandoned) {
+                    outcome = false;
+                    break;
+                }
+                const cloud::QuerySnapshot& page = *read;
+                if (page.metadata.fromCache) {
+                    loaded = co_await settleBackfillPage(s, storing, loaded);
+                    if (++offline >= ConversationBackfill::kOfflineAnswersBeforeSuspend) {
+                        zlog(LogTag::sync, QStringLiteral("rattrapage suspendu (hors ligne), %1 fiches cette session")
+                                               .arg(loaded));
+                        outcome = false;
+                        break;
+                    }
+                    co_await s->pauses.pause(ConversationBackfill::kOfflineRetryMs);
+                    continue;
+                }
+                if (!page.isEmpty()) {
+                    const cloud::DocumentSnapshot& last = page.docs.last();
+                    const QVariant lastTime = last.get(QStringLiteral("lastMessageTime"));
+                    std::optional<Cursor> reached;
+                    if (lastTime.typeId() == QMetaType::QDateTime)
+                        reached = Cursor{lastTime.toDateTime().toMSecsSinceEpoch(), last.id};
+                    const bool more = reached && page.size() == ConversationBackfill::kPageSize;
+                    // Paced only while someone uses the program: then each
+                    // page is stored, and a pause passes, before the next read.
+                    const bool paced =
+                        more && services::UserActivity::activeWithin(ConversationBackfill::kUserActiveWindowMs);
+                    if (more && !paced && !s->abandoned)
+                        ahead.emplace(readBackfillPage(s, reached));
+                    BackfillPage mapped = mapBackfillPage(*s, page.docs);
+                    loaded = co_await settleBackfillPage(s, storing, loaded);
+                    storing.emplace(BackfillPageInStore{storeBackfillPage(s, std::move(mapped)), reached, int(page.size())});
+                    if (reached)
+                        cursor = reached;
+                    if (more) {
+                        if (paced) {
+                            loaded = co_await settleBackfillPage(s, storing, loaded);
                             co_await s->pauses.pause(ConversationBackfill::kPagePauseMs);
+                        }
                         offline = 0;
                         continue;
                     }
                 }
+                // The last page read ahead may be empty: the one before it ends the load.
+                loaded = co_await settleBackfillPage(s, storing, loaded);
+                prefs.setValue(ConversationBackfill::doneKey(s->tenantId), true);
+                prefs.sync();
+                zlog(LogTag::sync, QStringLiteral("rattrapage terminé (%1 fiches cette session)").arg(loaded));
+                outcome = true;
             }
-            prefs.setValue(ConversationBackfill::doneKey(s->tenantId), true);
-            prefs.sync();
-            zlog(LogTag::sync, QStringLiteral("rattrapage terminé (%1 fiches cette session)").arg(loaded));
-            outcome = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // A page handed to the store before the failure or the end is
+        // stored, and its cursor kept, before the run answers.
+        try {
+            loaded = co_await settleBackfillPage(s, storing, loaded);
+        } catch (...) {
+            failure = std::current_exception();
         }
     } catch (...) {
         failure = std::current_exception();

@@ -1,14 +1,18 @@
 #include "cash/data/cash_repository.h"
 
 #include "base/clock.h"
+#include "base/subscription.h"
 #include "common/models/cash_entry.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/stream_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace zerya;
@@ -262,4 +266,78 @@ TEST_F(CashReadsTest, CategoriesAreTrimmedSortedAndBlanksDropped)
     cat("d", {{"nature", "charge"}});
     EXPECT_EQ(await(repository.fetchCategories()), (QStringList{"Transport", "Loyer"}))
         << "ordered by the stored name, trimmed afterwards";
+}
+
+namespace {
+
+// Per currency "code in cash/other out cash/other", sorted by code.
+QString readsFlowsText(const models::CashFlows& flows)
+{
+    QStringList codes = flows.entrees.keys();
+    for (const QString& code : flows.sorties.keys())
+        if (!codes.contains(code))
+            codes << code;
+    std::sort(codes.begin(), codes.end());
+    QStringList out;
+    for (const QString& code : codes)
+        out << QStringLiteral("%1 %2/%3 %4/%5")
+                   .arg(code)
+                   .arg(flows.entrees.value(code).cash)
+                   .arg(flows.entrees.value(code).other)
+                   .arg(flows.sorties.value(code).cash)
+                   .arg(flows.sorties.value(code).other);
+    return out.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// The totals a live view keeps through additions, a change that moves an
+// entry, a counter-entry and a deletion stay those of its entries counted
+// again, for every author and for one.
+TEST_F(CashReadsTest, ALiveViewKeepsItsTotalsEqualToAFullCount)
+{
+    data::CashPeriod last;
+    int values = 0;
+    Subscription sub = repository.watchEntries(QStringLiteral("Kin"), atSecond(0), atSecond(600))
+                           .listen([&](const data::CashPeriod& p) {
+                               last = p;
+                               ++values;
+                           });
+    ASSERT_TRUE(test::waitUntil([&] { return values > 0; }));
+    const auto step = [&](const char* name, const std::function<void()>& change, int count) {
+        SCOPED_TRACE(name);
+        const int before = values;
+        change();
+        ASSERT_TRUE(test::waitUntil([&] { return values > before && last.lignes.size() == count; }));
+        EXPECT_EQ(readsFlowsText(last.totaux.flows()), readsFlowsText(models::cashFlows(last.lignes)));
+        QList<models::CashEntry> mine;
+        for (const auto& e : last.lignes)
+            if (e.byUid == "u-b")
+                mine << e;
+        EXPECT_EQ(readsFlowsText(last.totaux.flows("u-b")), readsFlowsText(models::cashFlows(mine)));
+    };
+    QVariantMap a = entryData(QStringLiteral("Kin"), 10);
+    a.insert("amountIn", 0.1);
+    QVariantMap b = entryData(QStringLiteral("Kin"), 20, "u-b");
+    b.insert("amountIn", 0.2);
+    b.insert("mode", 2);
+    QVariantMap c = entryData(QStringLiteral("Kin"), 30);
+    c.insert("amountIn", 0.0);
+    c.insert("amountOut", 12.35);
+    c.insert("deviseOut", "CDF");
+    step("added", [&] { put("a", a); put("b", b); put("c", c); }, 3);
+    QVariantMap moved = b;
+    moved.insert("amountIn", 7.25);
+    moved.insert("at", atSecond(40));
+    step("changed and moved", [&] { put("b", moved); }, 3);
+    EXPECT_EQ(idsOf(last.lignes), (QStringList{"a", "c", "b"}));
+    QVariantMap counter = c;
+    counter.insert("amountIn", 12.35);
+    counter.insert("deviseIn", "CDF");
+    counter.insert("amountOut", 0.0);
+    counter.insert("deviseOut", "");
+    counter.insert("at", atSecond(50));
+    step("counter-entry", [&] { put("c-corr", counter); }, 4);
+    step("deleted", [&] { await(cloud.documents()->doc("tenants/t1/cashEntries/a").remove()); }, 3);
+    EXPECT_EQ(readsFlowsText(last.totaux.flows()), "CDF 12.35/0 12.35/0; USD 0/7.25 0/0");
 }

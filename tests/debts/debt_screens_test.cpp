@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace zerya;
@@ -55,6 +57,56 @@ protected:
 };
 
 } // namespace
+
+// A long list is drawn page by page: each page is the next slice of the
+// clients the search keeps, and the totals still count them all.
+TEST_F(DebtScreensTest, TheListDrawsPagesInTheOrderOfItsClients)
+{
+    constexpr int total = 2 * ui::DebtsScreen::kPage + 10;
+    server.on("listDebts", [](const auto&) {
+        QVariantList clients;
+        for (int i = 0; i < total; ++i)
+            clients << debtScreensClient(QStringLiteral("2438%1").arg(i, 3, 10, QLatin1Char('0')),
+                                         QStringLiteral("Client %1").arg(i), 1 + i);
+        return FakeFunctionsServer::Reply::ok(
+            QVariantMap{{"clients", clients}, {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 1}}}}}});
+    });
+    ui::DebtsScreen::Deps deps;
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    auto* screen = new ui::DebtsScreen(deps, &host);
+    screen->resize(900, 600);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == total; }));
+    test::drainEvents();
+    const auto drawn = [&] {
+        QStringList out;
+        for (QPushButton* card : screen->findChildren<QPushButton*>("debtorCard"))
+            out << card->property("conversationId").toString();
+        return out;
+    };
+    const auto slice = [&](qsizetype n) {
+        QStringList out;
+        const QList<models::Debtor> all = screen->filtres();
+        for (const models::Debtor& d : all.first(std::min(n, all.size())))
+            out << d.conversationId;
+        return out;
+    };
+    EXPECT_EQ(screen->findChild<QPushButton*>("debtsRemindAll")->text(), QStringLiteral("📣 Relancer les %1").arg(total));
+    EXPECT_EQ(drawn(), slice(ui::DebtsScreen::kPage));
+    QScrollBar* bar = screen->findChild<QScrollArea*>("debtsScroll")->verticalScrollBar();
+    for (int page = 2; page <= 3; ++page) {
+        bar->setValue(bar->maximum());
+        test::drainEvents();
+        EXPECT_EQ(drawn(), slice(page * ui::DebtsScreen::kPage)) << page;
+    }
+    EXPECT_EQ(screen->drawnCards(), total);
+    // A search starts again from its first page.
+    screen->findChild<QLineEdit*>("debtsSearch")->setText("client 1");
+    test::drainEvents();
+    EXPECT_EQ(drawn(), slice(ui::DebtsScreen::kPage));
+    delete screen;
+}
 
 TEST_F(DebtScreensTest, ListsFiltersAndReloadsAfterAChange)
 {

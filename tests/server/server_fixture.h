@@ -27,6 +27,7 @@ inline server::ServerOptions quickServerOptions(const QString& mailOut)
     options.deliveredDelayMs = 0;
     options.templateReviewDelayMs = 0;
     options.dueWorkPollMs = 50;
+    options.countersDelayMs = 0;
     return options;
 }
 

@@ -3,10 +3,13 @@
 
 #include "shell/ui/zerya_app.h"
 
+#include "inbox/state/chat_controller.h"
+#include "session/workspace_session.h"
 #include "shell_fixture.h"
 #include "widgets/controls/snack_bar.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 
 using namespace zerya;
@@ -99,4 +102,45 @@ TEST_F(RootViewTest, TheBackendsNoticeIsToldOnceBesideTheStores)
         EXPECT_EQ(ui::SnackBar::current(&app)->message(), cacheNotice);
     }
     EXPECT_EQ(cloud::takeCloudNotice(), QString()) << "given once";
+}
+
+// A returning person's first home frame, through the root's own start: the
+// list says it is loading until the local store answers, and the cached
+// session is no outage while the cloud has not had its say.
+TEST_F(RootViewTest, TheFirstHomeFrameClaimsNeitherAnEmptyListNorAnOutage)
+{
+    const test::TestUser user = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t1"));
+    auto& prefs = prefs::Preferences::instance();
+    prefs.setValue(QStringLiteral("auth_uid"), user.uid);
+    prefs.setValue(QStringLiteral("auth_tenant"), QStringLiteral("t1"));
+    prefs.setValue(QStringLiteral("auth_role"), QStringLiteral("tenant_admin"));
+    cloud.device.signIn(user);
+    makeControllers();
+    ui::ZeryaApp app(nullptr, auth.get(), tenant.get(), theme.get());
+    app.resize(1200, 700);
+    app.QWidget::show();
+    ASSERT_EQ(app.currentKey(), u"home") << "the session is restored from the device at once";
+    ASSERT_FALSE(auth->sessionConfirmee());
+    state::ChatController* chat = app.session()->chat();
+    ASSERT_NE(chat, nullptr);
+    const auto shown = [&](const char* name) {
+        const auto* w = app.findChild<QWidget*>(QString::fromLatin1(name));
+        return w && w->isVisibleTo(&app);
+    };
+    // Every state the start passes through, until the list and the session are known.
+    bool emptyBeforeTheRead = false;
+    bool banner = false;
+    const auto look = [&] {
+        emptyBeforeTheRead = emptyBeforeTheRead || (shown("inboxEmpty") && !chat->listRead());
+        banner = banner || shown("connectionBanner");
+    };
+    look();
+    ASSERT_TRUE(test::waitUntil([&] {
+        look();
+        return shown("inboxEmpty") && auth->sessionConfirmee();
+    }));
+    EXPECT_FALSE(emptyBeforeTheRead);
+    EXPECT_FALSE(banner);
+    EXPECT_FALSE(shown("inboxLoading"));
+    EXPECT_EQ(app.findChild<QLabel*>(QStringLiteral("inboxEmpty"))->text(), "Aucune conversation pour le moment.");
 }

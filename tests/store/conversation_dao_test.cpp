@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 using namespace zerya;
 using namespace zerya::db;
 using test::await;
@@ -344,4 +346,76 @@ TEST_F(ConversationDaoTest, FollowUpsDue)
     noDate.set(conversations::followUpActive, true);
     await(dao().upsertBatch("t1", {due, later, noDate}));
     EXPECT_EQ(ids(test::firstValue(dao().watchFollowUpsDue("t1", 100))), QStringList{"c1"});
+}
+
+// The chip counts kept by the store follow every write: after each step
+// they equal a count over the rows themselves, in both workspaces.
+TEST_F(ConversationDaoTest, KeptChipCountsFollowEveryWrite)
+{
+    const auto row = [](const QString& id, const QString& tenant, const char* stage, const char* city,
+                        const char* status, const char* assignee, bool unread, bool blocked = false) {
+        ConversationsCompanion c = conv(id, 100, id, tenant);
+        c.set(conversations::stage, stage ? std::optional<QString>(stage) : std::nullopt);
+        c.set(conversations::city, city ? std::optional<QString>(city) : std::nullopt);
+        c.set(conversations::status, std::optional<QString>(status));
+        c.set(conversations::assignedTo, assignee ? std::optional<QString>(assignee) : std::nullopt);
+        c.set(conversations::hasUnread, unread);
+        c.set(conversations::blocked, blocked);
+        return c;
+    };
+    const auto local = [this](const QString& id, auto column, auto value) {
+        ConversationsCompanion change;
+        change.set(column, value);
+        await(dao().applyLocal("t1", id, change));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+    };
+    const Step steps[] = {
+        {"inserts",
+         [&] {
+             await(dao().upsertBatch("t1", {row("c1", "t1", "Nouveau", "goma", "open", "u1", true),
+                                            row("c2", "t1", "Nouveau", nullptr, "pending", nullptr, false),
+                                            row("c3", "t1", nullptr, "", "resolved", "u2", true),
+                                            row("c4", "t1", "Intéressé", "goma", "open", "u1", false, true)}));
+             await(dao().upsertBatch("t2", {row("c1", "t2", "Nouveau", "goma", "pending", "u1", true)}));
+         }},
+        {"a snapshot moving stage, branch, status and unread",
+         [&] {
+             await(dao().upsertBatch("t1", {row("c1", "t1", "Intéressé", "bukavu", "resolved", "u1", false),
+                                            row("c2", "t1", "Nouveau", nullptr, "pending", nullptr, false)}));
+         }},
+        {"an unread count", [&] { local("c2", conversations::unreadCount, qint64(3)); }},
+        {"a second unread", [&] { local("c2", conversations::unreadCount, qint64(4)); }},
+        {"read", [&] { local("c2", conversations::unreadCount, qint64(0)); }},
+        {"a status", [&] { local("c3", conversations::status, QStringLiteral("pending")); }},
+        {"an assignee", [&] { local("c3", conversations::assignedTo, std::optional<QString>("u1")); }},
+        {"a branch cleared", [&] { local("c1", conversations::city, std::optional<QString>()); }},
+        {"blocked", [&] { local("c1", conversations::blocked, true); }},
+        {"unblocked", [&] { local("c4", conversations::blocked, false); }},
+        {"the unread repository update",
+         [&] {
+             await(db->connection().execute("UPDATE conversations SET has_unread = 1 WHERE tenant_id = 't1' AND "
+                                            "id = 'c4'"));
+         }},
+        {"a delete", [&] { await(dao().deleteOne("t1", "c3")); }},
+        {"a delete with messages", [&] { await(dao().deleteWithMessages("t1", "c4")); }},
+        {"a blocked row deleted", [&] { await(dao().deleteOne("t1", "c1")); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.write();
+        for (const char* tenant : {"t1", "t2"}) {
+            for (const char* assignee : {"u1", "u2"}) {
+                const OpenConversationCounts full = await(dao().countOpenFromRows(tenant, assignee));
+                EXPECT_EQ(await(dao().countOpen(tenant, assignee)), full) << tenant << " " << assignee;
+            }
+        }
+    }
+    OpenConversationCounts last;
+    last.total = 1;
+    last.pending = 1;
+    last.byStage = {{"Nouveau", 1}};
+    EXPECT_EQ(await(dao().countOpen("t1", "u1")), last) << "what is left: c2 alone";
 }

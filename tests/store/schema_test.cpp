@@ -98,6 +98,10 @@ void buildVersion(sqlite::Database& db, int version)
                         .arg(QString::fromLatin1(index.name), columns, QString::fromLatin1(index.where)));
         }
     }
+    if (version >= 11) {
+        for (const QString& sql : schema::createConversationCounts() + schema::conversationCountsTriggers())
+            db.exec(sql);
+    }
     db.exec(QStringLiteral(
         "INSERT INTO conversations (id, tenant_id, contact_name, phone, last_message_time, business_json) VALUES "
         "('243810000001', 't1', 'Garage Central', '243810000001', 1, "
@@ -173,6 +177,11 @@ TEST(Schema, UpgradesFromEveryOlderVersion)
                       2)
                 << "the open rows' indexes hold the rows already there";
         }
+        EXPECT_EQ(scalar(db, "SELECT SUM(n) FROM conversation_counts WHERE tenant_id = 't1' AND kind = 'cell'"), 2)
+            << "the kept chip counts hold the rows already there";
+        db.exec("UPDATE conversations SET blocked = 1 WHERE id = '243810000002'");
+        EXPECT_EQ(scalar(db, "SELECT SUM(n) FROM conversation_counts WHERE tenant_id = 't1' AND kind = 'cell'"), 1)
+            << "and follow their writes";
         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM messages_fts WHERE messages_fts MATCH '\"payee\"'"), 1)
             << "the messages already held are searchable";
         db.exec("DELETE FROM messages WHERE id = 'm1'");

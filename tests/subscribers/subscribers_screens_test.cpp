@@ -24,6 +24,9 @@
 #include <QPieSeries>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -599,6 +602,60 @@ TEST_F(SubscribersScreensCloud, ListFactsStandInColumnsOnAWideWindow)
     }
     EXPECT_EQ(screen->findChild<QLabel*>("abonneLigneFormule")->text(), "Mensuel");
     test::shootWidget(screen, QStringLiteral("abonnes_list"));
+}
+
+// A long list is drawn page by page: each page is the next slice of the
+// rows, and the summary still counts them all.
+TEST_F(SubscribersScreensCloud, ListDrawsPagesInTheOrderOfItsRows)
+{
+    constexpr int total = 2 * ui::AbonnesListScreen::kPage + 10;
+    for (int i = 0; i < total; ++i) {
+        models::Abonne a;
+        a.nom = QStringLiteral("Client %1").arg(i);
+        a.telephone = QStringLiteral("24381%1").arg(i, 7, 10, QLatin1Char('0'));
+        a.debut = QDateTime::currentDateTime().addDays(-(i % 50));
+        await(repo->saveAbonne(a));
+    }
+    auto* screen = new ui::AbonnesListScreen(*repo, FiltreAbonnes::tous, {}, true, {}, &host.host);
+    screen->resize(900, 600);
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == total; }));
+    test::drainEvents();
+    const auto dessinees = [&] {
+        QStringList out;
+        for (QWidget* w : screen->findChildren<QWidget*>(QRegularExpression("^abonneLigne_")))
+            out << w->objectName();
+        return out;
+    };
+    const auto tranche = [&](int n) {
+        QStringList out;
+        for (const ui::abo::LigneAbonne& l : screen->lignes().first(std::min<qsizetype>(n, screen->lignes().size())))
+            out << "abonneLigne_" + l.abonne.id;
+        return out;
+    };
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnesListResume")->text(), QStringLiteral("%1 abonné(s)").arg(total));
+    EXPECT_EQ(dessinees(), tranche(ui::AbonnesListScreen::kPage));
+    QScrollBar* barre = screen->findChild<QScrollArea*>("abonnesListDefilement")->verticalScrollBar();
+    for (int page = 2; page <= 3; ++page) {
+        barre->setValue(barre->maximum());
+        test::drainEvents();
+        EXPECT_EQ(dessinees(), tranche(page * ui::AbonnesListScreen::kPage)) << page;
+    }
+    EXPECT_EQ(screen->lignesDessinees(), total);
+    // A search starts again from its first page.
+    screen->setRecherche("client 1");
+    EXPECT_EQ(dessinees(), tranche(ui::AbonnesListScreen::kPage));
+    // The states kept between keystrokes follow a subscriber who arrives.
+    screen->setRecherche("client 999");
+    EXPECT_TRUE(screen->lignes().isEmpty());
+    models::Abonne nouveau;
+    nouveau.nom = "Client 999";
+    nouveau.telephone = "243819999999";
+    nouveau.debut = QDateTime::currentDateTime();
+    await(repo->saveAbonne(nouveau));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->lignes().size() == 1; }));
+    EXPECT_EQ(dessinees(), tranche(1));
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnesListResume")->text(), "1 abonné(s)");
 }
 
 // The open dashboard takes the greys of a new theme.

@@ -1,5 +1,7 @@
+#include "base/clock.h"
 #include "common/cloud/callable_client.h"
 #include "common/cloud/network_service.h"
+#include "platform/network/connectivity.h"
 #include "platform/cloud/cloud_app.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -75,9 +77,21 @@ protected:
     static QString message(ConnectionBanner* b) { return b->findChild<QLabel*>("bandeauMessage")->text(); }
     static void tap(ConnectionBanner* b) { QTest::mouseClick(b->bandeau(), Qt::LeftButton); }
 
+    VirtualClock clock;
+    ScopedClock scope{clock};
     BannerSession session;
     Network net;
     QWidget shell;
+};
+
+// A system with no link at all.
+class BannerNoLink final : public network::Connectivity {
+public:
+    QList<network::LinkKind> currentLinks() override { return {network::LinkKind::None}; }
+    Stream<QList<network::LinkKind>> changes() override { return m_changes.stream(); }
+
+private:
+    StreamController<QList<network::LinkKind>> m_changes;
 };
 
 } // namespace
@@ -126,6 +140,7 @@ TEST(ConnectionBannerRules, FirstRuleThatHolds)
 
 TEST_F(ConnectionBannerTest, StripsFollowSessionAndNetwork)
 {
+    const std::optional<bool> unknown;
     ConnectionBanner* banner = make();
     EXPECT_FALSE(banner->isVisible()) << "online, reachability unknown: nothing";
 
@@ -156,15 +171,30 @@ TEST_F(ConnectionBannerTest, StripsFollowSessionAndNetwork)
     net.set(true, false, true);
     EXPECT_FALSE(banner->isVisible());
 
-    // A session restored from the device shows the offline strip even online,
-    // and its retry forces the recycle.
+    // A session restored from the device is no outage while the cloud may
+    // still confirm it; past the grace it shows the offline strip even
+    // online, and its retry forces the recycle.
     session.set(true);
+    EXPECT_FALSE(banner->isVisible());
+    clock.advance(services::kCacheOnlyGraceMs - 1);
+    EXPECT_FALSE(banner->isVisible());
+    clock.advance(1);
     ASSERT_TRUE(banner->isVisible());
     EXPECT_EQ(banner->etat(), Etat::SessionEnCache);
     EXPECT_EQ(message(banner), "Hors ligne — vos messages partiront au retour du réseau");
     tap(banner);
     EXPECT_EQ(net.recycles.last(), true);
     session.set(false);
+    EXPECT_FALSE(banner->isVisible());
+
+    // Links known down say it at once; a confirmation in time says nothing.
+    net.set(false, false, unknown);
+    session.set(true);
+    EXPECT_EQ(banner->etat(), Etat::SessionEnCache);
+    net.set(true, false, unknown);
+    EXPECT_FALSE(banner->isVisible());
+    session.set(false);
+    clock.advance(services::kCacheOnlyGraceMs);
     EXPECT_FALSE(banner->isVisible());
 }
 
@@ -222,6 +252,40 @@ TEST(ConnectionBannerFunctionsHost, ShowsWhileTheConfiguredHostCannotBeReached)
     }
     cloud::resetCloudApp();
     services::FunctionsHealth::instance().report(std::nullopt);
+}
+
+// The process's banner with no link on the system: on the embedded backend
+// the database is on this computer and nothing is said; on a remote one the
+// strip is the offline one.
+TEST(ConnectionBannerBackend, LinksOnlySpeakForARemoteDatabase)
+{
+    test::CloudFixture cloud;
+    services::NetworkService offline(std::make_shared<BannerNoLink>());
+    offline.start();
+    services::NetworkService::setInstance(&offline);
+    const struct {
+        const char* name;
+        settings::Backend backend;
+        Etat etat;
+    } cases[] = {
+        {"sur cet ordinateur", settings::Backend::Local, Etat::Aucun},
+        {"distante", settings::Backend::Firebase, Etat::HorsLigne},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::AppSettings settings;
+        settings.backend = c.backend;
+        cloud::installCloudApp(cloud.services(), settings);
+        QWidget shell;
+        auto* layout = new QHBoxLayout(&shell);
+        auto* banner = new ConnectionBanner(static_cast<state::AuthController*>(nullptr), &shell);
+        layout->addWidget(banner);
+        shell.show();
+        EXPECT_EQ(banner->etat(), c.etat);
+        EXPECT_EQ(banner->isVisible(), c.etat != Etat::Aucun);
+    }
+    services::NetworkService::setInstance(nullptr);
+    cloud::resetCloudApp();
 }
 
 #include "connection_banner_test.moc"

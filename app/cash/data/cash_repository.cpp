@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/log.h"
 #include "base/values.h"
+#include "cash/data/cash_live_entries.h"
 #include "cash/data/cash_paths.h"
 #include "catalogue/data/expense_category_repository.h"
 #include "common/cloud/safe_reads.h"
@@ -95,8 +96,11 @@ QList<models::CashEntry> caisseMapper(const QList<cloud::DocumentSnapshot>& docs
 // The period's entries as they change; cut when the limit came back.
 Stream<CashPeriod> caisseLiveView(const cloud::Query& query, int limit)
 {
-    return services::SafeQuerySnapshots::safeSnapshots(query).map([limit](const cloud::QuerySnapshot& snap) {
-        return CashPeriod{caisseMapper(snap.docs, {}), snap.size() >= limit};
+    // The stream keeps its entries across values: only what changed is read again.
+    auto kept = std::make_shared<CashLiveEntries>();
+    return services::SafeQuerySnapshots::safeSnapshots(query).map([limit, kept](const cloud::QuerySnapshot& snap) {
+        kept->apply(snap);
+        return CashPeriod{kept->entries(), snap.size() >= limit, kept->totals()};
     });
 }
 

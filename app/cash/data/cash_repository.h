@@ -15,6 +15,7 @@
 // and say so (`tronque`).
 
 #include "base/stream.h"
+#include "cash/data/cash_totals.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/cash_entry.h"
 #include "common/models/payment_mode.h"
@@ -66,6 +67,9 @@ struct OpeningBalance {
 struct CashPeriod {
     QList<models::CashEntry> lignes; // by `at`, oldest first
     bool tronque = false;
+    // The flows of `lignes`, kept across the values of a live view (empty
+    // from fetchEntries).
+    CashTotals totaux;
 };
 
 struct CashSuggestions {

@@ -1,5 +1,6 @@
 #include "cash/services/cash_report_pdf.h"
 
+#include "base/background.h"
 #include "cash/services/cash_format.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
@@ -57,6 +58,10 @@ QString _lisible(QString text)
         {QStringLiteral("\u201C"), QStringLiteral("\"")},  {QStringLiteral("\u201D"), QStringLiteral("\"")},
         {QStringLiteral("\u00A0"), QStringLiteral(" ")},
     };
+    // Nearly every cell is plain: scanned once, it is left as it is.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0xA0; });
+    if (plain)
+        return text;
     for (const auto& [from, to] : replacements)
         text.replace(from, to);
     return text;
@@ -438,7 +443,9 @@ QByteArray CashReportPdf::build(const CashReportInput& input)
 
 QCoro::Task<QByteArray> CashReportPdf::buildInBackground(CashReportInput input)
 {
-    co_return co_await documents::buildInBackground(cashRptDocument(input));
+    // The rows are laid out on the pool too: a year of entries takes seconds.
+    auto work = [input = std::move(input)] { return cashRptDocument(input).build(); };
+    co_return co_await inBackground(std::move(work));
 }
 
 QString cashReportFileName(const QString& city, const QDate& start, const QDate& end, bool cashOnly)

@@ -384,6 +384,7 @@ void CashScreen::ecouter()
                                if (generation != m_generation)
                                    return;
                                m_entrees = period.lignes;
+                               m_kept = period.totaux;
                                m_tronque = period.tronque;
                                if (!m_agentUid.isEmpty()
                                    && std::none_of(m_entrees.cbegin(), m_entrees.cend(),
@@ -429,9 +430,22 @@ QCoro::Task<void> CashScreen::load()
     return chargerOuverture(false);
 }
 
+QList<CashEntry> CashScreen::lignesEnFile() const
+{
+    QList<models::ArgentEnFile> waiting;
+    for (const auto& q : m_enFile)
+        if (q.uniqueKey.isEmpty() || !m_kept.booked(q.uniqueKey))
+            waiting << q;
+    return sync::journalAvecLaFile({}, waiting);
+}
+
 QList<CashEntry> CashScreen::lignes() const
 {
-    QList<CashEntry> all = sync::journalAvecLaFile(m_entrees, m_enFile);
+    // Nothing to fold in: the recorded entries, already by `at`, shared.
+    const bool nothingQueued = std::all_of(m_enFile.cbegin(), m_enFile.cend(), [this](const auto& q) {
+        return !q.uniqueKey.isEmpty() && m_kept.booked(q.uniqueKey);
+    });
+    QList<CashEntry> all = nothingQueued ? m_entrees : sync::journalAvecLaFile(m_entrees, m_enFile);
     if (m_agentUid.isEmpty())
         return all;
     QList<CashEntry> kept;
@@ -719,7 +733,12 @@ void CashScreen::buildBalances()
     clearLayout(m_balances);
     if (m_villes.isEmpty() || !m_totaux)
         return;
-    const models::CashFlows flows = models::cashFlows(lignes());
+    // The recorded flows are kept as the entries change; only the few queued
+    // lines are summed here.
+    models::CashFlows flows = m_kept.flows(m_agentUid);
+    const models::CashFlows queued = models::cashFlows(lignesEnFile());
+    models::addBalances(flows.entrees, queued.entrees);
+    models::addBalances(flows.sorties, queued.sorties);
     QStringList devises;
     const models::CashBalances* const sources[] = {&m_ouverture, &flows.entrees, &flows.sorties};
     for (const models::CashBalances* map : sources)

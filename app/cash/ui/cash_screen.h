@@ -121,6 +121,8 @@ private:
     void buildChips();
     void buildAgents();
     void buildBalances();
+    // The queued operations not yet recorded, as book lines.
+    QList<models::CashEntry> lignesEnFile() const;
     QWidget* carteDevise(const QString& devise, const models::CashBalance& o, const models::CashBalance& i,
                          const models::CashBalance& s);
     void buildRequests();
@@ -153,6 +155,7 @@ private:
     QString m_recherche;
     models::CashBalances m_ouverture;
     QList<models::CashEntry> m_entrees;
+    data::CashTotals m_kept; // the flows of m_entrees
     bool m_tronque = false;
     QList<models::ArgentEnFile> m_enFile;
     bool m_loading = true;
@@ -184,7 +187,10 @@ private:
     QLabel* m_periodText = nullptr;
     ZeryaSearchField* m_search = nullptr;
     QVBoxLayout* m_rows = nullptr;
-    QList<models::CashEntry> m_historyShown;
+    QList<models::CashEntry> m_historyAll;  // the book lines, oldest first
+    QList<qsizetype> m_historyShown;        // a search's matches in m_historyAll, newest first
+    qsizetype m_historyCount = 0;           // rows the history has in all
+    bool m_historySearched = false;
     int m_historyBuilt = 0;
 };
 

@@ -222,25 +222,30 @@ void CashScreen::buildHistory()
         m_rows->addWidget(text);
         return;
     }
-    const QList<CashEntry> all = lignes();
+    // Shared with the book, not copied: only the rows built are read.
+    m_historyAll = lignes();
     m_historyShown.clear();
     m_historyBuilt = 0;
-    for (auto it = all.crbegin(); it != all.crend(); ++it) {
-        const CashEntry& e = *it;
-        if (!m_recherche.isEmpty()) {
+    const QList<CashEntry>& all = m_historyAll;
+    m_historySearched = !m_recherche.isEmpty();
+    if (!m_historySearched) {
+        m_historyCount = all.size();
+    } else {
+        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+            const CashEntry& e = all.at(i);
             const bool match = [&] {
                 for (const QString* field : {&e.label, &e.category, &e.beneficiary, &e.motif, &e.pieceNumber, &e.byName})
                     if (field->toLower().contains(m_recherche))
                         return true;
                 return false;
             }();
-            if (!match)
-                continue;
+            if (match)
+                m_historyShown.append(i);
         }
-        m_historyShown.append(e);
+        m_historyCount = m_historyShown.size();
     }
     addHistoryRows(kHistoryBatch);
-    if (m_historyShown.isEmpty()) {
+    if (m_historyCount == 0) {
         auto* text = new QLabel(QStringLiteral("Aucun mouvement sur cette période."));
         text->setObjectName(QStringLiteral("cashHistoryEmpty"));
         m_rows->addWidget(text);
@@ -249,9 +254,13 @@ void CashScreen::buildHistory()
 
 void CashScreen::addHistoryRows(int count)
 {
-    const int end = std::min<int>(int(m_historyShown.size()), m_historyBuilt + count);
-    for (; m_historyBuilt < end; ++m_historyBuilt)
-        m_rows->addWidget(ligneHistorique(m_historyShown.at(m_historyBuilt)));
+    const int end = std::min<int>(int(m_historyCount), m_historyBuilt + count);
+    for (; m_historyBuilt < end; ++m_historyBuilt) {
+        // Newest first; a search keeps the positions of its matches.
+        const qsizetype index =
+            m_historySearched ? m_historyShown.at(m_historyBuilt) : m_historyAll.size() - 1 - m_historyBuilt;
+        m_rows->addWidget(ligneHistorique(m_historyAll.at(index)));
+    }
 }
 
 QWidget* CashScreen::ligneHistorique(const CashEntry& e)

@@ -7,6 +7,7 @@
 #include "common/cloud/cloud_paths.h"
 #include "common/cloud/safe_reads.h"
 #include "platform/cloud/cloud_app.h"
+#include "platform/settings/app_settings.h"
 #include "platform/cloud/document_store.h"
 #include "platform/network/connectivity.h"
 
@@ -284,6 +285,11 @@ Subscription NetworkService::onOnlineChanged(std::function<void(bool)> callback)
 Subscription NetworkService::onRecyclingChanged(std::function<void(bool)> callback)
 {
     return d->recyclingChanged.add(std::move(callback));
+}
+
+bool NetworkService::linksMatter()
+{
+    return !cloud::hasCloudApp() || cloud::cloudSettings().backend != settings::Backend::Local;
 }
 
 bool NetworkService::hasLink(const QList<LinkKind>& links)

@@ -90,6 +90,9 @@ public:
 
     // Whether some link other than "none" is up.
     static bool hasLink(const QList<network::LinkKind>& links);
+    // Whether the device's links decide if the database is reachable: not on
+    // the embedded backend, whose database is on this computer.
+    static bool linksMatter();
 
     struct Impl;
 

@@ -42,12 +42,18 @@ private:
     {
         // The usual case, no prefix and the exact name: found without
         // building a string for each field of each row.
+        // Records read their fields in the table's order, as "SELECT *"
+        // gives them: the search starts after the field read last.
         if (m_prefix.isEmpty()) {
             const QLatin1StringView name(column);
             const QStringList& names = m_row.columns();
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                if (names.at(i) == name)
+            const qsizetype count = names.size();
+            for (qsizetype step = 0; step < count; ++step) {
+                const qsizetype i = (m_next + step) % count;
+                if (names.at(i) == name) {
+                    m_next = i + 1;
                     return m_row.value(int(i));
+                }
             }
         }
         return m_row.value(m_prefix + QString::fromLatin1(column));
@@ -63,6 +69,7 @@ private:
     const SqlRow& m_row;
     QString m_table;
     QString m_prefix;
+    mutable qsizetype m_next = 0;
 };
 
 } // namespace zerya::db

@@ -63,6 +63,13 @@ qsizetype TableDef::indexOf(QAnyStringView name) const
 
 Companion& Companion::setValue(QAnyStringView column, QVariant value)
 {
+    // Rows are mostly filled in table order: the column after the last one
+    // set is tried first, and goes at the end.
+    const qsizetype next = m_slots.isEmpty() ? 0 : m_slots.constLast().column + 1;
+    if (next < m_table->columns.size() && QAnyStringView::equal(m_table->columns.at(next).name, column)) {
+        m_slots.append(Slot{next, std::move(value)});
+        return *this;
+    }
     const qsizetype index = m_table->indexOf(column);
     if (index < 0)
         throw InvalidDataError(

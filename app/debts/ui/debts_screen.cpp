@@ -19,9 +19,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zerya::ui {
 
@@ -247,6 +250,10 @@ void DebtsScreen::construire()
     });
 
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("debtsScroll"));
+    m_scroll = scroll;
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { peutEtreLaSuite(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { peutEtreLaSuite(); });
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);
@@ -346,6 +353,8 @@ void DebtsScreen::redessiner()
 void DebtsScreen::redessinerListe()
 {
     clearLayout(m_listLayout);
+    m_shown.clear();
+    m_drawn = 0;
     if (m_loading || !m_error.isEmpty() || m_report.clients.isEmpty())
         return;
     const QList<models::Debtor> shown = filtres();
@@ -359,9 +368,31 @@ void DebtsScreen::redessinerListe()
     m_columns = m_list->width() >= theme::kColumnsFromWidth;
     if (m_columns)
         m_listLayout->addWidget(debtsHeader(m_list));
-    for (const models::Debtor& debtor : shown)
-        m_listLayout->addWidget(debtsCard(debtor, [this, debtor] { ouvrir(debtor); }, m_columns, m_list));
     m_listLayout->addSpacing(72);
+    m_shown = shown;
+    dessinerSuite();
+}
+
+void DebtsScreen::dessinerSuite()
+{
+    const int fin = std::min(int(m_shown.size()), m_drawn + kPage);
+    for (; m_drawn < fin; ++m_drawn) {
+        const models::Debtor& debtor = m_shown.at(m_drawn);
+        // Cards go before the closing space.
+        m_listLayout->insertWidget(m_listLayout->count() - 1,
+                                   debtsCard(debtor, [this, debtor] { ouvrir(debtor); }, m_columns, m_list));
+    }
+}
+
+void DebtsScreen::peutEtreLaSuite()
+{
+    if (m_drawn >= m_shown.size())
+        return;
+    const QScrollBar* bar = m_scroll->verticalScrollBar();
+    // Within a screen of the end, the next page is drawn.
+    if (bar->maximum() - bar->value() > m_scroll->viewport()->height())
+        return;
+    dessinerSuite();
 }
 
 QCoro::Task<void> DebtsScreen::charger()

@@ -17,6 +17,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -46,6 +47,10 @@ public:
     QString error() const { return m_error; }
     QString query() const { return m_query; }
     QList<models::Debtor> filtres() const;
+    // How many of them have their card: a long list is drawn page by page
+    // as it scrolls down.
+    int drawnCards() const { return m_drawn; }
+    static constexpr int kPage = 30;
     bool mayManage() const;
 
     QCoro::Task<void> charger();
@@ -58,6 +63,8 @@ private:
     void construire();
     void redessiner();
     void redessinerListe();
+    void dessinerSuite();
+    void peutEtreLaSuite();
 
     Deps m_deps;
     models::DebtReport m_report;
@@ -73,6 +80,9 @@ private:
     QVBoxLayout* m_bodyLayout = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QList<models::Debtor> m_shown; // the search applied
+    int m_drawn = 0;
     bool m_columns = false; // the rows' facts in columns, on a wide list
     QPushButton* m_remindAll = nullptr;
 };

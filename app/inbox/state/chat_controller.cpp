@@ -263,6 +263,7 @@ void ChatController::onHead(const QList<Conversation>& list)
     notifyDesktop(list);
     dropStaleCaches(list);
     m_head = list;
+    m_listRead = true;
     m_merged.reset();
     if (m_older.isEmpty())
         m_hasMoreHead = list.size() == kPageSize;

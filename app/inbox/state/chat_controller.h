@@ -126,6 +126,9 @@ public:
     bool assignedToMe() const { return m_assignedToMe; }
     const std::optional<QString>& statusFilter() const { return m_statusFilter; }
     bool loadingMore() const { return m_loadingMore; }
+    // The first read of the list has answered (until then an empty list
+    // means nothing yet, not no conversation).
+    bool listRead() const { return m_listRead; }
     bool searching() const { return m_searching; }
 
     void setSearch(const QString& text);
@@ -306,6 +309,7 @@ private:
     QHash<QString, QString> m_lastAssignee;
     bool m_headSeeded = false;
     bool m_headReset = false;
+    bool m_listRead = false;
     Subscription m_headSub;
     Subscription m_filteredSub;
     Subscription m_branchSub;

@@ -24,6 +24,7 @@
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/zerya_search_field.h"
+#include "widgets/pages/page_body.h"
 #include "widgets/pages/zerya_app_bar.h"
 #include "widgets/sheets/zerya_sheet.h"
 
@@ -334,6 +335,8 @@ InboxPanel::InboxPanel(const state::AppContext& context, bool showBack, std::fun
     m_empty->setObjectName(QStringLiteral("inboxEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_layout->addWidget(m_empty, 1);
+    m_listLoading = loadingPage(this, QStringLiteral("inboxLoading"));
+    m_layout->addWidget(m_listLoading, 1);
 
     // Pull to refresh on a desktop: wheel upward at the top, or F5.
     auto* refreshAction = new QAction(icons::icon(u"refresh", palette().color(QPalette::Text), 20),
@@ -500,8 +503,11 @@ void InboxPanel::rebuild()
     m_model->setSelectedIds(m_selection.idSet());
 
     const bool empty = rows.isEmpty();
+    // No conversation is only said once the store has answered.
+    const bool waiting = empty && m_chat && !m_chat->listRead() && !m_chat->isFiltering();
     m_list->setVisible(!empty);
-    m_empty->setVisible(empty);
+    m_empty->setVisible(empty && !waiting);
+    m_listLoading->setVisible(waiting);
     m_empty->setText(inboxEmptyText(m_chat && (!m_chat->search().isEmpty() || m_chat->isFiltering())));
     updateFooter();
     rebuildHeader();

@@ -202,6 +202,7 @@ private:
     QListView* m_list = nullptr;
     ConversationListModel* m_model = nullptr;
     QLabel* m_empty = nullptr;
+    QWidget* m_listLoading = nullptr; // until the first read of the list answers
     QWidget* m_footer = nullptr;
     QWidget* m_footerLoading = nullptr;
     QLabel* m_footerCapped = nullptr;

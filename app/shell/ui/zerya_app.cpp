@@ -13,6 +13,7 @@
 #include "session/auth_controller.h"
 #include "session/tenant_controller.h"
 #include "session/workspace_session.h"
+#include "shell/ui/first_paints.h"
 #include "shell/ui/home_shell.h"
 #include "shell/ui/login_screen.h"
 #include "store/local_account_repository.h"
@@ -107,6 +108,8 @@ ZeryaApp::ZeryaApp(QWidget* parent, state::AuthController* auth, state::TenantCo
     m_stack = new QStackedLayout(this);
     m_stack->setStackingMode(QStackedLayout::StackAll);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    if (FirstPaints::wanted())
+        m_paints = new FirstPaints(this);
 
     connect(m_context.auth, &state::AuthController::changed, this, &ZeryaApp::rebuild);
     connect(m_context.tenant, &state::TenantController::changed, this, &ZeryaApp::applyTheme);
@@ -189,6 +192,11 @@ void ZeryaApp::show(QWidget* screen, const QString& key)
     m_currentKey = key;
     if (key != u"home")
         m_homeTenant.clear();
+    if (m_paints) {
+        m_paints->watchScreen(screen, key);
+        if (key == u"home")
+            m_paints->watchList(QStringLiteral("inboxList"), QStringLiteral("home-list"));
+    }
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
     screen->raise();

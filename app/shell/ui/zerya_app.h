@@ -19,6 +19,8 @@ class QStackedLayout;
 
 namespace zerya::ui {
 
+class FirstPaints;
+
 class ZeryaApp : public QWidget {
     Q_OBJECT
 
@@ -58,6 +60,7 @@ private:
     QPointer<state::WorkspaceSession> m_session;
     Qt::ApplicationState m_appState = Qt::ApplicationActive;
     bool m_storeNoticeAsked = false;
+    FirstPaints* m_paints = nullptr; // only when asked for (first_paints.h)
 };
 
 // The page shown while the session is being resolved.

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@ namespace {
 
 constexpr int kStockTabsFactWidth = 96;
 constexpr int kStockTabsQteWidth = 128;
+constexpr int kStockTabsBadgeSize = 40;
 
 bool stockTabsWide(const QWidget* tab)
 {
@@ -129,10 +131,16 @@ StockLevelsTab::StockLevelsTab(data::StockRepository repo, QueueSource queue, Op
 {
     setObjectName(QStringLiteral("stockLevelsTab"));
     m_list = stockTabsColumn(this);
+    if (auto* scroll = findChild<QScrollArea*>()) {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, [this] { maybeDrawMore(); });
+        connect(bar, &QScrollBar::rangeChanged, this, [this] { maybeDrawMore(); });
+    }
     const Stream<QList<models::ArgentEnFile>> file = queue ? queue() : sync::argentEnFile(m_repo.tenantId());
     m_queueSub = file.listen(
         [this](const QList<models::ArgentEnFile>& rows) {
             m_queue = rows;
+            rebuildQueued();
             redraw();
         },
         [](std::exception_ptr) {});
@@ -146,14 +154,17 @@ void StockLevelsTab::setBranch(const QString& cityId)
     m_listening = true;
     m_cityId = cityId;
     m_levels.clear();
+    rebuildLevelIndex();
     m_levelsSub = m_repo.watchLevels(cityId).listen(
         [this](const QList<models::StockLevel>& levels) {
             m_levels = levels;
+            rebuildLevelIndex();
             redraw();
         },
         [this](std::exception_ptr) {
             // No data until the live query answers again.
             m_levels.clear();
+            rebuildLevelIndex();
             redraw();
         });
     redraw();
@@ -163,6 +174,11 @@ void StockLevelsTab::setProducts(const QList<models::CatalogItem>& products, boo
 {
     m_products = products;
     m_catalogLoading = catalogLoading;
+    m_productIds.clear();
+    m_productIds.reserve(m_products.size());
+    for (const models::CatalogItem& p : std::as_const(m_products))
+        m_productIds.insert(p.id);
+    rebuildEntries();
     redraw();
 }
 
@@ -172,48 +188,88 @@ void StockLevelsTab::setQuery(const QString& query)
     redraw();
 }
 
-QList<StockLevelsTab::Row> StockLevelsTab::rows() const
+void StockLevelsTab::rebuildLevelIndex()
 {
-    QMap<QString, models::StockLevel> levels;
-    QMap<QString, double> quantities;
-    for (const models::StockLevel& level : m_levels) {
-        levels.insert(level.productId, level);
-        quantities.insert(level.productId, level.qte);
-    }
-    // Only this branch's queued moves; without a branch, none.
-    if (!m_cityId.isEmpty())
-        quantities = sync::stockAvecLaFile(quantities, m_queue, m_cityId, m_repo.tenantId());
+    m_levelAt.clear();
+    m_levelAt.reserve(m_levels.size());
+    // The last level of a product wins, as in a map filled in order.
+    for (qsizetype i = 0; i < m_levels.size(); ++i)
+        m_levelAt.insert(m_levels.at(i).productId, i);
+    rebuildQueued();
+    rebuildEntries();
+}
 
-    QList<models::CatalogItem> products = m_products;
-    QSet<QString> known;
-    for (const models::CatalogItem& p : m_products)
-        known.insert(p.id);
-    for (const models::StockLevel& level : m_levels) {
-        if (known.contains(level.productId))
+void StockLevelsTab::rebuildQueued()
+{
+    m_queuedQte.clear();
+    // Only this branch's queued moves; without a branch, none.
+    if (m_cityId.isEmpty())
+        return;
+    // Only the products the queue names can change: the merge runs on them.
+    QMap<QString, double> touched;
+    for (const models::ArgentEnFile& q : std::as_const(m_queue)) {
+        for (auto it = q.quantities.cbegin(); it != q.quantities.cend(); ++it) {
+            const auto at = m_levelAt.constFind(it.key());
+            if (at != m_levelAt.cend())
+                touched.insert(it.key(), m_levels.at(*at).qte);
+        }
+    }
+    const QMap<QString, double> merged = sync::stockAvecLaFile(touched, m_queue, m_cityId, m_repo.tenantId());
+    for (auto it = merged.cbegin(); it != merged.cend(); ++it)
+        m_queuedQte.insert(it.key(), it.value());
+}
+
+void StockLevelsTab::rebuildEntries()
+{
+    m_entries.clear();
+    m_entries.reserve(m_products.size());
+    for (const models::CatalogItem& p : std::as_const(m_products))
+        m_entries.append(Entry{p, std::nullopt});
+    // The products that have a level but left the catalogue, after it.
+    QSet<QString> extras;
+    for (const models::StockLevel& level : std::as_const(m_levels)) {
+        if (m_productIds.contains(level.productId) || extras.contains(level.productId))
             continue;
-        known.insert(level.productId);
+        extras.insert(level.productId);
         models::CatalogItem extra;
         extra.id = level.productId;
         extra.name = level.productName;
         extra.nature = QStringLiteral("produit");
         extra.devise = QStringLiteral("USD");
         extra.active = true;
-        products.append(extra);
+        m_entries.append(Entry{extra, std::nullopt});
     }
+}
 
+bool StockLevelsTab::matches(const Entry& entry) const
+{
+    if (m_query.isEmpty())
+        return true;
+    if (!entry.index)
+        entry.index = entry.product.searchIndex();
+    return entry.index->contains(m_query);
+}
+
+StockLevelsTab::Row StockLevelsTab::rowOf(const Entry& entry) const
+{
+    Row row;
+    row.product = entry.product;
+    const auto at = m_levelAt.constFind(entry.product.id);
+    if (at != m_levelAt.cend()) {
+        row.level = m_levels.at(*at);
+        row.stored = row.level->qte;
+    }
+    const auto queued = m_queuedQte.constFind(entry.product.id);
+    row.shown = queued != m_queuedQte.cend() ? *queued : row.stored;
+    return row;
+}
+
+QList<StockLevelsTab::Row> StockLevelsTab::rows() const
+{
     QList<Row> out;
-    for (const models::CatalogItem& product : std::as_const(products)) {
-        if (!m_query.isEmpty() && !product.searchIndex().contains(m_query))
-            continue;
-        Row row;
-        row.product = product;
-        const auto level = levels.constFind(product.id);
-        if (level != levels.cend()) {
-            row.level = *level;
-            row.stored = level->qte;
-        }
-        row.shown = quantities.value(product.id, 0.0);
-        out.append(std::move(row));
+    for (const Entry& entry : m_entries) {
+        if (matches(entry))
+            out.append(rowOf(entry));
     }
     return out;
 }
@@ -221,9 +277,12 @@ QList<StockLevelsTab::Row> StockLevelsTab::rows() const
 void StockLevelsTab::redraw()
 {
     clearLayout(m_list);
+    m_scanned = 0;
+    m_drawn = 0;
     QWidget* host = m_list->parentWidget();
-    const QList<Row> shown = rows();
-    if (shown.isEmpty()) {
+    while (m_scanned < m_entries.size() && !matches(m_entries.at(m_scanned)))
+        ++m_scanned;
+    if (m_scanned == m_entries.size()) {
         if (!m_query.isEmpty()) {
             m_list->addWidget(stockTabsEmpty(
                 {QStringLiteral("Aucun produit ne correspond à « ") + m_query + QStringLiteral(" ».")}, host));
@@ -241,100 +300,127 @@ void StockLevelsTab::redraw()
         emit redrawn();
         return;
     }
-    constexpr int badgeSize = 40;
-    m_list->addWidget(stockTabsHeader(badgeSize, host));
-    bool first = true;
-    for (const Row& row : shown) {
-        if (!first)
-            m_list->addWidget(theme::ZeryaTheme::divider(host));
-        first = false;
-        auto* tile = new TapFrame(host);
-        tile->setObjectName(QStringLiteral("stockRow"));
-        tile->setProperty("productId", row.product.id);
-        tile->setCursor(Qt::PointingHandCursor);
-        auto* h = new QHBoxLayout(tile);
-        h->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
-        h->setSpacing(theme::space::m);
-        auto* badge = new QLabel(tile);
-        badge->setFixedSize(badgeSize, badgeSize);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setPixmap(icons::pixmap(u"inventory_2", theme::onBrandRed(), 22));
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                                 .arg(theme::css(theme::brandRed()))
-                                 .arg(badgeSize / 2));
-        h->addWidget(badge);
-
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(theme::space::xxs);
-        auto* title = new ElidedLabel(row.product.name, tile);
-        title->setObjectName(QStringLiteral("stockRowTitle"));
-        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
-        texts->addWidget(title);
-        const QString subtitle =
-            row.level ? QStringLiteral("Initial ") + stockQte(row.level->qteInit) + QStringLiteral(" · Entrées ")
-                            + stockQte(row.level->entrees) + QStringLiteral(" · Sorties ") + stockQte(row.level->sorties)
-                      : QStringLiteral("Aucun mouvement dans cette succursale");
-        auto* sub = plainText(subtitle, tile, QStringLiteral("stockRowSubtitle"));
-        theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
-        texts->addWidget(sub);
-        h->addLayout(texts, 1);
-
-        // On a wide list the figures of the subtitle stand in columns.
-        auto* facts = new QWidget(tile);
-        facts->setObjectName(QStringLiteral("stockRowFacts"));
-        auto* factsRow = new QHBoxLayout(facts);
-        factsRow->setContentsMargins(0, 0, 0, 0);
-        factsRow->setSpacing(theme::space::m);
-        if (row.level) {
-            factsRow->addWidget(stockTabsFact(stockQte(row.level->qteInit), QStringLiteral("stockRowInitial"), facts));
-            factsRow->addWidget(stockTabsFact(stockQte(row.level->entrees), QStringLiteral("stockRowEntrees"), facts));
-            factsRow->addWidget(stockTabsFact(stockQte(row.level->sorties), QStringLiteral("stockRowSorties"), facts));
-        }
-        tile->setProperty("hasLevel", row.level.has_value());
-        h->addWidget(facts);
-
-        auto* trailingBox = new QWidget(tile);
-        trailingBox->setObjectName(QStringLiteral("stockRowTrailing"));
-        auto* trailing = new QVBoxLayout(trailingBox);
-        trailing->setContentsMargins(0, 0, 0, 0);
-        trailing->setSpacing(0);
-        auto* qte = plainText(stockQte(row.shown), tile, QStringLiteral("stockRowQte"));
-        qte->setWordWrap(false);
-        qte->setAlignment(Qt::AlignRight);
-        const bool nothing = row.shown == 0;
-        const QColor colour = row.shown < 0 ? theme::brandRed() : theme::successGreen();
-        qte->setProperty("couleur", nothing ? theme::ZeryaTheme::current().hint.name() : colour.name());
-        theme::ZeryaTheme::styleWith(qte, [nothing, colour](const theme::ThemeData& t) {
-            return QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
-                .arg(theme::css(nothing ? t.hint : colour))
-                .arg(theme::text::headline);
-        });
-        trailing->addWidget(qte);
-        const bool local = row.shown != row.stored;
-        auto* note = plainText(local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"), tile,
-                                    QStringLiteral("stockRowNote"));
-        note->setWordWrap(false);
-        note->setAlignment(Qt::AlignRight);
-        if (local) {
-            note->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
-                                    .arg(theme::css(theme::warningOrange()))
-                                    .arg(theme::text::caption));
-        } else {
-            theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
-        }
-        trailing->addWidget(note);
-        h->addWidget(trailingBox);
-
-        tile->onTap = [this, product = row.product, level = row.level] {
-            if (m_open)
-                m_open(product, level);
-        };
-        m_list->addWidget(tile);
-    }
+    m_list->addWidget(stockTabsHeader(kStockTabsBadgeSize, host));
     m_list->addStretch(1);
     m_wide = stockTabsWide(this);
-    placeFacts();
+    drawMore();
     emit redrawn();
+}
+
+void StockLevelsTab::drawMore()
+{
+    const int end = m_drawn + kPage;
+    while (m_drawn < end && m_scanned < m_entries.size()) {
+        const Entry& entry = m_entries.at(m_scanned++);
+        if (matches(entry))
+            drawRow(rowOf(entry));
+    }
+    placeFacts();
+}
+
+void StockLevelsTab::maybeDrawMore()
+{
+    if (m_drawn == 0 || m_scanned >= m_entries.size())
+        return;
+    auto* scroll = findChild<QScrollArea*>();
+    const QScrollBar* bar = scroll->verticalScrollBar();
+    // Within a screen of the end, the next page is drawn.
+    if (bar->maximum() - bar->value() > scroll->viewport()->height())
+        return;
+    drawMore();
+}
+
+void StockLevelsTab::drawRow(const Row& row)
+{
+    constexpr int badgeSize = kStockTabsBadgeSize;
+    QWidget* host = m_list->parentWidget();
+    // Rows go before the closing stretch.
+    const int at = m_list->count() - 1;
+    if (m_drawn > 0)
+        m_list->insertWidget(at, theme::ZeryaTheme::divider(host));
+    ++m_drawn;
+    auto* tile = new TapFrame(host);
+    tile->setObjectName(QStringLiteral("stockRow"));
+    tile->setProperty("productId", row.product.id);
+    tile->setCursor(Qt::PointingHandCursor);
+    auto* h = new QHBoxLayout(tile);
+    h->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
+    h->setSpacing(theme::space::m);
+    auto* badge = new QLabel(tile);
+    badge->setFixedSize(badgeSize, badgeSize);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(icons::pixmap(u"inventory_2", theme::onBrandRed(), 22));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                             .arg(theme::css(theme::brandRed()))
+                             .arg(badgeSize / 2));
+    h->addWidget(badge);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(theme::space::xxs);
+    auto* title = new ElidedLabel(row.product.name, tile);
+    title->setObjectName(QStringLiteral("stockRowTitle"));
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
+    texts->addWidget(title);
+    const QString subtitle =
+        row.level ? QStringLiteral("Initial ") + stockQte(row.level->qteInit) + QStringLiteral(" · Entrées ")
+                        + stockQte(row.level->entrees) + QStringLiteral(" · Sorties ") + stockQte(row.level->sorties)
+                  : QStringLiteral("Aucun mouvement dans cette succursale");
+    auto* sub = plainText(subtitle, tile, QStringLiteral("stockRowSubtitle"));
+    theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
+    texts->addWidget(sub);
+    h->addLayout(texts, 1);
+
+    // On a wide list the figures of the subtitle stand in columns.
+    auto* facts = new QWidget(tile);
+    facts->setObjectName(QStringLiteral("stockRowFacts"));
+    auto* factsRow = new QHBoxLayout(facts);
+    factsRow->setContentsMargins(0, 0, 0, 0);
+    factsRow->setSpacing(theme::space::m);
+    if (row.level) {
+        factsRow->addWidget(stockTabsFact(stockQte(row.level->qteInit), QStringLiteral("stockRowInitial"), facts));
+        factsRow->addWidget(stockTabsFact(stockQte(row.level->entrees), QStringLiteral("stockRowEntrees"), facts));
+        factsRow->addWidget(stockTabsFact(stockQte(row.level->sorties), QStringLiteral("stockRowSorties"), facts));
+    }
+    tile->setProperty("hasLevel", row.level.has_value());
+    h->addWidget(facts);
+
+    auto* trailingBox = new QWidget(tile);
+    trailingBox->setObjectName(QStringLiteral("stockRowTrailing"));
+    auto* trailing = new QVBoxLayout(trailingBox);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(0);
+    auto* qte = plainText(stockQte(row.shown), tile, QStringLiteral("stockRowQte"));
+    qte->setWordWrap(false);
+    qte->setAlignment(Qt::AlignRight);
+    const bool nothing = row.shown == 0;
+    const QColor colour = row.shown < 0 ? theme::brandRed() : theme::successGreen();
+    qte->setProperty("couleur", nothing ? theme::ZeryaTheme::current().hint.name() : colour.name());
+    theme::ZeryaTheme::styleWith(qte, [nothing, colour](const theme::ThemeData& t) {
+        return QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
+            .arg(theme::css(nothing ? t.hint : colour))
+            .arg(theme::text::headline);
+    });
+    trailing->addWidget(qte);
+    const bool local = row.shown != row.stored;
+    auto* note = plainText(local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"), tile,
+                                QStringLiteral("stockRowNote"));
+    note->setWordWrap(false);
+    note->setAlignment(Qt::AlignRight);
+    if (local) {
+        note->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
+                                .arg(theme::css(theme::warningOrange()))
+                                .arg(theme::text::caption));
+    } else {
+        theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
+    }
+    trailing->addWidget(note);
+    h->addWidget(trailingBox);
+
+    tile->onTap = [this, product = row.product, level = row.level] {
+        if (m_open)
+            m_open(product, level);
+    };
+    m_list->insertWidget(m_list->count() - 1, tile);
 }
 
 void StockLevelsTab::placeFacts()

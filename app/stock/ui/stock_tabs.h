@@ -12,6 +12,7 @@
 #include "stock/data/stock_repository.h"
 #include "stock/models/stock.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -54,6 +55,10 @@ public:
 
     // The rows shown, the query applied.
     QList<Row> rows() const;
+    // How many of them have their widget: a long list is drawn page by page
+    // as it scrolls down.
+    int drawnRows() const { return m_drawn; }
+    static constexpr int kPage = 30;
 
 signals:
     void redrawn();
@@ -62,7 +67,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A product of the list, its search text read once.
+    struct Entry {
+        models::CatalogItem product;
+        mutable std::optional<QString> index;
+    };
+
     void redraw();
+    // The rows of the next page, after those drawn.
+    void drawMore();
+    void drawRow(const Row& row);
+    void maybeDrawMore();
+    // Kept as their sources change, so that a keystroke only filters.
+    void rebuildEntries();
+    void rebuildLevelIndex();
+    void rebuildQueued();
+    bool matches(const Entry& entry) const;
+    Row rowOf(const Entry& entry) const;
     // The figures in columns on a wide list, in the subtitle on a narrow one.
     void placeFacts();
 
@@ -75,6 +96,12 @@ private:
     QString m_query;
     QList<models::StockLevel> m_levels;
     QList<models::ArgentEnFile> m_queue;
+    QList<Entry> m_entries;
+    QSet<QString> m_productIds;
+    QHash<QString, qsizetype> m_levelAt;  // product → its level in m_levels
+    QHash<QString, double> m_queuedQte;    // products the queue moves → their quantity shown
+    qsizetype m_scanned = 0;               // entries looked at by the pages drawn
+    int m_drawn = 0;
     Subscription m_levelsSub;
     Subscription m_queueSub;
     QVBoxLayout* m_list = nullptr;

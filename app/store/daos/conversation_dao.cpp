@@ -76,9 +76,12 @@ QString businessText(const QJsonObject& business, const char* key)
 }
 
 // What searchFts reads from "conversations": the few hits' rows sorted, the
-// workspace by recency, one row.
-const QString kSearchHitRowsSql = QStringLiteral("SELECT * FROM conversations WHERE rowid IN (SELECT value FROM "
-                                                 "json_each(?)) ORDER BY last_message_time DESC LIMIT ?");
+// workspace by recency, one row. The hits are sorted by their time alone and
+// only the page's rows read whole: a thousand hits for a page of 30 would
+// otherwise each be copied into the sort.
+const QString kSearchHitRowsSql = QStringLiteral(
+    "SELECT * FROM conversations WHERE rowid IN (SELECT rowid FROM conversations WHERE rowid IN (SELECT value FROM "
+    "json_each(?1)) ORDER BY last_message_time DESC LIMIT ?2) ORDER BY last_message_time DESC");
 const QString kSearchWalkSql =
     QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? ORDER BY last_message_time DESC");
 const QString kSearchRowSql = QStringLiteral("SELECT * FROM conversations WHERE rowid = ?");
@@ -229,7 +232,45 @@ QPair<QString, QVariantList> openCountsQuery(const QString& tenantId, const QStr
     return {parts.join(QStringLiteral(" UNION ALL ")), {tenantId, assignee}};
 }
 
+QPair<QString, QVariantList> keptCountsQuery(const QString& tenantId, const QString& assignee)
+{
+    // The same rows as openCountsQuery gives, from the cells the triggers keep
+    // (schema.h): a few hundred rows whatever the number of conversations.
+    return {QStringLiteral("SELECT CASE kind WHEN 'assignee' THEN 'mine' ELSE kind END AS k, a, b, n "
+                           "FROM conversation_counts WHERE tenant_id = ?1 AND n > 0 AND "
+                           "(kind IN ('cell', 'unread') OR (kind = 'assignee' AND a = ?2) OR "
+                           "(kind = 'status' AND a IN ('pending', 'resolved')))"),
+            {tenantId, assignee}};
+}
+
 namespace {
+
+OpenConversationCounts conversationDaoCountsOf(const QList<SqlRow>& rows)
+{
+    OpenConversationCounts counts;
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
+    for (const SqlRow& row : rows) {
+        const QString kind = row.text(QStringLiteral("k"));
+        const qint64 n = row.integer(QStringLiteral("n"));
+        if (kind == u"cell") {
+            counts.total += n;
+            if (!row.isNull(a))
+                counts.byStage[row.text(a)] += n;
+            if (!row.isNull(b))
+                counts.byCity[row.text(b)].total += n;
+        } else if (kind == u"unread") {
+            counts.unread += n;
+            if (!row.isNull(b))
+                counts.byCity[row.text(b)].unread = n;
+        } else if (kind == u"mine") {
+            counts.mine = n;
+        } else if (kind == u"status") {
+            (row.text(a) == u"pending" ? counts.pending : counts.resolved) = n;
+        }
+    }
+    return counts;
+}
 
 // The full-text rows of the batch's conversations, written again.
 void rebuildFtsIn(Transaction& tx, const QString& tenantId, const QList<ConversationsCompanion>& rows)
@@ -345,32 +386,18 @@ QCoro::Task<qint64> ConversationDao::countFiltered(QString tenantId, Conversatio
 
 QCoro::Task<OpenConversationCounts> ConversationDao::countOpen(QString tenantId, QString assignee)
 {
+    const auto [sql, args] = keptCountsQuery(tenantId, assignee);
+    co_await m_db.ready();
+    const QList<SqlRow> rows = co_await m_db.connection().select(sql, args);
+    co_return conversationDaoCountsOf(rows);
+}
+
+QCoro::Task<OpenConversationCounts> ConversationDao::countOpenFromRows(QString tenantId, QString assignee)
+{
     const auto [sql, args] = openCountsQuery(tenantId, assignee);
     co_await m_db.ready();
     const QList<SqlRow> rows = co_await m_db.connection().select(sql, args);
-    OpenConversationCounts counts;
-    const QString a = QStringLiteral("a");
-    const QString b = QStringLiteral("b");
-    for (const SqlRow& row : rows) {
-        const QString kind = row.text(QStringLiteral("k"));
-        const qint64 n = row.integer(QStringLiteral("n"));
-        if (kind == u"cell") {
-            counts.total += n;
-            if (!row.isNull(a))
-                counts.byStage[row.text(a)] += n;
-            if (!row.isNull(b))
-                counts.byCity[row.text(b)].total += n;
-        } else if (kind == u"unread") {
-            counts.unread += n;
-            if (!row.isNull(b))
-                counts.byCity[row.text(b)].unread = n;
-        } else if (kind == u"mine") {
-            counts.mine = n;
-        } else if (kind == u"status") {
-            (row.text(a) == u"pending" ? counts.pending : counts.resolved) = n;
-        }
-    }
-    co_return counts;
+    co_return conversationDaoCountsOf(rows);
 }
 
 QCoro::Task<qint64> ConversationDao::count(QString tenantId)

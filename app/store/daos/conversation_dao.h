@@ -60,8 +60,10 @@ struct OpenConversationCounts {
     bool operator==(const OpenConversationCounts&) const = default;
 };
 
-// The one statement behind countOpen, with its arguments.
+// The counts read from the conversations themselves, with its arguments.
 QPair<QString, QVariantList> openCountsQuery(const QString& tenantId, const QString& assignee);
+// The one statement behind countOpen: the counts the store keeps as rows change.
+QPair<QString, QVariantList> keptCountsQuery(const QString& tenantId, const QString& assignee);
 
 class ConversationDao {
 public:
@@ -82,6 +84,8 @@ public:
     QCoro::Task<qint64> countFiltered(QString tenantId, ConversationFilter filter);
     // All chip counts in one read; `assignee` gives "mine".
     QCoro::Task<OpenConversationCounts> countOpen(QString tenantId, QString assignee);
+    // The same counts from the rows themselves (no chip reads them; for checks).
+    QCoro::Task<OpenConversationCounts> countOpenFromRows(QString tenantId, QString assignee);
     QCoro::Task<qint64> count(QString tenantId);
     Stream<QList<ConversationRow>> watchFollowUpsDue(QString tenantId, qint64 untilMs);
     QCoro::Task<QList<ConversationRow>> listContactsPage(int limit, QString tenantId,

@@ -1,5 +1,6 @@
 #include "subscribers/data/abonnement_repository.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/errors.h"
 #include "base/log.h"
@@ -197,7 +198,10 @@ QCoro::Task<QList<PaiementAbo>> AbonnementRepository::paiementsEntre(QDateTime d
                                .where(QStringLiteral("at"), cloud::FilterOp::GreaterOrEqual, de)
                                .where(QStringLiteral("at"), cloud::FilterOp::Less, a)
                                .orderBy(QStringLiteral("at"), true);
-    co_return aboRepoListe<PaiementAbo>(co_await services::safeGet(q));
+    cloud::QuerySnapshot snap = co_await services::safeGet(q);
+    // A year of payments is read off the UI thread.
+    auto lire = [snap = std::move(snap)] { return aboRepoListe<PaiementAbo>(snap); };
+    co_return co_await inBackground(std::move(lire));
 }
 
 QCoro::Task<ReglagesAbo> AbonnementRepository::fetchReglages() const

@@ -1,5 +1,6 @@
 #include "widgets/pages/connection_banner.h"
 
+#include "base/clock.h"
 #include "common/cloud/network_service.h"
 #include "common/theme/zerya_theme.h"
 #include "session/auth_controller.h"
@@ -133,7 +134,8 @@ ConnectionBanner::Sources ConnectionBanner::Sources::defaults(state::AuthControl
         return a && a->status() == state::AuthStatus::SignedIn && a->user() && !a->sessionConfirmee();
     };
     s.sessionNotifier = auth;
-    s.online = [] { return services::NetworkService::instance().online(); };
+    // On the embedded backend the links say nothing of the database.
+    s.online = [] { return !services::NetworkService::linksMatter() || services::NetworkService::instance().online(); };
     s.recycling = [] { return services::NetworkService::instance().recycling(); };
     s.joignable = [] { return services::FirestoreHealth::instance().joignable(); };
     s.serveurJoignable = [] { return services::FunctionsHealth::instance().joignable(); };
@@ -183,13 +185,28 @@ ConnectionBanner::ConnectionBanner(Sources sources, QWidget* parent)
 void ConnectionBanner::actualiser()
 {
     const auto read = [](const std::function<bool()>& f, bool fallback) { return f ? f() : fallback; };
-    const bool enCache = read(m_sources.sessionEnCache, false);
+    const bool sessionEnCache = read(m_sources.sessionEnCache, false);
+    const bool online = read(m_sources.online, true);
+    if (!sessionEnCache) {
+        m_attenteConfirmation.cancel();
+        m_confirmationTardive = false;
+    } else if (!m_confirmationTardive && !m_attenteConfirmation.isActive()) {
+        QPointer<ConnectionBanner> self(this);
+        m_attenteConfirmation = Clock::current().singleShot(services::kCacheOnlyGraceMs, [self] {
+            if (!self)
+                return;
+            self->m_confirmationTardive = true;
+            self->actualiser();
+        });
+    }
+    // Until then, a session not confirmed yet is no outage.
+    const bool enCache = sessionEnCache && (m_confirmationTardive || !online);
     // The network values only count when the session is not the cached one.
     const auto readReach = [](const std::function<std::optional<bool>()>& f) {
         return f ? f() : std::optional<bool>();
     };
     m_etat = enCache ? Etat::SessionEnCache
-                     : etatPour(false, read(m_sources.online, true), read(m_sources.recycling, false),
+                     : etatPour(false, online, read(m_sources.recycling, false),
                                 readReach(m_sources.joignable), readReach(m_sources.serveurJoignable));
 
     const QPointer<ConnectionBanner> self(this);

@@ -76,6 +76,8 @@ public:
     };
     // The first rule that holds, in the order above. serveurJoignable: the
     // functions host's reachability (none: no host, or not known yet).
+    // A cached session is only said offline once that is known: the links
+    // are down, or the cloud has not confirmed it within kCacheOnlyGraceMs.
     static Etat etatPour(bool sessionEnCache, bool online, bool recycling, std::optional<bool> joignable,
                          std::optional<bool> serveurJoignable = std::nullopt);
 
@@ -110,6 +112,8 @@ private:
     std::vector<Subscription> m_reseau;
     Etat m_etat = Etat::Aucun;
     Bandeau* m_bandeau;
+    Subscription m_attenteConfirmation;
+    bool m_confirmationTardive = false; // the cached session outlived the grace
 };
 
 } // namespace zerya::ui

@@ -366,12 +366,16 @@ QList<StoredDoc> finishQuery(QList<StoredDoc> candidates, const QuerySpec& spec)
             kept.append(std::move(doc));
     }
     const auto less = [&](const StoredDoc& a, const StoredDoc& b) { return compareDocs(a, b, orders) < 0; };
-    if (spec.limit && *spec.limit < kept.size()) {
-        std::partial_sort(kept.begin(), kept.begin() + *spec.limit, kept.end(), less);
-        kept.resize(*spec.limit);
-    } else {
-        std::sort(kept.begin(), kept.end(), less);
+    const bool limited = spec.limit && *spec.limit < kept.size();
+    // The server's candidates mostly come in order already.
+    if (!std::is_sorted(kept.begin(), kept.end(), less)) {
+        if (limited)
+            std::partial_sort(kept.begin(), kept.begin() + *spec.limit, kept.end(), less);
+        else
+            std::sort(kept.begin(), kept.end(), less);
     }
+    if (limited)
+        kept.resize(*spec.limit);
     return kept;
 }
 
@@ -420,18 +424,21 @@ QList<DocumentChange> diffResults(const QList<DocumentSnapshot>& before, const Q
         newByPath.insert(d.path, &d);
 
     QList<DocumentChange> changes;
-    QStringList current;
-    current.reserve(before.size());
-    for (const DocumentSnapshot& d : before)
-        current.append(d.path);
-
-    for (const DocumentSnapshot& d : before) {
-        if (newByPath.contains(d.path))
+    // Removals go oldest position first, so each one's place is its old
+    // position less the removals before it; the list is rebuilt once.
+    QStringList kept;
+    kept.reserve(before.size());
+    int removed = 0;
+    for (int i = 0; i < before.size(); ++i) {
+        const DocumentSnapshot& d = before.at(i);
+        if (newByPath.contains(d.path)) {
+            kept.append(d.path);
             continue;
-        const int index = int(current.indexOf(d.path));
-        current.removeAt(index);
-        changes.append({DocumentChangeType::Removed, d, index, -1});
+        }
+        changes.append({DocumentChangeType::Removed, d, i - removed, -1});
+        ++removed;
     }
+    QStringList current = std::move(kept);
     for (int newIndex = 0; newIndex < after.size(); ++newIndex) {
         const DocumentSnapshot& d = after.at(newIndex);
         const auto old = oldByPath.constFind(d.path);
@@ -440,7 +447,10 @@ QList<DocumentChange> diffResults(const QList<DocumentSnapshot>& before, const Q
             changes.append({DocumentChangeType::Added, d, -1, newIndex});
             continue;
         }
-        const int oldIndex = int(current.indexOf(d.path));
+        // Most documents keep their place: look there before searching.
+        const int oldIndex = newIndex < current.size() && current.at(newIndex) == d.path
+                                 ? newIndex
+                                 : int(current.indexOf(d.path, newIndex));
         const bool changed = (*old)->data != d.data || (*old)->metadata != d.metadata;
         if (!changed && oldIndex == newIndex)
             continue;

@@ -182,8 +182,13 @@ TEST_F(InboxPanelLive, RowsFollowTheControllerAndTheOpenOneIsMarked)
 TEST_F(InboxPanelLive, EmptyListTexts)
 {
     signIn(QStringLiteral("agent"));
-    makePanel();
-    EXPECT_TRUE(child<QLabel>("inboxEmpty")->isVisible());
+    // Until the store has answered, the list is loading, not empty.
+    makePanel(false);
+    ASSERT_FALSE(chat->listRead());
+    EXPECT_TRUE(child<QWidget>("inboxLoading")->isVisible());
+    EXPECT_FALSE(child<QLabel>("inboxEmpty")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return child<QLabel>("inboxEmpty")->isVisible(); }));
+    EXPECT_FALSE(child<QWidget>("inboxLoading")->isVisible());
     EXPECT_FALSE(panel->listView()->isVisible());
     EXPECT_FALSE(child<QWidget>("inboxFooter")->isVisible());
 

@@ -137,7 +137,7 @@ std::optional<ProduitFiltre> produitVise(const OperationsFiltres& f)
     return std::nullopt;
 }
 
-bool dansLaBase(const models::FieldOperation& op, const OperationsFiltres& f)
+bool dansLePerimetre(const models::FieldOperation& op, const OperationsFiltres& f)
 {
     if (!f.scope.allows(op.city, op.userUid))
         return false;
@@ -148,6 +148,21 @@ bool dansLaBase(const models::FieldOperation& op, const OperationsFiltres& f)
         if (!f.scope.ownCities().contains(data::CityScope::key(op.city)))
             return false;
     }
+    return true;
+}
+
+QString texteRecherche(const models::FieldOperation& op)
+{
+    QStringList normalised;
+    for (const QString& field : opsFiltChamps(op))
+        normalised << ui::ZeryaSearchField::normalise(field);
+    return normalised.join(QLatin1Char('\n'));
+}
+
+bool dansLaBase(const models::FieldOperation& op, const OperationsFiltres& f)
+{
+    if (!dansLePerimetre(op, f))
+        return false;
     const QString query = f.recherche.trimmed();
     return query.isEmpty() || ui::ZeryaSearchField::correspond(query, opsFiltChamps(op));
 }
@@ -240,17 +255,26 @@ QList<models::ArgentEnFile> fileRetenue(const QList<models::ArgentEnFile>& queue
                                         const QList<models::FieldOperation>& shown, const QString& userUid,
                                         const QString& userName, const QDateTime& now)
 {
-    QList<models::ArgentEnFile> out;
     QSet<QString> shownIds;
     for (const models::FieldOperation& op : shown)
         shownIds.insert(op.id);
+    return fileRetenue(queued, from, to, f, [&shownIds](const QString& id) { return shownIds.contains(id); },
+                       userUid, userName, now);
+}
+
+QList<models::ArgentEnFile> fileRetenue(const QList<models::ArgentEnFile>& queued, const QDateTime& from,
+                                        const QDateTime& to, const OperationsFiltres& f,
+                                        const std::function<bool(const QString& id)>& estAffichee,
+                                        const QString& userUid, const QString& userName, const QDateTime& now)
+{
+    QList<models::ArgentEnFile> out;
     for (const models::ArgentEnFile& row : queued) {
         if (row.kind == QLatin1String("register_stock_moves") || row.isFailed() || !(row.amount > 0))
             continue;
         if (row.at < from || row.at > to)
             continue;
         if (row.kind == QLatin1String("register_payment")) {
-            if (shownIds.contains(row.payload.value(QStringLiteral("operationId")).toString()))
+            if (estAffichee(row.payload.value(QStringLiteral("operationId")).toString()))
                 out << row;
             continue;
         }

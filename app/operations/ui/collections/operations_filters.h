@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace zerya::operations {
@@ -53,6 +54,11 @@ bool estPromo(const models::FieldOperation& op, const OperationsFiltres& f);
 bool aValider(const models::FieldOperation& op);
 std::optional<ProduitFiltre> produitVise(const OperationsFiltres& f);
 
+// Scope and chosen branch, without the search.
+bool dansLePerimetre(const models::FieldOperation& op, const OperationsFiltres& f);
+// The texts the search looks into, each normalised, one a line: the search
+// matches when a query without a line break is found in it.
+QString texteRecherche(const models::FieldOperation& op);
 // Scope, chosen branch and search: the base list the chips count.
 bool dansLaBase(const models::FieldOperation& op, const OperationsFiltres& f);
 // The kind filter on an operation of the base list.
@@ -86,6 +92,11 @@ QList<models::ArgentEnFile> fileRetenue(const QList<models::ArgentEnFile>& queue
                                         const QDateTime& to, const OperationsFiltres& f,
                                         const QList<models::FieldOperation>& shown, const QString& userUid,
                                         const QString& userName, const QDateTime& now);
+// The same, the shown list asked by identifier.
+QList<models::ArgentEnFile> fileRetenue(const QList<models::ArgentEnFile>& queued, const QDateTime& from,
+                                        const QDateTime& to, const OperationsFiltres& f,
+                                        const std::function<bool(const QString& id)>& estAffichee,
+                                        const QString& userUid, const QString& userName, const QDateTime& now);
 
 struct TotauxOperations {
     models::MontantsParDevise ventes;

@@ -2,7 +2,9 @@
 
 // The period's operations and one filter pass over them: the shown rows,
 // the chip counts and the totals, recomputed on each snapshot, filter
-// change or queue change without touching the cloud. Rows are painted by
+// change or queue change without touching the cloud. What the pass needs
+// of each operation is drawn once per snapshot, its search texts on the
+// thread pool; a row's texts only when it is painted. Rows are painted by
 // OperationTileDelegate from the texts given here.
 
 #include "common/models/argent_en_file.h"
@@ -12,9 +14,12 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QRect>
+
+#include <vector>
 
 namespace zerya::operations {
 
@@ -88,7 +93,29 @@ signals:
     void recomputed();
 
 private:
+    // What the filters and totals need of each operation, drawn once when
+    // it arrives, kept as plain arrays so that a filter change is a pass
+    // over values (m_drapeaux, m_echeance, and the amounts from m_debut[i]:
+    // the lines' sales, then the paid, then what is left, by sorte).
+    enum Drapeau : quint8 {
+        kDemo = 1,
+        kVente = 2,
+        kFacture = 4,
+        kImpaye = 8,
+        kAValider = 16,
+        kEcheable = 32, // late once past its due date
+        kEcheance = 64, // has a due date
+    };
+    void ajouterFaits(const models::FieldOperation& op);
     void recompute();
+    TotauxOperations totauxAffiches() const;
+    // The operations in the scope, branch and search, narrowed from the last
+    // pass when only the search grew.
+    void calculerBase();
+    // Whether each operation holds the product (id, else name); kept while
+    // the product stays.
+    const QList<bool>& masque(const QString& id, const QString& name, QString& cle, QList<bool>& masque) const;
+    const QString& texteRecherche(int i) const;
 
     QList<models::FieldOperation> m_all;
     QList<models::ArgentEnFile> m_queued;
@@ -99,7 +126,31 @@ private:
     QString m_uid;
     QString m_userName;
 
-    QList<int> m_shown;
+    std::vector<quint8> m_drapeaux;
+    std::vector<qint64> m_echeance; // ms since the epoch; an invalid date is before all
+    std::vector<int> m_debut;       // one per operation and one past the end
+    std::vector<int> m_devise;      // index in m_devises
+    std::vector<double> m_montant;
+    std::vector<quint8> m_sorte;    // 0 sold (one per line), 1 paid, 2 left
+    QStringList m_devises;
+    mutable QList<QString> m_recherche; // taken at the first search
+    mutable QFuture<QList<QString>> m_rechercheAVenir;
+    std::vector<int> m_base;
+    bool m_baseTout = true; // every operation: m_base left empty
+    data::CityScope m_baseScope; // the perimeter of m_base
+    QString m_baseSuccursale;
+    bool m_baseSeesAll = false;
+    QString m_baseRecherche; // normalised query of m_base
+    bool m_baseValide = false;
+    mutable QString m_produitCle;
+    mutable QList<bool> m_produitMasque;
+    mutable QString m_promoCle;
+    mutable QList<bool> m_promoMasque;
+    mutable QHash<QString, int> m_parId; // built when the queue asks
+    mutable bool m_parIdPret = false;
+
+    std::vector<int> m_shown;
+    std::vector<char> m_estAffiche;
     ComptesFiltres m_comptes;
     TotauxOperations m_totaux;
     QList<models::ArgentEnFile> m_retenues;

@@ -21,9 +21,12 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zerya::ui {
 
@@ -138,6 +141,10 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     col->addWidget(readableColumn(tete, page));
 
     auto* scroll = new QScrollArea(page);
+    m_defilement = scroll;
+    scroll->setObjectName(QStringLiteral("abonnesListDefilement"));
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { peutEtreLaSuite(); });
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { peutEtreLaSuite(); });
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* inner = new QWidget(scroll);
@@ -176,18 +183,21 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
         if (self) {
             self->m_formules = f;
+            self->m_toutes.reset();
             self->redessiner();
         }
     }));
     m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
         if (self) {
             self->m_reglages = r;
+            self->m_toutes.reset();
             self->redessiner();
         }
     }));
     m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
         if (self) {
             self->m_abonnes = a;
+            self->m_toutes.reset();
             self->redessiner();
         }
     }));
@@ -218,9 +228,14 @@ void AbonnesListScreen::redessiner()
     m_seuilPuce->setText(QStringLiteral("Tout le seuil (%1 j)").arg(m_reglages.seuilAlerte));
     if (!m_abonnes)
         return;
-    const QList<abo::LigneAbonne> toutes =
-        abo::lignesActives(*m_abonnes, m_formules, QDateTime::currentDateTime(), m_reglages.seuilAlerte);
-    m_visibles = abo::visibles(toutes, m_filtre, m_urgence, m_recherche);
+    // The states hang on the day alone: a keystroke reuses those of the
+    // day, a new day or new data compute them again.
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    if (!m_toutes || m_jourDesLignes != maintenant.toLocalTime().date()) {
+        m_toutes = abo::lignesActives(*m_abonnes, m_formules, maintenant, m_reglages.seuilAlerte);
+        m_jourDesLignes = maintenant.toLocalTime().date();
+    }
+    m_visibles = abo::visibles(*m_toutes, m_filtre, m_urgence, m_recherche);
     m_pile->setCurrentIndex(1);
     while (QLayoutItem* item = m_lignes->takeAt(0)) {
         delete item->widget();
@@ -234,10 +249,8 @@ void AbonnesListScreen::redessiner()
     m_barre->setText(resume);
     m_ecrire->setVisible(n > 0);
     m_ecrire->setText(QStringLiteral("Écrire aux %1").arg(n));
-    for (const abo::LigneAbonne& l : m_visibles) {
-        m_lignes->addWidget(ligne(l));
-        m_lignes->addWidget(theme::ZeryaTheme::divider(m_lignes->parentWidget()));
-    }
+    m_dessinees = 0;
+    dessinerSuite();
     m_vide->setVisible(n == 0);
     m_videIcone->setVisible(n == 0);
     if (n == 0) {
@@ -254,6 +267,26 @@ void AbonnesListScreen::redessiner()
             texte = QStringLiteral("Aucun abonnement expiré. C'est la bonne nouvelle.");
         m_vide->setText(texte);
     }
+}
+
+void AbonnesListScreen::dessinerSuite()
+{
+    const int fin = std::min(int(m_visibles.size()), m_dessinees + kPage);
+    for (; m_dessinees < fin; ++m_dessinees) {
+        m_lignes->addWidget(ligne(m_visibles.at(m_dessinees)));
+        m_lignes->addWidget(theme::ZeryaTheme::divider(m_lignes->parentWidget()));
+    }
+}
+
+void AbonnesListScreen::peutEtreLaSuite()
+{
+    if (m_dessinees >= m_visibles.size())
+        return;
+    const QScrollBar* barre = m_defilement->verticalScrollBar();
+    // Within a screen of the end, the next page is drawn.
+    if (barre->maximum() - barre->value() > m_defilement->viewport()->height())
+        return;
+    dessinerSuite();
 }
 
 QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)

@@ -9,6 +9,7 @@
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
 #include "subscribers/data/abonnement_repository.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +19,7 @@
 class QButtonGroup;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -32,6 +34,10 @@ public:
     void setRecherche(const QString& texte);
     void setUrgence(std::optional<int> limite);
     const QList<abo::LigneAbonne>& lignes() const { return m_visibles; }
+    // How many of them have their widget: a long list is drawn page by page
+    // as it scrolls down.
+    int lignesDessinees() const { return m_dessinees; }
+    static constexpr int kPage = 30;
     // "Abonnés · Expire bientôt (≤ 2 j) · 3"
     QString libelleAudience(int cibles) const;
     void ecrireATous();
@@ -39,6 +45,8 @@ public:
 private:
     void redessiner();
     QWidget* ligne(const abo::LigneAbonne& l);
+    void dessinerSuite();
+    void peutEtreLaSuite();
 
     data::AbonnementRepository m_repo;
     abo::FiltreAbonnes m_filtre;
@@ -48,7 +56,10 @@ private:
     QList<models::FormuleAbo> m_formules;
     models::ReglagesAbo m_reglages;
     std::optional<QList<models::Abonne>> m_abonnes;
+    std::optional<QList<abo::LigneAbonne>> m_toutes; // every active subscriber's state, for m_jourDesLignes
+    QDate m_jourDesLignes;
     QList<abo::LigneAbonne> m_visibles;
+    int m_dessinees = 0;
 
     QStackedWidget* m_pile = nullptr;
     QWidget* m_puces = nullptr;
@@ -56,6 +67,7 @@ private:
     QPushButton* m_seuilPuce = nullptr;
     QLabel* m_barre = nullptr;
     QPushButton* m_ecrire = nullptr;
+    QScrollArea* m_defilement = nullptr;
     QVBoxLayout* m_lignes = nullptr;
     QLabel* m_vide = nullptr;
     QLabel* m_videIcone = nullptr;

@@ -1,0 +1,87 @@
+#include "cash/data/cash_totals.h"
+
+#include "common/models/centimes.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+
+namespace zerya::data {
+
+void CashTotals::apply(const models::CashEntry& entry, int sign)
+{
+    const auto side = [&](Side& into, double amount) {
+        const qint64 cents = models::Centimes::de(amount).nombre() * sign;
+        (entry.mode == 1 ? into.cash : into.other) += cents;
+        into.count += sign;
+    };
+    // As models::cashFlows counts them: a positive amount under a named currency.
+    const QString in = entry.deviseIn.trimmed();
+    const QString out = entry.deviseOut.trimmed();
+    const bool hasIn = entry.amountIn > 0 && !in.isEmpty();
+    const bool hasOut = entry.amountOut > 0 && !out.isEmpty();
+    if (hasIn || hasOut) {
+        QHash<QString, Flow>& flows = m_byAuthor[entry.byUid];
+        if (hasIn)
+            side(flows[in].in, entry.amountIn);
+        if (hasOut)
+            side(flows[out].out, entry.amountOut);
+        for (const QString& code : {in, out}) {
+            const auto it = flows.find(code);
+            if (it != flows.end() && it->in.count == 0 && it->out.count == 0)
+                flows.erase(it);
+        }
+        if (flows.isEmpty())
+            m_byAuthor.remove(entry.byUid);
+    }
+    if (!entry.operationIu.isEmpty()) {
+        int& count = m_operations[entry.operationIu];
+        count += sign;
+        if (count <= 0)
+            m_operations.remove(entry.operationIu);
+    }
+}
+
+void CashTotals::add(const models::CashEntry& entry)
+{
+    apply(entry, 1);
+}
+
+void CashTotals::remove(const models::CashEntry& entry)
+{
+    apply(entry, -1);
+}
+
+models::CashFlows CashTotals::flows(const QString& byUid) const
+{
+    QHash<QString, Flow> sum;
+    for (auto author = m_byAuthor.cbegin(); author != m_byAuthor.cend(); ++author) {
+        if (!byUid.isEmpty() && author.key() != byUid)
+            continue;
+        for (auto it = author->cbegin(); it != author->cend(); ++it) {
+            Flow& f = sum[it.key()];
+            for (auto [into, from] : {std::pair{&f.in, &it->in}, std::pair{&f.out, &it->out}}) {
+                into->cash += from->cash;
+                into->other += from->other;
+                into->count += from->count;
+            }
+        }
+    }
+    QStringList codes = sum.keys();
+    std::sort(codes.begin(), codes.end());
+    const auto balance = [](const Side& s) {
+        return models::CashBalance{models::Centimes::brut(s.cash).montant(), models::Centimes::brut(s.other).montant()};
+    };
+    models::CashFlows out;
+    for (const QString& code : codes) {
+        const Flow& f = sum.value(code);
+        if (f.in.count > 0)
+            out.entrees[code] = balance(f.in);
+        if (f.out.count > 0)
+            out.sorties[code] = balance(f.out);
+    }
+    return out;
+}
+
+} // namespace zerya::data

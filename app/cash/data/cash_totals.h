@@ -1,0 +1,46 @@
+#pragma once
+
+// The flows of the cash book kept in cents as entries come, change and go.
+
+#include "common/models/cash_entry.h"
+
+#include <QHash>
+#include <QString>
+
+namespace zerya::data {
+
+// The flows of a set of entries, kept in cents: always equal to
+// models::cashFlows over the same entries (whatever their order), and knows
+// which operation keys the entries carry.
+class CashTotals {
+public:
+    void add(const models::CashEntry& entry);
+    // `entry` as it was added.
+    void remove(const models::CashEntry& entry);
+    void clear() { *this = CashTotals(); }
+
+    // Every author's flows, or only `byUid`'s when given.
+    models::CashFlows flows(const QString& byUid = {}) const;
+    // Whether an entry carries this operation key.
+    bool booked(const QString& operationIu) const { return m_operations.contains(operationIu); }
+    bool operator==(const CashTotals&) const = default;
+
+private:
+    struct Side {
+        qint64 cash = 0;
+        qint64 other = 0;
+        int count = 0; // entries behind it: none, and the currency has no key
+        bool operator==(const Side&) const = default;
+    };
+    struct Flow {
+        Side in;
+        Side out;
+        bool operator==(const Flow&) const = default;
+    };
+    void apply(const models::CashEntry& entry, int sign);
+
+    QHash<QString, QHash<QString, Flow>> m_byAuthor; // byUid -> trimmed currency -> flows
+    QHash<QString, int> m_operations;                // operation key -> entries carrying it
+};
+
+} // namespace zerya::data

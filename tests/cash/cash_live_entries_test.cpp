@@ -1,0 +1,188 @@
+#include "cash/data/cash_live_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace zerya;
+using data::CashLiveEntries;
+using data::CashTotals;
+using models::CashEntry;
+
+namespace {
+
+// Per currency "code in cash/other out cash/other", sorted: the same text
+// for the same flows whatever the order of their keys.
+QString cashLiveFlowsText(const models::CashFlows& flows)
+{
+    QStringList codes = flows.entrees.keys();
+    for (const QString& code : flows.sorties.keys())
+        if (!codes.contains(code))
+            codes << code;
+    std::sort(codes.begin(), codes.end());
+    QStringList out;
+    for (const QString& code : codes) {
+        const auto side = [&](const models::CashBalances& b) {
+            return b.contains(code) ? QStringLiteral("%1/%2").arg(b.value(code).cash, 0, 'f', 2).arg(b.value(code).other, 0, 'f', 2)
+                                    : QStringLiteral("-");
+        };
+        out << code + QLatin1Char(' ') + side(flows.entrees) + QLatin1Char(' ') + side(flows.sorties);
+    }
+    return out.join(QStringLiteral("; "));
+}
+
+CashEntry cashLiveEntry(const QString& id, const QString& uid, double in, const QString& devIn, double out,
+                        const QString& devOut, int mode = 1, const QString& iu = {})
+{
+    CashEntry e;
+    e.id = id;
+    e.byUid = uid;
+    e.amountIn = in;
+    e.deviseIn = devIn;
+    e.amountOut = out;
+    e.deviseOut = devOut;
+    e.mode = mode;
+    e.operationIu = iu;
+    return e;
+}
+
+// Its counter-entry: the same drawer and mode, the two sides swapped.
+CashEntry cashLiveCorrection(const CashEntry& wrong, const QString& id)
+{
+    CashEntry c = wrong;
+    c.id = id;
+    std::swap(c.amountIn, c.amountOut);
+    std::swap(c.deviseIn, c.deviseOut);
+    c.operationIu.clear();
+    return c;
+}
+
+QList<CashEntry> cashLiveOnlyOf(const QList<CashEntry>& all, const QString& uid)
+{
+    QList<CashEntry> out;
+    for (const auto& e : all)
+        if (e.byUid == uid)
+            out << e;
+    return out;
+}
+
+} // namespace
+
+// Amounts that drift as doubles (0.1 + 0.2), blank currencies, zero sides,
+// exchanges, counter-entries and deletions: the kept flows stay those of a
+// full count, for every author and for each.
+TEST(CashTotalsKept, StayEqualToTheFullCountAfterEachChange)
+{
+    const QList<CashEntry> entries = {
+        cashLiveEntry("a", "u1", 0.1, "USD", 0, "", 1, "iu-1"),
+        cashLiveEntry("b", "u1", 0.2, " USD ", 0, "", 1),
+        cashLiveEntry("c", "u2", 0, "", 12.35, "CDF", 3),
+        cashLiveEntry("d", "u2", 100, "EUR", 110.5, "USD", 2), // an exchange
+        cashLiveEntry("e", "u1", 5, "  ", 0, "USD"),           // nothing counted
+        cashLiveEntry("f", "u3", 1999.99, "CDF", 0, "", 1, "iu-2"),
+    };
+    CashTotals totals;
+    QList<CashEntry> current;
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(cashLiveFlowsText(totals.flows()), cashLiveFlowsText(models::cashFlows(current)));
+        for (const QString uid : {"u1", "u2", "u3", "nobody"})
+            EXPECT_EQ(cashLiveFlowsText(totals.flows(uid)), cashLiveFlowsText(models::cashFlows(cashLiveOnlyOf(current, uid))))
+                << uid.toStdString();
+        for (const QString iu : {"iu-1", "iu-2"})
+            EXPECT_EQ(totals.booked(iu), std::any_of(current.cbegin(), current.cend(), [&](const CashEntry& e) {
+                          return e.operationIu == iu;
+                      })) << iu.toStdString();
+    };
+    for (const auto& e : entries) {
+        totals.add(e);
+        current << e;
+    }
+    check("added");
+    for (const auto& wrong : {entries.at(0), entries.at(3)}) {
+        const CashEntry c = cashLiveCorrection(wrong, wrong.id + "-corr");
+        totals.add(c);
+        current << c;
+    }
+    check("corrected");
+    for (const int gone : {0, 3, 2}) {
+        const CashEntry e = current.at(gone);
+        totals.remove(e);
+        current.removeAt(gone);
+    }
+    check("deleted");
+    // A currency whose last entry goes has no key left, as in a full count.
+    for (const auto& e : current)
+        totals.remove(e);
+    current.clear();
+    check("emptied");
+    EXPECT_TRUE(totals.flows().entrees.isEmpty());
+    EXPECT_EQ(totals, CashTotals());
+}
+
+namespace {
+
+cloud::DocumentSnapshot cashLiveDoc(const QString& id, const QString& uid, double amountIn, const QString& at)
+{
+    const QVariantMap data{{"kind", "vente"},
+                           {"byUid", uid},
+                           {"amountIn", amountIn},
+                           {"deviseIn", "USD"},
+                           {"mode", 1},
+                           {"at", QDateTime::fromString(at, Qt::ISODate)}};
+    return {id, "tenants/t/cashEntries/" + id, true, data, {}};
+}
+
+using Change = cloud::DocumentChange;
+constexpr auto kCashLiveAdded = cloud::DocumentChangeType::Added;
+constexpr auto kCashLiveModified = cloud::DocumentChangeType::Modified;
+constexpr auto kCashLiveRemoved = cloud::DocumentChangeType::Removed;
+
+} // namespace
+
+// Each value read as it changed equals the same documents read whole; a
+// value whose changes do not lead to its documents (or that has none) is
+// read whole.
+TEST(CashLiveEntriesKept, EachValueEqualsItsDocumentsReadWhole)
+{
+    const auto a = cashLiveDoc("a", "u1", 10, "2026-12-01T08:00:00");
+    const auto b = cashLiveDoc("b", "u2", 0.1, "2026-12-01T09:00:00");
+    const auto c = cashLiveDoc("c", "u1", 0.2, "2026-12-01T10:00:00");
+    const auto b2 = cashLiveDoc("b", "u2", 7.25, "2026-12-01T11:00:00"); // changed and moved after c
+    const auto d = cashLiveDoc("d", "u3", 3, "2026-12-01T07:00:00");
+
+    struct Step {
+        const char* name;
+        QList<cloud::DocumentSnapshot> docs;
+        QList<Change> changes;
+    };
+    const QList<Step> steps = {
+        {"first", {a, b}, {{kCashLiveAdded, a, -1, 0}, {kCashLiveAdded, b, -1, 1}}},
+        {"added", {a, b, c}, {{kCashLiveAdded, c, -1, 2}}},
+        // The store counts the old position past the move of c it does not report.
+        {"modified and moved", {a, c, b2}, {{kCashLiveModified, b2, 2, 2}}},
+        {"removed and added first", {d, c, b2}, {{kCashLiveRemoved, a, 0, -1}, {kCashLiveAdded, d, -1, 0}}},
+        {"unchanged", {d, c, b2}, {}},
+        {"changes missing", {a, d}, {}},
+        {"changes wrong", {a, b2}, {{kCashLiveRemoved, c, 0, -1}}},
+    };
+    CashLiveEntries kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        cloud::QuerySnapshot snap;
+        snap.docs = step.docs;
+        snap.docChanges = step.changes;
+        kept.apply(snap);
+        QList<CashEntry> whole;
+        CashTotals totals;
+        for (const auto& doc : step.docs) {
+            whole << CashEntry::fromMap(doc.id, doc.data);
+            totals.add(whole.last());
+        }
+        EXPECT_EQ(kept.entries(), whole);
+        EXPECT_EQ(cashLiveFlowsText(kept.totals().flows()), cashLiveFlowsText(totals.flows()));
+        EXPECT_EQ(cashLiveFlowsText(kept.totals().flows("u2")), cashLiveFlowsText(totals.flows("u2")));
+    }
+}
