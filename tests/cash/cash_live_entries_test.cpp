@@ -1,5 +1,7 @@
 #include "cash/data/cash_live_entries.h"
 
+#include "tests/cash/cash_flows_text.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -12,26 +14,6 @@ using data::CashTotals;
 using models::CashEntry;
 
 namespace {
-
-// Per currency "code in cash/other out cash/other", sorted: the same text
-// for the same flows whatever the order of their keys.
-QString cashLiveFlowsText(const models::CashFlows& flows)
-{
-    QStringList codes = flows.entrees.keys();
-    for (const QString& code : flows.sorties.keys())
-        if (!codes.contains(code))
-            codes << code;
-    std::sort(codes.begin(), codes.end());
-    QStringList out;
-    for (const QString& code : codes) {
-        const auto side = [&](const models::CashBalances& b) {
-            return b.contains(code) ? QStringLiteral("%1/%2").arg(b.value(code).cash, 0, 'f', 2).arg(b.value(code).other, 0, 'f', 2)
-                                    : QStringLiteral("-");
-        };
-        out << code + QLatin1Char(' ') + side(flows.entrees) + QLatin1Char(' ') + side(flows.sorties);
-    }
-    return out.join(QStringLiteral("; "));
-}
 
 CashEntry cashLiveEntry(const QString& id, const QString& uid, double in, const QString& devIn, double out,
                         const QString& devOut, int mode = 1, const QString& iu = {})
@@ -87,9 +69,9 @@ TEST(CashTotalsKept, StayEqualToTheFullCountAfterEachChange)
     QList<CashEntry> current;
     const auto check = [&](const char* step) {
         SCOPED_TRACE(step);
-        EXPECT_EQ(cashLiveFlowsText(totals.flows()), cashLiveFlowsText(models::cashFlows(current)));
+        EXPECT_EQ(test::cashFlowsText(totals.flows()), test::cashFlowsText(models::cashFlows(current)));
         for (const QString uid : {"u1", "u2", "u3", "nobody"})
-            EXPECT_EQ(cashLiveFlowsText(totals.flows(uid)), cashLiveFlowsText(models::cashFlows(cashLiveOnlyOf(current, uid))))
+            EXPECT_EQ(test::cashFlowsText(totals.flows(uid)), test::cashFlowsText(models::cashFlows(cashLiveOnlyOf(current, uid))))
                 << uid.toStdString();
         for (const QString iu : {"iu-1", "iu-2"})
             EXPECT_EQ(totals.booked(iu), std::any_of(current.cbegin(), current.cend(), [&](const CashEntry& e) {
@@ -182,7 +164,7 @@ TEST(CashLiveEntriesKept, EachValueEqualsItsDocumentsReadWhole)
             totals.add(whole.last());
         }
         EXPECT_EQ(kept.entries(), whole);
-        EXPECT_EQ(cashLiveFlowsText(kept.totals().flows()), cashLiveFlowsText(totals.flows()));
-        EXPECT_EQ(cashLiveFlowsText(kept.totals().flows("u2")), cashLiveFlowsText(totals.flows("u2")));
+        EXPECT_EQ(test::cashFlowsText(kept.totals().flows()), test::cashFlowsText(totals.flows()));
+        EXPECT_EQ(test::cashFlowsText(kept.totals().flows("u2")), test::cashFlowsText(totals.flows("u2")));
     }
 }

@@ -5,6 +5,7 @@
 #include "common/models/cash_entry.h"
 #include "platform/cloud/cloud_app.h"
 #include "platform/settings/app_settings.h"
+#include "tests/cash/cash_flows_text.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/stream_support.h"
 #include "tests/support/test_support.h"
@@ -268,29 +269,6 @@ TEST_F(CashReadsTest, CategoriesAreTrimmedSortedAndBlanksDropped)
         << "ordered by the stored name, trimmed afterwards";
 }
 
-namespace {
-
-// Per currency "code in cash/other out cash/other", sorted by code.
-QString readsFlowsText(const models::CashFlows& flows)
-{
-    QStringList codes = flows.entrees.keys();
-    for (const QString& code : flows.sorties.keys())
-        if (!codes.contains(code))
-            codes << code;
-    std::sort(codes.begin(), codes.end());
-    QStringList out;
-    for (const QString& code : codes)
-        out << QStringLiteral("%1 %2/%3 %4/%5")
-                   .arg(code)
-                   .arg(flows.entrees.value(code).cash)
-                   .arg(flows.entrees.value(code).other)
-                   .arg(flows.sorties.value(code).cash)
-                   .arg(flows.sorties.value(code).other);
-    return out.join(QStringLiteral("; "));
-}
-
-} // namespace
-
 // The totals a live view keeps through additions, a change that moves an
 // entry, a counter-entry and a deletion stay those of its entries counted
 // again, for every author and for one.
@@ -309,12 +287,12 @@ TEST_F(CashReadsTest, ALiveViewKeepsItsTotalsEqualToAFullCount)
         const int before = values;
         change();
         ASSERT_TRUE(test::waitUntil([&] { return values > before && last.lignes.size() == count; }));
-        EXPECT_EQ(readsFlowsText(last.totaux.flows()), readsFlowsText(models::cashFlows(last.lignes)));
+        EXPECT_EQ(test::cashFlowsText(last.totaux.flows()), test::cashFlowsText(models::cashFlows(last.lignes)));
         QList<models::CashEntry> mine;
         for (const auto& e : last.lignes)
             if (e.byUid == "u-b")
                 mine << e;
-        EXPECT_EQ(readsFlowsText(last.totaux.flows("u-b")), readsFlowsText(models::cashFlows(mine)));
+        EXPECT_EQ(test::cashFlowsText(last.totaux.flows("u-b")), test::cashFlowsText(models::cashFlows(mine)));
     };
     QVariantMap a = entryData(QStringLiteral("Kin"), 10);
     a.insert("amountIn", 0.1);
@@ -339,5 +317,5 @@ TEST_F(CashReadsTest, ALiveViewKeepsItsTotalsEqualToAFullCount)
     counter.insert("at", atSecond(50));
     step("counter-entry", [&] { put("c-corr", counter); }, 4);
     step("deleted", [&] { await(cloud.documents()->doc("tenants/t1/cashEntries/a").remove()); }, 3);
-    EXPECT_EQ(readsFlowsText(last.totaux.flows()), "CDF 12.35/0 12.35/0; USD 0/7.25 0/0");
+    EXPECT_EQ(test::cashFlowsText(last.totaux.flows()), "CDF 12.35/0.00 12.35/0.00; USD 0.00/7.25 -");
 }
