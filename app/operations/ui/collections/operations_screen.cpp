@@ -103,7 +103,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_list->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        // The type first: the list may be part-destroyed when its viewport goes.
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == m_list->viewport())
             place();
         return QWidget::eventFilter(watched, event);
     }
