@@ -34,6 +34,11 @@ TEST_F(TradeRepositoryTest, SaveCreatesThenMergesAndWatchListsNewestFirst)
 {
     const data::TradeRepository repo = repository();
     const QString first = await(repo.saveDoc(sample(TradeDocType::po, "BC1")));
+    // The second is created a millisecond later at least: within one, the
+    // server's times tie and the order falls to the documents' ids.
+    const qint64 firstAt = QDateTime::currentMSecsSinceEpoch();
+    while (QDateTime::currentMSecsSinceEpoch() == firstAt) {
+    }
     const QString second = await(repo.saveDoc(sample(TradeDocType::po, "BC2")));
     EXPECT_NE(first, second);
     TradeDoc edited = sample(TradeDocType::po, "BC1");
