@@ -388,11 +388,8 @@ void DebtsScreen::peutEtreLaSuite()
 {
     if (m_drawn >= m_shown.size())
         return;
-    const QScrollBar* bar = m_scroll->verticalScrollBar();
-    // Within a screen of the end, the next page is drawn.
-    if (bar->maximum() - bar->value() > m_scroll->viewport()->height())
-        return;
-    dessinerSuite();
+    if (nearScrollEnd(m_scroll))
+        dessinerSuite();
 }
 
 QCoro::Task<void> DebtsScreen::charger()

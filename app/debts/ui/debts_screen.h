@@ -8,6 +8,7 @@
 #include "common/models/tenant.h"
 #include "debts/models/debt.h"
 #include "debts/ui/debt_reminder_sheet.h"
+#include "widgets/basics/paged_rows.h"
 
 #include <QWidget>
 
@@ -50,7 +51,7 @@ public:
     // How many of them have their card: a long list is drawn page by page
     // as it scrolls down.
     int drawnCards() const { return m_drawn; }
-    static constexpr int kPage = 30;
+    static constexpr int kPage = kRowsPerPage;
     bool mayManage() const;
 
     QCoro::Task<void> charger();

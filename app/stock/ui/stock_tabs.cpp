@@ -322,12 +322,8 @@ void StockLevelsTab::maybeDrawMore()
 {
     if (m_drawn == 0 || m_scanned >= m_entries.size())
         return;
-    auto* scroll = findChild<QScrollArea*>();
-    const QScrollBar* bar = scroll->verticalScrollBar();
-    // Within a screen of the end, the next page is drawn.
-    if (bar->maximum() - bar->value() > scroll->viewport()->height())
-        return;
-    drawMore();
+    if (nearScrollEnd(findChild<QScrollArea*>()))
+        drawMore();
 }
 
 void StockLevelsTab::drawRow(const Row& row)

@@ -11,6 +11,7 @@
 #include "common/models/catalog_item.h"
 #include "stock/data/stock_repository.h"
 #include "stock/models/stock.h"
+#include "widgets/basics/paged_rows.h"
 
 #include <QHash>
 #include <QList>
@@ -58,7 +59,7 @@ public:
     // How many of them have their widget: a long list is drawn page by page
     // as it scrolls down.
     int drawnRows() const { return m_drawn; }
-    static constexpr int kPage = 30;
+    static constexpr int kPage = kRowsPerPage;
 
 signals:
     void redrawn();

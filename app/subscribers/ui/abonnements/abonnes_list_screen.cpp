@@ -282,11 +282,8 @@ void AbonnesListScreen::peutEtreLaSuite()
 {
     if (m_dessinees >= m_visibles.size())
         return;
-    const QScrollBar* barre = m_defilement->verticalScrollBar();
-    // Within a screen of the end, the next page is drawn.
-    if (barre->maximum() - barre->value() > m_defilement->viewport()->height())
-        return;
-    dessinerSuite();
+    if (nearScrollEnd(m_defilement))
+        dessinerSuite();
 }
 
 QWidget* AbonnesListScreen::ligne(const abo::LigneAbonne& l)

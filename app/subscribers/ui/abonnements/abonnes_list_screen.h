@@ -8,6 +8,7 @@
 #include "session/app_context.h"
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
 #include "subscribers/data/abonnement_repository.h"
+#include "widgets/basics/paged_rows.h"
 
 #include <QDate>
 #include <QWidget>
@@ -37,7 +38,7 @@ public:
     // How many of them have their widget: a long list is drawn page by page
     // as it scrolls down.
     int lignesDessinees() const { return m_dessinees; }
-    static constexpr int kPage = 30;
+    static constexpr int kPage = kRowsPerPage;
     // "Abonnés · Expire bientôt (≤ 2 j) · 3"
     QString libelleAudience(int cibles) const;
     void ecrireATous();
