@@ -14,11 +14,13 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QAbstractItemModel>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
@@ -49,6 +51,14 @@ using test::flows::visibleNamed;
 using test::flows::zeryaLocal;
 
 namespace {
+
+// An hour ago, or earlier today just after midnight: the screens open on today.
+QString earlierToday()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime dayStart(now.date(), QTime(0, 0));
+    return std::max(now.addSecs(-3600), dayStart.addMSecs(dayStart.msecsTo(now) / 2)).toUTC().toString(Qt::ISODate);
+}
 
 // Waits for the login or the home shell, and signs in when the login shows.
 void signInIfAsked(QWidget& window, const QString& email, const QString& password)
@@ -629,7 +639,7 @@ TEST_F(ScreenFlows, TheCashBookItsJournalsAndItsApprovalsOpenOnTheWorkspacesEntr
 {
     // Two branches, an expense category, an expense, an income and an
     // exchange of this month, and an agent's expense waiting for approval.
-    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    const QString hourAgo = earlierToday();
     importDocuments(QStringLiteral(R"json({
       "tenants/boutique/cities/c1": {"name": "Nord"},
       "tenants/boutique/cities/c2": {"name": "Plateau"},
@@ -774,7 +784,7 @@ TEST_F(ScreenFlows, TheStockScreenOpensFromTheHubOnABranchsLevels)
 TEST_F(ScreenFlows, TheVatReportOpensFromTheHubAndTheInterventionsFromTheMenu)
 {
     // A sale of this month charged 18 % VAT, and a technician's visit.
-    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    const QString hourAgo = earlierToday();
     importDocuments(QStringLiteral(R"json({
       "tenants/boutique/cities/c1": {"name": "Nord"},
       "tenants/boutique/operations/op1": {"kind": "sale", "city": "Nord", "devise": "USD", "paid": 118, "due": 118,
@@ -825,7 +835,7 @@ TEST_F(ScreenFlows, TheVatReportOpensFromTheHubAndTheInterventionsFromTheMenu)
 TEST_F(ScreenFlows, TheCounterSaleTheOperationSheetAndTheCollectionsOpenOnTheWorkspacesSales)
 {
     // One product in the catalogue, an invoice still owed and a conversation.
-    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    const QString hourAgo = earlierToday();
     importDocuments(QStringLiteral(R"json({
       "tenants/boutique/cities/c1": {"name": "Nord"},
       "tenants/boutique/catalog/item1": {"nature": "produit", "name": "Terminal TPE-100", "devise": "USD",
@@ -946,7 +956,7 @@ TEST_F(ScreenFlows, TheStockJournalSheetsReportsAndInventoriesOpenFromTheStockSc
 {
     // Stock managed in one branch: a level, an entry in the journal, an
     // agent's share and an agent's entry waiting for approval.
-    const QString hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    const QString hourAgo = earlierToday();
     importDocuments(QStringLiteral(R"json({
       "tenants/boutique/cities/c1": {"name": "Nord"},
       "tenants/boutique/automations/stock": {"enabled": true, "entryNeedsApproval": true},
