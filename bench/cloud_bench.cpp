@@ -84,12 +84,15 @@ void BM_OrderedFilteredLimitedQuery(benchmark::State& state)
 }
 BENCHMARK(BM_OrderedFilteredLimitedQuery)->Unit(benchmark::kMicrosecond);
 
+// 300: the newest 300; 0: the whole collection, one document of which changes.
 void BM_WriteToLiveQueryNotification(benchmark::State& state)
 {
     Workspace& w = filled();
     int received = 0;
-    auto sub = w.store->collection(kConvs).orderBy("lastMessageTime", true).limit(300).snapshots().listen(
-        [&](const QuerySnapshot&) { ++received; });
+    Query query = w.store->collection(kConvs).orderBy("lastMessageTime", true);
+    if (state.range(0) > 0)
+        query = query.limit(int(state.range(0)));
+    auto sub = query.snapshots().listen([&](const QuerySnapshot&) { ++received; });
     while (received == 0)
         QCoreApplication::processEvents();
     int i = 0;
@@ -101,6 +104,6 @@ void BM_WriteToLiveQueryNotification(benchmark::State& state)
             QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_WriteToLiveQueryNotification)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteToLiveQueryNotification)->Arg(300)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

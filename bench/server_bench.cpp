@@ -473,6 +473,21 @@ QVariantMap serverBenchConversation(int i)
             {"lastMessageTime", zerya::now().toUTC()}};
 }
 
+// The counters' figure once the server has counted: total of the workspace.
+qint64 serverBenchCountedTotal(cloud::local::LocalBackend& backend)
+{
+    const auto all = backend.runSync([](cloud::local::LocalBackend& b) {
+        return b.documents().get(QStringLiteral("tenants/bench/counters/_all"));
+    });
+    return all ? all->value("total").toLongLong() : -1;
+}
+
+void serverBenchWaitForTotal(server::EmbeddedServer& server, cloud::local::LocalBackend& backend, qint64 total)
+{
+    while (serverBenchCountedTotal(backend) != total)
+        serverBenchSettled(server, 5);
+}
+
 // 10 000 conversation writes, one commit each as clients send them, over a
 // workspace of 10 000: half new conversations, half changes of status,
 // unread, stage, branch and assignee. 0: no server (the watch off), 1: the
@@ -494,7 +509,7 @@ void BM_InboxCountersWrites(benchmark::State& state)
         startCount.start();
         if (withServer) {
             server = server::EmbeddedServer::start(cloud.backend, {}, false);
-            serverBenchSettled(*server);
+            serverBenchWaitForTotal(*server, *cloud.backend, kBenchCounterExisting);
             state.counters["start_count_ms"] = startCount.nsecsElapsed() / 1e6;
         }
         state.ResumeTiming();
@@ -529,5 +544,66 @@ void BM_InboxCountersWrites(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBenchCounterWrites);
 }
 BENCHMARK(BM_InboxCountersWrites)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// A restart of the server over a workspace of N conversations (1: 10 000,
+// 2: 100 000) whose counters were kept by the run before; 0: nothing changed
+// meanwhile, 1: a conversation was written while it was stopped. Timed: the
+// first client query once the server is ready (its start's jobs handed to
+// the worker), and the counters right again.
+void BM_InboxCountersRestart(benchmark::State& state)
+{
+    const bool changed = state.range(0) == 1;
+    const int conversations = state.range(1) == 2 ? 100'000 : 10'000;
+    test::CloudFixture cloud;
+    cloud.ensureWorkspace(QStringLiteral("bench"));
+    const QString base = QStringLiteral("tenants/bench/conversations/c");
+    QList<cloud::Write> seed;
+    for (int i = 0; i < conversations; ++i)
+        seed << cloud::Write{cloud::WriteKind::Set, base + QString::number(i), serverBenchConversation(i)};
+    cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(seed); });
+    seed.clear();
+    {
+        const auto first = server::EmbeddedServer::start(cloud.backend, {}, false);
+        serverBenchWaitForTotal(*first, *cloud.backend, conversations);
+    }
+    cloud::QuerySpec page;
+    page.collectionPath = QStringLiteral("tenants/bench/conversations");
+    page.orders = {{QStringLiteral("lastMessageTime"), true}};
+    page.limit = 50;
+    qint64 total = conversations;
+    std::vector<double> firstQuery, counted;
+    for (auto _ : state) {
+        if (changed) {
+            const QList<cloud::Write> one{
+                cloud::Write{cloud::WriteKind::Set, base + QString::number(conversations + int(total)),
+                             serverBenchConversation(int(total))}};
+            cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commit(one); });
+            ++total;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        auto server = server::EmbeddedServer::start(cloud.backend, {}, false);
+        cloud.backend->runSync([](cloud::local::LocalBackend&) {}); // the start's own jobs are queued
+        QElapsedTimer query;
+        query.start();
+        const cloud::QuerySnapshot snap = test::await(cloud.documents()->runQuery(page, cloud::Source::Server), -1);
+        firstQuery.push_back(query.nsecsElapsed() / 1e6);
+        benchmark::DoNotOptimize(snap.docs.size());
+        serverBenchWaitForTotal(*server, *cloud.backend, total);
+        counted.push_back(timer.nsecsElapsed() / 1e6);
+        server.reset();
+    }
+    state.counters["first_query_ms"] = salesBenchMedian(firstQuery);
+    state.counters["counted_ms"] = salesBenchMedian(counted);
+}
+BENCHMARK(BM_InboxCountersRestart)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

@@ -1,9 +1,12 @@
 // The inbox counters of each workspace, kept as conversations are written:
 // tenants/{t}/counters/_all holds the workspace's totals, unread, handling
 // statuses, stages and branches; tenants/{t}/counters/{uid} each user's
-// "mine". What each conversation adds is remembered, so that a write moves
-// the counts by its difference alone; the whole collection is read once at
-// start and when another program changed the database.
+// "mine". A write moves the counts by the difference between the
+// conversation before and after it. The documents are trusted at start when
+// nothing was written since they were (the store's generation, marked with
+// them); else, and when another program changed the database, the
+// conversations are counted again a slice at a time, clients' requests
+// served between the slices.
 
 #include "base/errors.h"
 #include "base/log.h"
@@ -18,8 +21,10 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace zerya::server {
 
@@ -70,9 +75,13 @@ InboxCountersCell inboxCountersCellOf(const std::optional<QVariantMap>& data)
 }
 
 struct InboxCountersWorkspace {
-    QHash<QString, InboxCountersCell> cells; // by conversation id, counted ones only
     QHash<QString, qint64> shared;
     QHash<QString, qint64> mine;
+    // Counted from the conversations: nothing to read from the documents.
+    // Else the documents are read as the counts they hold are first moved.
+    bool complete = false;
+    bool sharedLoaded = false;
+    QSet<QString> loadedUsers;
     bool sharedDirty = false;
     QSet<QString> dirtyUsers;
 
@@ -109,20 +118,6 @@ struct InboxCountersWorkspace {
         }
     }
 
-    void apply(const QString& conversationId, const InboxCountersCell& now)
-    {
-        const auto it = cells.constFind(conversationId);
-        const InboxCountersCell before = it == cells.cend() ? InboxCountersCell() : *it;
-        if (before == now)
-            return;
-        add(before, -1);
-        add(now, 1);
-        if (now.counted)
-            cells.insert(conversationId, now);
-        else
-            cells.remove(conversationId);
-    }
-
     QVariantMap sharedDocument() const
     {
         // The four totals are always there; stages and branches only while they count.
@@ -135,17 +130,76 @@ struct InboxCountersWorkspace {
     }
 };
 
+QString inboxCountersBase(const QString& tenant)
+{
+    return QStringLiteral("tenants/%1/counters/").arg(tenant);
+}
+
+// What the documents hold of the counts about to move.
+void inboxCountersLoad(InboxCountersWorkspace& w, const QString& tenant, const InboxCountersCell& cell,
+                       cloud::local::DocumentServer& docs)
+{
+    if (w.complete || !cell.counted)
+        return;
+    const QString base = inboxCountersBase(tenant);
+    if (!w.sharedLoaded) {
+        w.sharedLoaded = true;
+        const QVariantMap doc = docs.get(base + kInboxCountersAll).value_or(QVariantMap());
+        for (auto it = doc.cbegin(); it != doc.cend(); ++it) {
+            if (const qint64 n = it.value().toLongLong())
+                w.shared.insert(it.key(), n);
+        }
+    }
+    if (!cell.assignee.isEmpty() && !w.loadedUsers.contains(cell.assignee)) {
+        w.loadedUsers.insert(cell.assignee);
+        const QVariantMap doc = docs.get(base + cell.assignee).value_or(QVariantMap());
+        if (const qint64 n = doc.value(QStringLiteral("mine")).toLongLong())
+            w.mine[cell.assignee] += n;
+    }
+}
+
+// The workspaces being counted again, one after the other, each in the
+// order of the conversations' paths.
+struct InboxCountersRecount {
+    QStringList tenants;
+    QHash<QString, int> order;
+    int current = 0;
+    QString afterPath;      // the last conversation counted in the current one
+    QByteArray afterBytes;  // the same, in the order the store pages them
+    QHash<QString, InboxCountersWorkspace> fresh;
+
+    // Where a write goes: into the count when it has already read that
+    // conversation, nowhere when it is still to read it; null for the
+    // workspaces it does not count.
+    InboxCountersWorkspace* target(const QString& tenant, const QString& path, bool* later)
+    {
+        const auto it = order.constFind(tenant);
+        if (it == order.cend())
+            return nullptr;
+        *later = *it > current || (*it == current && path.toUtf8() > afterBytes);
+        return &fresh[tenant];
+    }
+};
+
 struct InboxCounters final : Cancelable {
     ServerEnvironment* env = nullptr;
     QHash<QString, InboxCountersWorkspace> workspaces; // worker only
-    bool ready = false;                                // the first count is done
+    std::optional<InboxCountersRecount> recount;
+    bool started = false; // the documents trusted, or a count begun
+    // The store's generation as of the last commit this process made: one
+    // beyond it was another program's, which the counts have not seen.
+    qint64 seenGeneration = 0;
     bool flushQueued = false;
     bool recountQueued = false;
+    quint64 recountEpoch = 0; // a new count drops the slices of the one before
     std::atomic<bool> active{true};
+    Subscription writes; // the documents of each commit, heard on the worker
 
-    void cancel() override { active = false; }
+    void cancel() override;
     bool isActive() const override { return active; }
 };
+
+const QString kInboxCountersReader = QStringLiteral("inboxCounters");
 
 void inboxCountersFlush(InboxCounters& s, cloud::local::LocalBackend& backend)
 {
@@ -159,7 +213,7 @@ void inboxCountersFlush(InboxCounters& s, cloud::local::LocalBackend& backend)
     };
     for (auto it = s.workspaces.begin(); it != s.workspaces.end(); ++it) {
         InboxCountersWorkspace& w = it.value();
-        const QString base = QStringLiteral("tenants/%1/counters/").arg(it.key());
+        const QString base = inboxCountersBase(it.key());
         if (w.sharedDirty)
             write(base + kInboxCountersAll, w.sharedDocument());
         for (const QString& uid : std::as_const(w.dirtyUsers)) {
@@ -171,8 +225,12 @@ void inboxCountersFlush(InboxCounters& s, cloud::local::LocalBackend& backend)
         w.sharedDirty = false;
         w.dirtyUsers.clear();
     }
+    // Every count written: the documents are right as of this commit.
+    const bool exact = s.started && !s.recount && !s.recountQueued && docs.generation() == s.seenGeneration;
     if (!writes.isEmpty())
-        docs.commitUnbounded(writes);
+        docs.commitUnbounded(writes, exact ? kInboxCountersReader : QString());
+    else if (exact)
+        docs.setReaderMark(kInboxCountersReader, docs.generation());
 }
 
 void inboxCountersQueueFlush(const std::shared_ptr<InboxCounters>& s)
@@ -189,32 +247,90 @@ void inboxCountersQueueFlush(const std::shared_ptr<InboxCounters>& s)
     });
 }
 
-// Every workspace counted from its conversations, the documents written again where they differ.
-void inboxCountersRecount(InboxCounters& s, cloud::local::LocalBackend& backend)
+// The users counted before: those who have none now are written back to 0.
+void inboxCountersFormerUsers(InboxCountersWorkspace& w, const QString& tenant, cloud::local::DocumentServer& docs)
 {
-    s.recountQueued = false;
+    cloud::QuerySpec counters;
+    counters.collectionPath = QStringLiteral("tenants/%1/counters").arg(tenant);
+    for (const cloud::local::StoredDoc& doc : docs.query(counters)) {
+        if (doc.id != kInboxCountersAll && doc.id != kInboxCountersPool && doc.data.contains(QStringLiteral("mine")))
+            w.dirtyUsers.insert(doc.id);
+    }
+}
+
+void inboxCountersScheduleSlice(const std::shared_ptr<InboxCounters>& s);
+
+// One slice of the count: a number of conversations, then the worker is
+// given back to whoever waits for it.
+void inboxCountersSlice(InboxCounters& s, cloud::local::LocalBackend& backend, bool* more)
+{
     cloud::local::DocumentServer& docs = backend.documents();
-    QHash<QString, InboxCountersWorkspace> fresh;
+    InboxCountersRecount& r = *s.recount;
+    int budget = std::max(1, s.env->options().countersSliceSize);
+    while (budget > 0 && r.current < r.tenants.size()) {
+        const QString& tenant = r.tenants.at(r.current);
+        InboxCountersWorkspace& w = r.fresh[tenant];
+        const QList<cloud::local::StoredDoc> page =
+            docs.page(QStringLiteral("tenants/%1/conversations").arg(tenant), r.afterPath, budget);
+        for (const cloud::local::StoredDoc& doc : page)
+            w.add(inboxCountersCellOf(doc.data), 1);
+        if (!page.isEmpty()) {
+            r.afterPath = page.last().path;
+            r.afterBytes = r.afterPath.toUtf8();
+        }
+        if (page.size() < budget) {
+            inboxCountersFormerUsers(w, tenant, docs);
+            w.sharedDirty = true;
+            ++r.current;
+            r.afterPath.clear();
+            r.afterBytes.clear();
+        }
+        budget -= int(page.size());
+    }
+    *more = r.current < r.tenants.size();
+    if (*more)
+        return;
+    for (auto it = r.fresh.begin(); it != r.fresh.end(); ++it)
+        s.workspaces.insert(it.key(), std::move(it.value()));
+    s.recount.reset();
+    inboxCountersFlush(s, backend);
+}
+
+void inboxCountersScheduleSlice(const std::shared_ptr<InboxCounters>& s)
+{
+    const std::weak_ptr<InboxCounters> weak = s;
+    s->env->schedule(0, [weak, epoch = s->recountEpoch](cloud::local::LocalBackend& backend) {
+        const auto locked = weak.lock();
+        if (!locked || !locked->active || !locked->recount || locked->recountEpoch != epoch)
+            return;
+        bool more = false;
+        inboxCountersSlice(*locked, backend, &more);
+        if (more)
+            inboxCountersScheduleSlice(locked);
+    });
+}
+
+// Every workspace counted again from its conversations; the documents are
+// written again where they differ once all are counted.
+void inboxCountersRecount(const std::shared_ptr<InboxCounters>& s, cloud::local::LocalBackend& backend)
+{
+    s->recountQueued = false;
+    s->started = true;
+    s->seenGeneration = backend.documents().generation();
+    InboxCountersRecount r;
     cloud::QuerySpec tenants;
     tenants.collectionPath = QStringLiteral("tenants");
-    for (const cloud::local::StoredDoc& tenant : docs.query(tenants)) {
-        InboxCountersWorkspace& w = fresh[tenant.id];
-        cloud::QuerySpec conversations;
-        conversations.collectionPath = tenant.path + QStringLiteral("/conversations");
-        for (const cloud::local::StoredDoc& doc : docs.query(conversations))
-            w.apply(doc.id, inboxCountersCellOf(doc.data));
-        w.sharedDirty = true;
-        // Users counted before who have none now are written back to 0.
-        cloud::QuerySpec counters;
-        counters.collectionPath = tenant.path + QStringLiteral("/counters");
-        for (const cloud::local::StoredDoc& doc : docs.query(counters)) {
-            if (doc.id != kInboxCountersAll && doc.id != kInboxCountersPool && doc.data.contains(QStringLiteral("mine")))
-                w.dirtyUsers.insert(doc.id);
-        }
+    for (const cloud::local::StoredDoc& tenant : backend.documents().query(tenants)) {
+        r.order.insert(tenant.id, int(r.tenants.size()));
+        r.tenants.append(tenant.id);
+        r.fresh[tenant.id].complete = true;
     }
-    s.workspaces = std::move(fresh);
-    s.ready = true;
-    inboxCountersFlush(s, backend);
+    s->recount = std::move(r);
+    ++s->recountEpoch;
+    bool more = false;
+    inboxCountersSlice(*s, backend, &more);
+    if (more)
+        inboxCountersScheduleSlice(s);
 }
 
 void inboxCountersQueueRecount(const std::shared_ptr<InboxCounters>& s)
@@ -225,19 +341,80 @@ void inboxCountersQueueRecount(const std::shared_ptr<InboxCounters>& s)
     const std::weak_ptr<InboxCounters> weak = s;
     s->env->schedule(0, [weak](cloud::local::LocalBackend& backend) {
         if (const auto locked = weak.lock(); locked && locked->active)
-            inboxCountersRecount(*locked, backend);
+            inboxCountersRecount(locked, backend);
     });
 }
 
-// "tenants/{t}/conversations/{id}" → (t, id); anything else gives nothing.
-std::optional<std::pair<QString, QString>> inboxCountersConversationOf(const QString& path)
+// At start: the documents as they are when nothing was written since they
+// were, else a count.
+void inboxCountersStart(const std::shared_ptr<InboxCounters>& s, cloud::local::LocalBackend& backend)
+{
+    cloud::local::DocumentServer& docs = backend.documents();
+    s->seenGeneration = docs.generation();
+    if (docs.readerMark(kInboxCountersReader) == s->seenGeneration) {
+        s->started = true;
+        return;
+    }
+    inboxCountersRecount(s, backend);
+}
+
+// "tenants/{t}/conversations/{id}" → t; anything else gives nothing.
+std::optional<QString> inboxCountersTenantOf(const QString& path)
 {
     if (!path.startsWith(u"tenants/"))
         return std::nullopt;
     const QStringList parts = path.split(u'/');
     if (parts.size() != 4 || parts.at(2) != u"conversations")
         return std::nullopt;
-    return std::pair{parts.at(1), parts.at(3)};
+    return parts.at(1);
+}
+
+void inboxCountersWritten(const std::shared_ptr<InboxCounters>& s, const QList<cloud::local::WrittenDoc>& written)
+{
+    ++s->seenGeneration;
+    // Before the start, its count or its trust covers every commit.
+    if (!s->started)
+        return;
+    cloud::local::DocumentServer& docs = s->env->backend()->documents();
+    bool changed = false;
+    for (const cloud::local::WrittenDoc& doc : written) {
+        const auto tenant = inboxCountersTenantOf(doc.path);
+        if (!tenant)
+            continue;
+        const InboxCountersCell before = inboxCountersCellOf(doc.before);
+        const InboxCountersCell after = inboxCountersCellOf(doc.after);
+        if (before == after)
+            continue;
+        InboxCountersWorkspace* w = nullptr;
+        if (s->recount) {
+            bool later = false;
+            w = s->recount->target(*tenant, doc.path, &later);
+            if (later)
+                continue;
+        }
+        if (!w) {
+            w = &s->workspaces[*tenant];
+            inboxCountersLoad(*w, *tenant, before, docs);
+            inboxCountersLoad(*w, *tenant, after, docs);
+            changed = true;
+        }
+        w->add(before, -1);
+        w->add(after, 1);
+    }
+    if (changed)
+        inboxCountersQueueFlush(s);
+}
+
+void InboxCounters::cancel()
+{
+    if (!active.exchange(false))
+        return;
+    // The counts of the last writes, and the mark that lets the next start trust them.
+    env->backend()->runSync([this](cloud::local::LocalBackend& backend) {
+        writes.cancel();
+        if (started)
+            inboxCountersFlush(*this, backend);
+    });
 }
 
 } // namespace
@@ -247,33 +424,21 @@ void startInboxCounters(ServerEnvironment& env, std::vector<Subscription>& out)
     auto counters = std::make_shared<InboxCounters>();
     counters->env = &env;
     const std::weak_ptr<InboxCounters> weak = counters;
-    // On the worker, right after each commit; the commit before the first
-    // count is read by that count.
+    // On the worker, right after each commit.
+    counters->writes = env.backend()->onWritten([weak](const QList<cloud::local::WrittenDoc>& docs) {
+        if (const auto s = weak.lock(); s && s->active)
+            inboxCountersWritten(s, docs);
+    });
+    // Another program changed the database: which conversations is not known.
     out.push_back(env.backend()->onCommit([weak](const QStringList& paths) {
-        const auto s = weak.lock();
-        if (!s || !s->active)
-            return;
-        if (paths.isEmpty()) {
+        if (const auto s = weak.lock(); s && s->active && s->started && paths.isEmpty())
             inboxCountersQueueRecount(s);
-            return;
-        }
-        if (!s->ready)
-            return;
-        cloud::local::DocumentServer& docs = s->env->backend()->documents();
-        bool changed = false;
-        for (const QString& path : paths) {
-            const auto conversation = inboxCountersConversationOf(path);
-            if (!conversation)
-                continue;
-            InboxCountersWorkspace& w = s->workspaces[conversation->first];
-            w.apply(conversation->second, inboxCountersCellOf(docs.get(path)));
-            changed = changed || w.sharedDirty || !w.dirtyUsers.isEmpty();
-        }
-        if (changed)
-            inboxCountersQueueFlush(s);
     }));
     out.push_back(Subscription(counters));
-    inboxCountersQueueRecount(counters);
+    env.schedule(0, [weak](cloud::local::LocalBackend& backend) {
+        if (const auto locked = weak.lock(); locked && locked->active)
+            inboxCountersStart(locked, backend);
+    });
 }
 
 } // namespace zerya::server

@@ -29,6 +29,9 @@ struct ServerOptions {
     // The inbox counters are written this long after the first conversation
     // write that moved them, once for all the writes of that time.
     int countersDelayMs = 250;
+    // How many conversations a count of the counters reads between two
+    // turns of the worker's other work.
+    int countersSliceSize = 1000;
 };
 
 class ServerEnvironment {

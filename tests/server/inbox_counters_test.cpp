@@ -65,7 +65,46 @@ protected:
         server = server::EmbeddedServer::start(cloud.backend, quickServerOptions(mailOutFolder()));
         settled();
     }
+
+    // Whether the server's counts are all written and known to be right
+    // as of the store's last commit.
+    bool counted()
+    {
+        return cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+            return b.documents().readerMark(QStringLiteral("inboxCounters")) == b.documents().generation();
+        });
+    }
+
+    // Every counters document of both workspaces.
+    QMap<QString, QVariantMap> allCounters()
+    {
+        return cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+            QMap<QString, QVariantMap> out;
+            for (const char* tenant : {"t1", "t2"}) {
+                cloud::QuerySpec spec;
+                spec.collectionPath = QStringLiteral("tenants/%1/counters").arg(QLatin1String(tenant));
+                for (const cloud::local::StoredDoc& d : b.documents().query(spec))
+                    out.insert(d.path, d.data);
+            }
+            return out;
+        });
+    }
 };
+
+QVariantMap inboxCountersTestConversation(int i, int round)
+{
+    static const char* const cities[] = {"Gombe", "Limete", "Ngaliema"};
+    static const char* const statuses[] = {"open", "pending", "resolved"};
+    QVariantMap data{{"city", cities[(i + round) % 3]},
+                     {"status", statuses[(i / 2 + round) % 3]},
+                     {"unreadCount", (i + round) % 4},
+                     {"stage", (i + round) % 5 == 0 ? "Gagné" : "Prospect"}};
+    if ((i + round) % 3 != 2)
+        data.insert("assignedTo", QStringLiteral("u%1").arg((i + round) % 4));
+    if ((i + round) % 11 == 0)
+        data.insert("blocked", true);
+    return data;
+}
 
 // Each step is one write; the counters follow it, a field at a time.
 TEST_F(InboxCountersTest, CountersFollowCreatesChangesAndDeletes)
@@ -156,6 +195,69 @@ TEST_F(InboxCountersTest, AWorkspaceOpenedWithConversationsIsCountedAtStart)
               all(449, 112, 89, 0,
                   {{"city_gombe", 149}, {"cityUnread_gombe", 37}, {"city_limete", 300}, {"cityUnread_limete", 75}}));
     EXPECT_EQ(countersOf(QStringLiteral("u1")), (Counts{{"mine", 44}}));
+}
+
+// Restarted with nothing written meanwhile, the server keeps the documents as
+// they are; with writes while it was stopped or during its count (read a few
+// conversations at a time), it counts again. Either way the counters it then
+// keeps equal those a full count finds.
+TEST_F(InboxCountersTest, KeptCountersEqualAFullCountAcrossRestarts)
+{
+    for (int i = 0; i < 40; ++i)
+        write(cloud::WriteKind::Set, QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')), inboxCountersTestConversation(i, 0));
+    write(cloud::WriteKind::Set, QStringLiteral("x1"), inboxCountersTestConversation(1, 0), QStringLiteral("t2"));
+    ASSERT_TRUE(waitUntil([&] { return counted(); }));
+
+    // Changes of every kind, on conversations early and late in the count's order.
+    const auto changeSome = [&](int round) {
+        for (int i = round % 3; i < 40; i += 5)
+            write(cloud::WriteKind::Set, QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')),
+                  inboxCountersTestConversation(i, round));
+        write(cloud::WriteKind::Delete, QStringLiteral("c%1").arg(round % 40, 2, 10, QLatin1Char('0')));
+        write(cloud::WriteKind::Set, QStringLiteral("n%1").arg(round), inboxCountersTestConversation(round, round));
+        write(cloud::WriteKind::Set, QStringLiteral("x1"), inboxCountersTestConversation(round, round), QStringLiteral("t2"));
+    };
+    struct Restart {
+        const char* what;
+        bool whileStopped;
+        bool duringCount;
+    };
+    const Restart restarts[] = {
+        {"nothing written meanwhile", false, false},
+        {"nothing written meanwhile, then writes", false, true},
+        {"written while stopped", true, false},
+        {"written while stopped and during the count", true, true},
+    };
+    int round = 1;
+    for (const Restart& r : restarts) {
+        SCOPED_TRACE(r.what);
+        server.reset();
+        if (r.whileStopped)
+            changeSome(round++);
+        server::ServerOptions options = quickServerOptions(mailOutFolder());
+        options.countersSliceSize = 3;
+        server = server::EmbeddedServer::start(cloud.backend, options);
+        if (r.duringCount)
+            changeSome(round++);
+        ASSERT_TRUE(waitUntil([&] { return counted(); }));
+        const QMap<QString, QVariantMap> kept = allCounters();
+
+        // Anything written while stopped makes the next start count everything.
+        server.reset();
+        put(QStringLiteral("tenants/t1/settings/general"), {{"round", round}});
+        server = server::EmbeddedServer::start(cloud.backend, quickServerOptions(mailOutFolder()));
+        ASSERT_TRUE(waitUntil([&] { return counted(); }));
+        EXPECT_EQ(allCounters(), kept);
+        const qint64 listed = cloud.backend->runSync([](cloud::local::LocalBackend& b) {
+            cloud::QuerySpec spec;
+            spec.collectionPath = QStringLiteral("tenants/t1/conversations");
+            qint64 n = 0;
+            for (const cloud::local::StoredDoc& d : b.documents().query(spec))
+                n += d.data.value(QStringLiteral("blocked")).toBool() ? 0 : 1;
+            return n;
+        });
+        EXPECT_EQ(kept.value(QStringLiteral("tenants/t1/counters/_all")).value(QStringLiteral("total")).toLongLong(), listed);
+    }
 }
 
 // The inbox's chips read the workspace's counters through the chat repository.

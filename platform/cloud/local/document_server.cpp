@@ -42,7 +42,8 @@ DocumentServer::DocumentServer(sqlite::Database& db) : m_db(db)
         "CREATE TABLE IF NOT EXISTS document_fields ("
         "  parent TEXT NOT NULL, field TEXT NOT NULL, key BLOB NOT NULL, doc TEXT NOT NULL,"
         "  PRIMARY KEY (parent, field, key, doc)) WITHOUT ROWID;"
-        "CREATE INDEX IF NOT EXISTS document_fields_doc ON document_fields (doc);"));
+        "CREATE INDEX IF NOT EXISTS document_fields_doc ON document_fields (doc);"
+        "CREATE TABLE IF NOT EXISTS document_marks (name TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;"));
 }
 
 std::optional<QVariantMap> DocumentServer::get(const QString& path)
@@ -184,48 +185,117 @@ QStringList DocumentServer::commit(const QList<Write>& writes)
 QStringList DocumentServer::commit(const QList<Write>& writes, const WriteCheck& check)
 {
     validateWrites(writes);
-    return apply(writes, check);
+    return apply(writes, check, {});
 }
 
-QStringList DocumentServer::commitUnbounded(const QList<Write>& writes)
+QStringList DocumentServer::commitUnbounded(const QList<Write>& writes, const QString& reader)
 {
     validateWrites(writes, 0);
-    return apply(writes, {});
+    return apply(writes, {}, reader);
 }
 
-QStringList DocumentServer::apply(const QList<Write>& writes, const WriteCheck& check)
+namespace {
+
+const QString kDocumentServerGeneration = QStringLiteral("generation");
+
+QString documentServerReaderKey(const QString& reader)
+{
+    return QStringLiteral("seen.") + reader;
+}
+
+} // namespace
+
+qint64 DocumentServer::generation()
+{
+    return readerMark({}).value_or(0);
+}
+
+std::optional<qint64> DocumentServer::readerMark(const QString& reader)
+{
+    auto& select = m_db.cached(QStringLiteral("SELECT value FROM document_marks WHERE name = ?"));
+    select.bindText(1, reader.isEmpty() ? kDocumentServerGeneration : documentServerReaderKey(reader));
+    std::optional<qint64> value;
+    if (select.step())
+        value = select.columnInt(0);
+    select.reset();
+    return value;
+}
+
+void DocumentServer::setReaderMark(const QString& reader, qint64 generation)
+{
+    auto& upsert = m_db.cached(QStringLiteral("INSERT OR REPLACE INTO document_marks (name, value) VALUES (?, ?)"));
+    upsert.bindText(1, documentServerReaderKey(reader)).bindInt(2, generation).exec();
+}
+
+QList<StoredDoc> DocumentServer::page(const QString& collectionPath, const QString& afterPath, int limit)
+{
+    auto& rows = m_db.cached(
+        QStringLiteral("SELECT path, data FROM documents WHERE parent = ?1 AND path > ?2 ORDER BY path LIMIT ?3"));
+    rows.bindText(1, collectionPath).bindText(2, afterPath).bindInt(3, limit);
+    QList<StoredDoc> out;
+    while (rows.step()) {
+        const QString path = rows.columnText(0);
+        out.append(StoredDoc{path, lastSegment(path), decodeDocument(rows.columnBlob(1))});
+    }
+    rows.reset();
+    return out;
+}
+
+QStringList DocumentServer::apply(const QList<Write>& writes, const WriteCheck& check, const QString& reader)
 {
     const QDateTime serverTime = zerya::now();
     // Apply in order over what the batch has already written.
     QHash<QString, std::optional<QVariantMap>> result;
+    QHash<QString, std::optional<QVariantMap>> before;
     QStringList order;
     for (const Write& w : writes) {
         std::optional<QVariantMap> current;
-        if (result.contains(w.path))
+        if (result.contains(w.path)) {
             current = result.value(w.path);
-        else
+        } else {
             current = get(w.path);
-        if (!result.contains(w.path))
             order.append(w.path);
+            before.insert(w.path, current);
+        }
         result.insert(w.path, applyWrite(current, w, serverTime));
     }
     if (check) {
         for (const QString& path : order)
-            check(path, get(path), result.value(path));
+            check(path, before.value(path), result.value(path));
     }
     sqlite::Transaction tx(m_db);
     for (const QString& path : order)
         store(path, result.value(path));
+    if (!order.isEmpty()) {
+        auto& bump = m_db.cached(QStringLiteral(
+            "INSERT INTO document_marks (name, value) VALUES (?1, 1) ON CONFLICT (name) DO UPDATE SET value = value + 1"));
+        bump.bindText(1, kDocumentServerGeneration).exec();
+        if (!reader.isEmpty())
+            setReaderMark(reader, generation());
+    }
     tx.commit();
 
-    if (!order.isEmpty())
-        m_committed.notify(order);
+    if (order.isEmpty())
+        return order;
+    if (!m_written.isEmpty()) {
+        QList<WrittenDoc> written;
+        written.reserve(order.size());
+        for (const QString& path : order)
+            written.append(WrittenDoc{path, before.value(path), result.value(path)});
+        m_written.notify(written);
+    }
+    m_committed.notify(order);
     return order;
 }
 
 Subscription DocumentServer::onCommit(std::function<void(const QStringList&)> callback)
 {
     return m_committed.add(std::move(callback));
+}
+
+Subscription DocumentServer::onWritten(std::function<void(const QList<WrittenDoc>&)> callback)
+{
+    return m_written.add(std::move(callback));
 }
 
 } // namespace zerya::cloud::local

@@ -16,6 +16,13 @@
 
 namespace zerya::cloud::local {
 
+// One document of a commit: its state before and after (none: missing).
+struct WrittenDoc {
+    QString path;
+    std::optional<QVariantMap> before;
+    std::optional<QVariantMap> after;
+};
+
 class DocumentServer {
 public:
     explicit DocumentServer(sqlite::Database& db);
@@ -33,19 +40,35 @@ public:
                                           const std::optional<QVariantMap>& after)>;
     QStringList commit(const QList<Write>& writes, const WriteCheck& check);
     // A server's own commit: all the writes in one transaction, however many.
-    QStringList commitUnbounded(const QList<Write>& writes);
+    // With a reader named, its mark moves to this commit in the same transaction.
+    QStringList commitUnbounded(const QList<Write>& writes, const QString& reader = {});
+
+    // Counts the commits of this database, by any program through this class.
+    qint64 generation();
+    // The generation a reader of the documents last said it had seen (none
+    // before the first time): whoever keeps figures beside the documents
+    // knows at start whether anything was written since.
+    std::optional<qint64> readerMark(const QString& reader);
+    void setReaderMark(const QString& reader, qint64 generation);
+
+    // Up to `limit` documents of a collection in the order of their paths,
+    // after `afterPath` (empty: from the first).
+    QList<StoredDoc> page(const QString& collectionPath, const QString& afterPath, int limit);
 
     // Called synchronously after each commit with the paths written.
     [[nodiscard]] Subscription onCommit(std::function<void(const QStringList& paths)> callback);
+    // The same moment, with each document's state before and after.
+    [[nodiscard]] Subscription onWritten(std::function<void(const QList<WrittenDoc>& docs)> callback);
 
 private:
-    QStringList apply(const QList<Write>& writes, const WriteCheck& check);
+    QStringList apply(const QList<Write>& writes, const WriteCheck& check, const QString& reader);
     void store(const QString& path, const std::optional<QVariantMap>& data);
     void gather(sqlite::Statement& rows, const QuerySpec& spec, const QList<Ordering>& orders, bool tiesOnKey,
                 QList<StoredDoc>& out);
 
     sqlite::Database& m_db;
     CallbackList<QStringList> m_committed;
+    CallbackList<QList<WrittenDoc>> m_written;
 };
 
 } // namespace zerya::cloud::local

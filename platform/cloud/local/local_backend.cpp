@@ -42,14 +42,15 @@ namespace {
 
 // The listeners of commits, shared with their subscriptions so that either
 // may go first.
+template<class News>
 struct CommitObservers {
     std::mutex mutex;
-    std::map<quint64, std::function<void(const QStringList&)>> callbacks;
+    std::map<quint64, std::function<void(const News&)>> callbacks;
     quint64 next = 0;
 
-    void notify(const QStringList& paths)
+    void notify(const News& news)
     {
-        std::vector<std::function<void(const QStringList&)>> copy;
+        std::vector<std::function<void(const News&)>> copy;
         {
             std::lock_guard lock(mutex);
             copy.reserve(callbacks.size());
@@ -57,13 +58,14 @@ struct CommitObservers {
                 copy.push_back(callback);
         }
         for (const auto& callback : copy)
-            callback(paths);
+            callback(news);
     }
 };
 
+template<class News>
 class CommitObserver final : public Cancelable {
 public:
-    CommitObserver(std::shared_ptr<CommitObservers> observers, quint64 id)
+    CommitObserver(std::shared_ptr<CommitObservers<News>> observers, quint64 id)
         : m_observers(std::move(observers)), m_id(id)
     {
     }
@@ -77,9 +79,19 @@ public:
     bool isActive() const override { return m_observers != nullptr; }
 
 private:
-    std::shared_ptr<CommitObservers> m_observers;
+    std::shared_ptr<CommitObservers<News>> m_observers;
     quint64 m_id;
 };
+
+template<class News>
+Subscription localBackendObserve(const std::shared_ptr<CommitObservers<News>>& observers,
+                               std::function<void(const News&)> callback)
+{
+    std::lock_guard lock(observers->mutex);
+    const quint64 id = observers->next++;
+    observers->callbacks.emplace(id, std::move(callback));
+    return Subscription(std::make_shared<CommitObserver<News>>(observers, id));
+}
 
 } // namespace
 
@@ -88,7 +100,8 @@ struct LocalBackend::Worker {
     QObject* context = nullptr; // lives on the thread
     QTimer* externalWatch = nullptr; // on the thread, file databases only
     qint64 dataVersion = 0;
-    std::shared_ptr<CommitObservers> observers = std::make_shared<CommitObservers>();
+    std::shared_ptr<CommitObservers<QStringList>> observers = std::make_shared<CommitObservers<QStringList>>();
+    std::shared_ptr<CommitObservers<QList<WrittenDoc>>> written = std::make_shared<CommitObservers<QList<WrittenDoc>>>();
 
     void stop()
     {
@@ -154,6 +167,8 @@ LocalBackend::LocalBackend(const QString& databasePath, QString storageFolder, b
             b.m_documents = std::make_unique<DocumentServer>(*b.m_db);
             b.m_commitHook = b.m_documents->onCommit(
                 [observers = b.m_worker->observers](const QStringList& paths) { observers->notify(paths); });
+            b.m_writtenHook = b.m_documents->onWritten(
+                [observers = b.m_worker->written](const QList<WrittenDoc>& docs) { observers->notify(docs); });
             if (!b.m_inMemory)
                 b.watchExternalChanges();
         });
@@ -174,6 +189,7 @@ LocalBackend::~LocalBackend()
     runSync([](LocalBackend& b) {
         delete std::exchange(b.m_worker->externalWatch, nullptr);
         b.m_commitHook.cancel();
+        b.m_writtenHook.cancel();
         b.m_documents.reset();
         b.m_db.reset();
     });
@@ -340,11 +356,12 @@ std::shared_ptr<const AccessRules> LocalBackend::accessRules() const
 
 Subscription LocalBackend::onCommit(std::function<void(const QStringList& paths)> callback)
 {
-    const auto& observers = m_worker->observers;
-    std::lock_guard lock(observers->mutex);
-    const quint64 id = observers->next++;
-    observers->callbacks.emplace(id, std::move(callback));
-    return Subscription(std::make_shared<CommitObserver>(observers, id));
+    return localBackendObserve(m_worker->observers, std::move(callback));
+}
+
+Subscription LocalBackend::onWritten(std::function<void(const QList<WrittenDoc>& docs)> callback)
+{
+    return localBackendObserve(m_worker->written, std::move(callback));
 }
 
 } // namespace zerya::cloud::local

@@ -42,6 +42,7 @@ namespace zerya::cloud::local {
 class AccessRules;
 class DocumentServer;
 class LocalBackend;
+struct WrittenDoc;
 
 namespace detail {
 
@@ -158,6 +159,9 @@ public:
     // An empty list: another program changed the database, any document may
     // have changed.
     [[nodiscard]] Subscription onCommit(std::function<void(const QStringList& paths)> callback);
+    // The same commits (another program's aside), each document with its
+    // state before and after. Any thread; called on the worker.
+    [[nodiscard]] Subscription onWritten(std::function<void(const QList<WrittenDoc>& docs)> callback);
 
 private:
     struct Worker;
@@ -174,6 +178,7 @@ private:
     std::unique_ptr<sqlite::Database> m_db;
     std::unique_ptr<DocumentServer> m_documents;
     Subscription m_commitHook;
+    Subscription m_writtenHook;
     mutable std::mutex m_rulesMutex;
     std::shared_ptr<const AccessRules> m_rules;
 };

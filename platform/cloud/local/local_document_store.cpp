@@ -109,6 +109,28 @@ struct DocListener {
     ServerRead read;
 };
 
+// The documents of a live query's collection written since its last server
+// read, kept on the backend's worker as the commits happen: the next read
+// brings its result up to date from them instead of running it again.
+struct QueryTracker {
+    QString collection;
+    // Worker only. A full read comes next: the first one, after another
+    // program's commit, or after more writes than a full read costs.
+    bool all = true;
+    QHash<QString, ChangedDoc> written;
+    // Asked from the listener's thread: its result is no longer the server's.
+    std::atomic<bool> fullWanted{false};
+};
+
+constexpr qsizetype kQueryTrackerMaxWritten = 2000;
+
+// What one server read of a live query brings back.
+struct QueryRead {
+    bool full = false;
+    QList<StoredDoc> docs;     // a full read
+    QList<ChangedDoc> written; // else
+};
+
 struct QueryListener {
     QuerySpec spec;
     bool includeMeta = false;
@@ -118,6 +140,11 @@ struct QueryListener {
     QList<DocumentSnapshot> last;
     SnapshotMetadata lastMeta;
     ServerRead read;
+    // `last` is the server's result as of the tracker's start.
+    bool serverBased = false;
+    std::shared_ptr<QueryTracker> tracker;
+    Subscription trackWrites;
+    Subscription trackExternal;
 };
 
 // What this device believes of one document: its cache plus its own
@@ -322,21 +349,102 @@ struct LocalDocumentStore::Impl {
         l->last = next;
     }
 
+    // The tracker of a listener's collection, from its first server read on.
+    void track(const std::shared_ptr<QueryListener>& l)
+    {
+        if (l->tracker)
+            return;
+        l->tracker = std::make_shared<QueryTracker>();
+        l->tracker->collection = l->spec.collectionPath;
+        const std::weak_ptr<QueryTracker> weak = l->tracker;
+        l->trackWrites = backend->onWritten([weak](const QList<WrittenDoc>& docs) {
+            const auto t = weak.lock();
+            if (!t || t->all)
+                return;
+            for (const WrittenDoc& doc : docs) {
+                if (parentPath(doc.path) != t->collection)
+                    continue;
+                const auto it = t->written.find(doc.path);
+                if (it == t->written.end())
+                    t->written.insert(doc.path, ChangedDoc{doc.path, doc.before, doc.after});
+                else
+                    it->now = doc.after;
+            }
+            if (t->written.size() > kQueryTrackerMaxWritten) {
+                t->all = true;
+                t->written.clear();
+            }
+        });
+        l->trackExternal = backend->onCommit([weak](const QStringList& paths) {
+            if (const auto t = weak.lock(); t && paths.isEmpty()) {
+                t->all = true;
+                t->written.clear();
+            }
+        });
+    }
+
+    // The listener's result no longer follows the server's: the next read is a full one.
+    static void leaveServer(const std::shared_ptr<QueryListener>& l)
+    {
+        l->serverBased = false;
+        if (l->tracker)
+            l->tracker->fullWanted = true;
+    }
+
     void refreshQuery(const std::shared_ptr<QueryListener>& l, int id)
     {
         try {
             if (online()) {
                 checkRefusal(l->spec.collectionPath);
-                readForListener<QList<StoredDoc>>(
-                    l, [spec = l->spec, uid = callerUid()](LocalBackend& b) { return queryAs(b, uid, spec); },
-                    [id](Impl& d, const std::shared_ptr<QueryListener>& l, const QList<StoredDoc>* found,
+                track(l);
+                readForListener<QueryRead>(
+                    l,
+                    [spec = l->spec, uid = callerUid(), tracker = l->tracker](LocalBackend& b) {
+                        QueryRead r;
+                        const bool wanted = tracker->fullWanted.exchange(false);
+                        if (tracker->all || wanted) {
+                            tracker->all = false;
+                            tracker->written.clear();
+                            r.full = true;
+                            r.docs = queryAs(b, uid, spec);
+                            return r;
+                        }
+                        requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}});
+                        r.written = tracker->written.values();
+                        tracker->written.clear();
+                        return r;
+                    },
+                    [id](Impl& d, const std::shared_ptr<QueryListener>& l, const QueryRead* found,
                          std::exception_ptr error) {
                         if (error)
                             return d.endQuery(l, id, error);
-                        d.deliverQuery(l, d.remembered(*found), {});
+                        if (found->full) {
+                            d.deliverQuery(l, d.remembered(found->docs), {});
+                            l->serverBased = l->raised;
+                            return;
+                        }
+                        if (found->written.isEmpty())
+                            return;
+                        QList<DocumentChange> changes;
+                        QList<DocumentSnapshot> next = std::move(l->last);
+                        const bool known = l->serverBased && nextResult(l->spec, next, found->written, changes);
+                        if (!known) {
+                            l->last = std::move(next);
+                            // The written documents alone cannot tell: read it whole.
+                            leaveServer(l);
+                            if (d.queryListeners.count(id))
+                                d.refreshQuery(l, id);
+                            return;
+                        }
+                        for (const DocumentChange& c : std::as_const(changes)) {
+                            if (c.type != DocumentChangeType::Removed)
+                                d.remember(c.doc.path, c.doc.data);
+                        }
+                        d.deliverQueryChanges(l, std::move(next), std::move(changes));
                     });
                 return;
             }
+            leaveServer(l);
             bool anyPending = false;
             QList<DocumentSnapshot> docs = cacheQuery(l->spec, &anyPending);
             deliverQuery(l, std::move(docs), SnapshotMetadata{true, anyPending});
@@ -364,6 +472,17 @@ struct LocalDocumentStore::Impl {
         }
         l->last = std::move(docs);
         l->lastMeta = meta;
+    }
+
+    // A server result brought up to date: the metadata stay the server's.
+    static void deliverQueryChanges(const std::shared_ptr<QueryListener>& l, QList<DocumentSnapshot> docs,
+                                    QList<DocumentChange> changes)
+    {
+        if (!l->listening)
+            return;
+        if (!changes.isEmpty())
+            l->ctrl.add(QuerySnapshot{docs, std::move(changes), l->lastMeta});
+        l->last = std::move(docs);
     }
 
     // A listener ends after an error, as the remote database's do.
@@ -468,8 +587,10 @@ struct LocalDocumentStore::Impl {
     {
         auto opened = std::exchange(gate, std::make_shared<Completion>());
         opened->finish();
-        for (const auto& [id, l] : queryListeners)
+        for (const auto& [id, l] : queryListeners) {
             l->read.invalidate();
+            leaveServer(l);
+        }
         for (const auto& [id, l] : docListeners)
             l->read.invalidate();
         flushPending();

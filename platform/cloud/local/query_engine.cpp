@@ -462,4 +462,204 @@ QList<DocumentChange> diffResults(const QList<DocumentSnapshot>& before, const Q
     return changes;
 }
 
+namespace {
+
+StoredDoc queryEngineStored(const QString& path, const QVariantMap& data)
+{
+    return StoredDoc{path, lastSegment(path), data};
+}
+
+bool queryEngineMatches(const StoredDoc& doc, const QuerySpec& spec, const QList<Ordering>& orders)
+{
+    return hasOrderedFields(doc, orders) && matchesFilters(doc, spec.filters) && withinCursors(doc, spec, orders);
+}
+
+} // namespace
+
+bool nextResult(const QuerySpec& spec, QList<DocumentSnapshot>& last, const QList<ChangedDoc>& changed,
+                QList<DocumentChange>& changes)
+{
+    changes.clear();
+    if (spec.limit && *spec.limit == 0)
+        return true;
+    // limitToLast keeps the end of the order: its window edge is the first document.
+    const QList<Ordering> orders = effectiveOrders(spec);
+    const auto compare = [&](const DocumentSnapshot& a, const StoredDoc& b) {
+        return compareDocs(queryEngineStored(a.path, a.data), b, orders);
+    };
+    const qsizetype n = last.size();
+
+    // Where each written document stood, found by its former values.
+    std::vector<qsizetype> leaving; // indexes in `last`
+    QList<StoredDoc> entering;
+    for (const ChangedDoc& c : changed) {
+        if (c.before) {
+            const StoredDoc was = queryEngineStored(c.path, *c.before);
+            const auto it = std::lower_bound(last.begin(), last.end(), was,
+                                             [&](const DocumentSnapshot& a, const StoredDoc& b) { return compare(a, b) < 0; });
+            if (it != last.end() && it->path == c.path)
+                leaving.push_back(it - last.begin());
+        }
+        if (c.now) {
+            StoredDoc now = queryEngineStored(c.path, *c.now);
+            if (queryEngineMatches(now, spec, orders))
+                entering.append(std::move(now));
+        }
+    }
+    std::sort(leaving.begin(), leaving.end());
+    std::sort(entering.begin(), entering.end(),
+              [&](const StoredDoc& a, const StoredDoc& b) { return compareDocs(a, b, orders) < 0; });
+
+    // The candidates: the last result less the documents written, merged
+    // with those that match now; each with where it came from (-1: written).
+    struct Candidate {
+        qsizetype from;
+        const StoredDoc* written;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(n - qsizetype(leaving.size()) + entering.size()));
+    {
+        // Where each matching written document goes among the last result's.
+        std::vector<qsizetype> at;
+        at.reserve(size_t(entering.size()));
+        for (const StoredDoc& doc : std::as_const(entering))
+            at.push_back(std::lower_bound(last.begin(), last.end(), doc,
+                                          [&](const DocumentSnapshot& a, const StoredDoc& b) { return compare(a, b) < 0; }) -
+                         last.begin());
+        qsizetype e = 0;
+        size_t l = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            while (e < entering.size() && at[size_t(e)] <= i)
+                candidates.push_back({-1, &entering.at(e++)});
+            if (l < leaving.size() && leaving[l] == i) {
+                ++l;
+                continue;
+            }
+            candidates.push_back({i, nullptr});
+        }
+        while (e < entering.size())
+            candidates.push_back({-1, &entering.at(e++)});
+    }
+    // The window of a limited query. A full one knows every document on its
+    // side of its edge (its last document, or first for limitToLast), none beyond.
+    size_t first = 0;
+    size_t end = candidates.size();
+    if (spec.limit) {
+        const size_t limit = size_t(*spec.limit);
+        const bool full = n > 0 && size_t(n) >= limit;
+        StoredDoc edge;
+        if (full) {
+            const DocumentSnapshot& edgeDoc = spec.limitToLast ? last.first() : last.last();
+            edge = queryEngineStored(edgeDoc.path, edgeDoc.data);
+        }
+        const auto beforeEdge = [&](const Candidate& c, bool orAt) {
+            if (!c.written)
+                return !spec.limitToLast; // the last result stands on its side of the edge
+            const int cmp = compareDocs(*c.written, edge, orders);
+            return orAt ? cmp <= 0 : cmp < 0;
+        };
+        if (!spec.limitToLast) {
+            if (full) {
+                const auto known = std::partition_point(candidates.begin(), candidates.end(),
+                                                        [&](const Candidate& c) { return beforeEdge(c, true); });
+                if (size_t(known - candidates.begin()) < limit)
+                    return false;
+            }
+            end = std::min(end, limit);
+        } else {
+            if (full) {
+                const auto unknown = std::partition_point(candidates.begin(), candidates.end(),
+                                                          [&](const Candidate& c) { return beforeEdge(c, false); });
+                if (size_t(candidates.end() - unknown) < limit)
+                    return false;
+            }
+            if (candidates.size() > limit)
+                first = candidates.size() - limit;
+        }
+    }
+
+    // The documents that are not those of the last result unchanged: their
+    // places in the last result and in the next one.
+    struct Moved {
+        qsizetype oldIndex; // -1: not in the last result
+        qsizetype newIndex; // -1: not in the next one
+        QString path;
+        const StoredDoc* written = nullptr;
+    };
+    std::vector<Moved> olds; // in the last result, not kept unchanged
+    std::vector<Moved> news; // in the next result, written
+    QHash<QString, qsizetype> oldIndexOf;
+    for (qsizetype i : leaving) {
+        olds.push_back({i, -1, last.at(i).path});
+        oldIndexOf.insert(last.at(i).path, i);
+    }
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const Candidate& c = candidates[i];
+        if (i < first || i >= end) {
+            if (!c.written)
+                olds.push_back({c.from, -1, last.at(c.from).path});
+        } else if (c.written) {
+            news.push_back({oldIndexOf.value(c.written->path, -1), qsizetype(i - first), c.written->path, c.written});
+        }
+    }
+    std::sort(olds.begin(), olds.end(), [](const Moved& a, const Moved& b) { return a.oldIndex < b.oldIndex; });
+    QHash<QString, qsizetype> newIndexOf;
+    for (const Moved& m : news)
+        newIndexOf.insert(m.path, m.newIndex);
+    const auto snapshotOf = [](const StoredDoc& doc) { return DocumentSnapshot{doc.id, doc.path, true, doc.data, {}}; };
+
+    // As diffResults reports them: the removed in their old order, each at
+    // its place less the removals before it; then the added and modified in
+    // their new order, a modified one at its place in the list as rebuilt so
+    // far (the next result's first documents, then the others in their old order).
+    int removed = 0;
+    for (Moved& m : olds) {
+        m.newIndex = newIndexOf.value(m.path, -1);
+        if (m.newIndex >= 0)
+            continue;
+        changes.append({DocumentChangeType::Removed, last.at(m.oldIndex), int(m.oldIndex) - removed, -1});
+        ++removed;
+    }
+    for (size_t j = 0; j < news.size(); ++j) {
+        const Moved& d = news[j];
+        if (d.oldIndex < 0) {
+            changes.append({DocumentChangeType::Added, snapshotOf(*d.written), -1, int(d.newIndex)});
+            continue;
+        }
+        const DocumentSnapshot& was = last.at(d.oldIndex);
+        if (was.data == d.written->data && was.metadata == SnapshotMetadata())
+            continue;
+        // Unchanged documents keep their order: those before it in the last
+        // result and not before it in the next one still stand before it.
+        qsizetype oldsBefore = 0;
+        for (const Moved& o : olds)
+            oldsBefore += o.oldIndex < d.oldIndex ? 1 : 0;
+        const qsizetype unchangedBeforeOld = d.oldIndex - oldsBefore;
+        const qsizetype unchangedBeforeNew = d.newIndex - qsizetype(j);
+        qsizetype place = d.newIndex + std::max<qsizetype>(0, unchangedBeforeOld - unchangedBeforeNew);
+        // Written documents kept that stood before it and come after it.
+        for (const Moved& o : olds) {
+            if (o.oldIndex < d.oldIndex && o.newIndex > d.newIndex)
+                ++place;
+        }
+        changes.append({DocumentChangeType::Modified, snapshotOf(*d.written), int(place), int(d.newIndex)});
+    }
+
+    // The documents of a result nobody else holds move to the next one.
+    const bool own = last.isDetached();
+    QList<DocumentSnapshot> next;
+    next.reserve(qsizetype(end - first));
+    for (size_t i = first; i < end; ++i) {
+        const Candidate& c = candidates[i];
+        if (c.written)
+            next.append(snapshotOf(*c.written));
+        else if (own)
+            next.append(std::move(last[c.from]));
+        else
+            next.append(last.at(c.from));
+    }
+    last = std::move(next);
+    return true;
+}
+
 } // namespace zerya::cloud::local

@@ -58,4 +58,20 @@ std::optional<QVariantMap> applyWrite(const std::optional<QVariantMap>& existing
 // whose data changed is modified), with old and new indexes.
 QList<DocumentChange> diffResults(const QList<DocumentSnapshot>& before, const QList<DocumentSnapshot>& after);
 
+// A document of a live query's collection written since its last result:
+// as that result saw it, and now (none: missing). One entry per path.
+struct ChangedDoc {
+    QString path;
+    std::optional<QVariantMap> before;
+    std::optional<QVariantMap> now;
+};
+
+// The query's last result (a server's, in the query's order) made its next
+// from the documents written since, with what diffResults would give
+// between the two, at a cost that follows the documents written rather
+// than the result. False, `result` untouched, when those documents cannot
+// tell: a full limited result lost one, and which comes next is unknown.
+bool nextResult(const QuerySpec& spec, QList<DocumentSnapshot>& result, const QList<ChangedDoc>& changed,
+                QList<DocumentChange>& changes);
+
 } // namespace zerya::cloud::local

@@ -4,6 +4,8 @@
 #include "platform/cloud/local/local_provisioning.h"
 #include "tests/fixtures/disk_syncs.h"
 
+#include <QRandomGenerator>
+
 using namespace zerya;
 using namespace zerya::cloud;
 using test::LocalStoreTest;
@@ -66,6 +68,49 @@ TEST_F(LocalStoreTest, InvalidLiveQueryEndsWithAnError)
     ASSERT_TRUE(test::waitUntil([&] { return seen.done == 1; }));
     EXPECT_EQ(seen.errors, QStringList{"invalid-argument"});
     EXPECT_TRUE(seen.snapshots.isEmpty());
+}
+
+// Live queries follow a burst of another device's commits from the documents
+// written alone: each ends on the server's result, whatever the reads that
+// the commits' news coalesced into.
+TEST_F(LocalStoreTest, LiveQueriesEndOnTheServersResultAfterABurstOfWrites)
+{
+    const CollectionReference convs = store->collection(kLiveConvs);
+    const QList<Query> queries{convs.orderBy("t"), convs.orderBy("t", true).limit(5),
+                               convs.where("s", FilterOp::Equal, "a").orderBy("t").limit(4),
+                               convs.orderBy("t").limitToLast(3)};
+    for (int i = 0; i < 12; ++i)
+        put(kLiveConvs + QStringLiteral("/d%1").arg(i), {{"t", i}, {"s", i % 2 ? "a" : "b"}});
+    std::vector<Seen> seen(queries.size());
+    std::vector<Subscription> subs;
+    for (int q = 0; q < queries.size(); ++q)
+        subs.push_back(follow(queries.at(q).snapshots(), seen[q]));
+    for (const Seen& s : seen)
+        ASSERT_TRUE(test::waitUntil([&] { return !s.snapshots.isEmpty(); }));
+
+    QRandomGenerator random(7);
+    for (int w = 0; w < 80; ++w) {
+        const QString path = kLiveConvs + QStringLiteral("/d%1").arg(random.bounded(16));
+        const Write write = random.bounded(5) == 0
+                                ? Write{WriteKind::Delete, path, {}}
+                                : Write{WriteKind::Set, path,
+                                        {{"t", int(random.bounded(20))}, {"s", random.bounded(2) ? "a" : "b"}}};
+        backend->runSync([&](local::LocalBackend& b) { b.documents().commit({write}); });
+        if (w % 9 == 0)
+            test::drainEvents();
+    }
+    const auto text = [](const QList<DocumentSnapshot>& docs) {
+        QStringList out;
+        for (const DocumentSnapshot& d : docs)
+            out << d.id + u'=' + d.data.value("t").toString() + d.data.value("s").toString();
+        return out;
+    };
+    for (int q = 0; q < queries.size(); ++q) {
+        SCOPED_TRACE(q);
+        const QStringList server = text(test::await(queries.at(q).get(Source::Server)).docs);
+        EXPECT_TRUE(test::waitUntil([&] { return text(seen[q].snapshots.last().docs) == server; }, 5000))
+            << text(seen[q].snapshots.last().docs).join(u' ').toStdString() << " / " << server.join(u' ').toStdString();
+    }
 }
 
 TEST(LocalBackendOnFile, WritesOfAnotherProgramOnTheFileReachLiveQueries)

@@ -90,3 +90,119 @@ TEST(QueryDiff, OnlyWhatChangedIsReported)
     EXPECT_EQ(changes.at(1).oldIndex, 3);
     EXPECT_EQ(changes.at(1).newIndex, 3);
 }
+
+namespace {
+
+QString queryDiffText(const QList<DocumentSnapshot>& docs)
+{
+    QStringList out;
+    for (const DocumentSnapshot& d : docs)
+        out << d.path + u'=' + d.data.value(QStringLiteral("t")).toString() + d.data.value(QStringLiteral("s")).toString();
+    return out.join(u' ');
+}
+
+QString queryDiffText(const QList<DocumentChange>& changes)
+{
+    static const char* const kinds[] = {"+", "~", "-"};
+    QStringList out;
+    for (const DocumentChange& c : changes)
+        out << QStringLiteral("%1%2 %3>%4 %5")
+                   .arg(QLatin1String(kinds[int(c.type)]), c.doc.path)
+                   .arg(c.oldIndex)
+                   .arg(c.newIndex)
+                   .arg(queryDiffText({c.doc}));
+    return out.join(u", ");
+}
+
+QList<DocumentSnapshot> queryDiffResult(const QMap<QString, QVariantMap>& stored, const QuerySpec& spec)
+{
+    QList<local::StoredDoc> all;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        all.append({it.key(), lastSegment(it.key()), it.value()});
+    QList<DocumentSnapshot> out;
+    for (const local::StoredDoc& d : local::finishQuery(all, spec))
+        out.append({d.id, d.path, true, d.data, {}});
+    return out;
+}
+
+} // namespace
+
+// A live query's next result worked out from the documents written since its
+// last one is the full query's, with the same changes; or it says it cannot
+// tell, and only for a full limited result.
+TEST(QueryDiff, TheNextResultFromTheWrittenDocumentsIsTheFullQuerys)
+{
+    const auto spec = [](std::optional<int> limit, bool toLast = false, QList<Filter> filters = {},
+                         QList<Ordering> orders = {{QStringLiteral("t"), false}}, std::optional<Bound> start = {}) {
+        QuerySpec q;
+        q.collectionPath = QStringLiteral("c");
+        q.filters = std::move(filters);
+        q.orders = std::move(orders);
+        q.limit = limit;
+        q.limitToLast = toLast;
+        q.start = std::move(start);
+        return q;
+    };
+    const QList<QuerySpec> specs{
+        spec(std::nullopt),
+        spec(10, false, {}, {{QStringLiteral("t"), true}}),
+        spec(8, false, {{QStringLiteral("s"), FilterOp::Equal, QStringLiteral("a")}}),
+        spec(6, true),
+        spec(12, false, {}, {{QStringLiteral("t"), false}}, Bound{{10}, true}),
+        spec(std::nullopt, false, {{QStringLiteral("t"), FilterOp::Greater, 5}}, {}),
+        spec(50),
+    };
+    for (int q = 0; q < specs.size(); ++q) {
+        for (quint32 seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(QStringLiteral("query %1, seed %2").arg(q).arg(seed).toStdString());
+            QRandomGenerator random(seed);
+            QMap<QString, QVariantMap> stored;
+            const auto someDoc = [&] {
+                return QVariantMap{{QStringLiteral("t"), int(random.bounded(30))},
+                                   {QStringLiteral("s"), random.bounded(2) ? QStringLiteral("a") : QStringLiteral("b")}};
+            };
+            for (int i = 0; i < 30; ++i)
+                stored.insert(QStringLiteral("c/d%1").arg(i), someDoc());
+            QList<DocumentSnapshot> last = queryDiffResult(stored, specs.at(q));
+            int undecided = 0;
+            for (int round = 0; round < 25; ++round) {
+                QMap<QString, std::optional<QVariantMap>> written; // the state before the round
+                QList<local::ChangedDoc> changed;
+                for (int w = 1 + random.bounded(4); w > 0; --w) {
+                    const QString path = QStringLiteral("c/d%1").arg(random.bounded(36));
+                    std::optional<QVariantMap> before;
+                    if (stored.contains(path))
+                        before = stored.value(path);
+                    if (random.bounded(5) == 0)
+                        stored.remove(path);
+                    else
+                        stored.insert(path, random.bounded(6) == 0 && before ? *before : someDoc());
+                    if (!written.contains(path))
+                        written.insert(path, before);
+                }
+                for (auto it = written.cbegin(); it != written.cend(); ++it) {
+                    std::optional<QVariantMap> now;
+                    if (stored.contains(it.key()))
+                        now = stored.value(it.key());
+                    changed.append({it.key(), it.value(), now});
+                }
+                const QList<DocumentSnapshot> expected = queryDiffResult(stored, specs.at(q));
+                QList<DocumentChange> changes;
+                QList<DocumentSnapshot> next = last;
+                if (round % 2)
+                    next.detach(); // held by nobody else: its documents move
+                if (!local::nextResult(specs.at(q), next, changed, changes)) {
+                    ASSERT_TRUE(specs.at(q).limit && last.size() == *specs.at(q).limit);
+                    ASSERT_EQ(queryDiffText(next), queryDiffText(last));
+                    ++undecided;
+                } else {
+                    ASSERT_EQ(queryDiffText(next), queryDiffText(expected));
+                    ASSERT_EQ(queryDiffText(changes), queryDiffText(local::diffResults(last, expected)));
+                }
+                last = expected;
+            }
+            // Most writes are decided from the written documents alone.
+            EXPECT_LT(undecided, 12);
+        }
+    }
+}
