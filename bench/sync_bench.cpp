@@ -2,7 +2,9 @@
 // - the history backfill: 20 000 conversations read page by page into an
 //   empty local store (pages are paced only while someone uses the
 //   program, so none is here: the rate is that of reading, mapping and
-//   storing);
+//   storing), over the whole load and over its first second; and the
+//   store's share: the same pages written straight into the store, into an
+//   empty one and again unchanged;
 // - the live list catching up after 1 000 conversations changed in the cloud;
 // - the outbox drain sending 1 000 texts typed offline.
 
@@ -14,6 +16,7 @@
 #include "store/daos/conversation_dao.h"
 #include "store/drira_duda_repository.h"
 #include "sync/conversation_backfill.h"
+#include "sync/conversation_mapper.h"
 #include "sync/conversation_sync_engine.h"
 #include "sync/data/firestore_chat_repository.h"
 #include "sync/outbox_drain.h"
@@ -21,11 +24,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 using namespace zerya;
@@ -35,8 +40,9 @@ namespace {
 constexpr int kConversations = 20'000;
 const QString kTenant = QStringLiteral("bench");
 
+// `tick`, when given, runs between event-loop turns.
 template<class T>
-T run(QCoro::Task<T>&& task)
+T run(QCoro::Task<T>&& task, const std::function<void()>& tick = {})
 {
     std::optional<T> value;
     std::exception_ptr error;
@@ -50,8 +56,11 @@ T run(QCoro::Task<T>&& task)
         done = true;
     };
     auto started = runner();
-    while (!done)
+    while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+        if (tick && !done)
+            tick();
+    }
     if (error)
         std::rethrow_exception(error);
     return std::move(*value);
@@ -66,6 +75,30 @@ void runVoid(QCoro::Task<void>&& task)
     run(wrapped());
 }
 
+QString syncBenchId(int i)
+{
+    return QStringLiteral("243%1").arg(810'000'000 + i);
+}
+
+// One conversation document of the fixture; some share a time, as bulk
+// imports do.
+QVariantMap syncBenchConversation(int i)
+{
+    const QDateTime base(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+    const QString id = syncBenchId(i);
+    return {{"contactName", QStringLiteral("Client %1").arg(i)},
+            {"phone", id},
+            {"lastMessagePreview", QStringLiteral("Bonjour, je voudrais un devis")},
+            {"lastMessageTime", base.addSecs(-(i / 3) * 45)},
+            {"unreadCount", i % 4},
+            {"hasUnread", i % 4 != 0},
+            {"status", i % 3 ? "open" : "resolved"},
+            {"stage", i % 5 ? "Nouveau" : "Intéressé"},
+            {"city", QStringLiteral("ville%1").arg(i % 12)},
+            {"business", QVariantMap{{"entreprise", QStringLiteral("Société %1").arg(i)}}},
+            {"visibleTo", QVariantList{QStringLiteral("city:ville%1").arg(i % 12)}}};
+}
+
 struct Cloud {
     QTemporaryDir dir;
     std::shared_ptr<cloud::local::LocalBackend> backend = cloud::local::LocalBackend::open(dir.path());
@@ -73,26 +106,11 @@ struct Cloud {
 
     Cloud()
     {
-        const QDateTime base(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
         const QString col = QStringLiteral("tenants/%1/conversations").arg(kTenant);
         for (int start = 0; start < kConversations; start += cloud::kMaxBatchWrites) {
             auto batch = writer->batch();
-            for (int i = start; i < std::min(kConversations, start + cloud::kMaxBatchWrites); ++i) {
-                const QString id = QStringLiteral("243%1").arg(810'000'000 + i);
-                batch.set(writer->doc(col + QLatin1Char('/') + id),
-                          {{"contactName", QStringLiteral("Client %1").arg(i)},
-                           {"phone", id},
-                           {"lastMessagePreview", QStringLiteral("Bonjour, je voudrais un devis")},
-                           // Some share a time, as bulk imports do.
-                           {"lastMessageTime", base.addSecs(-(i / 3) * 45)},
-                           {"unreadCount", i % 4},
-                           {"hasUnread", i % 4 != 0},
-                           {"status", i % 3 ? "open" : "resolved"},
-                           {"stage", i % 5 ? "Nouveau" : "Intéressé"},
-                           {"city", QStringLiteral("ville%1").arg(i % 12)},
-                           {"business", QVariantMap{{"entreprise", QStringLiteral("Société %1").arg(i)}}},
-                           {"visibleTo", QVariantList{QStringLiteral("city:ville%1").arg(i % 12)}}});
-            }
+            for (int i = start; i < std::min(kConversations, start + cloud::kMaxBatchWrites); ++i)
+                batch.set(writer->doc(col + QLatin1Char('/') + syncBenchId(i)), syncBenchConversation(i));
             runVoid(batch.commit());
         }
     }
@@ -101,6 +119,7 @@ struct Cloud {
 void BM_BackfillIntoEmptyStore(benchmark::State& state)
 {
     Cloud source;
+    double firstSecondRates = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir local;
@@ -112,9 +131,21 @@ void BM_BackfillIntoEmptyStore(benchmark::State& state)
         sync::ConversationBackfill backfill(db, kTenant, device);
         state.ResumeTiming();
 
-        const bool complete = run(backfill.runFull());
+        // The rate of the first second: what is stored once it has passed.
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<double> firstSecond;
+        const auto tick = [&] {
+            if (firstSecond || clock.elapsed() < 1000)
+                return;
+            firstSecond = 0;
+            const qint64 stored = run(db->conversationDao().count(kTenant));
+            firstSecond = double(stored) * 1000.0 / double(clock.elapsed());
+        };
+        const bool complete = run(backfill.runFull(), tick);
 
         state.PauseTiming();
+        firstSecondRates += firstSecond.value_or(double(kConversations) * 1000.0 / double(clock.elapsed()));
         const qint64 stored = run(db->conversationDao().count(kTenant));
         prefs::Preferences::useFile({});
         if (!complete || stored != kConversations) {
@@ -128,8 +159,43 @@ void BM_BackfillIntoEmptyStore(benchmark::State& state)
     }
     state.counters["conversations/s"] =
         benchmark::Counter(double(kConversations) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["premiere_seconde/s"] = firstSecondRates / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 BENCHMARK(BM_BackfillIntoEmptyStore)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The store's share of the backfill: the same pages, already read and
+// mapped, written one after the other into an empty store; then written
+// again unchanged, as a resumed load or a restart's first snapshot does.
+void BM_BackfillPagesIntoStore(benchmark::State& state)
+{
+    const bool again = state.range(0) == 1;
+    QList<QPair<QList<db::ConversationsCompanion>, db::VisibilityByConversation>> pages;
+    for (int start = 0; start < kConversations; start += sync::ConversationBackfill::kPageSize) {
+        auto& page = pages.emplace_back();
+        for (int i = start; i < std::min(kConversations, start + sync::ConversationBackfill::kPageSize); ++i) {
+            const QVariantMap data = syncBenchConversation(i);
+            page.first << sync::conversationCompanionFromData(kTenant, syncBenchId(i), data);
+            page.second << qMakePair(syncBenchId(i), sync::visibilityTokensFromData(data));
+        }
+    }
+    const auto writeAll = [&](db::AppDatabase& db) {
+        for (const auto& [rows, tokens] : pages)
+            runVoid(db.conversationDao().upsertBatch(kTenant, rows, tokens));
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir local;
+        auto db = db::AppDatabase::open(local.filePath(QStringLiteral("zerya.sqlite")));
+        runVoid(db->ready());
+        if (again)
+            writeAll(*db);
+        state.ResumeTiming();
+        writeAll(*db);
+    }
+    state.counters["conversations/s"] =
+        benchmark::Counter(double(kConversations) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BackfillPagesIntoStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 qint64 countWhere(db::AppDatabase& database, const QString& sql)
 {

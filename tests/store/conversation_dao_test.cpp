@@ -5,6 +5,7 @@
 #include "store/daos/conversation_dao.h"
 #include "store/schema.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <functional>
@@ -106,6 +107,62 @@ TEST_F(ConversationDaoTest, SnapshotRowsWithDifferentColumns)
     EXPECT_EQ(test::firstValue(dao().watchOne("t1", "c2"))->city, std::optional<QString>("bukavu"));
     EXPECT_EQ(await(dao().count("t1")), 3);
     EXPECT_EQ(await(dao().visibilityTokens("t1", "c2")), (QStringList{"u1", "u2", "u3"}));
+}
+
+// Snapshots written over stored rows (the same again, a later mapping
+// time, a local edit undone, a text or a column changed, columns dropped,
+// one conversation twice in a batch) leave the rows, their full-text rows
+// and the kept counts as the last snapshot of each, written into an empty
+// store, gives them.
+TEST_F(ConversationDaoTest, SnapshotsOverStoredRowsEqualTheirLastOneWrittenAfresh)
+{
+    const auto snapshot = [](const QString& id, qint64 mappedAt, const QString& company, const char* city = "goma") {
+        ConversationsCompanion c = conv(id, 10, QStringLiteral("Nom ") + id);
+        c.set(conversations::businessJson, QStringLiteral("{\"entreprise\":\"%1\"}").arg(company));
+        c.set(conversations::city, city ? std::optional<QString>(city) : std::nullopt);
+        c.set(conversations::serverUpdatedAt, std::optional<qint64>(mappedAt));
+        return c;
+    };
+    ConversationsCompanion bare = ConversationsCompanion::insert("c2", "t1", 10);
+    bare.set(conversations::serverUpdatedAt, std::optional<qint64>(6));
+    ConversationsCompanion edit;
+    edit.set(conversations::stage, std::optional<QString>("Perdu"));
+    struct Step {
+        const char* what;
+        QList<ConversationsCompanion> rows;
+        std::optional<ConversationsCompanion> localEdit; // of c1, before the rows
+    };
+    const Step steps[] = {
+        {"new rows", {snapshot("c1", 1, "Nord"), snapshot("c2", 1, "Sud")}, {}},
+        {"the same, mapped later", {snapshot("c1", 2, "Nord"), snapshot("c2", 2, "Sud")}, {}},
+        {"a local edit undone", {snapshot("c1", 3, "Nord")}, edit},
+        {"a text changed", {snapshot("c1", 4, "Est")}, {}},
+        {"a column changed", {snapshot("c1", 5, "Est", "bukavu")}, {}},
+        {"columns dropped", {bare}, {}},
+        {"twice in a batch", {snapshot("c3", 7, "Ouest"), snapshot("c3", 8, "Centre", nullptr)}, {}},
+    };
+    const QString rowsSql = QStringLiteral("SELECT * FROM conversations ORDER BY tenant_id, id");
+    const QString ftsSql = QStringLiteral(
+        "SELECT c.id, f.workspace, f.contact_name, f.business_entreprise, f.phone, (SELECT COUNT(*) FROM "
+        "conversations_fts) AS n FROM conversations_fts f JOIN conversations c ON c.rowid = f.rowid ORDER BY c.id");
+    QHash<QString, ConversationsCompanion> last;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.localEdit)
+            await(dao().applyLocal("t1", "c1", *step.localEdit));
+        await(dao().upsertBatch("t1", step.rows));
+        for (const ConversationsCompanion& row : step.rows)
+            last.insert(row.value(QStringLiteral("id")).toString(), row);
+
+        auto fresh = AppDatabase::open(dir.filePath(QStringLiteral("fresh-%1.sqlite").arg(&step - steps)));
+        await(fresh->ready());
+        await(fresh->conversationDao().upsertBatch("t1", last.values()));
+        EXPECT_EQ(await(db->connection().select(rowsSql)), await(fresh->connection().select(rowsSql)));
+        EXPECT_EQ(await(db->connection().select(ftsSql)), await(fresh->connection().select(ftsSql)));
+        EXPECT_EQ(await(dao().countOpen("t1", "u1")), await(fresh->conversationDao().countOpen("t1", "u1")));
+    }
+    EXPECT_EQ(ids(await(dao().searchFts("t1", "centre"))), QStringList{"c3"});
+    EXPECT_TRUE(await(dao().searchFts("t1", "nord")).isEmpty());
 }
 
 TEST_F(ConversationDaoTest, ListsFiltersCountsAndPages)

@@ -11,7 +11,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <iterator>
 #include <limits>
+
+#include <sqlite3.h>
 
 namespace zerya::db {
 
@@ -272,32 +275,144 @@ OpenConversationCounts conversationDaoCountsOf(const QList<SqlRow>& rows)
     return counts;
 }
 
-// The full-text rows of the batch's conversations, written again.
-void rebuildFtsIn(Transaction& tx, const QString& tenantId, const QList<ConversationsCompanion>& rows)
+// The full-text texts of a conversation come from these stored columns.
+const char* const kConversationDaoFtsSources[] = {"contact_name", "phone", "business_json"};
+
+// What a column holds once a partial row is written: its value, or the
+// column's default when the row lacks it.
+QString conversationDaoStoredText(const Companion& row, const ColumnDef& column)
 {
-    const QString workspace = schema::ftsWorkspaceToken(tenantId);
-    sqlite::Statement& rowidOf = tx.cached(QStringLiteral("SELECT rowid FROM conversations WHERE tenant_id = ? AND id = ?"));
-    sqlite::Statement& remove = tx.cached(QStringLiteral("DELETE FROM conversations_fts WHERE rowid = ?"));
-    sqlite::Statement& insert = tx.cached(
-        QStringLiteral("INSERT INTO conversations_fts (rowid, workspace, contact_name, business_entreprise, phone, "
-                       "phone_whatsapp, phone_appel, email, idm_client) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    if (row.has(column.name)) {
+        const QVariant v = row.value(column.name);
+        return v.isValid() ? v.toString() : QString();
+    }
+    QString text = column.defaultSql;
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
+        text = text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    return text;
+}
+
+// The statements that write rows of one shape (the same columns). Rows are
+// inserted when new and updated in place when stored (the rowid stays, and
+// with it the full-text row), never upserted: SQLite keeps a statement
+// journal of every page touched by a statement that may abort while its
+// triggers write other rows, which an upsert always may; past 64 KiB it goes
+// to a temporary file. With OR FAIL none is needed: the transaction undoes
+// what a failing row did. A stored row whose values are all the same is not
+// written again, but for the time of its mapping, which no index or trigger
+// reads.
+struct ConversationDaoShape {
+    const Companion* first = nullptr;
+    QString insert;
+    QString update; // changes one row, or none when nothing but the mapping time differs
+};
+
+ConversationDaoShape conversationDaoShapeOf(const Companion& row)
+{
+    const TableDef& table = row.table();
+    const QString mappedAt = QString::fromLatin1(conversations::serverUpdatedAt.name);
+    QStringList names, marks, sets, differs;
+    qsizetype present = 0;
+    for (const ColumnDef& c : table.columns) {
+        QString value;
+        if (row.has(c.name)) {
+            names << c.name;
+            value = QStringLiteral("?%1").arg(++present);
+            marks << value;
+        } else {
+            value = c.defaultSql.isEmpty() ? QStringLiteral("NULL") : c.defaultSql;
+        }
+        if (table.primaryKey.contains(c.name))
+            continue;
+        sets << c.name + QStringLiteral(" = ") + value;
+        if (c.name != mappedAt)
+            differs << c.name + QStringLiteral(" IS NOT ") + value;
+    }
+    ConversationDaoShape shape;
+    shape.first = &row;
+    shape.insert = QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES (%3)")
+                       .arg(table.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    shape.update = QStringLiteral("UPDATE OR FAIL %1 SET %2 WHERE rowid = ?%3 AND (%4)")
+                       .arg(table.name, sets.join(QStringLiteral(", ")))
+                       .arg(present + 1)
+                       .arg(differs.join(QStringLiteral(" OR ")));
+    return shape;
+}
+
+// Runs a cached statement with the row's values bound in column order, and
+// `extra` after them when given; false when it changed no row.
+bool conversationDaoRun(Transaction& tx, const QString& sql, const Companion& row, std::optional<qint64> extra = {})
+{
+    sqlite::Statement& st = tx.cached(sql);
+    FtsStatementReset reset{st};
+    for (qsizetype v = 0; v < row.size(); ++v)
+        st.bind(int(v + 1), row.valueAt(v));
+    if (extra)
+        st.bindInt(int(row.size() + 1), *extra);
+    sqlite3* h = tx.database().handle();
+    const sqlite3_int64 before = sqlite3_total_changes64(h);
+    while (st.step()) {
+    }
+    return sqlite3_total_changes64(h) != before;
+}
+
+// The rows of a snapshot, and their full-text rows where their texts changed.
+void writeConversationRows(Transaction& tx, const QList<ConversationsCompanion>& rows)
+{
+    const TableDef& table = conversationsTable();
+    QList<ConversationDaoShape> shapes;
+    const auto shapeFor = [&](const Companion& row) -> const ConversationDaoShape& {
+        for (const ConversationDaoShape& shape : shapes) {
+            if (shape.first->sameColumns(row))
+                return shape;
+        }
+        shapes.append(conversationDaoShapeOf(row));
+        return shapes.last();
+    };
+    sqlite::Statement& stored = tx.cached(
+        QStringLiteral("SELECT rowid, contact_name, phone, business_json FROM conversations WHERE tenant_id = ? AND id = ?"));
+    sqlite::Statement& mapped = tx.cached(QStringLiteral("UPDATE conversations SET server_updated_at = ? WHERE rowid = ?"));
+    sqlite::Statement& index = tx.cached(
+        QStringLiteral("INSERT OR REPLACE INTO conversations_fts (rowid, workspace, contact_name, business_entreprise, "
+                       "phone, phone_whatsapp, phone_appel, email, idm_client) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const ColumnDef* sources[std::size(kConversationDaoFtsSources)];
+    for (std::size_t i = 0; i < std::size(kConversationDaoFtsSources); ++i)
+        sources[i] = table.column(QString::fromLatin1(kConversationDaoFtsSources[i]));
+    QString tenant, workspace;
     for (const ConversationsCompanion& row : rows) {
+        const QString rowTenant = row.value(QStringLiteral("tenant_id")).toString();
+        if (workspace.isEmpty() || rowTenant != tenant) {
+            tenant = rowTenant;
+            workspace = schema::ftsWorkspaceToken(tenant);
+        }
+        stored.bindText(1, tenant).bindText(2, row.value(QStringLiteral("id")).toString());
+        std::optional<qint64> rowid;
+        bool textsChanged = true;
+        if (stored.step()) {
+            rowid = stored.columnInt(0);
+            textsChanged = false;
+            for (std::size_t i = 0; i < std::size(sources); ++i)
+                textsChanged = textsChanged || stored.columnText(int(i + 1)) != conversationDaoStoredText(row, *sources[i]);
+        }
+        stored.reset();
+        const ConversationDaoShape& shape = shapeFor(row);
+        if (!rowid) {
+            conversationDaoRun(tx, shape.insert, row);
+            rowid = tx.lastInsertRowId();
+        } else if (!conversationDaoRun(tx, shape.update, row, rowid)) {
+            mapped.bind(1, row.value(QString::fromLatin1(conversations::serverUpdatedAt.name))).bindInt(2, *rowid);
+            mapped.exec();
+        }
+        if (!textsChanged)
+            continue;
         const auto text = [&](const char* column) {
             const QVariant v = row.value(QString::fromLatin1(column));
             return v.isValid() ? v.toString() : QString();
         };
-        rowidOf.bindText(1, tenantId).bindText(2, text("id"));
-        const bool found = rowidOf.step();
-        const qint64 rowid = found ? rowidOf.columnInt(0) : 0;
-        rowidOf.reset();
-        if (!found)
-            continue;
         // The full-text row shares the conversation's rowid.
-        remove.bindInt(1, rowid).exec();
-        remove.reset();
         const QJsonDocument doc = QJsonDocument::fromJson(text("business_json").toUtf8());
         const QJsonObject business = doc.isObject() ? doc.object() : QJsonObject();
-        insert.bindInt(1, rowid)
+        index.bindInt(1, *rowid)
             .bindText(2, workspace)
             .bindText(3, text("contact_name"))
             .bindText(4, businessText(business, "entreprise"))
@@ -306,8 +421,7 @@ void rebuildFtsIn(Transaction& tx, const QString& tenantId, const QList<Conversa
             .bindText(7, businessText(business, "telAppel"))
             .bindText(8, businessText(business, "email"))
             .bindText(9, businessText(business, "idmClient"));
-        insert.exec();
-        insert.reset();
+        index.exec();
     }
     tx.touch(QStringLiteral("conversations_fts"));
 }
@@ -325,10 +439,9 @@ QCoro::Task<void> ConversationDao::upsertBatch(QString tenantId, QList<Conversat
     co_await m_db.ready();
     // A named callable: GCC 12 destroys closures made inside co_await twice.
     auto work = [tenantId, rows, visibility](Transaction& tx) {
-        insertRows(tx, rows, Companion::OnConflict::Update);
         // In the same transaction: the search never disagrees with the rows.
         if (!rows.isEmpty())
-            rebuildFtsIn(tx, tenantId, rows);
+            writeConversationRows(tx, rows);
         for (const auto& [conversationId, tokens] : visibility) {
             tx.execute(QStringLiteral("DELETE FROM conversation_visibility WHERE tenant_id = ? AND conversation_id = ?"),
                        {tenantId, conversationId});

@@ -71,8 +71,10 @@ public:
 
     const TableDef& conversations() const { return conversationsTable(); }
 
-    // Cloud snapshots: rows replaced whole, the listed conversations' tokens
-    // replaced, and their full-text rows rebuilt, in one transaction.
+    // Cloud snapshots: rows replaced whole (a stored row keeps its rowid, and
+    // one that did not change is left as it is but for its mapping time), the
+    // listed conversations' tokens replaced, and their full-text rows written
+    // again where their texts changed, in one transaction.
     QCoro::Task<void> upsertBatch(QString tenantId, QList<ConversationsCompanion> rows,
                                   VisibilityByConversation visibility = {});
     // A local edit: the given columns, and the row marked dirty.
