@@ -7,6 +7,10 @@
 // still held, as the screen holds it), and the queued lines summed. Goal:
 // under 16 ms, one frame, at 100 000. BM_CashScreenFirstPaint opens the
 // screen on a day of 10 000 and 100 000 entries. Goal: under 100 ms.
+// BM_CashScreenNewEntry is the screen's step: an entry written elsewhere
+// reaches the open screen, whose live view follows the whole day (its read
+// limit raised past the day's entries), until its line is shown. Goal:
+// under 16 ms of UI thread.
 
 #include "bench/thread_cpu.h"
 #include "cash/data/cash_live_entries.h"
@@ -132,7 +136,7 @@ void BM_CashBookKeptBalances(benchmark::State& state)
     }
     data::CashLiveEntries kept;
     kept.apply(first);
-    QList<models::CashEntry> held = kept.entries();
+    data::CashEntryList held = kept.entries();
     int v = 0;
     for (auto _ : state) {
         kept.apply(values[v]);
@@ -239,5 +243,64 @@ void BM_CashScreenFirstPaint(benchmark::State& state)
     state.counters["wall_ms"] = wall / double(state.iterations());
 }
 BENCHMARK(BM_CashScreenFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+namespace {
+
+using namespace zerya;
+
+// The screen of the day's branch, every entry of the day followed live; at
+// each step one entry is written on the backend, as another device would,
+// and the UI thread's time is taken until its line heads the history.
+void BM_CashScreenNewEntry(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    CashScreenBenchWorld world(count);
+    ui::CashScreen::Deps deps;
+    deps.context.auth = world.auth.get();
+    deps.initialCity = QStringLiteral("Kin");
+    deps.documents = world.cloud.documents();
+    data::CashReadLimits limits;
+    limits.live = 2 * count;
+    deps.readLimits = limits;
+    auto screen = std::make_unique<ui::CashScreen>(std::move(deps));
+    screen->resize(1000, 800);
+    screen->show();
+    const auto headId = [&screen] {
+        const auto* line = screen->findChild<QWidget*>(QStringLiteral("cashLine"));
+        return line ? line->property("entryId").toString() : QString();
+    };
+    while (screen->isLoading() || headId().isEmpty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    test::drainEvents();
+    double cpu = 0;
+    int step = 0;
+    for (auto _ : state) {
+        const QString id = QStringLiteral("new%1").arg(step++);
+        const QVariantMap data{{QStringLiteral("kind"), QStringLiteral("entree")},
+                               {QStringLiteral("city"), QStringLiteral("Kin")},
+                               {QStringLiteral("label"), QStringLiteral("Apport %1").arg(step)},
+                               {QStringLiteral("amountIn"), 12.5},
+                               {QStringLiteral("deviseIn"), QStringLiteral("USD")},
+                               {QStringLiteral("mode"), 1},
+                               {QStringLiteral("byUid"), QStringLiteral("u1")},
+                               {QStringLiteral("byName"), QStringLiteral("Agent 1")},
+                               {QStringLiteral("at"), zerya::now().toUTC()}};
+        const QList<cloud::Write> writes{
+            {cloud::WriteKind::Set, QStringLiteral("tenants/t1/cashEntries/") + id, data}};
+        const double start = bench::threadCpuMs();
+        world.cloud.backend->runSync([&](cloud::local::LocalBackend& b) { b.documents().commitUnbounded(writes); });
+        while (headId() != id)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        screen->repaint();
+        cpu += bench::threadCpuMs() - start;
+        state.PauseTiming();
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_CashScreenNewEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "cash/data/cash_live_entries.h"
 
+#include "platform/cloud/local/query_engine.h"
 #include "tests/cash/cash_flows_text.h"
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -77,6 +79,12 @@ TEST(CashTotalsKept, StayEqualToTheFullCountAfterEachChange)
             EXPECT_EQ(totals.booked(iu), std::any_of(current.cbegin(), current.cend(), [&](const CashEntry& e) {
                           return e.operationIu == iu;
                       })) << iu.toStdString();
+        QSet<QString> authors;
+        for (const auto& e : current)
+            authors.insert(e.byUid);
+        for (const QString uid : {"u1", "u2", "u3"})
+            EXPECT_EQ(totals.hasAuthor(uid), authors.contains(uid)) << uid.toStdString();
+        EXPECT_EQ(totals.authorCount(), authors.size());
     };
     for (const auto& e : entries) {
         totals.add(e);
@@ -163,8 +171,65 @@ TEST(CashLiveEntriesKept, EachValueEqualsItsDocumentsReadWhole)
             whole << CashEntry::fromMap(doc.id, doc.data);
             totals.add(whole.last());
         }
-        EXPECT_EQ(kept.entries(), whole);
+        EXPECT_EQ(kept.entries().toList(), whole);
         EXPECT_EQ(test::cashFlowsText(kept.totals().flows()), test::cashFlowsText(totals.flows()));
         EXPECT_EQ(test::cashFlowsText(kept.totals().flows("u2")), test::cashFlowsText(totals.flows("u2")));
+    }
+}
+
+// Values as the stores raise them, many changes at a time (entries that
+// come, go, change in place or move, and the moves of the others the store
+// does not report): each equals its documents read whole.
+TEST(CashLiveEntriesKept, StoreChangesLeadToTheDocumentsReadWhole)
+{
+    quint32 seed = 47;
+    const auto next = [&seed](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(below));
+    };
+    const auto byAt = [](const cloud::DocumentSnapshot& a, const cloud::DocumentSnapshot& b) {
+        return a.data.value("at").toDateTime() < b.data.value("at").toDateTime();
+    };
+    const QDateTime day(QDate(2026, 12, 1), QTime(8, 0));
+    int made = 0;
+    const auto doc = [&](const QString& id) {
+        const int minute = next(100000);
+        return cashLiveDoc(id, QStringLiteral("u%1").arg(next(4)), 1 + next(500) / 100.0,
+                           day.addSecs(minute * 60 + made % 60).toString(Qt::ISODate));
+    };
+    QList<cloud::DocumentSnapshot> docs;
+    CashLiveEntries kept;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        QList<cloud::DocumentSnapshot> after = docs;
+        for (int change = 1 + next(step % 5 == 0 ? 40 : 4); change > 0; --change) {
+            const int what = after.isEmpty() ? 0 : next(4);
+            if (what == 0) {
+                after << doc(QStringLiteral("d%1").arg(made++));
+            } else if (what == 1) {
+                after.removeAt(next(int(after.size())));
+            } else {
+                // A new amount in place, or a new time that moves it.
+                const int at = next(int(after.size()));
+                cloud::DocumentSnapshot changed = doc(after.at(at).id);
+                if (what == 2)
+                    changed.data.insert("at", after.at(at).data.value("at"));
+                after[at] = changed;
+            }
+        }
+        std::stable_sort(after.begin(), after.end(), byAt);
+        cloud::QuerySnapshot snap;
+        snap.docChanges = cloud::local::diffResults(docs, after);
+        snap.docs = after;
+        kept.apply(snap);
+        docs = after;
+        QList<CashEntry> whole;
+        CashTotals totals;
+        for (const auto& d : docs) {
+            whole << CashEntry::fromMap(d.id, d.data);
+            totals.add(whole.last());
+        }
+        ASSERT_EQ(kept.entries().toList(), whole);
+        EXPECT_EQ(kept.totals(), totals);
     }
 }

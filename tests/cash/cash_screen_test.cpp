@@ -16,6 +16,7 @@
 #include "tests/support/sheet_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_shots.h"
+#include "widgets/basics/paged_rows.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/controls/toggle_switch.h"
 #include "widgets/controls/zerya_search_field.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include <QApplication>
@@ -760,7 +762,7 @@ TEST_F(CashScreenTest, ALongHistoryIsBuiltAsThePageScrollsDown)
     await(batch.commit());
     open("Kin");
     ASSERT_TRUE(waitUntil([&] { return !lineTitles().isEmpty(); }));
-    EXPECT_EQ(lineTitles().size(), 60);
+    EXPECT_EQ(lineTitles().size(), ui::kRowsPerPage);
     EXPECT_EQ(lineTitles().first(), "Ligne 149"); // newest first
 
     auto* scroll = find<QScrollArea>("cashScroll");
@@ -832,4 +834,120 @@ TEST_F(CashScreenTest, AWideWindowKeepsAReadableColumn)
             EXPECT_GE(row.width(), width - 48) << "the full width, less the margins";
         }
     }
+}
+
+namespace {
+
+// The history's rows, top to bottom, once scrolled to the end: entries by
+// their identifier, queued lines by theirs.
+QStringList cashScreenRowKeys(CashScreen* screen)
+{
+    auto* scroll = screen->findChild<QScrollArea*>("cashScroll");
+    for (int before = -1, now = 0; before != now;) {
+        before = int(screen->findChildren<QWidget*>("cashLine").size());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        drainEvents();
+        now = int(screen->findChildren<QWidget*>("cashLine").size());
+    }
+    QStringList out;
+    for (auto* row : screen->findChildren<QWidget*>("cashLine"))
+        out << row->property("entryId").toString();
+    return out;
+}
+
+} // namespace
+
+// The history read a page at a time, with the queued lines merged in and
+// only the agent's lines or a search's kept, shows the book's lines newest
+// first, as the list read whole would.
+TEST_F(CashScreenTest, TheHistoryReadByPagesShowsTheBookNewestFirst)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    queueSale("L1", "IU-1", 5);
+    queueSale("L2", "IU-2", 7);
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return screen->enFile().size() == 2; }));
+    // Entries before, between and at the very instants of the queued sales.
+    QList<QDateTime> ats;
+    for (const auto& q : screen->enFile())
+        ats << q.at.toUTC();
+    const QDateTime first = std::min(ats.at(0), ats.at(1));
+    cloud::WriteBatch batch = cloud.documents()->batch();
+    for (int i = 0; i < 2 * ui::kRowsPerPage + 7; ++i) {
+        const QDateTime at = i % 9 == 0 ? ats.at(i % 2) : first.addMSecs(qint64(i - 40) * 1000);
+        const QVariantMap data{{"kind", "entree"},
+                               {"city", "Kin"},
+                               {"label", QStringLiteral("Ligne %1").arg(i)},
+                               {"amountIn", 1},
+                               {"deviseIn", "USD"},
+                               {"byUid", i % 3 ? "u1" : "u2"},
+                               {"byName", i % 3 ? "Ali" : "Bea"},
+                               {"at", at}};
+        batch.set(cloud.documents()->doc(QStringLiteral("tenants/t1/cashEntries/p%1").arg(i, 2, 10, QChar('0'))),
+                  data);
+    }
+    await(batch.commit());
+    ASSERT_TRUE(waitUntil([&] { return screen->lignes().size() == 2 * ui::kRowsPerPage + 9; }));
+    drainEvents();
+    EXPECT_EQ(screen->findChildren<QWidget*>("cashLine").size(), ui::kRowsPerPage) << "a page first";
+    test::shootWidget(screen.data(), QStringLiteral("cash_screen_history_pages"));
+
+    const struct {
+        const char* name;
+        QString agent;
+        QString searched;
+    } cases[] = {
+        {"the whole book", {}, {}},
+        {"one agent's lines and the queued ones", "u2", {}},
+        {"a search", {}, "ligne 1"},
+        {"a search in one agent's lines", "u1", "LIGNE 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->filtreAgent(c.agent, c.agent.isEmpty() ? QString() : "Agent");
+        search(c.searched);
+        QStringList expected;
+        const QList<models::CashEntry> book = screen->lignes();
+        for (auto it = book.crbegin(); it != book.crend(); ++it)
+            if (it->label.contains(c.searched.trimmed(), Qt::CaseInsensitive))
+                expected << it->id;
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(cashScreenRowKeys(screen).join(u' ').toStdString(), expected.join(u' ').toStdString());
+    }
+}
+
+// A new value builds only the rows of the entries that came or changed;
+// the others stay as they were, in the book's order.
+TEST_F(CashScreenTest, ANewValueKeepsTheRowsOfUnchangedEntries)
+{
+    branch("c1", "Kin");
+    signIn("tenant_admin");
+    const QDateTime morning(zerya::now().date(), QTime(0, 1));
+    const auto line = [&](const QString& id, const QString& label, int second) {
+        entry(id, {{"kind", "entree"},
+                   {"city", "Kin"},
+                   {"label", label},
+                   {"amountIn", 1},
+                   {"deviseIn", "USD"},
+                   {"at", morning.addSecs(second).toUTC()}});
+    };
+    line("a", "Premier", 0);
+    line("b", "Deuxième", 1);
+    open("Kin");
+    ASSERT_TRUE(waitUntil([&] { return lineTitles() == QStringList{"Deuxième", "Premier"}; }));
+    const auto rowOf = [&](const QString& id) -> QWidget* {
+        for (auto* row : screen->findChildren<QWidget*>("cashLine"))
+            if (row->property("entryId").toString() == id)
+                return row;
+        return nullptr;
+    };
+    const QPointer<QWidget> a = rowOf("a");
+    const QPointer<QWidget> b = rowOf("b");
+
+    line("c", "Troisième", 2);
+    line("b", "Deuxième corrigée", 1);
+    ASSERT_TRUE(waitUntil([&] { return lineTitles() == QStringList{"Troisième", "Deuxième corrigée", "Premier"}; }));
+    EXPECT_TRUE(a && rowOf("a") == a) << "unchanged, kept";
+    EXPECT_NE(rowOf("b"), b.data()) << "changed, built again";
 }

@@ -14,46 +14,53 @@ void CashLiveEntries::apply(const cloud::QuerySnapshot& snap)
 bool CashLiveEntries::applyChanges(const cloud::QuerySnapshot& snap)
 {
     // Parsed first: a malformed document throws before anything moved.
-    QList<models::CashEntry> parsed;
+    struct Placed {
+        qsizetype at;
+        models::CashEntry entry;
+    };
+    QList<Placed> placed;
     for (const cloud::DocumentChange& c : snap.docChanges) {
         if (c.type != cloud::DocumentChangeType::Removed)
-            parsed << models::CashEntry::fromMap(c.doc.id, c.doc.data);
+            placed << Placed{c.newIndex, models::CashEntry::fromMap(c.doc.id, c.doc.data)};
     }
-    qsizetype next = 0;
-    bool ok = true;
+    // Every changed entry leaves first; those that stay keep their order,
+    // as the query sorts them by what did not change. The store counts its
+    // old positions past moves it does not report: an entry is looked for
+    // where it said, else by its identifier.
     for (const cloud::DocumentChange& c : snap.docChanges) {
-        if (c.type != cloud::DocumentChangeType::Added) {
-            // The store counts its old positions past moves it does not
-            // report: the entry is looked for where it said, else by its id.
-            qsizetype at = c.oldIndex;
-            if (at < 0 || at >= m_entries.size() || m_entries.at(at).id != c.doc.id) {
-                const auto it = std::find_if(m_entries.cbegin(), m_entries.cend(),
-                                             [&c](const models::CashEntry& e) { return e.id == c.doc.id; });
-                at = it == m_entries.cend() ? -1 : it - m_entries.cbegin();
-            }
-            if (at < 0) {
-                ok = false;
-                break;
-            }
-            m_totals.remove(m_entries.at(at));
-            m_entries.removeAt(at);
-        }
-        if (c.type == cloud::DocumentChangeType::Removed)
+        if (c.type == cloud::DocumentChangeType::Added)
             continue;
-        if (c.newIndex < 0 || c.newIndex > m_entries.size()) {
-            ok = false;
-            break;
-        }
-        const models::CashEntry& entry = parsed.at(next++);
-        m_totals.add(entry);
-        m_entries.insert(c.newIndex, entry);
+        qsizetype at = c.oldIndex;
+        if (at < 0 || at >= m_entries.size() || m_entries.at(at).id != c.doc.id)
+            at = m_entries.indexOfId(c.doc.id);
+        if (at < 0)
+            return false;
+        m_totals.remove(m_entries.at(at));
+        m_entries.removeAt(at);
     }
-    // The order of the documents, checked by their identifiers.
-    ok = ok && m_entries.size() == snap.docs.size();
-    for (qsizetype i = 0; ok && i < m_entries.size(); ++i)
-        ok = m_entries.at(i).id == snap.docs.at(i).id;
-    // Otherwise the caller reads the snapshot whole.
-    return ok;
+    // Then each comes back at its place in the new documents, first place first.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
+    for (const Placed& p : placed) {
+        if (p.at < 0 || p.at > m_entries.size())
+            return false;
+        m_totals.add(p.entry);
+        m_entries.insert(p.at, p.entry);
+    }
+    // The order checked where it moved, and at both ends: a full check
+    // would cost the length of the period at each value.
+    if (m_entries.size() != snap.docs.size())
+        return false;
+    const auto sameAt = [&](qsizetype i) {
+        return i < 0 || i >= m_entries.size() || m_entries.at(i).id == snap.docs.at(i).id;
+    };
+    if (!sameAt(0) || !sameAt(m_entries.size() - 1))
+        return false;
+    for (const cloud::DocumentChange& c : snap.docChanges) {
+        const qsizetype at = c.type == cloud::DocumentChangeType::Removed ? c.oldIndex : c.newIndex;
+        if (!sameAt(at - 1) || !sameAt(at) || !sameAt(at + 1))
+            return false;
+    }
+    return true;
 }
 
 void CashLiveEntries::rebuild(const cloud::QuerySnapshot& snap)
@@ -65,7 +72,7 @@ void CashLiveEntries::rebuild(const cloud::QuerySnapshot& snap)
         entries << models::CashEntry::fromMap(doc.id, doc.data);
         totals.add(entries.last());
     }
-    m_entries = std::move(entries);
+    m_entries = CashEntryList(entries);
     m_totals = std::move(totals);
 }
 

@@ -340,6 +340,7 @@ QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime fro
 {
     const cloud::Query base = caissePeriodQuery(m_documents, m_tenantId, city, from, to, kind, m_limits.live);
     CashPeriod out;
+    QList<models::CashEntry> lignes;
     int total = 0;
     std::optional<cloud::DocumentSnapshot> last;
     for (;;) {
@@ -348,7 +349,7 @@ QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime fro
         if (snap.isEmpty())
             break;
         last = snap.docs.last();
-        out.lignes << caisseMapper(snap.docs, byUid);
+        lignes << caisseMapper(snap.docs, byUid);
         if (snap.size() < m_limits.live)
             break;
         total += snap.size();
@@ -357,6 +358,7 @@ QCoro::Task<CashPeriod> CashRepository::fetchEntries(QString city, QDateTime fro
             break;
         }
     }
+    out.lignes = CashEntryList(lignes);
     co_return out;
 }
 

@@ -15,6 +15,7 @@
 // and say so (`tronque`).
 
 #include "base/stream.h"
+#include "cash/data/cash_entry_list.h"
 #include "cash/data/cash_totals.h"
 #include "common/cloud/callable_client.h"
 #include "common/models/cash_entry.h"
@@ -65,7 +66,7 @@ struct OpeningBalance {
 };
 
 struct CashPeriod {
-    QList<models::CashEntry> lignes; // by `at`, oldest first
+    CashEntryList lignes; // by `at`, oldest first; a live view's shared across its values
     bool tronque = false;
     // The flows of `lignes`, kept across the values of a live view (empty
     // from fetchEntries).

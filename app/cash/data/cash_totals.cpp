@@ -35,11 +35,13 @@ void CashTotals::apply(const models::CashEntry& entry, int sign)
         if (flows.isEmpty())
             m_byAuthor.remove(entry.byUid);
     }
-    if (!entry.operationIu.isEmpty()) {
-        int& count = m_operations[entry.operationIu];
+    for (auto [keys, key] : {std::pair{&m_operations, &entry.operationIu}, std::pair{&m_authors, &entry.byUid}}) {
+        if (key->isEmpty())
+            continue;
+        int& count = (*keys)[*key];
         count += sign;
         if (count <= 0)
-            m_operations.remove(entry.operationIu);
+            keys->remove(*key);
     }
 }
 

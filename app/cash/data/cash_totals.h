@@ -11,7 +11,7 @@ namespace zerya::data {
 
 // The flows of a set of entries, kept in cents: always equal to
 // models::cashFlows over the same entries (whatever their order), and knows
-// which operation keys the entries carry.
+// which operation keys and which authors the entries carry.
 class CashTotals {
 public:
     void add(const models::CashEntry& entry);
@@ -23,6 +23,9 @@ public:
     models::CashFlows flows(const QString& byUid = {}) const;
     // Whether an entry carries this operation key.
     bool booked(const QString& operationIu) const { return m_operations.contains(operationIu); }
+    // The authors the entries name (a blank author left out).
+    bool hasAuthor(const QString& byUid) const { return m_authors.contains(byUid); }
+    qsizetype authorCount() const { return m_authors.size(); }
     bool operator==(const CashTotals&) const = default;
 
 private:
@@ -41,6 +44,7 @@ private:
 
     QHash<QString, QHash<QString, Flow>> m_byAuthor; // byUid -> trimmed currency -> flows
     QHash<QString, int> m_operations;                // operation key -> entries carrying it
+    QHash<QString, int> m_authors;                   // byUid -> entries it wrote
 };
 
 } // namespace zerya::data

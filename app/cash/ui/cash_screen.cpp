@@ -13,6 +13,7 @@
 #include "widgets/basics/flow_layout.h"
 #include "widgets/basics/material_icons.h"
 #include "widgets/basics/menu_entry.h"
+#include "widgets/basics/paged_rows.h"
 #include "widgets/basics/shared_texts.h"
 #include "widgets/controls/app_nav_menu.h"
 #include "widgets/controls/zerya_search_field.h"
@@ -153,9 +154,9 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_scroll = scroll;
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, scroll](int value) {
-        if (value >= scroll->verticalScrollBar()->maximum() - 400)
-            addHistoryRows(kHistoryBatch);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, scroll] {
+        if (nearScrollEnd(scroll))
+            addHistoryRows(kRowsPerPage);
     });
     auto* content = new QWidget(scroll);
     auto* lay = new QVBoxLayout(content);
@@ -247,6 +248,7 @@ CashScreen::CashScreen(Deps deps, QWidget* parent) : QWidget(parent), m_deps(std
         m_search = new ZeryaSearchField(
             [this](const QString& text) {
                 m_recherche = text.trimmed().toLower();
+                m_historyBuilt = 0; // a new search starts at its first page
                 buildHistory();
                 emit redrawn();
             },
@@ -296,6 +298,8 @@ void CashScreen::demarrer()
     if (user.tenantId.isEmpty())
         return;
     m_repo.emplace(user.tenantId, m_deps.documents, m_deps.client);
+    if (m_deps.readLimits)
+        m_repo->setReadLimits(*m_deps.readLimits);
     m_tenantId = user.tenantId;
     m_uid = user.uid;
     m_name = user.displayName;
@@ -386,9 +390,7 @@ void CashScreen::ecouter()
                                m_entrees = period.lignes;
                                m_kept = period.totaux;
                                m_tronque = period.tronque;
-                               if (!m_agentUid.isEmpty()
-                                   && std::none_of(m_entrees.cbegin(), m_entrees.cend(),
-                                                   [this](const CashEntry& e) { return e.byUid == m_agentUid; })) {
+                               if (!m_agentUid.isEmpty() && !m_kept.hasAuthor(m_agentUid)) {
                                    m_agentUid.clear();
                                    m_agentName.clear();
                                    startTask(load());
@@ -445,7 +447,8 @@ QList<CashEntry> CashScreen::lignes() const
     const bool nothingQueued = std::all_of(m_enFile.cbegin(), m_enFile.cend(), [this](const auto& q) {
         return !q.uniqueKey.isEmpty() && m_kept.booked(q.uniqueKey);
     });
-    QList<CashEntry> all = nothingQueued ? m_entrees : sync::journalAvecLaFile(m_entrees, m_enFile);
+    const QList<CashEntry> recorded = m_entrees.toList();
+    QList<CashEntry> all = nothingQueued ? recorded : sync::journalAvecLaFile(recorded, m_enFile);
     if (m_agentUid.isEmpty())
         return all;
     QList<CashEntry> kept;
@@ -458,7 +461,11 @@ QList<CashEntry> CashScreen::lignes() const
 QList<QPair<QString, QString>> CashScreen::auteurs() const
 {
     QList<QPair<QString, QString>> out;
+    // The kept totals know how many there are: the oldest entries name them all.
+    const qsizetype authors = m_kept.authorCount();
     for (const auto& e : m_entrees) {
+        if (out.size() == authors)
+            break;
         if (e.byUid.isEmpty())
             continue;
         auto it = std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == e.byUid; });

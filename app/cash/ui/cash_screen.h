@@ -15,6 +15,7 @@
 #include "common/models/argent_en_file.h"
 #include "session/app_context.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -57,6 +58,8 @@ public:
         // Null: the process's cloud connection.
         std::shared_ptr<cloud::DocumentStore> documents;
         data::CallableClient client;
+        // Unset: the repository's own.
+        std::optional<data::CashReadLimits> readLimits;
         // Empty: the cash forms.
         SheetOpener depense;
         SheetOpener entree;
@@ -128,11 +131,14 @@ private:
     void buildRequests();
     QWidget* ligneDemande(const data::PendingExpense& request);
     void buildHistory();
-    // Builds the next rows of the history, newest first: a long period has
+    // Builds the next page of the history, newest first: a long period has
     // thousands, built as the page scrolls down rather than at each value.
+    // A search reads on only as far as the rows it builds.
     void addHistoryRows(int count);
-    static constexpr int kHistoryBatch = 60;
+    // The row of an entry: the one built for the previous value when the
+    // entry has not changed since, else a new one.
     QWidget* ligneHistorique(const models::CashEntry& entry);
+    QWidget* nouvelleLigne(const models::CashEntry& entry);
     QCoro::Task<QString> demanderSuccursale();
     void remplirMenu();
     bool estAdminMaintenant() const;
@@ -154,8 +160,8 @@ private:
     std::optional<DateRange> m_plage;
     QString m_recherche;
     models::CashBalances m_ouverture;
-    QList<models::CashEntry> m_entrees;
-    data::CashTotals m_kept; // the flows of m_entrees
+    data::CashEntryList m_entrees; // shared with the live view, never copied
+    data::CashTotals m_kept;       // the flows and authors of m_entrees
     bool m_tronque = false;
     QList<models::ArgentEnFile> m_enFile;
     bool m_loading = true;
@@ -187,11 +193,19 @@ private:
     QLabel* m_periodText = nullptr;
     ZeryaSearchField* m_search = nullptr;
     QVBoxLayout* m_rows = nullptr;
-    QList<models::CashEntry> m_historyAll;  // the book lines, oldest first
-    QList<qsizetype> m_historyShown;        // a search's matches in m_historyAll, newest first
-    qsizetype m_historyCount = 0;           // rows the history has in all
-    bool m_historySearched = false;
+    // The history read newest first from the recorded entries and the
+    // queued lines (oldest first, both), merged by `at` as the book is.
+    data::CashEntryList m_historyRecorded;
+    QList<models::CashEntry> m_historyQueued;
+    qsizetype m_historyNextRecorded = -1; // the next to read, counting down
+    qsizetype m_historyNextQueued = -1;
     int m_historyBuilt = 0;
+    struct BuiltLine {
+        models::CashEntry entry;
+        QPointer<QWidget> row;
+    };
+    QHash<QString, BuiltLine> m_historyRows;     // the rows shown, by entry
+    QHash<QString, BuiltLine> m_historyPrevious; // those of the previous value, while the next is built
 };
 
 } // namespace zerya::ui

@@ -8,6 +8,7 @@
 #include "sync/argent_en_file.h"
 #include "widgets/basics/clear_layout.h"
 #include "widgets/basics/material_icons.h"
+#include "widgets/basics/paged_rows.h"
 #include "widgets/controls/progress_ring.h"
 #include "widgets/controls/snack_bar.h"
 #include "widgets/sheets/alert_dialog.h"
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace zerya::ui {
 
@@ -198,54 +202,56 @@ QCoro::Task<void> CashScreen::ecarterDemande(data::PendingExpense request)
 
 void CashScreen::buildHistory()
 {
+    // The rows of entries that did not change wait to be placed again.
+    m_historyPrevious = std::exchange(m_historyRows, {});
+    for (const BuiltLine& built : std::as_const(m_historyPrevious))
+        if (built.row)
+            m_rows->removeWidget(built.row);
     clearLayout(m_rows);
+    // As far down as the reader had scrolled, at least a page.
+    const int rows = std::max(m_historyBuilt, int(kRowsPerPage));
+    m_historyBuilt = 0;
+    m_historyNextRecorded = -1;
+    m_historyNextQueued = -1;
+    const auto dropPrevious = [this] {
+        for (const BuiltLine& built : std::as_const(m_historyPrevious)) {
+            if (!built.row)
+                continue;
+            built.row->hide();
+            built.row->setParent(nullptr);
+            built.row->deleteLater();
+        }
+        m_historyPrevious.clear();
+    };
     m_filter->setEnabled(!m_loading);
     if (m_periode == cash::Periode::plage && m_plage)
         m_periodText->setText(QStringLiteral("Du ") + cash::jour(m_plage->start.date()) + QStringLiteral(" au ")
                               + cash::jour(m_plage->end.date()));
     else
         m_periodText->setText(cash::periodeLabel(m_periode));
-    if (!m_history->isVisibleTo(this) && m_villes.isEmpty())
-        return;
-    if (!m_totaux)
-        return;
+    if ((!m_history->isVisibleTo(this) && m_villes.isEmpty()) || !m_totaux)
+        return dropPrevious();
     if (m_loading) {
         auto* ring = new ProgressRing(20, 2);
         ring->setObjectName(QStringLiteral("cashHistoryLoading"));
         m_rows->addWidget(ring, 0, Qt::AlignHCenter);
-        return;
+        return dropPrevious();
     }
     if (!m_erreur.isEmpty()) {
         auto* text = new QLabel(QStringLiteral("Caisse illisible : ") + m_erreur);
         text->setObjectName(QStringLiteral("cashHistoryError"));
         text->setWordWrap(true);
         m_rows->addWidget(text);
-        return;
+        return dropPrevious();
     }
-    // Shared with the book, not copied: only the rows built are read.
-    m_historyAll = lignes();
-    m_historyShown.clear();
-    m_historyBuilt = 0;
-    const QList<CashEntry>& all = m_historyAll;
-    m_historySearched = !m_recherche.isEmpty();
-    if (!m_historySearched) {
-        m_historyCount = all.size();
-    } else {
-        for (qsizetype i = all.size() - 1; i >= 0; --i) {
-            const CashEntry& e = all.at(i);
-            const bool match = [&] {
-                for (const QString* field : {&e.label, &e.category, &e.beneficiary, &e.motif, &e.pieceNumber, &e.byName})
-                    if (field->toLower().contains(m_recherche))
-                        return true;
-                return false;
-            }();
-            if (match)
-                m_historyShown.append(i);
-        }
-        m_historyCount = m_historyShown.size();
-    }
-    addHistoryRows(kHistoryBatch);
-    if (m_historyCount == 0) {
+    // Shared with the live view, not copied: only the rows built are read.
+    m_historyRecorded = m_entrees;
+    m_historyQueued = lignesEnFile();
+    m_historyNextRecorded = m_historyRecorded.size() - 1;
+    m_historyNextQueued = m_historyQueued.size() - 1;
+    addHistoryRows(rows);
+    dropPrevious();
+    if (m_historyBuilt == 0) {
         auto* text = new QLabel(QStringLiteral("Aucun mouvement sur cette période."));
         text->setObjectName(QStringLiteral("cashHistoryEmpty"));
         m_rows->addWidget(text);
@@ -254,16 +260,55 @@ void CashScreen::buildHistory()
 
 void CashScreen::addHistoryRows(int count)
 {
-    const int end = std::min<int>(int(m_historyCount), m_historyBuilt + count);
-    for (; m_historyBuilt < end; ++m_historyBuilt) {
-        // Newest first; a search keeps the positions of its matches.
-        const qsizetype index =
-            m_historySearched ? m_historyShown.at(m_historyBuilt) : m_historyAll.size() - 1 - m_historyBuilt;
-        m_rows->addWidget(ligneHistorique(m_historyAll.at(index)));
+    const auto shown = [this](const CashEntry& e) {
+        if (!m_agentUid.isEmpty() && !e.queued && e.byUid != m_agentUid)
+            return false;
+        if (m_recherche.isEmpty())
+            return true;
+        for (const QString* field : {&e.label, &e.category, &e.beneficiary, &e.motif, &e.pieceNumber, &e.byName})
+            if (field->toLower().contains(m_recherche))
+                return true;
+        return false;
+    };
+    for (int added = 0; added < count && (m_historyNextRecorded >= 0 || m_historyNextQueued >= 0);) {
+        // Newest first; at one instant the book puts a queued line after
+        // the recorded entries, so it comes first here.
+        const bool queued = m_historyNextQueued >= 0
+                            && (m_historyNextRecorded < 0
+                                || m_historyQueued.at(m_historyNextQueued).at.toMSecsSinceEpoch()
+                                       >= m_historyRecorded.at(m_historyNextRecorded).at.toMSecsSinceEpoch());
+        const CashEntry& e = queued ? m_historyQueued.at(m_historyNextQueued--)
+                                    : m_historyRecorded.at(m_historyNextRecorded--);
+        if (!shown(e))
+            continue;
+        QWidget* row = ligneHistorique(e);
+        m_rows->addWidget(row);
+        // Children in the order of the rows, as a new list would have them.
+        row->raise();
+        ++added;
+        ++m_historyBuilt;
     }
 }
 
 QWidget* CashScreen::ligneHistorique(const CashEntry& e)
+{
+    const QString key = e.id + u'\n' + e.queueId;
+    BuiltLine built = m_historyPrevious.take(key);
+    if (!built.row || !(built.entry == e)) {
+        if (built.row) {
+            built.row->hide();
+            built.row->setParent(nullptr);
+            built.row->deleteLater();
+        }
+        built = BuiltLine{e, nouvelleLigne(e)};
+    }
+    QWidget* row = built.row;
+    m_historyRows.insert(key, std::move(built));
+    return row;
+}
+
+QWidget* CashScreen::nouvelleLigne(const CashEntry& e)
+
 {
     auto* row = new QFrame;
     row->setObjectName(QStringLiteral("cashLine"));
