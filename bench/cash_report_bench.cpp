@@ -4,7 +4,8 @@
 // does. It prints the pages made (about 80 for 1 500: an entry's date and
 // time take two lines in their 64-point column), the wall time per build and
 // ui_cpu_ms, what the calling (UI) thread spent. Goal: 100 000 under 5 s,
-// the UI thread free meanwhile.
+// the UI thread free meanwhile. With ZERYA_BENCH_PDF_DIR set, each size's
+// last PDF is written there (cash_report_<entries>.pdf) to compare renders.
 
 #include "bench/thread_cpu.h"
 #include "cash/services/cash_report_pdf.h"
@@ -12,7 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPdfDocument>
 
 #include <qcoro/qcorotask.h>
@@ -88,6 +91,11 @@ void BM_CashReport(benchmark::State& state)
         pdf = QCoro::waitFor(std::move(task));
         totalMs += double(timer.nsecsElapsed()) / 1e6;
         benchmark::DoNotOptimize(pdf);
+    }
+    if (const QString dir = qEnvironmentVariable("ZERYA_BENCH_PDF_DIR"); !dir.isEmpty()) {
+        QFile out(QDir(dir).filePath(QStringLiteral("cash_report_%1.pdf").arg(state.range(0))));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(pdf);
     }
     QPdfDocument doc(nullptr);
     QByteArray copy = pdf;

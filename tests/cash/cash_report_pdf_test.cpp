@@ -180,6 +180,38 @@ TEST(CashReportPdf, ALongPeriodFlowsOverPagesWithTheFooterOnEach)
     EXPECT_TRUE(pdf.has(QStringLiteral("Vente 150")));
 }
 
+TEST(CashReportPdf, AYearOfEntriesKeepsEachRowsRunningBalance)
+{
+    // Enough entries for their cells to be written by several threads.
+    CashReportInput in = rptInput();
+    in.allBranches = false;
+    const int count = 4001;
+    for (int i = 1; i <= count; ++i)
+        in.lignes << rptEntry(QStringLiteral("Nord"), QStringLiteral("Vente %1").arg(i), 1, 1, QStringLiteral("USD"));
+    CashPdfReadBack pdf(test::await(CashReportPdf::buildInBackground(in)));
+
+    const QString all = pdf.all();
+    // Where the label of entry i is ("Vente 20" is not "Vente 2001").
+    const auto label = [&all](int i) {
+        const QString text = QStringLiteral("Vente %1").arg(i);
+        for (qsizetype at = all.indexOf(text); at >= 0; at = all.indexOf(text, at + 1)) {
+            if (at + text.size() >= all.size() || !all.at(at + text.size()).isDigit())
+                return at;
+        }
+        return qsizetype(-1);
+    };
+    for (int i : {1, 2000, 2001, 2002, count}) {
+        const qsizetype row = label(i);
+        ASSERT_GE(row, 0) << i;
+        const qsizetype next = i < count ? label(i + 1) : all.indexOf(QStringLiteral("TOTAUX"));
+        const QString balance = QString::number(i / 1000) + QLatin1Char(' ')
+                                + QStringLiteral("%1,00").arg(i % 1000, 3, 10, QLatin1Char('0'));
+        const qsizetype at = all.indexOf(i < 1000 ? QStringLiteral("%1,00").arg(i) : balance, row);
+        EXPECT_GT(at, row) << i;
+        EXPECT_LT(at, next) << i;
+    }
+}
+
 TEST(CashReportFileName, NamesTheBranchThePeriodAndTheVariantWithinTheFolder)
 {
     const QDate start(2026, 1, 1);

@@ -4,6 +4,7 @@
 #include "cash/services/cash_format.h"
 #include "common/documents/page_format.h"
 #include "common/documents/pdf_document.h"
+#include "common/documents/side_by_side.h"
 #include "common/models/date_texte.h"
 #include "common/services/file_export.h"
 #include "common/theme/zerya_theme.h"
@@ -257,13 +258,13 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
     }
     cashRptAccentRow(table, opening, openingBold);
 
-    int number = 0;
-    for (const auto& e : d.printed) {
-        ++number;
-        QStringList cells{QString::number(number), cashRptDateTime(e.at)};
-        if (in.allBranches)
-            cells << e.city;
-        cells << e.label << e.beneficiary << e.pieceNumber;
+    // The running balances in one pass, each row's following the one before;
+    // then the cells' texts, by runs of rows side by side: formatting them is
+    // most of the work.
+    const qsizetype count = d.printed.size();
+    std::vector<Centimes> soldes(static_cast<size_t>(count * n));
+    for (qsizetype r = 0; r < count; ++r) {
+        const auto& e = d.printed.at(r);
         for (qsizetype i = 0; i < n; ++i) {
             const QString& code = d.devises.at(i);
             const auto k = static_cast<size_t>(i);
@@ -272,11 +273,30 @@ PdfTable cashRptMainTable(const CashRptData& d, double contentWidth)
             solde[k] += inAmount - outAmount;
             entrees[k] += inAmount;
             sorties[k] += outAmount;
-            cells << (e.deviseIn == code && e.amountIn > 0 ? _n(e.amountIn) : QString())
-                  << (e.deviseOut == code && e.amountOut > 0 ? _n(e.amountOut) : QString()) << _n(solde[k].montant());
+            soldes[static_cast<size_t>(r * n + i)] = solde[k];
         }
-        table.addRow(cashRptCells(cells), number % 2 == 0 ? kCashRptPink : QColor());
     }
+    const qsizetype first = table.rows.size();
+    table.rows.resize(first + count);
+    PdfTable::Row* rows = table.rows.data() + first;
+    const auto format = [&](int, qsizetype from, qsizetype to) {
+        for (qsizetype r = from; r < to; ++r) {
+            const auto& e = d.printed.at(r);
+            const qsizetype number = r + 1;
+            QStringList cells{QString::number(number), cashRptDateTime(e.at)};
+            if (in.allBranches)
+                cells << e.city;
+            cells << e.label << e.beneficiary << e.pieceNumber;
+            for (qsizetype i = 0; i < n; ++i) {
+                const QString& code = d.devises.at(i);
+                cells << (e.deviseIn == code && e.amountIn > 0 ? _n(e.amountIn) : QString())
+                      << (e.deviseOut == code && e.amountOut > 0 ? _n(e.amountOut) : QString())
+                      << _n(soldes[static_cast<size_t>(r * n + i)].montant());
+            }
+            rows[r] = PdfTable::Row{cashRptCells(cells), number % 2 == 0 ? kCashRptPink : QColor(), false};
+        }
+    };
+    documents::sideBySide(count, documents::sideBySideRuns(count, 2000), format);
 
     QStringList totals{QStringLiteral("TOTAUX")};
     while (totals.size() < firstMoney)

@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zerya::documents {
@@ -49,7 +50,10 @@ QString unitPrice(double price, const QString& currency)
 
 QString printable(const QString& text)
 {
-    if (text.isEmpty())
+    // Nearly every text is plain Latin-1 (no-break space aside): shared as it is.
+    const bool plain = std::all_of(text.cbegin(), text.cend(),
+                                   [](QChar c) { return c.unicode() <= 0xFF && c.unicode() != 0xA0; });
+    if (plain)
         return text;
     const auto& table = docTextReplacements();
     QString out;

@@ -2,14 +2,19 @@
 
 #include "base/background.h"
 #include "common/documents/document_text.h"
+#include "common/documents/pdf_parts.h"
+#include "common/documents/side_by_side.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPen>
 #include <QPdfWriter>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -26,12 +31,21 @@ namespace {
 
 constexpr int kPdfDocResolution = 1200;
 constexpr double kPdfDocScale = kPdfDocResolution / 72.0; // device units per point
+constexpr int kPdfDocPagesPerPart = 48;  // the least a painting thread is given
+constexpr int kPdfDocRowsPerRun = 2000;  // the least a measuring thread is given
+
+// What a unit paints with: the painter and its thread's fonts, by
+// PdfDocFont::id.
+struct PdfDocCanvas {
+    QPainter& painter;
+    const std::vector<QFont>& fonts;
+};
 
 // One piece of content that never splits: a line of text, a picture, a
 // table row. Painted at its top-left corner, in device units.
 struct PdfDocUnit {
     double height = 0;
-    std::function<void(QPainter&, QPointF)> paint;
+    std::function<void(PdfDocCanvas&, QPointF)> paint;
     bool droppedAtTop = false;        // spaces
     double keepHeight = 0;            // > 0: starts a group of this height to keep together
     std::shared_ptr<PdfDocUnit> heading; // repeated first when this unit starts a page
@@ -48,38 +62,122 @@ QFont pdfDocFont(const TextStyle& style)
     return font;
 }
 
+// A font on the writer with the metrics a layout asks of it again and again.
+struct PdfDocFont {
+    PdfDocFont(int id, const TextStyle& style, QPaintDevice* device)
+        : id(id), font(pdfDocFont(style)), metrics(font, device), spacing(metrics.lineSpacing()),
+          height(metrics.height()), ascent(metrics.ascent())
+    {
+    }
+    int id;
+    QFont font; // measures only, on the layout's thread
+    QFontMetricsF metrics;
+    double spacing, height, ascent;
+};
+
+// The fonts of one build, made once per look and shared by every unit.
+class PdfDocFonts {
+public:
+    explicit PdfDocFonts(QPaintDevice* device) : m_device(device) {}
+
+    std::shared_ptr<const PdfDocFont> of(const TextStyle& style)
+    {
+        for (const auto& [key, font] : m_fonts) {
+            if (key.size == style.size && key.bold == style.bold && key.italic == style.italic
+                && key.family == style.family)
+                return font;
+        }
+        m_fonts.emplace_back(style, std::make_shared<const PdfDocFont>(int(m_fonts.size()), style, m_device));
+        return m_fonts.back().second;
+    }
+    // The looks by id, for the painting threads to make their own fonts.
+    std::vector<TextStyle> styles() const
+    {
+        std::vector<TextStyle> out;
+        for (const auto& entry : m_fonts)
+            out.push_back(entry.first);
+        return out;
+    }
+    QPaintDevice* device() const { return m_device; }
+
+private:
+    QPaintDevice* m_device;
+    std::vector<std::pair<TextStyle, std::shared_ptr<const PdfDocFont>>> m_fonts;
+};
+
 struct PdfDocLine {
     QString text;
     double height = 0;
+    double advance = 0; // the text's width, for its alignment
 };
 
-// The lines a text wraps into at this width (device units).
-std::vector<PdfDocLine> pdfDocWrap(const QString& text, const QFont& font, double width, QPaintDevice* device)
+// The lines a text wraps into at this width (device units), added to `lines`.
+void pdfDocWrap(std::vector<PdfDocLine>& lines, const QString& source, const PdfDocFont& font, double width,
+                QPaintDevice* device)
 {
-    std::vector<PdfDocLine> lines;
-    const double spacing = QFontMetricsF(font, device).lineSpacing();
-    for (const QString& paragraph : printable(text).split(QLatin1Char('\n'))) {
+    const QString text = printable(source);
+    const auto wrap = [&](const QString& paragraph) {
         if (paragraph.isEmpty()) {
-            lines.push_back({QString(), spacing});
-            continue;
+            lines.push_back({QString(), font.spacing, 0});
+            return;
         }
-        QTextLayout layout(paragraph, font, device);
+        // A paragraph that fits (a unit short, for the layout's rounding)
+        // is its own line: no text layout needed.
+        const double whole = font.metrics.horizontalAdvance(paragraph);
+        if (whole <= width - 1) {
+            const QString line = paragraph.trimmed();
+            lines.push_back({line, font.spacing, line.size() == paragraph.size() ? whole
+                                                                                 : font.metrics.horizontalAdvance(line)});
+            return;
+        }
+        QTextLayout layout(paragraph, font.font, device);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            lines.push_back({paragraph.mid(line.textStart(), line.textLength()).trimmed(), spacing});
+            QString part = paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            const double advance = font.metrics.horizontalAdvance(part);
+            lines.push_back({std::move(part), font.spacing, advance});
         }
         layout.endLayout();
+    };
+    if (!text.contains(QLatin1Char('\n'))) {
+        wrap(text);
+        return;
     }
-    return lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n')))
+        wrap(paragraph);
+}
+
+// One line in its box, vertically centred, where QPainter::drawText with
+// these flags puts it, without the text layout drawText makes each time.
+// The writer's fonts have a negative leading: a box one line high is a unit
+// shorter than ascent and descent, so drawText clipped every line to it, a
+// cut no one sees that wrote a clip path per text. A line wider than its
+// box, or justified, still goes through drawText.
+void pdfDocDrawLine(QPainter& p, const QRectF& box, Qt::Alignment alignment, const PdfDocLine& line,
+                    const PdfDocFont& font)
+{
+    if (line.text.isEmpty())
+        return;
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    if (line.advance > box.width() || (horizontal & Qt::AlignJustify)) {
+        p.drawText(box, (horizontal | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, line.text);
+        return;
+    }
+    double x = box.x();
+    if (horizontal & Qt::AlignRight)
+        x += box.width() - line.advance;
+    else if (horizontal & Qt::AlignHCenter)
+        x += (box.width() - line.advance) / 2;
+    p.drawText(QPointF(x, box.y() + (box.height() - font.height) / 2 + font.ascent), line.text);
 }
 
 class PdfDocLayout {
 public:
-    PdfDocLayout(QPaintDevice* device, double width) : m_device(device), m_width(width) {}
+    PdfDocLayout(std::shared_ptr<PdfDocFonts> fonts, double width) : m_fonts(std::move(fonts)), m_width(width) {}
 
     PdfDocUnits units(const PdfBlock& block) const
     {
@@ -92,17 +190,20 @@ public:
 private:
     void add(PdfDocUnits& out, const PdfBlock::Text& text) const
     {
-        const QFont font = pdfDocFont(text.style);
+        const std::shared_ptr<const PdfDocFont> font = m_fonts->of(text.style);
         const double width = m_width;
-        const Qt::Alignment alignment = (text.style.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        const Qt::Alignment alignment = text.style.alignment;
         const QColor color = text.style.color;
-        for (auto& line : pdfDocWrap(text.text, font, width, m_device)) {
+        std::vector<PdfDocLine> lines;
+        pdfDocWrap(lines, text.text, *font, width, m_fonts->device());
+        for (auto& line : lines) {
             auto unit = std::make_shared<PdfDocUnit>();
             unit->height = line.height;
-            unit->paint = [font, color, alignment, width, h = line.height, t = line.text](QPainter& p, QPointF at) {
-                p.setFont(font);
+            unit->paint = [font, color, alignment, width, line = std::move(line)](PdfDocCanvas& c, QPointF at) {
+                QPainter& p = c.painter;
+                p.setFont(c.fonts[size_t(font->id)]);
                 p.setPen(color);
-                p.drawText(QRectF(at, QSizeF(width, h)), alignment.toInt() | Qt::TextSingleLine, t);
+                pdfDocDrawLine(p, QRectF(at, QSizeF(width, line.height)), alignment, line, *font);
             };
             out.push_back(std::move(unit));
         }
@@ -121,8 +222,8 @@ private:
             dx = m_width - size.width();
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = size.height();
-        unit->paint = [picture = image.image, size, dx](QPainter& p, QPointF at) {
-            p.drawImage(QRectF(at + QPointF(dx, 0), size), picture);
+        unit->paint = [picture = image.image, size, dx](PdfDocCanvas& c, QPointF at) {
+            c.painter.drawImage(QRectF(at + QPointF(dx, 0), size), picture);
         };
         out.push_back(std::move(unit));
     }
@@ -132,7 +233,7 @@ private:
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = space.height * kPdfDocScale;
         unit->droppedAtTop = true;
-        unit->paint = [](QPainter&, QPointF) {};
+        unit->paint = [](PdfDocCanvas&, QPointF) {};
         out.push_back(std::move(unit));
     }
 
@@ -142,8 +243,8 @@ private:
         const double gap = 2 * kPdfDocScale;
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = thickness + 2 * gap;
-        unit->paint = [thickness, gap, width = m_width, color = rule.color](QPainter& p, QPointF at) {
-            p.fillRect(QRectF(at + QPointF(0, gap), QSizeF(width, thickness)), color);
+        unit->paint = [thickness, gap, width = m_width, color = rule.color](PdfDocCanvas& c, QPointF at) {
+            c.painter.fillRect(QRectF(at + QPointF(0, gap), QSizeF(width, thickness)), color);
         };
         out.push_back(std::move(unit));
     }
@@ -157,7 +258,7 @@ private:
                                              [](double sum, const auto& u) { return sum + u->height; });
         auto marker = std::make_shared<PdfDocUnit>();
         marker->keepHeight = total;
-        marker->paint = [](QPainter&, QPointF) {};
+        marker->paint = [](PdfDocCanvas&, QPointF) {};
         out.push_back(std::move(marker));
         out.insert(out.end(), inner.begin(), inner.end());
     }
@@ -194,7 +295,7 @@ private:
             double width = fixed[static_cast<size_t>(c)];
             if (columns.points.value(c, 0.0) <= 0)
                 width = sum > 0 ? rest * share / sum : rest / static_cast<double>(shared);
-            Column column{x, PdfDocLayout(m_device, width).units(*columns.blocks.at(static_cast<size_t>(c)))};
+            Column column{x, PdfDocLayout(m_fonts, width).units(*columns.blocks.at(static_cast<size_t>(c)))};
             double h = 0;
             for (const auto& unit : column.units)
                 h += unit->height;
@@ -204,11 +305,11 @@ private:
         }
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = height;
-        unit->paint = [laid = std::move(laid)](QPainter& p, QPointF at) {
+        unit->paint = [laid = std::move(laid)](PdfDocCanvas& c, QPointF at) {
             for (const auto& column : laid) {
                 double y = 0;
                 for (const auto& inner : column.units) {
-                    inner->paint(p, at + QPointF(column.x, y));
+                    inner->paint(c, at + QPointF(column.x, y));
                     y += inner->height;
                 }
             }
@@ -220,7 +321,7 @@ private:
     {
         const QMarginsF pad = box.padding * kPdfDocScale;
         const PdfDocUnits inner =
-            PdfDocLayout(m_device, std::max(1.0, m_width - pad.left() - pad.right())).units(*box.block);
+            PdfDocLayout(m_fonts, std::max(1.0, m_width - pad.left() - pad.right())).units(*box.block);
         const double width = m_width;
         const double frame = box.frameWidth * kPdfDocScale;
         // Each slice paints its share of the fill and of the frame, so the
@@ -228,10 +329,11 @@ private:
         const auto slice = [&](std::shared_ptr<PdfDocUnit> unit, bool top, bool bottom) {
             auto sliced = std::make_shared<PdfDocUnit>(*unit);
             sliced->paint = [paint = unit->paint, h = unit->height, width, frame, top, bottom, fill = box.fill,
-                             edge = box.frame, left = pad.left()](QPainter& p, QPointF at) {
+                             edge = box.frame, left = pad.left()](PdfDocCanvas& c, QPointF at) {
+                QPainter& p = c.painter;
                 if (fill.isValid())
                     p.fillRect(QRectF(at, QSizeF(width, h)), fill);
-                paint(p, at + QPointF(left, 0));
+                paint(c, at + QPointF(left, 0));
                 if (!edge.isValid())
                     return;
                 p.fillRect(QRectF(at, QSizeF(frame, h)), edge);
@@ -246,14 +348,14 @@ private:
         const auto gap = [](double height) {
             auto unit = std::make_shared<PdfDocUnit>();
             unit->height = height;
-            unit->paint = [](QPainter&, QPointF) {};
+            unit->paint = [](PdfDocCanvas&, QPointF) {};
             return unit;
         };
         auto first = slice(gap(pad.top()), true, false);
         // Never the top of a box alone at the foot of a page.
         auto marker = std::make_shared<PdfDocUnit>();
         marker->keepHeight = first->height + (inner.empty() ? pad.bottom() : inner.front()->height);
-        marker->paint = [](QPainter&, QPointF) {};
+        marker->paint = [](PdfDocCanvas&, QPointF) {};
         out.push_back(std::move(marker));
         out.push_back(std::move(first));
         for (const auto& unit : inner) {
@@ -267,36 +369,38 @@ private:
 
     void add(PdfDocUnits& out, const PdfBlock::Pair& pair) const
     {
-        const QFont labelFont = pdfDocFont(pair.labelStyle);
-        const QFont valueFont = pdfDocFont(pair.valueStyle);
+        const std::shared_ptr<const PdfDocFont> labelFont = m_fonts->of(pair.labelStyle);
+        const std::shared_ptr<const PdfDocFont> valueFont = m_fonts->of(pair.valueStyle);
         const QString value = printable(pair.value);
-        const QFontMetricsF valueMetrics(valueFont, m_device);
-        const double valueWidth = std::min(m_width, std::ceil(valueMetrics.horizontalAdvance(value)));
-        const double valueHeight = valueMetrics.lineSpacing();
+        const double valueAdvance = valueFont->metrics.horizontalAdvance(value);
+        const double valueWidth = std::min(m_width, std::ceil(valueAdvance));
+        const PdfDocLine valueLine{value, valueFont->spacing, valueAdvance};
         const double labelWidth = std::max(1.0, m_width - valueWidth - pair.gap * kPdfDocScale);
         std::vector<PdfDocLine> lines;
         if (!pair.label.isEmpty())
-            lines = pdfDocWrap(pair.label, labelFont, labelWidth, m_device);
+            pdfDocWrap(lines, pair.label, *labelFont, labelWidth, m_fonts->device());
         double labelHeight = 0;
         for (const auto& line : lines)
             labelHeight += line.height;
         auto unit = std::make_shared<PdfDocUnit>();
-        unit->height = std::max(labelHeight, valueHeight);
-        unit->paint = [lines, labelFont, valueFont, value, valueWidth, valueHeight, labelWidth, width = m_width,
-                       labelColor = pair.labelStyle.color,
-                       valueColor = pair.valueStyle.color](QPainter& p, QPointF at) {
-            p.setFont(labelFont);
+        unit->height = std::max(labelHeight, valueLine.height);
+        unit->paint = [lines = std::move(lines), labelFont, valueFont, valueLine, valueWidth, labelWidth,
+                       width = m_width, labelColor = pair.labelStyle.color,
+                       valueColor = pair.valueStyle.color](PdfDocCanvas& c, QPointF at) {
+            QPainter& p = c.painter;
+            p.setFont(c.fonts[size_t(labelFont->id)]);
             p.setPen(labelColor);
             double y = at.y();
-            const int flags = (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine;
             for (const auto& line : lines) {
-                p.drawText(QRectF(QPointF(at.x(), y), QSizeF(labelWidth, line.height)), flags, line.text);
+                pdfDocDrawLine(p, QRectF(QPointF(at.x(), y), QSizeF(labelWidth, line.height)), Qt::AlignLeft, line,
+                               *labelFont);
                 y += line.height;
             }
-            p.setFont(valueFont);
+            p.setFont(c.fonts[size_t(valueFont->id)]);
             p.setPen(valueColor);
-            p.drawText(QRectF(QPointF(at.x() + width - valueWidth, at.y()), QSizeF(valueWidth, valueHeight)),
-                       (Qt::AlignRight | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, value);
+            pdfDocDrawLine(p,
+                           QRectF(QPointF(at.x() + width - valueWidth, at.y()), QSizeF(valueWidth, valueLine.height)),
+                           Qt::AlignRight, valueLine, *valueFont);
         };
         out.push_back(std::move(unit));
     }
@@ -313,7 +417,8 @@ private:
             dx = m_width - width;
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = drawing.size.height() * kPdfDocScale;
-        unit->paint = [paint = drawing.paint, dx](QPainter& p, QPointF at) {
+        unit->paint = [paint = drawing.paint, dx](PdfDocCanvas& c, QPointF at) {
+            QPainter& p = c.painter;
             p.save();
             p.translate(at + QPointF(dx, 0));
             p.scale(kPdfDocScale, kPdfDocScale);
@@ -321,6 +426,41 @@ private:
             p.restore();
         };
         out.push_back(std::move(unit));
+    }
+
+    // What the rows of a table share: made once, not per row.
+    struct RowLook {
+        std::vector<double> widths;
+        std::vector<Qt::Alignment> alignments;
+        std::shared_ptr<const PdfDocFont> regular;
+        std::shared_ptr<const PdfDocFont> bold;
+        TextStyle regularStyle;
+        TextStyle boldStyle;
+        double pad = 0;
+        double vpad = 0;
+        QColor grid;
+        QPen gridPen;
+        bool outer = true;
+    };
+
+    std::shared_ptr<const RowLook> rowLook(const PdfTable& table, std::vector<double> widths,
+                                           std::vector<Qt::Alignment> alignments, const TextStyle& style) const
+    {
+        auto look = std::make_shared<RowLook>();
+        look->widths = std::move(widths);
+        look->alignments = std::move(alignments);
+        look->regularStyle = style;
+        look->boldStyle = style;
+        look->boldStyle.bold = true;
+        look->regular = m_fonts->of(look->regularStyle);
+        look->bold = m_fonts->of(look->boldStyle);
+        look->pad = table.padding * kPdfDocScale;
+        look->vpad = (table.verticalPadding < 0 ? table.padding : table.verticalPadding) * kPdfDocScale;
+        look->grid = table.gridColor;
+        look->gridPen = QPen(table.gridColor);
+        look->gridPen.setWidthF(0.5 * kPdfDocScale);
+        look->outer = table.outerFrame;
+        return look;
     }
 
     void add(PdfDocUnits& out, const PdfTable& table) const
@@ -337,22 +477,43 @@ private:
             alignments.push_back(c < table.alignments.size() ? table.alignments.at(c) : Qt::AlignLeft);
 
         std::shared_ptr<PdfDocUnit> heading;
-        if (!table.heading.isEmpty())
-            heading = row(table, widths, alignments, table.heading, table.headingStyle, table.headingBackground, {}, 1);
+        if (!table.heading.isEmpty()) {
+            const auto look = rowLook(table, widths, alignments, table.headingStyle);
+            heading = row(*look, look, *look->regular, *look->bold, nullptr, table.heading, table.headingStyle.bold,
+                          table.headingStyle.color, table.headingBackground, {}, 1);
+        }
+        const auto look = rowLook(table, std::move(widths), std::move(alignments), table.style);
+        const auto layRows = [&](std::shared_ptr<PdfDocUnit>* units, qsizetype from, qsizetype to,
+                                 const PdfDocFont& regular, const PdfDocFont& bold) {
+            WrapCache cache(2 * look->widths.size());
+            for (qsizetype i = from; i < to; ++i) {
+                const auto& r = table.rows.at(i);
+                units[i] = row(*look, look, regular, bold, &cache, r.cells, table.style.bold || r.bold,
+                               r.color.isValid() ? r.color : table.style.color, r.background, r.boldCells, r.span);
+            }
+        };
+        // The rows of a long table are measured by several threads, each
+        // with fonts of its own.
+        const qsizetype count = table.rows.size();
+        std::vector<std::shared_ptr<PdfDocUnit>> units(static_cast<size_t>(count));
+        sideBySide(count, sideBySideRuns(count, kPdfDocRowsPerRun), [&](int run, qsizetype from, qsizetype to) {
+            if (run == 0) {
+                layRows(units.data(), from, to, *look->regular, *look->bold);
+                return;
+            }
+            const PdfDocFont regular(look->regular->id, look->regularStyle, m_fonts->device());
+            const PdfDocFont bold(look->bold->id, look->boldStyle, m_fonts->device());
+            layRows(units.data(), from, to, regular, bold);
+        });
         bool first = true;
-        for (const auto& r : table.rows) {
-            TextStyle style = table.style;
-            style.bold = style.bold || r.bold;
-            if (r.color.isValid())
-                style.color = r.color;
-            auto unit = row(table, widths, alignments, r.cells, style, r.background, r.boldCells, r.span);
+        for (auto& unit : units) {
             if (heading && table.repeatHeading)
                 unit->heading = heading;
             if (heading && first) {
                 // Never a heading alone at the foot of a page.
                 auto marker = std::make_shared<PdfDocUnit>();
                 marker->keepHeight = heading->height + unit->height;
-                marker->paint = [](QPainter&, QPointF) {};
+                marker->paint = [](PdfDocCanvas&, QPointF) {};
                 out.push_back(std::move(marker));
                 out.push_back(heading);
             }
@@ -363,84 +524,109 @@ private:
             out.push_back(heading);
     }
 
-    std::shared_ptr<PdfDocUnit> row(const PdfTable& table, const std::vector<double>& widths,
-                                    const std::vector<Qt::Alignment>& alignments, const QStringList& cells,
-                                    const TextStyle& style, const QColor& background,
+    // The lines of cells already wrapped by a run of rows, by column and
+    // weight: a long table repeats its names, amounts and days.
+    using WrapCache = std::vector<QHash<QString, std::vector<PdfDocLine>>>;
+    static constexpr qsizetype kWrapCacheSize = 4096; // texts kept per column and weight
+
+    // `regular` and `bold` measure, on the calling thread; `cache`: none.
+    std::shared_ptr<PdfDocUnit> row(const RowLook& look, std::shared_ptr<const RowLook> shared,
+                                    const PdfDocFont& regular, const PdfDocFont& bold, WrapCache* cache,
+                                    const QStringList& cells,
+                                    bool rowBold, const QColor& color, const QColor& background,
                                     const QList<qsizetype>& boldCells, qsizetype span) const
     {
+        const std::vector<double>& widths = look.widths;
         // The first cell covers `span` columns; the cells it covers are skipped.
         const size_t joined = static_cast<size_t>(std::clamp<qsizetype>(span, 1, static_cast<qsizetype>(widths.size())));
-        const QFont font = pdfDocFont(style);
-        TextStyle boldStyle = style;
-        boldStyle.bold = true;
-        const QFont boldFont = pdfDocFont(boldStyle);
-        const double pad = table.padding * kPdfDocScale;
-        const double vpad = (table.verticalPadding < 0 ? table.padding : table.verticalPadding) * kPdfDocScale;
         struct Cell {
-            std::vector<PdfDocLine> lines;
             double x, width;
             Qt::Alignment alignment;
-            QFont font;
+            bool bold;
+            size_t first, count; // its lines in `lines`
         };
         std::vector<Cell> laid;
+        laid.reserve(widths.size());
+        std::vector<PdfDocLine> lines;
+        lines.reserve(widths.size());
         double height = 0;
         double x = 0;
         for (size_t c = 0; c < widths.size(); ++c) {
             if (c > 0 && c < joined)
                 continue;
-            const QString text = static_cast<qsizetype>(c) < cells.size() ? cells.at(static_cast<qsizetype>(c)) : QString();
             const double cellWidth =
                 c == 0 ? std::accumulate(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(joined), 0.0)
                        : widths[c];
-            const double inner = std::max(1.0, cellWidth - 2 * pad);
-            const QFont& cellFont = boldCells.contains(static_cast<qsizetype>(c)) ? boldFont : font;
-            Cell cell{pdfDocWrap(text, cellFont, inner, m_device), x + pad, inner, alignments[c], cellFont};
+            const double inner = std::max(1.0, cellWidth - 2 * look.pad);
+            const bool cellBold = rowBold || boldCells.contains(static_cast<qsizetype>(c));
+            const size_t firstLine = lines.size();
+            const QString text = static_cast<qsizetype>(c) < cells.size() ? cells.at(static_cast<qsizetype>(c)) : QString();
+            // The first cell's width depends on its span: not kept.
+            auto* kept = cache && !text.isEmpty() && (c > 0 || joined == 1) ? &(*cache)[2 * c + (cellBold ? 1 : 0)]
+                                                                          : nullptr;
+            const auto hit = kept ? kept->constFind(text) : decltype(kept->constFind(text))();
+            if (kept && hit != kept->constEnd()) {
+                lines.insert(lines.end(), hit->begin(), hit->end());
+            } else {
+                pdfDocWrap(lines, text, cellBold ? bold : regular, inner, m_fonts->device());
+                if (kept && kept->size() < kWrapCacheSize)
+                    kept->insert(text, std::vector<PdfDocLine>(lines.begin() + static_cast<std::ptrdiff_t>(firstLine),
+                                                               lines.end()));
+            }
             double h = 0;
-            for (const auto& line : cell.lines)
-                h += line.height;
+            for (size_t i = firstLine; i < lines.size(); ++i)
+                h += lines[i].height;
             height = std::max(height, h);
-            laid.push_back(std::move(cell));
+            laid.push_back({x + look.pad, inner, look.alignments[c], cellBold, firstLine, lines.size() - firstLine});
             x += cellWidth;
         }
-        height += 2 * vpad;
+        height += 2 * look.vpad;
         auto unit = std::make_shared<PdfDocUnit>();
         unit->height = height;
-        unit->paint = [laid, height, vpad, total = x, background, grid = table.gridColor, widths, joined,
-                       color = style.color, outer = table.outerFrame](QPainter& p, QPointF at) {
+        unit->paint = [look = std::move(shared), laid = std::move(laid), lines = std::move(lines), height,
+                       total = x, background, joined, color](PdfDocCanvas& c, QPointF at) {
+            QPainter& p = c.painter;
             if (background.isValid())
                 p.fillRect(QRectF(at, QSizeF(total, height)), background);
             p.setPen(color);
+            const PdfDocFont* current = nullptr;
             for (const auto& cell : laid) {
-                p.setFont(cell.font);
-                double y = at.y() + vpad;
-                const int flags =
-                    ((cell.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt() | Qt::TextSingleLine;
-                for (const auto& line : cell.lines) {
-                    p.drawText(QRectF(QPointF(at.x() + cell.x, y), QSizeF(cell.width, line.height)), flags, line.text);
+                const PdfDocFont* font = cell.bold ? look->bold.get() : look->regular.get();
+                if (font != current) {
+                    p.setFont(c.fonts[size_t(font->id)]);
+                    current = font;
+                }
+                double y = at.y() + look->vpad;
+                for (size_t i = cell.first; i < cell.first + cell.count; ++i) {
+                    const PdfDocLine& line = lines[i];
+                    pdfDocDrawLine(p, QRectF(QPointF(at.x() + cell.x, y), QSizeF(cell.width, line.height)),
+                                   cell.alignment, line, *font);
                     y += line.height;
                 }
             }
-            if (grid.isValid()) {
-                QPen pen(grid);
-                pen.setWidthF(0.5 * kPdfDocScale);
-                p.setPen(pen);
+            if (look->grid.isValid()) {
+                p.setPen(look->gridPen);
                 p.setBrush(Qt::NoBrush);
-                if (outer)
+                if (look->outer)
                     p.drawRect(QRectF(at, QSizeF(total, height)));
                 else
                     p.drawLine(QPointF(at.x(), at.y() + height), QPointF(at.x() + total, at.y() + height));
+                // The inner edges as one path.
+                QVarLengthArray<QLineF, 32> edges;
                 double edge = at.x();
-                for (size_t c = 0; c + 1 < widths.size(); ++c) {
-                    edge += widths[c];
+                for (size_t c = 0; c + 1 < look->widths.size(); ++c) {
+                    edge += look->widths[c];
                     if (c + 1 >= joined)
-                        p.drawLine(QPointF(edge, at.y()), QPointF(edge, at.y() + height));
+                        edges.append(QLineF(QPointF(edge, at.y()), QPointF(edge, at.y() + height)));
                 }
+                if (!edges.isEmpty())
+                    p.drawLines(edges.data(), static_cast<int>(edges.size()));
             }
         };
         return unit;
     }
 
-    QPaintDevice* m_device;
+    std::shared_ptr<PdfDocFonts> m_fonts;
     double m_width;
 };
 
@@ -559,84 +745,115 @@ void PdfDocument::setFooterNote(QString note, QColor rule, double gap)
 
 QByteArray PdfDocument::build() const
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfDocResolution);
-        writer.setCreator(QStringLiteral("Zerya Business"));
-        writer.setTitle(printable(m_title));
-        if (!m_author.isEmpty())
-            writer.setDocumentXmpMetadata(pdfDocXmp(printable(m_title), printable(m_author)));
-        QSizeF size = m_format.size;
-        const QMarginsF margins = m_format.margins * kPdfDocScale;
-        const double width = m_format.contentWidth() * kPdfDocScale;
-        const QFont numberFont = pdfDocFont(m_numberStyle);
-        const bool hasFooter = m_pageNumbers || !m_footerNote.isEmpty();
-        const double numberHeight = hasFooter ? QFontMetricsF(numberFont, &writer).lineSpacing() : 0;
-        const double ruleThickness = 0.5 * kPdfDocScale;
-        const double ruleHeight = m_footerRule.isValid() ? ruleThickness + 2 * kPdfDocScale : 0;
-        const double footer = hasFooter ? numberHeight + ruleHeight + m_footerGap * kPdfDocScale : 0;
-        double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
+    // Font metrics only need the writer's resolution: this one measures, the
+    // pages are painted in writers of their own once the page size is known.
+    QBuffer scratch;
+    scratch.open(QIODevice::WriteOnly);
+    QPdfWriter measure(&scratch);
+    measure.setResolution(kPdfDocResolution);
 
-        // Font metrics only need the writer's resolution, so the content is
-        // laid out before the page size is fixed.
-        const PdfDocLayout layout(&writer, width);
-        const PdfDocUnits laterHeader = layout.units(m_laterHeader);
-        const double laterHeaderHeight = std::accumulate(
-            laterHeader.begin(), laterHeader.end(), 0.0, [](double sum, const auto& u) { return sum + u->height; });
-        const PdfDocUnits bodyUnits = layout.units(m_body);
-        if (m_format.fitsContent) {
-            double content = 0;
-            const auto onePage = pdfDocPaginate(bodyUnits, std::numeric_limits<double>::max(), 1.0);
-            for (const auto& placed : onePage.front())
-                content = std::max(content, placed.y + placed.unit->height);
-            height = std::max(height, std::ceil(content));
-            size.setHeight((height + footer) / kPdfDocScale + m_format.margins.top() + m_format.margins.bottom());
-        }
-        const auto pages = pdfDocPaginate(bodyUnits, height, std::max(1.0, height - laterHeaderHeight));
+    QSizeF size = m_format.size;
+    const QMarginsF margins = m_format.margins * kPdfDocScale;
+    const double width = m_format.contentWidth() * kPdfDocScale;
+    const bool hasFooter = m_pageNumbers || !m_footerNote.isEmpty();
+    const double numberHeight = hasFooter ? QFontMetricsF(pdfDocFont(m_numberStyle), &measure).lineSpacing() : 0;
+    const double ruleThickness = 0.5 * kPdfDocScale;
+    const double ruleHeight = m_footerRule.isValid() ? ruleThickness + 2 * kPdfDocScale : 0;
+    const double footer = hasFooter ? numberHeight + ruleHeight + m_footerGap * kPdfDocScale : 0;
+    double height = std::max(1.0, m_format.contentHeight() * kPdfDocScale - footer);
 
-        const bool landscape = size.width() > size.height();
-        const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Point, QString(),
-                                 QPageSize::ExactMatch);
-        writer.setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
+    const auto fonts = std::make_shared<PdfDocFonts>(&measure);
+    const PdfDocLayout layout(fonts, width);
+    const PdfDocUnits laterHeader = layout.units(m_laterHeader);
+    const double laterHeaderHeight = std::accumulate(laterHeader.begin(), laterHeader.end(), 0.0,
+                                                     [](double sum, const auto& u) { return sum + u->height; });
+    const PdfDocUnits bodyUnits = layout.units(m_body);
+    if (m_format.fitsContent) {
+        double content = 0;
+        const auto onePage = pdfDocPaginate(bodyUnits, std::numeric_limits<double>::max(), 1.0);
+        for (const auto& placed : onePage.front())
+            content = std::max(content, placed.y + placed.unit->height);
+        height = std::max(height, std::ceil(content));
+        size.setHeight((height + footer) / kPdfDocScale + m_format.margins.top() + m_format.margins.bottom());
+    }
+    const auto pages = pdfDocPaginate(bodyUnits, height, std::max(1.0, height - laterHeaderHeight));
+    const std::vector<TextStyle> styles = fonts->styles();
 
-        QPainter painter(&writer);
-        const int count = static_cast<int>(pages.size());
-        const bool numbered = m_pageNumbers && !(m_numbersOnlyWhenSeveral && count == 1);
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                writer.newPage();
-            if (!m_watermark.text.isEmpty())
-                pdfDocPaintWatermark(painter, m_watermark, size * kPdfDocScale);
-            double top = margins.top();
-            if (i > 0) {
-                for (const auto& unit : laterHeader) {
-                    unit->paint(painter, QPointF(margins.left(), top));
-                    top += unit->height;
+    const bool landscape = size.width() > size.height();
+    const QPageSize pageSize(landscape ? size.transposed() : size, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    const QPageLayout pageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                 QMarginsF(0, 0, 0, 0));
+    const int count = static_cast<int>(pages.size());
+    const bool numbered = m_pageNumbers && !(m_numbersOnlyWhenSeveral && count == 1);
+
+    // Pages [first, last) in a writer of their own, with fonts made on the
+    // calling thread (a font is not shared between threads).
+    const auto write = [&](int first, int last) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(kPdfDocResolution);
+            writer.setCreator(QStringLiteral("Zerya Business"));
+            writer.setTitle(printable(m_title));
+            if (!m_author.isEmpty())
+                writer.setDocumentXmpMetadata(pdfDocXmp(printable(m_title), printable(m_author)));
+            writer.setPageLayout(pageLayout);
+            std::vector<QFont> own;
+            own.reserve(styles.size());
+            for (const TextStyle& style : styles)
+                own.push_back(pdfDocFont(style));
+            const QFont numberFont = pdfDocFont(m_numberStyle);
+
+            QPainter painter(&writer);
+            PdfDocCanvas canvas{painter, own};
+            for (int i = first; i < last; ++i) {
+                if (i > first)
+                    writer.newPage();
+                if (!m_watermark.text.isEmpty())
+                    pdfDocPaintWatermark(painter, m_watermark, size * kPdfDocScale);
+                double top = margins.top();
+                if (i > 0) {
+                    for (const auto& unit : laterHeader) {
+                        unit->paint(canvas, QPointF(margins.left(), top));
+                        top += unit->height;
+                    }
+                }
+                for (const auto& placed : pages[static_cast<size_t>(i)])
+                    placed.unit->paint(canvas, QPointF(margins.left(), top + placed.y));
+                if (ruleHeight > 0)
+                    painter.fillRect(QRectF(margins.left(), margins.top() + height + m_footerGap * kPdfDocScale, width,
+                                            ruleThickness),
+                                     m_footerRule);
+                const QRectF box(margins.left(), margins.top() + height + footer - numberHeight, width, numberHeight);
+                painter.setFont(numberFont);
+                painter.setPen(m_numberStyle.color);
+                if (!m_footerNote.isEmpty())
+                    painter.drawText(box, (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine,
+                                     printable(m_footerNote));
+                if (numbered) {
+                    painter.drawText(box,
+                                     ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
+                                     m_numberFormat.arg(i + 1).arg(count));
                 }
             }
-            for (const auto& placed : pages[static_cast<size_t>(i)])
-                placed.unit->paint(painter, QPointF(margins.left(), top + placed.y));
-            if (ruleHeight > 0)
-                painter.fillRect(QRectF(margins.left(), margins.top() + height + m_footerGap * kPdfDocScale, width,
-                                        ruleThickness),
-                                 m_footerRule);
-            const QRectF box(margins.left(), margins.top() + height + footer - numberHeight, width, numberHeight);
-            painter.setFont(numberFont);
-            painter.setPen(m_numberStyle.color);
-            if (!m_footerNote.isEmpty())
-                painter.drawText(box, (Qt::AlignLeft | Qt::AlignVCenter).toInt() | Qt::TextSingleLine, printable(m_footerNote));
-            if (numbered) {
-                painter.drawText(box, ((m_numberStyle.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter).toInt(),
-                                 m_numberFormat.arg(i + 1).arg(count));
-            }
+            painter.end();
         }
-        painter.end();
-    }
-    return bytes;
+        return bytes;
+    };
+
+    // A long document is painted by several threads, a run of pages each,
+    // then joined: the writer and its compression take one core per part.
+    const int parts = sideBySideRuns(count, kPdfDocPagesPerPart);
+    if (parts == 1)
+        return write(0, count);
+    std::vector<QByteArray> chunks(static_cast<size_t>(parts));
+    sideBySide(count, parts, [&](int part, qsizetype first, qsizetype last) {
+        chunks[static_cast<size_t>(part)] = write(static_cast<int>(first), static_cast<int>(last));
+    });
+    QByteArray joined = joinPdfParts(chunks);
+    return joined.isEmpty() ? write(0, count) : joined;
 }
 
 QCoro::Task<QByteArray> buildInBackground(PdfDocument document)

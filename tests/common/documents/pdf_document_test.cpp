@@ -40,6 +40,16 @@ public:
             .boundingRectangle()
             .left();
     }
+    // The right edge of the text's first occurrence on the page, in points; -1 when absent.
+    double right(int page, const QString& needle)
+    {
+        const qsizetype at = text(page).indexOf(needle);
+        if (at < 0)
+            return -1;
+        return m_doc.getSelectionAtIndex(page, static_cast<int>(at), static_cast<int>(needle.size()))
+            .boundingRectangle()
+            .right();
+    }
     // The first page holding the text, or -1.
     int pageOf(const QString& needle) const
     {
@@ -73,21 +83,33 @@ PdfTable pdfTestArticles(int rows, bool repeat)
 
 TEST(PdfDocument, ALongTableFlowsOverPagesWithItsHeadingOnEach)
 {
-    for (const bool repeat : {true, false}) {
-        PdfDocument doc(PageFormat::a4(kPdfTestMargins));
+    const struct {
+        int rows;
+        PageFormat format;
+        bool repeat;
+    } cases[] = {
+        {200, PageFormat::a4(kPdfTestMargins), true},
+        {200, PageFormat::a4(kPdfTestMargins), false},
+        // Over a hundred small pages: painted by several threads, then joined.
+        {600, PageFormat::custom(QSizeF(300, 200), kPdfTestMargins), true},
+    };
+    for (const auto& c : cases) {
+        PdfDocument doc(c.format);
         doc.setPageNumbers(true);
-        doc.body().text(QStringLiteral("Journal de caisse"), {16, true}).space(8).table(pdfTestArticles(200, repeat));
+        doc.body().text(QStringLiteral("Journal de caisse"), {16, true}).space(8).table(pdfTestArticles(c.rows, c.repeat));
         PdfReadBack pdf(doc.build());
 
-        ASSERT_GT(pdf.pages(), 2);
+        ASSERT_GT(pdf.pages(), c.rows > 200 ? 100 : 2);
         for (int page = 0; page < pdf.pages(); ++page) {
             const QString text = pdf.text(page);
-            EXPECT_EQ(text.contains(QStringLiteral("Désignation")), repeat || page == 0) << page;
+            EXPECT_EQ(text.contains(QStringLiteral("Désignation")), c.repeat || page == 0) << page;
             EXPECT_TRUE(text.contains(QStringLiteral("Page %1 sur %2").arg(page + 1).arg(pdf.pages()))) << page;
+            EXPECT_NEAR(pdf.size(page).width(), c.format.size.width(), 1) << page;
+            EXPECT_NEAR(pdf.size(page).height(), c.format.size.height(), 1) << page;
         }
         // Every row once, in order, each whole on one page.
         int previousPage = 0;
-        for (int i = 1; i <= 200; ++i) {
+        for (int i = 1; i <= c.rows; ++i) {
             const QString name = QStringLiteral("Article n%1").arg(i, 3, 10, QLatin1Char('0'));
             const int page = pdf.pageOf(name);
             ASSERT_GE(page, previousPage) << i;
@@ -95,6 +117,16 @@ TEST(PdfDocument, ALongTableFlowsOverPagesWithItsHeadingOnEach)
             previousPage = page;
         }
         EXPECT_EQ(pdf.pageOf(QStringLiteral("Journal de caisse")), 0);
+        // Each cell where its alignment puts it, 3 pt inside its column (the
+        // small page's heading wraps).
+        if (c.rows > 200)
+            continue;
+        const double left = c.format.margins.left();
+        const double width = c.format.contentWidth();
+        EXPECT_NEAR(pdf.left(0, QStringLiteral("Article n001")), left + 3, 1.5);
+        const QString quantity = QStringLiteral("Quantité");
+        EXPECT_NEAR((pdf.left(0, quantity) + pdf.right(0, quantity)) / 2, left + width * 0.6, 1.5);
+        EXPECT_NEAR(pdf.right(0, QStringLiteral("10 USD")), left + width - 3, 1.5);
     }
 }
 
