@@ -3,15 +3,21 @@
 // snapshot into the list model to its first paint, and one step each (a
 // chip with a search, a keystroke, a period change, a new operation
 // arriving), the model recomputed and the first screenful of rows painted.
-// Its counter ui_cpu_ms is the UI thread's CPU time per step. Goals: under
-// 16 per step, under 100 to the first paint.
+// Its counter ui_cpu_ms is the UI thread's CPU time per step (model_ms: of
+// it, the model's); at the first paint, complete_ms is the wall time until
+// every operation is counted and rest_ui_ms the UI time that took. Goals:
+// under 16 per step, under 100 to the first paint.
 
 #include "bench/thread_cpu.h"
 #include "operations/ui/collections/operations_list_model.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListView>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <time.h>
@@ -95,6 +101,13 @@ struct OpsBenchList {
         view.resize(900, 700);
         view.show();
     }
+
+    // The period delivered and every fact drawn, before a step is timed.
+    void charger(QList<models::FieldOperation> ops)
+    {
+        model.setOperations(std::move(ops));
+        model.attendreComplet();
+    }
 };
 
 void opsBenchSizes(benchmark::internal::Benchmark* b)
@@ -106,30 +119,46 @@ void BM_OperationsScreenLoad(benchmark::State& state)
 {
     const QList<models::FieldOperation> ops = opsBenchOperations(static_cast<int>(state.range(0)));
     double cpu = 0;
+    double restUi = 0;
+    double complete = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<OpsBenchList>();
         state.ResumeTiming();
+        QElapsedTimer wall;
+        wall.start();
         const double before = bench::threadCpuMs();
         list->model.setOperations(ops);
         list->view.grab();
         cpu += bench::threadCpuMs() - before;
         state.PauseTiming();
+        // The rest of the facts, drawn on the thread pool, then placed in one
+        // step (the UI thread's CPU time only: waiting costs it none).
+        const double placing = bench::threadCpuMs();
+        while (!list->model.complet())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        complete += static_cast<double>(wall.elapsed());
+        list->view.grab();
+        restUi += bench::threadCpuMs() - placing;
         list.reset();
         state.ResumeTiming();
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    // Wall time until every operation is counted, and the UI time of the repaint then.
+    state.counters["complete_ms"] = benchmark::Counter(complete, benchmark::Counter::kAvgIterations);
+    state.counters["rest_ui_ms"] = benchmark::Counter(restUi, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OperationsScreenLoad)->Apply(opsBenchSizes)->Iterations(5);
 
 void BM_OperationsScreenFilterChange(benchmark::State& state)
 {
     OpsBenchList list;
-    list.model.setOperations(opsBenchOperations(static_cast<int>(state.range(0))));
+    list.charger(opsBenchOperations(static_cast<int>(state.range(0))));
     const QStringList kinds{QStringLiteral("impaye"), QStringLiteral("tout"), QStringLiteral("sale"),
                             QStringLiteral("crm")};
     int step = 0;
     double cpu = 0;
+    double modelMs = 0;
     for (auto _ : state) {
         operations::OperationsFiltres f = list.model.filtres();
         f.kind = kinds.at(step % kinds.size());
@@ -137,10 +166,13 @@ void BM_OperationsScreenFilterChange(benchmark::State& state)
         ++step;
         const double before = bench::threadCpuMs();
         list.model.setFiltres(f);
+        const double mid = bench::threadCpuMs();
         list.view.grab();
         cpu += bench::threadCpuMs() - before;
+        modelMs += mid - before;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OperationsScreenFilterChange)->Apply(opsBenchSizes)->Iterations(20);
 
@@ -148,63 +180,77 @@ BENCHMARK(BM_OperationsScreenFilterChange)->Apply(opsBenchSizes)->Iterations(20)
 void BM_OperationsScreenKeystroke(benchmark::State& state)
 {
     OpsBenchList list;
-    list.model.setOperations(opsBenchOperations(static_cast<int>(state.range(0))));
+    list.charger(opsBenchOperations(static_cast<int>(state.range(0))));
     const QString term = QStringLiteral("Client numéro 9");
     int typed = 0;
     double cpu = 0;
+    double modelMs = 0;
     for (auto _ : state) {
         operations::OperationsFiltres f = list.model.filtres();
         typed = typed % term.size() + 1;
         f.recherche = term.left(typed);
         const double before = bench::threadCpuMs();
         list.model.setFiltres(f);
+        const double mid = bench::threadCpuMs();
         list.view.grab();
         cpu += bench::threadCpuMs() - before;
+        modelMs += mid - before;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OperationsScreenKeystroke)->Apply(opsBenchSizes)->Iterations(30);
 
 void BM_OperationsScreenPeriodChange(benchmark::State& state)
 {
     OpsBenchList list;
-    list.model.setOperations(opsBenchOperations(static_cast<int>(state.range(0))));
+    list.charger(opsBenchOperations(static_cast<int>(state.range(0))));
     int step = 0;
     double cpu = 0;
+    double modelMs = 0;
     for (auto _ : state) {
         const QDateTime now = QDateTime::currentDateTime();
         ++step;
         const double before = bench::threadCpuMs();
         list.model.setPeriode(now.addDays(-366 + step % 2), now.addDays(1));
+        const double mid = bench::threadCpuMs();
         list.view.grab();
         cpu += bench::threadCpuMs() - before;
+        modelMs += mid - before;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OperationsScreenPeriodChange)->Apply(opsBenchSizes)->Iterations(20);
 
-// The live read delivers the period again with one new operation on top.
+// The live read delivers the period again with one new operation on top,
+// naming it as the one changed.
 void BM_OperationsScreenNewOperation(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     QList<models::FieldOperation> ops = opsBenchOperations(count);
     OpsBenchList list;
-    list.model.setOperations(ops);
+    list.charger(ops);
     const QDateTime now = QDateTime::currentDateTime();
     int added = 0;
     double cpu = 0;
+    double modelMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         models::FieldOperation op = opsBenchOperation(count + added, now.addSecs(300 * (count + 2 * added + 1)));
         op.id = QStringLiteral("new%1").arg(added++);
         ops.prepend(op);
+        QSet<QString> changees{op.id};
         state.ResumeTiming();
         const double before = bench::threadCpuMs();
-        list.model.setOperations(ops);
+        list.model.setOperations(ops, std::move(changees));
+        const double mid = bench::threadCpuMs();
         list.view.grab();
         cpu += bench::threadCpuMs() - before;
+        modelMs += mid - before;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OperationsScreenNewOperation)->Apply(opsBenchSizes)->Iterations(10);
 

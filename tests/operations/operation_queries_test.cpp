@@ -195,3 +195,29 @@ TEST_F(OperationQueriesTest, AnUnreadableOperationFailsTheReadAndABadIdIsRefused
     EXPECT_EQ(snap.data.value("city"), "Goma");
     EXPECT_EQ(snap.data.value("userUid"), "u1") << "merged, not replaced";
 }
+
+// A live value names what was added or changed since the one before, so that
+// the list keeps what it knows of the rest.
+TEST_F(OperationQueriesTest, LiveViewNamesWhatChanged)
+{
+    const auto doc = [](int i) {
+        return cloud->documents()->doc(QStringLiteral("tenants/t1/operations/c%1").arg(i));
+    };
+    for (int i = 0; i < 3; ++i)
+        await(doc(i).set(queriesOperation(-100000 + i, QStringLiteral("u1"))));
+    QList<OperationsLues> values;
+    Subscription sub = repository.watchBetween(queriesAt(-100010), queriesAt(-99990))
+                           .listen([&](const OperationsLues& v) { values << v; });
+    ASSERT_TRUE(test::waitUntil([&] { return !values.isEmpty() && values.last().operations.size() == 3; }));
+    QVariantMap paid = queriesOperation(-100000 + 1, QStringLiteral("u1"));
+    paid.insert(QStringLiteral("paid"), 0.5);
+    await(doc(1).set(paid));
+    const auto changed = [&] {
+        return std::find_if(values.cbegin(), values.cend(), [](const OperationsLues& v) {
+            return v.operations.size() == 3 && v.operations.at(1).paid == 0.5;
+        });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return changed() != values.cend(); }));
+    EXPECT_EQ(queriesIds(changed()->operations), (QStringList{"c2", "c1", "c0"}));
+    EXPECT_EQ(changed()->changees, std::optional<QSet<QString>>(QSet<QString>{QStringLiteral("c1")}));
+}

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QListView>
+#include <QScrollBar>
+
 using namespace zerya;
 using models::FieldOperation;
 using models::OperationKind;
@@ -138,7 +141,7 @@ void olmExpectSame(const operations::OperationsListModel& model, const QList<Fie
     SCOPED_TRACE(step.toStdString());
     const OlmExpected want = olmRecount(ops, f);
     QStringList ids;
-    for (int row = 0; row < model.rowCount(); ++row)
+    for (int row = 0; row < model.shownCount(); ++row)
         ids << model.shownAt(row).id;
     EXPECT_EQ(ids, want.ids);
     const operations::ComptesFiltres& c = model.comptes();
@@ -246,4 +249,153 @@ TEST(OperationsListModelKept, EveryStepEqualsAFullRecount)
     olmExpectSame(model, ops, f, QStringLiteral("narrowed after the snapshots"));
     model.setOperations({});
     olmExpectSame(model, {}, f, QStringLiteral("empty"));
+}
+
+namespace {
+
+// The six operations again and again, each with its own id and time.
+QList<FieldOperation> olmLongue(int count)
+{
+    const QList<FieldOperation> six = olmOperations();
+    QList<FieldOperation> out;
+    out.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        FieldOperation op = six.at((i - 1) % six.size());
+        op.id = QStringLiteral("o%1").arg(i);
+        op.createdAt = kOlmNow.addSecs(-60 * i);
+        out << op;
+    }
+    return out;
+}
+
+FieldOperation olmNouvelle(int n)
+{
+    FieldOperation op = olmOp(n, OperationKind::invoice, QStringLiteral("Goma"), QStringLiteral("Savon neuf"),
+                              {olmLine(QStringLiteral("p2"), QStringLiteral("Huile"), 2, 2, QStringLiteral("EUR"))},
+                              4, 1);
+    op.id = QStringLiteral("n%1").arg(n);
+    return op;
+}
+
+// A live read's next value: what changed in the list, and the ids it names (none: not told).
+struct OlmSnapshot {
+    const char* name;
+    std::function<std::optional<QSet<QString>>(QList<FieldOperation>&)> change;
+};
+
+} // namespace
+
+// A list longer than what is drawn at once: its facts follow on the thread
+// pool, snapshots keep those of unchanged operations; once every fact is
+// in, the list equals a full pass, also after the filters change.
+TEST(OperationsListModelKept, LongListSnapshotsEqualAFullRecount)
+{
+    QList<FieldOperation> ops = olmLongue(2500);
+    operations::OperationsListModel model;
+    model.setNow(kOlmNow);
+    model.setUser(QStringLiteral("u1"), QStringLiteral("U1"));
+    model.setPeriode(kOlmFrom, kOlmTo);
+    model.setFile(olmQueue());
+    OperationsFiltres f;
+    f.seesAll = true;
+    f.recherche = QStringLiteral("sav");
+    f.campagne.productId = QStringLiteral("p1");
+    f.produit = operations::ProduitFiltre{QStringLiteral("p2"), {}};
+    f.kind = QStringLiteral("produit");
+    model.setFiltres(f);
+    model.setOperations(ops);
+
+    // Every operation new again: the kept amounts and texts are moved back together.
+    const auto toutChange = [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+        QSet<QString> ids;
+        for (FieldOperation& op : ops) {
+            op.paid += 0.5;
+            op.contactName += QLatin1Char('+');
+            ids.insert(op.id);
+        }
+        return ids;
+    };
+    const QList<OlmSnapshot> snapshots{
+        {"new on top, named, before the first facts are in",
+         [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             ops.prepend(olmNouvelle(1));
+             return QSet<QString>{QStringLiteral("n1")};
+         }},
+        {"the queued payment's invoice moved down",
+         [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             ops.prepend(olmNouvelle(3));
+             ops.prepend(olmNouvelle(2));
+             return QSet<QString>{QStringLiteral("n2"), QStringLiteral("n3")};
+         }},
+        {"paid in full and renamed, named",
+         [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             ops[10].paid = ops[10].due;
+             ops[10].contactName = QStringLiteral("Autre");
+             ops[11].lines.first().productId = QStringLiteral("p2");
+             return QSet<QString>{ops[10].id, ops[11].id};
+         }},
+        {"removed near the top and at the end",
+         [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             ops.removeAt(5);
+             ops.removeLast();
+             return QSet<QString>();
+         }},
+        {"changed and moved far, not told",
+         [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             FieldOperation op = ops.takeAt(1200);
+             op.kind = OperationKind::sale;
+             op.contactName = QStringLiteral("Savonnier");
+             ops.insert(3, op);
+             ops[40].settledAt = kOlmNow;
+             return std::nullopt;
+         }},
+        {"a new list",
+         [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             ops = olmLongue(1800);
+             return std::nullopt;
+         }},
+        {"every operation changed, named", toutChange},
+        {"every operation changed again", toutChange},
+        {"one more on top after that", [](QList<FieldOperation>& ops) -> std::optional<QSet<QString>> {
+             ops.prepend(olmNouvelle(4));
+             return QSet<QString>{QStringLiteral("n4")};
+         }},
+    };
+    for (const OlmSnapshot& snapshot : snapshots) {
+        const std::optional<QSet<QString>> changees = snapshot.change(ops);
+        model.setOperations(ops, changees);
+        model.attendreComplet();
+        ASSERT_TRUE(model.complet());
+        olmExpectSame(model, ops, f, QString::fromUtf8(snapshot.name));
+    }
+    const QList<OlmStep> steps{
+        {"every kind", [](OperationsFiltres& f) { f.kind = QStringLiteral("tout"); }},
+        {"campaign", [](OperationsFiltres& f) { f.kind = QStringLiteral("promo"); }},
+        {"no search", [](OperationsFiltres& f) { f.recherche.clear(); }},
+        {"unpaid", [](OperationsFiltres& f) { f.kind = QStringLiteral("impaye"); }},
+    };
+    for (const OlmStep& step : steps) {
+        step.change(f);
+        model.setFiltres(f);
+        olmExpectSame(model, ops, f, QString::fromUtf8(step.name));
+    }
+}
+
+// The view is handed a page of rows, and the next ones as it scrolls to the end.
+TEST(OperationsListModelKept, ViewScrollsThroughEveryRowAPageAtATime)
+{
+    const QList<FieldOperation> ops = olmLongue(200);
+    operations::OperationsListModel model;
+    model.setNow(kOlmNow);
+    model.setOperations(ops);
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(400, 300);
+    view.show();
+    EXPECT_LT(model.rowCount(), model.shownCount());
+    for (int page = 0; page < 200 && model.canFetchMore({}); ++page)
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    ASSERT_EQ(model.rowCount(), model.shownCount());
+    EXPECT_EQ(view.model()->index(199, 0).data().toString(), ops.last().contactName);
 }

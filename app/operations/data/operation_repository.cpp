@@ -64,7 +64,13 @@ OperationsLues opsCapped(const cloud::QuerySnapshot& snap, int limit)
 
 OperationsLues opsCappedBetween(const cloud::QuerySnapshot& snap)
 {
-    return opsCapped(snap, OperationRepository::kBetweenLimit);
+    OperationsLues out = opsCapped(snap, OperationRepository::kBetweenLimit);
+    QSet<QString> changees;
+    for (const cloud::DocumentChange& c : snap.docChanges)
+        if (c.type != cloud::DocumentChangeType::Removed)
+            changees.insert(c.doc.id);
+    out.changees = std::move(changees);
+    return out;
 }
 
 QVariant opsDueDate(const std::optional<QDateTime>& dueDate)
@@ -425,7 +431,12 @@ OperationsLues opsMergedBetween(const QList<std::optional<OperationsLues>>& part
 {
     OperationsLues out;
     QSet<QString> seen;
+    out.changees = QSet<QString>();
     for (const std::optional<OperationsLues>& part : parts) {
+        if (!part->changees)
+            out.changees.reset();
+        else if (out.changees)
+            out.changees->unite(*part->changees);
         out.tronque = out.tronque || part->tronque;
         for (const models::FieldOperation& op : part->operations)
             if (!seen.contains(op.id)) {
@@ -488,8 +499,14 @@ Stream<OperationsLues> OperationRepository::watchBetween(const QDateTime& from, 
                     state->latest[i] = lues;
                     const bool all = std::all_of(state->latest.begin(), state->latest.end(),
                                                  [](const auto& p) { return p.has_value(); });
-                    if (auto c = weak.lock(); c && all)
-                        c->post(zerya::detail::dataVisit<OperationsLues>(opsMergedBetween(state->latest)));
+                    if (auto c = weak.lock(); c && all) {
+                        const OperationsLues merged = opsMergedBetween(state->latest);
+                        // Their changes are told: the next value names only its own.
+                        for (std::optional<OperationsLues>& part : state->latest)
+                            if (part->changees)
+                                part->changees->clear();
+                        c->post(zerya::detail::dataVisit<OperationsLues>(merged));
+                    }
                 },
                 [weak](std::exception_ptr e) {
                     if (auto c = weak.lock())

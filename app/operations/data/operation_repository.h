@@ -25,6 +25,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -55,6 +56,9 @@ struct ReceiptDelivery {
 struct OperationsLues {
     QList<models::FieldOperation> operations;
     bool tronque = false;
+    // Live reads: the ids added or changed since the stream's last value;
+    // none: not known.
+    std::optional<QSet<QString>> changees;
 
     bool operator==(const OperationsLues&) const = default;
 };

@@ -5,7 +5,12 @@
 #include "operations/ui/collections_actions/operation_texts.h"
 #include "common/theme/zerya_theme.h"
 #include "operations/models/tva_report.h"
+#include "widgets/basics/paged_rows.h"
 #include "widgets/controls/zerya_search_field.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringMatcher>
 
 #include <algorithm>
 #include <limits>
@@ -112,59 +117,59 @@ OperationRowLayout operationRowLayout(const QRect& row)
     return out;
 }
 
-void OperationsListModel::setOperations(QList<models::FieldOperation> operations)
+class OperationsListModel::Devises {
+public:
+    int index(const QString& code)
+    {
+        const QMutexLocker lock(&m_mutex);
+        qsizetype at = m_codes.indexOf(code);
+        if (at < 0) {
+            at = m_codes.size();
+            m_codes << code;
+        }
+        return static_cast<int>(at);
+    }
+    QStringList codes() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_codes;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_codes;
+};
+
+namespace {
+
+// Beyond this many new operations in one snapshot, the rest are drawn on the thread pool.
+constexpr int kOpsModelSurPlace = 1000;
+// How far an unchanged operation is looked for around its last place before asking by id.
+constexpr int kOpsModelFenetre = 8;
+
+
+} // namespace
+
+OperationsListModel::OperationsListModel(QObject* parent)
+    : QAbstractListModel(parent), m_devises(std::make_shared<Devises>()),
+      m_lotGuet(new QFutureWatcher<LotFaits>(this))
 {
-    m_all = std::move(operations);
-    m_drapeaux.clear();
-    m_echeance.clear();
-    m_debut.clear();
-    m_devise.clear();
-    m_montant.clear();
-    m_sorte.clear();
-    const size_t n = static_cast<size_t>(m_all.size());
-    m_drapeaux.reserve(n);
-    m_echeance.reserve(n);
-    m_debut.reserve(n + 1);
-    m_devise.reserve(n * 4);
-    m_montant.reserve(n * 4);
-    m_sorte.reserve(n * 4);
-    for (const models::FieldOperation& op : std::as_const(m_all))
-        ajouterFaits(op);
-    m_debut.push_back(static_cast<int>(m_montant.size()));
-    m_recherche.clear();
-    // The search texts are drawn on the thread pool while the list is shown.
-    m_rechercheAVenir = startInBackground([all = m_all] {
-        QList<QString> out;
-        out.reserve(all.size());
-        for (const models::FieldOperation& op : all)
-            out << operations::texteRecherche(op);
-        return out;
+    connect(m_lotGuet, &QFutureWatcher<LotFaits>::finished, this, [this] {
+        if (m_lotEnCours && m_lotAVenir.isFinished())
+            lotArrive();
     });
-    m_parId.clear();
-    m_parIdPret = false;
-    m_produitCle.clear();
-    m_promoCle.clear();
-    m_baseValide = false;
-    recompute();
 }
 
-void OperationsListModel::ajouterFaits(const models::FieldOperation& op)
+OperationsListModel::~OperationsListModel() = default;
+
+void OperationsListModel::tirerFaits(const models::FieldOperation& op, Devises& devises, quint8& drapeaux,
+                                     qint64& echeance, std::vector<MontantFait>& montants, QString& recherche)
 {
-    auto ajouter = [this](const QString& code, double amount, quint8 sorte) {
-        qsizetype at = m_devises.indexOf(code);
-        if (at < 0) {
-            at = m_devises.size();
-            m_devises << code;
-        }
-        m_devise.push_back(static_cast<int>(at));
-        m_montant.push_back(amount);
-        m_sorte.push_back(sorte);
-    };
     const bool facture = op.kind == models::OperationKind::invoice;
     // What is left, drawn once: it tells whether the invoice is settled and what it still owes.
     const models::MontantsParDevise left = facture ? op.remainingByCurrency() : models::MontantsParDevise();
     const bool impaye = facture && !op.settledAt && !left.isEmpty();
-    quint8 d = 0;
+    quint8 d = kConnu;
     if (op.kind == models::OperationKind::demo)
         d |= kDemo;
     if (op.kind == models::OperationKind::sale)
@@ -178,14 +183,21 @@ void OperationsListModel::ajouterFaits(const models::FieldOperation& op)
         d |= kAValider;
     if (op.kind == models::OperationKind::demo || impaye)
         d |= kEcheable;
-    qint64 echeance = 0;
+    echeance = 0;
     if (op.dueDate) {
         d |= kEcheance;
         echeance = op.dueDate->isValid() ? op.dueDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     }
-    m_drapeaux.push_back(d);
-    m_echeance.push_back(echeance);
-    m_debut.push_back(static_cast<int>(m_montant.size()));
+    drapeaux = d;
+    QString dernierCode;
+    int dernier = -1;
+    auto ajouter = [&](const QString& code, double amount, quint8 sorte) {
+        if (dernier < 0 || code != dernierCode) {
+            dernierCode = code;
+            dernier = devises.index(code);
+        }
+        montants.push_back(MontantFait{amount, dernier, sorte});
+    };
     for (const models::OperationLine& line : op.lines)
         ajouter(line.devise, montantHtLigne(op, line), 0);
     const models::MontantsParDevise paid = op.paidByCurrency();
@@ -195,6 +207,341 @@ void OperationsListModel::ajouterFaits(const models::FieldOperation& op)
         for (const QString& code : left.keys())
             ajouter(code, left.value(code), 2);
     }
+    recherche = operations::texteRecherche(op);
+}
+
+void OperationsListModel::setOperations(QList<models::FieldOperation> operations,
+                                        std::optional<QSet<QString>> changees)
+{
+    // Facts of the last list drawn meanwhile are kept like the others.
+    if (m_lotEnCours && m_lotAVenir.isFinished() && m_lotAVenir.resultCount() > 0)
+        placerLot(m_lotAVenir.takeResult());
+    m_lotEnCours = false;
+    m_lotAVenir = {};
+    m_lotGuet->setFuture(QFuture<LotFaits>());
+
+    QList<models::FieldOperation> old = std::move(m_all);
+    m_all = std::move(operations);
+    // A changed id is looked up only when its length and last letter may match one.
+    quint64 empreintes = 0;
+    const auto empreinte = [](const QString& id) {
+        return quint64(1) << ((static_cast<quint64>(id.size()) * 31 + (id.isEmpty() ? 0 : id.back().unicode())) % 64);
+    };
+    if (changees)
+        for (const QString& id : std::as_const(*changees))
+            empreintes |= empreinte(id);
+    const int n = static_cast<int>(m_all.size());
+    const int oldN = static_cast<int>(old.size());
+    // The arrays of the last snapshot but one are written over: a long list's
+    // arrays freshly allocated at each snapshot cost their pages again.
+    Tampons& tp = m_tampons;
+    std::vector<quint8>& drapeaux = tp.drapeaux;
+    std::vector<qint64>& echeance = tp.echeance;
+    std::vector<int>& debut = tp.debut;
+    std::vector<int>& fin = tp.fin;
+    std::vector<int>& texteDe = tp.texteDe;
+    std::vector<int>& texteFin = tp.texteFin;
+    std::vector<int>& depuis = tp.depuis; // where its kept facts were
+    std::vector<int>& vers = tp.vers;
+    drapeaux.assign(static_cast<size_t>(n), 0);
+    echeance.assign(static_cast<size_t>(n), 0);
+    debut.assign(static_cast<size_t>(n), 0);
+    fin.assign(static_cast<size_t>(n), 0);
+    texteDe.assign(static_cast<size_t>(n), -1);
+    texteFin.assign(static_cast<size_t>(n), -1);
+    depuis.assign(static_cast<size_t>(n), -1);
+    vers.assign(static_cast<size_t>(oldN), -1);
+    QHash<QString, int> ancienParId;
+    bool ancienIndexe = false;
+    auto parId = [&](const QString& id) {
+        if (!ancienIndexe) {
+            ancienIndexe = true;
+            ancienParId.reserve(oldN);
+            for (int i = 0; i < oldN; ++i)
+                ancienParId.insert(old.at(i).id, i);
+        }
+        return ancienParId.value(id, -1);
+    };
+    // Snapshots come in the same order: each operation is first looked for
+    // just after the last one found, a few rows on either side, then by id.
+    // An id shared by both lists is told by its text's address, without
+    // reading the last list's operations.
+    std::vector<CleId>& cles = tp.cles;
+    cles.resize(static_cast<size_t>(n));
+    const CleId* anciennes = m_cles.size() == static_cast<size_t>(oldN) ? m_cles.data() : nullptr;
+    const auto memeId = [&](int o, const QString& id, const CleId& cle) {
+        return (anciennes && anciennes[o] == cle) || old.at(o).id == id;
+    };
+    int suite = 0;
+    for (int j = 0; j < n; ++j) {
+        const models::FieldOperation& op = m_all.at(j);
+        const CleId cle{op.id.constData(), op.id.size()};
+        cles[static_cast<size_t>(j)] = cle;
+        int o = -1;
+        if (suite < oldN) {
+            for (int k = 0; k <= kOpsModelFenetre && suite + k < oldN; ++k)
+                if (memeId(suite + k, op.id, cle)) {
+                    o = suite + k;
+                    break;
+                }
+            if (o < 0) {
+                bool nouvelle = false;
+                for (int k = 1; k <= kOpsModelFenetre && j + k < n && !nouvelle; ++k)
+                    nouvelle = m_all.at(j + k).id == old.at(suite).id;
+                if (!nouvelle)
+                    o = parId(op.id);
+            }
+        } else if (ancienIndexe) {
+            o = parId(op.id);
+        }
+        if (o < 0 || vers[static_cast<size_t>(o)] >= 0)
+            continue;
+        suite = o + 1;
+        if (!(m_drapeaux[static_cast<size_t>(o)] & kConnu))
+            continue;
+        if (changees ? (empreintes & empreinte(op.id)) && changees->contains(op.id) : !(old.at(o) == op))
+            continue;
+        vers[static_cast<size_t>(o)] = j;
+        depuis[static_cast<size_t>(j)] = o;
+        drapeaux[static_cast<size_t>(j)] = m_drapeaux[static_cast<size_t>(o)];
+        echeance[static_cast<size_t>(j)] = m_echeance[static_cast<size_t>(o)];
+        debut[static_cast<size_t>(j)] = m_debut[static_cast<size_t>(o)];
+        fin[static_cast<size_t>(j)] = m_fin[static_cast<size_t>(o)];
+        texteDe[static_cast<size_t>(j)] = m_texteDe[static_cast<size_t>(o)];
+        texteFin[static_cast<size_t>(j)] = m_texteFin[static_cast<size_t>(o)];
+    }
+
+    // The base and the product masks follow the kept operations; new ones are judged now.
+    const QString q = m_baseRecherche;
+    const bool perimetreOuvert = !m_filtres.scope.isWalled() && m_filtres.succursale.isEmpty();
+    const bool parLigne = q.contains(QLatin1Char('\n'));
+    std::vector<char>& dansAncienneBase = tp.dansBase;
+    const bool baseSuivie = m_baseValide && !m_baseTout;
+    if (baseSuivie) {
+        dansAncienneBase.assign(static_cast<size_t>(oldN), 0);
+        for (const int i : m_base)
+            dansAncienneBase[static_cast<size_t>(i)] = 1;
+    }
+    auto suivreMasque = [&](const QString& cle, QList<bool>& masque) {
+        if (cle.isEmpty() || masque.size() != oldN) {
+            masque.clear();
+            return;
+        }
+        const qsizetype sep = cle.indexOf(QChar(0));
+        const QString id = cle.left(sep);
+        const QString name = cle.mid(sep + 1);
+        QList<bool> suivi(n);
+        for (int j = 0; j < n; ++j) {
+            const int o = depuis[static_cast<size_t>(j)];
+            const models::FieldOperation& op = m_all.at(j);
+            suivi[j] = o >= 0 ? masque.at(o)
+                              : std::any_of(op.lines.begin(), op.lines.end(), [&](const models::OperationLine& line) {
+                                    return ligneEst(line, id, name);
+                                });
+        }
+        masque = std::move(suivi);
+    };
+    suivreMasque(m_produitCle, m_produitMasque);
+    suivreMasque(m_promoCle, m_promoMasque);
+    QHash<QString, int> indexEnFile;
+    for (auto it = m_indexEnFile.cbegin(); it != m_indexEnFile.cend(); ++it)
+        if (const int j = vers[static_cast<size_t>(*it)]; j >= 0)
+            indexEnFile.insert(it.key(), j);
+
+    m_drapeaux.swap(drapeaux);
+    m_echeance.swap(echeance);
+    m_debut.swap(debut);
+    m_fin.swap(fin);
+    m_texteDe.swap(texteDe);
+    m_texteFin.swap(texteFin);
+    m_cles.swap(cles);
+    ++m_generation;
+
+    // New and changed operations: the first ones drawn now, the rest on the thread pool.
+    LotFaits lot;
+    lot.generation = m_generation;
+    int surPlace = 0;
+    for (int j = 0; j < n; ++j) {
+        if (depuis[static_cast<size_t>(j)] >= 0)
+            continue;
+        const QString& id = m_all.at(j).id;
+        if (m_paiementsEnFile.contains(id))
+            indexEnFile.insert(id, j);
+        if (surPlace >= kOpsModelSurPlace) {
+            lot.indices.push_back(j);
+            continue;
+        }
+        ++surPlace;
+        const size_t at = static_cast<size_t>(j);
+        m_debut[at] = static_cast<int>(m_montants.size());
+        QString texte;
+        tirerFaits(m_all.at(j), *m_devises, m_drapeaux[at], m_echeance[at], m_montants, texte);
+        m_fin[at] = static_cast<int>(m_montants.size());
+        m_texteDe[at] = static_cast<int>(m_corpus.size());
+        m_corpus += texte;
+        m_texteFin[at] = static_cast<int>(m_corpus.size());
+    }
+    m_indexEnFile = std::move(indexEnFile);
+    tasserMontants();
+    if (baseSuivie) {
+        std::vector<int> base;
+        base.reserve(m_base.size() + 16);
+        for (int j = 0; j < n; ++j) {
+            const int o = depuis[static_cast<size_t>(j)];
+            if (o >= 0 ? dansAncienneBase[static_cast<size_t>(o)] != 0
+                       : (m_drapeaux[static_cast<size_t>(j)] & kConnu) && dansBase(j, q, perimetreOuvert, parLigne))
+                base.push_back(j);
+        }
+        m_base = std::move(base);
+    }
+    if (!lot.indices.empty()) {
+        m_lotEnCours = true;
+        m_lotAVenir = startInBackground([lot = std::move(lot), all = m_all, devises = m_devises]() mutable {
+            const size_t count = lot.indices.size();
+            lot.drapeaux.resize(count);
+            lot.echeance.resize(count);
+            lot.debut.resize(count + 1);
+            lot.montants.reserve(count * 5);
+            lot.texteDebut.resize(count + 1);
+            QString texte;
+            for (size_t k = 0; k < count; ++k) {
+                lot.debut[k] = static_cast<int>(lot.montants.size());
+                tirerFaits(all.at(lot.indices[k]), *devises, lot.drapeaux[k], lot.echeance[k], lot.montants,
+                           texte);
+                lot.texteDebut[k] = static_cast<int>(lot.corpus.size());
+                lot.corpus += texte;
+            }
+            lot.debut[count] = static_cast<int>(lot.montants.size());
+            lot.texteDebut[count] = static_cast<int>(lot.corpus.size());
+            return std::move(lot);
+        });
+        m_lotGuet->setFuture(m_lotAVenir);
+    }
+    // The last snapshot is let go on the thread pool: freeing a long list costs as much as reading it.
+    if (old.size() > kOpsModelSurPlace)
+        startInBackground([old = std::move(old)] { Q_UNUSED(old); });
+    recompute();
+}
+
+void OperationsListModel::tasserMontants()
+{
+    size_t vivants = 0;
+    for (size_t i = 0; i < m_debut.size(); ++i)
+        vivants += static_cast<size_t>(m_fin[i] - m_debut[i]);
+    qsizetype lus = 0;
+    for (size_t i = 0; i < m_texteDe.size(); ++i)
+        if (m_texteDe[i] >= 0)
+            lus += m_texteFin[i] - m_texteDe[i];
+    if (m_corpus.size() > 2 * lus + 65536) {
+        QString corpus;
+        corpus.reserve(lus + lus / 4);
+        for (size_t i = 0; i < m_texteDe.size(); ++i)
+            if (m_texteDe[i] >= 0) {
+                const int debut = static_cast<int>(corpus.size());
+                corpus += QStringView(m_corpus).sliced(m_texteDe[i], m_texteFin[i] - m_texteDe[i]);
+                m_texteDe[i] = debut;
+                m_texteFin[i] = static_cast<int>(corpus.size());
+            }
+        m_corpus = std::move(corpus);
+    }
+    if (m_montants.size() <= 2 * vivants + 4096)
+        return;
+    std::vector<MontantFait> tasses;
+    tasses.reserve(vivants + vivants / 4);
+    for (size_t i = 0; i < m_debut.size(); ++i) {
+        const int debut = static_cast<int>(tasses.size());
+        tasses.insert(tasses.end(), m_montants.begin() + m_debut[i], m_montants.begin() + m_fin[i]);
+        m_debut[i] = debut;
+        m_fin[i] = static_cast<int>(tasses.size());
+    }
+    m_montants = std::move(tasses);
+}
+
+void OperationsListModel::placerLot(LotFaits lot)
+{
+    if (lot.generation != m_generation)
+        return;
+    // The lot is usually the longer part: its buffers are taken as they are
+    // and the amounts and texts drawn here go after them.
+    int decalage = static_cast<int>(m_montants.size());
+    if (lot.montants.size() > m_montants.size()) {
+        decalage = 0;
+        const int apres = static_cast<int>(lot.montants.size());
+        lot.montants.insert(lot.montants.end(), m_montants.begin(), m_montants.end());
+        m_montants.swap(lot.montants);
+        for (size_t i = 0; i < m_debut.size(); ++i) {
+            m_debut[i] += apres;
+            m_fin[i] += apres;
+        }
+    } else {
+        m_montants.insert(m_montants.end(), lot.montants.begin(), lot.montants.end());
+    }
+    int texteDecalage = static_cast<int>(m_corpus.size());
+    if (lot.corpus.size() > m_corpus.size()) {
+        texteDecalage = 0;
+        const int apres = static_cast<int>(lot.corpus.size());
+        lot.corpus += m_corpus;
+        m_corpus.swap(lot.corpus);
+        for (size_t i = 0; i < m_texteDe.size(); ++i)
+            if (m_texteDe[i] >= 0) {
+                m_texteDe[i] += apres;
+                m_texteFin[i] += apres;
+            }
+    } else {
+        m_corpus += lot.corpus;
+    }
+    for (size_t k = 0; k < lot.indices.size(); ++k) {
+        const size_t at = static_cast<size_t>(lot.indices[k]);
+        m_drapeaux[at] = lot.drapeaux[k];
+        m_echeance[at] = lot.echeance[k];
+        m_debut[at] = decalage + lot.debut[k];
+        m_fin[at] = decalage + lot.debut[k + 1];
+        m_texteDe[at] = texteDecalage + lot.texteDebut[k];
+        m_texteFin[at] = texteDecalage + lot.texteDebut[k + 1];
+    }
+    // The base is drawn again with them.
+    m_baseValide = false;
+}
+
+void OperationsListModel::lotArrive()
+{
+    if (!m_lotEnCours)
+        return;
+    m_lotEnCours = false;
+    if (m_lotAVenir.resultCount() > 0)
+        placerLot(m_lotAVenir.takeResult());
+    m_lotAVenir = {};
+    recompute();
+}
+
+void OperationsListModel::attendreComplet()
+{
+    if (!m_lotEnCours)
+        return;
+    m_lotAVenir.waitForFinished();
+    lotArrive();
+}
+
+void OperationsListModel::marquerFile()
+{
+    m_indexEnFile.clear();
+    if (m_paiementsEnFile.isEmpty())
+        return;
+    for (int i = 0; i < m_all.size(); ++i)
+        if (m_paiementsEnFile.contains(m_all.at(i).id))
+            m_indexEnFile.insert(m_all.at(i).id, i);
+}
+
+bool OperationsListModel::dansBase(int i, const QString& q, bool perimetreOuvert, bool parLigne) const
+{
+    const models::FieldOperation& op = m_all.at(i);
+    if (!perimetreOuvert && !dansLePerimetre(op, m_filtres))
+        return false;
+    if (q.isEmpty())
+        return true;
+    const int debut = m_texteDe[static_cast<size_t>(i)];
+    return parLigne ? dansLaBase(op, m_filtres)
+                    : QStringView(m_corpus).sliced(debut, m_texteFin[static_cast<size_t>(i)] - debut).contains(q);
 }
 
 void OperationsListModel::setFiltres(OperationsFiltres filtres)
@@ -206,6 +553,14 @@ void OperationsListModel::setFiltres(OperationsFiltres filtres)
 void OperationsListModel::setFile(QList<models::ArgentEnFile> queued)
 {
     m_queued = std::move(queued);
+    QSet<QString> paiements;
+    for (const models::ArgentEnFile& row : std::as_const(m_queued))
+        if (row.kind == QLatin1String("register_payment"))
+            paiements.insert(row.payload.value(QStringLiteral("operationId")).toString());
+    if (paiements != m_paiementsEnFile) {
+        m_paiementsEnFile = std::move(paiements);
+        marquerFile();
+    }
     recompute();
 }
 
@@ -246,7 +601,23 @@ const TuileOperation& OperationsListModel::tuileAt(int row) const
 
 int OperationsListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_shown.size());
+    return parent.isValid() ? 0 : std::min(static_cast<int>(m_shown.size()), m_rangees);
+}
+
+bool OperationsListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_rangees < static_cast<int>(m_shown.size());
+}
+
+void OperationsListModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int avant = m_rangees;
+    const int apres = std::min(static_cast<int>(m_shown.size()), avant + ui::kRowsPerPage);
+    beginInsertRows({}, avant, apres - 1);
+    m_rangees = apres;
+    endInsertRows();
 }
 
 QVariant OperationsListModel::data(const QModelIndex& index, int role) const
@@ -258,23 +629,6 @@ QVariant OperationsListModel::data(const QModelIndex& index, int role) const
     if (role == OperationIndexRole)
         return m_shown.at(index.row());
     return {};
-}
-
-const QString& OperationsListModel::texteRecherche(int i) const
-{
-    if (m_recherche.size() != m_all.size() && m_rechercheAVenir.isValid()) {
-        m_rechercheAVenir.waitForFinished();
-        if (m_rechercheAVenir.resultCount() > 0)
-            m_recherche = m_rechercheAVenir.result();
-        m_rechercheAVenir = {};
-    }
-    if (m_recherche.size() != m_all.size()) {
-        m_recherche.clear();
-        m_recherche.reserve(m_all.size());
-        for (const models::FieldOperation& op : m_all)
-            m_recherche << operations::texteRecherche(op);
-    }
-    return m_recherche.at(i);
 }
 
 const QList<bool>& OperationsListModel::masque(const QString& id, const QString& name, QString& cle,
@@ -305,13 +659,23 @@ void OperationsListModel::calculerBase()
     const bool perimetreOuvert = !m_filtres.scope.isWalled() && m_filtres.succursale.isEmpty();
     // A line break would match across two texts: that query takes the texts one by one.
     const bool parLigne = q.contains(QLatin1Char('\n'));
-    const QString* textes = q.isEmpty() || parLigne || m_all.isEmpty() ? nullptr : &texteRecherche(0);
+    const quint8* drapeaux = m_drapeaux.data();
+    const QStringView corpus(m_corpus);
+    const int* texteDe = m_texteDe.data();
+    const int* texteFin = m_texteFin.data();
+    const bool ouvert = perimetreOuvert || affine;
+    // One matcher for the whole pass: contains() would set its tables up again for each text.
+    const QStringMatcher cherche(q);
     auto garde = [&](int i) {
-        if (!perimetreOuvert && !affine && !dansLePerimetre(m_all.at(i), m_filtres))
+        // Operations whose facts are still being drawn join when they arrive.
+        if (!(drapeaux[i] & kConnu))
+            return false;
+        if (!ouvert && !dansLePerimetre(m_all.at(i), m_filtres))
             return false;
         if (q.isEmpty())
             return true;
-        return textes ? textes[i].contains(q) : dansLaBase(m_all.at(i), m_filtres);
+        return parLigne ? dansLaBase(m_all.at(i), m_filtres)
+                        : cherche.indexIn(corpus.sliced(texteDe[i], texteFin[i] - texteDe[i])) >= 0;
     };
     m_baseScope = m_filtres.scope;
     m_baseSuccursale = m_filtres.succursale;
@@ -342,6 +706,8 @@ void OperationsListModel::recompute()
     const QDateTime now = m_now.isValid() ? m_now : zerya::now();
     const qint64 nowMs = now.toMSecsSinceEpoch();
     beginResetModel();
+    // The view is given a page; it asks for the next as the reader scrolls.
+    m_rangees = ui::kRowsPerPage;
     calculerBase();
     m_shown.clear();
     m_tuiles.clear();
@@ -383,9 +749,13 @@ void OperationsListModel::recompute()
     const int count = m_baseTout ? n : static_cast<int>(m_base.size());
     m_shown.reserve(static_cast<size_t>(count));
     ComptesFiltres c;
+    int connues = 0;
     for (int b = 0; b < count; ++b) {
         const int i = m_baseTout ? b : base[b];
         const quint8 d = drapeaux[i];
+        if (!(d & kConnu))
+            continue;
+        ++connues;
         const bool estPromo = promoAt && promoAt[i];
         const bool estProduit = produitAt && produitAt[i];
         const bool expire = (d & kEcheable) && (d & kEcheance) && nowMs > echeance[i];
@@ -416,18 +786,11 @@ void OperationsListModel::recompute()
             affiche[i] = 1;
         }
     }
-    c.base = count;
+    c.base = connues;
     m_comptes = c;
     const auto estAffichee = [this](const QString& id) {
-        if (!m_parIdPret) {
-            m_parIdPret = true;
-            m_parId.clear();
-            m_parId.reserve(m_all.size());
-            for (int i = 0; i < m_all.size(); ++i)
-                m_parId.insert(m_all.at(i).id, i);
-        }
-        const auto it = m_parId.constFind(id);
-        return it != m_parId.constEnd() && m_estAffiche[static_cast<size_t>(*it)];
+        const auto it = m_indexEnFile.constFind(id);
+        return it != m_indexEnFile.constEnd() && m_estAffiche[static_cast<size_t>(*it)];
     };
     m_retenues = operations::fileRetenue(m_queued, m_from, m_to, m_filtres, estAffichee, m_uid, m_userName, now);
     m_totaux = totauxAffiches();
@@ -439,49 +802,46 @@ TotauxOperations OperationsListModel::totauxAffiches() const
 {
     // Sums per currency, the currencies in the order they were first added,
     // as operations::totaux over the shown list adds them.
-    const size_t devises = static_cast<size_t>(m_devises.size());
+    const QStringList codes = m_devises->codes();
+    const size_t devises = static_cast<size_t>(codes.size());
     std::vector<double> sommes(3 * devises, 0.0);
     std::vector<char> vus(3 * devises, 0);
     std::vector<int> ordre[3];
     double* somme = sommes.data();
     char* vu = vus.data();
-    auto ajouter = [&](int sorte, int devise, double amount) {
-        const size_t at = static_cast<size_t>(sorte) * devises + static_cast<size_t>(devise);
+    auto ajouter = [&](const MontantFait& m) {
+        const size_t at = static_cast<size_t>(m.sorte) * devises + static_cast<size_t>(m.devise);
         if (!vu[at]) {
             vu[at] = 1;
-            ordre[sorte].push_back(devise);
+            ordre[m.sorte].push_back(m.devise);
         }
-        somme[at] += amount;
+        somme[at] += m.amount;
     };
     TotauxOperations t;
     const std::optional<ProduitFiltre> vise = produitVise(m_filtres);
     if (vise)
         t.unitesVendues = 0;
     t.operations = static_cast<int>(m_shown.size());
-    const int* debut = m_debut.data();
-    const int* devise = m_devise.data();
-    const double* montant = m_montant.data();
-    const quint8* sorte = m_sorte.data();
     for (const int i : m_shown) {
-        int e = debut[i];
-        const int fin = debut[i + 1];
+        const MontantFait* e = m_montants.data() + m_debut[static_cast<size_t>(i)];
+        const MontantFait* fin = m_montants.data() + m_fin[static_cast<size_t>(i)];
         if (vise) {
             const models::FieldOperation& op = m_all.at(i);
             for (const models::OperationLine& line : op.lines) {
                 if (ligneEst(line, vise->id, vise->name)) {
-                    ajouter(0, devise[e], montant[e]);
+                    ajouter(*e);
                     *t.unitesVendues += line.qte;
                 }
                 ++e;
             }
         }
         for (; e < fin; ++e)
-            ajouter(sorte[e], devise[e], montant[e]);
+            ajouter(*e);
     }
     models::MontantsParDevise* cartes[3] = {&t.ventes, &t.encaisse, &t.reste};
     for (int s = 0; s < 3; ++s)
         for (const int d : ordre[s])
-            cartes[s]->insert(m_devises.at(d), sommes[static_cast<size_t>(s) * devises + static_cast<size_t>(d)]);
+            cartes[s]->insert(codes.at(d), sommes[static_cast<size_t>(s) * devises + static_cast<size_t>(d)]);
     for (const models::ArgentEnFile& row : m_retenues)
         t.encaisse[row.devise] += row.amount;
     return t;

@@ -671,15 +671,18 @@ void OperationsScreen::relancerFlux()
     const Stream<data::OperationsLues> stream =
         walled ? m_repository->watchBetween(from(), to(), branches) : m_repository->watchBetween(from(), to());
     const std::weak_ptr<bool> alive = m_alive;
+    // The stream's first value may come after another stream's: its operations are compared with those kept.
+    auto premier = std::make_shared<bool>(true);
     m_ops = stream.listen(
-        [this, alive](const data::OperationsLues& lues) {
+        [this, alive, premier](const data::OperationsLues& lues) {
             if (alive.expired())
                 return;
             m_loaded = true;
             m_error.reset();
             m_tronque = lues.tronque;
             m_model.setNow(zerya::now());
-            m_model.setOperations(lues.operations);
+            m_model.setOperations(lues.operations, *premier ? std::nullopt : lues.changees);
+            *premier = false;
         },
         [this, alive](std::exception_ptr e) {
             if (alive.expired())
@@ -794,6 +797,7 @@ QCoro::Task<void> OperationsScreen::choisirProduit()
 
 void OperationsScreen::campagne()
 {
+    m_model.attendreComplet();
     const QList<models::FieldOperation> shown = m_model.shown();
     if (shown.isEmpty()) {
         SnackBar::showMessage(this, QStringLiteral("Aucune opération affichée : rien à qui écrire."), SnackKind::Info,
@@ -821,6 +825,7 @@ void OperationsScreen::campagne()
 
 QCoro::Task<void> OperationsScreen::exportExcel()
 {
+    m_model.attendreComplet();
     const QList<models::FieldOperation> shown = m_model.shown();
     if (shown.isEmpty() || m_busy)
         co_return;
@@ -849,6 +854,7 @@ QCoro::Task<void> OperationsScreen::exportExcel()
 
 QCoro::Task<void> OperationsScreen::exportPdf()
 {
+    m_model.attendreComplet();
     const QList<models::FieldOperation> shown = m_model.shown();
     if (shown.isEmpty() || m_busy)
         co_return;
@@ -984,7 +990,8 @@ void OperationsScreen::redessiner()
     // Totals.
     clearLayout(m_totals);
     const operations::TotauxOperations& t = m_model.totaux();
-    if (!t.vide()) {
+    // Partial sums would read as the period's: they wait for every operation.
+    if (!t.vide() && m_model.complet()) {
         auto addLine = [this, &look](const QString& name, const QString& label, const models::MontantsParDevise& amounts,
                                      const QColor& colour, const QString& trailing) {
             auto* row = new QHBoxLayout;
@@ -1017,7 +1024,7 @@ void OperationsScreen::redessiner()
     }
 
     // List or empty message.
-    const bool empty = m_model.rowCount() == 0;
+    const bool empty = m_model.shownCount() == 0;
     m_list->setVisible(!empty);
     m_empty->setVisible(empty);
     static_cast<OpsListHeader*>(m_listHeader)->place();
