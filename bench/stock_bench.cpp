@@ -1,4 +1,4 @@
-// The stock screen of a branch of 5 000 and 10 000 products, its levels read
+// The stock screen of a branch of 10 000 and 100 000 products, its levels read
 // live from the embedded backend in memory and 300 moves still queued on the
 // device: the levels model (the levels with the queued moves merged in, the
 // search applied), a live value of the queue as the tab redraws its list, one
@@ -38,8 +38,6 @@ using namespace zerya;
 namespace {
 
 constexpr int kStockBenchLevels = 5000;
-// Sizes stop at 10 000: past that the embedded backend's live query takes
-// minutes to answer again (its diff of two answers is quadratic).
 constexpr int kStockBenchQueued = 300;
 constexpr int kStockBenchReportProducts = 2000;
 const QString kStockBenchTenant = QStringLiteral("bench");
@@ -105,9 +103,9 @@ models::ArgentEnFile stockBenchQueuedMove(int i, int levels = kStockBenchLevels)
 }
 
 // A search that matches no product: the tab then draws no row, yet its
-// model still walks the 5 000 levels, the queue and the catalogue.
+// model still walks the levels, the queue and the catalogue.
 const QString kStockBenchNoMatch = QStringLiteral("zzz-aucun");
-// "Article de stock n°12…": 111 products.
+// "Article de stock n°12…": 111 products of 10 000, 1 111 of 100 000.
 const QString kStockBenchQuery = QStringLiteral("article de stock n°12");
 
 // The branch's levels written on the backend, the tab listening to them and
@@ -163,7 +161,7 @@ StockBenchWorld& stockBenchWorld(int n = kStockBenchLevels)
     return *world;
 }
 
-// The levels model: 5 000 levels keyed, the 300 queued moves merged, the
+// The levels model: the levels keyed, the 300 queued moves merged, the
 // catalogue walked with the search (one that keeps nothing).
 void BM_StockLevelsModel(benchmark::State& state)
 {
@@ -177,9 +175,9 @@ void BM_StockLevelsModel(benchmark::State& state)
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_StockLevelsModel)->Arg(kStockBenchLevels)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StockLevelsModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A 301st move queued on the device while a search shows 111 rows: the tab
+// A 301st move queued on the device while a search shows its rows: the tab
 // merges it and redraws; timed from the queue's value to the tab's redraw.
 void BM_StockLevelsQueuedMoveRedraw(benchmark::State& state)
 {
@@ -210,9 +208,9 @@ void BM_StockLevelsQueuedMoveRedraw(benchmark::State& state)
     world.tab->setQuery(kStockBenchNoMatch);
     test::drainEvents();
 }
-BENCHMARK(BM_StockLevelsQueuedMoveRedraw)->Arg(kStockBenchLevels)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StockLevelsQueuedMoveRedraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// One search keystroke that narrows the list to 111 rows.
+// One search keystroke that narrows the list to 111 (1 111) rows.
 void BM_StockLevelsSearchKeystroke(benchmark::State& state)
 {
     StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
@@ -230,7 +228,7 @@ void BM_StockLevelsSearchKeystroke(benchmark::State& state)
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_StockLevelsSearchKeystroke)->Arg(kStockBenchLevels)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StockLevelsSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The tab opened on the whole branch, no search: from its creation to its
 // first paint with the levels and the queue in. The list is drawn page by
@@ -274,7 +272,7 @@ void BM_StockLevelsFirstPaint(benchmark::State& state)
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
     state.counters["wall_ms"] = wall / double(state.iterations());
 }
-BENCHMARK(BM_StockLevelsFirstPaint)->Arg(kStockBenchLevels)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StockLevelsFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The report of every branch: 2 000 products in three branches, merged by
 // product into 2 000 rows; an administrator's columns.

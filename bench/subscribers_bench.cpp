@@ -4,7 +4,7 @@
 // year, about 48 000) timed from the choice to the redraw with the period's
 // money, and one keystroke in its per-plan search; on the list of every
 // subscriber, one search keystroke and its first paint (the list is drawn
-// page by page). Counters: ui_cpu_ms, the UI thread's CPU time over the whole
+// page by page), also over 10 000 and 100 000 subscribers. Counters: ui_cpu_ms, the UI thread's CPU time over the whole
 // step; wall_ms; payments; drawn, the rows given a widget. Goal: under 16 ms
 // of UI-thread time each, the sums off the UI thread, the first paint under
 // 100 ms.
@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 
+#include <map>
 #include <memory>
 
 #include <time.h>
@@ -51,7 +52,9 @@ struct SubsBenchWorld {
     std::unique_ptr<ui::AbonnementsScreen> dashboard;
     std::unique_ptr<ui::AbonnesListScreen> list;
 
-    SubsBenchWorld()
+    int abonnes = 0;
+
+    explicit SubsBenchWorld(int n) : abonnes(n)
     {
         cloud.signInAs(QStringLiteral("tenant_admin"), kSubsBenchTenant);
         models::AppUser user;
@@ -75,7 +78,7 @@ struct SubsBenchWorld {
                                    cloudpath::aboFormules(kSubsBenchTenant) + QStringLiteral("/f%1").arg(f),
                                    formule.toMap()};
         }
-        for (int i = 0; i < kSubsBenchAbonnes; ++i) {
+        for (int i = 0; i < n; ++i) {
             models::Abonne a;
             a.nom = QStringLiteral("Client abonné %1").arg(i);
             a.telephone = subsBenchId(i);
@@ -92,7 +95,7 @@ struct SubsBenchWorld {
                                    doc};
         }
         for (int i = 0; i < kSubsBenchPaiements; ++i) {
-            const int abonne = (i * 7919) % kSubsBenchAbonnes;
+            const int abonne = (i * 7919) % n;
             models::PaiementAbo p;
             p.abonneId = subsBenchId(abonne);
             p.abonneNom = QStringLiteral("Client abonné %1").arg(abonne);
@@ -116,7 +119,7 @@ struct SubsBenchWorld {
             dashboard = std::make_unique<ui::AbonnementsScreen>(*repo, state::AppContext{}, false, std::function<void()>{});
             dashboard->resize(1200, 900);
             dashboard->show();
-            test::waitUntil([&] { return !dashboard->chargement() && dashboard->chiffresAffiches().abonnes == kSubsBenchAbonnes; });
+            test::waitUntil([&] { return !dashboard->chargement() && dashboard->chiffresAffiches().abonnes == abonnes; });
             test::drainEvents();
         }
         return *dashboard;
@@ -138,11 +141,14 @@ struct SubsBenchWorld {
     }
 };
 
-// Left to the end of the process: its widgets would outlive the
-// application at exit.
-SubsBenchWorld& subsBenchWorld()
+// One world per size, left to the end of the process: its widgets would
+// outlive the application at exit.
+SubsBenchWorld& subsBenchWorld(int n = kSubsBenchAbonnes)
 {
-    static auto* world = new SubsBenchWorld;
+    static auto* worlds = new std::map<int, std::unique_ptr<SubsBenchWorld>>;
+    std::unique_ptr<SubsBenchWorld>& world = (*worlds)[n];
+    if (!world)
+        world = std::make_unique<SubsBenchWorld>(n);
     return *world;
 }
 
@@ -212,10 +218,10 @@ void BM_SubscribersDashboardSearchKeystroke(benchmark::State& state)
 BENCHMARK(BM_SubscribersDashboardSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One keystroke in the list of every subscriber, from one row to the 111
-// that "abonné 12" keeps.
+// (of 5 000) or 1 111 (of 100 000) that "abonné 12" keeps.
 void BM_SubscribersListSearchKeystroke(benchmark::State& state)
 {
-    ui::AbonnesListScreen& screen = subsBenchWorld().openList();
+    ui::AbonnesListScreen& screen = subsBenchWorld(int(state.range(0))).openList();
     double cpu = 0;
     for (auto _ : state) {
         const double start = bench::threadCpuMs();
@@ -230,14 +236,14 @@ void BM_SubscribersListSearchKeystroke(benchmark::State& state)
     }
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_SubscribersListSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SubscribersListSearchKeystroke)->Arg(kSubsBenchAbonnes)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The list of every subscriber opened with no search: from its creation to
 // its first paint. The list is drawn page by page, so the rows drawn stay
 // those of one page.
 void BM_SubscribersListFirstPaint(benchmark::State& state)
 {
-    SubsBenchWorld& world = subsBenchWorld();
+    SubsBenchWorld& world = subsBenchWorld(int(state.range(0)));
     double cpu = 0;
     double wall = 0;
     for (auto _ : state) {
@@ -263,6 +269,6 @@ void BM_SubscribersListFirstPaint(benchmark::State& state)
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
     state.counters["wall_ms"] = wall / double(state.iterations());
 }
-BENCHMARK(BM_SubscribersListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SubscribersListFirstPaint)->Arg(kSubsBenchAbonnes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <atomic>
+
 using namespace zerya;
 using test::FakeFunctionsServer;
 using test::waitUntil;
@@ -147,6 +149,45 @@ TEST_F(DebtScreensTest, ListsFiltersAndReloadsAfterAChange)
     screen->findChild<QPushButton*>("debtorCard")->click();
     test::drainEvents();
     EXPECT_EQ(server.callCount("listDebts"), before + 1);
+    delete screen;
+}
+
+// The search texts are read once per report: a reload that brings other
+// clients (as many as before) is searched by its own; a query that narrows
+// the last one keeps what a search of every client keeps.
+TEST_F(DebtScreensTest, TheSearchReadsTheClientsOfTheLatestReport)
+{
+    std::atomic<int> calls{0};
+    server.on("listDebts", [&calls](const auto&) {
+        const bool first = calls++ == 0;
+        return FakeFunctionsServer::Reply::ok(QVariantMap{
+            {"clients", QVariantList{debtScreensClient("24381", first ? "Acme" : "Zenith", 10),
+                                     debtScreensClient("24399", "Bazar", 5)}},
+            {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 15}}}}}});
+    });
+    ui::DebtsScreen::Deps deps;
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    auto* screen = new ui::DebtsScreen(deps, &host);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == 2; }));
+    auto* search = screen->findChild<QLineEdit*>("debtsSearch");
+    search->setText("acme");
+    EXPECT_EQ(screen->filtres().size(), 1);
+    test::drainEvents();
+
+    screen->findChild<QToolButton*>("debtsRefresh")->click();
+    ASSERT_TRUE(waitUntil([&] { return calls == 2 && !screen->loading(); }));
+    test::drainEvents();
+    const struct {
+        const char* query;
+        qsizetype kept;
+    } cases[] = {{"acme", 0}, {"zenith", 1}, {"bazar", 1}, {"fa-243", 2}, {"fa-2438", 1}, {"fa-24381", 1},
+                 {"fa-24", 2}, {"ba", 1}, {"a", 2}};
+    for (const auto& c : cases) {
+        search->setText(c.query);
+        EXPECT_EQ(screen->filtres().size(), c.kept) << c.query;
+    }
     delete screen;
 }
 

@@ -121,6 +121,29 @@ TEST_F(StockRepositoryTest, LevelsOfABranchOrAllAndAWrongTypeFailsTheRead)
     EXPECT_TRUE(error->contains("qte"));
 }
 
+// The live levels are read off the UI thread: each list is in name order
+// (lower-cased, by character codes; equal names keep the answer's order),
+// and after a burst of changes the last list is the branch as stored.
+TEST_F(StockRepositoryTest, LiveLevelsStayInNameOrderThroughABurstOfChanges)
+{
+    const struct {
+        const char* id;
+        const char* name;
+    } products[] = {{"a", "riz"}, {"b", "Huile"}, {"c", "RIZ"}, {"d", "éclair"}, {"e", "Zèbre"}, {"f", "huile"}};
+    std::optional<QList<StockLevel>> last;
+    Subscription sub = repository.watchLevels("kin").listen([&](const QList<StockLevel>& v) { last = v; });
+    double qte = 0;
+    for (const auto& p : products)
+        put(QStringLiteral("stockLevels/kin_%1").arg(p.id),
+            {{"cityId", "kin"}, {"productId", p.id}, {"productName", p.name}, {"qte", ++qte}});
+    put("stockLevels/kin_a", {{"cityId", "kin"}, {"productId", "a"}, {"productName", "riz"}, {"qte", 40}});
+    ASSERT_TRUE(test::waitUntil([&] { return last && last->size() == 6 && last->at(2).qte == 40; }));
+    QStringList order;
+    for (const StockLevel& l : *last)
+        order << QStringLiteral("%1:%2").arg(l.productId, l.productName);
+    EXPECT_EQ(order, QStringList({"b:Huile", "f:huile", "a:riz", "c:RIZ", "e:Zèbre", "d:éclair"}));
+}
+
 TEST_F(StockRepositoryTest, OpeningBalanceReadsBackPastAllocations)
 {
     const auto move = [&](const QString& id, const char* type, double newQte, qint64 agoMs) {

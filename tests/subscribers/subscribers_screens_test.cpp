@@ -658,6 +658,72 @@ TEST_F(SubscribersScreensCloud, ListDrawsPagesInTheOrderOfItsRows)
     EXPECT_EQ(screen->findChild<QLabel*>("abonnesListResume")->text(), "1 abonné(s)");
 }
 
+// The period's money is worked out once per load, the subscribers' states
+// once per change: a subscriber who moves to another plan moves the money
+// of the per-plan table, as a fresh count of the same records would.
+TEST_F(SubscribersScreensCloud, DashboardPlanTableFollowsASubscriberWhoChangesPlan)
+{
+    models::FormuleAbo mensuel;
+    mensuel.nom = "Mensuel";
+    mensuel.devise = "USD";
+    mensuel.id = await(repo->saveFormule(mensuel));
+    models::FormuleAbo hebdo;
+    hebdo.nom = "Hebdo";
+    hebdo.devise = "USD";
+    hebdo.periodicite = models::Periodicite::semaine;
+    hebdo.id = await(repo->saveFormule(hebdo));
+    models::Abonne awa;
+    awa.nom = "Awa";
+    awa.telephone = "0991000001";
+    awa.formuleId = mensuel.id;
+    awa.debut = QDateTime::currentDateTime();
+    awa.id = await(repo->saveAbonne(awa));
+    models::Abonne ben;
+    ben.nom = "Ben";
+    ben.telephone = "0991000002";
+    ben.formuleId = hebdo.id;
+    ben.debut = QDateTime::currentDateTime();
+    ben.id = await(repo->saveAbonne(ben));
+    await(repo->enregistrerPaiement(subsScreensPaiement(awa.id, 10, "USD", QDateTime::currentDateTime())));
+    await(repo->enregistrerPaiement(subsScreensPaiement(ben.id, 3, "USD", QDateTime::currentDateTime())));
+
+    auto* screen = new ui::AbonnementsScreen(*repo, {}, false, {}, &host.host);
+    screen->resize(1000, 800);
+    screen->show();
+    const auto tableau = [&] {
+        QStringList out;
+        for (int r = 0;; ++r) {
+            const auto* nom = screen->findChild<QLabel*>(QStringLiteral("abonnementsCellule_%1_0").arg(r));
+            const auto* encaisse = screen->findChild<QLabel*>(QStringLiteral("abonnementsCellule_%1_5").arg(r));
+            if (!nom || !encaisse)
+                return out;
+            out << nom->text() + " " + encaisse->text();
+        }
+    };
+    const QStringList avant{"Mensuel 10 $", "Hebdo 3 $"};
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->chargement() && tableau() == avant; })) << tableau().join(", ").toStdString();
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileEncaisseValeur")->text(), "13 $");
+    // The chart's buckets, worked out with the load, are those of a fresh pass.
+    const ui::AbonnementsGraphique* graphique = screen->graphique();
+    const CalculGraphique frais =
+        calculGraphique(graphique->mesure(), graphique->devise(), screen->periode(), screen->paiements(), {});
+    const auto textes = [](const QList<PointAbo>& pts) {
+        QStringList out;
+        for (const PointAbo& p : pts)
+            out << p.nom + "=" + QString::number(p.valeur);
+        return out;
+    };
+    EXPECT_FALSE(frais.points.isEmpty());
+    EXPECT_EQ(textes(graphique->pointsAffiches()), textes(frais.points));
+
+    ben.formuleId = mensuel.id;
+    await(repo->saveAbonne(ben));
+    const QStringList apres{"Mensuel 13 $"};
+    ASSERT_TRUE(test::waitUntil([&] { return tableau() == apres; })) << tableau().join(", ").toStdString();
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsTuileEncaisseValeur")->text(), "13 $");
+    EXPECT_EQ(screen->findChild<QLabel*>("abonnementsCellule_0_1")->text(), "2");
+}
+
 // The open dashboard takes the greys of a new theme.
 TEST_F(SubscribersScreensCloud, AThemeChangeReachesTheOpenDashboard)
 {

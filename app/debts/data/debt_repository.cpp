@@ -1,5 +1,6 @@
 #include "debts/data/debt_repository.h"
 
+#include "base/background.h"
 #include "base/errors.h"
 #include "common/cloud/safe_reads.h"
 #include "common/models/record_reading.h"
@@ -54,7 +55,9 @@ QCoro::Task<models::DebtReport> DebtRepository::fetch(QString conversationId) co
     if (!conversationId.isEmpty())
         args.insert(QStringLiteral("conversationId"), conversationId);
     const QVariantMap result = co_await m_client.call(QStringLiteral("listDebts"), args);
-    co_return models::DebtReport::fromMap(result);
+    // A year of clients reads for a while: off the UI thread.
+    auto lire = [result] { return models::DebtReport::fromMap(result); };
+    co_return co_await inBackground(std::move(lire));
 }
 
 QCoro::Task<DebtSettlement> DebtRepository::encaisser(QString conversationId, QString devise,

@@ -1,5 +1,6 @@
 #include "debts/ui/debts_screen.h"
 
+#include "base/background.h"
 #include "base/completion.h"
 #include "base/errors.h"
 #include "common/theme/zerya_theme.h"
@@ -204,10 +205,27 @@ QList<models::Debtor> DebtsScreen::filtres() const
 {
     if (m_query.isEmpty())
         return m_report.clients;
+    if (m_index.isEmpty()) {
+        m_index.reserve(m_report.clients.size());
+        for (const models::Debtor& debtor : m_report.clients)
+            m_index.append(debtor.searchIndex());
+    }
+    // A query that holds the previous one keeps a part of its clients:
+    // only those are looked at again, in their order.
+    const bool narrows = !m_matchQuery.isEmpty() && m_query.contains(m_matchQuery);
+    const qsizetype candidates = narrows ? m_matches.size() : m_report.clients.size();
+    QList<qsizetype> matches;
+    for (qsizetype k = 0; k < candidates; ++k) {
+        const qsizetype i = narrows ? m_matches.at(k) : k;
+        if (m_index.at(i).contains(m_query))
+            matches.append(i);
+    }
+    m_matchQuery = m_query;
+    m_matches = matches;
     QList<models::Debtor> out;
-    for (const models::Debtor& debtor : m_report.clients)
-        if (debtor.searchIndex().contains(m_query))
-            out.append(debtor);
+    out.reserve(matches.size());
+    for (const qsizetype i : std::as_const(matches))
+        out.append(m_report.clients.at(i));
     return out;
 }
 
@@ -404,14 +422,32 @@ QCoro::Task<void> DebtsScreen::charger()
         if (!self)
             co_return;
         m_report = std::move(report);
+        m_index.clear();
+        m_matchQuery.clear();
     } catch (...) {
         const QString why = failureText(std::current_exception());
         if (!self)
             co_return;
         m_error = why;
     }
+    const int lecture = ++m_lectures;
     m_loading = false;
     redessiner();
+    if (!m_error.isEmpty() || m_report.clients.isEmpty())
+        co_return;
+    // The search texts are read off the UI thread once the list is shown;
+    // a search typed sooner reads them itself.
+    auto indexer = [clients = m_report.clients] {
+        QStringList index;
+        index.reserve(clients.size());
+        for (const models::Debtor& debtor : clients)
+            index.append(debtor.searchIndex());
+        return index;
+    };
+    QFuture<QStringList> lu = startInBackground(std::move(indexer));
+    QStringList index = co_await lu;
+    if (self && lecture == m_lectures && m_index.isEmpty())
+        m_index = std::move(index);
 }
 
 QCoro::Task<void> DebtsScreen::ouvrir(models::Debtor debtor)

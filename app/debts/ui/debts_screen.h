@@ -72,6 +72,12 @@ private:
     bool m_loading = true;
     QString m_error;
     QString m_query;
+    // The clients' search texts, one per client, read off the UI thread
+    // after a report arrives or by the first search before that.
+    mutable QStringList m_index;
+    int m_lectures = 0; // the report whose texts still count
+    mutable QString m_matchQuery;          // the last search run
+    mutable QList<qsizetype> m_matches;    // the clients it kept
 
     ZeryaAppBar* m_bar = nullptr;
     QToolButton* m_refresh = nullptr;

@@ -1,5 +1,6 @@
 #include "stock/data/stock_repository.h"
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/values.h"
 #include "common/cloud/network_service.h"
@@ -11,6 +12,8 @@
 #include "stock/data/stock_paths.h"
 #include "store/daos/outbox_dao.h"
 
+#include <QCoreApplication>
+#include <QFuture>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -80,11 +83,69 @@ QList<models::StockLevel> stockLevelsOf(const cloud::QuerySnapshot& snap)
 
 QList<models::StockLevel> stockLevelsByName(const cloud::QuerySnapshot& snap)
 {
-    QList<models::StockLevel> out = stockLevelsOf(snap);
-    std::stable_sort(out.begin(), out.end(), [](const models::StockLevel& a, const models::StockLevel& b) {
-        return stockNameBefore(a.productName, b.productName);
-    });
+    const QList<models::StockLevel> levels = stockLevelsOf(snap);
+    // The names lowered once each, not at every comparison.
+    QStringList keys;
+    keys.reserve(levels.size());
+    for (const models::StockLevel& level : levels)
+        keys << level.productName.toLower();
+    std::vector<qsizetype> order(size_t(levels.size()));
+    for (qsizetype i = 0; i < levels.size(); ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys.at(a) < keys.at(b); });
+    QList<models::StockLevel> out;
+    out.reserve(levels.size());
+    for (const qsizetype i : order)
+        out << levels.at(i);
     return out;
+}
+
+// The levels of each answer read and sorted on the thread pool, so that a
+// branch of a year's products costs the UI thread none of it. The lists
+// come in the order of the answers; one overtaken by a newer list already
+// given is dropped.
+Stream<QList<models::StockLevel>> stockLevelsReadAside(const Stream<cloud::QuerySnapshot>& source)
+{
+    using Levels = QList<models::StockLevel>;
+    struct Tickets {
+        quint64 asked = 0;
+        quint64 given = 0;
+    };
+    auto core = std::make_shared<detail::StreamCore>();
+    auto upstream = std::make_shared<Subscription>();
+    std::weak_ptr<detail::StreamCore> weak = core;
+    core->onListen = [weak, source, upstream] {
+        auto tickets = std::make_shared<Tickets>();
+        *upstream = source.listen(
+            [weak, tickets](const cloud::QuerySnapshot& snap) {
+                const quint64 ticket = ++tickets->asked;
+                startInBackground([snap] { return stockLevelsByName(snap); })
+                    .then(QCoreApplication::instance(), [weak, tickets, ticket](QFuture<Levels> read) {
+                        auto c = weak.lock();
+                        if (!c || ticket <= tickets->given)
+                            return;
+                        tickets->given = ticket;
+                        try {
+                            c->post(detail::dataVisit<Levels>(read.result()));
+                        } catch (...) {
+                            c->postError(std::current_exception());
+                        }
+                    });
+            },
+            [weak, tickets](std::exception_ptr e) {
+                // The lists still being read are older than the failure.
+                tickets->given = tickets->asked;
+                if (auto c = weak.lock())
+                    c->postError(std::move(e));
+            },
+            [weak, tickets] {
+                tickets->given = tickets->asked;
+                if (auto c = weak.lock())
+                    c->close();
+            });
+    };
+    core->onCancel = [upstream] { upstream->cancel(); };
+    return Stream<Levels>(core);
 }
 
 QList<models::AgentStock> stockAllocationsOf(const cloud::QuerySnapshot& snap)
@@ -239,7 +300,7 @@ Stream<QList<models::StockLevel>> StockRepository::watchLevels(const QString& ci
     cloud::Query q = stockCollection(m_documents, cloudpath::stockLevels(m_tenantId));
     if (!cityId.isEmpty())
         q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
-    return services::SafeQuerySnapshots::safeSnapshots(q).map(&stockLevelsByName);
+    return stockLevelsReadAside(services::SafeQuerySnapshots::safeSnapshots(q));
 }
 
 Stream<QList<models::AgentStock>> StockRepository::watchAllocations(const QString& cityId, const QString& uid) const

@@ -178,7 +178,7 @@ void StockLevelsTab::setProducts(const QList<models::CatalogItem>& products, boo
     m_productIds.reserve(m_products.size());
     for (const models::CatalogItem& p : std::as_const(m_products))
         m_productIds.insert(p.id);
-    rebuildEntries();
+    rebuildEntries(true);
     redraw();
 }
 
@@ -196,7 +196,7 @@ void StockLevelsTab::rebuildLevelIndex()
     for (qsizetype i = 0; i < m_levels.size(); ++i)
         m_levelAt.insert(m_levels.at(i).productId, i);
     rebuildQueued();
-    rebuildEntries();
+    rebuildEntries(false);
 }
 
 void StockLevelsTab::rebuildQueued()
@@ -219,12 +219,17 @@ void StockLevelsTab::rebuildQueued()
         m_queuedQte.insert(it.key(), it.value());
 }
 
-void StockLevelsTab::rebuildEntries()
+void StockLevelsTab::rebuildEntries(bool productsChanged)
 {
-    m_entries.clear();
-    m_entries.reserve(m_products.size());
-    for (const models::CatalogItem& p : std::as_const(m_products))
-        m_entries.append(Entry{p, std::nullopt});
+    if (productsChanged || m_entries.size() < m_products.size()) {
+        m_entries.clear();
+        m_entries.reserve(m_products.size());
+        for (const models::CatalogItem& p : std::as_const(m_products))
+            m_entries.append(Entry{p, std::nullopt});
+    } else {
+        // The catalogue's entries stay, their search texts with them.
+        m_entries.resize(m_products.size());
+    }
     // The products that have a level but left the catalogue, after it.
     QSet<QString> extras;
     for (const models::StockLevel& level : std::as_const(m_levels)) {

@@ -80,7 +80,9 @@ private:
     void drawRow(const Row& row);
     void maybeDrawMore();
     // Kept as their sources change, so that a keystroke only filters.
-    void rebuildEntries();
+    // `productsChanged`: the catalogue's entries too, else only the levels'
+    // products missing from it.
+    void rebuildEntries(bool productsChanged);
     void rebuildLevelIndex();
     void rebuildQueued();
     bool matches(const Entry& entry) const;

@@ -57,30 +57,54 @@ QString LigneAbonne::nomFormule() const
 QList<LigneAbonne> lignesActives(const QList<models::Abonne>& abonnes, const QList<models::FormuleAbo>& formules,
                                  const QDateTime& now, int seuilDefaut)
 {
+    // The first plan of an id wins, as a walk of the list would find it.
+    QHash<QString, qsizetype> formuleAt;
+    formuleAt.reserve(formules.size());
+    for (qsizetype i = formules.size() - 1; i >= 0; --i)
+        formuleAt.insert(formules.at(i).id, i);
     QList<LigneAbonne> out;
+    out.reserve(abonnes.size());
     for (const models::Abonne& a : abonnes) {
         if (!a.actif)
             continue;
         LigneAbonne l;
         l.abonne = a;
-        for (const models::FormuleAbo& f : formules) {
-            if (f.id == a.formuleId) {
-                l.formule = f;
-                break;
-            }
-        }
+        if (const auto f = formuleAt.constFind(a.formuleId); f != formuleAt.cend())
+            l.formule = formules.at(*f);
         l.etat = models::etatAbonne(a, l.formule, now, seuilDefaut);
         out << l;
     }
     return out;
 }
 
-QList<LigneAbonne> visibles(const QList<LigneAbonne>& lignes, FiltreAbonnes filtre, std::optional<int> urgence,
+ListeAbonnes listeAbonnes(const QList<LigneAbonne>& lignes)
+{
+    ListeAbonnes liste;
+    liste.lignes = lignes;
+    // Stable: filtering the sorted list keeps the order a sort of the kept
+    // rows would give.
+    std::stable_sort(liste.lignes.begin(), liste.lignes.end(), [](const LigneAbonne& a, const LigneAbonne& b) {
+        return a.etat.joursRestants < b.etat.joursRestants;
+    });
+    return liste;
+}
+
+QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
                             const QString& recherche)
 {
-    const QString q = recherche.trimmed();
+    const QString q = ZeryaSearchField::normalise(recherche.trimmed());
+    if (!q.isEmpty() && liste.textes.size() != liste.lignes.size()) {
+        liste.textes.clear();
+        liste.textes.reserve(liste.lignes.size());
+        for (const LigneAbonne& l : liste.lignes) {
+            const models::Abonne& a = l.abonne;
+            liste.textes << QStringList{ZeryaSearchField::normalise(a.nom), ZeryaSearchField::normalise(a.telephone),
+                                        ZeryaSearchField::normalise(a.email), ZeryaSearchField::normalise(a.ville)};
+        }
+    }
     QList<LigneAbonne> out;
-    for (const LigneAbonne& l : lignes) {
+    for (qsizetype i = 0; i < liste.lignes.size(); ++i) {
+        const LigneAbonne& l = liste.lignes.at(i);
         const StatutAbo s = l.etat.statut;
         bool garde = true;
         switch (filtre) {
@@ -91,15 +115,20 @@ QList<LigneAbonne> visibles(const QList<LigneAbonne>& lignes, FiltreAbonnes filt
             break;
         case FiltreAbonnes::expire: garde = s == StatutAbo::expire; break;
         }
-        if (garde && !q.isEmpty())
-            garde = ZeryaSearchField::correspond(q, {l.abonne.nom, l.abonne.telephone, l.abonne.email, l.abonne.ville});
+        if (garde && !q.isEmpty()) {
+            const QStringList& textes = liste.textes.at(i);
+            garde = std::any_of(textes.cbegin(), textes.cend(), [&q](const QString& t) { return t.contains(q); });
+        }
         if (garde)
             out << l;
     }
-    std::stable_sort(out.begin(), out.end(), [](const LigneAbonne& a, const LigneAbonne& b) {
-        return a.etat.joursRestants < b.etat.joursRestants;
-    });
     return out;
+}
+
+QList<LigneAbonne> visibles(const QList<LigneAbonne>& lignes, FiltreAbonnes filtre, std::optional<int> urgence,
+                            const QString& recherche)
+{
+    return visibles(listeAbonnes(lignes), filtre, urgence, recherche);
 }
 
 ParDevise enAttente(const QList<LigneAbonne>& lignes)
@@ -183,6 +212,11 @@ QList<LigneFormule> tableauFormules(const QList<LigneAbonne>& lignes, const QLis
     std::stable_sort(rows.begin(), rows.end(), [](const LigneFormule& a, const LigneFormule& b) {
         return aboCalculsSomme(a.encaisse) > aboCalculsSomme(b.encaisse);
     });
+    return formulesCherchees(rows, recherche);
+}
+
+QList<LigneFormule> formulesCherchees(const QList<LigneFormule>& rows, const QString& recherche)
+{
     const QString q = recherche.trimmed();
     if (q.isEmpty())
         return rows;
@@ -284,6 +318,24 @@ QList<PointAbo> points(MesureAbo m, const QString& devise, const QDateTime& debu
     for (auto it = seaux.cbegin(); it != seaux.cend(); ++it)
         out << PointAbo{it.key(), it.value()};
     return out;
+}
+
+CalculGraphique calculGraphique(MesureAbo m, const QString& devise, const PeriodeAbo& periode,
+                                const QList<models::PaiementAbo>& paiements,
+                                const QList<models::Prestation>& prestations)
+{
+    CalculGraphique c;
+    c.mesure = m;
+    c.demandee = devise;
+    c.devises = devisesMesure(m, paiements, prestations);
+    if (m == MesureAbo::abonnes)
+        c.devise.clear();
+    else if (!c.devises.contains(devise))
+        c.devise = c.devises.value(0, QStringLiteral("USD"));
+    else
+        c.devise = devise;
+    c.points = points(m, c.devise, periode.debut, periode.fin, paiements, prestations);
+    return c;
 }
 
 int pasEtiquettes(int nombre)

@@ -48,6 +48,16 @@ QList<LigneAbonne> lignesActives(const QList<models::Abonne>& abonnes, const QLi
 QList<LigneAbonne> visibles(const QList<LigneAbonne>& lignes, FiltreAbonnes filtre, std::optional<int> urgence,
                             const QString& recherche);
 
+// The active subscribers sorted once, most overdue first, with the search
+// texts read at the first search: a keystroke only filters them.
+struct ListeAbonnes {
+    QList<LigneAbonne> lignes;
+    mutable QList<QStringList> textes; // normalised, one list per line
+};
+ListeAbonnes listeAbonnes(const QList<LigneAbonne>& lignes);
+QList<LigneAbonne> visibles(const ListeAbonnes& liste, FiltreAbonnes filtre, std::optional<int> urgence,
+                            const QString& recherche);
+
 // What is owed today (soldes above 0), per currency.
 ParDevise enAttente(const QList<LigneAbonne>& lignes);
 
@@ -78,6 +88,8 @@ struct LigneFormule {
 // no figure shown adds currencies together.
 QList<LigneFormule> tableauFormules(const QList<LigneAbonne>& lignes, const QList<models::PaiementAbo>& paiements,
                                     const QString& recherche = {});
+// The rows of tableauFormules kept by the search, in their order.
+QList<LigneFormule> formulesCherchees(const QList<LigneFormule>& rows, const QString& recherche);
 int nombreLignesFormules(const QList<LigneAbonne>& lignes); // before the search
 
 // A period of the dashboard: start included, end excluded.
@@ -113,6 +125,19 @@ struct PointAbo {
 // keyed by clePeriode, in time order; empty buckets are left out.
 QList<PointAbo> points(MesureAbo m, const QString& devise, const QDateTime& debut, const QDateTime& fin,
                        const QList<models::PaiementAbo>& paiements, const QList<models::Prestation>& prestations);
+
+// What the chart draws of a measure: the currencies it meets, the one
+// shown (the one asked while still met) and its buckets.
+struct CalculGraphique {
+    MesureAbo mesure = MesureAbo::encaisse;
+    QString demandee; // the currency asked
+    QStringList devises;
+    QString devise;
+    QList<PointAbo> points;
+};
+CalculGraphique calculGraphique(MesureAbo m, const QString& devise, const PeriodeAbo& periode,
+                                const QList<models::PaiementAbo>& paiements,
+                                const QList<models::Prestation>& prestations);
 
 // Titles of the bottom axis: one index in ⌈n ÷ 6⌉.
 int pasEtiquettes(int nombre);

@@ -97,12 +97,13 @@ AbonnementsGraphique::AbonnementsGraphique(QWidget* parent) : QFrame(parent)
 }
 
 void AbonnementsGraphique::setDonnees(const abo::PeriodeAbo& periode, const QList<models::PaiementAbo>& paiements,
-                                      const QList<models::Prestation>& prestations)
+                                      const QList<models::Prestation>& prestations,
+                                      std::optional<abo::CalculGraphique> calcul)
 {
     m_periode = periode;
     m_paiements = paiements;
     m_prestations = prestations;
-    redessiner();
+    redessiner(std::move(calcul));
 }
 
 void AbonnementsGraphique::setMesure(abo::MesureAbo m)
@@ -123,13 +124,12 @@ void AbonnementsGraphique::setDevise(const QString& devise)
     redessiner();
 }
 
-void AbonnementsGraphique::redessiner()
+void AbonnementsGraphique::redessiner(std::optional<abo::CalculGraphique> calcul)
 {
-    m_devises = abo::devisesMesure(m_mesure, m_paiements, m_prestations);
-    if (m_mesure == abo::MesureAbo::abonnes)
-        m_devise.clear();
-    else if (!m_devises.contains(m_devise))
-        m_devise = m_devises.value(0, QStringLiteral("USD"));
+    if (!calcul || calcul->mesure != m_mesure || calcul->demandee != m_devise)
+        calcul = abo::calculGraphique(m_mesure, m_devise, m_periode, m_paiements, m_prestations);
+    m_devises = calcul->devises;
+    m_devise = calcul->devise;
     m_choixDevise->clear();
     if (m_mesure != abo::MesureAbo::abonnes)
         m_choixDevise->addItems(m_devises);
@@ -141,7 +141,7 @@ void AbonnementsGraphique::redessiner()
         const QColor c = i == int(m_forme) ? theme::brandRed() : hint;
         m_formes[i]->setIcon(icons::icon(m_formes[i]->property("icone").toString(), c, 22));
     }
-    m_points = abo::points(m_mesure, m_devise, m_periode.debut, m_periode.fin, m_paiements, m_prestations);
+    m_points = std::move(calcul->points);
     if (m_courant) {
         m_zone->removeWidget(m_courant);
         delete m_courant; // never the sender: the card's own controls redraw

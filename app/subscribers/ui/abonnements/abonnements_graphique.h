@@ -9,6 +9,8 @@
 #include <QFrame>
 #include <QList>
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QStackedWidget;
@@ -22,8 +24,11 @@ class AbonnementsGraphique : public QFrame {
 public:
     explicit AbonnementsGraphique(QWidget* parent = nullptr);
 
+    // `calcul`: the figures worked out beforehand (off the UI thread), used
+    // when they are those of the measure and currency shown.
     void setDonnees(const abo::PeriodeAbo& periode, const QList<models::PaiementAbo>& paiements,
-                    const QList<models::Prestation>& prestations);
+                    const QList<models::Prestation>& prestations,
+                    std::optional<abo::CalculGraphique> calcul = std::nullopt);
     void setMesure(abo::MesureAbo m);
     void setForme(abo::FormeAbo f);
     void setDevise(const QString& devise);
@@ -35,7 +40,7 @@ public:
     const QList<abo::PointAbo>& pointsAffiches() const { return m_points; }
 
 private:
-    void redessiner();
+    void redessiner(std::optional<abo::CalculGraphique> calcul = std::nullopt);
     QWidget* dessin();
     QWidget* dessinAxes();
     QWidget* dessinSecteurs();

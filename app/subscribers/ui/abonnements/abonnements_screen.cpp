@@ -1,5 +1,6 @@
 #include "subscribers/ui/abonnements/abonnements_screen.h"
 
+#include "base/background.h"
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
 #include "subscribers/ui/abonnements/abonnements_graphique.h"
@@ -232,18 +233,21 @@ AbonnementsScreen::AbonnementsScreen(data::AbonnementRepository repo, state::App
     m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
         if (self) {
             self->m_formules = f;
+            self->lignesChangees();
             self->redessiner();
         }
     }));
     m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
         if (self) {
             self->m_reglages = r;
+            self->lignesChangees();
             self->redessiner();
         }
     }));
     m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
         if (self) {
             self->m_abonnes = a;
+            self->lignesChangees();
             self->redessiner();
         }
     }));
@@ -324,6 +328,7 @@ void AbonnementsScreen::choisirPeriode(const QString& valeur)
 void AbonnementsScreen::setPeriode(const abo::PeriodeAbo& periode)
 {
     m_periode = periode;
+    m_graphiqueAJour = false;
     redessiner();
     QCoro::connect(chargerArgent(), this, [] {});
 }
@@ -352,13 +357,47 @@ QCoro::Task<void> AbonnementsScreen::chargerArgent()
     // would show another period's money.
     if (!self || ticket != m_chargements)
         co_return;
+    std::optional<abo::CalculGraphique> graphique;
     if (ok) {
+        // The period's money is worked out off the UI thread, for the
+        // subscribers' lines and the chart's measure of the moment.
+        preparerLignes();
+        const int lignesNo = m_lignesNo;
+        const abo::PeriodeAbo periode = m_periode;
+        const abo::MesureAbo mesure = m_graphique->mesure();
+        const QString devise = m_graphique->devise();
+        QFuture<ArgentCalcule> travail =
+            calculerArgent(m_lignes, paiements, prestations, periode, mesure, devise);
+        ArgentCalcule argent = co_await travail;
+        if (!self || ticket != m_chargements)
+            co_return;
         m_paiements = paiements;
         m_prestations = prestations;
+        m_encaisse = std::move(argent.encaisse);
+        m_formulesTableau.reset();
+        if (lignesNo == m_lignesNo)
+            m_formulesTableau = std::move(argent.tableau);
+        m_graphiqueAJour = false;
+        if (periode.debut == m_periode.debut && periode.fin == m_periode.fin)
+            graphique = std::move(argent.graphique);
     }
     m_chargement = false;
-    redessiner();
+    redessiner(std::move(graphique));
     emit argentCharge();
+}
+
+QFuture<AbonnementsScreen::ArgentCalcule>
+AbonnementsScreen::calculerArgent(QList<abo::LigneAbonne> lignes, QList<models::PaiementAbo> paiements,
+                                  QList<models::Prestation> prestations, abo::PeriodeAbo periode,
+                                  abo::MesureAbo mesure, QString devise)
+{
+    return startInBackground([lignes, paiements, prestations, periode, mesure, devise] {
+        ArgentCalcule argent;
+        argent.encaisse = abo::chiffres({}, paiements).encaisse;
+        argent.tableau = abo::tableauFormules(lignes, paiements);
+        argent.graphique = abo::calculGraphique(mesure, devise, periode, paiements, prestations);
+        return argent;
+    });
 }
 
 abo::ChiffresAbo AbonnementsScreen::chiffresAffiches() const
@@ -368,12 +407,33 @@ abo::ChiffresAbo AbonnementsScreen::chiffresAffiches() const
     return abo::chiffres(lignes, m_paiements);
 }
 
-void AbonnementsScreen::redessiner()
+void AbonnementsScreen::lignesChangees()
+{
+    m_lignesDu = QDate();
+}
+
+void AbonnementsScreen::preparerLignes()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    // The states are those of a local day.
+    const QDate jour = now.toLocalTime().date();
+    if (m_lignesDu.isValid() && m_lignesDu == jour)
+        return;
+    m_lignes = abo::lignesActives(m_abonnes.value_or(QList<models::Abonne>{}), m_formules, now, m_reglages.seuilAlerte);
+    m_lignesDu = jour;
+    ++m_lignesNo;
+    m_chiffresLignes = abo::chiffres(m_lignes, {});
+    m_nombreFormules = abo::nombreLignesFormules(m_lignes);
+    // The plans of the subscribers may have changed: the per-plan money too.
+    m_formulesTableau.reset();
+}
+
+void AbonnementsScreen::redessiner(std::optional<abo::CalculGraphique> graphique)
 {
     if (m_repo.tenantId().isEmpty())
         return;
-    const QList<abo::LigneAbonne> lignes = abo::lignesActives(m_abonnes.value_or(QList<models::Abonne>{}), m_formules,
-                                                              QDateTime::currentDateTime(), m_reglages.seuilAlerte);
+    preparerLignes();
+    const QList<abo::LigneAbonne>& lignes = m_lignes;
     if (lignes.isEmpty() && !m_abonnes) {
         m_pile->setCurrentIndex(0);
         return;
@@ -386,7 +446,11 @@ void AbonnementsScreen::redessiner()
     m_periodeTitre->setText(m_periode.libelle);
     m_periodeDates->setText(abo::lignePeriode(m_periode));
     m_periodeAttente->setVisible(m_chargement);
-    const abo::ChiffresAbo c = abo::chiffres(lignes, m_paiements);
+    if (!m_encaisse)
+        m_encaisse = abo::chiffres({}, m_paiements).encaisse;
+    abo::ChiffresAbo c = m_chiffresLignes;
+    c.reglements = int(m_paiements.size());
+    c.encaisse = *m_encaisse;
     m_valeurs[0]->setText(QString::number(c.abonnes));
     m_valeurs[1]->setText(QString::number(c.aJour));
     m_valeurs[2]->setText(QString::number(c.bientot));
@@ -396,19 +460,27 @@ void AbonnementsScreen::redessiner()
     m_sous[4]->setText(QStringLiteral("%1 règlement(s) · %2").arg(c.reglements).arg(m_periode.libelle));
     m_valeurs[5]->setText(abo::texteParDevise(c.attente));
     m_sous[5]->setText(QStringLiteral("ce que les abonnés doivent aujourd'hui"));
-    m_graphique->setDonnees(m_periode, m_paiements, m_prestations);
-    remplirTableau(lignes);
+    // While a period loads, the chart drawn once keeps the last figures
+    // rather than spread the previous period's payments over the new one.
+    if (!m_graphiqueAJour && (!m_chargement || !m_graphiqueDessine)) {
+        m_graphique->setDonnees(m_periode, m_paiements, m_prestations, std::move(graphique));
+        m_graphiqueAJour = !m_chargement;
+        m_graphiqueDessine = true;
+    }
+    remplirTableau();
 }
 
-void AbonnementsScreen::remplirTableau(const QList<abo::LigneAbonne>& lignes)
+void AbonnementsScreen::remplirTableau()
 {
     while (QLayoutItem* item = m_tableau->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    m_rechercheFormule->setVisible(abo::nombreLignesFormules(lignes) > 3);
+    m_rechercheFormule->setVisible(m_nombreFormules > 3);
     const QString recherche = m_rechercheFormule->isVisible() ? m_recherche : QString();
-    const QList<abo::LigneFormule> rows = abo::tableauFormules(lignes, m_paiements, recherche);
+    if (!m_formulesTableau)
+        m_formulesTableau = abo::tableauFormules(m_lignes, m_paiements);
+    const QList<abo::LigneFormule> rows = abo::formulesCherchees(*m_formulesTableau, recherche);
     m_tableauVide->setVisible(rows.isEmpty());
     m_tableau->parentWidget()->setVisible(!rows.isEmpty());
     if (rows.isEmpty())

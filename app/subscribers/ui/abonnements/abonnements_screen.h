@@ -9,6 +9,7 @@
 #include "subscribers/data/abonnement_repository.h"
 #include "subscribers/ui/abonnements/abonnements_calculs.h"
 
+#include <QFuture>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -53,11 +54,27 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct ArgentCalcule {
+        abo::ParDevise encaisse;
+        QList<abo::LigneFormule> tableau;
+        abo::CalculGraphique graphique;
+    };
+
+    // The period's money for these lines and the chart's measure, on the
+    // thread pool.
+    static QFuture<ArgentCalcule> calculerArgent(QList<abo::LigneAbonne> lignes, QList<models::PaiementAbo> paiements,
+                                                 QList<models::Prestation> prestations, abo::PeriodeAbo periode,
+                                                 abo::MesureAbo mesure, QString devise);
     void placerTuiles();
-    void redessiner();
+    // `graphique`: the chart's figures when they were worked out beforehand.
+    void redessiner(std::optional<abo::CalculGraphique> graphique = std::nullopt);
     QWidget* tuile(const QString& nom, const QColor& couleur, const QString& titre, QLabel** valeur,
                    QLabel** sous, std::optional<abo::FiltreAbonnes> filtre);
-    void remplirTableau(const QList<abo::LigneAbonne>& lignes);
+    void remplirTableau();
+    // The states of the subscribers, worked out again once their sources
+    // change or the day turns, not at each redraw.
+    void preparerLignes();
+    void lignesChangees();
 
     data::AbonnementRepository m_repo;
     state::AppContext m_context;
@@ -70,6 +87,16 @@ private:
     models::ReglagesAbo m_reglages;
     std::optional<QList<models::Abonne>> m_abonnes;
     QString m_recherche;
+    QList<abo::LigneAbonne> m_lignes;
+    QDate m_lignesDu; // the day of their states; none until worked out
+    int m_lignesNo = 0; // how many times they were worked out
+    abo::ChiffresAbo m_chiffresLignes; // the counts and what is owed, without the period's money
+    int m_nombreFormules = 0;
+    // The period's money, worked out once per load or change of the lines.
+    std::optional<abo::ParDevise> m_encaisse;
+    std::optional<QList<abo::LigneFormule>> m_formulesTableau;
+    bool m_graphiqueAJour = false;
+    bool m_graphiqueDessine = false;
 
     QStackedWidget* m_pile = nullptr;
     QLabel* m_periodeTitre = nullptr;

@@ -1,5 +1,6 @@
 #include "subscribers/ui/abonnements/abonnes_list_screen.h"
 
+#include "base/background.h"
 #include "common/models/write_target.h"
 #include "common/theme/zerya_theme.h"
 #include "subscribers/ui/abonnements/abonne_form_sheet.h"
@@ -183,24 +184,42 @@ AbonnesListScreen::AbonnesListScreen(data::AbonnementRepository repo, abo::Filtr
     m_subs.push_back(m_repo.watchFormules().listen([self](const QList<models::FormuleAbo>& f) {
         if (self) {
             self->m_formules = f;
-            self->m_toutes.reset();
-            self->redessiner();
+            self->relireLignes();
         }
     }));
     m_subs.push_back(m_repo.watchReglages().listen([self](const models::ReglagesAbo& r) {
         if (self) {
             self->m_reglages = r;
-            self->m_toutes.reset();
-            self->redessiner();
+            self->relireLignes();
         }
     }));
     m_subs.push_back(m_repo.watchAbonnes().listen([self](const QList<models::Abonne>& a) {
         if (self) {
             self->m_abonnes = a;
-            self->m_toutes.reset();
-            self->redessiner();
+            self->relireLignes();
         }
     }));
+}
+
+void AbonnesListScreen::relireLignes()
+{
+    redessiner();
+    if (!m_abonnes)
+        return;
+    // The states of a year's subscribers are worked out on the thread pool;
+    // the list keeps the last ones until they are in.
+    const int lecture = ++m_lectures;
+    const QDateTime maintenant = QDateTime::currentDateTime();
+    auto calcul = [abonnes = *m_abonnes, formules = m_formules, seuil = m_reglages.seuilAlerte, maintenant] {
+        return abo::listeAbonnes(abo::lignesActives(abonnes, formules, maintenant, seuil));
+    };
+    startInBackground(std::move(calcul)).then(this, [this, lecture, maintenant](const abo::ListeAbonnes& liste) {
+        if (lecture != m_lectures)
+            return;
+        m_toutes = liste;
+        m_jourDesLignes = maintenant.toLocalTime().date();
+        redessiner();
+    });
 }
 
 void AbonnesListScreen::setRecherche(const QString& texte)
@@ -226,13 +245,13 @@ void AbonnesListScreen::redessiner()
     if (m_repo.tenantId().isEmpty())
         return;
     m_seuilPuce->setText(QStringLiteral("Tout le seuil (%1 j)").arg(m_reglages.seuilAlerte));
-    if (!m_abonnes)
+    if (!m_abonnes || !m_toutes)
         return;
     // The states hang on the day alone: a keystroke reuses those of the
-    // day, a new day or new data compute them again.
+    // day, a new day computes them again, new data off the UI thread.
     const QDateTime maintenant = QDateTime::currentDateTime();
-    if (!m_toutes || m_jourDesLignes != maintenant.toLocalTime().date()) {
-        m_toutes = abo::lignesActives(*m_abonnes, m_formules, maintenant, m_reglages.seuilAlerte);
+    if (m_jourDesLignes != maintenant.toLocalTime().date()) {
+        m_toutes = abo::listeAbonnes(abo::lignesActives(*m_abonnes, m_formules, maintenant, m_reglages.seuilAlerte));
         m_jourDesLignes = maintenant.toLocalTime().date();
     }
     m_visibles = abo::visibles(*m_toutes, m_filtre, m_urgence, m_recherche);

@@ -45,6 +45,8 @@ public:
 
 private:
     void redessiner();
+    // The subscribers' states worked out again after a change of their records.
+    void relireLignes();
     QWidget* ligne(const abo::LigneAbonne& l);
     void dessinerSuite();
     void peutEtreLaSuite();
@@ -57,8 +59,9 @@ private:
     QList<models::FormuleAbo> m_formules;
     models::ReglagesAbo m_reglages;
     std::optional<QList<models::Abonne>> m_abonnes;
-    std::optional<QList<abo::LigneAbonne>> m_toutes; // every active subscriber's state, for m_jourDesLignes
+    std::optional<abo::ListeAbonnes> m_toutes; // every active subscriber's state, for m_jourDesLignes
     QDate m_jourDesLignes;
+    int m_lectures = 0; // the states' reading that still counts
     QList<abo::LigneAbonne> m_visibles;
     int m_dessinees = 0;
 
