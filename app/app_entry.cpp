@@ -25,10 +25,13 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPixmapCache>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -110,6 +113,45 @@ bool holdDataFolder(const QString& dataFolder, QMainWindow* window)
     return true;
 }
 
+// Runs `work` once the window's first frame is drawn and the event loop has
+// nothing else to do (or after kLateWorkMs when no frame comes, as for a
+// window started minimised): what the first screen does not need must not
+// delay it.
+class AfterFirstFrame : public QObject {
+public:
+    static constexpr int kLateWorkMs = 2000;
+
+    AfterFirstFrame(QWidget* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        // A zero timer fires once the pending events are handled.
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(0);
+        connect(&m_idle, &QTimer::timeout, this, [this] { run(); });
+        window->installEventFilter(this);
+        QTimer::singleShot(kLateWorkMs, this, [this] { run(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_idle.isActive())
+            m_idle.start();
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (const std::function<void()> work = std::exchange(m_work, nullptr)) {
+            work();
+            deleteLater();
+        }
+    }
+
+    std::function<void()> m_work;
+    QTimer m_idle;
+};
+
 // The embedded backend's server lives as long as the main window.
 class ServerHolder : public QObject {
 public:
@@ -177,9 +219,12 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
     services::PrintService::instance().setMessenger(services->messenger);
     services->window->setCentralWidget(new ui::ZeryaApp);
 
-    services::NetworkService::instance().start();
     services::NotificationService::instance().init();
     services::AppInfo::load();
-    services::PrintService::instance().warmup();
+    // The system's network backend and the printers' plugin load from disk.
+    new AfterFirstFrame(services->window, [] {
+        services::NetworkService::instance().start();
+        services::PrintService::instance().warmup();
+    });
     return 0;
 }

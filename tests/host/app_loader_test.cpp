@@ -3,6 +3,7 @@
 
 #include "platform/channel/binary_messenger.h"
 #include "platform/channel/host_services.h"
+#include "platform/channel/method_channel.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,12 @@ TEST(AppLoader, StartsTheLibraryInTheWindow)
     qputenv("ZERYA_DATA_DIR", data.filePath(QStringLiteral("data")).toUtf8());
     host::MainWindow window;
     channel::LocalMessenger messenger;
+    int warmups = 0;
+    channel::MethodChannel(&messenger, QString::fromLatin1(channel::kPrintChannel))
+        .setMethodCallHandler([&warmups](const channel::MethodCall& call, channel::MethodResponder responder) {
+            warmups += call.method == u"warmup" ? 1 : 0;
+            responder.success(true);
+        });
     const QRect frame = window.geometry();
     const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
     EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure, QString());
@@ -35,12 +42,16 @@ TEST(AppLoader, StartsTheLibraryInTheWindow)
     EXPECT_EQ(window.centralWidget()->objectName(), "zeryaApp");
     EXPECT_EQ(window.windowTitle(), "Zerya Business");
     EXPECT_EQ(window.geometry(), frame);
+    // The printers' plugin is loaded once the first frame is drawn, not before.
+    test::drainEvents();
+    EXPECT_EQ(warmups, 0);
+    window.show();
+    EXPECT_TRUE(test::waitUntil([&warmups] { return warmups == 1; }));
 
     // A host of another generation is refused by the library.
     const ZeryaHostServices stale{ZERYA_HOST_ABI_VERSION + 1, &window, &messenger};
     EXPECT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), stale).failure,
               "L'application n'a pas pu démarrer (code 2).");
-    // The print warm-up the start asked of the host hears back before the messenger goes.
     test::drainEvents();
 }
 

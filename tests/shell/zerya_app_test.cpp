@@ -1,5 +1,6 @@
-// The root view tells the person, once, what the opening of the device's
-// store found: a damaged copy set aside, or no store at all.
+// The root view: its first screen, and what it tells the person, once, of
+// the opening of the device's store (a damaged copy set aside, or no store
+// at all).
 
 #include "shell/ui/zerya_app.h"
 
@@ -81,6 +82,18 @@ TEST_F(RootViewTest, StoreOpeningIsToldOnceOverTheFirstScreen)
         destroyControllers();
         db::setLocalDatabase(database);
     }
+}
+
+// A signed-out start decides on the event loop's first turn: the login is
+// the first screen drawn, with no splash under it to fade out of.
+TEST_F(RootViewTest, ASignedOutStartShowsTheLoginWithoutTheSplash)
+{
+    makeControllers();
+    ui::ZeryaApp app(nullptr, auth.get(), tenant.get(), theme.get());
+    app.QWidget::show();
+    ASSERT_TRUE(test::waitUntil([&] { return app.currentKey() == u"login"; }));
+    EXPECT_EQ(app.findChild<QWidget*>(QStringLiteral("splash")), nullptr);
+    EXPECT_EQ(app.currentScreen()->graphicsEffect(), nullptr);
 }
 
 TEST_F(RootViewTest, TheBackendsNoticeIsToldOnceBesideTheStores)

@@ -155,8 +155,17 @@ void ZeryaApp::rebuild()
 
     switch (auth.status()) {
     case state::AuthStatus::Unknown:
-        if (m_currentKey != u"splash")
+        if (!m_current) {
+            // The session is most often decided on the event loop's first
+            // turn, before any frame: the splash would only delay the screen.
+            QPointer<ZeryaApp> self = this;
+            QTimer::singleShot(0, this, [self] {
+                if (self && !self->m_current && self->m_context.auth->status() == state::AuthStatus::Unknown)
+                    self->show(createSplash(), QStringLiteral("splash"));
+            });
+        } else if (m_currentKey != u"splash") {
             show(createSplash(), QStringLiteral("splash"));
+        }
         return;
     case state::AuthStatus::SignedIn: {
         if (m_currentKey == u"home" && m_homeTenant == tenantId)

@@ -35,7 +35,8 @@ public:
     ~ZeryaApp() override;
 
     state::AppContext context() const { return m_context; }
-    // The screen now shown: "splash", "login" or "home".
+    // The screen now shown: "splash", "login" or "home"; empty while the
+    // session is still undecided on the first event loop turn.
     QString currentKey() const { return m_currentKey; }
     QWidget* currentScreen() const { return m_current; }
 

@@ -38,6 +38,13 @@ const QHash<QString, char32_t>& knownSymbols()
         {QStringLiteral("refresh"), 0xE5D5},        {QStringLiteral("schedule"), 0xE8B5},
         {QStringLiteral("search"), 0xE8B6},         {QStringLiteral("storefront"), 0xEA12},
         {QStringLiteral("wifi_off"), 0xE648},
+        // The home's destinations, drawn at every start.
+        {QStringLiteral("alarm"), 0xE855},          {QStringLiteral("campaign"), 0xEF49},
+        {QStringLiteral("card_membership"), 0xE8F7}, {QStringLiteral("chat_bubble"), 0xE0CA},
+        {QStringLiteral("chat_bubble_outline"), 0xE0CB}, {QStringLiteral("forum"), 0xE0BF},
+        {QStringLiteral("inbox"), 0xE156},          {QStringLiteral("insights"), 0xF092},
+        {QStringLiteral("qr_code_2"), 0xE00A},      {QStringLiteral("settings"), 0xE8B8},
+        {QStringLiteral("show_chart"), 0xE6E1},
     };
     return table;
 }
