@@ -12,6 +12,7 @@
 // limit raised past the day's entries), until its line is shown. Goal:
 // under 16 ms of UI thread.
 
+#include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
 #include "cash/data/cash_live_entries.h"
 #include "cash/ui/cash_screen.h"
@@ -212,35 +213,22 @@ struct CashScreenBenchWorld {
 void BM_CashScreenFirstPaint(benchmark::State& state)
 {
     CashScreenBenchWorld world(int(state.range(0)));
-    double cpu = 0;
-    double wall = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = bench::threadCpuMs();
-        ui::CashScreen::Deps deps;
-        deps.context.auth = world.auth.get();
-        deps.initialCity = QStringLiteral("Kin");
-        deps.documents = world.cloud.documents();
-        auto screen = std::make_unique<ui::CashScreen>(std::move(deps));
-        screen->resize(1000, 800);
-        screen->show();
-        const auto painted = [&screen] {
-            return !screen->isLoading() && screen->findChild<QWidget*>(QStringLiteral("cashCard_USD"))
-                   && screen->findChild<QWidget*>(QStringLiteral("cashLine"));
-        };
-        while (!painted())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        screen->repaint();
-        cpu += bench::threadCpuMs() - start;
-        wall += double(timer.nsecsElapsed()) / 1e6;
-        state.PauseTiming();
-        screen.reset();
-        test::drainEvents();
-        state.ResumeTiming();
-    }
-    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
-    state.counters["wall_ms"] = wall / double(state.iterations());
+    bench::timeFirstPaints(
+        state,
+        [&world] {
+            ui::CashScreen::Deps deps;
+            deps.context.auth = world.auth.get();
+            deps.initialCity = QStringLiteral("Kin");
+            deps.documents = world.cloud.documents();
+            auto screen = std::make_unique<ui::CashScreen>(std::move(deps));
+            screen->resize(1000, 800);
+            screen->show();
+            return screen;
+        },
+        [](const ui::CashScreen& screen) {
+            return !screen.isLoading() && screen.findChild<QWidget*>(QStringLiteral("cashCard_USD"))
+                   && screen.findChild<QWidget*>(QStringLiteral("cashLine"));
+        });
 }
 BENCHMARK(BM_CashScreenFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -6,6 +6,7 @@
 // the cards given a widget. Goals: under 100 ms to the first paint, under
 // 16 ms of UI-thread time for a keystroke.
 
+#include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
 #include "debts/ui/debts_screen.h"
 #include "tests/fixtures/fake_functions_server.h"
@@ -107,28 +108,9 @@ bool debtsBenchPainted(const ui::DebtsScreen& screen)
 void BM_DebtsFirstPaint(benchmark::State& state)
 {
     DebtsBenchWorld& world = debtsBenchWorld(int(state.range(0)));
-    double cpu = 0;
-    double wall = 0;
-    int drawn = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = bench::threadCpuMs();
-        std::unique_ptr<ui::DebtsScreen> screen = world.open();
-        while (!debtsBenchPainted(*screen))
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        screen->repaint();
-        cpu += bench::threadCpuMs() - start;
-        wall += double(timer.nsecsElapsed()) / 1e6;
-        drawn = screen->drawnCards();
-        state.PauseTiming();
-        screen.reset();
-        test::drainEvents();
-        state.ResumeTiming();
-    }
-    state.counters["drawn"] = drawn;
-    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
-    state.counters["wall_ms"] = wall / double(state.iterations());
+    bench::timeFirstPaints(
+        state, [&world] { return world.open(); }, debtsBenchPainted,
+        [&state](const ui::DebtsScreen& screen) { state.counters["drawn"] = screen.drawnCards(); });
 }
 BENCHMARK(BM_DebtsFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -11,6 +11,7 @@
 // Goals: under 16 ms of UI-thread time for the levels steps, under 100 ms to
 // the first paint, under 1 s for the report.
 
+#include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
 #include "common/models/argent_en_file.h"
 #include "common/models/catalog_item.h"
@@ -237,40 +238,25 @@ void BM_StockLevelsFirstPaint(benchmark::State& state)
 {
     StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
     const QList<models::CatalogItem> products = stockBenchProducts(world.levels);
-    double cpu = 0;
-    double wall = 0;
-    int drawn = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = bench::threadCpuMs();
-        const Stream<QList<models::ArgentEnFile>> file = world.queue.stream();
-        auto tab = std::make_unique<ui::StockLevelsTab>(
-            data::StockRepository(kStockBenchTenant, world.cloud.documents()), [file] { return file; },
-            ui::StockLevelsTab::OpenHandler{});
-        tab->resize(1000, 800);
-        tab->setBranch(kStockBenchCity);
-        tab->setProducts(products, false);
-        world.queue.add(world.queued);
-        tab->show();
-        const auto painted = [&tab] {
-            const QWidget* row = tab->findChild<QWidget*>(QStringLiteral("stockRow"));
+    bench::timeFirstPaints(
+        state,
+        [&world, &products] {
+            const Stream<QList<models::ArgentEnFile>> file = world.queue.stream();
+            auto tab = std::make_unique<ui::StockLevelsTab>(
+                data::StockRepository(kStockBenchTenant, world.cloud.documents()), [file] { return file; },
+                ui::StockLevelsTab::OpenHandler{});
+            tab->resize(1000, 800);
+            tab->setBranch(kStockBenchCity);
+            tab->setProducts(products, false);
+            world.queue.add(world.queued);
+            tab->show();
+            return tab;
+        },
+        [](const ui::StockLevelsTab& tab) {
+            const QWidget* row = tab.findChild<QWidget*>(QStringLiteral("stockRow"));
             return row && row->property("hasLevel").toBool();
-        };
-        while (!painted())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        tab->repaint();
-        cpu += bench::threadCpuMs() - start;
-        wall += double(timer.nsecsElapsed()) / 1e6;
-        drawn = tab->drawnRows();
-        state.PauseTiming();
-        tab.reset();
-        test::drainEvents();
-        state.ResumeTiming();
-    }
-    state.counters["drawn"] = drawn;
-    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
-    state.counters["wall_ms"] = wall / double(state.iterations());
+        },
+        [&state](const ui::StockLevelsTab& tab) { state.counters["drawn"] = tab.drawnRows(); });
 }
 BENCHMARK(BM_StockLevelsFirstPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -10,6 +10,7 @@
 // 100 ms.
 
 #include "base/clock.h"
+#include "bench/first_paint.h"
 #include "bench/thread_cpu.h"
 #include "common/models/app_user.h"
 #include "platform/cloud/local/document_server.h"
@@ -244,30 +245,20 @@ BENCHMARK(BM_SubscribersListSearchKeystroke)->Arg(kSubsBenchAbonnes)->Arg(100000
 void BM_SubscribersListFirstPaint(benchmark::State& state)
 {
     SubsBenchWorld& world = subsBenchWorld(int(state.range(0)));
-    double cpu = 0;
-    double wall = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const double start = bench::threadCpuMs();
-        auto list = std::make_unique<ui::AbonnesListScreen>(*world.repo, ui::abo::FiltreAbonnes::tous,
-                                                            state::AppContext{}, true, std::function<void()>{});
-        list->resize(1200, 900);
-        list->show();
-        while (list->lignesDessinees() == 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        list->repaint();
-        cpu += bench::threadCpuMs() - start;
-        wall += double(timer.nsecsElapsed()) / 1e6;
-        state.counters["rows"] = double(list->lignes().size());
-        state.counters["drawn"] = double(list->lignesDessinees());
-        state.PauseTiming();
-        list.reset();
-        test::drainEvents();
-        state.ResumeTiming();
-    }
-    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
-    state.counters["wall_ms"] = wall / double(state.iterations());
+    bench::timeFirstPaints(
+        state,
+        [&world] {
+            auto list = std::make_unique<ui::AbonnesListScreen>(*world.repo, ui::abo::FiltreAbonnes::tous,
+                                                                state::AppContext{}, true, std::function<void()>{});
+            list->resize(1200, 900);
+            list->show();
+            return list;
+        },
+        [](const ui::AbonnesListScreen& list) { return list.lignesDessinees() != 0; },
+        [&state](const ui::AbonnesListScreen& list) {
+            state.counters["rows"] = double(list.lignes().size());
+            state.counters["drawn"] = double(list.lignesDessinees());
+        });
 }
 BENCHMARK(BM_SubscribersListFirstPaint)->Arg(kSubsBenchAbonnes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
