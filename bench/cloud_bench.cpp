@@ -5,10 +5,13 @@
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_document_store.h"
 
+#include "bench/thread_cpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -105,5 +108,48 @@ void BM_WriteToLiveQueryNotification(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WriteToLiveQueryNotification)->Arg(300)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The UI thread's share of a live query over the whole collection: its first
+// answer, then one document changing. The waits sleep in an event loop, so
+// the thread's CPU time is the store's work on it.
+void BM_LiveQueryUiThread(benchmark::State& state)
+{
+    Workspace& w = filled();
+    const Query query = w.store->collection(kConvs).orderBy("lastMessageTime", true);
+    const bool change = state.range(0) == 1;
+    int received = 0;
+    QEventLoop loop;
+    const auto waitFor = [&](int count) {
+        while (received < count)
+            loop.exec();
+    };
+    zerya::Subscription kept;
+    if (change) {
+        kept = query.snapshots().listen([&](const QuerySnapshot&) { ++received; loop.quit(); });
+        waitFor(1);
+    }
+    double uiMs = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const int before = received;
+        const double start = zerya::bench::threadCpuMs();
+        if (change) {
+            QCoro::waitFor(w.store->doc(kConvs + "/c000001")
+                               .update({{"lastMessageTime", QDateTime::currentDateTimeUtc().addSecs(++i)}}));
+            waitFor(before + 1);
+            uiMs += zerya::bench::threadCpuMs() - start;
+        } else {
+            auto sub = query.snapshots().listen([&](const QuerySnapshot&) { ++received; loop.quit(); });
+            waitFor(before + 1);
+            uiMs += zerya::bench::threadCpuMs() - start;
+            state.PauseTiming();
+            sub.cancel();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["ui_ms"] = uiMs / double(state.iterations());
+}
+// 0: the first answer of 100 000 documents; 1: one document changes.
+BENCHMARK(BM_LiveQueryUiThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 } // namespace

@@ -72,6 +72,24 @@ QStringList commitAs(LocalBackend& b, const QString& uid, const QList<Write>& wr
     });
 }
 
+// On the backend's worker: a server read made into the snapshots a caller
+// receives, with its changes from `before`, so the listener's thread only
+// moves lists.
+struct ServerResult {
+    QList<DocumentSnapshot> docs;
+    QList<DocumentChange> changes;
+};
+
+ServerResult serverResult(QList<StoredDoc> found, const QList<DocumentSnapshot>& before)
+{
+    ServerResult r;
+    r.docs.reserve(found.size());
+    for (StoredDoc& doc : found)
+        r.docs.append(DocumentSnapshot{std::move(doc.id), std::move(doc.path), true, std::move(doc.data), {}});
+    r.changes = diffResults(before, r.docs);
+    return r;
+}
+
 struct CachedDoc {
     bool exists = false;
     QVariantMap data;
@@ -127,7 +145,8 @@ constexpr qsizetype kQueryTrackerMaxWritten = 2000;
 // What one server read of a live query brings back.
 struct QueryRead {
     bool full = false;
-    QList<StoredDoc> docs;     // a full read
+    ServerResult result;       // a full read, its changes from `base`
+    QList<DocumentSnapshot> base;
     QList<ChangedDoc> written; // else
 };
 
@@ -265,15 +284,22 @@ struct LocalDocumentStore::Impl {
         return out;
     }
 
-    QList<DocumentSnapshot> remembered(const QList<StoredDoc>& found)
+    // A server read's documents into the cache, each collection's set of
+    // paths looked up once.
+    void rememberAll(const QList<DocumentSnapshot>& docs)
     {
-        QList<DocumentSnapshot> out;
-        out.reserve(found.size());
-        for (const StoredDoc& doc : found) {
-            remember(doc.path, doc.data);
-            out.append(snapshotOf(doc.path, doc.data, {}));
+        cache.reserve(cache.size() + docs.size());
+        QSet<QString>* siblings = nullptr;
+        QString parent;
+        for (const DocumentSnapshot& doc : docs) {
+            cache.insert(doc.path, CachedDoc{true, doc.data});
+            const QStringView docParent = QStringView(doc.path).chopped(std::min(doc.path.size(), doc.id.size() + 1));
+            if (!siblings || docParent != parent) {
+                parent = docParent.toString();
+                siblings = &cacheByParent[parent];
+            }
+            siblings->insert(doc.path);
         }
-        return out;
     }
 
     // Listeners ---------------------------------------------------------------
@@ -399,14 +425,16 @@ struct LocalDocumentStore::Impl {
                 track(l);
                 readForListener<QueryRead>(
                     l,
-                    [spec = l->spec, uid = callerUid(), tracker = l->tracker](LocalBackend& b) {
+                    [spec = l->spec, uid = callerUid(), tracker = l->tracker,
+                     base = l->raised ? l->last : QList<DocumentSnapshot>()](LocalBackend& b) {
                         QueryRead r;
                         const bool wanted = tracker->fullWanted.exchange(false);
                         if (tracker->all || wanted) {
                             tracker->all = false;
                             tracker->written.clear();
                             r.full = true;
-                            r.docs = queryAs(b, uid, spec);
+                            r.result = serverResult(queryAs(b, uid, spec), base);
+                            r.base = base;
                             return r;
                         }
                         requireAccess(b, uid, AccessRequest{AccessRequest::Kind::List, spec.collectionPath, {}, {}});
@@ -414,12 +442,20 @@ struct LocalDocumentStore::Impl {
                         tracker->written.clear();
                         return r;
                     },
-                    [id](Impl& d, const std::shared_ptr<QueryListener>& l, const QueryRead* found,
+                    [id](Impl& d, const std::shared_ptr<QueryListener>& l, QueryRead* found,
                          std::exception_ptr error) {
                         if (error)
                             return d.endQuery(l, id, error);
                         if (found->full) {
-                            d.deliverQuery(l, d.remembered(found->docs), {});
+                            ServerResult result = std::move(found->result);
+                            d.rememberAll(result.docs);
+                            // The changes hold when the result they start from is still the last one.
+                            const QList<DocumentSnapshot>& from = l->raised ? l->last : QList<DocumentSnapshot>();
+                            const bool sameBase = from.size() == found->base.size()
+                                                  && (from.isEmpty() || from.constData() == found->base.constData());
+                            found->base = {};
+                            d.deliverQuery(l, std::move(result.docs), {},
+                                           sameBase ? std::optional(std::move(result.changes)) : std::nullopt);
                             l->serverBased = l->raised;
                             return;
                         }
@@ -459,12 +495,14 @@ struct LocalDocumentStore::Impl {
         queryListeners.erase(id);
     }
 
+    // `known`: the changes from the last result, when already worked out.
     static void deliverQuery(const std::shared_ptr<QueryListener>& l, QList<DocumentSnapshot> docs,
-                             SnapshotMetadata meta)
+                             SnapshotMetadata meta, std::optional<QList<DocumentChange>> known = std::nullopt)
     {
         if (!l->listening)
             return;
-        const QList<DocumentChange> changes = diffResults(l->raised ? l->last : QList<DocumentSnapshot>(), docs);
+        const QList<DocumentChange> changes =
+            known ? std::move(*known) : diffResults(l->raised ? l->last : QList<DocumentSnapshot>(), docs);
         const bool metaChanged = meta != l->lastMeta;
         if (!l->raised || !changes.isEmpty() || (metaChanged && l->includeMeta)) {
             l->ctrl.add(QuerySnapshot{docs, changes, meta});
@@ -722,9 +760,10 @@ QCoro::Task<QuerySnapshot> LocalDocumentStore::runQuery(QuerySpec query, Source 
         meta = SnapshotMetadata{true, anyPending};
     } else {
         co_await impl->reachServer(query.collectionPath);
-        auto read = [query, uid = impl->callerUid()](LocalBackend& b) { return queryAs(b, uid, query); };
-        const QList<StoredDoc> found = co_await impl->backend->run(std::move(read));
-        docs = impl->remembered(found);
+        auto read = [query, uid = impl->callerUid()](LocalBackend& b) { return serverResult(queryAs(b, uid, query), {}); };
+        ServerResult found = co_await impl->backend->run(std::move(read));
+        impl->rememberAll(found.docs);
+        co_return QuerySnapshot{std::move(found.docs), std::move(found.changes), meta};
     }
     QuerySnapshot snapshot{docs, diffResults({}, docs), meta};
     co_return snapshot;
