@@ -1,5 +1,6 @@
 #include "common/cloud/callable_client.h"
 
+#include "base/background.h"
 #include "base/completion.h"
 #include "common/cloud/network_service.h"
 #include "platform/cloud/auth.h"
@@ -14,6 +15,9 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QUrl>
+
+#include <optional>
+#include <utility>
 
 namespace zerya::data {
 
@@ -97,6 +101,53 @@ void reportHealth(bool reports, std::optional<bool> reached)
         QMetaObject::invokeMethod(app, [reached] { services::FunctionsHealth::instance().report(reached); });
 }
 
+// From this size a reply is decoded on the thread pool: a list of a year's
+// records would hold the UI thread for seconds. Smaller ones cost less than
+// the trip.
+constexpr qsizetype kCallableDecodeInBackgroundFrom = 64 * 1024;
+
+// The main thread's replies reach their callers in the order they arrived,
+// though a large one is decoded meanwhile: each waits for the one before.
+class CallableDeliveryTurn {
+public:
+    CallableDeliveryTurn()
+    {
+        if (!onMainThread())
+            return;
+        static std::shared_ptr<Completion> last;
+        m_previous = std::exchange(last, m_mine);
+    }
+    ~CallableDeliveryTurn() { m_mine->finish(); } // also when the call is dropped
+    CallableDeliveryTurn(const CallableDeliveryTurn&) = delete;
+    CallableDeliveryTurn& operator=(const CallableDeliveryTurn&) = delete;
+
+    static bool onMainThread()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        return app && QThread::currentThread() == app->thread();
+    }
+
+    QCoro::Task<> previousDelivered()
+    {
+        if (const std::shared_ptr<Completion> previous = std::exchange(m_previous, nullptr))
+            co_await Completion::wait(previous);
+    }
+
+private:
+    std::shared_ptr<Completion> m_mine = std::make_shared<Completion>();
+    std::shared_ptr<Completion> m_previous;
+};
+
+QCoro::Task<QVariantMap> decodeReplyObject(QByteArray bytes, QString contentType)
+{
+    if (bytes.size() < kCallableDecodeInBackgroundFrom || !CallableDeliveryTurn::onMainThread())
+        co_return replyObject(bytes, contentType);
+    auto decode = [bytes = std::move(bytes), contentType = std::move(contentType)] {
+        return replyObject(bytes, contentType);
+    };
+    co_return co_await inBackground(std::move(decode));
+}
+
 QCoro::Task<HttpAnswer> post(QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray body)
 {
     std::unique_ptr<QNetworkAccessManager> own;
@@ -111,16 +162,23 @@ QCoro::Task<HttpAnswer> post(QPointer<QNetworkAccessManager> network, QNetworkRe
     QObject::connect(reply, &QObject::destroyed, [done] { done->finish(); });
     co_await Completion::wait(done);
 
-    if (!reply)
+    CallableDeliveryTurn turn;
+    std::optional<HttpAnswer> answer;
+    if (reply) {
+        reply->deleteLater();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid()) {
+            answer.emplace();
+            answer->status = status.toInt();
+            QByteArray bytes = reply->readAll();
+            QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+            answer->body = co_await decodeReplyObject(std::move(bytes), std::move(contentType));
+        }
+    }
+    co_await turn.previousDelivered();
+    if (!answer)
         throw CallableException::networkUnavailable();
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw CallableException::networkUnavailable();
-    HttpAnswer answer;
-    answer.status = status.toInt();
-    answer.body = replyObject(reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toString());
-    co_return answer;
+    co_return std::move(*answer);
 }
 
 QCoro::Task<QVariantMap> callHttp(Target target, QString name, QVariantMap args, bool forceRefresh)

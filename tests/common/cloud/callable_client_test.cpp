@@ -7,7 +7,13 @@
 #include "tests/fixtures/fake_functions_server.h"
 #include "tests/support/test_support.h"
 
+#include "base/guarded_await.h"
+
+#include <QNetworkAccessManager>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -66,6 +72,49 @@ public:
 private:
     QTcpServer m_server;
 };
+
+// Keeps every thread of the process's pool busy until released.
+class CallableTestPoolHold {
+public:
+    CallableTestPoolHold() : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+            });
+        m_started.acquire(m_count);
+    }
+    ~CallableTestPoolHold()
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    void release() { m_gate.release(std::exchange(m_count, 0)); }
+
+private:
+    int m_count;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+};
+
+struct CallableTestDeliveries {
+    QStringList names; // in the order the callers got their results
+    QVariantMap last;
+    int ended = 0;
+};
+
+QCoro::Task<void> callableTestDeliver(CallableClient client, QString name, const QObject* owner,
+                                      CallableTestDeliveries* out)
+{
+    try {
+        QVariantMap result = co_await guarded(owner, client.call(name, {}));
+        out->names << name;
+        out->last = std::move(result);
+    } catch (const OwnerGone&) {
+    }
+    ++out->ended;
+}
 
 class CallableClientTest : public ::testing::Test {
 protected:
@@ -287,6 +336,56 @@ TEST_F(CallableClientTest, NoHostUnreachableHostAndRefusalAreToldApart)
     EXPECT_EQ(failureOf(offline.call("f", {})).cause, Cause::Unreachable);
     EXPECT_EQ(health.joignable(), true);
     health.report(std::nullopt);
+}
+
+// A list of a year's records is decoded on the thread pool, not on the UI
+// thread; the callers still get the results in the order the replies came.
+TEST_F(CallableClientTest, LargeRepliesAreDecodedOnThePoolAndDeliveredInArrivalOrder)
+{
+    QVariantList rows;
+    for (int i = 0; i < 1500; ++i)
+        rows << QVariantMap{{"id", QStringLiteral("client-%1").arg(i)},
+                            {"nom", QStringLiteral("Client débiteur %1").arg(i)},
+                            {"reste", QVariantMap{{"USD", 5.5 + i}}}};
+    const QVariantMap large{{"clients", rows}};
+    server.on("grand", [large](const FakeFunctionsServer::Request&) { return Reply::ok(large); });
+    server.on("petit", [](const FakeFunctionsServer::Request&) { return Reply::ok(QVariantMap{{"ok", true}}); });
+    QNetworkAccessManager network;
+    const CallableClient viaNetwork(server.url(), cloud.auth(), &network);
+    QSignalSpy arrived(&network, &QNetworkAccessManager::finished);
+    CallableTestDeliveries got;
+    QObject caller;
+    std::vector<QCoro::Task<void>> calls;
+    {
+        CallableTestPoolHold pool;
+        calls.push_back(callableTestDeliver(viaNetwork, "grand", &caller, &got));
+        ASSERT_TRUE(test::waitUntil([&] { return arrived.size() == 1; }));
+        calls.push_back(callableTestDeliver(viaNetwork, "petit", &caller, &got));
+        ASSERT_TRUE(test::waitUntil([&] { return arrived.size() == 2; }));
+        test::drainEvents();
+        EXPECT_EQ(got.names, QStringList()); // the small one waits for the large one before it
+        pool.release();
+        ASSERT_TRUE(test::waitUntil([&] { return got.ended == 2; }));
+    }
+    EXPECT_EQ(got.names, QStringList({"grand", "petit"}));
+    EXPECT_EQ(got.last, QVariantMap({{"ok", true}}));
+
+    // A caller gone while its reply is decoded gets nothing.
+    auto leaving = std::make_unique<QObject>();
+    {
+        CallableTestPoolHold pool;
+        calls.push_back(callableTestDeliver(viaNetwork, "grand", leaving.get(), &got));
+        ASSERT_TRUE(test::waitUntil([&] { return arrived.size() == 3; }));
+        test::drainEvents();
+        leaving.reset();
+        pool.release();
+        ASSERT_TRUE(test::waitUntil([&] { return got.ended == 3; }));
+    }
+    EXPECT_EQ(got.names, QStringList({"grand", "petit"}));
+
+    calls.push_back(callableTestDeliver(viaNetwork, "grand", &caller, &got));
+    ASSERT_TRUE(test::waitUntil([&] { return got.ended == 4; }));
+    EXPECT_EQ(got.last, large); // whole and equal
 }
 
 // The server's words reach the person alone, without the "Échec : " of
