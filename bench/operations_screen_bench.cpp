@@ -150,6 +150,29 @@ void BM_OperationsScreenLoad(benchmark::State& state)
 }
 BENCHMARK(BM_OperationsScreenLoad)->Apply(opsBenchSizes)->Iterations(5);
 
+// A step's UI-thread time: the model's change, then the view redrawn.
+struct OpsBenchStepTimes {
+    double cpu = 0;
+    double modelMs = 0;
+
+    template<class Change>
+    void time(OpsBenchList& list, Change change)
+    {
+        const double before = bench::threadCpuMs();
+        change();
+        const double mid = bench::threadCpuMs();
+        list.view.grab();
+        cpu += bench::threadCpuMs() - before;
+        modelMs += mid - before;
+    }
+
+    void report(benchmark::State& state) const
+    {
+        state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+        state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
+    }
+};
+
 void BM_OperationsScreenFilterChange(benchmark::State& state)
 {
     OpsBenchList list;
@@ -157,22 +180,15 @@ void BM_OperationsScreenFilterChange(benchmark::State& state)
     const QStringList kinds{QStringLiteral("impaye"), QStringLiteral("tout"), QStringLiteral("sale"),
                             QStringLiteral("crm")};
     int step = 0;
-    double cpu = 0;
-    double modelMs = 0;
+    OpsBenchStepTimes times;
     for (auto _ : state) {
         operations::OperationsFiltres f = list.model.filtres();
         f.kind = kinds.at(step % kinds.size());
         f.recherche = step % 2 ? QStringLiteral("produit 1") : QString();
         ++step;
-        const double before = bench::threadCpuMs();
-        list.model.setFiltres(f);
-        const double mid = bench::threadCpuMs();
-        list.view.grab();
-        cpu += bench::threadCpuMs() - before;
-        modelMs += mid - before;
+        times.time(list, [&] { list.model.setFiltres(f); });
     }
-    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
+    times.report(state);
 }
 BENCHMARK(BM_OperationsScreenFilterChange)->Apply(opsBenchSizes)->Iterations(20);
 
@@ -183,21 +199,14 @@ void BM_OperationsScreenKeystroke(benchmark::State& state)
     list.charger(opsBenchOperations(static_cast<int>(state.range(0))));
     const QString term = QStringLiteral("Client numéro 9");
     int typed = 0;
-    double cpu = 0;
-    double modelMs = 0;
+    OpsBenchStepTimes times;
     for (auto _ : state) {
         operations::OperationsFiltres f = list.model.filtres();
         typed = typed % term.size() + 1;
         f.recherche = term.left(typed);
-        const double before = bench::threadCpuMs();
-        list.model.setFiltres(f);
-        const double mid = bench::threadCpuMs();
-        list.view.grab();
-        cpu += bench::threadCpuMs() - before;
-        modelMs += mid - before;
+        times.time(list, [&] { list.model.setFiltres(f); });
     }
-    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
+    times.report(state);
 }
 BENCHMARK(BM_OperationsScreenKeystroke)->Apply(opsBenchSizes)->Iterations(30);
 
@@ -206,20 +215,13 @@ void BM_OperationsScreenPeriodChange(benchmark::State& state)
     OpsBenchList list;
     list.charger(opsBenchOperations(static_cast<int>(state.range(0))));
     int step = 0;
-    double cpu = 0;
-    double modelMs = 0;
+    OpsBenchStepTimes times;
     for (auto _ : state) {
         const QDateTime now = QDateTime::currentDateTime();
         ++step;
-        const double before = bench::threadCpuMs();
-        list.model.setPeriode(now.addDays(-366 + step % 2), now.addDays(1));
-        const double mid = bench::threadCpuMs();
-        list.view.grab();
-        cpu += bench::threadCpuMs() - before;
-        modelMs += mid - before;
+        times.time(list, [&] { list.model.setPeriode(now.addDays(-366 + step % 2), now.addDays(1)); });
     }
-    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
+    times.report(state);
 }
 BENCHMARK(BM_OperationsScreenPeriodChange)->Apply(opsBenchSizes)->Iterations(20);
 
@@ -233,8 +235,7 @@ void BM_OperationsScreenNewOperation(benchmark::State& state)
     list.charger(ops);
     const QDateTime now = QDateTime::currentDateTime();
     int added = 0;
-    double cpu = 0;
-    double modelMs = 0;
+    OpsBenchStepTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         models::FieldOperation op = opsBenchOperation(count + added, now.addSecs(300 * (count + 2 * added + 1)));
@@ -242,15 +243,9 @@ void BM_OperationsScreenNewOperation(benchmark::State& state)
         ops.prepend(op);
         QSet<QString> changees{op.id};
         state.ResumeTiming();
-        const double before = bench::threadCpuMs();
-        list.model.setOperations(ops, std::move(changees));
-        const double mid = bench::threadCpuMs();
-        list.view.grab();
-        cpu += bench::threadCpuMs() - before;
-        modelMs += mid - before;
+        times.time(list, [&] { list.model.setOperations(ops, std::move(changees)); });
     }
-    state.counters["ui_cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-    state.counters["model_ms"] = benchmark::Counter(modelMs, benchmark::Counter::kAvgIterations);
+    times.report(state);
 }
 BENCHMARK(BM_OperationsScreenNewOperation)->Apply(opsBenchSizes)->Iterations(10);
 
