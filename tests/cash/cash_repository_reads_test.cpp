@@ -195,18 +195,18 @@ TEST_F(CashReadsTest, PeriodBoundsAreInclusiveAndTheOpeningBalanceStrict)
 
     // from = e1's time, to = e3's time.
     const CashPeriod period = await(repository.fetchEntries(QStringLiteral("Kin"), atSecond(60), atSecond(180)));
-    EXPECT_EQ(idsOf(period.lignes), (QStringList{"e1", "e2", "e2b", "e3"}));
+    EXPECT_EQ(idsOf(period.lignes.toList()), (QStringList{"e1", "e2", "e2b", "e3"}));
     EXPECT_FALSE(period.tronque);
 
     const CashPeriod expenses = await(
         repository.fetchEntries(QStringLiteral("Kin"), atSecond(0), atSecond(240), {}, models::CashKind::depense));
-    EXPECT_EQ(idsOf(expenses.lignes), (QStringList{"e2b"}));
+    EXPECT_EQ(idsOf(expenses.lignes.toList()), (QStringList{"e2b"}));
 
     const CashPeriod everyBranch = await(repository.fetchEntries(QStringLiteral("  "), atSecond(60), atSecond(60)));
-    EXPECT_EQ(idsOf(everyBranch.lignes), (QStringList{"e1", "other"})) << "a blank branch means every branch";
+    EXPECT_EQ(idsOf(everyBranch.lignes.toList()), (QStringList{"e1", "other"})) << "a blank branch means every branch";
 
     const CashPeriod live = test::firstValue(repository.watchEntries(QStringLiteral("Kin"), atSecond(60), atSecond(180)));
-    EXPECT_EQ(idsOf(live.lignes), (QStringList{"e1", "e2", "e2b", "e3"}));
+    EXPECT_EQ(idsOf(live.lignes.toList()), (QStringList{"e1", "e2", "e2b", "e3"}));
 
     // before = e2's time: e0 and e1 only, per branch.
     const OpeningBalance opening = await(repository.openingBalance(atSecond(120), QString()));
@@ -287,7 +287,7 @@ TEST_F(CashReadsTest, ALiveViewKeepsItsTotalsEqualToAFullCount)
         const int before = values;
         change();
         ASSERT_TRUE(test::waitUntil([&] { return values > before && last.lignes.size() == count; }));
-        EXPECT_EQ(test::cashFlowsText(last.totaux.flows()), test::cashFlowsText(models::cashFlows(last.lignes)));
+        EXPECT_EQ(test::cashFlowsText(last.totaux.flows()), test::cashFlowsText(models::cashFlows(last.lignes.toList())));
         QList<models::CashEntry> mine;
         for (const auto& e : last.lignes)
             if (e.byUid == "u-b")
@@ -308,7 +308,7 @@ TEST_F(CashReadsTest, ALiveViewKeepsItsTotalsEqualToAFullCount)
     moved.insert("amountIn", 7.25);
     moved.insert("at", atSecond(40));
     step("changed and moved", [&] { put("b", moved); }, 3);
-    EXPECT_EQ(idsOf(last.lignes), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(idsOf(last.lignes.toList()), (QStringList{"a", "c", "b"}));
     QVariantMap counter = c;
     counter.insert("amountIn", 12.35);
     counter.insert("deviseIn", "CDF");

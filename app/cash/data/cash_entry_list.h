@@ -28,9 +28,8 @@ public:
     // The position of the entry with this identifier, -1 when none.
     qsizetype indexOfId(const QString& id) const;
 
+    // Copies the whole period: for the report and the tests, never a screen.
     QList<models::CashEntry> toList() const;
-    // A period read whole goes on as a list (the report's, the tests').
-    operator QList<models::CashEntry>() const { return toList(); }
     bool operator==(const CashEntryList& other) const;
 
     class const_iterator {

@@ -46,7 +46,7 @@ QCoro::Task<CashReportDocument> CashReport::make(data::CashRepository cash, data
     input.userName = request.userName;
     input.cashOnly = request.cashOnly;
     input.perimetre = request.perimetre;
-    input.lignes = lignesDeLaPeriode(period.lignes, request.queued, startAt, endAt, request.city);
+    input.lignes = lignesDeLaPeriode(period.lignes.toList(), request.queued, startAt, endAt, request.city);
     input.tronque = period.tronque;
     input.start = request.start;
     input.settings = invoice;
