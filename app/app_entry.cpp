@@ -113,29 +113,30 @@ bool holdDataFolder(const QString& dataFolder, QMainWindow* window)
     return true;
 }
 
-// Runs `work` once the window's first frame is drawn and the event loop has
-// nothing else to do (or after kLateWorkMs when no frame comes, as for a
-// window started minimised): what the first screen does not need must not
-// delay it.
+// Runs `work` once the first screen's frames are drawn: when none has come
+// for kQuietMs after a frame (its list, its entrance drawn by then), or
+// after kLateWorkMs when they keep coming or none comes, as for a window
+// started minimised: what the first screen does not need must not delay it.
 class AfterFirstFrame : public QObject {
 public:
+    static constexpr int kQuietMs = 200;
     static constexpr int kLateWorkMs = 2000;
 
     AfterFirstFrame(QWidget* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
     {
-        // A zero timer fires once the pending events are handled.
-        m_idle.setSingleShot(true);
-        m_idle.setInterval(0);
-        connect(&m_idle, &QTimer::timeout, this, [this] { run(); });
-        window->installEventFilter(this);
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(kQuietMs);
+        connect(&m_quiet, &QTimer::timeout, this, [this] { run(); });
+        // Every widget's frames: a screen's list paints without its window.
+        QCoreApplication::instance()->installEventFilter(this);
         QTimer::singleShot(kLateWorkMs, this, [this] { run(); });
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !m_idle.isActive())
-            m_idle.start();
+        if (event->type() == QEvent::Paint)
+            m_quiet.start();
         return false;
     }
 
@@ -143,13 +144,14 @@ private:
     void run()
     {
         if (const std::function<void()> work = std::exchange(m_work, nullptr)) {
+            QCoreApplication::instance()->removeEventFilter(this);
             work();
             deleteLater();
         }
     }
 
     std::function<void()> m_work;
-    QTimer m_idle;
+    QTimer m_quiet;
 };
 
 // The embedded backend's server lives as long as the main window.
@@ -217,7 +219,7 @@ extern "C" Q_DECL_EXPORT int zerya_app_start(const ZeryaHostServices* services)
 
     installApplicationModules();
     services::PrintService::instance().setMessenger(services->messenger);
-    services->window->setCentralWidget(new ui::ZeryaApp);
+    services->window->setCentralWidget(new ui::ZeryaApp(services->window));
 
     services::NotificationService::instance().init();
     services::AppInfo::load();

@@ -8,12 +8,14 @@
 #include "platform/channel/host_services.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
 
 #include <cstdio>
+#include <thread>
 
 namespace zerya::host {
 
@@ -49,6 +51,9 @@ int runHost(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.morvane.zerya"));
 
     QApplication app(argc, argv);
+    // The font database is read from fontconfig's files while the library
+    // loads: the first screen's texts wait for it otherwise.
+    const std::jthread fonts([] { QFontDatabase::families(); });
     installFrenchTranslations(app);
 
     MainWindow window;

@@ -4,13 +4,45 @@
 #include "platform/cloud/local/local_backend.h"
 #include "platform/cloud/local/local_document_store.h"
 #include "platform/cloud/local/local_storage.h"
-#include "platform/cloud/remote/remote_backend.h"
+#include "platform/cloud/remote_library.h"
 #include "platform/paths/standard_paths.h"
 #include "platform/settings/app_settings.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <dlfcn.h>
 
 namespace zerya::cloud {
+
+QString remoteCloudLibraryFile()
+{
+    // This library's own file, wherever it was loaded from (the host's folder,
+    // a test's or a benchmark's build folder).
+    Dl_info info{};
+    const QString self = dladdr(reinterpret_cast<void*>(&remoteCloudLibraryFile), &info) && info.dli_fname
+                             ? QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath()
+                             : QString();
+    return QDir(self).filePath(QStringLiteral("libzerya_cloud_remote.so"));
+}
+
+CloudServices openRemoteCloudFrom(const QString& libraryFile, const settings::AppSettings& settings)
+{
+    // Never unloaded: the services it makes run its code until the process ends.
+    QLibrary library(libraryFile);
+    const auto open = reinterpret_cast<decltype(&zerya_open_remote_cloud)>(library.resolve("zerya_open_remote_cloud"));
+    if (!open)
+        throw CloudUnavailable(QStringLiteral("Le service cloud distant n'a pas pu être chargé (%1) : %2")
+                                   .arg(libraryFile, QFileInfo::exists(libraryFile)
+                                                         ? library.errorString()
+                                                         : QStringLiteral("fichier introuvable")));
+    CloudServices services;
+    QString error;
+    if (!open(&settings, &services, &error))
+        throw CloudUnavailable(error);
+    return services;
+}
 
 QString localBackendFolder(const settings::AppSettings& settings)
 {
@@ -22,7 +54,7 @@ CloudServices openCloud(const settings::AppSettings& settings)
     // Private at start, also when an earlier version made it readable to all.
     paths::makePrivateFolder(settings.dataFolder);
     if (settings.backend == settings::Backend::Firebase)
-        return remote::openRemoteCloud(settings);
+        return openRemoteCloudFrom(remoteCloudLibraryFile(), settings);
     try {
         CloudServices services;
         services.localBackend = local::LocalBackend::open(localBackendFolder(settings));

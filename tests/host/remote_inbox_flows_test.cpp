@@ -13,6 +13,7 @@
 #include "platform/cloud/remote/device_cache.h"
 #include "platform/cloud/remote/grpc_firestore_rpc.h"
 #include "platform/cloud/remote/remote_document_store.h"
+#include "platform/cloud/remote_library.h"
 #include "tests/fixtures/auth_emulator.h"
 #include "tests/fixtures/firestore_emulator.h"
 #include "tests/support/test_support.h"
@@ -177,11 +178,16 @@ protected:
         const ZeryaHostServices services{ZERYA_HOST_ABI_VERSION, &window, &messenger};
         ASSERT_EQ(host::startApplicationLibrary(QStringLiteral(ZERYA_APP_LIBRARY_FILE), services).failure,
                   QString());
-        // One copy of the library in the process: the one the test links is
-        // the one the loader started, so there is one cloud app.
+        // One copy of each library in the process: the ones the test links
+        // are the ones the loader started and the application loaded for its
+        // remote backend, so there is one cloud app and one device cache.
         QLibrary library(QStringLiteral(ZERYA_APP_LIBRARY_FILE));
         ASSERT_TRUE(library.load());
         EXPECT_EQ(sharedObjectOf(reinterpret_cast<const void*>(library.resolve(ZERYA_APP_ENTRY_SYMBOL))),
+                  sharedObjectOf(reinterpret_cast<const void*>(&cloud::openCloud)));
+        QLibrary remoteLibrary(cloud::remoteCloudLibraryFile());
+        ASSERT_TRUE(remoteLibrary.load());
+        EXPECT_EQ(sharedObjectOf(reinterpret_cast<const void*>(remoteLibrary.resolve("zerya_open_remote_cloud"))),
                   sharedObjectOf(reinterpret_cast<const void*>(&remote::DeviceCache::open)));
 
         window.resize(1400, 900);

@@ -6,12 +6,16 @@
 
 #include "inbox/state/chat_controller.h"
 #include "session/workspace_session.h"
+#include "shell/ui/home_shell.h"
+#include "shell/ui/login_screen.h"
 #include "shell_fixture.h"
 #include "widgets/controls/snack_bar.h"
 
+#include <QChildEvent>
 #include <QDir>
 #include <QLabel>
 #include <QFile>
+#include <QSet>
 
 using namespace zerya;
 
@@ -31,6 +35,29 @@ QString folderWithoutWrites(const QTemporaryDir& dir)
     probe.remove();
     return QStringLiteral("/proc/self");
 }
+
+// The widgets of one name given a parent anywhere in the application.
+class RootViewChildren : public QObject {
+public:
+    explicit RootViewChildren(QString name) : m_name(std::move(name)) { QCoreApplication::instance()->installEventFilter(this); }
+
+    qsizetype count() const { return m_seen.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->objectName() == m_name)
+                m_seen.insert(child);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString m_name;
+    QSet<QObject*> m_seen;
+};
 
 } // namespace
 
@@ -96,6 +123,25 @@ TEST_F(RootViewTest, ASignedOutStartShowsTheLoginWithoutTheSplash)
     EXPECT_EQ(app.currentScreen()->graphicsEffect(), nullptr);
 }
 
+// The login is laid out once, for the width of the window it opens in: a
+// first layout for another width costs the start a second one.
+TEST_F(RootViewTest, TheLoginIsLaidOutOnceForTheWindowsWidth)
+{
+    makeControllers();
+    for (const int width : {1280, 700}) {
+        SCOPED_TRACE(width);
+        const RootViewChildren brandMarks(QStringLiteral("brandMark"));
+        ui::ZeryaApp app(nullptr, auth.get(), tenant.get(), theme.get());
+        app.resize(width, 800);
+        app.QWidget::show();
+        ASSERT_TRUE(test::waitUntil([&] { return app.currentKey() == u"login"; }));
+        const auto* login = qobject_cast<ui::LoginScreen*>(app.currentScreen());
+        ASSERT_NE(login, nullptr);
+        EXPECT_EQ(login->isWideLayout(), width >= 820);
+        EXPECT_EQ(brandMarks.count(), 1);
+    }
+}
+
 TEST_F(RootViewTest, TheBackendsNoticeIsToldOnceBesideTheStores)
 {
     const QString cacheNotice = QStringLiteral("Le cache de cet appareil était endommagé : il a été mis de côté et "
@@ -115,6 +161,29 @@ TEST_F(RootViewTest, TheBackendsNoticeIsToldOnceBesideTheStores)
         EXPECT_EQ(ui::SnackBar::current(&app)->message(), cacheNotice);
     }
     EXPECT_EQ(cloud::takeCloudNotice(), QString()) << "given once";
+}
+
+// A returning person's home is made with the root, before any event: laid
+// out from the start for the width of the window the root fills.
+TEST_F(RootViewTest, TheRestoredHomeIsLaidOutForTheWindowsWidthFromItsMaking)
+{
+    const test::TestUser user = cloud.createUser(QStringLiteral("tenant_admin"), QStringLiteral("t1"));
+    auto& prefs = prefs::Preferences::instance();
+    prefs.setValue(QStringLiteral("auth_uid"), user.uid);
+    prefs.setValue(QStringLiteral("auth_tenant"), QStringLiteral("t1"));
+    prefs.setValue(QStringLiteral("auth_role"), QStringLiteral("tenant_admin"));
+    cloud.device.signIn(user);
+    makeControllers();
+    for (const int width : {1280, 700}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        window.resize(width, 800);
+        auto* app = new ui::ZeryaApp(&window, auth.get(), tenant.get(), theme.get());
+        ASSERT_EQ(app->currentKey(), u"home");
+        const auto* home = qobject_cast<ui::HomeShell*>(app->currentScreen());
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(home->isWideLayout(), width >= 820);
+    }
 }
 
 // A returning person's first home frame, through the root's own start: the

@@ -118,6 +118,9 @@ ZeryaApp::ZeryaApp(QWidget* parent, state::AuthController* auth, state::TenantCo
         connect(app, &QGuiApplication::applicationStateChanged, this, &ZeryaApp::onApplicationStateChanged);
 
     applyTheme();
+    // As wide as the window it fills: a screen made at once is laid out once.
+    if (parent)
+        resize(parent->size());
     rebuild();
 }
 
@@ -180,7 +183,9 @@ void ZeryaApp::rebuild()
             db::localDatabase());
         context.session = session;
         context.chat = session->chat();
-        auto* shell = new HomeShell(context);
+        // Made in the root, so that it is laid out for the window's width at
+        // once, not for a parentless widget's and then again.
+        auto* shell = new HomeShell(context, this);
         session->setParent(shell);
         m_session = session;
         show(shell, QStringLiteral("home"));
@@ -189,7 +194,7 @@ void ZeryaApp::rebuild()
     case state::AuthStatus::SignedOut:
     case state::AuthStatus::SigningIn:
         if (m_currentKey != u"login")
-            show(new LoginScreen(m_context), QStringLiteral("login"));
+            show(new LoginScreen(m_context, this), QStringLiteral("login")); // in the root, as the shell
         return;
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/cloud/remote/rest_auth.h"
 #include "platform/cloud/remote/rest_storage.h"
 #include "platform/cloud/remote/secret_store.h"
+#include "platform/cloud/remote_library.h"
 #include "platform/paths/standard_paths.h"
 #include "platform/settings/app_settings.h"
 
@@ -87,3 +88,17 @@ CloudServices openRemoteCloud(const settings::AppSettings& settings)
 }
 
 } // namespace zerya::cloud::remote
+
+bool zerya_open_remote_cloud(const zerya::settings::AppSettings* settings, zerya::cloud::CloudServices* services,
+                             QString* error)
+{
+    try {
+        *services = zerya::cloud::remote::openRemoteCloud(*settings);
+        return true;
+    } catch (const zerya::cloud::CloudUnavailable& e) {
+        *error = e.message();
+    } catch (const std::exception& e) {
+        *error = QStringLiteral("Impossible d'ouvrir le service cloud distant : %1").arg(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
