@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 namespace zerya {
@@ -45,6 +46,14 @@ QCoro::Task<std::invoke_result_t<F&>> inBackground(F work)
 {
     QFuture<std::invoke_result_t<F&>> future = startInBackground(std::move(work));
     co_return co_await future;
+}
+
+// Large values (a year's records, a long reply) are let go on the thread
+// pool: freeing them would hold the UI thread about as long as making them.
+template<class... T>
+void releaseInBackground(T... values)
+{
+    startInBackground([held = std::tuple<T...>(std::move(values)...)] { Q_UNUSED(held); });
 }
 
 } // namespace zerya

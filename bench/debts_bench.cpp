@@ -1,7 +1,8 @@
 // The debtors list of 10 000 and 100 000 clients who still owe, as the
 // workspace's server answers it (a loopback functions host, its reply
 // written once): the screen opened to the first card painted, and one
-// search keystroke over 100 000 clients that keeps 1 111 of them.
+// search keystroke over 100 000 clients that keeps 1 111 of them, narrowing
+// the search before it or holding none before it.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; drawn,
 // the cards given a widget. Goals: under 100 ms to the first paint, under
 // 16 ms of UI-thread time for a keystroke.
@@ -19,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QPushButton>
 
 #include <map>
@@ -62,8 +65,21 @@ QByteArray debtsBenchReply(int n)
     return QJsonDocument::fromVariant(QVariantMap{{QStringLiteral("result"), result}}).toJson(QJsonDocument::Compact);
 }
 
+// Asks for the reply as it is: the loopback host would otherwise compress
+// tens of megabytes at every call, seconds that no screen spends.
+class DebtsBenchNetwork : public QNetworkAccessManager {
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override
+    {
+        QNetworkRequest plain(request);
+        plain.setRawHeader("Accept-Encoding", "identity");
+        return QNetworkAccessManager::createRequest(op, plain, body);
+    }
+};
+
 struct DebtsBenchWorld {
     test::FakeFunctionsServer server;
+    mutable DebtsBenchNetwork network;
 
     explicit DebtsBenchWorld(int n)
     {
@@ -81,7 +97,7 @@ struct DebtsBenchWorld {
         user.canManageDebts = true;
         ui::DebtsScreen::Deps deps;
         deps.user = user;
-        deps.client = data::CallableClient(server.url(), nullptr);
+        deps.client = data::CallableClient(server.url(), nullptr, &network);
         auto screen = std::make_unique<ui::DebtsScreen>(deps);
         screen->resize(1200, 900);
         screen->show();
@@ -141,5 +157,33 @@ void BM_DebtsSearchKeystroke(benchmark::State& state)
     test::drainEvents();
 }
 BENCHMARK(BM_DebtsSearchKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A search that holds none of those before it: every client is looked at.
+void BM_DebtsSearchFreshQuery(benchmark::State& state)
+{
+    DebtsBenchWorld& world = debtsBenchWorld(int(state.range(0)));
+    std::unique_ptr<ui::DebtsScreen> screen = world.open();
+    while (!debtsBenchPainted(*screen))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    auto* search = screen->findChild<QLineEdit*>(QStringLiteral("debtsSearch"));
+    double cpu = 0;
+    int n = 0;
+    for (auto _ : state) {
+        // "débiteur 50", "débiteur 51"…: 1 111 clients each.
+        const QString query = QStringLiteral("débiteur %1").arg(50 + n++);
+        const double start = bench::threadCpuMs();
+        search->setText(query);
+        cpu += bench::threadCpuMs() - start;
+        state.PauseTiming();
+        state.counters["rows"] = double(screen->filtres().size());
+        state.counters["drawn"] = double(screen->drawnCards());
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    screen.reset();
+    test::drainEvents();
+}
+BENCHMARK(BM_DebtsSearchFreshQuery)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

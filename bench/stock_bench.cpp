@@ -2,8 +2,9 @@
 // live from the embedded backend in memory and 300 moves still queued on the
 // device: the levels model (the levels with the queued moves merged in, the
 // search applied), a live value of the queue as the tab redraws its list, one
-// search keystroke, and the tab opened to its first paint (the list is drawn
-// page by page). Then the stock report of 2 000 products over three
+// search keystroke (after a search that kept nothing, and while typing), and
+// the tab opened to its first paint (the list is drawn page by page). Then
+// the stock report of 2 000 products over three
 // branches: the rows and the document composed on the UI thread, the PDF
 // built on the thread pool.
 // Counters: ui_cpu_ms, the UI thread's CPU time per step; wall_ms; pages;
@@ -230,6 +231,33 @@ void BM_StockLevelsSearchKeystroke(benchmark::State& state)
     state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_StockLevelsSearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One keystroke while typing: "…n°1" (1 111 or 11 111 rows) narrowed to
+// "…n°12", the rows of the page before filled again.
+void BM_StockLevelsNarrowingKeystroke(benchmark::State& state)
+{
+    StockBenchWorld& world = stockBenchWorld(int(state.range(0)));
+    const QString broader = kStockBenchQuery.chopped(1);
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.tab->setQuery(broader);
+        test::drainEvents();
+        state.ResumeTiming();
+        const double start = bench::threadCpuMs();
+        world.tab->setQuery(kStockBenchQuery);
+        cpu += bench::threadCpuMs() - start;
+        state.PauseTiming();
+        state.counters["rows"] = double(world.tab->rows().size());
+        state.counters["drawn"] = double(world.tab->drawnRows());
+        test::drainEvents();
+        state.ResumeTiming();
+    }
+    state.counters["ui_cpu_ms"] = cpu / double(state.iterations());
+    world.tab->setQuery(kStockBenchNoMatch);
+    test::drainEvents();
+}
+BENCHMARK(BM_StockLevelsNarrowingKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The tab opened on the whole branch, no search: from its creation to its
 // first paint with the levels and the queue in. The list is drawn page by

@@ -1,10 +1,15 @@
 #include "base/background.h"
+#include "base/stream_background.h"
 
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <semaphore>
 
 #include <stdexcept>
 
@@ -39,4 +44,43 @@ TEST(Background, WorkRunsOffTheCallersThreadAndItsOutcomeComesBack)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "illisible");
     }
+}
+
+TEST(Background, AStreamMappedOnThePoolKeepsTheNewestResultAndPassesFailures)
+{
+    // The first value's work waits while a newer one goes through: it needs a
+    // second thread of the pool.
+    QThreadPool* const pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(std::max(threads, 2));
+    QThread* const main = QThread::currentThread();
+    std::binary_semaphore firstMayEnd(0);
+    StreamController<int> values;
+    const Stream<QString> mapped = mapInBackground(values.stream(), [&firstMayEnd, main](const int& v) {
+        if (v == 1)
+            firstMayEnd.acquire();
+        if (v == 3)
+            throw std::runtime_error("illisible");
+        return QStringLiteral("%1 %2").arg(v).arg(QThread::currentThread() == main ? "ui" : "pool");
+    });
+    QStringList seen;
+    int failures = 0;
+    bool ended = false;
+    Subscription sub = mapped.listen([&](const QString& s) { seen << s; }, [&](std::exception_ptr) { ++failures; },
+                                     [&] { ended = true; });
+    values.add(1);
+    values.add(2);
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
+    firstMayEnd.release();
+    pool->waitForDone();
+    test::drainEvents();
+    EXPECT_EQ(seen, QStringList{"2 pool"}) << "an answer overtaken by a newer one given is dropped";
+
+    values.add(3);
+    ASSERT_TRUE(test::waitUntil([&] { return failures == 1; }));
+    values.add(4);
+    values.close();
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    EXPECT_EQ(seen, (QStringList{"2 pool", "4 pool"})) << "the end comes after the last value's result";
+    pool->setMaxThreadCount(threads);
 }

@@ -191,6 +191,116 @@ TEST_F(DebtScreensTest, TheSearchReadsTheClientsOfTheLatestReport)
     delete screen;
 }
 
+// The searches kept while typing (narrowed, taken back, typed again) keep
+// what a search of every client keeps, in the report's order.
+TEST_F(DebtScreensTest, KeptSearchesKeepWhatAFullSearchKeeps)
+{
+    server.on("listDebts", [](const auto&) {
+        QVariantList clients;
+        for (int i = 0; i < 60; ++i) {
+            QVariantMap c = debtScreensClient(QStringLiteral("2439%1").arg(i, 2, 10, QLatin1Char('0')),
+                                              QStringLiteral("Client %1 %2").arg(i).arg(i % 3 ? "Nord" : "Sud"), 1 + i);
+            c.insert("city", i % 2 ? "Goma" : "Kinshasa");
+            clients << c;
+        }
+        return FakeFunctionsServer::Reply::ok(
+            QVariantMap{{"clients", clients}, {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 1}}}}}});
+    });
+    ui::DebtsScreen::Deps deps;
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    auto* screen = new ui::DebtsScreen(deps, &host);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == 60; }));
+    const auto ids = [](const QList<models::Debtor>& debtors) {
+        QStringList out;
+        for (const models::Debtor& d : debtors)
+            out << d.conversationId;
+        return out;
+    };
+    auto* search = screen->findChild<QLineEdit*>("debtsSearch");
+    // Past the searches kept, then back over the first ones.
+    for (const char* query : {"c", "cl", "client 1", "client 12", "client 1", "client 2", "nord", "nord g", "sud",
+                              "goma", "go", "g", "24390", "2439", "client 1", "zzz", "client 12", "c", ""}) {
+        SCOPED_TRACE(query);
+        search->setText(query);
+        QList<models::Debtor> all;
+        for (const models::Debtor& d : screen->report().clients)
+            if (d.searchIndex().contains(QString::fromUtf8(query)))
+                all << d;
+        EXPECT_EQ(ids(screen->filtres()), ids(all));
+        QStringList drawn;
+        for (QPushButton* card : screen->findChildren<QPushButton*>("debtorCard"))
+            drawn << card->property("conversationId").toString();
+        EXPECT_EQ(drawn, ids(all).mid(0, ui::DebtsScreen::kPage));
+    }
+    delete screen;
+}
+
+// The cards of one drawing are filled again by the next: each shows its
+// new debtor's texts and colours, and opens that debtor.
+TEST_F(DebtScreensTest, CardsFilledAgainShowAndOpenTheirNewDebtor)
+{
+    server.on("listDebts", [](const auto&) {
+        QVariantMap old = debtScreensClient("24381", "Ancien", 10);
+        old["factures"] = QVariantList{QVariantMap{{"id", "op-1"},
+                                                   {"invoiceNumber", "FA-1"},
+                                                   {"createdAt", QDateTime::currentMSecsSinceEpoch() - 90 * 86400000LL},
+                                                   {"reste", QVariantMap{{"USD", 10}}}}};
+        QVariantMap recent = debtScreensClient("24399", "Récent", 5);
+        recent.insert("contactName", "Béa");
+        return FakeFunctionsServer::Reply::ok(QVariantMap{
+            {"clients", QVariantList{old, recent}}, {"totaux", QVariantMap{{"reste", QVariantMap{{"USD", 15}}}}}});
+    });
+    QStringList opened;
+    ui::DebtsScreen::Deps deps;
+    deps.user = debtScreensUser("agent", true);
+    deps.client = client();
+    deps.ouvrirDebiteur = [&](QWidget*, models::Debtor d) -> QCoro::Task<std::optional<bool>> {
+        opened << d.conversationId;
+        co_return false;
+    };
+    auto* screen = new ui::DebtsScreen(deps, &host);
+    auto* search = screen->findChild<QLineEdit*>("debtsSearch");
+    for (const int width : {1400, 480}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 800);
+        screen->show();
+        ASSERT_TRUE(waitUntil([&] { return !screen->loading() && screen->report().clients.size() == 2; }));
+        const struct {
+            const char* query;
+            const char* id;
+            const char* name;
+            bool vieille;
+            bool subtitle;
+        } cases[] = {{"", "24381", "Ancien", true, width > 1000}, {"récent", "24399", "Récent", false, true},
+                     {"ancien", "24381", "Ancien", true, width > 1000}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.query);
+            search->setText(c.query);
+            test::drainEvents();
+            auto* card = screen->findChild<QPushButton*>("debtorCard");
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(card->property("conversationId").toString(), c.id);
+            EXPECT_EQ(card->findChild<QLabel*>("debtorName")->text(), c.name);
+            auto* amount = card->findChild<QLabel*>("debtorAmount");
+            EXPECT_EQ(amount->property("vieille").toBool(), c.vieille);
+            EXPECT_EQ(amount->styleSheet().contains("color"), c.vieille);
+            // The age (wide) or the details line (narrow): red when old, else muted grey.
+            auto* tone = card->findChild<QLabel*>(width > 1000 ? "debtorAge" : "debtorDetails");
+            EXPECT_EQ(tone->styleSheet().contains("color"), c.vieille);
+            EXPECT_EQ(tone->property("textRole").toString(), c.vieille ? QString() : QStringLiteral("muted"));
+            EXPECT_EQ(card->findChild<QLabel*>("debtorSubtitle")->isVisible(), c.subtitle);
+            card->click();
+            test::drainEvents();
+            EXPECT_EQ(opened.takeLast(), c.id);
+        }
+        search->clear();
+    }
+    test::shootWidget(screen, QStringLiteral("debts-cards-again"));
+    delete screen;
+}
+
 TEST_F(DebtScreensTest, AWideListShowsTheDebtorsInAlignedColumnsAndANarrowOneStacksThem)
 {
     server.on("listDebts", [](const auto&) {

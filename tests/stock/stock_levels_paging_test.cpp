@@ -1,14 +1,17 @@
 #include "stock/ui/stock_tabs.h"
 
 #include "base/stream.h"
+#include "common/theme/zerya_theme.h"
 #include "sync/argent_en_file.h"
 #include "tests/fixtures/cloud_fixture.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -156,6 +159,88 @@ TEST_F(StockLevelsPagingTest, KeptQuantitiesEqualAFullMerge)
     queue.add(queueRows);
     drainEvents();
     check();
+}
+
+// The rows of one drawing are filled again by the next: each shows its new
+// product's figures, colours and note.
+TEST_F(StockLevelsPagingTest, RowsFilledAgainShowTheirNewProduct)
+{
+    // p002 below zero and moved on this device, p004 moved to nothing.
+    queueRows = {move("sortie", "c1", {{stockPagingId(2), 50}}), move("inventaire", "c1", {{stockPagingId(4), 0}})};
+    queue.add(queueRows);
+    drainEvents();
+    for (const char* query : {"", "produit 1", "produit 2", "produit 4", "ancien", "produit", ""}) {
+        SCOPED_TRACE(query);
+        tab->setQuery(QString::fromUtf8(query));
+        drainEvents();
+        const QList<StockLevelsTab::Row> all = tab->rows();
+        const QList<QWidget*> drawn = tab->findChildren<QWidget*>(QStringLiteral("stockRow"));
+        ASSERT_EQ(drawn.size(), std::min<qsizetype>(all.size(), StockLevelsTab::kPage));
+        for (qsizetype k = 0; k < drawn.size(); ++k) {
+            const StockLevelsTab::Row& row = all.at(k);
+            SCOPED_TRACE(row.product.id.toStdString());
+            QWidget* tile = drawn.at(k);
+            const auto label = [tile](const char* name) { return tile->findChild<QLabel*>(QLatin1String(name)); };
+            EXPECT_EQ(label("stockRowTitle")->text(), row.product.name);
+            EXPECT_EQ(tile->property("hasLevel").toBool(), row.level.has_value());
+            EXPECT_EQ(label("stockRowSubtitle")->text().startsWith(QStringLiteral("Initial ")), row.level.has_value());
+            EXPECT_EQ(label("stockRowQte")->text(), ui::stockQte(row.shown));
+            const QColor colour = row.shown == 0 ? theme::ZeryaTheme::current().hint
+                                  : row.shown < 0 ? theme::brandRed()
+                                                  : theme::successGreen();
+            EXPECT_EQ(label("stockRowQte")->property("couleur").toString(), colour.name());
+            EXPECT_TRUE(label("stockRowQte")->styleSheet().contains(theme::css(colour)));
+            const bool local = row.shown != row.stored;
+            EXPECT_EQ(label("stockRowNote")->text(), local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"));
+            EXPECT_EQ(label("stockRowNote")->styleSheet().contains(theme::css(theme::warningOrange())), local);
+            EXPECT_EQ(label("stockRowNote")->property("textRole").toString(), local ? QString() : QStringLiteral("hint"));
+        }
+    }
+}
+
+// A long list is made again off the UI thread as the catalogue and the
+// levels change: the newest catalogue asked is the one shown, and a branch
+// changed shows none of the levels of the one before, even those still
+// being read.
+TEST_F(StockLevelsPagingTest, TheNewestCatalogueAndBranchWin)
+{
+    QList<models::CatalogItem> longer = products;
+    for (int i = kStockPagingProducts; i < 2500; ++i) {
+        models::CatalogItem p;
+        p.id = QStringLiteral("q%1").arg(i);
+        p.name = QStringLiteral("Autre %1").arg(i);
+        longer << p;
+    }
+    const auto levelled = [&] {
+        qsizetype n = 0;
+        for (const StockLevelsTab::Row& r : tab->rows())
+            n += r.level.has_value();
+        return n;
+    };
+    const auto settle = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+    };
+    tab->setProducts(longer, false);
+    tab->setProducts(products.first(10), false);
+    settle();
+    // The ten products, then the levelled ones now out of the catalogue (45 and "gone").
+    QStringList first;
+    for (int i = 0; i < 10; ++i)
+        first << stockPagingId(i);
+    ASSERT_EQ(tab->rows().size(), 10 + 46);
+    EXPECT_EQ(idsOf(tab->rows(), 10), first);
+    EXPECT_EQ(levelled(), 5 + 46);
+
+    tab->setProducts(longer, false);
+    ASSERT_TRUE(waitUntil([&] { return tab->rows().size() == longer.size() + 1; }));
+    tab->setProducts(longer.first(2400), false);
+    tab->setBranch(QStringLiteral("c2"));
+    EXPECT_EQ(levelled(), 0);
+    ASSERT_TRUE(waitUntil([&] { return tab->rows().size() == 2400; }));
+    settle();
+    EXPECT_EQ(tab->rows().size(), 2400);
+    EXPECT_EQ(levelled(), 0);
 }
 
 } // namespace

@@ -8,11 +8,14 @@
 // live query for any number of listeners and replay the last value to late
 // listeners. Repositories read the cloud through these, never directly.
 
+#include "base/background.h"
 #include "base/clock.h"
 #include "base/completion.h"
 #include "base/stream.h"
 #include "base/timeout.h"
 #include "platform/cloud/document_store.h"
+
+#include <QCoreApplication>
 
 #include <qcoro/qcorotask.h>
 
@@ -115,7 +118,14 @@ Stream<T> resilientStream(std::function<Stream<T>()> opener)
     // weakly, so the whole goes when the stream and its listeners go.
     auto hub = std::make_shared<zerya::detail::StreamCore>();
     auto link = std::make_shared<detail::ResilientLink>();
-    auto last = std::make_shared<std::optional<T>>();
+    // The last value goes with the stream's last holder, often a screen that
+    // closes: a year's snapshot is let go on the thread pool.
+    auto last = std::shared_ptr<std::optional<T>>(new std::optional<T>(), [](std::optional<T>* value) {
+        if (QCoreApplication::instance())
+            releaseInBackground(std::shared_ptr<std::optional<T>>(value));
+        else
+            delete value;
+    });
     link->hub = hub;
     std::weak_ptr<detail::ResilientLink> weakLink = link;
     link->open = [weakLink, opener = std::move(opener), last]() -> Subscription {

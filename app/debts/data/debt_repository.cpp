@@ -54,9 +54,14 @@ QCoro::Task<models::DebtReport> DebtRepository::fetch(QString conversationId) co
     QVariantMap args;
     if (!conversationId.isEmpty())
         args.insert(QStringLiteral("conversationId"), conversationId);
-    const QVariantMap result = co_await m_client.call(QStringLiteral("listDebts"), args);
-    // A year of clients reads for a while: off the UI thread.
-    auto lire = [result] { return models::DebtReport::fromMap(result); };
+    QVariantMap result = co_await m_client.call(QStringLiteral("listDebts"), args);
+    // A year of clients reads for a while, and its reply takes as long to
+    // free: both off the UI thread, the reply held by the reader alone.
+    auto lire = [result = std::move(result)]() mutable {
+        models::DebtReport report = models::DebtReport::fromMap(result);
+        result = QVariantMap();
+        return report;
+    };
     co_return co_await inBackground(std::move(lire));
 }
 

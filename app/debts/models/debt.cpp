@@ -185,6 +185,13 @@ DebtReport DebtReport::fromMap(const QVariantMap& data)
     DebtReport report;
     for (const QVariantMap& client : debtMaps(data, "clients"))
         report.clients.append(Debtor::fromMap(client));
+    report.searchStarts.reserve(report.clients.size() + 1);
+    for (const Debtor& debtor : std::as_const(report.clients)) {
+        report.searchStarts.append(report.searchCorpus.size());
+        report.searchCorpus += debtor.searchIndex();
+        report.searchCorpus += QLatin1Char('\n');
+    }
+    report.searchStarts.append(report.searchCorpus.size());
     const QVariant totaux = data.value(QStringLiteral("totaux"));
     if (reading::isNull(totaux))
         return report;

@@ -68,6 +68,18 @@ struct DebtReport {
     Montants du;
     Montants paye;
     Montants reste;
+    // Each client's searchIndex(), in their order, one per line: read with
+    // the reply, off the UI thread, so that a search only compares, and a
+    // search of every client runs through one text. Client i's is at
+    // [searchStarts[i], searchStarts[i + 1] - 1).
+    QString searchCorpus;
+    QList<qsizetype> searchStarts;
+
+    bool hasSearchTexts() const { return searchStarts.size() == clients.size() + 1; }
+    QStringView searchText(qsizetype i) const
+    {
+        return QStringView(searchCorpus).mid(searchStarts.at(i), searchStarts.at(i + 1) - searchStarts.at(i) - 1);
+    }
 
     bool vide() const { return clients.isEmpty(); }
     // Throws FormatError when a field holds the wrong type.

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace zerya::ui {
 
@@ -84,31 +85,19 @@ QWidget* debtsHeader(QWidget* parent)
     return header;
 }
 
-QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, bool columns, QWidget* parent)
+// The card of a debtor, empty: debtsFillCard gives it a debtor, again
+// when the list is drawn anew. Its parts that a debtor may lack are hidden.
+QPushButton* debtsNewCard(bool columns, QWidget* parent)
 {
     auto* card = new QPushButton(parent);
     card->setObjectName(QStringLiteral("debtorCard"));
-    card->setProperty("conversationId", debtor.conversationId);
     card->setFlat(true);
-    const bool vieille = debtor.joursPlusAncienne() > 60;
-    const QString red = theme::css(theme::brandRed());
-    auto* name = new ElidedLabel(debtor.nom(), card);
+    card->setProperty("columns", columns);
+    auto* name = new ElidedLabel(QString(), card);
     name->setObjectName(QStringLiteral("debtorName"));
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    auto* amount = new QLabel(models::montantsFr(debtor.reste), card);
+    auto* amount = new QLabel(card);
     amount->setObjectName(QStringLiteral("debtorAmount"));
-    amount->setProperty("vieille", vieille);
-    amount->setStyleSheet(vieille ? QStringLiteral("font-weight: 800; color: %1;").arg(red)
-                                  : QStringLiteral("font-weight: 800;"));
-    const int days = debtor.joursPlusAncienne();
-    const QString invoices = QString::number(debtor.factures.size()) + QStringLiteral(" facture(s)");
-    // The details line in the red of an old debt, else in grey.
-    const auto tone = [vieille, red](QWidget* label) {
-        if (vieille)
-            label->setStyleSheet(QStringLiteral("color: %1;").arg(red));
-        else
-            theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
-    };
     if (columns) {
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* client = new QWidget(card);
@@ -116,24 +105,16 @@ QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, boo
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(theme::space::xxs);
         stack->addWidget(name);
-        QStringList sub;
-        if (!debtor.sousTitre().isEmpty())
-            sub << debtor.sousTitre();
-        if (!debtor.phone.isEmpty())
-            sub << QStringLiteral("+") + debtor.phone;
-        if (!sub.isEmpty()) {
-            auto* subtitle = new ElidedLabel(sub.join(QStringLiteral(" · ")), client);
-            subtitle->setObjectName(QStringLiteral("debtorSubtitle"));
-            debtsGrey(subtitle, theme::text::caption);
-            stack->addWidget(subtitle);
-        }
-        auto* city = new ElidedLabel(debtor.city, card);
+        auto* subtitle = new ElidedLabel(QString(), client);
+        subtitle->setObjectName(QStringLiteral("debtorSubtitle"));
+        debtsGrey(subtitle, theme::text::caption);
+        stack->addWidget(subtitle);
+        auto* city = new ElidedLabel(QString(), card);
         city->setObjectName(QStringLiteral("debtorCity"));
-        auto* count = new QLabel(invoices, card);
+        auto* count = new QLabel(card);
         count->setObjectName(QStringLiteral("debtorInvoices"));
-        auto* age = new QLabel(days >= 1 ? QString::number(days) + QStringLiteral(" j") : QStringLiteral("—"), card);
+        auto* age = new QLabel(card);
         age->setObjectName(QStringLiteral("debtorAge"));
-        tone(age);
         debtsColumns(card, client, city, count, age, amount, new QLabel(QStringLiteral("›"), card));
     } else {
         auto* layout = new QVBoxLayout(card);
@@ -142,12 +123,69 @@ QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, boo
         top->addWidget(amount);
         top->addWidget(new QLabel(QStringLiteral("›"), card));
         layout->addLayout(top);
-        if (!debtor.sousTitre().isEmpty()) {
-            auto* sub = new ElidedLabel(debtor.sousTitre(), card);
-            sub->setObjectName(QStringLiteral("debtorSubtitle"));
-            debtsGrey(sub, theme::text::caption);
-            layout->addWidget(sub);
+        auto* sub = new ElidedLabel(QString(), card);
+        sub->setObjectName(QStringLiteral("debtorSubtitle"));
+        debtsGrey(sub, theme::text::caption);
+        layout->addWidget(sub);
+        auto* line = new ElidedLabel(QString(), card);
+        line->setObjectName(QStringLiteral("debtorDetails"));
+        layout->addWidget(line);
+    }
+    return card;
+}
+
+void debtsFillCard(QPushButton* card, const models::Debtor& debtor)
+{
+    const bool columns = card->property("columns").toBool();
+    card->setProperty("conversationId", debtor.conversationId);
+    const int days = debtor.joursPlusAncienne();
+    const bool vieille = days > 60;
+    // A card filled again changes its colours only when the age of the debt asks.
+    const QVariant before = card->property("vieille");
+    const bool retone = !before.isValid() || before.toBool() != vieille;
+    card->setProperty("vieille", vieille);
+    const QString red = theme::css(theme::brandRed());
+    const auto part = [card](const char* name) { return card->findChild<QLabel*>(QLatin1String(name)); };
+    part("debtorName")->setText(debtor.nom());
+    QLabel* amount = part("debtorAmount");
+    amount->setText(models::montantsFr(debtor.reste));
+    amount->setProperty("vieille", vieille);
+    if (retone)
+        amount->setStyleSheet(vieille ? QStringLiteral("font-weight: 800; color: %1;").arg(red)
+                                      : QStringLiteral("font-weight: 800;"));
+    const QString invoices = QString::number(debtor.factures.size()) + QStringLiteral(" facture(s)");
+    // The details in the red of an old debt, else in grey.
+    const auto tone = [retone, vieille, wasSet = before.isValid(), red](QLabel* label) {
+        if (!retone)
+            return;
+        if (vieille) {
+            if (wasSet)
+                label->setProperty("textRole", QVariant());
+            label->setStyleSheet(QStringLiteral("color: %1;").arg(red));
+        } else {
+            if (wasSet)
+                label->setStyleSheet(QString());
+            theme::ZeryaTheme::setTextRole(label, theme::TextRole::muted);
         }
+    };
+    const auto show = [](QLabel* label, const QString& text) {
+        label->setText(text);
+        label->setHidden(text.isEmpty());
+    };
+    if (columns) {
+        QStringList sub;
+        if (!debtor.sousTitre().isEmpty())
+            sub << debtor.sousTitre();
+        if (!debtor.phone.isEmpty())
+            sub << QStringLiteral("+") + debtor.phone;
+        show(part("debtorSubtitle"), sub.join(QStringLiteral(" · ")));
+        part("debtorCity")->setText(debtor.city);
+        part("debtorInvoices")->setText(invoices);
+        QLabel* age = part("debtorAge");
+        age->setText(days >= 1 ? QString::number(days) + QStringLiteral(" j") : QStringLiteral("—"));
+        tone(age);
+    } else {
+        show(part("debtorSubtitle"), debtor.sousTitre());
         QStringList details{invoices};
         if (!debtor.phone.isEmpty())
             details.append(QStringLiteral("+") + debtor.phone);
@@ -155,14 +193,11 @@ QWidget* debtsCard(const models::Debtor& debtor, std::function<void()> open, boo
             details.append(debtor.city);
         if (days >= 1)
             details.append(QStringLiteral("la plus ancienne : ") + QString::number(days) + QStringLiteral(" j"));
-        auto* line = new ElidedLabel(details.join(QStringLiteral(" · ")), card);
-        line->setObjectName(QStringLiteral("debtorDetails"));
+        QLabel* line = part("debtorDetails");
+        line->setText(details.join(QStringLiteral(" · ")));
         tone(line);
-        layout->addWidget(line);
     }
     card->setMinimumHeight(card->layout()->sizeHint().height());
-    QObject::connect(card, &QPushButton::clicked, card, [open] { open(); });
-    return card;
 }
 
 // Pushes the debtor page and waits for its verdict.
@@ -201,32 +236,67 @@ bool DebtsScreen::mayManage() const
     return m_deps.user && m_deps.user->mayManageDebts();
 }
 
+DebtsScreen::~DebtsScreen()
+{
+    // A year of clients takes as long to free as to read: off the UI thread.
+    releaseInBackground(std::move(m_report), std::move(m_recherches));
+}
+
 QList<models::Debtor> DebtsScreen::filtres() const
 {
     if (m_query.isEmpty())
         return m_report.clients;
-    if (m_index.isEmpty()) {
-        m_index.reserve(m_report.clients.size());
-        for (const models::Debtor& debtor : m_report.clients)
-            m_index.append(debtor.searchIndex());
-    }
-    // A query that holds the previous one keeps a part of its clients:
-    // only those are looked at again, in their order.
-    const bool narrows = !m_matchQuery.isEmpty() && m_query.contains(m_matchQuery);
-    const qsizetype candidates = narrows ? m_matches.size() : m_report.clients.size();
-    QList<qsizetype> matches;
-    for (qsizetype k = 0; k < candidates; ++k) {
-        const qsizetype i = narrows ? m_matches.at(k) : k;
-        if (m_index.at(i).contains(m_query))
-            matches.append(i);
-    }
-    m_matchQuery = m_query;
-    m_matches = matches;
     QList<models::Debtor> out;
+    const QList<qsizetype> matches = correspondances();
     out.reserve(matches.size());
-    for (const qsizetype i : std::as_const(matches))
+    for (const qsizetype i : matches)
         out.append(m_report.clients.at(i));
     return out;
+}
+
+QList<qsizetype> DebtsScreen::correspondances() const
+{
+    constexpr qsizetype kDebtsKeptSearches = 8;
+    for (qsizetype k = m_recherches.size() - 1; k >= 0; --k) {
+        if (m_recherches.at(k).query != m_query)
+            continue;
+        m_recherches.move(k, m_recherches.size() - 1);
+        return m_recherches.constLast().matches;
+    }
+    const QList<models::Debtor>& clients = m_report.clients;
+    // The texts come with the report; one made otherwise has its own read.
+    const bool kept = m_report.hasSearchTexts();
+    const auto holds = [&](qsizetype i) {
+        return kept ? m_report.searchText(i).contains(m_query) : clients.at(i).searchIndex().contains(m_query);
+    };
+    // The narrowest kept search that the query holds keeps all it keeps.
+    const Recherche* from = nullptr;
+    for (const Recherche& r : m_recherches)
+        if (m_query.contains(r.query) && (!from || r.matches.size() < from->matches.size()))
+            from = &r;
+    QList<qsizetype> matches;
+    if (from) {
+        for (const qsizetype i : from->matches)
+            if (holds(i))
+                matches.append(i);
+    } else if (kept && !m_query.contains(QLatin1Char('\n'))) {
+        // One run through the texts of all: a query holds no line break, so
+        // each find lies within one client's text; the search goes on at the next.
+        const QList<qsizetype>& starts = m_report.searchStarts;
+        for (qsizetype at = m_report.searchCorpus.indexOf(m_query); at >= 0;) {
+            const qsizetype i = std::upper_bound(starts.cbegin(), starts.cend(), at) - starts.cbegin() - 1;
+            matches.append(i);
+            at = m_report.searchCorpus.indexOf(m_query, starts.at(i + 1));
+        }
+    } else {
+        for (qsizetype i = 0; i < clients.size(); ++i)
+            if (holds(i))
+                matches.append(i);
+    }
+    if (m_recherches.size() >= kDebtsKeptSearches)
+        m_recherches.removeFirst();
+    m_recherches.append({m_query, matches});
+    return matches;
 }
 
 void DebtsScreen::construire()
@@ -324,6 +394,7 @@ void DebtsScreen::redessiner()
     m_remindAll->setText(QStringLiteral("📣 Relancer les ") + QString::number(m_report.clients.size()));
 
     clearLayout(m_bodyLayout);
+    lacherCartes(0);
     clearLayout(m_listLayout);
     if (m_loading) {
         m_search->hide();
@@ -370,41 +441,82 @@ void DebtsScreen::redessiner()
 
 void DebtsScreen::redessinerListe()
 {
+    // The cards stay to be filled again; the rest of the list goes.
+    for (QPushButton* card : std::as_const(m_cards))
+        m_listLayout->removeWidget(card);
     clearLayout(m_listLayout);
     m_shown.clear();
+    m_shownAll = false;
     m_drawn = 0;
-    if (m_loading || !m_error.isEmpty() || m_report.clients.isEmpty())
+    if (m_loading || !m_error.isEmpty() || m_report.clients.isEmpty()) {
+        lacherCartes(0);
         return;
-    const QList<models::Debtor> shown = filtres();
-    if (shown.isEmpty()) {
+    }
+    if (m_query.isEmpty())
+        m_shownAll = true;
+    else
+        m_shown = correspondances();
+    if (shownCount() == 0) {
+        lacherCartes(0);
         auto* label = new QLabel(QStringLiteral("Aucun client ne correspond à « ") + m_query + QStringLiteral(" »."), m_list);
         label->setObjectName(QStringLiteral("debtsNoMatch"));
         label->setAlignment(Qt::AlignCenter);
         m_listLayout->addWidget(label);
         return;
     }
-    m_columns = m_list->width() >= theme::kColumnsFromWidth;
+    const bool columns = m_list->width() >= theme::kColumnsFromWidth;
+    if (columns != m_columns)
+        lacherCartes(0);
+    m_columns = columns;
     if (m_columns)
         m_listLayout->addWidget(debtsHeader(m_list));
     m_listLayout->addSpacing(72);
-    m_shown = shown;
     dessinerSuite();
+    lacherCartes(m_drawn);
+}
+
+void DebtsScreen::lacherCartes(qsizetype garder)
+{
+    // As clearLayout does: out of the widget tree at once, deleted after the event.
+    for (qsizetype k = garder; k < m_cards.size(); ++k) {
+        QPushButton* card = m_cards.at(k);
+        m_listLayout->removeWidget(card);
+        card->hide();
+        card->setParent(nullptr);
+        card->deleteLater();
+    }
+    m_cards.resize(std::min(garder, m_cards.size()));
+}
+
+QPushButton* DebtsScreen::carte(qsizetype rang, const models::Debtor& debtor)
+{
+    if (rang >= m_cards.size()) {
+        QPushButton* card = debtsNewCard(m_columns, m_list);
+        connect(card, &QPushButton::clicked, this, [this, card] {
+            const qsizetype k = m_cards.indexOf(card);
+            if (k >= 0 && k < m_drawn)
+                ouvrir(m_report.clients.at(shownAt(k)));
+        });
+        m_cards.append(card);
+    }
+    QPushButton* card = m_cards.at(rang);
+    debtsFillCard(card, debtor);
+    return card;
 }
 
 void DebtsScreen::dessinerSuite()
 {
-    const int fin = std::min(int(m_shown.size()), m_drawn + kPage);
+    const int fin = int(std::min<qsizetype>(shownCount(), m_drawn + kPage));
     for (; m_drawn < fin; ++m_drawn) {
-        const models::Debtor& debtor = m_shown.at(m_drawn);
         // Cards go before the closing space.
         m_listLayout->insertWidget(m_listLayout->count() - 1,
-                                   debtsCard(debtor, [this, debtor] { ouvrir(debtor); }, m_columns, m_list));
+                                   carte(m_drawn, m_report.clients.at(shownAt(m_drawn))));
     }
 }
 
 void DebtsScreen::peutEtreLaSuite()
 {
-    if (m_drawn >= m_shown.size())
+    if (m_drawn >= shownCount())
         return;
     if (nearScrollEnd(m_scroll))
         dessinerSuite();
@@ -421,33 +533,17 @@ QCoro::Task<void> DebtsScreen::charger()
         models::DebtReport report = co_await repository.fetch();
         if (!self)
             co_return;
-        m_report = std::move(report);
-        m_index.clear();
-        m_matchQuery.clear();
+        // The report before goes on the thread pool: freeing it costs as much as reading it.
+        releaseInBackground(std::exchange(m_report, std::move(report)));
+        m_recherches.clear();
     } catch (...) {
         const QString why = failureText(std::current_exception());
         if (!self)
             co_return;
         m_error = why;
     }
-    const int lecture = ++m_lectures;
     m_loading = false;
     redessiner();
-    if (!m_error.isEmpty() || m_report.clients.isEmpty())
-        co_return;
-    // The search texts are read off the UI thread once the list is shown;
-    // a search typed sooner reads them itself.
-    auto indexer = [clients = m_report.clients] {
-        QStringList index;
-        index.reserve(clients.size());
-        for (const models::Debtor& debtor : clients)
-            index.append(debtor.searchIndex());
-        return index;
-    };
-    QFuture<QStringList> lu = startInBackground(std::move(indexer));
-    QStringList index = co_await lu;
-    if (self && lecture == m_lectures && m_index.isEmpty())
-        m_index = std::move(index);
 }
 
 QCoro::Task<void> DebtsScreen::ouvrir(models::Debtor debtor)

@@ -42,6 +42,7 @@ public:
     };
 
     explicit DebtsScreen(Deps deps, QWidget* parent = nullptr);
+    ~DebtsScreen() override;
 
     const models::DebtReport& report() const { return m_report; }
     bool loading() const { return m_loading; }
@@ -66,18 +67,26 @@ private:
     void redessinerListe();
     void dessinerSuite();
     void peutEtreLaSuite();
+    // The clients the search keeps, by their place in the report.
+    QList<qsizetype> correspondances() const;
+    // A card of the last drawing, or a new one, filled with the debtor.
+    QPushButton* carte(qsizetype rang, const models::Debtor& debtor);
+    // The cards from `garder` on leave the list.
+    void lacherCartes(qsizetype garder);
 
     Deps m_deps;
     models::DebtReport m_report;
     bool m_loading = true;
     QString m_error;
     QString m_query;
-    // The clients' search texts, one per client, read off the UI thread
-    // after a report arrives or by the first search before that.
-    mutable QStringList m_index;
-    int m_lectures = 0; // the report whose texts still count
-    mutable QString m_matchQuery;          // the last search run
-    mutable QList<qsizetype> m_matches;    // the clients it kept
+    // The last searches run and the clients each kept: a query that holds
+    // one of them looks again only at those, a query typed again (a letter
+    // taken back) reads its answer.
+    struct Recherche {
+        QString query;
+        QList<qsizetype> matches;
+    };
+    mutable QList<Recherche> m_recherches; // newest last
 
     ZeryaAppBar* m_bar = nullptr;
     QToolButton* m_refresh = nullptr;
@@ -88,8 +97,13 @@ private:
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QScrollArea* m_scroll = nullptr;
-    QList<models::Debtor> m_shown; // the search applied
+    QList<qsizetype> m_shown; // the search applied, places in the report
+    bool m_shownAll = false;  // no search: every client, in order
+    qsizetype shownCount() const { return m_shownAll ? m_report.clients.size() : m_shown.size(); }
+    qsizetype shownAt(qsizetype k) const { return m_shownAll ? k : m_shown.at(k); }
     int m_drawn = 0;
+    // The cards drawn, in their order; a redrawing fills them again.
+    QList<QPushButton*> m_cards;
     bool m_columns = false; // the rows' facts in columns, on a wide list
     QPushButton* m_remindAll = nullptr;
 };

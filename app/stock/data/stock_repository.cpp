@@ -1,7 +1,7 @@
 #include "stock/data/stock_repository.h"
 
-#include "base/background.h"
 #include "base/clock.h"
+#include "base/stream_background.h"
 #include "base/values.h"
 #include "common/cloud/network_service.h"
 #include "common/cloud/safe_reads.h"
@@ -12,8 +12,6 @@
 #include "stock/data/stock_paths.h"
 #include "store/daos/outbox_dao.h"
 
-#include <QCoreApplication>
-#include <QFuture>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -98,54 +96,6 @@ QList<models::StockLevel> stockLevelsByName(const cloud::QuerySnapshot& snap)
     for (const qsizetype i : order)
         out << levels.at(i);
     return out;
-}
-
-// The levels of each answer read and sorted on the thread pool, so that a
-// branch of a year's products costs the UI thread none of it. The lists
-// come in the order of the answers; one overtaken by a newer list already
-// given is dropped.
-Stream<QList<models::StockLevel>> stockLevelsReadAside(const Stream<cloud::QuerySnapshot>& source)
-{
-    using Levels = QList<models::StockLevel>;
-    struct Tickets {
-        quint64 asked = 0;
-        quint64 given = 0;
-    };
-    auto core = std::make_shared<detail::StreamCore>();
-    auto upstream = std::make_shared<Subscription>();
-    std::weak_ptr<detail::StreamCore> weak = core;
-    core->onListen = [weak, source, upstream] {
-        auto tickets = std::make_shared<Tickets>();
-        *upstream = source.listen(
-            [weak, tickets](const cloud::QuerySnapshot& snap) {
-                const quint64 ticket = ++tickets->asked;
-                startInBackground([snap] { return stockLevelsByName(snap); })
-                    .then(QCoreApplication::instance(), [weak, tickets, ticket](QFuture<Levels> read) {
-                        auto c = weak.lock();
-                        if (!c || ticket <= tickets->given)
-                            return;
-                        tickets->given = ticket;
-                        try {
-                            c->post(detail::dataVisit<Levels>(read.result()));
-                        } catch (...) {
-                            c->postError(std::current_exception());
-                        }
-                    });
-            },
-            [weak, tickets](std::exception_ptr e) {
-                // The lists still being read are older than the failure.
-                tickets->given = tickets->asked;
-                if (auto c = weak.lock())
-                    c->postError(std::move(e));
-            },
-            [weak, tickets] {
-                tickets->given = tickets->asked;
-                if (auto c = weak.lock())
-                    c->close();
-            });
-    };
-    core->onCancel = [upstream] { upstream->cancel(); };
-    return Stream<Levels>(core);
 }
 
 QList<models::AgentStock> stockAllocationsOf(const cloud::QuerySnapshot& snap)
@@ -300,7 +250,8 @@ Stream<QList<models::StockLevel>> StockRepository::watchLevels(const QString& ci
     cloud::Query q = stockCollection(m_documents, cloudpath::stockLevels(m_tenantId));
     if (!cityId.isEmpty())
         q = q.where(QStringLiteral("cityId"), FilterOp::Equal, cityId);
-    return stockLevelsReadAside(services::SafeQuerySnapshots::safeSnapshots(q));
+    // A branch of a year's products is read and sorted on the thread pool.
+    return mapInBackground(services::SafeQuerySnapshots::safeSnapshots(q), stockLevelsByName);
 }
 
 Stream<QList<models::AgentStock>> StockRepository::watchAllocations(const QString& cityId, const QString& uid) const

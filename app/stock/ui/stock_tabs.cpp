@@ -1,5 +1,6 @@
 #include "stock/ui/stock_tabs.h"
 
+#include "base/background.h"
 #include "base/errors.h"
 #include "cash/services/cash_format.h"
 #include "common/theme/zerya_theme.h"
@@ -37,6 +38,8 @@ namespace {
 constexpr int kStockTabsFactWidth = 96;
 constexpr int kStockTabsQteWidth = 128;
 constexpr int kStockTabsBadgeSize = 40;
+// Products and levels up to which the list's model is made on the UI thread.
+constexpr qsizetype kStockTabsMadeAtOnce = 2000;
 
 bool stockTabsWide(const QWidget* tab)
 {
@@ -110,6 +113,18 @@ QVBoxLayout* stockTabsColumn(QWidget* tab)
     return column;
 }
 
+// The quantity of a row: grey for none, red below zero, else green.
+QString stockTabsQteStyle(const QLabel* qte, const theme::ThemeData& t)
+{
+    const QString ton = qte->property("ton").toString();
+    const QColor colour = ton == QLatin1String("rien")    ? t.hint
+                          : ton == QLatin1String("rouge") ? theme::brandRed()
+                                                          : theme::successGreen();
+    return QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
+        .arg(theme::css(colour))
+        .arg(theme::text::headline);
+}
+
 // The day/month hour:minute of the hand-overs.
 QString stockTabsWhen(const QDateTime& at)
 {
@@ -147,24 +162,27 @@ StockLevelsTab::StockLevelsTab(data::StockRepository repo, QueueSource queue, Op
     redraw();
 }
 
+StockLevelsTab::~StockLevelsTab()
+{
+    // A year of products takes as long to free as to read: off the UI thread.
+    releaseInBackground(std::move(m_model), std::move(m_levels), std::move(m_products));
+}
+
 void StockLevelsTab::setBranch(const QString& cityId)
 {
     if (m_listening && cityId == m_cityId)
         return;
     m_listening = true;
     m_cityId = cityId;
-    m_levels.clear();
-    rebuildLevelIndex();
+    dropLevels();
     m_levelsSub = m_repo.watchLevels(cityId).listen(
         [this](const QList<models::StockLevel>& levels) {
             m_levels = levels;
-            rebuildLevelIndex();
-            redraw();
+            rebuild();
         },
         [this](std::exception_ptr) {
             // No data until the live query answers again.
-            m_levels.clear();
-            rebuildLevelIndex();
+            dropLevels();
             redraw();
         });
     redraw();
@@ -172,14 +190,10 @@ void StockLevelsTab::setBranch(const QString& cityId)
 
 void StockLevelsTab::setProducts(const QList<models::CatalogItem>& products, bool catalogLoading)
 {
-    m_products = products;
+    startInBackground([before = std::exchange(m_products, products)] {});
+    ++m_productsVersion;
     m_catalogLoading = catalogLoading;
-    m_productIds.clear();
-    m_productIds.reserve(m_products.size());
-    for (const models::CatalogItem& p : std::as_const(m_products))
-        m_productIds.insert(p.id);
-    rebuildEntries(true);
-    redraw();
+    rebuild();
 }
 
 void StockLevelsTab::setQuery(const QString& query)
@@ -188,15 +202,83 @@ void StockLevelsTab::setQuery(const QString& query)
     redraw();
 }
 
-void StockLevelsTab::rebuildLevelIndex()
+void StockLevelsTab::dropLevels()
 {
-    m_levelAt.clear();
-    m_levelAt.reserve(m_levels.size());
-    // The last level of a product wins, as in a map filled in order.
-    for (qsizetype i = 0; i < m_levels.size(); ++i)
-        m_levelAt.insert(m_levels.at(i).productId, i);
+    // A model still being made holds the levels before: none of them counts.
+    m_given = m_asked;
+    startInBackground([levels = std::exchange(m_levels, {}), shown = std::exchange(m_model.levels, {}),
+                       at = std::exchange(m_model.levelAt, {}), extras = std::exchange(m_model.extras, {})] {});
     rebuildQueued();
-    rebuildEntries(false);
+    // The catalogue it was making is asked for again.
+    if (m_model.catalogueVersion != m_productsVersion)
+        rebuild();
+}
+
+StockLevelsTab::Model StockLevelsTab::remodel(const Model& before, QList<models::CatalogItem> products, int version,
+                                              bool catalogLoading, QList<models::StockLevel> levels)
+{
+    Model m;
+    m.catalogueVersion = version;
+    m.catalogLoading = catalogLoading;
+    // The catalogue's entries stay when only the levels changed, their search texts with them.
+    if (before.catalogueVersion == version) {
+        m.catalogue = before.catalogue;
+    } else {
+        m.catalogue.reserve(products.size());
+        for (const models::CatalogItem& p : std::as_const(products))
+            m.catalogue.append(Entry{p, p.searchIndex()});
+    }
+    m.levelAt.reserve(levels.size());
+    // The last level of a product wins, as in a map filled in order.
+    for (qsizetype i = 0; i < levels.size(); ++i)
+        m.levelAt.insert(levels.at(i).productId, i);
+    // The products that have a level but left the catalogue, after it.
+    QSet<QString> known;
+    known.reserve(products.size());
+    for (const models::CatalogItem& p : std::as_const(products))
+        known.insert(p.id);
+    for (const models::StockLevel& level : std::as_const(levels)) {
+        if (known.contains(level.productId))
+            continue;
+        known.insert(level.productId);
+        models::CatalogItem extra;
+        extra.id = level.productId;
+        extra.name = level.productName;
+        extra.nature = QStringLiteral("produit");
+        extra.devise = QStringLiteral("USD");
+        extra.active = true;
+        m.extras.append(Entry{extra, extra.searchIndex()});
+    }
+    m.levels = std::move(levels);
+    return m;
+}
+
+void StockLevelsTab::rebuild()
+{
+    const quint64 ticket = ++m_asked;
+    // A short list is made at once, cheaper than a trip to the thread pool.
+    if (m_products.size() + m_levels.size() <= kStockTabsMadeAtOnce) {
+        m_given = ticket;
+        m_model = remodel(m_model, m_products, m_productsVersion, m_catalogLoading, m_levels);
+        rebuildQueued();
+        redraw();
+        return;
+    }
+    QPointer<StockLevelsTab> self(this);
+    startInBackground([before = m_model, products = m_products, version = m_productsVersion,
+                       loading = m_catalogLoading, levels = m_levels]() mutable {
+        Model made = remodel(before, std::move(products), version, loading, std::move(levels));
+        before = Model(); // what only it held goes here, not on the UI thread
+        return made;
+    }).then(this, [this, self, ticket](QFuture<Model> made) {
+        if (!self || ticket <= m_given)
+            return;
+        m_given = ticket;
+        Model old = std::exchange(m_model, made.takeResult());
+        startInBackground([old = std::move(old)] {});
+        rebuildQueued();
+        redraw();
+    });
 }
 
 void StockLevelsTab::rebuildQueued()
@@ -209,9 +291,9 @@ void StockLevelsTab::rebuildQueued()
     QMap<QString, double> touched;
     for (const models::ArgentEnFile& q : std::as_const(m_queue)) {
         for (auto it = q.quantities.cbegin(); it != q.quantities.cend(); ++it) {
-            const auto at = m_levelAt.constFind(it.key());
-            if (at != m_levelAt.cend())
-                touched.insert(it.key(), m_levels.at(*at).qte);
+            const auto at = m_model.levelAt.constFind(it.key());
+            if (at != m_model.levelAt.cend())
+                touched.insert(it.key(), m_model.levels.at(*at).qte);
         }
     }
     const QMap<QString, double> merged = sync::stockAvecLaFile(touched, m_queue, m_cityId, m_repo.tenantId());
@@ -219,49 +301,18 @@ void StockLevelsTab::rebuildQueued()
         m_queuedQte.insert(it.key(), it.value());
 }
 
-void StockLevelsTab::rebuildEntries(bool productsChanged)
-{
-    if (productsChanged || m_entries.size() < m_products.size()) {
-        m_entries.clear();
-        m_entries.reserve(m_products.size());
-        for (const models::CatalogItem& p : std::as_const(m_products))
-            m_entries.append(Entry{p, std::nullopt});
-    } else {
-        // The catalogue's entries stay, their search texts with them.
-        m_entries.resize(m_products.size());
-    }
-    // The products that have a level but left the catalogue, after it.
-    QSet<QString> extras;
-    for (const models::StockLevel& level : std::as_const(m_levels)) {
-        if (m_productIds.contains(level.productId) || extras.contains(level.productId))
-            continue;
-        extras.insert(level.productId);
-        models::CatalogItem extra;
-        extra.id = level.productId;
-        extra.name = level.productName;
-        extra.nature = QStringLiteral("produit");
-        extra.devise = QStringLiteral("USD");
-        extra.active = true;
-        m_entries.append(Entry{extra, std::nullopt});
-    }
-}
-
 bool StockLevelsTab::matches(const Entry& entry) const
 {
-    if (m_query.isEmpty())
-        return true;
-    if (!entry.index)
-        entry.index = entry.product.searchIndex();
-    return entry.index->contains(m_query);
+    return m_query.isEmpty() || entry.index.contains(m_query);
 }
 
 StockLevelsTab::Row StockLevelsTab::rowOf(const Entry& entry) const
 {
     Row row;
     row.product = entry.product;
-    const auto at = m_levelAt.constFind(entry.product.id);
-    if (at != m_levelAt.cend()) {
-        row.level = m_levels.at(*at);
+    const auto at = m_model.levelAt.constFind(entry.product.id);
+    if (at != m_model.levelAt.cend()) {
+        row.level = m_model.levels.at(*at);
         row.stored = row.level->qte;
     }
     const auto queued = m_queuedQte.constFind(entry.product.id);
@@ -272,26 +323,31 @@ StockLevelsTab::Row StockLevelsTab::rowOf(const Entry& entry) const
 QList<StockLevelsTab::Row> StockLevelsTab::rows() const
 {
     QList<Row> out;
-    for (const Entry& entry : m_entries) {
-        if (matches(entry))
-            out.append(rowOf(entry));
+    for (qsizetype k = 0; k < entryCount(); ++k) {
+        if (matches(entryAt(k)))
+            out.append(rowOf(entryAt(k)));
     }
     return out;
 }
 
 void StockLevelsTab::redraw()
 {
+    // The rows stay to be filled again; the rest of the list goes.
+    for (QWidget* w : std::as_const(m_tiles))
+        m_list->removeWidget(w);
+    for (QWidget* w : std::as_const(m_dividers))
+        m_list->removeWidget(w);
     clearLayout(m_list);
     m_scanned = 0;
     m_drawn = 0;
     QWidget* host = m_list->parentWidget();
-    while (m_scanned < m_entries.size() && !matches(m_entries.at(m_scanned)))
+    while (m_scanned < entryCount() && !matches(entryAt(m_scanned)))
         ++m_scanned;
-    if (m_scanned == m_entries.size()) {
+    if (m_scanned == entryCount()) {
         if (!m_query.isEmpty()) {
             m_list->addWidget(stockTabsEmpty(
                 {QStringLiteral("Aucun produit ne correspond à « ") + m_query + QStringLiteral(" ».")}, host));
-        } else if (m_catalogLoading) {
+        } else if (m_model.catalogLoading) {
             auto* ring = new ProgressRing(32, 3, host);
             ring->setObjectName(QStringLiteral("stockLoading"));
             m_list->addSpacing(theme::space::xxl);
@@ -302,6 +358,7 @@ void StockLevelsTab::redraw()
                                              host));
         }
         m_list->addStretch(1);
+        dropRows(0);
         emit redrawn();
         return;
     }
@@ -309,14 +366,15 @@ void StockLevelsTab::redraw()
     m_list->addStretch(1);
     m_wide = stockTabsWide(this);
     drawMore();
+    dropRows(m_drawn);
     emit redrawn();
 }
 
 void StockLevelsTab::drawMore()
 {
     const int end = m_drawn + kPage;
-    while (m_drawn < end && m_scanned < m_entries.size()) {
-        const Entry& entry = m_entries.at(m_scanned++);
+    while (m_drawn < end && m_scanned < entryCount()) {
+        const Entry& entry = entryAt(m_scanned++);
         if (matches(entry))
             drawRow(rowOf(entry));
     }
@@ -325,7 +383,7 @@ void StockLevelsTab::drawMore()
 
 void StockLevelsTab::maybeDrawMore()
 {
-    if (m_drawn == 0 || m_scanned >= m_entries.size())
+    if (m_drawn == 0 || m_scanned >= entryCount())
         return;
     if (nearScrollEnd(findChild<QScrollArea*>()))
         drawMore();
@@ -333,16 +391,45 @@ void StockLevelsTab::maybeDrawMore()
 
 void StockLevelsTab::drawRow(const Row& row)
 {
+    QWidget* host = m_list->parentWidget();
+    // Rows go before the closing stretch, those of the last drawing filled again.
+    if (m_drawn > 0) {
+        if (m_drawn > m_dividers.size())
+            m_dividers.append(theme::ZeryaTheme::divider(host));
+        m_list->insertWidget(m_list->count() - 1, m_dividers.at(m_drawn - 1));
+    }
+    if (m_drawn >= m_tiles.size())
+        m_tiles.append(newRow());
+    TapFrame* tile = m_tiles.at(m_drawn);
+    ++m_drawn;
+    fillRow(tile, row);
+    m_list->insertWidget(m_list->count() - 1, tile);
+}
+
+void StockLevelsTab::dropRows(int keep)
+{
+    // As clearLayout does: out of the widget tree at once, deleted after the event.
+    const auto drop = [this](QWidget* w) {
+        m_list->removeWidget(w);
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+    };
+    for (qsizetype k = keep; k < m_tiles.size(); ++k)
+        drop(m_tiles.at(k));
+    m_tiles.resize(std::min<qsizetype>(keep, m_tiles.size()));
+    const qsizetype dividers = std::max(0, keep - 1);
+    for (qsizetype k = dividers; k < m_dividers.size(); ++k)
+        drop(m_dividers.at(k));
+    m_dividers.resize(std::min(dividers, m_dividers.size()));
+}
+
+TapFrame* StockLevelsTab::newRow()
+{
     constexpr int badgeSize = kStockTabsBadgeSize;
     QWidget* host = m_list->parentWidget();
-    // Rows go before the closing stretch.
-    const int at = m_list->count() - 1;
-    if (m_drawn > 0)
-        m_list->insertWidget(at, theme::ZeryaTheme::divider(host));
-    ++m_drawn;
     auto* tile = new TapFrame(host);
     tile->setObjectName(QStringLiteral("stockRow"));
-    tile->setProperty("productId", row.product.id);
     tile->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(tile);
     h->setContentsMargins(theme::space::l, theme::space::m, theme::space::l, theme::space::m);
@@ -350,7 +437,12 @@ void StockLevelsTab::drawRow(const Row& row)
     auto* badge = new QLabel(tile);
     badge->setFixedSize(badgeSize, badgeSize);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(icons::pixmap(u"inventory_2", theme::onBrandRed(), 22));
+    // The same glyph on every row: drawn once.
+    if (m_badge.isNull() || m_badgeColour != theme::onBrandRed()) {
+        m_badgeColour = theme::onBrandRed();
+        m_badge = icons::pixmap(u"inventory_2", m_badgeColour, 22);
+    }
+    badge->setPixmap(m_badge);
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                              .arg(theme::css(theme::brandRed()))
                              .arg(badgeSize / 2));
@@ -358,15 +450,11 @@ void StockLevelsTab::drawRow(const Row& row)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(theme::space::xxs);
-    auto* title = new ElidedLabel(row.product.name, tile);
+    auto* title = new ElidedLabel(QString(), tile);
     title->setObjectName(QStringLiteral("stockRowTitle"));
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
     texts->addWidget(title);
-    const QString subtitle =
-        row.level ? QStringLiteral("Initial ") + stockQte(row.level->qteInit) + QStringLiteral(" · Entrées ")
-                        + stockQte(row.level->entrees) + QStringLiteral(" · Sorties ") + stockQte(row.level->sorties)
-                  : QStringLiteral("Aucun mouvement dans cette succursale");
-    auto* sub = plainText(subtitle, tile, QStringLiteral("stockRowSubtitle"));
+    auto* sub = plainText(QString(), tile, QStringLiteral("stockRowSubtitle"));
     theme::ZeryaTheme::setTextRole(sub, theme::TextRole::hint);
     texts->addWidget(sub);
     h->addLayout(texts, 1);
@@ -377,12 +465,8 @@ void StockLevelsTab::drawRow(const Row& row)
     auto* factsRow = new QHBoxLayout(facts);
     factsRow->setContentsMargins(0, 0, 0, 0);
     factsRow->setSpacing(theme::space::m);
-    if (row.level) {
-        factsRow->addWidget(stockTabsFact(stockQte(row.level->qteInit), QStringLiteral("stockRowInitial"), facts));
-        factsRow->addWidget(stockTabsFact(stockQte(row.level->entrees), QStringLiteral("stockRowEntrees"), facts));
-        factsRow->addWidget(stockTabsFact(stockQte(row.level->sorties), QStringLiteral("stockRowSorties"), facts));
-    }
-    tile->setProperty("hasLevel", row.level.has_value());
+    for (const char* name : {"stockRowInitial", "stockRowEntrees", "stockRowSorties"})
+        factsRow->addWidget(stockTabsFact(QString(), QLatin1String(name), facts));
     h->addWidget(facts);
 
     auto* trailingBox = new QWidget(tile);
@@ -390,38 +474,67 @@ void StockLevelsTab::drawRow(const Row& row)
     auto* trailing = new QVBoxLayout(trailingBox);
     trailing->setContentsMargins(0, 0, 0, 0);
     trailing->setSpacing(0);
-    auto* qte = plainText(stockQte(row.shown), tile, QStringLiteral("stockRowQte"));
+    auto* qte = plainText(QString(), tile, QStringLiteral("stockRowQte"));
     qte->setWordWrap(false);
     qte->setAlignment(Qt::AlignRight);
-    const bool nothing = row.shown == 0;
-    const QColor colour = row.shown < 0 ? theme::brandRed() : theme::successGreen();
-    qte->setProperty("couleur", nothing ? theme::ZeryaTheme::current().hint.name() : colour.name());
-    theme::ZeryaTheme::styleWith(qte, [nothing, colour](const theme::ThemeData& t) {
-        return QStringLiteral("color: %1; font-size: %2px; font-weight: bold;")
-            .arg(theme::css(nothing ? t.hint : colour))
-            .arg(theme::text::headline);
-    });
+    qte->setProperty("ton", QStringLiteral("vert"));
+    theme::ZeryaTheme::styleWith(qte, [qte](const theme::ThemeData& t) { return stockTabsQteStyle(qte, t); });
     trailing->addWidget(qte);
-    const bool local = row.shown != row.stored;
-    auto* note = plainText(local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"), tile,
-                                QStringLiteral("stockRowNote"));
+    auto* note = plainText(QString(), tile, QStringLiteral("stockRowNote"));
     note->setWordWrap(false);
     note->setAlignment(Qt::AlignRight);
-    if (local) {
-        note->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
-                                .arg(theme::css(theme::warningOrange()))
-                                .arg(theme::text::caption));
-    } else {
-        theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
-    }
     trailing->addWidget(note);
     h->addWidget(trailingBox);
+    return tile;
+}
 
+void StockLevelsTab::fillRow(TapFrame* tile, const Row& row)
+{
+    tile->setProperty("productId", row.product.id);
+    const auto part = [tile](const char* name) { return tile->findChild<QLabel*>(QLatin1String(name)); };
+    part("stockRowTitle")->setText(row.product.name);
+    part("stockRowSubtitle")->setText(
+        row.level ? QStringLiteral("Initial ") + stockQte(row.level->qteInit) + QStringLiteral(" · Entrées ")
+                        + stockQte(row.level->entrees) + QStringLiteral(" · Sorties ") + stockQte(row.level->sorties)
+                  : QStringLiteral("Aucun mouvement dans cette succursale"));
+    // Without a level the figures stay empty, and hidden.
+    part("stockRowInitial")->setText(row.level ? stockQte(row.level->qteInit) : QString());
+    part("stockRowEntrees")->setText(row.level ? stockQte(row.level->entrees) : QString());
+    part("stockRowSorties")->setText(row.level ? stockQte(row.level->sorties) : QString());
+    tile->setProperty("hasLevel", row.level.has_value());
+
+    QLabel* qte = part("stockRowQte");
+    qte->setText(stockQte(row.shown));
+    const bool nothing = row.shown == 0;
+    const QString ton = nothing ? QStringLiteral("rien") : row.shown < 0 ? QStringLiteral("rouge") : QStringLiteral("vert");
+    qte->setProperty("couleur", nothing ? theme::ZeryaTheme::current().hint.name()
+                                        : (row.shown < 0 ? theme::brandRed() : theme::successGreen()).name());
+    // A row filled again is styled anew only when its colour changes.
+    if (qte->property("ton").toString() != ton) {
+        qte->setProperty("ton", ton);
+        qte->setStyleSheet(stockTabsQteStyle(qte, theme::ZeryaTheme::current()));
+    }
+    const bool local = row.shown != row.stored;
+    QLabel* note = part("stockRowNote");
+    note->setText(local ? QStringLiteral("en stock · local") : QStringLiteral("en stock"));
+    const QVariant before = note->property("local");
+    if (!before.isValid() || before.toBool() != local) {
+        note->setProperty("local", local);
+        if (local) {
+            note->setProperty("textRole", QVariant());
+            note->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 600;")
+                                    .arg(theme::css(theme::warningOrange()))
+                                    .arg(theme::text::caption));
+        } else {
+            if (before.isValid())
+                note->setStyleSheet(QString());
+            theme::ZeryaTheme::setTextRole(note, theme::TextRole::hint);
+        }
+    }
     tile->onTap = [this, product = row.product, level = row.level] {
         if (m_open)
             m_open(product, level);
     };
-    m_list->insertWidget(m_list->count() - 1, tile);
 }
 
 void StockLevelsTab::placeFacts()

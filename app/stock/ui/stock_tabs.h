@@ -13,9 +13,11 @@
 #include "stock/models/stock.h"
 #include "widgets/basics/paged_rows.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -29,6 +31,8 @@ class QResizeEvent;
 class QVBoxLayout;
 
 namespace zerya::ui {
+
+class TapFrame;
 
 // "2.50", "7", "-2": decimals only when the quantity has a fraction.
 QString stockQte(double qte);
@@ -48,6 +52,7 @@ public:
     };
 
     StockLevelsTab(data::StockRepository repo, QueueSource queue, OpenHandler open, QWidget* parent = nullptr);
+    ~StockLevelsTab() override;
 
     // Listens again when the branch changes.
     void setBranch(const QString& cityId);
@@ -68,23 +73,44 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // A product of the list, its search text read once.
+    // A product of the list and its search text.
     struct Entry {
         models::CatalogItem product;
-        mutable std::optional<QString> index;
+        QString index;
     };
+    // What the list is drawn from, made on the thread pool as the catalogue
+    // or the levels change, so that a keystroke only filters.
+    struct Model {
+        int catalogueVersion = -1; // the setProducts it was made from
+        bool catalogLoading = true;
+        QList<models::StockLevel> levels;
+        QHash<QString, qsizetype> levelAt; // product → its level in levels
+        QList<Entry> catalogue;            // the catalogue's products, in order
+        QList<Entry> extras;               // then those with a level but out of the catalogue
+    };
+    static Model remodel(const Model& before, QList<models::CatalogItem> products, int version, bool catalogLoading,
+                         QList<models::StockLevel> levels);
 
     void redraw();
     // The rows of the next page, after those drawn.
     void drawMore();
     void drawRow(const Row& row);
+    TapFrame* newRow();
+    void fillRow(TapFrame* tile, const Row& row);
+    // The rows from `keep` on, and their dividers, leave the list.
+    void dropRows(int keep);
     void maybeDrawMore();
-    // Kept as their sources change, so that a keystroke only filters.
-    // `productsChanged`: the catalogue's entries too, else only the levels'
-    // products missing from it.
-    void rebuildEntries(bool productsChanged);
-    void rebuildLevelIndex();
+    // Makes the model again from the latest catalogue and levels; the newest
+    // asked is the one kept.
+    void rebuild();
+    // A branch without its levels yet: none shown until they come.
+    void dropLevels();
     void rebuildQueued();
+    qsizetype entryCount() const { return m_model.catalogue.size() + m_model.extras.size(); }
+    const Entry& entryAt(qsizetype k) const
+    {
+        return k < m_model.catalogue.size() ? m_model.catalogue.at(k) : m_model.extras.at(k - m_model.catalogue.size());
+    }
     bool matches(const Entry& entry) const;
     Row rowOf(const Entry& entry) const;
     // The figures in columns on a wide list, in the subtitle on a narrow one.
@@ -94,14 +120,16 @@ private:
     OpenHandler m_open;
     QString m_cityId;
     bool m_listening = false;
+    // The latest catalogue and levels, which the model is made from.
     QList<models::CatalogItem> m_products;
+    int m_productsVersion = 0;
     bool m_catalogLoading = true;
-    QString m_query;
     QList<models::StockLevel> m_levels;
+    Model m_model;
+    quint64 m_asked = 0; // models asked for
+    quint64 m_given = 0; // the newest of them in m_model
+    QString m_query;
     QList<models::ArgentEnFile> m_queue;
-    QList<Entry> m_entries;
-    QSet<QString> m_productIds;
-    QHash<QString, qsizetype> m_levelAt;  // product → its level in m_levels
     QHash<QString, double> m_queuedQte;    // products the queue moves → their quantity shown
     qsizetype m_scanned = 0;               // entries looked at by the pages drawn
     int m_drawn = 0;
@@ -109,6 +137,11 @@ private:
     Subscription m_queueSub;
     QVBoxLayout* m_list = nullptr;
     bool m_wide = false;
+    // The rows drawn and the dividers between them, in order; a redrawing fills them again.
+    QList<TapFrame*> m_tiles;
+    QList<QWidget*> m_dividers;
+    QPixmap m_badge;
+    QColor m_badgeColour;
 };
 
 class StockAllocationsTab : public QWidget {

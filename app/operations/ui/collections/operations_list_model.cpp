@@ -419,7 +419,7 @@ void OperationsListModel::setOperations(QList<models::FieldOperation> operations
     }
     // The last snapshot is let go on the thread pool: freeing a long list costs as much as reading it.
     if (old.size() > kOpsModelSurPlace)
-        startInBackground([old = std::move(old)] { Q_UNUSED(old); });
+        releaseInBackground(std::move(old));
     recompute();
 }
 
